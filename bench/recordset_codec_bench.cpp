@@ -1,0 +1,74 @@
+// Encoding and decoding a large record set, next to a plain copy of the same bytes.
+// Run: build/bin/recordset_codec_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "platform/formats.h"
+#include "platform/recordset.h"
+
+using namespace orvex;
+
+namespace {
+
+// 100,000 rows of 10 columns, shaped like a grid query: ids, codes, names, amounts, dates, flags.
+const Recordset& sample() {
+    static const Recordset rs = [] {
+        Recordset r({{"rid", AdoType::adInteger, 4},
+                     {"code", AdoType::adVarChar, 20},
+                     {"name", AdoType::adVarChar, 60},
+                     {"kind", AdoType::adVarChar, 10},
+                     {"amount", AdoType::adDouble, 8},
+                     {"quantity", AdoType::adInteger, 4},
+                     {"created", AdoType::adDate, 8},
+                     {"active", AdoType::adBoolean, 2},
+                     {"orderno", AdoType::adInteger, 4},
+                     {"memo", AdoType::adVarChar, 255}});
+        const DateTime base = formats::encodeDate(2026, 1, 1);
+        for (int i = 0; i < 100000; ++i) {
+            r.appendRow({i + 1, "VN" + std::to_string(1000000 + i), "档案名称 " + std::to_string(i), "普通",
+                         i * 1.25, i % 97, DateTime{base.days + i % 365}, i % 2 == 0, i,
+                         i % 5 == 0 ? Variant::null() : Variant("备注 remark " + std::to_string(i))});
+        }
+        return r;
+    }();
+    return rs;
+}
+
+void BM_Encode(benchmark::State& state) {
+    const Recordset& rs = sample();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string encoded = rs.encode();
+        bytes = encoded.size();
+        benchmark::DoNotOptimize(encoded.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_Decode(benchmark::State& state) {
+    const std::string encoded = sample().encode();
+    for (auto _ : state) {
+        Recordset rs = Recordset::decode(encoded);
+        benchmark::DoNotOptimize(rs.recordCount());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded.size()));
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const std::string encoded = sample().encode();
+    std::string copy(encoded.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(copy.data(), encoded.data(), encoded.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

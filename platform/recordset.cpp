@@ -1,0 +1,365 @@
+#include "platform/recordset.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/codepage.h"
+#include "platform/formats.h"
+
+namespace orvex {
+namespace {
+
+const char* const kNoCurrentRecord =
+    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
+    "record.";
+
+[[noreturn]] void doesNotFit(const FieldDef& field, const std::string& why) {
+    throw RecordsetError("The value cannot be stored in field " + field.name + ": " + why);
+}
+
+Variant integerForField(const FieldDef& field, const Variant& value) {
+    std::int64_t n = 0;
+    std::uint64_t u = 0;
+    const bool wantsUnsigned64 = field.type == AdoType::adUnsignedBigInt;
+    try {
+        if (wantsUnsigned64 && value.type() == VarType::UInt64)
+            u = value.unsignedInteger();
+        else
+            n = value.toInt64();
+    } catch (const VariantError& e) {
+        doesNotFit(field, e.what());
+    }
+    const auto inRange = [&](std::int64_t low, std::int64_t high) {
+        if (n < low || n > high) doesNotFit(field, "the number " + std::to_string(n) + " is out of range");
+    };
+    switch (field.type) {
+        case AdoType::adTinyInt: inRange(INT8_MIN, INT8_MAX); return Variant(static_cast<std::int8_t>(n));
+        case AdoType::adUnsignedTinyInt: inRange(0, UINT8_MAX); return Variant(static_cast<std::uint8_t>(n));
+        case AdoType::adSmallInt: inRange(INT16_MIN, INT16_MAX); return Variant(static_cast<std::int16_t>(n));
+        case AdoType::adUnsignedSmallInt: inRange(0, UINT16_MAX); return Variant(static_cast<std::uint16_t>(n));
+        case AdoType::adInteger: inRange(INT32_MIN, INT32_MAX); return Variant(static_cast<std::int32_t>(n));
+        case AdoType::adUnsignedInt: inRange(0, UINT32_MAX); return Variant(static_cast<std::uint32_t>(n));
+        case AdoType::adBigInt: return Variant(n);
+        default:  // adUnsignedBigInt
+            if (value.type() == VarType::UInt64) return Variant(u);
+            inRange(0, INT64_MAX);
+            return Variant(static_cast<std::uint64_t>(n));
+    }
+}
+
+Variant textForField(const FieldDef& field, const Variant& value) {
+    std::string text;
+    try {
+        text = value.toText();
+    } catch (const VariantError& e) {
+        doesNotFit(field, e.what());
+    }
+    if (!codepage::isValidUtf8(text)) doesNotFit(field, "the text is not valid UTF-8");
+    const bool limited = field.definedSize > 0 && field.definedSize != kLongFieldSize;
+    if (limited) {
+        const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
+                          field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
+        std::size_t length = 0;
+        if (wide) {
+            for (unsigned char c : text) length += (c & 0xC0) != 0x80;  // characters
+        } else {
+            length = codepage::gbkLength(text);
+        }
+        if (length > static_cast<std::size_t>(field.definedSize))
+            doesNotFit(field, "the text is longer than " + std::to_string(field.definedSize) +
+                                  (wide ? " characters" : " bytes"));
+    }
+    return Variant(std::move(text));
+}
+
+}  // namespace
+
+bool isKnownAdoType(std::uint16_t code) {
+    switch (static_cast<AdoType>(code)) {
+        case AdoType::adSmallInt: case AdoType::adInteger: case AdoType::adSingle: case AdoType::adDouble:
+        case AdoType::adCurrency: case AdoType::adDate: case AdoType::adBSTR: case AdoType::adBoolean:
+        case AdoType::adDecimal: case AdoType::adTinyInt: case AdoType::adUnsignedTinyInt:
+        case AdoType::adUnsignedSmallInt: case AdoType::adUnsignedInt: case AdoType::adBigInt:
+        case AdoType::adUnsignedBigInt: case AdoType::adGUID: case AdoType::adBinary: case AdoType::adChar:
+        case AdoType::adWChar: case AdoType::adNumeric: case AdoType::adDBDate: case AdoType::adDBTime:
+        case AdoType::adDBTimeStamp: case AdoType::adVarChar: case AdoType::adLongVarChar:
+        case AdoType::adVarWChar: case AdoType::adLongVarWChar: case AdoType::adVarBinary:
+        case AdoType::adLongVarBinary:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isTextType(AdoType type) {
+    switch (type) {
+        case AdoType::adBSTR: case AdoType::adGUID: case AdoType::adChar: case AdoType::adWChar:
+        case AdoType::adVarChar: case AdoType::adLongVarChar: case AdoType::adVarWChar:
+        case AdoType::adLongVarWChar:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isBinaryType(AdoType type) {
+    return type == AdoType::adBinary || type == AdoType::adVarBinary || type == AdoType::adLongVarBinary;
+}
+
+Variant Recordset::convertForField(const FieldDef& field, const Variant& value) {
+    if (value.isEmpty() || value.isNull()) return Variant::null();
+    if (isTextType(field.type)) return textForField(field, value);
+    if (isBinaryType(field.type)) {
+        if (!value.isByteArray()) doesNotFit(field, std::string("a ") + varTypeName(value.type()) + " is no byte array");
+        if (field.definedSize > 0 && field.definedSize != kLongFieldSize &&
+            value.bytes().size() > static_cast<std::size_t>(field.definedSize))
+            doesNotFit(field, "more than " + std::to_string(field.definedSize) + " bytes");
+        return value;
+    }
+    try {
+        switch (field.type) {
+            case AdoType::adTinyInt: case AdoType::adUnsignedTinyInt: case AdoType::adSmallInt:
+            case AdoType::adUnsignedSmallInt: case AdoType::adInteger: case AdoType::adUnsignedInt:
+            case AdoType::adBigInt: case AdoType::adUnsignedBigInt:
+                return integerForField(field, value);
+            case AdoType::adSingle: {
+                const double d = value.toDouble();
+                if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+                    doesNotFit(field, "the number is out of range");
+                return Variant(static_cast<float>(d));
+            }
+            case AdoType::adDouble:
+                return Variant(value.toDouble());
+            case AdoType::adCurrency: {
+                if (value.type() == VarType::Currency) return value;
+                const Decimal exact = value.type() == VarType::Decimal ? value.decimal()
+                                      : value.type() == VarType::Text  ? Decimal::fromString(value.text())
+                                                                       : Decimal{};
+                const double d = (value.type() == VarType::Decimal || value.type() == VarType::Text)
+                                     ? exact.toDouble()
+                                     : value.toDouble();
+                const double scaled = std::nearbyint(d * 10000.0);
+                if (!(std::fabs(scaled) < 9.2e18)) doesNotFit(field, "the number is out of range");
+                return Variant(Currency{static_cast<std::int64_t>(scaled)});
+            }
+            case AdoType::adDecimal:
+            case AdoType::adNumeric: {
+                if (value.type() == VarType::Decimal) return value;
+                if (value.type() == VarType::Text) return Variant(Decimal::fromString(value.text()));
+                if (value.isInteger() || value.type() == VarType::Currency) {
+                    return Variant(Decimal::fromString(value.toText()));
+                }
+                return Variant(Decimal::fromString(formats::formatFloat(value.toDouble())));
+            }
+            case AdoType::adDate:
+            case AdoType::adDBTimeStamp:
+                return Variant(value.toDateTime());
+            case AdoType::adDBDate:
+                return Variant(formats::dateOnly(value.toDateTime()));
+            case AdoType::adDBTime: {
+                const DateTime full = value.toDateTime();
+                return Variant(DateTime{std::fabs(full.days - formats::dateOnly(full).days)});
+            }
+            case AdoType::adBoolean:
+                return Variant(value.toBool());
+            default:
+                doesNotFit(field, "the field's type is not supported");
+        }
+    } catch (const VariantError& e) {
+        doesNotFit(field, e.what());
+    }
+}
+
+Recordset::Recordset(std::vector<FieldDef> fields) : fields_(std::move(fields)), open_(true) {}
+
+void Recordset::open() {
+    open_ = true;
+    position_ = 0;
+}
+
+void Recordset::close() {
+    cells_.clear();
+    savedRow_.clear();
+    state_ = State::Browse;
+    position_ = 0;
+    open_ = false;
+}
+
+void Recordset::requireOpen() const {
+    if (!open_) throw RecordsetError("Operation is not allowed when the object is closed.");
+}
+
+void Recordset::requireCurrent() const {
+    requireOpen();
+    if (position_ < 0 || eof()) throw RecordsetError(kNoCurrentRecord);
+}
+
+int Recordset::findField(std::string_view name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (codepage::equalsIgnoreCase(fields_[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+std::size_t Recordset::fieldIndex(std::string_view name) const {
+    const int index = findField(name);
+    if (index < 0)
+        throw RecordsetError("Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
+                             std::string(name) + ")");
+    return static_cast<std::size_t>(index);
+}
+
+void Recordset::first() {
+    requireOpen();
+    postIfEditing();
+    position_ = 0;
+}
+
+void Recordset::last() {
+    requireOpen();
+    postIfEditing();
+    position_ = recordCount() == 0 ? 0 : static_cast<std::ptrdiff_t>(recordCount()) - 1;
+}
+
+void Recordset::next() {
+    requireOpen();
+    if (eof()) throw RecordsetError(kNoCurrentRecord);
+    postIfEditing();
+    ++position_;
+}
+
+void Recordset::prior() {
+    requireOpen();
+    if (position_ < 0) throw RecordsetError(kNoCurrentRecord);
+    postIfEditing();
+    --position_;
+}
+
+void Recordset::moveTo(std::size_t row) {
+    requireOpen();
+    if (row > recordCount()) throw RecordsetError(kNoCurrentRecord);
+    postIfEditing();
+    position_ = static_cast<std::ptrdiff_t>(row);
+}
+
+const Variant& Recordset::value(std::size_t field) const {
+    requireCurrent();
+    if (field >= fields_.size()) fieldIndex("#" + std::to_string(field));
+    return cells_[static_cast<std::size_t>(position_) * fields_.size() + field];
+}
+
+void Recordset::setValue(std::size_t field, const Variant& value) {
+    requireCurrent();
+    if (field >= fields_.size()) fieldIndex("#" + std::to_string(field));
+    Variant converted = convertForField(fields_[field], value);
+    const std::size_t start = static_cast<std::size_t>(position_) * fields_.size();
+    if (state_ == State::Browse) {
+        savedRow_.assign(cells_.begin() + start, cells_.begin() + start + fields_.size());
+        state_ = State::Edit;
+    }
+    cells_[start + field] = std::move(converted);
+}
+
+void Recordset::append() {
+    requireOpen();
+    postIfEditing();
+    cells_.resize(cells_.size() + fields_.size(), Variant::null());
+    position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
+    state_ = State::Insert;
+}
+
+void Recordset::post() {
+    requireOpen();
+    if (state_ == State::Browse) return;
+    const std::size_t start = static_cast<std::size_t>(position_) * fields_.size();
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (!fields_[i].nullable && cells_[start + i].isNull())
+            throw RecordsetError("Field " + fields_[i].name + " cannot be Null");
+    state_ = State::Browse;
+    savedRow_.clear();
+}
+
+void Recordset::cancel() {
+    requireOpen();
+    if (state_ == State::Insert) {
+        const std::size_t start = static_cast<std::size_t>(position_) * fields_.size();
+        cells_.erase(cells_.begin() + start, cells_.begin() + start + fields_.size());
+        position_ = recordCount() == 0 ? 0 : std::min<std::ptrdiff_t>(position_, recordCount() - 1);
+    } else if (state_ == State::Edit) {
+        std::copy(savedRow_.begin(), savedRow_.end(),
+                  cells_.begin() + static_cast<std::size_t>(position_) * fields_.size());
+    }
+    state_ = State::Browse;
+    savedRow_.clear();
+}
+
+void Recordset::postIfEditing() {
+    if (state_ != State::Browse) post();
+}
+
+void Recordset::deleteRow() {
+    requireCurrent();
+    state_ = State::Browse;
+    savedRow_.clear();
+    const std::size_t start = static_cast<std::size_t>(position_) * fields_.size();
+    cells_.erase(cells_.begin() + start, cells_.begin() + start + fields_.size());
+}
+
+void Recordset::clearRows() {
+    requireOpen();
+    cells_.clear();
+    savedRow_.clear();
+    state_ = State::Browse;
+    position_ = 0;
+}
+
+void Recordset::appendRow(std::initializer_list<Variant> values) {
+    appendRow(std::vector<Variant>(values));
+}
+
+void Recordset::appendRow(const std::vector<Variant>& values) {
+    requireOpen();
+    if (values.size() != fields_.size())
+        throw RecordsetError("A row of " + std::to_string(values.size()) + " values does not fit " +
+                             std::to_string(fields_.size()) + " fields");
+    std::vector<Variant> converted;
+    converted.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) converted.push_back(convertForField(fields_[i], values[i]));
+    append();
+    std::move(converted.begin(), converted.end(), cells_.end() - static_cast<std::ptrdiff_t>(fields_.size()));
+    post();
+}
+
+bool Recordset::locate(const std::vector<std::string>& fieldNames, const std::vector<Variant>& values,
+                       LocateOptions options) {
+    requireOpen();
+    if (fieldNames.size() != values.size())
+        throw RecordsetError("Locate needs one value for each field");
+    std::vector<std::size_t> indexes;
+    std::vector<Variant> wanted;
+    for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+        indexes.push_back(fieldIndex(fieldNames[i]));
+        wanted.push_back(convertForField(fields_[indexes.back()], values[i]));
+    }
+    postIfEditing();
+    for (std::size_t row = 0; row < recordCount(); ++row) {
+        bool match = true;
+        for (std::size_t i = 0; i < indexes.size() && match; ++i) {
+            const Variant& have = cell(row, indexes[i]);
+            const Variant& want = wanted[i];
+            if (have.isText() && want.isText()) {
+                std::string a = have.text(), b = want.text();
+                if (options.caseInsensitive) a = codepage::asciiLower(a), b = codepage::asciiLower(b);
+                match = options.partialKey ? a.compare(0, b.size(), b) == 0 : a == b;
+            } else {
+                match = have == want;
+            }
+        }
+        if (match) {
+            position_ = static_cast<std::ptrdiff_t>(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace orvex

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/large_block_allocator.h"
+#include "platform/variant.h"
+
+namespace orvex {
+
+// Field types of a record set, with ADO's codes.
+enum class AdoType : std::uint16_t {
+    adEmpty = 0,
+    adSmallInt = 2,
+    adInteger = 3,
+    adSingle = 4,
+    adDouble = 5,
+    adCurrency = 6,
+    adDate = 7,
+    adBSTR = 8,
+    adBoolean = 11,
+    adDecimal = 14,
+    adTinyInt = 16,
+    adUnsignedTinyInt = 17,
+    adUnsignedSmallInt = 18,
+    adUnsignedInt = 19,
+    adBigInt = 20,
+    adUnsignedBigInt = 21,
+    adGUID = 72,
+    adBinary = 128,
+    adChar = 129,
+    adWChar = 130,
+    adNumeric = 131,
+    adDBDate = 133,
+    adDBTime = 134,
+    adDBTimeStamp = 135,
+    adVarChar = 200,
+    adLongVarChar = 201,
+    adVarWChar = 202,
+    adLongVarWChar = 203,
+    adVarBinary = 204,
+    adLongVarBinary = 205,
+};
+
+// The defined size ADO gives to long texts and long binary fields.
+inline constexpr std::int32_t kLongFieldSize = 2147483647;
+
+ORVEX_EXPORT bool isKnownAdoType(std::uint16_t code);
+ORVEX_EXPORT bool isTextType(AdoType type);
+ORVEX_EXPORT bool isBinaryType(AdoType type);
+
+// One column of a record set. definedSize limits texts (in GBK bytes for 8-bit text types, in
+// characters for wide ones) and binary values; 0 means no limit.
+struct FieldDef {
+    std::string name;
+    AdoType type = AdoType::adVarChar;
+    std::int32_t definedSize = 0;
+    bool nullable = true;
+    friend bool operator==(const FieldDef&, const FieldDef&) = default;
+};
+
+// Failures of record-set operations: no current record, unknown field, a value the field cannot
+// hold, and bytes that are no encoded record set.
+class ORVEX_EXPORT RecordsetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How Recordset::locate compares texts.
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+// An in-memory, disconnected record set: typed fields, rows, and one cursor, as ADO's client-side
+// record set behaves. Values are stored in the field's own type (setting a field converts).
+// A value type: copying copies every row. Not synchronised: one thread uses it at a time.
+class ORVEX_EXPORT Recordset {
+public:
+    Recordset() = default;  // closed, no fields
+    explicit Recordset(std::vector<FieldDef> fields);  // open and empty
+
+    // Open state. A closed record set has no rows; opening one with fields gives an empty set.
+    bool isOpen() const { return open_; }
+    void open();
+    void close();
+
+    const std::vector<FieldDef>& fields() const { return fields_; }
+    std::size_t fieldCount() const { return fields_.size(); }
+    // Position of the field, compared without regard to case; -1 when there is none.
+    int findField(std::string_view name) const;
+    // As findField, but throws RecordsetError when the field does not exist.
+    std::size_t fieldIndex(std::string_view name) const;
+
+    // Cursor. The position is 0-based; recordCount() means after the last row (EOF),
+    // -1 before the first (BOF). Moving the cursor posts a pending edit.
+    std::size_t recordCount() const { return fieldCount() == 0 ? 0 : cells_.size() / fieldCount(); }
+    bool eof() const { return position_ >= static_cast<std::ptrdiff_t>(recordCount()); }
+    bool bof() const { return position_ < 0 || recordCount() == 0; }
+    std::ptrdiff_t position() const { return position_; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(std::size_t row);
+
+    // Values of the current row. Reading or writing without a current row throws.
+    const Variant& value(std::size_t field) const;
+    const Variant& value(std::string_view name) const { return value(fieldIndex(name)); }
+    // Converts the value to the field's type (Unassigned becomes Null) and stores it; starts an
+    // edit of the current row when none is pending. Throws RecordsetError when the value does
+    // not fit the field; the row is unchanged then.
+    void setValue(std::size_t field, const Variant& value);
+    void setValue(std::string_view name, const Variant& value) { setValue(fieldIndex(name), value); }
+
+    // Editing: append() adds a row of Nulls at the end and makes it current; post() ends the
+    // pending insert or edit (a non-nullable field that is Null refuses it); cancel() drops it.
+    void append();
+    void post();
+    void cancel();
+    bool editing() const { return state_ != State::Browse; }
+    // Deletes the current row; the cursor then stands on the row that followed it (or EOF).
+    void deleteRow();
+    // Removes every row.
+    void clearRows();
+
+    // Appends a whole row given in field order, converting each value, and makes it current.
+    void appendRow(std::initializer_list<Variant> values);
+    void appendRow(const std::vector<Variant>& values);
+
+    // Finds the first row, from the start, whose fields equal the values (texts compared exactly,
+    // or without regard to case, or as a prefix); makes it current and returns true, or returns
+    // false and leaves the cursor where it was.
+    bool locate(const std::vector<std::string>& fieldNames, const std::vector<Variant>& values,
+                LocateOptions options = {});
+
+    // Direct cell access by row and field, without moving the cursor.
+    const Variant& cell(std::size_t row, std::size_t field) const { return cells_[row * fieldCount() + field]; }
+
+    // The wire form: a compact binary encoding of fields, open state and rows. decode() accepts
+    // exactly what encode() writes; anything else (truncated, trailing or garbage bytes, counts
+    // that the data cannot hold, unknown types, invalid texts) throws RecordsetError and allocates
+    // no more than the input's size justifies. The decoded set's cursor is on its first row.
+    std::string encode() const;
+    static Recordset decode(std::string_view bytes);
+
+    // Converts a value to what a field of this definition stores; throws RecordsetError.
+    static Variant convertForField(const FieldDef& field, const Variant& value);
+
+private:
+    enum class State { Browse, Edit, Insert };
+    void requireOpen() const;
+    void requireCurrent() const;
+    void postIfEditing();
+
+    std::vector<FieldDef> fields_;
+    std::vector<Variant, LargeBlockAllocator<Variant>> cells_;  // row-major
+    std::ptrdiff_t position_ = 0;
+    bool open_ = false;
+    State state_ = State::Browse;
+    std::vector<Variant> savedRow_;  // the row as it was before a pending edit
+
+};
+
+}  // namespace orvex

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+
+// Every message box and message dialog of the program goes through one service object, so that
+// the desktop shows real dialogs, a server or a tool prints, and a test records and answers.
+namespace orvex::ui {
+
+// Message-box flags and answers, with the platform's values.
+enum : unsigned {
+    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
+    MB_BUTTONMASK = 0x0F, MB_ICONMASK = 0xF0,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// Message-dialog kinds, buttons (a set of flags) and modal results, as the platform names them.
+enum class DialogKind { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum DialogButton : unsigned {
+    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4, mbRetry = 1u << 5,
+    mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8, mbYesToAll = 1u << 9, mbHelp = 1u << 10,
+};
+enum : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8,
+    mrNoToAll = 9, mrYesToAll = 10,
+};
+
+// The answer a user gives by just pressing Enter: the first button of the set.
+ORVEX_EXPORT int defaultMessageBoxAnswer(unsigned flags);
+ORVEX_EXPORT int defaultDialogAnswer(unsigned buttons);
+
+// The shown messages. Implementations must be called from the program's main thread.
+class ORVEX_EXPORT UiService {
+public:
+    virtual ~UiService() = default;
+    // A message box with caption, text, icon and button flags; returns the pressed button (IDOK ...).
+    virtual int messageBox(const std::string& caption, const std::string& text, unsigned flags) = 0;
+    // A message dialog of a kind with a set of buttons; returns the modal result (mrOk ...).
+    virtual int messageDialog(const std::string& text, DialogKind kind, unsigned buttons) = 0;
+};
+
+// The installed service; the default prints each message to standard error and answers with the
+// first button. Installing is meant for start-up and tests; the call returns the previous service.
+ORVEX_EXPORT std::shared_ptr<UiService> uiService();
+ORVEX_EXPORT std::shared_ptr<UiService> installUiService(std::shared_ptr<UiService> service);
+
+// Prints to standard error and answers with the first button.
+class ORVEX_EXPORT ConsoleUiService : public UiService {
+public:
+    int messageBox(const std::string& caption, const std::string& text, unsigned flags) override;
+    int messageDialog(const std::string& text, DialogKind kind, unsigned buttons) override;
+};
+
+// Records every message and answers from a script (first button when the script is empty).
+// Thread-safe, so a test may read it while another thread shows messages.
+class ORVEX_EXPORT RecordingUiService : public UiService {
+public:
+    struct Shown {
+        bool isDialog = false;
+        std::string caption;  // message boxes only
+        std::string text;
+        unsigned flags = 0;  // message boxes: icon | buttons
+        DialogKind kind = DialogKind::mtCustom;  // dialogs only
+        unsigned buttons = 0;  // dialogs only
+    };
+    int messageBox(const std::string& caption, const std::string& text, unsigned flags) override;
+    int messageDialog(const std::string& text, DialogKind kind, unsigned buttons) override;
+
+    void answer(int result);  // queues the answer to the next message
+    std::vector<Shown> shown() const;
+    void clear();
+
+private:
+    int nextAnswer(int fallback);
+    mutable std::mutex mutex_;
+    std::vector<Shown> shown_;
+    std::deque<int> answers_;
+};
+
+}  // namespace orvex::ui

@@ -1,0 +1,217 @@
+#include "shared/g_register.h"
+
+#include <charconv>
+
+#include "platform/codepage.h"
+#include "platform/registry.h"
+#include "shared/g_mystery.h"
+#include "shared/key_settings.h"
+#include "shared/utl_public.h"
+
+using orvex::Registry;
+using orvex::RegistryRoot;
+
+namespace {
+
+const char* const kVersionTypeError = "Key \"VersionType\" not Exist or not a Validata";
+const char* const kSyncModeError = "Key \"SyncMode\" not Exist or not a Validata";
+
+bool parseInteger(const std::string& text, long long& value) {
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto result = std::from_chars(begin, end, value);
+    return begin != end && result.ec == std::errc() && result.ptr == end;
+}
+
+// Every setter: write the text value under the key (created when absent), then keep it. A key
+// that cannot be opened changes nothing; a failed write throws before the field changes.
+void writeSetting(const std::string& keyPath, const char* name, const std::string& value, std::string& field) {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (!registry.openKey(keyPath, true)) return;
+    registry.writeString(name, value);
+    field = value;
+}
+
+}  // namespace
+
+// ---- TOvRegister ----
+
+TOvRegister::TOvRegister()
+    : console_(std::make_unique<TConsole>(*this)), desktop_(std::make_unique<TDesktop>(*this)) {}
+
+std::string TOvRegister::ProductPath() const { return "software\\Orvex Information Technology\\" + productKey_; }
+
+bool TOvRegister::ProductKeyExists() const {
+    if (productKey_.empty()) return false;
+    return Registry(RegistryRoot::CurrentUser).keyExists(ProductPath());
+}
+
+void TOvRegister::LoadProductValues() {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (!registry.openKey(ProductPath(), false)) return;
+    productName_ = registry.readString("ProductDesc");
+    try {
+        versionType_ = registry.readString("VersionType");
+    } catch (const std::exception&) {
+        throw ERegisterError(kVersionTypeError);
+    }
+    curVersion_ = registry.readString("CurVersion");
+    releaseDate_ = registry.readString("ReleaseDate");
+    productName_ = registry.readString("ProductName");
+    smtpServer_ = registry.readString("SmtpServer");
+    userID_ = registry.readString("UserID");
+    loginKey_ = registry.readString("LoginKey");
+    productName_ = registry.readString("ProductName");
+}
+
+void TOvRegister::LoadDesktopSettings() {
+    LoadProductValues();
+    desktop_->LoadSettings();
+    desktop_->Common().LoadSettings();
+}
+
+void TOvRegister::LoadAll() {
+    LoadProductValues();
+    console_->LoadSettings();
+    desktop_->LoadSettings();
+    desktop_->Common().LoadSettings();
+}
+
+bool TOvRegister::LoadServerSettings(const std::string& product) {
+    productKey_ = product;
+    if (!ProductKeyExists()) return false;
+    LoadProductValues();
+    console_->LoadSettings();
+    return true;
+}
+
+std::string TOvRegister::GetVersionType() {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (registry.openKey(ProductPath(), true)) versionType_ = registry.readString("VersionType");
+    return versionType_;
+}
+
+std::string TOvRegister::GetMailPassword() const { return TMystery().UnscramblePassword(loginKey_); }
+
+// ---- TConsole ----
+
+std::string TConsole::keyPath() const { return owner_->ProductPath() + "\\Console\\"; }
+
+bool TConsole::ConsoleKeyExists() const { return Registry(RegistryRoot::CurrentUser).keyExists(keyPath()); }
+
+void TConsole::LoadSettings() {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (!registry.openKey(keyPath(), false)) return;
+    installPath_ = registry.readString("InstallPath");
+    dbConnStr_ = registry.readString("DBconnStr");
+    dbConnPw_ = registry.readString("DBConnPW");
+    accessDBConnPw_ = registry.readString("AccessDBConnPw");
+    sqlDBconnStr_ = registry.readString("SqlDBconnStr");
+    caption_ = registry.readString("Caption");
+    http_ = registry.readString("Http");
+    email_ = registry.readString("Email");
+    copyRight_ = registry.readString("CopyRight");
+    dbType_ = registry.readString("DBType");
+    administrator_ = registry.readString("Administrator");
+}
+
+void TConsole::SetInstallPath(const std::string& value) { writeSetting(keyPath(), "InstallPath", value, installPath_); }
+void TConsole::SetCaption(const std::string& value) { writeSetting(keyPath(), "Caption", value, caption_); }
+void TConsole::SetCopyRight(const std::string& value) { writeSetting(keyPath(), "CopyRight", value, copyRight_); }
+void TConsole::SetDBType(const std::string& value) { writeSetting(keyPath(), "DBType", value, dbType_); }
+
+std::string TConsole::Scramble(const std::string& text, long long count) const {
+    if (count < 0) throw std::out_of_range("Range check error");
+    const orvex::KeySettings keys = orvex::loadKeySettings();
+    return TMystery::ScrambleBytes(orvex::codepage::utf8ToGbk(text), count, keys.settingsTable[count > 1 ? 1 : count]);
+}
+
+std::string TConsole::Unscramble(const std::string& text, long long count) const {
+    if (count < 0) throw std::out_of_range("Range check error");
+    const orvex::KeySettings keys = orvex::loadKeySettings();
+    return orvex::codepage::gbkToUtf8Lossy(
+        TMystery::UnscrambleBytes(text, count, keys.settingsTable[count > 1 ? 1 : count]));
+}
+
+std::string TConsole::GetDBconnPw() const { return Unscramble(dbConnPw_, orvex::loadKeySettings().dbPasswordCount); }
+
+void TConsole::SetDBconnPw(const std::string& field) {
+    dbConnPw_ = Scramble(field, orvex::loadKeySettings().dbPasswordCount);
+}
+
+std::string TConsole::GetDBconnStr() const {
+    const std::string password = GetDBconnPw();
+    return password.empty() ? dbConnStr_ : dbConnStr_ + ";" + password;
+}
+
+void TConsole::SetDBconnStr(const std::string& value) {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (!registry.openKey(keyPath(), true)) return;
+    dbConnStr_ = value;
+    dbConnPw_.clear();
+    const int fields = utl_public::CountSeparatedFields(value, ';');
+    for (int i = 0; i < fields; ++i) {
+        const std::string field = utl_public::GetSeparatedField(value, ';', i);
+        if (field.find("Password") != std::string::npos) {
+            dbConnStr_ = utl_public::RemoveSeparatedField(value, ';', i);
+            SetDBconnPw(field);
+            break;
+        }
+    }
+    registry.writeString("DBconnStr", dbConnStr_);
+    registry.writeString("DBconnPw", dbConnPw_);
+}
+
+void TConsole::Assign(const TConsole& source) {
+    SetInstallPath(source.GetInstallPath());
+    SetDBconnStr(source.GetDBconnStr());
+    SetCaption(source.GetCaption());
+    SetCopyRight(source.GetCopyRight());
+}
+
+// ---- TDesktop ----
+
+TDesktop::TDesktop(TOvRegister& owner)
+    : backGround_(std::make_unique<TBackGround>(*this)), common_(std::make_unique<TCommon>(*this)), owner_(&owner) {}
+
+std::string TDesktop::keyPath() const { return owner_->ProductPath() + "\\Desktop\\"; }
+
+void TDesktop::LoadSettings() {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (!registry.openKey(keyPath(), false)) return;
+    installPath_ = registry.readString("InstallPath");
+    remoteHost_ = registry.readString("RemoteHost");
+    loginName_ = registry.readString("LoginName");
+    menuKind_ = registry.readString("MenuKind");
+    long long mode = 0;
+    try {
+        if (!parseInteger(registry.readString("SyncMode"), mode)) throw ERegisterError(kSyncModeError);
+    } catch (const std::exception&) {
+        throw ERegisterError(kSyncModeError);
+    }
+    if (mode == 0) syncMode_ = false;
+    if (mode == 1) syncMode_ = true;
+}
+
+void TDesktop::SetRemoteHost(const std::string& value) { writeSetting(keyPath(), "RemoteHost", value, remoteHost_); }
+void TDesktop::SetLoginName(const std::string& value) { writeSetting(keyPath(), "LoginName", value, loginName_); }
+
+// ---- TCommon ----
+
+std::string TCommon::keyPath() const { return owner_->Owner().ProductPath() + "\\Desktop\\Common\\"; }
+
+void TCommon::LoadSettings() {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (!registry.openKey(keyPath(), false)) return;
+    backGround_ = registry.readString("BackGround");
+    try {
+        height_ = registry.readString("Height");
+    } catch (const std::exception&) {
+        // Height is informational; a value of another type is left alone.
+    }
+}
+
+void TCommon::SetBackGround(const std::string& value) { writeSetting(keyPath(), "BackGround", value, backGround_); }
+
+void TCommon::Assign(const TCommon& source) { SetBackGround(source.GetBackGround()); }

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/formats.h"
+#include "platform/recordset.h"
+
+using namespace orvex;
+
+namespace {
+
+// One field of every type, a row of values, a row of Nulls and a row of empty values.
+Recordset everyType() {
+    Recordset rs({
+        {"i1", AdoType::adTinyInt, 1},        {"u1", AdoType::adUnsignedTinyInt, 1},
+        {"i2", AdoType::adSmallInt, 2},       {"u2", AdoType::adUnsignedSmallInt, 2},
+        {"i4", AdoType::adInteger, 4},        {"u4", AdoType::adUnsignedInt, 4},
+        {"i8", AdoType::adBigInt, 8},         {"u8", AdoType::adUnsignedBigInt, 8},
+        {"r4", AdoType::adSingle, 4},         {"r8", AdoType::adDouble, 8},
+        {"cy", AdoType::adCurrency, 8},       {"dec", AdoType::adDecimal, 19},
+        {"num", AdoType::adNumeric, 19},      {"dt", AdoType::adDate, 8},
+        {"dbd", AdoType::adDBDate, 6},        {"dbt", AdoType::adDBTime, 6},
+        {"dts", AdoType::adDBTimeStamp, 16},  {"b", AdoType::adBoolean, 2},
+        {"bstr", AdoType::adBSTR, 0},         {"guid", AdoType::adGUID, 38},
+        {"ch", AdoType::adChar, 10},          {"wch", AdoType::adWChar, 10},
+        {"vc", AdoType::adVarChar, 255},      {"lvc", AdoType::adLongVarChar, kLongFieldSize},
+        {"vwc", AdoType::adVarWChar, 50},     {"lvwc", AdoType::adLongVarWChar, kLongFieldSize},
+        {"bin", AdoType::adBinary, 4},        {"vbin", AdoType::adVarBinary, 16},
+        {"lvbin", AdoType::adLongVarBinary, kLongFieldSize, false},
+    });
+    const DateTime when = formats::encodeDateTime({2026, 12, 13}, {15, 30, 5, 0});
+    rs.appendRow({std::int8_t{-128}, std::uint8_t{255}, std::int16_t{-32768}, std::uint16_t{65535}, INT32_MIN,
+                  UINT32_MAX, INT64_MIN, UINT64_MAX, 1.5f, -0.1, Currency{-922337203685477580},
+                  Decimal::fromString("-79228162514264337593543950335"), Decimal::fromString("0.0000001"), when,
+                  when, when, when, true, "wide 宽", "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "abc", "中文",
+                  "信息 \"quoted\" ;\\", std::string(100000, 'x'), "ｗｉｄｅ", "长文本", ByteArray{0, 1, 2, 255},
+                  ByteArray{}, ByteArray(70000, 0xAB)});
+    std::vector<Variant> nulls(rs.fieldCount(), Variant::null());
+    nulls.back() = ByteArray{};
+    rs.appendRow(nulls);
+    std::vector<Variant> empties(rs.fieldCount(), Variant::null());
+    for (std::size_t i = 0; i < rs.fieldCount(); ++i) {
+        if (isTextType(rs.fields()[i].type)) empties[i] = Variant("");
+        if (isBinaryType(rs.fields()[i].type)) empties[i] = Variant(ByteArray{});
+        if (rs.fields()[i].type == AdoType::adBoolean) empties[i] = Variant(false);
+        if (rs.fields()[i].type == AdoType::adInteger) empties[i] = Variant(0);
+    }
+    rs.appendRow(empties);
+    return rs;
+}
+
+void expectSame(const Recordset& a, const Recordset& b) {
+    ASSERT_EQ(a.fields(), b.fields());
+    ASSERT_EQ(a.isOpen(), b.isOpen());
+    ASSERT_EQ(a.recordCount(), b.recordCount());
+    for (std::size_t row = 0; row < a.recordCount(); ++row)
+        for (std::size_t f = 0; f < a.fieldCount(); ++f)
+            EXPECT_EQ(a.cell(row, f), b.cell(row, f)) << "row " << row << " field " << a.fields()[f].name;
+}
+
+template <typename T>
+void poke(std::string& bytes, std::size_t at, T value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+}  // namespace
+
+TEST(RecordsetCodec, RoundTripsEveryTypeNullsAndEmptyValuesExactly) {
+    const Recordset original = everyType();
+    const Recordset back = Recordset::decode(original.encode());
+    expectSame(original, back);
+    EXPECT_EQ(back.cell(0, 8).type(), VarType::Single);
+    EXPECT_EQ(back.cell(1, 0).type(), VarType::Null);
+    EXPECT_EQ(back.cell(2, 22).type(), VarType::Text);
+    EXPECT_EQ(back.encode(), original.encode());
+}
+
+TEST(RecordsetCodec, RoundTripsEmptyAndClosedSets) {
+    const Recordset noRows({{"a", AdoType::adVarChar, 5}});
+    expectSame(noRows, Recordset::decode(noRows.encode()));
+    const Recordset closed;
+    expectSame(closed, Recordset::decode(closed.encode()));
+    EXPECT_FALSE(Recordset::decode(closed.encode()).isOpen());
+}
+
+TEST(RecordsetCodec, EveryTruncationIsRefused) {
+    Recordset rs({{"name", AdoType::adVarChar, 20}, {"n", AdoType::adInteger, 4}, {"d", AdoType::adDecimal, 19}});
+    rs.appendRow({"信息", 7, Decimal::fromString("1.25")});
+    rs.appendRow({Variant::null(), Variant::null(), Variant::null()});
+    const std::string bytes = rs.encode();
+    for (std::size_t size = 0; size < bytes.size(); ++size)
+        EXPECT_THROW(Recordset::decode(std::string_view(bytes).substr(0, size)), RecordsetError) << size;
+}
+
+TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
+    Recordset rs({{"name", AdoType::adVarChar, 20}, {"flag", AdoType::adBoolean, 2}, {"d", AdoType::adDecimal, 19}});
+    rs.appendRow({"ab", true, Decimal::fromString("1")});
+    const std::string good = rs.encode();
+    // Offsets in the encoding above: header 0-8, field headers 9-44, row count 45, then the row:
+    // marker 49, text length 50, text 54, marker 56, boolean 57, marker 58, decimal 59-72 (scale at 71).
+    ASSERT_EQ(good.size(), 73u);
+    const std::size_t fieldCount = 5, firstNameSize = 9, firstType = 15, rowCount = 45, firstMarker = 49,
+                      textSize = 50, textData = 54, boolValue = 57, decimalScale = 71;
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* expected;
+    };
+    std::vector<Case> cases;
+    const auto corrupt = [&](const char* what, auto change, const char* expected) {
+        std::string bytes = good;
+        change(bytes);
+        cases.push_back({what, bytes, expected});
+    };
+    corrupt("empty input", [](std::string& b) { b.clear(); }, "truncated");
+    corrupt("wrong magic", [](std::string& b) { b[0] = 'X'; }, "not an encoded record set");
+    corrupt("unknown flags", [](std::string& b) { b[4] = 7; }, "unknown flags");
+    corrupt("field count beyond the data", [&](std::string& b) { poke<std::uint32_t>(b, fieldCount, 0xFFFFFFFF); },
+            "more fields than the data can hold");
+    corrupt("name longer than the data", [&](std::string& b) { poke<std::uint16_t>(b, firstNameSize, 0xFFFF); },
+            "truncated");
+    corrupt("unknown field type", [&](std::string& b) { poke<std::uint16_t>(b, firstType, 999); },
+            "unknown field type 999");
+    corrupt("row count beyond the data", [&](std::string& b) { poke<std::uint32_t>(b, rowCount, 0x7FFFFFFF); },
+            "more rows than the data can hold");
+    corrupt("text length beyond the data", [&](std::string& b) { poke<std::uint32_t>(b, textSize, 0xFFFFFFF0); },
+            "truncated");
+    corrupt("text that is no UTF-8", [&](std::string& b) { b[textData] = '\xC3'; }, "not valid UTF-8");
+    corrupt("boolean of 2", [&](std::string& b) { b[boolValue] = 2; }, "boolean");
+    corrupt("decimal scale 29", [&](std::string& b) { b[decimalScale] = 29; }, "scale");
+    corrupt("bad value marker", [&](std::string& b) { b[firstMarker] = 9; }, "invalid value marker");
+    corrupt("trailing bytes", [](std::string& b) { b += "xyz"; }, "3 bytes after the end");
+
+    for (const Case& c : cases) {
+        try {
+            Recordset::decode(c.bytes);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const RecordsetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+}
+
+TEST(RecordsetCodec, RandomGarbageNeverCrashes) {
+    std::mt19937 random(42);
+    const std::string good = everyType().encode();
+    for (int i = 0; i < 2000; ++i) {
+        std::string bytes = good.substr(0, random() % 4000);
+        for (int flips = 0; flips < 4 && !bytes.empty(); ++flips)
+            bytes[random() % bytes.size()] = static_cast<char>(random());
+        try {
+            Recordset::decode(bytes);
+        } catch (const RecordsetError&) {
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#include "platform/recordset.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/formats.h"
+
+using namespace orvex;
+
+namespace {
+
+Recordset people() {
+    Recordset rs({{"rid", AdoType::adInteger, 4, false},
+                  {"name", AdoType::adVarChar, 10, true},
+                  {"born", AdoType::adDBDate, 6, true}});
+    rs.appendRow({1, "Ann", formats::encodeDate(1990, 1, 2)});
+    rs.appendRow({2, "Bob", Variant::null()});
+    rs.appendRow({3, "张三", "2000-05-06"});
+    return rs;
+}
+
+}  // namespace
+
+TEST(Recordset, FieldsAreFoundWithoutRegardToCase) {
+    const Recordset rs = people();
+    EXPECT_EQ(rs.fieldIndex("NAME"), 1u);
+    EXPECT_EQ(rs.findField("missing"), -1);
+    EXPECT_THROW(rs.fieldIndex("missing"), RecordsetError);
+}
+
+TEST(Recordset, CursorWalksRowsAndStopsAtEof) {
+    Recordset rs = people();
+    std::vector<std::string> names;
+    for (rs.first(); !rs.eof(); rs.next()) names.push_back(rs.value("name").text());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob", "张三"}));
+    EXPECT_THROW(rs.value(0), RecordsetError);
+    EXPECT_THROW(rs.next(), RecordsetError);
+    rs.last();
+    EXPECT_EQ(rs.value("rid").integer(), 3);
+}
+
+TEST(Recordset, ValuesAreConvertedToTheFieldType) {
+    Recordset rs = people();
+    rs.moveTo(2);
+    EXPECT_EQ(rs.value("born").type(), VarType::Date);
+    EXPECT_EQ(formats::isoDate(rs.value("born").dateTime()), "2000-05-06");
+    rs.setValue("rid", "7");
+    EXPECT_EQ(rs.value("rid").type(), VarType::Int32);
+    rs.setValue("born", formats::encodeDateTime({2001, 1, 1}, {15, 30, 0, 0}));
+    EXPECT_EQ(rs.value("born"), Variant(formats::encodeDate(2001, 1, 1)));  // a date field drops the time
+    rs.post();
+}
+
+TEST(Recordset, RefusesValuesThatDoNotFitAndKeepsTheRow) {
+    Recordset rs = people();
+    rs.first();
+    EXPECT_THROW(rs.setValue("name", "一二三四五六"), RecordsetError);  // 12 GBK bytes into 10
+    EXPECT_THROW(rs.setValue("rid", std::int64_t{1} << 40), RecordsetError);
+    EXPECT_THROW(rs.setValue("rid", "x"), RecordsetError);
+    EXPECT_THROW(rs.setValue("born", "yesterday"), RecordsetError);
+    EXPECT_EQ(rs.value("name").text(), "Ann");
+    rs.setValue("name", "一二三四五");  // exactly 10 bytes
+    rs.post();
+}
+
+TEST(Recordset, AppendPostCancelDelete) {
+    Recordset rs = people();
+    rs.append();
+    EXPECT_THROW(rs.post(), RecordsetError);  // rid may not be Null
+    rs.setValue("rid", 4);
+    rs.post();
+    EXPECT_EQ(rs.recordCount(), 4u);
+
+    rs.append();
+    rs.cancel();
+    EXPECT_EQ(rs.recordCount(), 4u);
+
+    rs.first();
+    rs.setValue("name", "Changed");
+    rs.cancel();
+    EXPECT_EQ(rs.value("name").text(), "Ann");
+
+    rs.moveTo(1);
+    rs.deleteRow();
+    EXPECT_EQ(rs.value("name").text(), "张三");
+    rs.last();
+    rs.deleteRow();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.recordCount(), 2u);
+}
+
+TEST(Recordset, LocateMatchesExactlyOrAsAsked) {
+    Recordset rs = people();
+    EXPECT_TRUE(rs.locate({"name"}, {"Bob"}));
+    EXPECT_EQ(rs.value("rid").integer(), 2);
+    EXPECT_FALSE(rs.locate({"name"}, {"bob"}));
+    EXPECT_EQ(rs.value("rid").integer(), 2);  // cursor stays
+    EXPECT_TRUE(rs.locate({"name"}, {"bob"}, {.caseInsensitive = true}));
+    EXPECT_TRUE(rs.locate({"NAME", "rid"}, {"张", 3}, {.partialKey = true}));
+    EXPECT_EQ(rs.value("rid").integer(), 3);
+}
+
+TEST(Recordset, ClosedSetRefusesWork) {
+    Recordset rs = people();
+    rs.close();
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_EQ(rs.recordCount(), 0u);
+    EXPECT_THROW(rs.append(), RecordsetError);
+}

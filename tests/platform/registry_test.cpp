@@ -1,0 +1,454 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace orvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& file, std::string_view text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+unsigned fileMode(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 07777;
+}
+
+std::string message(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RegistryError& e) {
+        return e.what();
+    }
+    return "(no RegistryError)";
+}
+
+// Each test gets its own registry folder.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvex-registry-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        use(dir_);
+    }
+    void TearDown() override {
+        ::unsetenv("ORVEX_REGISTRY");
+        fs::remove_all(dir_);
+    }
+    static void use(const fs::path& folder) { ::setenv("ORVEX_REGISTRY", folder.c_str(), 1); }
+    fs::path hive(RegistryRoot root) const { return dir_ / (std::string(registryRootName(root)) + ".reg"); }
+
+    // An accessor that knows nothing but the file: the hive is copied to a new folder, so it is
+    // parsed from its bytes.
+    Registry fromDisk(RegistryRoot root) {
+        const fs::path copy = dir_ / ("copy" + std::to_string(++copies_));
+        fs::create_directory(copy);
+        fs::copy_file(hive(root), copy / hive(root).filename());
+        use(copy);
+        Registry registry(root);
+        use(dir_);
+        return registry;
+    }
+
+    fs::path dir_;
+    int copies_ = 0;
+};
+
+TEST_F(RegistryTest, EveryValueTypeSurvivesTheFile) {
+    struct Case {
+        const char* behaviour;
+        std::string name;
+        RegistryValueType type;
+        std::string text;
+        std::uint32_t number;
+        std::vector<std::uint8_t> bytes;
+    };
+    using T = RegistryValueType;
+    std::vector<std::uint8_t> long_bytes(300);
+    for (std::size_t i = 0; i < long_bytes.size(); ++i) long_bytes[i] = static_cast<std::uint8_t>(i * 7);
+    const std::vector<Case> cases = {
+        {"plain text", "Plain", T::String, "hello", 0, {}},
+        {"Chinese name and text", "服务器", T::String, "中文注册表值", 0, {}},
+        {"quotes", "Quoted", T::String, R"(say "hi" "")", 0, {}},
+        {"backslashes, trailing one too", "Path", T::String, R"(C:\Program Files\Orvex\)", 0, {}},
+        {"= and ] in the text", "Tricky", T::String, "a=b]\n[HKEY_CURRENT_USER\\x]", 0, {}},
+        {"empty text", "Empty", T::String, "", 0, {}},
+        {"line breaks", "Lines", T::String, "one\ntwo\r\nthree\n", 0, {}},
+        {"tab and a character outside the BMP", "Emoji", T::String, "a\tb 😀", 0, {}},
+        {"default value", "", T::String, "the default", 0, {}},
+        {"quotes, backslash, = and ] in the name", R"(we"ird\na=me])", T::String, "x", 0, {}},
+        {"expandable text", "Home", T::ExpandString, R"(%ORVEX_HOME%\bin)", 0, {}},
+        {"expandable Chinese text with a line break", "Note", T::ExpandString, "第一行\n%X%😀", 0, {}},
+        {"empty expandable text", "NoExpand", T::ExpandString, "", 0, {}},
+        {"dword zero", "Zero", T::DWord, "", 0, {}},
+        {"dword ten", "Port", T::DWord, "", 10, {}},
+        {"dword all ones", "Max", T::DWord, "", 0xFFFFFFFF, {}},
+        {"no bytes", "Nothing", T::Binary, "", 0, {}},
+        {"a few bytes", "Few", T::Binary, "", 0, {0x00, 0x01, 0xFF}},
+        {"bytes wrapped over many lines", "Long", T::Binary, "", 0, long_bytes},
+    };
+
+    Registry writer(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(writer.openKey(R"(Software\Orvex\Values)", true));
+    for (const Case& c : cases) {
+        switch (c.type) {
+        case T::String: writer.writeString(c.name, c.text); break;
+        case T::ExpandString: writer.writeExpandString(c.name, c.text); break;
+        case T::DWord: writer.writeInteger(c.name, c.number); break;
+        case T::Binary: writer.writeBinary(c.name, c.bytes); break;
+        }
+    }
+
+    Registry reader = fromDisk(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(reader.openKey(R"(Software\Orvex\Values)", false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        ASSERT_EQ(reader.valueType(c.name), c.type);
+        switch (c.type) {
+        case T::String:
+        case T::ExpandString: EXPECT_EQ(reader.readString(c.name), c.text); break;
+        case T::DWord: EXPECT_EQ(reader.readInteger(c.name), c.number); break;
+        case T::Binary: EXPECT_EQ(reader.readBinary(c.name), c.bytes); break;
+        }
+    }
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.name);
+    EXPECT_EQ(reader.valueNames(), names);
+
+    // A line break cannot stay inside quotes: such a text is written as its UTF-16 bytes, and every
+    // line of the file stays within the width exports use.
+    const std::string text = readFile(hive(RegistryRoot::CurrentUser));
+    EXPECT_NE(text.find("\n\"Lines\"=hex(1):6f,00,6e,00,65,00,0a,00,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n@=\"the default\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\"Path\"=\"C:\\\\Program Files\\\\Orvex\\\\\"\n"), std::string::npos);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheCaseFirstWritten) {
+    Registry registry(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey(R"(\Software\Orvex\)", true));
+    registry.writeString("ServerName", "first");
+    ASSERT_TRUE(registry.openKey(R"(SOFTWARE\\orvex)", true));
+    registry.writeString("SERVERNAME", "second");
+    EXPECT_EQ(registry.currentPath(), R"(SOFTWARE\orvex)");
+
+    Registry reader = fromDisk(RegistryRoot::CurrentUser);
+    EXPECT_TRUE(reader.keyExists(R"(software\ORVEX)"));
+    ASSERT_TRUE(reader.openKey("software", false));
+    EXPECT_EQ(reader.subKeyNames(), std::vector<std::string>{"Orvex"});
+    ASSERT_TRUE(reader.openKey(R"(software\orvex)", false));
+    EXPECT_EQ(reader.valueNames(), std::vector<std::string>{"ServerName"});
+    EXPECT_EQ(reader.readString("servername"), "second");
+    const std::string text = readFile(hive(RegistryRoot::CurrentUser));
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Orvex]\n\"ServerName\"=\"second\"\n"), std::string::npos);
+}
+
+TEST_F(RegistryTest, OpeningAnAbsentKeyWithoutCreateWritesNothing) {
+    Registry registry(RegistryRoot::LocalMachine);
+    EXPECT_FALSE(registry.openKey(R"(Software\Absent)", false));
+    EXPECT_FALSE(registry.hasCurrentKey());
+    EXPECT_FALSE(registry.keyExists(R"(Software\Absent)"));
+    EXPECT_TRUE(fs::is_empty(dir_));
+
+    // A failed open leaves the open key as it was.
+    ASSERT_TRUE(registry.openKey("Software", true));
+    EXPECT_FALSE(registry.openKey(R"(Software\Absent)", false));
+    EXPECT_EQ(registry.currentPath(), "Software");
+}
+
+TEST_F(RegistryTest, ReadsOfTheWrongTypeAndWithoutAKeyThrow) {
+    Registry registry(RegistryRoot::CurrentUser);
+    EXPECT_EQ(message([&] { registry.readString("X"); }), "No registry key is open");
+    EXPECT_EQ(message([&] { registry.writeInteger("X", 1); }), "No registry key is open");
+    ASSERT_TRUE(registry.openKey("Types", true));
+    registry.writeInteger("X", 1);
+    registry.writeBinary("Bytes", {1});
+    registry.writeExpandString("Expand", "%A%");
+
+    struct Case {
+        const char* behaviour;
+        std::function<void()> read;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"text of a dword", [&] { registry.readString("X"); }, "Invalid data type for 'X'"},
+        {"text of binary", [&] { registry.readString("Bytes"); }, "Invalid data type for 'Bytes'"},
+        {"integer of binary", [&] { registry.readInteger("Bytes"); }, "Invalid data type for 'Bytes'"},
+        {"integer of an absent value", [&] { registry.readInteger("Absent"); }, "Invalid data type for 'Absent'"},
+        {"binary of a dword", [&] { registry.readBinary("X"); }, "Invalid data type for 'X'"},
+        {"binary of an absent value", [&] { registry.readBinary("Absent"); }, "Invalid data type for 'Absent'"},
+        {"text of an absent value is empty", [&] { EXPECT_EQ(registry.readString("Absent"), ""); }, "(no RegistryError)"},
+        {"text of an expandable text", [&] { EXPECT_EQ(registry.readString("Expand"), "%A%"); }, "(no RegistryError)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(message(c.read), c.error) << c.behaviour;
+}
+
+TEST_F(RegistryTest, WritesOfNamesOrTextsTheFileCannotHoldAreRefused) {
+    Registry registry(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey("Refused", true));
+    const std::string before = readFile(hive(RegistryRoot::CurrentUser));
+    EXPECT_EQ(message([&] { registry.writeString("a\nb", "x"); }), "Invalid value name 'a\nb'");
+    EXPECT_EQ(message([&] { registry.writeString("Gbk", "\xD6\xD0"); }), "The text for 'Gbk' is not valid UTF-8");
+    EXPECT_EQ(message([&] { registry.openKey("Bad\nKey", true); }), "Invalid key name 'Bad\nKey'");
+    EXPECT_EQ(message([&] { registry.deleteKey(R"(\)"); }), "The root key cannot be deleted");
+    EXPECT_EQ(readFile(hive(RegistryRoot::CurrentUser)), before);
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesTheSubtree) {
+    Registry registry(RegistryRoot::ClassesRoot);
+    for (const char* path : {R"(A\B\C)", R"(A\B\D)", R"(A\E)"}) {
+        ASSERT_TRUE(registry.openKey(path, true));
+        registry.writeString("", path);
+    }
+    EXPECT_TRUE(registry.deleteKey(R"(a\b)"));
+    EXPECT_FALSE(registry.deleteKey(R"(a\b)"));
+    EXPECT_FALSE(registry.deleteKey(R"(a\b\c)"));
+
+    Registry reader = fromDisk(RegistryRoot::ClassesRoot);
+    EXPECT_FALSE(reader.keyExists(R"(A\B)"));
+    EXPECT_FALSE(reader.keyExists(R"(A\B\C)"));
+    ASSERT_TRUE(reader.openKey("A", false));
+    EXPECT_EQ(reader.subKeyNames(), std::vector<std::string>{"E"});
+    ASSERT_TRUE(reader.openKey(R"(A\E)", false));
+    EXPECT_EQ(reader.readString(""), R"(A\E)");
+}
+
+TEST_F(RegistryTest, ValuesAndEmptyKeysAreDeletedAndKeptAsAsked) {
+    Registry registry(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey(R"(Empty\Child)", true));
+    ASSERT_TRUE(registry.openKey("Values", true));
+    registry.writeString("Keep", "k");
+    registry.writeInteger("Drop", 1);
+    EXPECT_TRUE(registry.deleteValue("DROP"));
+    EXPECT_FALSE(registry.deleteValue("Drop"));
+
+    Registry reader = fromDisk(RegistryRoot::CurrentUser);
+    EXPECT_TRUE(reader.keyExists(R"(Empty\Child)"));
+    ASSERT_TRUE(reader.openKey("Values", false));
+    EXPECT_EQ(reader.valueNames(), std::vector<std::string>{"Keep"});
+    EXPECT_NE(readFile(hive(RegistryRoot::CurrentUser)).find("\n[HKEY_CURRENT_USER\\Empty\\Child]\n\n"),
+              std::string::npos);
+}
+
+TEST_F(RegistryTest, TheHiveIsAPrivateRegFile) {
+    const fs::path folder = dir_ / "new" / "registry";
+    use(folder);
+    const fs::path file = folder / "HKEY_LOCAL_MACHINE.reg";
+    Registry registry(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(registry.openKey(R"(Software\Orvex)", true));
+    registry.writeInteger("Port", 10);
+
+    EXPECT_EQ(registry.filePath(), file);
+    EXPECT_EQ(fileMode(folder), 0700u);
+    EXPECT_EQ(fileMode(file), 0600u);
+    EXPECT_EQ(readFile(file),
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_LOCAL_MACHINE\\Software]\n\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Orvex]\n\"Port\"=dword:0000000a\n\n");
+
+    // Wider permissions someone gave the file do not survive the next write.
+    ::chmod(file.c_str(), 0644);
+    registry.writeInteger("Port", 11);
+    EXPECT_EQ(fileMode(file), 0600u);
+    EXPECT_EQ(fileMode(fs::path(file) += ".lock"), 0600u);
+}
+
+TEST_F(RegistryTest, ReadsWhatExportsLookLike) {
+    // CRLF lines, a byte order mark, comments, upper-case hex, wrapped hex data, keys written twice.
+    writeFile(hive(RegistryRoot::CurrentUser),
+              "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+              "\r\n"
+              "; exported by hand\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Orvex]\r\n"
+              "@=\"default\"\r\n"
+              "\"Path\"=hex(2):25,00,41,00,\\\r\n"
+              "  25,00,5c,00,00,00\r\n"
+              "\"Blob\"=hex:0A,0b,\\\r\n"
+              "  0c\r\n"
+              "\"Count\"=DWORD:FFFFFFFE\r\n"
+              "\r\n"
+              "[hkey_current_user\\software\\ORVEX]\r\n"
+              "\"Later\"=\"x\"\r\n");
+    Registry registry(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey(R"(Software\Orvex)", false));
+    EXPECT_EQ(registry.readString(""), "default");
+    EXPECT_EQ(registry.valueType("Path"), RegistryValueType::ExpandString);
+    EXPECT_EQ(registry.readString("Path"), R"(%A%\)");
+    EXPECT_EQ(registry.readBinary("Blob"), (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
+    EXPECT_EQ(registry.readInteger("Count"), 0xFFFFFFFEu);
+    EXPECT_EQ(registry.readString("Later"), "x");
+    ASSERT_TRUE(registry.openKey("Software", false));
+    EXPECT_EQ(registry.subKeyNames(), std::vector<std::string>{"Orvex"});
+}
+
+TEST_F(RegistryTest, AnotherWritersChangesAreSeenByTheNextRead) {
+    const fs::path file = hive(RegistryRoot::CurrentUser);
+    Registry registry(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey("Shared", true));
+    registry.writeString("Name", "mine");
+    ASSERT_EQ(registry.readString("Name"), "mine");
+
+    // Edited in place, as an editor that rewrites the file would.
+    writeFile(file,
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_CURRENT_USER\\Shared]\n\"Name\"=\"edited on disk\"\n\n"
+              "[HKEY_CURRENT_USER\\Shared\\New]\n\n");
+    EXPECT_EQ(registry.readString("Name"), "edited on disk");
+    EXPECT_EQ(registry.subKeyNames(), std::vector<std::string>{"New"});
+
+    // A write starts from the edited file, not from what this process saw before.
+    registry.writeString("Other", "o");
+    EXPECT_EQ(fromDisk(RegistryRoot::CurrentUser).keyExists(R"(Shared\New)"), true);
+
+    fs::remove(file);
+    EXPECT_FALSE(registry.valueExists("Name"));
+    EXPECT_FALSE(registry.keyExists("Shared"));
+}
+
+TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverReplaced) {
+    struct Case {
+        const char* behaviour;
+        std::string text;
+        int line;
+        const char* reason;
+    };
+    const std::string header = "Windows Registry Editor Version 5.00\n\n";
+    const std::vector<Case> cases = {
+        {"bad header", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n", 1, "the first line is not"},
+        {"neither key nor value", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=\"1\"\ngarbage\n", 5, "neither a key nor a value"},
+        {"bad escape", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=\"x\\n\"\n", 4, "a backslash in a quoted text"},
+        {"unclosed quote", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=\"x\n", 4, "not closed"},
+        {"bad hex", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=hex:01,zz\n", 4, "bad hex byte 'zz'"},
+        {"bad hex on a continuation line", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=hex:01,\\\n  02,1G\n", 5,
+         "bad hex byte '1G'"},
+        {"odd UTF-16 bytes", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=hex(2):41,00,42\n", 4, "no UTF-16 text"},
+        {"bad dword", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=dword:12345678a\n", 4, "1 to 8 hex digits"},
+        {"unsupported type", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=hex(7):00,00\n", 4, "unsupported value type"},
+        {"value before a key", header + "\"a\"=\"1\"\n", 3, "a value before the first key"},
+        {"key of another root", header + "[HKEY_LOCAL_MACHINE\\A]\n", 3, "is not under HKEY_CURRENT_USER"},
+        {"unclosed key", header + "[HKEY_CURRENT_USER\\A\n", 3, "must end with ']'"},
+    };
+    const fs::path file = hive(RegistryRoot::CurrentUser);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        writeFile(file, c.text);
+        Registry registry(RegistryRoot::CurrentUser);
+        const std::string expected =
+            "Registry file '" + file.string() + "' is corrupt at line " + std::to_string(c.line) + ": ";
+        const std::vector<std::function<void()>> operations = {
+            [&] { registry.keyExists("A"); },
+            [&] { registry.openKey("A", false); },
+            [&] { registry.openKey("B", true); },
+            [&] { registry.deleteKey("A"); },
+        };
+        for (const auto& operation : operations) {
+            const std::string error = message(operation);
+            EXPECT_EQ(error.substr(0, expected.size()), expected);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+        EXPECT_EQ(readFile(file), c.text);
+    }
+
+    // A hive that was open before it went bad refuses value writes too; other hives keep working.
+    Registry registry(RegistryRoot::CurrentUser);
+    writeFile(file, header);
+    ASSERT_TRUE(registry.openKey("", false));
+    writeFile(file, "garbage\n");
+    EXPECT_NE(message([&] { registry.writeString("a", "b"); }).find("corrupt at line 1"), std::string::npos);
+    EXPECT_NE(message([&] { registry.readString("a"); }).find("corrupt at line 1"), std::string::npos);
+    EXPECT_EQ(readFile(file), "garbage\n");
+    Registry other(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(other.openKey("Fine", true));
+    other.writeString("a", "b");
+    EXPECT_EQ(other.readString("a"), "b");
+}
+
+TEST_F(RegistryTest, AnUnreadableHiveIsReported) {
+    fs::create_directory(hive(RegistryRoot::CurrentUser));
+    Registry registry(RegistryRoot::CurrentUser);
+    const std::string error = message([&] { registry.keyExists("A"); });
+    EXPECT_NE(error.find("'" + hive(RegistryRoot::CurrentUser).string() + "'"), std::string::npos) << error;
+}
+
+TEST_F(RegistryTest, TheFolderComesFromTheEnvironment) {
+    EXPECT_EQ(registryDirectory(), dir_);
+    ::setenv("ORVEX_REGISTRY", "", 1);
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(registryDirectory(), fs::path("/home/someone/.config/orvex/registry"));
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+void writeMany(const std::string& prefix, int count) {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (!registry.openKey(R"(Software\Shared)", true)) throw RegistryError("cannot open");
+    for (int i = 0; i < count; ++i) registry.writeString(prefix + std::to_string(i), prefix + " value " + std::to_string(i));
+}
+
+void expectAll(const std::vector<std::string>& prefixes, int count) {
+    Registry registry(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey(R"(Software\Shared)", false));
+    EXPECT_EQ(registry.valueNames().size(), prefixes.size() * count);
+    for (const std::string& prefix : prefixes)
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(registry.readString(prefix + std::to_string(i)), prefix + " value " + std::to_string(i));
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceBothKeepTheirWrites) {
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go;
+        int status = ::read(start[0], &go, 1) == 1 ? 0 : 2;
+        try {
+            writeMany("child", 200);
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    ASSERT_EQ(::write(start[1], "g", 1), 1);
+    writeMany("parent", 200);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(start[0]);
+    ::close(start[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    expectAll({"parent", "child"}, 200);
+}
+
+TEST_F(RegistryTest, ThreadsWritingAtOnceAllKeepTheirWrites) {
+    const std::vector<std::string> prefixes = {"a", "b", "c", "d"};
+    std::vector<std::thread> threads;
+    for (const std::string& prefix : prefixes) threads.emplace_back(writeMany, prefix, 50);
+    for (std::thread& thread : threads) thread.join();
+    expectAll(prefixes, 50);
+}
+
+}  // namespace
+}  // namespace orvex
