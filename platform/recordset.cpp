@@ -132,13 +132,11 @@ Variant Recordset::convertForField(const FieldDef& field, const Variant& value) 
                 return Variant(value.toDouble());
             case AdoType::adCurrency: {
                 if (value.type() == VarType::Currency) return value;
-                const Decimal exact = value.type() == VarType::Decimal ? value.decimal()
-                                      : value.type() == VarType::Text  ? Decimal::fromString(value.text())
-                                                                       : Decimal{};
-                const double d = (value.type() == VarType::Decimal || value.type() == VarType::Text)
-                                     ? exact.toDouble()
-                                     : value.toDouble();
-                const double scaled = std::nearbyint(d * 10000.0);
+                // Texts, decimals and integers convert exactly; reals round to the nearest unit.
+                if (value.type() == VarType::Decimal) return Variant(value.decimal().toCurrency());
+                if (value.type() == VarType::Text) return Variant(Decimal::fromString(value.text()).toCurrency());
+                if (value.isInteger()) return Variant(Decimal::fromString(value.toText()).toCurrency());
+                const double scaled = std::nearbyint(value.toDouble() * 10000.0);
                 if (!(std::fabs(scaled) < 9.2e18)) doesNotFit(field, "the number is out of range");
                 return Variant(Currency{static_cast<std::int64_t>(scaled)});
             }

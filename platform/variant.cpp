@@ -74,6 +74,23 @@ double Decimal::toDouble() const {
     return negative ? -magnitude : magnitude;
 }
 
+Currency Decimal::toCurrency() const {
+    u128 value = mantissa(*this);
+    if (scale <= 4) {
+        for (int i = scale; i < 4; ++i) value *= 10;  // at most 2^96 * 10^4: fits
+    } else {
+        u128 divisor = 1;
+        for (int i = 4; i < scale; ++i) divisor *= 10;
+        const u128 quotient = value / divisor, remainder = value % divisor;
+        const u128 twice = remainder * 2;
+        value = quotient + ((twice > divisor || (twice == divisor && (quotient & 1))) ? 1 : 0);
+    }
+    const u128 limit = negative ? static_cast<u128>(INT64_MAX) + 1 : static_cast<u128>(INT64_MAX);
+    if (value > limit) throw VariantError("Overflow while converting variant of type (Decimal) into type (Currency)");
+    const auto magnitude = static_cast<std::uint64_t>(value);
+    return Currency{negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude)};
+}
+
 std::string Decimal::toString() const {
     std::string digits = u128ToString(mantissa(*this));
     if (scale > 0) {

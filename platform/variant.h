@@ -60,6 +60,8 @@ struct ORVEX_EXPORT Decimal {
     bool negative = false;
 
     double toDouble() const;
+    // The value in ten-thousandths, rounded half to even; throws VariantError beyond 64 bits.
+    Currency toCurrency() const;
     std::string toString() const;  // exact, "." as separator, no exponent
     // Parses "[-]digits[.digits]"; throws VariantError when the text is no such number or too large.
     static Decimal fromString(std::string_view text);

@@ -50,6 +50,27 @@ TEST(Recordset, ValuesAreConvertedToTheFieldType) {
     rs.post();
 }
 
+TEST(Recordset, CurrencyFieldsConvertTextsAndDecimalsExactly) {
+    Recordset rs({{"amount", AdoType::adCurrency, 8}});
+    const struct {
+        Variant value;
+        std::int64_t scaled;
+    } cases[] = {
+        {Variant("922337203685477.5807"), INT64_MAX},
+        {Variant("-922337203685477.5808"), INT64_MIN},
+        {Variant("1.00005"), 10000},   // half to even
+        {Variant("1.00015"), 10002},
+        {Variant(Decimal::fromString("-2.5")), -25000},
+        {Variant(7), 70000},
+        {Variant(0.1), 1000},
+    };
+    for (const auto& c : cases) {
+        rs.appendRow({c.value});
+        EXPECT_EQ(rs.value(0).currency().scaled, c.scaled) << c.value.toText();
+    }
+    EXPECT_THROW(rs.appendRow({Variant("922337203685477.5808")}), RecordsetError);
+}
+
 TEST(Recordset, RefusesValuesThatDoNotFitAndKeepsTheRow) {
     Recordset rs = people();
     rs.first();
