@@ -13,6 +13,13 @@ const char* const kNoCurrentRecord =
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
     "record.";
 
+const char* const kNoSuchItem =
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
+
+[[noreturn]] void noSuchField(std::size_t ordinal) {
+    throw RecordsetError(std::string(kNoSuchItem) + " (" + std::to_string(ordinal) + ")");
+}
+
 [[noreturn]] void doesNotFit(const FieldDef& field, const std::string& why) {
     throw RecordsetError("The value cannot be stored in field " + field.name + ": " + why);
 }
@@ -201,8 +208,7 @@ int Recordset::findField(std::string_view name) const {
 std::size_t Recordset::fieldIndex(std::string_view name) const {
     const int index = findField(name);
     if (index < 0)
-        throw RecordsetError("Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
-                             std::string(name) + ")");
+        throw RecordsetError(std::string(kNoSuchItem) + " (" + std::string(name) + ")");
     return static_cast<std::size_t>(index);
 }
 
@@ -241,13 +247,13 @@ void Recordset::moveTo(std::size_t row) {
 
 const Variant& Recordset::value(std::size_t field) const {
     requireCurrent();
-    if (field >= fields_.size()) fieldIndex("#" + std::to_string(field));
+    if (field >= fields_.size()) noSuchField(field);
     return cells_[static_cast<std::size_t>(position_) * fields_.size() + field];
 }
 
 void Recordset::setValue(std::size_t field, const Variant& value) {
     requireCurrent();
-    if (field >= fields_.size()) fieldIndex("#" + std::to_string(field));
+    if (field >= fields_.size()) noSuchField(field);
     Variant converted = convertForField(fields_[field], value);
     const std::size_t start = static_cast<std::size_t>(position_) * fields_.size();
     if (state_ == State::Browse) {
