@@ -351,9 +351,9 @@ bool Recordset::locate(const std::vector<std::string>& fieldNames, const std::ve
             const Variant& have = cell(row, indexes[i]);
             const Variant& want = wanted[i];
             if (have.isText() && want.isText()) {
-                std::string a = have.text(), b = want.text();
-                if (options.caseInsensitive) a = codepage::asciiLower(a), b = codepage::asciiLower(b);
-                match = options.partialKey ? a.compare(0, b.size(), b) == 0 : a == b;
+                std::string_view a = have.text(), b = want.text();
+                if (options.partialKey) a = a.substr(0, b.size());
+                match = options.caseInsensitive ? codepage::equalsIgnoreCase(a, b) : a == b;
             } else {
                 match = have == want;
             }

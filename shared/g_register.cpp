@@ -121,24 +121,25 @@ void TConsole::SetCaption(const std::string& value) { writeSetting(keyPath(), "C
 void TConsole::SetCopyRight(const std::string& value) { writeSetting(keyPath(), "CopyRight", value, copyRight_); }
 void TConsole::SetDBType(const std::string& value) { writeSetting(keyPath(), "DBType", value, dbType_); }
 
+const orvex::KeySettings& TConsole::keys() const {
+    if (!keys_) keys_ = orvex::loadKeySettings();
+    return *keys_;
+}
+
 std::string TConsole::Scramble(const std::string& text, long long count) const {
     if (count < 0) throw std::out_of_range("Range check error");
-    const orvex::KeySettings keys = orvex::loadKeySettings();
-    return TMystery::ScrambleBytes(orvex::codepage::utf8ToGbk(text), count, keys.settingsTable[count > 1 ? 1 : count]);
+    return TMystery::ScrambleBytes(orvex::codepage::utf8ToGbk(text), count, keys().settingsTable[count > 1 ? 1 : count]);
 }
 
 std::string TConsole::Unscramble(const std::string& text, long long count) const {
     if (count < 0) throw std::out_of_range("Range check error");
-    const orvex::KeySettings keys = orvex::loadKeySettings();
     return orvex::codepage::gbkToUtf8Lossy(
-        TMystery::UnscrambleBytes(text, count, keys.settingsTable[count > 1 ? 1 : count]));
+        TMystery::UnscrambleBytes(text, count, keys().settingsTable[count > 1 ? 1 : count]));
 }
 
-std::string TConsole::GetDBconnPw() const { return Unscramble(dbConnPw_, orvex::loadKeySettings().dbPasswordCount); }
+std::string TConsole::GetDBconnPw() const { return Unscramble(dbConnPw_, keys().dbPasswordCount); }
 
-void TConsole::SetDBconnPw(const std::string& field) {
-    dbConnPw_ = Scramble(field, orvex::loadKeySettings().dbPasswordCount);
-}
+void TConsole::SetDBconnPw(const std::string& field) { dbConnPw_ = Scramble(field, keys().dbPasswordCount); }
 
 std::string TConsole::GetDBconnStr() const {
     const std::string password = GetDBconnPw();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/export.h"
+#include "shared/key_settings.h"
 
 // Typed access to the per-user settings of one installed product under
 // HKEY_CURRENT_USER\software\Orvex Information Technology\<product>: the product's own values,
@@ -70,7 +72,10 @@ public:
 
 private:
     std::string keyPath() const;
+    // The scramblers' key material, read once per object.
+    const orvex::KeySettings& keys() const;
 
+    mutable std::optional<orvex::KeySettings> keys_;
     std::string installPath_, dbConnStr_, dbType_, sqlDBconnStr_, dbConnPw_, accessDBConnPw_, caption_, http_,
         email_, copyRight_, administrator_;
     TOvRegister* owner_;
