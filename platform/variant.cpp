@@ -161,6 +161,11 @@ bool Variant::isInteger() const {
     }
 }
 
+void Variant::overflowError(const char* target) const {
+    throw VariantError(std::string("Overflow while converting variant of type (") + varTypeName(type_) +
+                       ") into type (" + target + ")");
+}
+
 void Variant::conversionError(const char* target) const {
     throw VariantError(std::string("Could not convert variant of type (") + varTypeName(type_) + ") into type (" +
                        target + ")");
@@ -187,8 +192,7 @@ std::int64_t Variant::toInt64() const {
     const auto fromDouble = [this](double d) {
         const double rounded = roundHalfEven(d);
         if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
-            throw VariantError(std::string("Overflow while converting variant of type (") + varTypeName(type_) +
-                               ") into type (Int64)");
+            overflowError("Int64");
         return static_cast<std::int64_t>(rounded);
     };
     switch (type_) {
@@ -202,7 +206,7 @@ std::int64_t Variant::toInt64() const {
         case VarType::UInt64: {
             const std::uint64_t u = std::get<std::uint64_t>(storage_);
             if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                throw VariantError("Overflow while converting variant of type (UInt64) into type (Int64)");
+                overflowError("Int64");
             return static_cast<std::int64_t>(u);
         }
         case VarType::Text: {
@@ -223,14 +227,13 @@ std::int32_t Variant::toInt32() const {
     std::int64_t value = 0;
     try {
         value = toInt64();
-    } catch (const VariantError&) {
-        if (type_ == VarType::Text) conversionError("Integer");
-        throw VariantError(std::string("Overflow while converting variant of type (") + varTypeName(type_) +
-                           ") into type (Integer)");
+    } catch (const VariantError& e) {
+        // Say "Integer", keeping whether the value was out of range or of no number at all.
+        if (std::string_view(e.what()).starts_with("Overflow")) overflowError("Integer");
+        conversionError("Integer");
     }
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        throw VariantError(std::string("Overflow while converting variant of type (") + varTypeName(type_) +
-                           ") into type (Integer)");
+        overflowError("Integer");
     return static_cast<std::int32_t>(value);
 }
 

@@ -142,6 +142,7 @@ private:
                                  bool, std::string, ByteArray, std::shared_ptr<Recordset>>;
     Variant(VarType type, Storage storage) : type_(type), storage_(std::move(storage)) {}
     [[noreturn]] void conversionError(const char* target) const;
+    [[noreturn]] void overflowError(const char* target) const;
 
     VarType type_ = VarType::Empty;
     Storage storage_;

@@ -126,15 +126,18 @@ const orvex::KeySettings& TConsole::keys() const {
     return *keys_;
 }
 
-std::string TConsole::Scramble(const std::string& text, long long count) const {
+// The settings table's entry for a count: the count limited to 1.
+const std::string& TConsole::permutationFor(long long count) const {
     if (count < 0) throw std::out_of_range("Range check error");
-    return TMystery::ScrambleBytes(orvex::codepage::utf8ToGbk(text), count, keys().settingsTable[count > 1 ? 1 : count]);
+    return keys().settingsTable[count > 1 ? 1 : count];
+}
+
+std::string TConsole::Scramble(const std::string& text, long long count) const {
+    return TMystery::ScrambleBytes(orvex::codepage::utf8ToGbk(text), count, permutationFor(count));
 }
 
 std::string TConsole::Unscramble(const std::string& text, long long count) const {
-    if (count < 0) throw std::out_of_range("Range check error");
-    return orvex::codepage::gbkToUtf8Lossy(
-        TMystery::UnscrambleBytes(text, count, keys().settingsTable[count > 1 ? 1 : count]));
+    return orvex::codepage::gbkToUtf8Lossy(TMystery::UnscrambleBytes(text, count, permutationFor(count)));
 }
 
 std::string TConsole::GetDBconnPw() const { return Unscramble(dbConnPw_, keys().dbPasswordCount); }

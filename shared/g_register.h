@@ -74,6 +74,7 @@ private:
     std::string keyPath() const;
     // The scramblers' key material, read once per object.
     const orvex::KeySettings& keys() const;
+    const std::string& permutationFor(long long count) const;
 
     mutable std::optional<orvex::KeySettings> keys_;
     std::string installPath_, dbConnStr_, dbType_, sqlDBconnStr_, dbConnPw_, accessDBConnPw_, caption_, http_,

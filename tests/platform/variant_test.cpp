@@ -78,6 +78,12 @@ TEST(Variant, FailedConversionsSayWhatFromAndInto) {
     } catch (const VariantError& e) {
         EXPECT_STREQ(e.what(), "Overflow while converting variant of type (Int64) into type (Integer)");
     }
+    try {
+        Variant::null().toInt32();
+        FAIL();
+    } catch (const VariantError& e) {
+        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (Integer)");
+    }
     EXPECT_THROW(Variant("abc").toInt32(), VariantError);
     EXPECT_THROW(Variant("abc").toDouble(), VariantError);
     EXPECT_THROW(Variant(ByteArray{}).toText(), VariantError);
