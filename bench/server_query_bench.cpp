@@ -1,0 +1,245 @@
+// The read frame's Query of one sm_seqno row (global bag, server-database check, connection,
+// business object, select, detached record set) next to the same select run directly through
+// sqlite3 / libpq on a connection the program holds, with the ratio of the two per database.
+// PostgreSQL runs when ORVEX_TEST_PG names a server (scripts/with-postgres sets it):
+//   scripts/with-postgres build/bin/server_query_bench
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
+#include "platform/registry.h"
+#include "schema/database_schema.h"
+#include "server/frame/blo_sm_seqno.h"
+#include "shared/g_register.h"
+#include "shared/ovparameters.h"
+
+using namespace orvex;
+
+namespace {
+
+const char* kSelect =
+    "select rid,orderno,name,codetype,prefixlen,prefixstr,seqnolen,seqno,seqtype,subsystem,remark from sm_seqno "
+    "where rid=";
+
+struct Database {
+    std::string connectionString;
+    Variant global;
+    std::int32_t rid = 0;
+};
+
+std::filesystem::path scratch() {
+    static const std::filesystem::path folder = [] {
+        char pattern[] = "/tmp/orvex-bench-XXXXXX";
+        std::filesystem::path made = mkdtemp(pattern);
+        setenv("ORVEX_REGISTRY", (made / "registry").c_str(), 1);
+        return made;
+    }();
+    return folder;
+}
+
+// A new database with one numbering rule, registered as the server's own under a product key.
+Database prepare(const std::string& product, const std::string& connectionString) {
+    scratch();
+    schema::createDatabase(connectionString);
+    TOvRegister settings;
+    settings.SetProductKey(product);
+    Registry registry(RegistryRoot::CurrentUser);
+    registry.openKey(settings.ProductPath(), true);
+    registry.writeString("VersionType", "single");
+    settings.Console().SetDBconnStr(connectionString);
+    ado::Connection connection(connectionString);
+    connection.open();
+    connection.executeRaw("insert into sm_seqno(orderno,name,prefixstr,seqno) values(1,'BX','BX',41)");
+    Database db;
+    db.connectionString = connectionString;
+    db.rid = connection.queryRaw("select rid from sm_seqno")->value(std::size_t{0}).toInt32();
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+    parsed.remove("Password");
+    TOvParameters bag;
+    bag.SetParam("DBconnStr", Variant(parsed.toString()));
+    bag.SetParam("Product", Variant(product));
+    db.global = bag.GetData();
+    return db;
+}
+
+const Database& sqliteDatabase() {
+    static const Database db = prepare("BenchLite", "Provider=SQLite;Data Source=" + (scratch() / "bench.db").string());
+    return db;
+}
+
+const Database* postgresDatabase() {
+    static const Database* db = []() -> const Database* {
+        const char* server = std::getenv("ORVEX_TEST_PG");
+        if (server == nullptr || *server == '\0') return nullptr;
+        auto parsed = ado::ConnectionString::parse(server);
+        parsed.setValue("Initial Catalog", "orvex_bench_" + std::to_string(::getpid()));
+        return new Database(prepare("BenchPg", parsed.toString()));
+    }();
+    return db;
+}
+
+void frameQuery(benchmark::State& state, const Database& db) {
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
+    for (auto _ : state) {
+        if (blo_sm_seqno_query(db.global, db.rid, rstno, rststr, rstrs) != 1 || rstrs.recordset()->recordCount() != 1)
+            state.SkipWithError("the frame's query failed");
+        benchmark::DoNotOptimize(rstrs);
+    }
+}
+
+void BM_FrameQuery_SQLite(benchmark::State& state) { frameQuery(state, sqliteDatabase()); }
+
+// What a program holding its own sqlite3 connection does for the same select.
+void BM_DirectSelect_SQLite(benchmark::State& state) {
+    const Database& db = sqliteDatabase();
+    sqlite3* handle = nullptr;
+    std::string file = ado::ConnectionString::parse(db.connectionString).value("Data Source");
+    sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    std::string sql = std::string(kSelect) + "?1";
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, db.rid);
+        int rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
+        if (rows != 1) state.SkipWithError("the direct select found no row");
+    }
+    sqlite3_close_v2(handle);
+}
+
+// The same with the statement prepared once, as a program that keeps its statements would.
+void BM_DirectPrepared_SQLite(benchmark::State& state) {
+    const Database& db = sqliteDatabase();
+    sqlite3* handle = nullptr;
+    std::string file = ado::ConnectionString::parse(db.connectionString).value("Data Source");
+    sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    std::string sql = std::string(kSelect) + "?1";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_int(stmt, 1, db.rid);
+        int rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+            ++rows;
+        }
+        sqlite3_reset(stmt);
+        if (rows != 1) state.SkipWithError("the direct select found no row");
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(handle);
+}
+
+void BM_FrameQuery_PostgreSQL(benchmark::State& state) {
+    if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
+    ado::ConnectionPool::instance().setEnabled(true);
+    frameQuery(state, *postgresDatabase());
+}
+
+void BM_FrameQueryWithoutPool_PostgreSQL(benchmark::State& state) {
+    if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
+    ado::ConnectionPool::instance().setEnabled(false);
+    frameQuery(state, *postgresDatabase());
+    ado::ConnectionPool::instance().setEnabled(true);
+}
+
+void BM_DirectSelect_PostgreSQL(benchmark::State& state) {
+    if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
+    auto cs = ado::ConnectionString::parse(postgresDatabase()->connectionString);
+    std::string source = cs.value("Data Source");
+    std::string host = source.substr(0, source.find(':'));
+    std::string port = source.find(':') == std::string::npos ? "5432" : source.substr(source.find(':') + 1);
+    std::string conninfo = "host=" + host + " port=" + port + " dbname=" + cs.value("Initial Catalog") +
+                           " user=" + cs.value("User ID") + " password=" + cs.value("Password");
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    std::string sql = std::string(kSelect) + "$1";
+    std::string rid = std::to_string(postgresDatabase()->rid);
+    const char* values[] = {rid.c_str()};
+    bool prepared = state.range(0) == 1;
+    if (prepared) PQclear(PQprepare(conn, "direct", sql.c_str(), 1, nullptr));
+    for (auto _ : state) {
+        PGresult* result = prepared ? PQexecPrepared(conn, "direct", 1, values, nullptr, nullptr, 0)
+                                    : PQexecParams(conn, sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 1)
+            state.SkipWithError("the direct select failed");
+        for (int c = 0; c < PQnfields(result); ++c) benchmark::DoNotOptimize(PQgetvalue(result, 0, c));
+        PQclear(result);
+    }
+    PQfinish(conn);
+}
+
+BENCHMARK(BM_FrameQuery_SQLite);
+BENCHMARK(BM_DirectSelect_SQLite);
+BENCHMARK(BM_DirectPrepared_SQLite);
+BENCHMARK(BM_FrameQuery_PostgreSQL)->UseRealTime();
+BENCHMARK(BM_FrameQueryWithoutPool_PostgreSQL)->UseRealTime();
+BENCHMARK(BM_DirectSelect_PostgreSQL)->UseRealTime()->Arg(0);
+BENCHMARK(BM_DirectSelect_PostgreSQL)->UseRealTime()->Arg(1)->Name("BM_DirectPrepared_PostgreSQL");
+
+// Prints the usual table, then each frame figure as a ratio of the direct select.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char* frame, const char* direct, const char* target) {
+            std::string f = frame, d = direct;
+            for (auto& [name, time] : times_) {
+                if (name.rfind(frame, 0) == 0) f = name;
+                if (name.rfind(direct, 0) == 0) d = name;
+            }
+            if (!times_.count(f) || !times_.count(d)) return;
+            std::printf("%-36s %6.2fx %-30s (target %s)\n", frame, times_[f] / times_[d], direct, target);
+        };
+        std::printf("\n");
+        ratio("BM_FrameQuery_SQLite", "BM_DirectSelect_SQLite", "1.3x");
+        ratio("BM_FrameQuery_SQLite", "BM_DirectPrepared_SQLite", "1.3x, statement prepared once");
+        ratio("BM_FrameQuery_PostgreSQL", "BM_DirectSelect_PostgreSQL", "1.5x");
+        ratio("BM_FrameQuery_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "1.5x, statement prepared once");
+        ratio("BM_FrameQueryWithoutPool_PostgreSQL", "BM_DirectSelect_PostgreSQL", "none: without the pool");
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    ado::ConnectionPool::instance().clear();
+    if (const Database* db = postgresDatabase()) {
+        auto parsed = ado::ConnectionString::parse(db->connectionString);
+        std::string name = parsed.value("Initial Catalog");
+        parsed.setValue("Initial Catalog", "postgres");
+        ado::Connection admin(parsed.toString());
+        admin.open();
+        admin.executeRaw("drop database if exists " + name + " with (force)");
+    }
+    std::filesystem::remove_all(scratch());
+    return 0;
+}

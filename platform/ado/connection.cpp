@@ -1,0 +1,138 @@
+#include "platform/ado/connection.h"
+
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/statement_trace.h"
+
+namespace orvex::ado {
+
+Connection::Connection(std::string connectionString) : connectionString_(std::move(connectionString)) {}
+
+Connection::~Connection() {
+    try {
+        close();
+    } catch (...) {
+        // a destructor cannot report; the session was discarded
+    }
+}
+
+void Connection::setConnectionString(std::string connectionString) {
+    if (connected()) throw AdoError("Operation is not allowed when the object is open.");
+    connectionString_ = std::move(connectionString);
+}
+
+void Connection::open() {
+    if (connected()) return;
+    session_ = ConnectionPool::instance().acquire(connectionString_);
+    inTransaction_ = false;
+}
+
+void Connection::close() {
+    if (!connected()) return;
+    if (inTransaction_) {
+        inTransaction_ = false;
+        StatementTrace::record("rollback", {});
+        try {
+            session_->rollback();
+        } catch (const AdoError&) {
+            session_.reset();  // a session whose transaction cannot be ended is not reused
+        }
+    }
+    giveBack();
+}
+
+void Connection::giveBack() {
+    ConnectionPool::instance().release(connectionString_, std::move(session_));
+    session_.reset();
+}
+
+Dialect Connection::dialect() const {
+    if (!connected()) throw AdoError("Operation is not allowed when the object is closed.");
+    return session_->dialect();
+}
+
+PhysicalConnection& Connection::session() {
+    if (!connected()) throw AdoError("Operation is not allowed when the object is closed.");
+    return *session_;
+}
+
+template <typename Run>
+auto Connection::guarded(Run run) -> decltype(run()) {
+    try {
+        return run();
+    } catch (const AdoError&) {
+        if (session_ && !session_->usable()) {
+            // The session is gone (server stopped, network lost): close so nothing reuses it.
+            inTransaction_ = false;
+            giveBack();
+        }
+        throw;
+    }
+}
+
+int Connection::beginTrans(bool readOnly) {
+    PhysicalConnection& s = session();
+    if (inTransaction_) throw AdoError("The connection is already in a transaction; transactions do not nest.");
+    StatementTrace::record(readOnly ? "begin read only" : "begin", {});
+    guarded([&] {
+        s.begin(readOnly);
+        return 0;
+    });
+    inTransaction_ = true;
+    return 1;
+}
+
+void Connection::commitTrans() {
+    PhysicalConnection& s = session();
+    if (!inTransaction_) throw AdoError("No transaction is active.");
+    StatementTrace::record("commit", {});
+    inTransaction_ = false;
+    guarded([&] {
+        try {
+            s.commit();
+        } catch (const AdoError&) {
+            try {
+                s.rollback();
+            } catch (const AdoError&) {
+            }
+            throw;
+        }
+        return 0;
+    });
+}
+
+void Connection::rollbackTrans() {
+    if (!connected() || !inTransaction_) return;
+    StatementTrace::record("rollback", {});
+    inTransaction_ = false;
+    guarded([&] {
+        session_->rollback();
+        return 0;
+    });
+}
+
+std::shared_ptr<Recordset> Connection::query(const std::string& sql, const Parameters& parameters) {
+    PhysicalConnection& s = session();
+    StatementTrace::record(sql, parameters);
+    return guarded([&] { return s.query(sql, parameters, false); });
+}
+
+long long Connection::execute(const std::string& sql, const Parameters& parameters) {
+    PhysicalConnection& s = session();
+    StatementTrace::record(sql, parameters);
+    return guarded([&] { return s.execute(sql, parameters, false); });
+}
+
+std::shared_ptr<Recordset> Connection::queryRaw(const std::string& sql) {
+    PhysicalConnection& s = session();
+    StatementTrace::record(sql, {});
+    return guarded([&] { return s.query(sql, {}, true); });
+}
+
+long long Connection::executeRaw(const std::string& sql) {
+    PhysicalConnection& s = session();
+    StatementTrace::record(sql, {});
+    return guarded([&] { return s.execute(sql, {}, true); });
+}
+
+}  // namespace orvex::ado

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ado/physical_connection.h"
+#include "platform/export.h"
+#include "platform/recordset.h"
+
+namespace orvex::ado {
+
+// A database connection as the program sees it: opened from an ADO-style connection string
+// ("Provider=SQLite;Data Source=<file>" or "Provider=PostgreSQL;Data Source=<host[:port]>;
+// Initial Catalog=<db>;User ID=<u>;Password=<p>"), with one transaction at a time, statements
+// with ":name" parameters bound by name, and selects fetched whole into detached record sets.
+// Opening takes an idle session from the process's pool when there is one and closing gives it
+// back, so open-per-call costs little. One thread uses a connection at a time; not copyable.
+// Every failure throws AdoError with the database's own message; a failure that breaks the
+// session closes the connection.
+class ORVEX_EXPORT Connection {
+public:
+    Connection() = default;
+    explicit Connection(std::string connectionString);
+    ~Connection();  // closes, rolling back an unfinished transaction
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::string& connectionString() const { return connectionString_; }
+    // Throws AdoError while the connection is open.
+    void setConnectionString(std::string connectionString);
+
+    void open();  // does nothing when open
+    void close();  // does nothing when closed
+    bool connected() const { return session_ != nullptr; }
+    Dialect dialect() const;  // throws when closed
+
+    // Begins a transaction and returns its nesting level (always 1: transactions do not nest).
+    // A read-only transaction refuses every write.
+    int beginTrans(bool readOnly = false);
+    void commitTrans();
+    void rollbackTrans();  // does nothing outside a transaction
+    bool inTransaction() const { return inTransaction_; }
+
+    // A select's rows; throws when the statement gives no result set.
+    std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters = {});
+    // A command's count of changed rows.
+    long long execute(const std::string& sql, const Parameters& parameters = {});
+    // The text exactly as given, without parameter markers: one statement for a query, any
+    // number for a command.
+    std::shared_ptr<Recordset> queryRaw(const std::string& sql);
+    long long executeRaw(const std::string& sql);
+
+private:
+    PhysicalConnection& session();
+    template <typename Run>
+    auto guarded(Run run) -> decltype(run());
+    void giveBack();
+
+    std::string connectionString_;
+    std::unique_ptr<PhysicalConnection> session_;
+    bool inTransaction_ = false;
+};
+
+}  // namespace orvex::ado

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ado/physical_connection.h"
+#include "platform/export.h"
+
+namespace orvex::ado {
+
+// The idle physical sessions of the process, kept per connection string so that a program that
+// opens and closes a connection for every call does not pay for a new session each time.
+// A session is handed to one caller at a time; a session that failed is never taken back; an
+// idle session that has waited long is checked with a round trip before it is handed out.
+// Thread-safe.
+class ORVEX_EXPORT ConnectionPool {
+public:
+    static ConnectionPool& instance();
+
+    // An idle session of the connection string, or a new one. Throws AdoError when a new one
+    // cannot be opened.
+    std::unique_ptr<PhysicalConnection> acquire(const std::string& connectionString);
+    // Takes a session back. Keeps it only when it is usable, outside a transaction (the caller
+    // ends it) and the connection string has fewer than the maximum idle sessions.
+    void release(const std::string& connectionString, std::unique_ptr<PhysicalConnection> session);
+
+    // Off: every acquire opens a session and every release closes it (for measurements).
+    void setEnabled(bool enabled);
+    void setMaxIdlePerConnectionString(std::size_t count);
+    // Closes every idle session.
+    void clear();
+
+    std::size_t inUse() const;  // sessions handed out and not yet released
+    std::size_t idle() const;
+    std::size_t opened() const;  // sessions opened since the process began
+
+private:
+    struct Idle {
+        std::unique_ptr<PhysicalConnection> session;
+        std::chrono::steady_clock::time_point since;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<Idle>> idle_;
+    bool enabled_ = true;
+    std::size_t maxIdle_ = 8;
+    std::size_t inUse_ = 0;
+    std::size_t opened_ = 0;
+};
+
+}  // namespace orvex::ado

@@ -1,0 +1,144 @@
+#include "platform/ado/connection_string.h"
+
+#include "platform/ado/ado_error.h"
+#include "platform/codepage.h"
+
+namespace orvex::ado {
+
+using codepage::equalsIgnoreCase;
+using codepage::asciiLower;
+using codepage::gbkLength;
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool needsQuotes(std::string_view value) {
+    if (value.empty()) return false;
+    if (value.front() == ' ' || value.back() == ' ' || value.front() == '"' || value.front() == '\'') return true;
+    return value.find(';') != std::string_view::npos;
+}
+
+std::string quoted(std::string_view value) {
+    char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
+    std::string out(1, quote);
+    for (char c : value) {
+        out += c;
+        if (c == quote) out += c;
+    }
+    out += quote;
+    return out;
+}
+
+}  // namespace
+
+ConnectionString ConnectionString::parse(std::string_view text) {
+    ConnectionString result;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t eq = text.find('=', i);
+        std::size_t semi = text.find(';', i);
+        if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
+            std::string_view rest = trimmed(text.substr(i, semi == std::string_view::npos ? text.npos : semi - i));
+            if (!rest.empty()) throw AdoError("Format of the initialization string does not conform to specification: \"" +
+                                              std::string(rest) + "\" has no \"=\"");
+            if (semi == std::string_view::npos) break;
+            i = semi + 1;
+            continue;
+        }
+        std::string key(trimmed(text.substr(i, eq - i)));
+        std::size_t j = eq + 1;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+        std::string value;
+        if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+            char quote = text[j++];
+            bool closed = false;
+            while (j < text.size()) {
+                if (text[j] == quote) {
+                    if (j + 1 < text.size() && text[j + 1] == quote) {
+                        value += quote;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                value += text[j++];
+            }
+            if (!closed) throw AdoError("Format of the initialization string does not conform to specification: "
+                                        "unterminated quote in the value of \"" + key + "\"");
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+            if (j < text.size() && text[j] != ';')
+                throw AdoError("Format of the initialization string does not conform to specification: "
+                               "text after the quoted value of \"" + key + "\"");
+        } else {
+            std::size_t end = text.find(';', j);
+            value = std::string(trimmed(text.substr(j, end == std::string_view::npos ? text.npos : end - j)));
+            j = end == std::string_view::npos ? text.size() : end;
+        }
+        if (!key.empty()) result.setValue(key, value);
+        i = j < text.size() ? j + 1 : j;
+    }
+    return result;
+}
+
+std::string ConnectionString::value(std::string_view key) const {
+    for (const auto& [k, v] : fields_)
+        if (equalsIgnoreCase(k, key)) return v;
+    return {};
+}
+
+bool ConnectionString::contains(std::string_view key) const {
+    for (const auto& field : fields_)
+        if (equalsIgnoreCase(field.first, key)) return true;
+    return false;
+}
+
+void ConnectionString::setValue(std::string_view key, std::string_view value) {
+    for (auto& field : fields_) {
+        if (equalsIgnoreCase(field.first, key)) {
+            field.second = std::string(value);
+            return;
+        }
+    }
+    fields_.emplace_back(std::string(key), std::string(value));
+}
+
+void ConnectionString::remove(std::string_view key) {
+    std::erase_if(fields_, [&](const auto& field) { return equalsIgnoreCase(field.first, key); });
+}
+
+std::string ConnectionString::toString() const {
+    std::string out;
+    for (const auto& [key, value] : fields_) {
+        if (!out.empty()) out += ';';
+        out += key;
+        out += '=';
+        out += needsQuotes(value) ? quoted(value) : value;
+    }
+    return out;
+}
+
+bool isPasswordKey(std::string_view key) {
+    return equalsIgnoreCase(key, "Password") || equalsIgnoreCase(key, "Pwd");
+}
+
+std::string maskPassword(std::string_view connectionString) {
+    try {
+        ConnectionString parsed = ConnectionString::parse(connectionString);
+        bool any = false;
+        for (const auto& field : parsed.fields()) any = any || isPasswordKey(field.first);
+        if (!any) return parsed.toString();
+        ConnectionString masked;
+        for (const auto& [key, value] : parsed.fields()) masked.setValue(key, isPasswordKey(key) ? "***" : value);
+        return masked.toString();
+    } catch (const AdoError&) {
+        return "***";
+    }
+}
+
+}  // namespace orvex::ado

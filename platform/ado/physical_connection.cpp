@@ -1,0 +1,27 @@
+#include "platform/ado/physical_connection.h"
+
+#include "platform/ado/ado_error.h"
+#include "platform/codepage.h"
+
+namespace orvex::ado {
+
+using codepage::equalsIgnoreCase;
+using codepage::asciiLower;
+using codepage::gbkLength;
+
+std::unique_ptr<PhysicalConnection> openPhysicalConnection(const ConnectionString& connectionString) {
+    std::string provider = connectionString.value("Provider");
+    if (equalsIgnoreCase(provider, "SQLite")) return openSqlite(connectionString);
+    if (equalsIgnoreCase(provider, "PostgreSQL")) return openPostgres(connectionString);
+    if (provider.empty() && connectionString.fields().empty())
+        throw AdoError("The connection string is empty: no database is named.");
+    throw AdoError("Provider cannot be found. It may not be properly installed. (Provider=" + provider + ")");
+}
+
+const Variant* findParameter(const Parameters& parameters, const std::string& name) {
+    for (const auto& [key, value] : parameters)
+        if (equalsIgnoreCase(key, name)) return &value;
+    return nullptr;
+}
+
+}  // namespace orvex::ado

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ado/connection_string.h"
+#include "platform/recordset.h"
+#include "platform/variant.h"
+
+namespace orvex::ado {
+
+// Values bound by name to the ":name" markers of a statement (names without ":", any case).
+using Parameters = std::vector<std::pair<std::string, Variant>>;
+
+enum class Dialect { SQLite, PostgreSQL };
+
+// One open session with a database server or file. Used by one thread at a time; the pool moves
+// it between threads. Every failure throws AdoError with the database's own message.
+class PhysicalConnection {
+public:
+    virtual ~PhysicalConnection() = default;
+    virtual Dialect dialect() const = 0;
+
+    // Runs one statement and returns all its rows as a detached record set. With raw set, the
+    // text is run as it is (no markers) and must be one statement. A statement that yields no
+    // result set throws.
+    virtual std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) = 0;
+    // Runs a command and returns the number of rows it changed. With raw set the text may hold
+    // several statements; the count is the last one's.
+    virtual long long execute(const std::string& sql, const Parameters& parameters, bool raw) = 0;
+
+    virtual void begin(bool readOnly) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+    // False once the session has failed in a way that makes it unfit for reuse.
+    virtual bool usable() const = 0;
+    // One round trip to the server; false when the session is gone.
+    virtual bool ping() = 0;
+};
+
+// Opens a session for a parsed connection string; the provider picks the backend
+// ("SQLite" or "PostgreSQL"). Throws AdoError when the provider is unknown or the open fails.
+std::unique_ptr<PhysicalConnection> openPhysicalConnection(const ConnectionString& connectionString);
+std::unique_ptr<PhysicalConnection> openSqlite(const ConnectionString& connectionString);
+std::unique_ptr<PhysicalConnection> openPostgres(const ConnectionString& connectionString);
+
+// Finds a parameter by name without regard to case; nullptr when absent.
+const Variant* findParameter(const Parameters& parameters, const std::string& name);
+
+}  // namespace orvex::ado

@@ -1,0 +1,345 @@
+// The network backend: a PostgreSQL server through libpq. Parameters are sent untyped, as text,
+// so the server converts them to the column's type the way the original database did.
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/ado/ado_error.h"
+#include "platform/ado/physical_connection.h"
+#include "platform/ado/sql_parameters.h"
+#include "platform/codepage.h"
+#include "platform/formats.h"
+
+namespace orvex::ado {
+
+using codepage::equalsIgnoreCase;
+using codepage::asciiLower;
+using codepage::gbkLength;
+namespace {
+
+constexpr std::size_t kStatementCacheSize = 128;
+
+// Type identifiers of the built-in types (pg_type.oid).
+enum : Oid {
+    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kMoney = 790, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083,
+    kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+struct PgResult {
+    PGresult* result;
+    ~PgResult() { PQclear(result); }
+};
+
+FieldDef fieldFor(const PGresult* result, int column) {
+    FieldDef field;
+    field.name = PQfname(result, column);
+    int modifier = PQfmod(result, column);
+    switch (PQftype(result, column)) {
+    case kBool: field.type = AdoType::adBoolean; break;
+    case kBytea: field.type = AdoType::adLongVarBinary; field.definedSize = kLongFieldSize; break;
+    case kInt8: field.type = AdoType::adBigInt; break;
+    case kInt2: field.type = AdoType::adSmallInt; break;
+    case kInt4:
+    case kOid: field.type = AdoType::adInteger; break;
+    case kFloat4: field.type = AdoType::adSingle; break;
+    case kFloat8: field.type = AdoType::adDouble; break;
+    case kMoney: field.type = AdoType::adCurrency; break;
+    case kNumeric: field.type = AdoType::adNumeric; break;
+    case kDate: field.type = AdoType::adDBDate; break;
+    case kTime: field.type = AdoType::adDBTime; break;
+    case kTimestamp:
+    case kTimestampTz: field.type = AdoType::adDBTimeStamp; break;
+    case kChar:
+    case kName:
+    case kBpchar:
+    case kVarchar:
+        if (modifier > 4) {
+            field.type = AdoType::adVarChar;
+            field.definedSize = modifier - 4;
+            break;
+        }
+        [[fallthrough]];
+    default: field.type = AdoType::adLongVarChar; field.definedSize = kLongFieldSize;
+    }
+    return field;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+DateTime isoDateTime(std::string_view text) {
+    formats::Date date;
+    formats::Time time;
+    std::sscanf(std::string(text).c_str(), "%d-%d-%d %d:%d:%d", &date.year, &date.month, &date.day, &time.hour,
+                &time.minute, &time.second);
+    if (date.year == 0) {
+        std::sscanf(std::string(text).c_str(), "%d:%d:%d", &time.hour, &time.minute, &time.second);
+        return DateTime{(time.hour * 3600.0 + time.minute * 60.0 + time.second) / 86400.0};
+    }
+    return formats::encodeDateTime(date, time);
+}
+
+Variant resultValue(const PGresult* result, int row, int column, AdoType type) {
+    if (PQgetisnull(result, row, column)) return Variant::null();
+    const char* text = PQgetvalue(result, row, column);
+    std::size_t length = static_cast<std::size_t>(PQgetlength(result, row, column));
+    switch (type) {
+    case AdoType::adBoolean: return Variant(text[0] == 't');
+    case AdoType::adSmallInt:
+    case AdoType::adInteger: return Variant(static_cast<std::int32_t>(std::strtol(text, nullptr, 10)));
+    case AdoType::adBigInt: return Variant(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
+    case AdoType::adSingle:
+    case AdoType::adDouble: return Variant(std::strtod(text, nullptr));
+    case AdoType::adNumeric: return Variant(Decimal::fromString(std::string_view(text, length)));
+    case AdoType::adCurrency: {
+        std::string plain;
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] != ',' && text[i] != '$') plain += text[i];
+        return Variant(Decimal::fromString(plain).toCurrency());
+    }
+    case AdoType::adDBDate:
+    case AdoType::adDBTime:
+    case AdoType::adDBTimeStamp: return Variant(isoDateTime(std::string_view(text, length)));
+    case AdoType::adLongVarBinary: {
+        ByteArray bytes;
+        if (length >= 2 && text[0] == '\\' && text[1] == 'x') {
+            bytes.reserve((length - 2) / 2);
+            for (std::size_t i = 2; i + 1 < length; i += 2)
+                bytes.push_back(static_cast<std::uint8_t>(hexDigit(text[i]) * 16 + hexDigit(text[i + 1])));
+        }
+        return Variant(std::move(bytes));
+    }
+    default: return Variant(std::string(text, length));
+    }
+}
+
+std::string decimalText(Currency value) {
+    std::int64_t whole = value.scaled / 10000;
+    std::int64_t fraction = value.scaled % 10000;
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%s%" PRId64 ".%04" PRId64, value.scaled < 0 ? "-" : "",
+                  whole < 0 ? -whole : whole, fraction < 0 ? -fraction : fraction);
+    return buffer;
+}
+
+// The text form of a value for an untyped parameter; false for SQL NULL.
+bool parameterText(const Variant& value, std::string& text) {
+    char buffer[40];
+    switch (value.type()) {
+    case VarType::Empty:
+    case VarType::Null: return false;
+    case VarType::Boolean: text = value.boolean() ? "1" : "0"; return true;
+    case VarType::Single:
+    case VarType::Double:
+        std::snprintf(buffer, sizeof buffer, "%.17g", value.real());
+        text = buffer;
+        return true;
+    case VarType::Currency: text = decimalText(value.currency()); return true;
+    case VarType::Decimal: text = value.decimal().toString(); return true;
+    case VarType::Date:
+        text = formats::isoDate(value.dateTime()) + " " + formats::isoTime(value.dateTime());
+        return true;
+    case VarType::Text: text = value.text(); return true;
+    case VarType::ByteArray: {
+        static const char digits[] = "0123456789abcdef";
+        text = "\\x";
+        for (std::uint8_t b : value.bytes()) {
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        return true;
+    }
+    case VarType::Dispatch: throw AdoError("A record set cannot be bound as a parameter value.");
+    case VarType::UInt64: text = std::to_string(value.unsignedInteger()); return true;
+    default: text = std::to_string(value.integer()); return true;
+    }
+}
+
+std::string hostPart(const std::string& source, std::string& port) {
+    if (!source.empty() && source.front() == '[') {
+        std::size_t close = source.find(']');
+        if (close != std::string::npos) {
+            if (close + 1 < source.size() && source[close + 1] == ':') port = source.substr(close + 2);
+            return source.substr(1, close - 1);
+        }
+    }
+    std::size_t colon = source.find(':');
+    if (colon != std::string::npos && source.find(':', colon + 1) == std::string::npos) {
+        port = source.substr(colon + 1);
+        return source.substr(0, colon);
+    }
+    return source;
+}
+
+class PostgresConnection final : public PhysicalConnection {
+public:
+    explicit PostgresConnection(const ConnectionString& cs) {
+        std::string port;
+        std::string host = hostPart(cs.value("Data Source"), port);
+        if (host.empty()) host = cs.value("Server");
+        std::string database = cs.value("Initial Catalog");
+        if (database.empty()) database = cs.value("Database");
+        std::string user = cs.value("User ID");
+        if (user.empty()) user = cs.value("UID");
+        std::string password = cs.value("Password");
+        if (password.empty()) password = cs.value("Pwd");
+        if (host.empty()) throw AdoError("The connection string names no database server (Data Source).");
+        if (database.empty()) throw AdoError("The connection string names no database (Initial Catalog).");
+        std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",
+                                      "options"};
+        std::vector<const char*> values{host.c_str(), database.c_str(), "UTF8", "10", "orvex",
+                                        "-c standard_conforming_strings=on"};
+        if (!port.empty()) keys.push_back("port"), values.push_back(port.c_str());
+        if (!user.empty()) keys.push_back("user"), values.push_back(user.c_str());
+        if (!password.empty()) keys.push_back("password"), values.push_back(password.c_str());
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+        if (conn_ == nullptr) throw AdoError("out of memory while connecting to the database server");
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            std::string message = trimmedMessage(PQerrorMessage(conn_));
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw AdoError(message);
+        }
+    }
+
+    ~PostgresConnection() override { PQfinish(conn_); }
+
+    Dialect dialect() const override { return Dialect::PostgreSQL; }
+
+    std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
+        PgResult result{raw ? PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                            : runPrepared(sql, parameters)};
+        check(result.result);
+        if (PQresultStatus(result.result) != PGRES_TUPLES_OK)
+            throw AdoError("Operation is not allowed when the object is closed.");
+        return recordsetOf(result.result);
+    }
+
+    long long execute(const std::string& sql, const Parameters& parameters, bool raw) override {
+        PgResult result{raw ? PQexec(conn_, sql.c_str()) : runPrepared(sql, parameters)};
+        check(result.result);
+        return std::atoll(PQcmdTuples(result.result));
+    }
+
+    void begin(bool readOnly) override { command(readOnly ? "begin read only" : "begin"); }
+    void commit() override {
+        PgResult result{PQexec(conn_, "commit")};
+        check(result.result);
+        // A transaction that failed earlier ends in a rollback even when asked to commit.
+        if (std::string_view(PQcmdStatus(result.result)) == "ROLLBACK")
+            throw AdoError("The transaction was rolled back by the database server.");
+    }
+    void rollback() override { command("rollback"); }
+
+    bool usable() const override { return PQstatus(conn_) == CONNECTION_OK; }
+    bool ping() override {
+        PgResult result{PQexec(conn_, "")};
+        return PQresultStatus(result.result) == PGRES_EMPTY_QUERY && PQstatus(conn_) == CONNECTION_OK;
+    }
+
+private:
+    struct Prepared {
+        std::string name;
+        std::vector<std::string> names;
+    };
+
+    static std::string trimmedMessage(const char* message) {
+        std::string text = message ? message : "";
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        if (text.starts_with("ERROR:  ")) text.erase(0, 8);
+        return text.empty() ? "the database server did not answer" : text;
+    }
+
+    void command(const char* sql) {
+        PgResult result{PQexec(conn_, sql)};
+        check(result.result);
+    }
+
+    void check(PGresult* result) {
+        ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return;
+        const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        bool unique = state != nullptr && std::string_view(state) == "23505";
+        throw AdoError(primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_)),
+                       unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
+    }
+
+    PGresult* runPrepared(const std::string& sql, const Parameters& parameters) {
+        const Prepared& prepared = statement(sql);
+        std::vector<std::string> texts(prepared.names.size());
+        std::vector<const char*> values(prepared.names.size(), nullptr);
+        for (std::size_t i = 0; i < prepared.names.size(); ++i) {
+            const Variant* value = findParameter(parameters, prepared.names[i]);
+            if (value == nullptr) throw AdoError("No value given for the parameter :" + prepared.names[i] + ".");
+            if (parameterText(*value, texts[i])) values[i] = texts[i].c_str();
+        }
+        return PQexecPrepared(conn_, prepared.name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                              nullptr, 0);
+    }
+
+    const Prepared& statement(const std::string& sql) {
+        auto found = cache_.find(sql);
+        if (found != cache_.end()) return found->second;
+        if (cache_.size() >= kStatementCacheSize) {
+            command("deallocate all");
+            cache_.clear();
+        }
+        PositionalSql positional = toPositional(sql, MarkerStyle::DollarNumber);
+        std::string name = "s" + std::to_string(++statementNumber_);
+        PgResult result{PQprepare(conn_, name.c_str(), positional.text.c_str(), 0, nullptr)};
+        check(result.result);
+        return cache_.emplace(sql, Prepared{std::move(name), std::move(positional.names)}).first->second;
+    }
+
+    std::shared_ptr<Recordset> recordsetOf(const PGresult* result) {
+        int columns = PQnfields(result);
+        int rows = PQntuples(result);
+        std::vector<FieldDef> fields;
+        fields.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) fields.push_back(fieldFor(result, c));
+        // The server counts varchar widths in characters; the record set counts GBK bytes, so
+        // widen a field to the longest value it holds.
+        for (int c = 0; c < columns; ++c) {
+            FieldDef& field = fields[static_cast<std::size_t>(c)];
+            if (field.type != AdoType::adVarChar) continue;
+            for (int r = 0; r < rows; ++r) {
+                std::size_t width = gbkLength(std::string_view(PQgetvalue(result, r, c),
+                                                               static_cast<std::size_t>(PQgetlength(result, r, c))));
+                if (width > static_cast<std::size_t>(field.definedSize)) field.definedSize = static_cast<std::int32_t>(width);
+            }
+        }
+        auto recordset = std::make_shared<Recordset>(fields);
+        std::vector<Variant> row(static_cast<std::size_t>(columns));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                row[static_cast<std::size_t>(c)] = resultValue(result, r, c, fields[static_cast<std::size_t>(c)].type);
+            recordset->appendRow(row);
+        }
+        recordset->first();
+        return recordset;
+    }
+
+    PGconn* conn_ = nullptr;
+    std::unordered_map<std::string, Prepared> cache_;
+    unsigned statementNumber_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PhysicalConnection> openPostgres(const ConnectionString& connectionString) {
+    return std::make_unique<PostgresConnection>(connectionString);
+}
+
+}  // namespace orvex::ado

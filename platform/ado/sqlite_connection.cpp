@@ -1,0 +1,408 @@
+// The embedded backend: an SQLite file opened in WAL mode.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/ado/ado_error.h"
+#include "platform/ado/physical_connection.h"
+#include "platform/ado/sql_parameters.h"
+#include "platform/codepage.h"
+#include "platform/formats.h"
+
+namespace orvex::ado {
+
+using codepage::equalsIgnoreCase;
+using codepage::asciiLower;
+using codepage::gbkLength;
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr std::size_t kStatementCacheSize = 128;
+
+// The record-set type of a column from its declared type, by SQLite's own affinity rules plus
+// the widths and kinds that the declaration names.
+bool declaredField(const char* declared, FieldDef& field) {
+    if (declared == nullptr || *declared == '\0') return false;
+    std::string decl = asciiLower(declared);
+    auto size = [&]() -> std::int32_t {
+        std::size_t open = decl.find('(');
+        if (open == std::string::npos) return 0;
+        return static_cast<std::int32_t>(std::atoi(decl.c_str() + open + 1));
+    };
+    auto has = [&](const char* word) { return decl.find(word) != std::string::npos; };
+    if (has("bigint")) field.type = AdoType::adBigInt;
+    else if (has("smallint")) field.type = AdoType::adSmallInt;
+    else if (has("bool") || decl == "bit") field.type = AdoType::adBoolean;
+    else if (has("int")) field.type = AdoType::adInteger;
+    else if (has("char") || has("clob") || has("text")) {
+        std::int32_t width = size();
+        field.type = width > 0 ? AdoType::adVarChar : AdoType::adLongVarChar;
+        field.definedSize = width > 0 ? width : kLongFieldSize;
+    } else if (has("blob") || has("binary")) {
+        field.type = AdoType::adLongVarBinary;
+        field.definedSize = kLongFieldSize;
+    } else if (has("money")) field.type = AdoType::adCurrency;
+    else if (has("real") || has("floa") || has("doub")) field.type = AdoType::adDouble;
+    else if (has("timestamp") || has("datetime")) field.type = AdoType::adDBTimeStamp;
+    else if (has("date")) field.type = AdoType::adDBDate;
+    else if (has("numeric") || has("decimal")) field.type = AdoType::adNumeric;
+    else return false;
+    return true;
+}
+
+Variant columnValue(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return Variant(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT: return Variant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return Variant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+    case SQLITE_BLOB: {
+        auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, column));
+        return Variant(ByteArray(data, data + sqlite3_column_bytes(stmt, column)));
+    }
+    default: return Variant::null();
+    }
+}
+
+// The columns of a statement as declared: names, and the types of the columns that come from a
+// table (an expression has none). Fixed for a prepared statement.
+struct DeclaredColumns {
+    std::vector<FieldDef> fields;
+    std::vector<bool> declared;
+};
+
+DeclaredColumns declaredColumns(sqlite3_stmt* stmt) {
+    DeclaredColumns columns;
+    int count = sqlite3_column_count(stmt);
+    for (int c = 0; c < count; ++c) {
+        FieldDef field;
+        field.name = sqlite3_column_name(stmt, c);
+        columns.declared.push_back(declaredField(sqlite3_column_decltype(stmt, c), field));
+        columns.fields.push_back(std::move(field));
+    }
+    return columns;
+}
+
+// Field definitions for the collected rows: the declared type where there is one, otherwise
+// the kind of the values themselves (expressions, aggregates).
+std::vector<FieldDef> fieldsFor(const DeclaredColumns& columns, const std::vector<Variant>& cells) {
+    int count = static_cast<int>(columns.fields.size());
+    std::vector<FieldDef> fields = columns.fields;
+    std::size_t rows = count == 0 ? 0 : cells.size() / static_cast<std::size_t>(count);
+    for (int c = 0; c < count; ++c) {
+        FieldDef& field = fields[static_cast<std::size_t>(c)];
+        bool declared = columns.declared[static_cast<std::size_t>(c)];
+        bool anyText = false, anyReal = false, anyBlob = false, anyBig = false;
+        std::size_t textWidth = 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const Variant& v = cells[r * static_cast<std::size_t>(count) + static_cast<std::size_t>(c)];
+            if (v.isText()) {
+                anyText = true;
+                textWidth = std::max(textWidth, gbkLength(v.text()));
+            } else if (v.type() == VarType::Double) {
+                anyReal = true;
+            } else if (v.isByteArray()) {
+                anyBlob = true;
+            } else if (v.type() == VarType::Int64 &&
+                       (v.integer() > INT32_MAX || v.integer() < INT32_MIN)) {
+                anyBig = true;
+            }
+        }
+        if (declared) {
+            // SQLite does not hold a column to its declaration; never let the record set refuse
+            // what the file holds.
+            if (field.type == AdoType::adVarChar && textWidth > static_cast<std::size_t>(field.definedSize))
+                field.definedSize = static_cast<std::int32_t>(textWidth);
+            bool numeric = field.type == AdoType::adInteger || field.type == AdoType::adSmallInt ||
+                           field.type == AdoType::adBigInt || field.type == AdoType::adDouble ||
+                           field.type == AdoType::adNumeric || field.type == AdoType::adCurrency ||
+                           field.type == AdoType::adBoolean;
+            if (numeric && (anyText || anyBlob)) {
+                field.type = AdoType::adLongVarChar;
+                field.definedSize = kLongFieldSize;
+            } else if ((field.type == AdoType::adInteger || field.type == AdoType::adSmallInt) && (anyBig || anyReal)) {
+                field.type = anyReal ? AdoType::adDouble : AdoType::adBigInt;
+            }
+            continue;
+        }
+        if (anyBlob) {
+            field.type = AdoType::adLongVarBinary;
+            field.definedSize = kLongFieldSize;
+        } else if (anyText) {
+            field.type = AdoType::adVarChar;
+            field.definedSize = static_cast<std::int32_t>(std::max<std::size_t>(textWidth, 1));
+        } else if (anyReal) {
+            field.type = AdoType::adDouble;
+        } else if (anyBig) {
+            field.type = AdoType::adBigInt;
+        } else if (rows > 0) {
+            field.type = AdoType::adInteger;
+        } else {
+            field.type = AdoType::adVarChar;
+            field.definedSize = 255;
+        }
+    }
+    return fields;
+}
+
+bool onlyBlanks(const char* tail) {
+    if (tail == nullptr) return true;
+    std::string_view rest(tail);
+    while (!rest.empty()) {
+        if (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' || rest.front() == '\r' ||
+            rest.front() == ';') {
+            rest.remove_prefix(1);
+        } else if (rest.starts_with("--")) {
+            std::size_t end = rest.find('\n');
+            rest = end == rest.npos ? std::string_view() : rest.substr(end + 1);
+        } else if (rest.starts_with("/*")) {
+            std::size_t end = rest.find("*/");
+            rest = end == rest.npos ? std::string_view() : rest.substr(end + 2);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+class SqliteConnection final : public PhysicalConnection {
+public:
+    explicit SqliteConnection(const std::string& path) {
+        if (path.empty()) throw AdoError("The connection string names no database file (Data Source).");
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw AdoError(message + ": " + path);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        try {
+            run("PRAGMA journal_mode=WAL");
+            run("PRAGMA synchronous=NORMAL");
+            run("PRAGMA foreign_keys=ON");
+            run("PRAGMA case_sensitive_like=ON");
+        } catch (...) {
+            sqlite3_close_v2(db_);
+            throw;
+        }
+    }
+
+    ~SqliteConnection() override {
+        for (auto& [text, cached] : cache_) sqlite3_finalize(cached.stmt);
+        sqlite3_close_v2(db_);
+    }
+
+    Dialect dialect() const override { return Dialect::SQLite; }
+
+    std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
+        if (raw) {
+            const char* tail = nullptr;
+            sqlite3_stmt* stmt = prepare(sql, &tail);
+            Finalizer guard{stmt};
+            if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
+            if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
+            return fetch(stmt, declaredColumns(stmt));
+        }
+        Cached& cached = statement(sql);
+        Resetter guard{cached.stmt};
+        bind(cached, parameters);
+        return fetch(cached.stmt, cached.columns);
+    }
+
+    long long execute(const std::string& sql, const Parameters& parameters, bool raw) override {
+        if (raw) {
+            long long changed = 0;
+            const char* rest = sql.c_str();
+            while (!onlyBlanks(rest)) {
+                const char* tail = nullptr;
+                sqlite3_stmt* stmt = prepare(rest, &tail);
+                Finalizer guard{stmt};
+                if (stmt != nullptr) changed = stepAll(stmt);
+                rest = tail;
+            }
+            return changed;
+        }
+        Cached& cached = statement(sql);
+        Resetter guard{cached.stmt};
+        bind(cached, parameters);
+        return stepAll(cached.stmt);
+    }
+
+    void begin(bool readOnly) override {
+        run(readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+        if (readOnly) {
+            run("PRAGMA query_only=1");
+            readOnly_ = true;
+        }
+    }
+    void commit() override {
+        run("COMMIT");
+        endReadOnly();
+    }
+    void rollback() override {
+        if (sqlite3_get_autocommit(db_) == 0) run("ROLLBACK");
+        endReadOnly();
+    }
+
+    bool usable() const override { return !broken_; }
+    bool ping() override { return !broken_; }
+
+private:
+    struct Cached {
+        sqlite3_stmt* stmt = nullptr;
+        std::vector<std::string> names;
+        DeclaredColumns columns;
+    };
+    struct Finalizer {
+        sqlite3_stmt* stmt;
+        ~Finalizer() { sqlite3_finalize(stmt); }
+    };
+    struct Resetter {
+        sqlite3_stmt* stmt;
+        ~Resetter() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    };
+
+    [[noreturn]] void fail(int rc) {
+        int primary = rc & 0xff;
+        if (primary == SQLITE_IOERR || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ||
+            primary == SQLITE_CANTOPEN || primary == SQLITE_NOMEM)
+            broken_ = true;
+        bool unique = rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
+        throw AdoError(sqlite3_errmsg(db_), unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
+    }
+
+    void run(const char* sql) {
+        char* error = nullptr;
+        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            std::string message = error ? error : sqlite3_errstr(rc);
+            sqlite3_free(error);
+            int primary = rc & 0xff;
+            if (primary == SQLITE_IOERR || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) broken_ = true;
+            throw AdoError(message);
+        }
+    }
+
+    void endReadOnly() {
+        if (readOnly_) {
+            readOnly_ = false;
+            run("PRAGMA query_only=0");
+        }
+    }
+
+    sqlite3_stmt* prepare(const std::string& sql, const char** tail) {
+        return prepare(sql.c_str(), tail);
+    }
+    sqlite3_stmt* prepare(const char* sql, const char** tail) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, tail);
+        if (rc != SQLITE_OK) fail(rc);
+        if (stmt == nullptr) throw AdoError("The statement text is empty.");
+        return stmt;
+    }
+
+    Cached& statement(const std::string& sql) {
+        auto found = cache_.find(sql);
+        if (found != cache_.end()) return found->second;
+        if (cache_.size() >= kStatementCacheSize) {
+            for (auto& [text, cached] : cache_) sqlite3_finalize(cached.stmt);
+            cache_.clear();
+        }
+        PositionalSql positional = toPositional(sql, MarkerStyle::QuestionNumber);
+        const char* tail = nullptr;
+        sqlite3_stmt* stmt = prepare(positional.text, &tail);
+        if (!onlyBlanks(tail)) {
+            sqlite3_finalize(stmt);
+            throw AdoError("A statement with parameters may hold only one statement.");
+        }
+        return cache_.emplace(sql, Cached{stmt, std::move(positional.names), declaredColumns(stmt)}).first->second;
+    }
+
+    void bind(const Cached& cached, const Parameters& parameters) {
+        for (std::size_t i = 0; i < cached.names.size(); ++i) {
+            const Variant* value = findParameter(parameters, cached.names[i]);
+            if (value == nullptr) throw AdoError("No value given for the parameter :" + cached.names[i] + ".");
+            bindValue(cached.stmt, static_cast<int>(i + 1), *value);
+        }
+    }
+
+    void bindValue(sqlite3_stmt* stmt, int index, const Variant& value) {
+        int rc = SQLITE_OK;
+        switch (value.type()) {
+        case VarType::Empty:
+        case VarType::Null: rc = sqlite3_bind_null(stmt, index); break;
+        case VarType::Boolean: rc = sqlite3_bind_int(stmt, index, value.boolean() ? 1 : 0); break;
+        case VarType::Single:
+        case VarType::Double: rc = sqlite3_bind_double(stmt, index, value.real()); break;
+        case VarType::Currency:
+        case VarType::Decimal: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
+        case VarType::Date: {
+            std::string text = formats::isoDate(value.dateTime());
+            if (value.dateTime().days != formats::dateOnly(value.dateTime()).days) text += " " + formats::isoTime(value.dateTime());
+            rc = sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case VarType::Text:
+            rc = sqlite3_bind_text(stmt, index, value.text().data(), static_cast<int>(value.text().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case VarType::ByteArray:
+            rc = sqlite3_bind_blob(stmt, index, value.bytes().data(), static_cast<int>(value.bytes().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        case VarType::Dispatch: throw AdoError("A record set cannot be bound as a parameter value.");
+        default:
+            if (value.type() == VarType::UInt64 && value.unsignedInteger() > INT64_MAX)
+                throw AdoError("Parameter value is out of range.");
+            rc = sqlite3_bind_int64(stmt, index, value.integer());
+        }
+        if (rc != SQLITE_OK) fail(rc);
+    }
+
+    long long stepAll(sqlite3_stmt* stmt) {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) fail(rc);
+        return sqlite3_column_count(stmt) == 0 || !sqlite3_stmt_readonly(stmt) ? sqlite3_changes64(db_) : 0;
+    }
+
+    std::shared_ptr<Recordset> fetch(sqlite3_stmt* stmt, const DeclaredColumns& declared) {
+        int columns = sqlite3_column_count(stmt);
+        if (columns == 0) throw AdoError("Operation is not allowed when the object is closed.");
+        std::vector<Variant> cells;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c) cells.push_back(columnValue(stmt, c));
+        if (rc != SQLITE_DONE) fail(rc);
+        auto recordset = std::make_shared<Recordset>(fieldsFor(declared, cells));
+        std::vector<Variant> row(static_cast<std::size_t>(columns));
+        for (std::size_t start = 0; start < cells.size(); start += row.size()) {
+            std::move(cells.begin() + static_cast<std::ptrdiff_t>(start),
+                      cells.begin() + static_cast<std::ptrdiff_t>(start + row.size()), row.begin());
+            recordset->appendRow(row);
+        }
+        recordset->first();
+        return recordset;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, Cached> cache_;
+    bool broken_ = false;
+    bool readOnly_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PhysicalConnection> openSqlite(const ConnectionString& connectionString) {
+    return std::make_unique<SqliteConnection>(connectionString.value("Data Source"));
+}
+
+}  // namespace orvex::ado

@@ -1,0 +1,79 @@
+#include "schema/database_schema.h"
+
+#include <sqlite3.h>
+
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
+#include "platform/codepage.h"
+#include "schema/schema_scripts.h"
+
+namespace orvex::schema {
+namespace {
+
+void createSqliteFile(const std::string& path) {
+    if (path.empty()) throw SchemaError("The connection string names no database file (Data Source).");
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::string message = rc == SQLITE_OK ? "" : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) throw SchemaError("Cannot create the database file " + path + ": " + message);
+}
+
+std::string quotedIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+// Opens the PostgreSQL database, creating it first when the server says it does not exist.
+void openPostgres(ado::Connection& connection, const ado::ConnectionString& parsed) {
+    try {
+        connection.open();
+        return;
+    } catch (const ado::AdoError& e) {
+        if (std::string(e.what()).find("does not exist") == std::string::npos) throw;
+    }
+    ado::ConnectionString maintenance = parsed;
+    maintenance.setValue("Initial Catalog", "postgres");
+    {
+        ado::Connection server(maintenance.toString());
+        server.open();
+        server.executeRaw("create database " + quotedIdentifier(parsed.value("Initial Catalog")) +
+                          " encoding 'UTF8' template template0");
+    }
+    connection.open();
+}
+
+}  // namespace
+
+void createDatabase(const std::string& connectionString) {
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+    std::string provider = parsed.value("Provider");
+    std::string dialect;
+    ado::Connection connection(connectionString);
+    std::string countTables;
+    if (codepage::equalsIgnoreCase(provider, "SQLite")) {
+        dialect = "sqlite";
+        createSqliteFile(parsed.value("Data Source"));
+        connection.open();
+        countTables = "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'";
+    } else if (codepage::equalsIgnoreCase(provider, "PostgreSQL")) {
+        dialect = "postgresql";
+        openPostgres(connection, parsed);
+        countTables = "select count(*) from information_schema.tables where table_schema=current_schema()";
+    } else {
+        throw SchemaError("Unknown database provider \"" + provider + "\": use SQLite or PostgreSQL.");
+    }
+    if (connection.queryRaw(countTables)->value(std::size_t{0}).toInt64() != 0)
+        throw SchemaError("The database already holds tables; a new database must be empty.");
+    connection.beginTrans();
+    for (const SchemaScript& script : schemaScripts())
+        if (script.dialect == dialect) connection.executeRaw(script.sql);
+    connection.commitTrans();
+}
+
+}  // namespace orvex::schema

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Creating a new, empty database of the system.
+namespace orvex::schema {
+
+class SchemaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Creates every table of the system in the database the connection string names, in one
+// transaction. An SQLite file is created when absent; a PostgreSQL database is created when
+// absent (the user needs the right to create databases). A database that already holds tables
+// is refused with SchemaError and left alone; database failures throw ado::AdoError.
+void createDatabase(const std::string& connectionString);
+
+}  // namespace orvex::schema

@@ -1,0 +1,24 @@
+-- Numbering rules and the dictionary values in use.
+
+create table sm_seqno (
+    rid integer primary key autoincrement,
+    orderno integer not null default 0,
+    name varchar(40) not null default '',
+    codetype varchar(20) not null default '',
+    prefixlen integer not null default 0,
+    prefixstr varchar(20) not null default '',
+    seqnolen integer not null default 0,
+    seqno integer not null default 0,
+    seqtype varchar(20) not null default '',
+    subsystem varchar(40) not null default '',
+    remark varchar(200) not null default ''
+);
+create unique index sm_seqno_ak on sm_seqno (name);
+
+create table sm_datadic_desc (
+    rid integer primary key autoincrement,
+    orderno integer not null default 0,
+    datadictype varchar(40) not null default '',
+    name varchar(100) not null default ''
+);
+create unique index sm_datadic_desc_ak on sm_datadic_desc (datadictype, name);

@@ -1,0 +1,94 @@
+#include "server/frame/bfo_vno.h"
+
+#include "platform/codepage.h"
+#include "server/frame/dpo_connect.h"
+#include "server/frame/dpo_sm_seqno.h"
+#include "server/frame/parameter_bags.h"
+#include "server/frame/server_database.h"
+#include "server/frame/server_error.h"
+
+using orvex::Variant;
+
+namespace BFO_Vno {
+namespace {
+
+constexpr std::int64_t kNumberWidth = 12;
+
+std::string withoutBlanks(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string connectionFor(const Variant& GlobalParamstr) {
+    return orvex::server::serverConnectionString(orvex::server::loadBag(GlobalParamstr));
+}
+
+}  // namespace
+
+std::string FormatVno(const std::string& prefix, std::int64_t number) {
+    std::string digits = std::to_string(number);
+    std::int64_t zeros = kNumberWidth - static_cast<std::int64_t>(orvex::codepage::gbkLength(prefix)) -
+                         static_cast<std::int64_t>(digits.size());
+    return withoutBlanks(prefix) + std::string(zeros >= 1 ? static_cast<std::size_t>(zeros) : 0, '0') + digits;
+}
+
+int NewVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::string& Seqno, std::int32_t&,
+           std::string& rststr, Variant& rstrs) {
+    Seqno.clear();
+    rststr.clear();
+    rstrs = Variant();
+    Tdpo_connect connect(connectionFor(GlobalParamstr));
+    Tdpo_sm_seqno dpo(connect.GetConnection());
+    bool begun = false;
+    try {
+        connect.BeginTrans();
+        begun = true;
+        dpo.Clear();
+        dpo.Set("name", Variant(SequenceName));
+        dpo.LocateByAK();
+        auto rule = dpo.GetRecordset();
+        rstrs = Variant(rule);
+        Variant rid = Variant(rule->value("rid").toInt32());
+        std::string prefix = rule->value("prefixstr").isNull() ? "" : rule->value("prefixstr").toText();
+        // One increment and a read-back in this transaction: two draws never see the same number.
+        orvex::ado::Connection& connection = connect.GetConnection();
+        if (connection.execute("update sm_seqno set seqno=seqno+1 where rid=:H_rid", {{"H_rid", rid}}) != 1)
+            throw orvex::server::BusinessError(
+                "按照主键进行[流水号控制表(sm_seqno)]表的记录更新时，未更新到记录，可能记录已被别人删除!");
+        auto drawn = connection.query("select seqno from sm_seqno where rid=:H_rid", {{"H_rid", rid}});
+        Seqno = FormatVno(prefix, drawn->value(std::size_t{0}).toInt64());
+        connect.CommitTrans();
+        return 1;
+    } catch (const std::exception& e) {
+        rststr = e.what();
+        Seqno.clear();
+    }
+    if (begun) {
+        try {
+            connect.RollbackTrans();
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+int PeekVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::string& Seqno, std::int32_t&,
+            std::string& rststr, Variant& rstrs) {
+    Seqno.clear();
+    rststr.clear();
+    rstrs = Variant();
+    Tdpo_connect connect(connectionFor(GlobalParamstr));
+    Tdpo_sm_seqno dpo(connect.GetConnection());
+    dpo.Clear();
+    dpo.Set("name", Variant(SequenceName));
+    dpo.LocateByAK();
+    auto rule = dpo.GetRecordset();
+    rstrs = Variant(rule);
+    std::string prefix = rule->value("prefixstr").isNull() ? "" : rule->value("prefixstr").toText();
+    Seqno = FormatVno(prefix, rule->value("seqno").toInt64() + 1);
+    return 1;
+}
+
+}  // namespace BFO_Vno

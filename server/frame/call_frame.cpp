@@ -1,0 +1,85 @@
+#include "server/frame/call_frame.h"
+
+#include "server/frame/hwo_sm_datadic_desc.h"
+
+namespace orvex::server {
+
+int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps, bool readOnly) {
+    bool begun = false;
+    try {
+        connect.BeginTrans(readOnly);
+        begun = true;
+        steps();
+        connect.CommitTrans();
+        return 1;
+    } catch (const std::exception& e) {
+        rststr = e.what();
+    } catch (...) {
+        rststr = "服务器内部错误";
+    }
+    if (begun) {
+        try {
+            connect.RollbackTrans();
+        } catch (...) {
+            // the connection is discarded when it closes; the message above is the one that counts
+        }
+    }
+    return 0;
+}
+
+int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
+                      bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
+                      const std::function<void(TEntityBusinessObject&)>& operation) {
+    return WriteFrameWithBag(
+        settings, GlobalParamstr, OperationParamstr, forInsert, rstno, rststr, rstrs,
+        [&settings](ado::Connection& connection) { return std::make_unique<TEntityBusinessObject>(settings, connection); },
+        operation);
+}
+
+int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
+                      bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
+                      const MakeBusinessObject<TEntityBusinessObject>& make,
+                      const std::function<void(TEntityBusinessObject&)>& operation) {
+    TOvParameters global = loadBag(GlobalParamstr);
+    TOvParameters operationBag = loadBag(OperationParamstr);
+    TOvParameters recorderBag;
+    Tdpo_connect connect(serverConnectionString(global));
+    std::unique_ptr<TEntityBusinessObject> bfo = make(connect.GetConnection());
+    Thwo_sm_datadic_desc recorder(connect.GetConnection());
+    std::vector<std::unique_ptr<TEntityBusinessObject>> referenced;
+    for (const ReferencedRow& reference : settings.referencedRows)
+        referenced.push_back(std::make_unique<TEntityBusinessObject>(*reference.table, connect.GetConnection()));
+
+    // Referenced rows must exist before anything is written.
+    try {
+        for (std::size_t i = 0; i < settings.referencedRows.size(); ++i) {
+            Variant value = operationBag.GetParam(settings.referencedRows[i].column);
+            if (!forInsert && value.isEmpty()) continue;
+            TEntityDataObject& dpo = referenced[i]->DataObject();
+            dpo.Clear();
+            dpo.SetRid(value);
+            dpo.LocateByPK();
+        }
+    } catch (const std::exception& e) {
+        rststr = e.what();
+        return 0;
+    }
+
+    return runInTransaction(connect, rststr, [&] {
+        for (const DictionaryColumn& dictionary : settings.dictionaryColumns) {
+            Variant value = operationBag.GetParam(dictionary.column);
+            if (value.isEmpty()) continue;
+            recorderBag.Clear();
+            recorderBag.SetParam("datadictype", Variant(dictionary.dictionaryType));
+            recorderBag.SetParam("name", value);
+            rststr.clear();
+            rstrs = Variant();
+            recorder.RecordValue(GlobalParamstr, recorderBag.GetData(), rstno, rststr, rstrs);
+        }
+        rststr.clear();
+        rstrs = Variant();
+        operation(*bfo);
+    });
+}
+
+}  // namespace orvex::server

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/variant.h"
+#include "server/frame/dpo_connect.h"
+#include "server/frame/entity_business_object.h"
+#include "server/frame/parameter_bags.h"
+#include "server/frame/server_database.h"
+#include "server/frame/table_settings.h"
+#include "shared/ovparameters.h"
+
+// The four frames in which every transaction function of the servers runs. Each rebuilds the
+// global bag, opens the call's own connection to the server's database, creates the business
+// object on it, runs the operation and frees everything before it returns. The read and stub
+// frames let failures travel to the caller (the server object turns them into result 0); the
+// write frames catch every failure, roll back and return 0 with the message in rststr.
+namespace orvex::server {
+
+// What the server object does around each transaction function: result 0 and the message in
+// rststr for any exception, rstno untouched.
+template <typename Call>
+int guardCall(std::string& rststr, Call&& call) noexcept {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        rststr = e.what();
+    } catch (...) {
+        rststr = "服务器内部错误";
+    }
+    return 0;
+}
+
+// Begins a transaction, runs the steps and commits; on a failure records the message, rolls
+// back what was begun and returns 0.
+int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps,
+                     bool readOnly = false);
+
+template <typename BusinessObject>
+using MakeBusinessObject = std::function<std::unique_ptr<BusinessObject>(ado::Connection&)>;
+
+// Read frame: no transaction, nothing caught.
+template <typename BusinessObject, typename Operation>
+int ReadFrame(const Variant& GlobalParamstr, const MakeBusinessObject<BusinessObject>& make, Operation&& operation) {
+    TOvParameters global = loadBag(GlobalParamstr);
+    Tdpo_connect connect(serverConnectionString(global));
+    std::unique_ptr<BusinessObject> bfo = make(connect.GetConnection());
+    operation(*bfo);
+    return 1;
+}
+
+// Stub frame: opens the connection and creates the business object, and does nothing more.
+template <typename BusinessObject>
+int StubFrame(const Variant& GlobalParamstr, const MakeBusinessObject<BusinessObject>& make) {
+    TOvParameters global = loadBag(GlobalParamstr);
+    Tdpo_connect connect(serverConnectionString(global));
+    std::unique_ptr<BusinessObject> bfo = make(connect.GetConnection());
+    return 1;
+}
+
+// Write frame: the operation in a transaction.
+template <typename BusinessObject, typename Operation>
+int WriteFrame(const Variant& GlobalParamstr, std::string& rststr, const MakeBusinessObject<BusinessObject>& make,
+               Operation&& operation) {
+    TOvParameters global = loadBag(GlobalParamstr);
+    Tdpo_connect connect(serverConnectionString(global));
+    std::unique_ptr<BusinessObject> bfo = make(connect.GetConnection());
+    return runInTransaction(connect, rststr, [&] { operation(*bfo); });
+}
+
+// Write frame with an operation bag (Insert, Update, LoadExcel): the referenced rows are located
+// before the transaction; inside it the bag's dictionary-coded values are recorded, then the
+// operation runs. forInsert: every referenced row is located, else only those the bag names.
+int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
+                      bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
+                      const std::function<void(TEntityBusinessObject&)>& operation);
+
+// The same for a table whose business object is not the plain engine.
+int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
+                      bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
+                      const MakeBusinessObject<TEntityBusinessObject>& make,
+                      const std::function<void(TEntityBusinessObject&)>& operation);
+
+}  // namespace orvex::server

@@ -1,0 +1,14 @@
+#include "server/frame/dpo_execsql.h"
+
+Tdpo_execsql::Tdpo_execsql(orvex::ado::Connection& connection) : connection_(connection) { connection_.open(); }
+
+Tdpo_execsql::~Tdpo_execsql() {
+    try {
+        connection_.close();
+    } catch (...) {
+    }
+}
+
+long long Tdpo_execsql::ExecSql() { return connection_.executeRaw(sql_); }
+
+void Tdpo_execsql::Open() { recordset_ = connection_.queryRaw(sql_); }

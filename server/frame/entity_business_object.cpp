@@ -1,0 +1,238 @@
+#include "server/frame/entity_business_object.h"
+
+#include "server/frame/server_error.h"
+
+namespace orvex::server {
+
+TEntityBusinessObject::TEntityBusinessObject(const TableSettings& settings, ado::Connection& connection)
+    : settings_(settings), connection_(connection),
+      dpo_(std::make_unique<TEntityDataObject>(settings, connection)) {}
+
+TEntityBusinessObject::~TEntityBusinessObject() = default;
+
+void TEntityBusinessObject::copyColumns(const TOvParameters& bag, BagColumns how, bool withRid) {
+    for (std::size_t i = withRid ? 0 : 1; i < settings_.columns.size(); ++i) {
+        const std::string& column = settings_.columns[i].name;
+        Variant value = bag.GetParam(column);
+        if (how == BagColumns::Present && value.isEmpty()) continue;
+        if (how == BagColumns::NonEmpty && (value.isEmpty() || (value.isText() && value.text().empty()))) continue;
+        if (i == 0) dpo_->SetRid(value);
+        else dpo_->Set(column, value);
+    }
+}
+
+TEntityDataObject& TEntityBusinessObject::other(const TableSettings& table) {
+    for (auto& dpo : others_)
+        if (&dpo->Settings() == &table) return *dpo;
+    others_.push_back(std::make_unique<TEntityDataObject>(table, connection_));
+    return *others_.back();
+}
+
+int TEntityBusinessObject::Delete(const Variant&, std::int32_t rid, std::int32_t&, std::string& rststr,
+                                  Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    for (const TableReference& check : settings_.deleteChecks) {
+        TEntityDataObject& dpo = other(*check.table);
+        dpo.Clear();
+        dpo.Set(check.column, Variant(rid));
+        dpo.CheckRef(check.column);
+    }
+    dpo_->Clear();
+    dpo_->SetRid(Variant(rid));
+    dpo_->DeleteByPK();
+    for (const TableReference& cascade : settings_.deleteCascades) {
+        TEntityDataObject& dpo = other(*cascade.table);
+        dpo.Clear();
+        dpo.Set(cascade.column, Variant(rid));
+        dpo.DeleteByRef();
+    }
+    return 1;
+}
+
+int TEntityBusinessObject::IsEqual(const Variant&, const Variant& isequalParamstr, std::int32_t&,
+                                   std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(isequalParamstr);
+    dpo_->Clear();
+    copyColumns(bag, BagColumns::Present, true);
+    dpo_->IsEqual();  // the outcome is not reported; the caller compares the returned row
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::ExchgOrdno(const Variant&, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0,
+                                      std::int32_t& ord1, std::int32_t&, std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    dpo_->Clear();
+    dpo_->SetRid(Variant(rid0));
+    dpo_->LocateByPK();
+    ord1 = dpo_->GetRecordset()->value("orderno").toInt32();
+    dpo_->SetRid(Variant(rid1));
+    dpo_->LocateByPK();
+    ord0 = dpo_->GetRecordset()->value("orderno").toInt32();
+    dpo_->Clear();
+    dpo_->SetRid(Variant(rid0));
+    dpo_->Set("orderno", Variant(ord0));
+    dpo_->UpdateByPK();
+    dpo_->SetRid(Variant(rid1));
+    dpo_->Set("orderno", Variant(ord1));
+    dpo_->UpdateByPK();
+    return 1;
+}
+
+int TEntityBusinessObject::Insert(const Variant&, const Variant& InsertParamstr, std::int32_t&, std::string& rststr,
+                                  Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(InsertParamstr);
+    dpo_->Clear();
+    copyColumns(bag, BagColumns::Every, true);
+    dpo_->SetDefaults();
+    dpo_->Insert();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::Locate(const Variant&, std::int32_t rid, std::int32_t&, std::string& rststr,
+                                  Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    dpo_->Clear();
+    dpo_->SetRid(Variant(rid));
+    dpo_->LocateByPK();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::LocateByAK(const Variant&, const Variant& LocateByAKParamstr, std::int32_t&,
+                                      std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(LocateByAKParamstr);
+    dpo_->Clear();
+    for (const std::string& column : settings_.uniqueKey) dpo_->Set(column, bag.GetParam(column));
+    dpo_->LocateByAK();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::Query(const Variant&, std::int32_t rid, std::int32_t&, std::string& rststr,
+                                 Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    dpo_->Clear();
+    dpo_->SetRid(Variant(rid));
+    dpo_->QueryByPK();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::Update(const Variant&, std::int32_t rid, const Variant& UpdateParamstr, std::int32_t&,
+                                  std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(UpdateParamstr);
+    dpo_->Clear();
+    dpo_->SetRid(Variant(rid));
+    copyColumns(bag, BagColumns::Every, false);
+    dpo_->UpdateByPK();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::QueryBlurBy(const Variant&, const Variant& QueryBlurByParamstr, std::int32_t&,
+                                       std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(QueryBlurByParamstr);
+    dpo_->Clear();
+    copyColumns(bag, BagColumns::NonEmpty, true);
+    dpo_->QueryBlurBy();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::QueryMatchBy(const Variant&, const Variant& QueryMatchByParamstr, std::int32_t&,
+                                        std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(QueryMatchByParamstr);
+    dpo_->Clear();
+    copyColumns(bag, BagColumns::NonEmpty, true);
+    dpo_->QueryMatchBy();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::Search(const Variant&, const std::string& SearchValue, const Variant& searchParamstr,
+                                  std::int32_t&, std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(searchParamstr);
+    dpo_->Clear();
+    dpo_->SetSearchValue(SearchValue);
+    copyColumns(bag, BagColumns::NonEmpty, true);
+    dpo_->Search();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::GetPropertyStr(const Variant&, std::int32_t rid, std::string& propstr, std::int32_t&,
+                                          std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    propstr.clear();
+    dpo_->Clear();
+    dpo_->SetRid(Variant(rid));
+    dpo_->QueryByPK();
+    auto found = dpo_->GetRecordset();
+    propstr = found->recordCount() == 1 ? found->value(settings_.propertyColumn).toText() : "请选择";
+    return 1;
+}
+
+int TEntityBusinessObject::GetDefault(const Variant&, const Variant& defaultParamstr, std::int32_t&,
+                                      std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(defaultParamstr);
+    dpo_->Clear();
+    for (const std::string& column : settings_.defaultFilter) dpo_->Set(column, bag.GetParam(column));
+    dpo_->QueryMatchBy();
+    rstrs = rows();
+    return 1;
+}
+
+int TEntityBusinessObject::LoadExcel(const Variant&, const Variant& LoadParamstr, std::int32_t&, std::string& rststr,
+                                     Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    TOvParameters bag = loadBag(LoadParamstr);
+    dpo_->Clear();
+    copyColumns(bag, BagColumns::Every, true);
+    dpo_->SetDefaults();
+    dpo_->QueryByAK();
+    std::shared_ptr<Recordset> held = dpo_->GetRecordset();
+    if (held->recordCount() == 0) {
+        dpo_->Insert();
+        rstrs = rows();
+        return 1;
+    }
+    if (held->recordCount() > 1)
+        throw BusinessError("按唯一关键字进行[" + settings_.caption + "(" + settings_.name +
+                            ")]的记录定位时，定位到多条记录，请检查数据库的唯一关键字约束是否存在!");
+    // The row exists: write only what the spreadsheet row carries, so an import never blanks
+    // the columns it leaves out.
+    Variant rid = Variant(held->value("rid").toInt32());
+    dpo_->Clear();
+    copyColumns(bag, BagColumns::Present, false);
+    dpo_->SetRid(rid);
+    dpo_->UpdateByPK();
+    auto written = dpo_->GetRecordset();
+    rstrs = written && written->fieldCount() == settings_.columns.size() ? rows() : Variant(held);
+    return 1;
+}
+
+}  // namespace orvex::server

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/connection.h"
+#include "platform/variant.h"
+#include "server/frame/entity_data_object.h"
+#include "server/frame/parameter_bags.h"
+#include "server/frame/table_settings.h"
+
+namespace orvex::server {
+
+// The business object of one table: the standard operations of its interface. Each reads its
+// operation bag, fills the data object, runs it and hands the resulting rows back in rstrs as a
+// detached record set. Each empties rststr and rstrs first, leaves rstno alone and returns 1;
+// every failure is an exception for the call frame. One call, one thread.
+class TEntityBusinessObject {
+public:
+    TEntityBusinessObject(const TableSettings& settings, ado::Connection& connection);
+    virtual ~TEntityBusinessObject();
+    TEntityBusinessObject(const TEntityBusinessObject&) = delete;
+    TEntityBusinessObject& operator=(const TEntityBusinessObject&) = delete;
+
+    TEntityDataObject& DataObject() { return *dpo_; }
+    const TableSettings& Settings() const { return settings_; }
+
+    int Delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
+               Variant& rstrs);
+    int IsEqual(const Variant& GlobalParamstr, const Variant& isequalParamstr, std::int32_t& rstno,
+                std::string& rststr, Variant& rstrs);
+    int ExchgOrdno(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0,
+                   std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, Variant& rstrs);
+    int Insert(const Variant& GlobalParamstr, const Variant& InsertParamstr, std::int32_t& rstno,
+               std::string& rststr, Variant& rstrs);
+    int Locate(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
+               Variant& rstrs);
+    int LocateByAK(const Variant& GlobalParamstr, const Variant& LocateByAKParamstr, std::int32_t& rstno,
+                   std::string& rststr, Variant& rstrs);
+    int Query(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
+              Variant& rstrs);
+    int Update(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr, std::int32_t& rstno,
+               std::string& rststr, Variant& rstrs);
+    int QueryBlurBy(const Variant& GlobalParamstr, const Variant& QueryBlurByParamstr, std::int32_t& rstno,
+                    std::string& rststr, Variant& rstrs);
+    int QueryMatchBy(const Variant& GlobalParamstr, const Variant& QueryMatchByParamstr, std::int32_t& rstno,
+                     std::string& rststr, Variant& rstrs);
+    int Search(const Variant& GlobalParamstr, const std::string& SearchValue, const Variant& searchParamstr,
+               std::int32_t& rstno, std::string& rststr, Variant& rstrs);
+    int GetPropertyStr(const Variant& GlobalParamstr, std::int32_t rid, std::string& propstr, std::int32_t& rstno,
+                       std::string& rststr, Variant& rstrs);
+    int GetDefault(const Variant& GlobalParamstr, const Variant& defaultParamstr, std::int32_t& rstno,
+                   std::string& rststr, Variant& rstrs);
+    int LoadExcel(const Variant& GlobalParamstr, const Variant& LoadParamstr, std::int32_t& rstno,
+                  std::string& rststr, Variant& rstrs);
+
+protected:
+    // Copies the bag's values of the table's columns (from rid on, or from orderno on).
+    void copyColumns(const TOvParameters& bag, BagColumns how, bool withRid);
+    Variant rows() const { return Variant(dpo_->GetRecordset()); }
+    // The data object of another table, created on this call's connection when first needed.
+    TEntityDataObject& other(const TableSettings& table);
+
+    const TableSettings& settings_;
+    ado::Connection& connection_;
+
+private:
+    std::vector<std::unique_ptr<TEntityDataObject>> others_;
+    std::unique_ptr<TEntityDataObject> dpo_;
+};
+
+}  // namespace orvex::server

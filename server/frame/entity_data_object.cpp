@@ -1,0 +1,409 @@
+#include "server/frame/entity_data_object.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "platform/ado/ado_error.h"
+#include "platform/formats.h"
+#include "server/frame/server_error.h"
+
+namespace orvex::server {
+namespace {
+
+std::string trimmedBlanks(const std::string& text) {
+    std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return {};
+    std::size_t end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
+}
+
+// A text bound to a number column converts as the original database converted it: the empty
+// text is 0, anything that is no number fails the statement.
+Variant numberFromText(const std::string& text, ColumnKind kind) {
+    std::string plain = trimmedBlanks(text);
+    if (kind == ColumnKind::Integer) {
+        if (plain.empty()) return Variant(std::int32_t{0});
+        std::string_view digits = plain;
+        if (digits.front() == '+') digits.remove_prefix(1);
+        std::int64_t value = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error == std::errc::result_out_of_range ||
+            (error == std::errc() && end == digits.data() + digits.size() && (value > INT32_MAX || value < INT32_MIN)))
+            throw ado::AdoError("The conversion of the varchar value '" + text + "' overflowed an int column.");
+        if (error != std::errc() || end != digits.data() + digits.size())
+            throw ado::AdoError("Conversion failed when converting the varchar value '" + text + "' to data type int.");
+        return Variant(static_cast<std::int32_t>(value));
+    }
+    if (plain.empty()) return Variant(0.0);
+    double value = 0;
+    if (!formats::parseFloat(plain, value)) throw ado::AdoError("Error converting data type varchar to float.");
+    return Variant(value);
+}
+
+// A value of the search text as an SQL string literal: in single quotes, each quote doubled.
+std::string literal(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+bool sameValue(const Variant& given, const Variant& stored) {
+    if (given.isNull() || stored.isNull()) return given.isNull() && stored.isNull();
+    return given.toText() == stored.toText();
+}
+
+}  // namespace
+
+TEntityDataObject::TEntityDataObject(const TableSettings& settings, ado::Connection& connection)
+    : settings_(settings), connection_(&connection), fieldList_(settings.columnList()),
+      values_(settings.columns.size()) {
+    connection_->open();
+}
+
+TEntityDataObject::~TEntityDataObject() {
+    try {
+        connection_->close();
+    } catch (...) {
+        // closing cannot be reported from here; the session is discarded
+    }
+}
+
+std::size_t TEntityDataObject::index(const std::string& column) const {
+    int i = settings_.columnIndex(column);
+    if (i < 0) throw std::out_of_range("no column " + column + " in " + settings_.name);
+    return static_cast<std::size_t>(i);
+}
+
+void TEntityDataObject::Set(const std::string& column, const Variant& value) { values_[index(column)] = value; }
+const Variant& TEntityDataObject::Get(const std::string& column) const { return values_[index(column)]; }
+
+void TEntityDataObject::Clear() {
+    orderBy_.clear();
+    for (Variant& value : values_) value = Variant();
+}
+
+void TEntityDataObject::SetDefaults() {
+    for (std::size_t i = 1; i < values_.size(); ++i) {
+        const ColumnSetting& column = settings_.columns[i];
+        if (!column.defaulted || assigned(i)) continue;
+        values_[i] = column.kind == ColumnKind::Text ? Variant(std::string()) : Variant(std::int32_t{0});
+    }
+}
+
+std::string TEntityDataObject::tableName() const { return settings_.caption + "(" + settings_.name + ")"; }
+
+void TEntityDataObject::fail(const std::string& message) const { throw BusinessError(message); }
+
+void TEntityDataObject::duplicateKey(const std::string& label) const {
+    fail("在记录[" + label + "]时，[" + tableName() + "]的唯一关键字重复，不可以进行记录的[" + label + "]!");
+}
+
+void TEntityDataObject::CheckPK(const std::string& label) const {
+    if (!assigned(0)) fail("在记录[" + label + "]时必须对[" + tableName() + "]的主键字段进行赋值!");
+}
+
+void TEntityDataObject::CheckAK(const std::string& label) const {
+    for (const std::string& column : settings_.uniqueKey)
+        if (!assigned(index(column)))
+            fail("在记录[" + label + "]时必须对[" + tableName() + "]的唯一关键字字段进行赋值!");
+}
+
+void TEntityDataObject::CheckNotNull(const std::string& label) const {
+    for (std::size_t i = 1; i < values_.size(); ++i)
+        if (settings_.columns[i].notNull && !assigned(i))
+            fail("在记录[" + label + "]时[" + tableName() + "]的[" + settings_.columns[i].caption +
+                 "]字段不能为空，必须进行赋值!");
+}
+
+std::string TEntityDataObject::KeyClause() const {
+    std::string clause = "where   ";
+    for (std::size_t i = 0; i < settings_.uniqueKey.size(); ++i) {
+        if (i > 0) clause += "   and  ";
+        clause += settings_.uniqueKey[i] + "=:H_" + settings_.uniqueKey[i];
+    }
+    return clause + " ";
+}
+
+Variant TEntityDataObject::boundValue(std::size_t column) const {
+    const Variant& value = values_[column];
+    if (value.isEmpty()) return Variant::null();
+    ColumnKind kind = settings_.columns[column].kind;
+    if (kind != ColumnKind::Text && value.isText()) return numberFromText(value.text(), kind);
+    return value;
+}
+
+ado::Parameters TEntityDataObject::parametersFor(const std::vector<std::string>& columns) const {
+    ado::Parameters parameters;
+    parameters.reserve(columns.size());
+    for (const std::string& column : columns) parameters.emplace_back("H_" + column, boundValue(index(column)));
+    return parameters;
+}
+
+ado::Parameters TEntityDataObject::keyParameters() const { return parametersFor(settings_.uniqueKey); }
+
+void TEntityDataObject::open(const std::string& sql, const std::vector<std::string>& boundColumns) {
+    sql_ = sql;
+    recordset_ = connection_->query(sql_, parametersFor(boundColumns));
+}
+
+long long TEntityDataObject::exec(const std::string& sql, const std::vector<std::string>& boundColumns) {
+    sql_ = sql;
+    return connection_->execute(sql_, parametersFor(boundColumns));
+}
+
+void TEntityDataObject::runKeyTest(const ado::Parameters& parameters) {
+    sql_ = "select rid from " + settings_.name + " " + KeyClause();
+    recordset_ = connection_->query(sql_, parameters);
+}
+
+void TEntityDataObject::CheckAKInsert(const std::string& label) {
+    runKeyTest(keyParameters());
+    if (recordset_->recordCount() > 0) duplicateKey(label);
+}
+
+void TEntityDataObject::CheckAKUpdate(const std::string& label) {
+    ado::Parameters parameters = keyParameters();
+    // An update that changes only part of a composite key is tested with the stored values of
+    // the other key columns, so that it cannot make the key of another row.
+    bool anyKey = false, allKeys = true;
+    for (const std::string& column : settings_.uniqueKey) {
+        bool given = assigned(index(column));
+        anyKey = anyKey || given;
+        allKeys = allKeys && given;
+    }
+    if (anyKey && !allKeys && assigned(0)) {
+        auto stored = connection_->query("select " + fieldList_ + " from " + settings_.name + " where rid=:H_rid",
+                                         parametersFor({"rid"}));
+        if (stored->recordCount() == 1) {
+            for (std::size_t i = 0; i < settings_.uniqueKey.size(); ++i)
+                if (!assigned(index(settings_.uniqueKey[i]))) parameters[i].second = stored->value(settings_.uniqueKey[i]);
+        }
+    }
+    runKeyTest(parameters);
+    std::size_t rows = recordset_->recordCount();
+    if (rows == 0) return;
+    if (rows == 1 && assigned(0) && recordset_->value(std::size_t{0}).toInt64() == boundValue(0).toInt64()) return;
+    duplicateKey(label);
+}
+
+void TEntityDataObject::selectByRid() {
+    open("select " + fieldList_ + " from " + settings_.name + " where rid=:H_rid", {"rid"});
+}
+
+void TEntityDataObject::selectByKey() { open("select " + fieldList_ + " from " + settings_.name + " " + KeyClause(), settings_.uniqueKey); }
+
+void TEntityDataObject::Insert() {
+    const std::string label = "新增";
+    CheckAK(label);
+    CheckNotNull(label);
+    CheckAKInsert(label);
+    std::vector<std::string> columns;
+    std::string names, markers;
+    for (std::size_t i = 1; i < settings_.columns.size(); ++i) {
+        const std::string& column = settings_.columns[i].name;
+        columns.push_back(column);
+        names += (i > 1 ? "," : "") + column;
+        markers += (i > 1 ? ",:H_" : ":H_") + column;
+    }
+    long long inserted = 0;
+    try {
+        inserted = exec("insert into " + settings_.name + "(" + names + ") values(" + markers + ")", columns);
+    } catch (const ado::AdoError& e) {
+        // Another call inserted the same key between the key test and this insert.
+        if (e.kind() == ado::AdoError::Kind::UniqueViolation) duplicateKey(label);
+        throw;
+    }
+    if (inserted != 1) fail("[" + tableName() + "]表的数据新增时，未能新增记录，可能数据库表结构不正确!");
+    if (settings_.displayOrder) {
+        sql_ = "update " + settings_.name + " set orderno=rid " + KeyClause();
+        long long ordered = connection_->execute(sql_, keyParameters());
+        if (ordered == 0)
+            fail("在进行[" + tableName() + "]表的数据新增后的ordno更新时，更新记录不存在，可能被别人删除!");
+        if (ordered > 1)
+            fail("在进行[" + tableName() +
+                 "]表的数据新增后的ordno更新时，更新记录有多条，请检查数据库表的唯一关键字约束是否存在!");
+    }
+    selectByKey();
+    if (recordset_->recordCount() == 0)
+        fail("在进行[" + tableName() + "]表的数据新增后的记录查询时，查询记录不存在，可能被别人删除!");
+    if (recordset_->recordCount() > 1)
+        fail("在进行[" + tableName() +
+             "]表的数据新增后的记录查询时，查询记录有多条，请检查数据库表的唯一关键字约束是否存在!");
+}
+
+void TEntityDataObject::DeleteByPK() {
+    CheckPK("按主键进行删除");
+    selectByRid();
+    if (recordset_->recordCount() == 0)
+        fail("在按主键进行[" + tableName() + "]的记录删除前的记录查询时，查询记录不存在，可能被别人删除!");
+    if (recordset_->recordCount() > 1)
+        fail("在按主键进行[" + tableName() + "]的记录删除前的记录查询时，查询记录有多条，请检查数据库表的主键约束是否存在!");
+    std::shared_ptr<Recordset> held = recordset_;
+    long long deleted = exec("delete from " + settings_.name + " where rid=:H_rid", {"rid"});
+    recordset_ = held;
+    if (deleted == 0) fail("在按主键进行[" + tableName() + "]的记录删除时，删除记录不存在，可能被别人删除!");
+    if (deleted > 1) fail("在按主键进行[" + tableName() + "]的记录删除时，删除到多条记录，请检查数据库表的主键约束是否存在!");
+}
+
+void TEntityDataObject::DeleteByRef() {
+    std::string text = "delete from " + settings_.name + " ";
+    std::string connector = "where ";
+    std::vector<std::string> bound;
+    for (const std::string& column : settings_.referenceColumns) {
+        if (!assigned(index(column))) continue;
+        text += connector + column + " =:H_" + column;
+        connector = " and ";
+        bound.push_back(column);
+    }
+    if (bound.empty()) return;
+    exec(text, bound);
+}
+
+void TEntityDataObject::UpdateByPK() {
+    const std::string label = "修改";
+    CheckPK(label);
+    CheckAKUpdate(label);
+    std::string assignments;
+    std::vector<std::string> bound;
+    for (std::size_t i = 1; i < settings_.columns.size(); ++i) {
+        if (!assigned(i)) continue;
+        const std::string& column = settings_.columns[i].name;
+        assignments += (bound.empty() ? "" : ",") + column + "=:H_" + column;
+        bound.push_back(column);
+    }
+    if (bound.empty()) return;
+    bound.push_back("rid");
+    try {
+        exec("update " + settings_.name + " set " + assignments + " where rid=:H_rid", bound);
+    } catch (const ado::AdoError& e) {
+        if (e.kind() == ado::AdoError::Kind::UniqueViolation) duplicateKey(label);
+        throw;
+    }
+    selectByRid();
+    if (recordset_->recordCount() == 0)
+        fail("按照主键进行[" + tableName() + "]表的记录更新时，未更新到记录，可能记录已被别人删除!");
+    if (recordset_->recordCount() > 1)
+        fail("按照主键进行[" + tableName() + "]表的记录更新时，更新到多条记录，请检查数据库的主键约束是否存在!");
+}
+
+void TEntityDataObject::LocateByPK() {
+    CheckPK("按主键进行记录定位");
+    selectByRid();
+    if (recordset_->recordCount() == 0)
+        fail("按照主键进行[" + tableName() + "]的记录定位时，未定位到记录，可能记录已被别人删除!");
+    if (recordset_->recordCount() > 1)
+        fail("按照主键进行[" + tableName() + "]的记录定位时，定位到多条记录，请检查数据库的主键约束是否存在!");
+}
+
+void TEntityDataObject::LocateByAK() {
+    CheckAK("按唯一关键字进行记录定位");
+    selectByKey();
+    if (recordset_->recordCount() == 0)
+        fail("按唯一关键字进行[" + tableName() + "]的记录定位时，未定位到记录，可能记录已被别人删除!");
+    if (recordset_->recordCount() > 1)
+        fail("按唯一关键字进行[" + tableName() + "]的记录定位时，定位到多条记录，请检查数据库的唯一关键字约束是否存在!");
+}
+
+bool TEntityDataObject::IsEqual() {
+    CheckPK("检查输入字段值是否和数据库相同");
+    selectByRid();
+    bool found = recordset_->recordCount() > 0;
+    for (std::size_t i = 1; i < values_.size(); ++i) {
+        if (!assigned(i)) continue;
+        Variant stored = found ? recordset_->value(i) : Variant::null();
+        if (!sameValue(values_[i], stored)) return false;
+    }
+    return true;
+}
+
+void TEntityDataObject::QueryByPK() {
+    CheckPK("按主键进行记录的查找");
+    selectByRid();
+}
+
+void TEntityDataObject::QueryByAK() {
+    CheckAK("按唯一关键字进行记录的查找");
+    selectByKey();
+}
+
+std::string TEntityDataObject::orderClause() {
+    if (settings_.displayOrder) {
+        orderBy_ = (orderBy_.empty() ? "" : orderBy_ + ",") + "orderno";
+        orderBy_ = "order by " + orderBy_;
+    } else if (!orderBy_.empty()) {
+        orderBy_ = "order by " + orderBy_;
+    }
+    return orderBy_;
+}
+
+void TEntityDataObject::QueryBlurBy() {
+    std::string text = "select " + fieldList_ + " from " + settings_.name + " ";
+    std::string connector = "where ";
+    ado::Parameters parameters;
+    for (const QueryColumn& query : settings_.queryColumns) {
+        std::size_t i = index(query.name);
+        if (!assigned(i)) continue;
+        Variant value = boundValue(i);
+        if (query.op == QueryOperator::Equal) {
+            text += connector + query.name + " = :H_" + query.name;
+        } else {
+            text += connector + query.name + " like :H_" + query.name;
+            std::string pattern = value.isNull() ? "" : value.toText();
+            value = query.op == QueryOperator::Contains ? "%" + pattern + "%" : pattern + "%";
+        }
+        connector = " and ";
+        parameters.emplace_back("H_" + query.name, std::move(value));
+    }
+    sql_ = text + " " + orderClause();
+    recordset_ = connection_->query(sql_, parameters);
+}
+
+void TEntityDataObject::QueryMatchBy() {
+    std::string text = "select " + fieldList_ + " from " + settings_.name + " ";
+    std::string connector = "where ";
+    std::vector<std::string> bound;
+    for (std::size_t i = 0; i < settings_.columns.size(); ++i) {
+        if (!assigned(i)) continue;
+        const std::string& column = settings_.columns[i].name;
+        text += connector + column + "=:H_" + column;
+        connector = " and ";
+        bound.push_back(column);
+    }
+    open(text + " " + orderClause(), bound);
+}
+
+void TEntityDataObject::Search() {
+    std::string text = "select " + fieldList_ + " from " + settings_.name + " ";
+    std::string connector = "where ";
+    std::vector<std::string> bound;
+    for (const QueryColumn& query : settings_.queryColumns) {
+        if (!assigned(index(query.name))) continue;
+        text += connector + query.name + "=:H_" + query.name;
+        connector = " and ";
+        bound.push_back(query.name);
+    }
+    if (!searchValue_.empty() && !settings_.searchColumns.empty()) {
+        std::string terms;
+        for (const SearchColumn& search : settings_.searchColumns) {
+            if (!terms.empty()) terms += " or ";
+            terms += search.like ? search.name + " like " + literal("%" + searchValue_ + "%")
+                                 : search.name + " = " + literal(searchValue_);
+        }
+        text += connector + " (" + terms + ") ";
+    }
+    open(text + " " + orderBy_, bound);
+}
+
+void TEntityDataObject::CheckRef(const std::string& column) {
+    if (!assigned(index(column)))
+        fail("在进行[" + tableName() + "]的外键约束关联检查时，[" + column + "]字段必须赋值!");
+    open("select rid from " + settings_.name + " where " + column + "=:H_" + column, {column});
+    if (recordset_->recordCount() > 0)
+        fail("[" + tableName() + "]的[" + column + "]字段已经使用了您要删除的记录的值,删除[" + tableName() +
+             "]的相关记录后再删除!");
+}
+
+}  // namespace orvex::server

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/connection.h"
+#include "platform/recordset.h"
+#include "platform/variant.h"
+#include "server/frame/table_settings.h"
+
+namespace orvex::server {
+
+// The data object of one table: the values of one row to write, or the conditions of one query,
+// one variant per column (Unassigned = not given); the table's statements built as text with
+// ":H_<column>" parameters; the checks and row-count rules with their fixed messages. Every
+// failure throws (BusinessError for the rules, ado::AdoError from the database); it never begins
+// or ends a transaction. Works on the call's connection, which it opens when it finds it closed
+// and closes when it is freed. One call, one thread.
+class TEntityDataObject {
+public:
+    TEntityDataObject(const TableSettings& settings, ado::Connection& connection);
+    virtual ~TEntityDataObject();
+    TEntityDataObject(const TEntityDataObject&) = delete;
+    TEntityDataObject& operator=(const TEntityDataObject&) = delete;
+
+    const TableSettings& Settings() const { return settings_; }
+
+    // Empties the order-by text and unassigns every column; the search text stays.
+    void Clear();
+    // Gives each unassigned defaulted column 0 or the empty text.
+    void SetDefaults();
+
+    void CheckPK(const std::string& label) const;
+    void CheckAK(const std::string& label) const;
+    void CheckNotNull(const std::string& label) const;
+    void CheckAKInsert(const std::string& label);
+    void CheckAKUpdate(const std::string& label);
+
+    std::string GetFieldList() const { return fieldList_; }
+    std::string GetOrderBy() const { return orderBy_; }
+    void SetOrderBy(const Variant& value) { orderBy_ = value.isEmpty() || value.isNull() ? "" : value.toText(); }
+    // The record set of the last select (detached from the connection); null before any.
+    std::shared_ptr<Recordset> GetRecordset() const { return recordset_; }
+    void SetSearchValue(const std::string& value) { searchValue_ = value; }
+
+    void SetRid(const Variant& value) { values_[0] = value; }
+    // The column's value in and out, by column name; throws std::out_of_range for no such column.
+    void Set(const std::string& column, const Variant& value);
+    const Variant& Get(const std::string& column) const;
+
+    void Insert();
+    void DeleteByPK();
+    void DeleteByRef();
+    void UpdateByPK();
+    void LocateByPK();
+    void LocateByAK();
+    bool IsEqual();
+    void QueryByPK();
+    void QueryByAK();
+    void QueryBlurBy();
+    void QueryMatchBy();
+    void Search();
+    // Refuses while a row of this table holds the column's value (a delete elsewhere checks it).
+    void CheckRef(const std::string& column);
+
+    // Statement texts, exactly as they run.
+    std::string KeyClause() const;
+
+protected:
+    ado::Connection& connection() { return *connection_; }
+    // Runs a select into the record set / a command, with the named columns' values bound.
+    void open(const std::string& sql, const std::vector<std::string>& boundColumns);
+    long long exec(const std::string& sql, const std::vector<std::string>& boundColumns);
+    ado::Parameters keyParameters() const;  // SetAKParams
+    ado::Parameters parametersFor(const std::vector<std::string>& columns) const;
+    Variant boundValue(std::size_t column) const;
+
+    std::string tableName() const;  // "<caption>(<table>)"
+    [[noreturn]] void fail(const std::string& message) const;
+    [[noreturn]] void duplicateKey(const std::string& label) const;
+
+private:
+    std::size_t index(const std::string& column) const;
+    bool assigned(std::size_t column) const { return !values_[column].isEmpty(); }
+    void selectByRid();
+    void selectByKey();
+    void runKeyTest(const ado::Parameters& parameters);
+    std::string orderClause();
+
+    const TableSettings& settings_;
+    ado::Connection* connection_;
+    std::shared_ptr<Recordset> recordset_;
+    std::string sql_;
+    std::string fieldList_;
+    std::string orderBy_;
+    std::string searchValue_;
+    std::vector<Variant> values_;
+};
+
+}  // namespace orvex::server

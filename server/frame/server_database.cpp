@@ -1,0 +1,90 @@
+#include "server/frame/server_database.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/ado/ado_error.h"
+#include "platform/registry.h"
+#include "shared/g_register.h"
+
+namespace orvex::server {
+namespace {
+
+struct ProductDatabase {
+    struct timespec modified {};
+    ino_t inode = 0;
+    off_t size = 0;
+    bool exists = false;
+    std::string stored;  // without the password: what the clients send
+    std::string full;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, ProductDatabase> cache;
+
+// The settings file's identity: the cached settings hold while it is unchanged.
+bool sameFile(const ProductDatabase& entry, const struct stat& info) {
+    return entry.inode == info.st_ino && entry.size == info.st_size &&
+           entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+ProductDatabase readSettings(const std::string& product, const struct stat& info) {
+    ProductDatabase entry;
+    entry.inode = info.st_ino;
+    entry.size = info.st_size;
+    entry.modified = info.st_mtim;
+    TOvRegister settings;
+    entry.exists = !product.empty() && settings.LoadServerSettings(product);
+    if (entry.exists) {
+        TConsole& console = settings.Console();
+        entry.full = console.GetDBconnStr();
+        // Read the stored, password-less string as GetInfo hands it to the clients.
+        entry.stored = console.GetDBconnStr();
+        std::string field = console.GetDBconnPw();
+        if (!field.empty() && entry.stored.size() > field.size())
+            entry.stored.resize(entry.stored.size() - field.size() - 1);
+    }
+    return entry;
+}
+
+// The settings file of this account, worked out again only when the registry folder changes.
+std::string hivePath() {
+    thread_local std::string folderSetting = "\n";
+    thread_local std::string path;
+    const char* setting = std::getenv("ORVEX_REGISTRY");
+    std::string current = setting ? setting : "";
+    if (current != folderSetting || path.empty()) {
+        folderSetting = current;
+        path = (registryDirectory() / (std::string(registryRootName(RegistryRoot::CurrentUser)) + ".reg")).string();
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string serverConnectionString(const TOvParameters& global) {
+    Variant requested = global.GetParam("DBconnStr");
+    std::string wanted = requested.isEmpty() ? "" : requested.toText();
+    if (wanted.empty()) throw ado::AdoError("The connection string is empty: no database is named.");
+    std::string product = global.GetParam("Product").isEmpty() ? "" : global.GetParam("Product").toText();
+
+    struct stat info {};
+    std::string hive = hivePath();
+    if (::stat(hive.c_str(), &info) != 0) info = {};
+    ProductDatabase entry;
+    {
+        std::lock_guard lock(cacheMutex);
+        std::string key = hive + '\n' + product;
+        auto found = cache.find(key);
+        if (found != cache.end() && sameFile(found->second, info)) entry = found->second;
+        else entry = cache[key] = readSettings(product, info);
+    }
+    if (!entry.exists || entry.stored != wanted)
+        throw ado::AdoError("The connection string does not name this server's database.");
+    return entry.full;
+}
+
+}  // namespace orvex::server

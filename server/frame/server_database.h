@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "shared/ovparameters.h"
+
+namespace orvex::server {
+
+// The database a call may open. A server opens only the database of its own settings: the
+// global bag's "DBconnStr" must be the connection string of the product ("Product") in this
+// server's settings tree, without its password; the server joins its own password back in.
+// Returns that full connection string; throws ado::AdoError (a connection failure) when the
+// bag names no database or another one. Thread-safe.
+std::string serverConnectionString(const TOvParameters& global);
+
+}  // namespace orvex::server

@@ -1,0 +1,249 @@
+// The database connection on both backends: SQLite files and the PostgreSQL server of the test
+// run (ORVEX_TEST_PG; skipped without it).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/statement_trace.h"
+
+using namespace orvex;
+using namespace orvex::ado;
+
+namespace {
+
+enum class Backend { SQLite, PostgreSQL };
+
+class AdoConnection : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::SQLite) {
+            char pattern[] = "/tmp/orvex-ado-XXXXXX";
+            folder_ = mkdtemp(pattern);
+            connectionString_ = "Provider=SQLite;Data Source=" + (folder_ / "test.db").string();
+            std::FILE* created = std::fopen((folder_ / "test.db").c_str(), "w");
+            std::fclose(created);
+        } else {
+            const char* server = std::getenv("ORVEX_TEST_PG");
+            if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+            connectionString_ = server;
+            table_ = "t" + std::to_string(::getpid());
+        }
+        Connection connection(connectionString_);
+        connection.open();
+        connection.executeRaw("create table " + table_ +
+                              " (id integer not null, name varchar(20), amount float, flag boolean, data " +
+                              (GetParam() == Backend::SQLite ? "blob" : "bytea") + ", note text)");
+        connection.executeRaw("create unique index " + table_ + "_id on " + table_ + "(id)");
+    }
+    void TearDown() override {
+        if (connectionString_.empty()) return;
+        EXPECT_EQ(ConnectionPool::instance().inUse(), 0u);
+        if (GetParam() == Backend::PostgreSQL) {
+            Connection connection(connectionString_);
+            connection.open();
+            connection.executeRaw("drop table if exists " + table_);
+        }
+        ConnectionPool::instance().clear();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+
+    std::filesystem::path folder_;
+    std::string connectionString_;
+    std::string table_ = "t";
+};
+
+TEST_P(AdoConnection, SelectsKeepTheDatabaseColumnsTypesAndOrder) {
+    Connection connection(connectionString_);
+    connection.open();
+    EXPECT_EQ(connection.execute("insert into " + table_ + " values(:id, :name, :amount, :flag, :data, :note)",
+                                 {{"id", Variant(std::int32_t{2})},
+                                  {"name", Variant("张三")},
+                                  {"amount", Variant(2.5)},
+                                  {"flag", Variant(true)},
+                                  {"data", Variant(ByteArray{0, 1, 255})},
+                                  {"note", Variant::null()}}),
+              1);
+    connection.execute("insert into " + table_ + "(id, name) values(:id, :name)", {{"id", Variant("1")}, {"name", Variant()}});
+    auto rows = connection.query("select name, id, amount, flag, data, note from " + table_ + " order by id desc");
+    ASSERT_EQ(rows->recordCount(), 2u);
+    std::vector<std::string> names;
+    for (const FieldDef& field : rows->fields()) names.push_back(field.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"name", "id", "amount", "flag", "data", "note"}));
+    EXPECT_EQ(rows->fields()[0].type, AdoType::adVarChar);
+    EXPECT_EQ(rows->fields()[0].definedSize, 20);
+    EXPECT_EQ(rows->fields()[1].type, AdoType::adInteger);
+    EXPECT_EQ(rows->fields()[2].type, AdoType::adDouble);
+    EXPECT_EQ(rows->fields()[3].type, AdoType::adBoolean);
+    EXPECT_EQ(rows->fields()[4].type, AdoType::adLongVarBinary);
+    EXPECT_EQ(rows->value("name").text(), "张三");
+    EXPECT_EQ(rows->value("id").toInt32(), 2);
+    EXPECT_EQ(rows->value("amount").toDouble(), 2.5);
+    EXPECT_TRUE(rows->value("flag").toBool());
+    EXPECT_EQ(rows->value("data").bytes(), (ByteArray{0, 1, 255}));
+    EXPECT_TRUE(rows->value("note").isNull());
+    rows->next();
+    EXPECT_TRUE(rows->value("name").isNull());  // Unassigned binds as NULL
+
+    auto empty = connection.query("select id, name from " + table_ + " where id=:id", {{"id", Variant(std::int32_t{42})}});
+    EXPECT_EQ(empty->recordCount(), 0u);
+    EXPECT_EQ(empty->fieldCount(), 2u);
+    auto counted = connection.query("select count(*) as n from " + table_);
+    EXPECT_EQ(counted->value("n").toInt32(), 2);
+}
+
+TEST_P(AdoConnection, ParametersBindByNameInAnyOrderAndAnyNumberOfTimes) {
+    Connection connection(connectionString_);
+    connection.open();
+    connection.execute("insert into " + table_ + "(id, name) values(:id, :name)", {{"name", Variant("a")}, {"id", Variant(std::int32_t{1})}});
+    connection.execute("insert into " + table_ + "(id, name) values(:id, :name)", {{"ID", Variant(std::int32_t{2})}, {"NAME", Variant("b")}});
+    auto rows = connection.query("select id from " + table_ + " where id=:v or name=:w or id+1=:v order by id",
+                                 {{"v", Variant(std::int32_t{2})}, {"w", Variant("a")}});
+    EXPECT_EQ(rows->recordCount(), 2u);
+    EXPECT_EQ(connection.execute("update " + table_ + " set name=:n where id>:low", {{"n", Variant("x")}, {"low", Variant(std::int32_t{0})}}), 2);
+    EXPECT_EQ(connection.execute("delete from " + table_ + " where id=:id", {{"id", Variant(std::int32_t{9})}}), 0);
+    try {
+        connection.query("select id from " + table_ + " where id=:missing", {});
+        FAIL() << "a marker without a value ran";
+    } catch (const AdoError& e) {
+        EXPECT_EQ(std::string(e.what()), "No value given for the parameter :missing.");
+    }
+}
+
+TEST_P(AdoConnection, TransactionsCommitOrRollBackAndCloseRollsBack) {
+    Connection connection(connectionString_);
+    connection.open();
+    EXPECT_EQ(connection.beginTrans(), 1);
+    EXPECT_THROW(connection.beginTrans(), AdoError);
+    connection.execute("insert into " + table_ + "(id) values(1)");
+    connection.rollbackTrans();
+    connection.beginTrans();
+    connection.execute("insert into " + table_ + "(id) values(2)");
+    connection.commitTrans();
+    connection.beginTrans();
+    connection.execute("insert into " + table_ + "(id) values(3)");
+    connection.close();  // an unfinished transaction does not survive the close
+    connection.open();
+    auto rows = connection.query("select id from " + table_);
+    ASSERT_EQ(rows->recordCount(), 1u);
+    EXPECT_EQ(rows->value("id").toInt32(), 2);
+
+    connection.beginTrans(/*readOnly=*/true);
+    EXPECT_THROW(connection.execute("insert into " + table_ + "(id) values(4)"), AdoError);
+    connection.rollbackTrans();
+}
+
+TEST_P(AdoConnection, DatabaseErrorsCarryTheDatabasesMessage) {
+    Connection connection(connectionString_);
+    connection.open();
+    connection.execute("insert into " + table_ + "(id) values(1)");
+    try {
+        connection.execute("insert into " + table_ + "(id) values(1)");
+        FAIL();
+    } catch (const AdoError& e) {
+        EXPECT_EQ(e.kind(), AdoError::Kind::UniqueViolation);
+        std::string expected = GetParam() == Backend::SQLite ? "UNIQUE constraint failed" : "duplicate key value";
+        EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
+    try {
+        connection.query("select nosuchcolumn from " + table_);
+        FAIL();
+    } catch (const AdoError& e) {
+        EXPECT_EQ(e.kind(), AdoError::Kind::Other);
+        EXPECT_NE(std::string(e.what()).find("nosuchcolumn"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(connection.query("update " + table_ + " set id=id"), AdoError);  // no result set
+    EXPECT_THROW(connection.queryRaw("select 1; select 2"), AdoError);
+    EXPECT_EQ(connection.executeRaw("update " + table_ + " set id=5; update " + table_ + " set id=6"), 1);
+}
+
+TEST_P(AdoConnection, ThePoolReusesIdleSessionsAndNeverSharesOne) {
+    ConnectionPool& pool = ConnectionPool::instance();
+    pool.clear();
+    std::size_t before = pool.opened();
+    for (int i = 0; i < 5; ++i) {
+        Connection connection(connectionString_);
+        connection.open();
+        connection.query("select count(*) from " + table_);
+    }
+    EXPECT_EQ(pool.opened() - before, 1u);
+    {
+        Connection a(connectionString_), b(connectionString_);
+        a.open();
+        b.open();
+        EXPECT_EQ(pool.inUse(), 2u);
+        EXPECT_EQ(pool.opened() - before, 2u);
+    }
+    EXPECT_EQ(pool.inUse(), 0u);
+    EXPECT_EQ(pool.idle(), 2u);
+}
+
+TEST_P(AdoConnection, TheTraceShowsStatementsButNoPassword) {
+    StatementTrace::clear();
+    StatementTrace::setEnabled(true);
+    {
+        Connection connection(connectionString_);
+        connection.open();
+        connection.query("select id from " + table_ + " where name=:H_passwd or name=:H_name",
+                         {{"H_passwd", Variant("secret")}, {"H_name", Variant("visible")}});
+    }
+    StatementTrace::setEnabled(false);
+    auto entries = StatementTrace::entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].parameters,
+              (std::vector<std::pair<std::string, std::string>>{{"H_passwd", "***"}, {"H_name", "visible"}}));
+    for (const auto& entry : entries) EXPECT_EQ(entry.text.find("Password"), std::string::npos);
+}
+
+TEST(AdoConnectionPostgres, ASessionTheServerDroppedIsDiscardedAndTheNextOpenWorks) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    ConnectionPool& pool = ConnectionPool::instance();
+    {
+        Connection connection(server);
+        connection.open();
+        connection.beginTrans();
+        EXPECT_THROW(connection.queryRaw("select pg_terminate_backend(pg_backend_pid())"), AdoError);
+        EXPECT_FALSE(connection.connected());
+    }
+    EXPECT_EQ(pool.inUse(), 0u);
+    Connection again(server);
+    again.open();
+    EXPECT_EQ(again.queryRaw("select 1 as one")->value("one").toInt32(), 1);
+}
+
+TEST(AdoConnectionErrors, UnknownProvidersAndMissingFilesFailClearly) {
+    struct Case {
+        const char* connectionString;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "The connection string is empty: no database is named."},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb", "Provider cannot be found."},
+        {"Provider=SQLite;Data Source=/nonexistent/folder/x.db", "unable to open database file"},
+        {"Provider=SQLite", "names no database file"},
+    };
+    for (const Case& c : cases) {
+        Connection connection(c.connectionString);
+        try {
+            connection.open();
+            FAIL() << c.connectionString;
+        } catch (const AdoError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(connection.connected());
+    }
+    EXPECT_EQ(ConnectionPool::instance().inUse(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AdoConnection, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Drawing numbers from the numbering rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "server/frame/bfo_vno.h"
+#include "server/frame/blo_sm_seqno.h"
+#include "tests/server/call_outcome.h"
+#include "tests/server/server_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+TEST(FormatVno, PrefixZerosAndNumberMakeTwelveBytesCountedInGbk) {
+    struct Case {
+        const char* prefix;
+        std::int64_t number;
+        const char* formatted;
+    };
+    const Case cases[] = {
+        {"", 1, "000000000001"},
+        {"BX", 42, "BX0000000042"},
+        {"AB  ", 7, "AB00000007"},  // the blanks count although the number drops them
+        {"编号", 10, "编号00000010"},  // a Chinese character counts two bytes
+        {"ABCDEFGHIJK", 5, "ABCDEFGHIJK5"},
+        {"ABCDEFGHIJKL", 5, "ABCDEFGHIJKL5"},
+        {"X", 123456789012345, "X123456789012345"},
+        {" \tP\n", 3, "P00000003"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BFO_Vno::FormatVno(c.prefix, c.number), c.formatted) << c.prefix;
+}
+
+class Numbering : public ServerDatabaseTest {
+protected:
+    void addRule(const char* name, const char* prefix, const char* seqno) {
+        Variant rule = bag({{"name", name}, {"prefixstr", prefix}, {"seqno", seqno}});
+        Outcome added = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_seqno_insert(G(), rule, no, str, rs); });
+        ASSERT_EQ(added.result, 1) << added.rststr;
+    }
+    std::string draw(const char* name, bool peek = false) {
+        std::string number;
+        std::int32_t rstno = 0;
+        std::string rststr;
+        Variant rstrs;
+        int result = peek ? BFO_Vno::PeekVno(G(), name, number, rstno, rststr, rstrs)
+                          : BFO_Vno::NewVno(G(), name, number, rstno, rststr, rstrs);
+        EXPECT_EQ(result, 1) << rststr;
+        return number;
+    }
+    int stored(const char* name) {
+        return select(std::string("select seqno from sm_seqno where name='") + name + "'")->value(std::size_t{0}).toInt32();
+    }
+};
+
+TEST_P(Numbering, PeekShowsTheNextNumberAndNewVnoIssuesIt) {
+    addRule("BX", "BX", "41");
+    addRule("编号", "编号", "9");
+    EXPECT_EQ(draw("BX", true), "BX0000000042");
+    EXPECT_EQ(draw("BX", true), "BX0000000042");
+    EXPECT_EQ(stored("BX"), 41);
+    EXPECT_EQ(draw("BX"), "BX0000000042");
+    EXPECT_EQ(draw("BX"), "BX0000000043");
+    EXPECT_EQ(stored("BX"), 43);
+    EXPECT_EQ(draw("编号"), "编号00000010");
+}
+
+TEST_P(Numbering, AMissingRuleFailsWithTheLocateMessageAndStoresNothing) {
+    std::string number = "old";
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
+    EXPECT_EQ(BFO_Vno::NewVno(G(), "无此规则", number, rstno, rststr, rstrs), 0);
+    EXPECT_EQ(rststr, "按唯一关键字进行[流水号控制表(sm_seqno)]的记录定位时，未定位到记录，可能记录已被别人删除!");
+    EXPECT_EQ(number, "");
+    Outcome peeked = callServer([&](auto& no, auto& str, auto& rs) {
+        std::string n;
+        return BFO_Vno::PeekVno(G(), "无此规则", n, no, str, rs);
+    });
+    EXPECT_EQ(peeked.result, 0);
+    EXPECT_EQ(peeked.rststr, rststr);
+}
+
+TEST_P(Numbering, ADrawnNumberStaysDrawnWhenTheCallersTransactionRollsBack) {
+    addRule("S", "S", "0");
+    orvex::ado::Connection caller(connectionString());
+    caller.open();
+    // SQLite has one writer at a time, so there the caller's transaction only reads.
+    caller.beginTrans(/*readOnly=*/!onPostgres());
+    if (onPostgres()) caller.execute("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'t','v')");
+    EXPECT_EQ(draw("S"), "S00000000001");
+    caller.rollbackTrans();
+    caller.close();
+    EXPECT_EQ(stored("S"), 1);
+    EXPECT_EQ(count("sm_datadic_desc"), 0);
+    EXPECT_EQ(draw("S"), "S00000000002");
+}
+
+TEST_P(Numbering, ConcurrentDrawsGetDifferentConsecutiveNumbers) {
+    addRule("EV", "", "100");
+    constexpr int kThreads = 32;
+    std::vector<std::string> numbers(kThreads);
+    std::vector<std::string> failures;
+    std::mutex failuresMutex;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            std::int32_t rstno = 0;
+            std::string rststr;
+            Variant rstrs;
+            if (BFO_Vno::NewVno(G(), "EV", numbers[i], rstno, rststr, rstrs) != 1) {
+                std::lock_guard lock(failuresMutex);
+                failures.push_back(rststr);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(numbers[i], BFO_Vno::FormatVno("", 101 + i));
+    EXPECT_EQ(stored("EV"), 100 + kThreads);
+}
+
+INSTANTIATE_ON_BOTH_DATABASES(Numbering);
+
+}  // namespace

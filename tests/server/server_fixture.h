@@ -1,0 +1,115 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
+#include "platform/registry.h"
+#include "platform/variant.h"
+#include "schema/database_schema.h"
+#include "shared/g_register.h"
+#include "shared/ovparameters.h"
+#include "tests/shared/registry_fixture.h"
+
+// A fresh database with the system's tables for each test, on SQLite or on the PostgreSQL
+// server that scripts/with-postgres started (ORVEX_TEST_PG; the PostgreSQL cases are skipped
+// without it), registered as the server's own database of the product "Orvex".
+enum class TestDatabase { SQLite, PostgreSQL };
+
+inline std::string testDatabaseName(const ::testing::TestParamInfo<TestDatabase>& info) {
+    return info.param == TestDatabase::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+class ServerDatabaseTest : public TempRegistry, public ::testing::WithParamInterface<TestDatabase> {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        if (GetParam() == TestDatabase::SQLite) {
+            connectionString_ = "Provider=SQLite;Data Source=" + (folder() / "orvex.db").string();
+        } else {
+            const char* server = std::getenv("ORVEX_TEST_PG");
+            if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+            static int counter = 0;
+            pgDatabase_ = "orvex_t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+            auto parsed = orvex::ado::ConnectionString::parse(server);
+            parsed.setValue("Initial Catalog", pgDatabase_);
+            connectionString_ = parsed.toString();
+        }
+        orvex::schema::createDatabase(connectionString_);
+        TOvRegister settings;
+        settings.SetProductKey("Orvex");
+        orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+        registry.openKey(settings.ProductPath(), true);
+        registry.writeString("VersionType", "single");
+        settings.Console().SetDBconnStr(connectionString_);
+        // The clients send the connection string without its password, as GetInfo gives it.
+        auto parsed = orvex::ado::ConnectionString::parse(connectionString_);
+        orvex::ado::ConnectionString withoutPassword;
+        for (const auto& [key, value] : parsed.fields())
+            if (!orvex::ado::isPasswordKey(key)) withoutPassword.setValue(key, value);
+        global_.SetParam("DBconnStr", orvex::Variant(withoutPassword.toString()));
+        global_.SetParam("Product", orvex::Variant("Orvex"));
+    }
+
+    void TearDown() override {
+        if (!connectionString_.empty()) {
+            // Whatever a test did, no call may leave a connection of its own open.
+            EXPECT_EQ(orvex::ado::ConnectionPool::instance().inUse(), 0u);
+            orvex::ado::ConnectionPool::instance().clear();
+        }
+        if (!pgDatabase_.empty()) {
+            auto parsed = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG"));
+            parsed.setValue("Initial Catalog", "postgres");
+            orvex::ado::Connection admin(parsed.toString());
+            admin.open();
+            admin.executeRaw("drop database if exists " + pgDatabase_ + " with (force)");
+            admin.close();
+            orvex::ado::ConnectionPool::instance().clear();
+        }
+        TempRegistry::TearDown();
+    }
+
+    bool onPostgres() const { return GetParam() == TestDatabase::PostgreSQL; }
+    const std::string& connectionString() const { return connectionString_; }
+    // The global bag a logged-in client sends, in variant form.
+    orvex::Variant G() const { return global_.GetData(); }
+    TOvParameters& globalBag() { return global_; }
+
+    // An operation bag in variant form.
+    static orvex::Variant bag(std::initializer_list<std::pair<const char*, orvex::Variant>> values) {
+        TOvParameters parameters;
+        for (const auto& [name, value] : values) parameters.SetParam(name, value);
+        return parameters.GetData();
+    }
+
+    // Runs SQL directly on the test database, outside the server.
+    std::shared_ptr<orvex::Recordset> select(const std::string& sql) {
+        orvex::ado::Connection connection(connectionString_);
+        connection.open();
+        return connection.queryRaw(sql);
+    }
+    void run(const std::string& sql) {
+        orvex::ado::Connection connection(connectionString_);
+        connection.open();
+        connection.executeRaw(sql);
+    }
+    long long count(const std::string& table) {
+        return select("select count(*) from " + table)->value(std::size_t{0}).toInt64();
+    }
+
+private:
+    std::string connectionString_;
+    std::string pgDatabase_;
+    TOvParameters global_;
+};
+
+#define INSTANTIATE_ON_BOTH_DATABASES(Suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Databases, Suite,                                                              \
+                             ::testing::Values(TestDatabase::SQLite, TestDatabase::PostgreSQL), testDatabaseName)
