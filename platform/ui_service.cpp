@@ -57,6 +57,15 @@ std::shared_ptr<UiService> installUiService(std::shared_ptr<UiService> service) 
     return service;
 }
 
+bool UiService::inputQuery(const std::string&, const std::string&, std::string&) { return false; }
+bool UiService::openFileDialog(const FileDialogRequest&, std::string&) { return false; }
+bool UiService::saveFileDialog(const FileDialogRequest&, std::string&) { return false; }
+
+std::string inputBox(const std::string& caption, const std::string& prompt, const std::string& defaultValue) {
+    std::string value = defaultValue;
+    return uiService()->inputQuery(caption, prompt, value) ? value : defaultValue;
+}
+
 int ConsoleUiService::messageBox(const std::string& caption, const std::string& text, unsigned flags) {
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
     return defaultMessageBoxAnswer(flags);
@@ -67,25 +76,90 @@ int ConsoleUiService::messageDialog(const std::string& text, DialogKind kind, un
     return defaultDialogAnswer(buttons);
 }
 
+bool ConsoleUiService::inputQuery(const std::string& caption, const std::string& prompt, std::string&) {
+    std::fprintf(stderr, "[%s] %s (input cancelled)\n", caption.c_str(), prompt.c_str());
+    return false;
+}
+
+bool ConsoleUiService::openFileDialog(const FileDialogRequest& request, std::string&) {
+    std::fprintf(stderr, "[%s] open file (cancelled)\n", request.title.c_str());
+    return false;
+}
+
+bool ConsoleUiService::saveFileDialog(const FileDialogRequest& request, std::string&) {
+    std::fprintf(stderr, "[%s] save file (cancelled)\n", request.title.c_str());
+    return false;
+}
+
 int RecordingUiService::messageBox(const std::string& caption, const std::string& text, unsigned flags) {
-    {
-        std::lock_guard lock(mutex_);
-        shown_.push_back(Shown{false, caption, text, flags, DialogKind::mtCustom, 0});
-    }
-    return nextAnswer(defaultMessageBoxAnswer(flags));
+    Shown shown;
+    shown.caption = caption;
+    shown.text = text;
+    shown.flags = flags;
+    return record(std::move(shown), Answer{defaultMessageBoxAnswer(flags), true, false, {}}).result;
 }
 
 int RecordingUiService::messageDialog(const std::string& text, DialogKind kind, unsigned buttons) {
-    {
-        std::lock_guard lock(mutex_);
-        shown_.push_back(Shown{true, "", text, 0, kind, buttons});
-    }
-    return nextAnswer(defaultDialogAnswer(buttons));
+    Shown shown;
+    shown.isDialog = true;
+    shown.text = text;
+    shown.kind = kind;
+    shown.buttons = buttons;
+    shown.request = Request::MessageDialog;
+    return record(std::move(shown), Answer{defaultDialogAnswer(buttons), true, false, {}}).result;
+}
+
+bool RecordingUiService::inputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    Shown shown;
+    shown.caption = caption;
+    shown.text = prompt;
+    shown.request = Request::InputQuery;
+    shown.value = value;
+    return answerWithText(std::move(shown), value);
+}
+
+bool RecordingUiService::openFileDialog(const FileDialogRequest& request, std::string& fileName) {
+    Shown shown;
+    shown.caption = request.title;
+    shown.request = Request::OpenFile;
+    shown.value = request.fileName;
+    shown.filter = request.filter;
+    return answerWithText(std::move(shown), fileName);
+}
+
+bool RecordingUiService::saveFileDialog(const FileDialogRequest& request, std::string& fileName) {
+    Shown shown;
+    shown.caption = request.title;
+    shown.request = Request::SaveFile;
+    shown.value = request.fileName;
+    shown.filter = request.filter;
+    return answerWithText(std::move(shown), fileName);
+}
+
+bool RecordingUiService::answerWithText(Shown shown, std::string& value) {
+    const Answer answer = record(std::move(shown), Answer{mrCancel, false, false, {}});
+    if (answer.confirmed && answer.hasText) value = answer.text;
+    return answer.confirmed;
 }
 
 void RecordingUiService::answer(int result) {
     std::lock_guard lock(mutex_);
-    answers_.push_back(result);
+    answers_.push_back(Answer{result, result == IDOK || result == IDYES, false, {}});
+}
+
+void RecordingUiService::answerText(std::string text) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(Answer{IDOK, true, true, std::move(text)});
+}
+
+void RecordingUiService::answerCancel() {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(Answer{IDCANCEL, false, false, {}});
+}
+
+void RecordingUiService::onShown(std::function<void(const Shown&)> hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
 }
 
 std::vector<RecordingUiService::Shown> RecordingUiService::shown() const {
@@ -99,12 +173,20 @@ void RecordingUiService::clear() {
     answers_.clear();
 }
 
-int RecordingUiService::nextAnswer(int fallback) {
-    std::lock_guard lock(mutex_);
-    if (answers_.empty()) return fallback;
-    const int result = answers_.front();
-    answers_.pop_front();
-    return result;
+RecordingUiService::Answer RecordingUiService::record(Shown shown, Answer fallback) {
+    std::function<void(const Shown&)> hook;
+    Answer answer = std::move(fallback);
+    {
+        std::lock_guard lock(mutex_);
+        shown_.push_back(shown);
+        hook = hook_;
+        if (!answers_.empty()) {
+            answer = std::move(answers_.front());
+            answers_.pop_front();
+        }
+    }
+    if (hook) hook(shown);
+    return answer;
 }
 
 }  // namespace orvex::ui

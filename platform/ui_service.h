@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,8 +9,9 @@
 
 #include "platform/export.h"
 
-// Every message box and message dialog of the program goes through one service object, so that
-// the desktop shows real dialogs, a server or a tool prints, and a test records and answers.
+// Every message box, message dialog, question, input box and file dialog of the program goes through
+// one service object, so that the desktop shows real dialogs, a server or a tool prints, and a test
+// records and answers.
 namespace orvex::ui {
 
 // Message-box flags and answers, with the platform's values.
@@ -36,52 +38,101 @@ enum : int {
 ORVEX_EXPORT int defaultMessageBoxAnswer(unsigned flags);
 ORVEX_EXPORT int defaultDialogAnswer(unsigned buttons);
 
+// What a file dialog asks for. The filter is written as the platform writes it: pairs of a
+// description and its patterns, all joined by "|" ("Excel文件(*.xlsx)|*.xlsx|所有文件(*.*)|*.*").
+struct FileDialogRequest {
+    std::string title;
+    std::string filter;
+    std::string initialDir;
+    std::string fileName;  // proposed name
+    std::string defaultExt;  // added to a chosen name without an extension (no dot)
+};
+
 // The shown messages. Implementations must be called from the program's main thread.
 class ORVEX_EXPORT UiService {
 public:
     virtual ~UiService() = default;
     // A message box with caption, text, icon and button flags; returns the pressed button (IDOK ...).
+    // Questions are message boxes or dialogs with Yes/No buttons.
     virtual int messageBox(const std::string& caption, const std::string& text, unsigned flags) = 0;
     // A message dialog of a kind with a set of buttons; returns the modal result (mrOk ...).
     virtual int messageDialog(const std::string& text, DialogKind kind, unsigned buttons) = 0;
+    // An input box with caption, prompt and a text to edit; returns true with the edited text in
+    // value when the user confirms, false (value unchanged) when the user cancels.
+    // A service that cannot ask answers as cancelled.
+    virtual bool inputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+    // A file dialog to open or to save; returns true with the chosen file in fileName, false when
+    // the user cancels. A service that cannot ask answers as cancelled.
+    virtual bool openFileDialog(const FileDialogRequest& request, std::string& fileName);
+    virtual bool saveFileDialog(const FileDialogRequest& request, std::string& fileName);
 };
+
+// The input box as the platform offers it: returns the edited text, or defaultValue on cancel.
+ORVEX_EXPORT std::string inputBox(const std::string& caption, const std::string& prompt,
+                                  const std::string& defaultValue);
 
 // The installed service; the default prints each message to standard error and answers with the
 // first button. Installing is meant for start-up and tests; the call returns the previous service.
 ORVEX_EXPORT std::shared_ptr<UiService> uiService();
 ORVEX_EXPORT std::shared_ptr<UiService> installUiService(std::shared_ptr<UiService> service);
 
-// Prints to standard error and answers with the first button.
+// Prints to standard error and answers with the first button; input boxes and file dialogs are
+// printed and cancelled, since nobody is there to type.
 class ORVEX_EXPORT ConsoleUiService : public UiService {
 public:
     int messageBox(const std::string& caption, const std::string& text, unsigned flags) override;
     int messageDialog(const std::string& text, DialogKind kind, unsigned buttons) override;
+    bool inputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool openFileDialog(const FileDialogRequest& request, std::string& fileName) override;
+    bool saveFileDialog(const FileDialogRequest& request, std::string& fileName) override;
 };
 
-// Records every message and answers from a script (first button when the script is empty).
-// Thread-safe, so a test may read it while another thread shows messages.
+// Records every request and answers from a script: the first button, or cancel for input boxes
+// and file dialogs, when the script is empty. An optional hook runs while a request is shown, as
+// the user would act while a dialog is open. Thread-safe, so a test may read it while another
+// thread shows messages.
 class ORVEX_EXPORT RecordingUiService : public UiService {
 public:
+    enum class Request { MessageBox, MessageDialog, InputQuery, OpenFile, SaveFile };
     struct Shown {
         bool isDialog = false;
-        std::string caption;  // message boxes only
-        std::string text;
+        std::string caption;  // message boxes, input boxes, file dialogs (their title)
+        std::string text;  // message text or input prompt
         unsigned flags = 0;  // message boxes: icon | buttons
         DialogKind kind = DialogKind::mtCustom;  // dialogs only
         unsigned buttons = 0;  // dialogs only
+        Request request = Request::MessageBox;
+        std::string value;  // input boxes: the text offered; file dialogs: the proposed name
+        std::string filter;  // file dialogs only
     };
     int messageBox(const std::string& caption, const std::string& text, unsigned flags) override;
     int messageDialog(const std::string& text, DialogKind kind, unsigned buttons) override;
+    bool inputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool openFileDialog(const FileDialogRequest& request, std::string& fileName) override;
+    bool saveFileDialog(const FileDialogRequest& request, std::string& fileName) override;
 
     void answer(int result);  // queues the answer to the next message
+    // Queues the answer to the next input box or file dialog: confirmed with the text, or cancelled.
+    void answerText(std::string text);
+    void answerCancel();
+    // Runs (on the showing thread, outside the lock) each time a request is shown.
+    void onShown(std::function<void(const Shown&)> hook);
     std::vector<Shown> shown() const;
     void clear();
 
 private:
-    int nextAnswer(int fallback);
+    struct Answer {
+        int result = 0;
+        bool confirmed = true;
+        bool hasText = false;
+        std::string text;
+    };
+    Answer record(Shown shown, Answer fallback);
+    bool answerWithText(Shown shown, std::string& value);
     mutable std::mutex mutex_;
     std::vector<Shown> shown_;
-    std::deque<int> answers_;
+    std::deque<Answer> answers_;
+    std::function<void(const Shown&)> hook_;
 };
 
 }  // namespace orvex::ui

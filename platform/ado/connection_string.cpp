@@ -43,7 +43,7 @@ ConnectionString ConnectionString::parse(std::string_view text) {
         std::size_t semi = text.find(';', i);
         if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
             std::string_view rest = trimmed(text.substr(i, semi == std::string_view::npos ? text.npos : semi - i));
-            if (!rest.empty()) throw AdoError("Format of the initialization string does not conform to specification: \"" +
+            if (!rest.empty()) throw AdoError("The connection string is not valid: \"" +
                                               std::string(rest) + "\" has no \"=\"");
             if (semi == std::string_view::npos) break;
             i = semi + 1;
@@ -69,11 +69,11 @@ ConnectionString ConnectionString::parse(std::string_view text) {
                 }
                 value += text[j++];
             }
-            if (!closed) throw AdoError("Format of the initialization string does not conform to specification: "
+            if (!closed) throw AdoError("The connection string is not valid: "
                                         "unterminated quote in the value of \"" + key + "\"");
             while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
             if (j < text.size() && text[j] != ';')
-                throw AdoError("Format of the initialization string does not conform to specification: "
+                throw AdoError("The connection string is not valid: "
                                "text after the quoted value of \"" + key + "\"");
         } else {
             std::size_t end = text.find(';', j);

@@ -1,0 +1,152 @@
+#include "client/controls/qt_ui_service.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+namespace ui = orvex::ui;
+
+namespace {
+
+QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QMessageBox::Icon iconOf(unsigned flags) {
+    switch (flags & ui::MB_ICONMASK) {
+        case ui::MB_ICONERROR: return QMessageBox::Critical;
+        case ui::MB_ICONQUESTION: return QMessageBox::Question;
+        case ui::MB_ICONWARNING: return QMessageBox::Warning;
+        case ui::MB_ICONINFORMATION: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+struct ButtonText {
+    int result;
+    const char* text;
+    QMessageBox::ButtonRole role;
+};
+
+// Runs a message box with the buttons in the given order; the first is the default, Escape
+// answers with cancelResult. Returns the pressed button's result.
+int runBox(const QString& caption, const QString& text, QMessageBox::Icon icon, const std::vector<ButtonText>& buttons,
+           int cancelResult) {
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    std::vector<std::pair<QAbstractButton*, int>> results;
+    for (const auto& button : buttons) {
+        QPushButton* added = box.addButton(QString::fromUtf8(button.text), button.role);
+        results.emplace_back(added, button.result);
+        if (results.size() == 1) box.setDefaultButton(added);
+    }
+    box.exec();
+    for (const auto& [button, result] : results)
+        if (box.clickedButton() == button) return result;
+    return cancelResult;
+}
+
+}  // namespace
+
+int QtUiService::messageBox(const std::string& caption, const std::string& text, unsigned flags) {
+    using R = QMessageBox::ButtonRole;
+    std::vector<ButtonText> buttons;
+    int cancel = ui::IDCANCEL;
+    switch (flags & ui::MB_BUTTONMASK) {
+        case ui::MB_OKCANCEL: buttons = {{ui::IDOK, "确定", R::AcceptRole}, {ui::IDCANCEL, "取消", R::RejectRole}}; break;
+        case ui::MB_ABORTRETRYIGNORE:
+            buttons = {{ui::IDABORT, "中止(&A)", R::RejectRole}, {ui::IDRETRY, "重试(&R)", R::AcceptRole},
+                       {ui::IDIGNORE, "忽略(&I)", R::AcceptRole}};
+            cancel = ui::IDABORT;
+            break;
+        case ui::MB_YESNOCANCEL:
+            buttons = {{ui::IDYES, "是(&Y)", R::YesRole}, {ui::IDNO, "否(&N)", R::NoRole}, {ui::IDCANCEL, "取消", R::RejectRole}};
+            break;
+        case ui::MB_YESNO:
+            buttons = {{ui::IDYES, "是(&Y)", R::YesRole}, {ui::IDNO, "否(&N)", R::NoRole}};
+            cancel = ui::IDNO;
+            break;
+        case ui::MB_RETRYCANCEL: buttons = {{ui::IDRETRY, "重试(&R)", R::AcceptRole}, {ui::IDCANCEL, "取消", R::RejectRole}}; break;
+        default:
+            buttons = {{ui::IDOK, "确定", R::AcceptRole}};
+            cancel = ui::IDOK;
+            break;
+    }
+    return runBox(fromUtf8(caption), fromUtf8(text), iconOf(flags), buttons, cancel);
+}
+
+int QtUiService::messageDialog(const std::string& text, ui::DialogKind kind, unsigned buttons) {
+    using R = QMessageBox::ButtonRole;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (kind) {
+        case ui::DialogKind::mtWarning: caption = QStringLiteral("警告"); icon = QMessageBox::Warning; break;
+        case ui::DialogKind::mtError: caption = QStringLiteral("错误"); icon = QMessageBox::Critical; break;
+        case ui::DialogKind::mtInformation: caption = QStringLiteral("信息"); icon = QMessageBox::Information; break;
+        case ui::DialogKind::mtConfirmation: caption = QStringLiteral("确认"); icon = QMessageBox::Question; break;
+        case ui::DialogKind::mtCustom: caption = QGuiApplication::applicationDisplayName(); break;
+    }
+    static const std::vector<std::pair<unsigned, ButtonText>> order = {
+        {ui::mbYes, {ui::mrYes, "是(&Y)", R::YesRole}},         {ui::mbNo, {ui::mrNo, "否(&N)", R::NoRole}},
+        {ui::mbOK, {ui::mrOk, "确定", R::AcceptRole}},           {ui::mbCancel, {ui::mrCancel, "取消", R::RejectRole}},
+        {ui::mbAbort, {ui::mrAbort, "中止(&A)", R::RejectRole}}, {ui::mbRetry, {ui::mrRetry, "重试(&R)", R::AcceptRole}},
+        {ui::mbIgnore, {ui::mrIgnore, "忽略(&I)", R::AcceptRole}}, {ui::mbAll, {ui::mrAll, "全部(&A)", R::AcceptRole}},
+        {ui::mbNoToAll, {ui::mrNoToAll, "全否(&O)", R::NoRole}}, {ui::mbYesToAll, {ui::mrYesToAll, "全是(&A)", R::YesRole}},
+        {ui::mbHelp, {ui::mrNone, "帮助(&H)", R::HelpRole}},
+    };
+    std::vector<ButtonText> shown;
+    for (const auto& [flag, button] : order)
+        if (buttons & flag) shown.push_back(button);
+    // Escape gives Cancel when there is one, else the dialog closes with no result.
+    return runBox(caption, fromUtf8(text), icon, shown, (buttons & ui::mbCancel) ? ui::mrCancel : ui::mrNone);
+}
+
+bool QtUiService::inputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString entered = QInputDialog::getText(QApplication::activeWindow(), fromUtf8(caption), fromUtf8(prompt),
+                                                  QLineEdit::Normal, fromUtf8(value), &ok);
+    if (ok) value = entered.toStdString();
+    return ok;
+}
+
+QString QtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // The description usually names the patterns already; Qt reads them from the parentheses.
+        filters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+QString startPath(const ui::FileDialogRequest& request) {
+    const QString dir = fromUtf8(request.initialDir);
+    const QString name = fromUtf8(request.fileName);
+    if (dir.isEmpty()) return name;
+    return name.isEmpty() ? dir : dir + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+bool QtUiService::openFileDialog(const ui::FileDialogRequest& request, std::string& fileName) {
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), fromUtf8(request.title),
+                                                        startPath(request), QtFileFilter(fromUtf8(request.filter)));
+    if (chosen.isEmpty()) return false;
+    fileName = chosen.toStdString();
+    return true;
+}
+
+bool QtUiService::saveFileDialog(const ui::FileDialogRequest& request, std::string& fileName) {
+    QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title), startPath(request),
+                       QtFileFilter(fromUtf8(request.filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(fromUtf8(request.defaultExt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    fileName = dialog.selectedFiles().front().toStdString();
+    return true;
+}

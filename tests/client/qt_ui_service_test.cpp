@@ -1,0 +1,131 @@
+// The desktop's dialogs through the UI service, and the recording double's input answers.
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "client/controls/qt_ui_service.h"
+#include "controls_fixture.h"
+#include "shared/utl_public.h"
+
+namespace ui = orvex::ui;
+
+namespace {
+
+// Acts on the next modal dialog once it is shown.
+template <class Dialog>
+void whenShown(std::function<void(Dialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+QStringList buttonTexts(QMessageBox* box) {
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons()) texts << button->text();
+    texts.sort();
+    return texts;
+}
+
+QAbstractButton* buttonWithText(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+class QtUiServiceTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        ui::installUiService(std::make_shared<QtUiService>());
+    }
+};
+
+}  // namespace
+
+TEST_F(QtUiServiceTest, InfoBoxShowsCaptionTextIconAndButtons) {
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), "信息");
+        EXPECT_EQ(box->text(), "连接server失败,请检查网络连接情况");
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(buttonTexts(box), (QStringList{"取消", "确定"}));
+        buttonWithText(box, "取消")->click();
+    });
+    EXPECT_EQ(utl_public::ShowInfoBox("连接server失败,请检查网络连接情况", ui::MB_OKCANCEL | ui::MB_ICONERROR),
+              ui::IDCANCEL);
+}
+
+TEST_F(QtUiServiceTest, QuestionAnswersWithThePressedButton) {
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(buttonTexts(box), (QStringList{"否(&N)", "是(&Y)"}));
+        buttonWithText(box, "否(&N)")->click();
+    });
+    EXPECT_EQ(ui::uiService()->messageBox("提示", "是否删除？", ui::MB_YESNO | ui::MB_ICONQUESTION), ui::IDNO);
+}
+
+TEST_F(QtUiServiceTest, MessageDialogKindsAndEscape) {
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), "确认");
+        EXPECT_EQ(buttonTexts(box), (QStringList{"取消", "否(&N)", "是(&Y)"}));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(utl_public::ShowMessageDlg("保存修改吗？", ui::mbYes | ui::mbNo | ui::mbCancel, ui::DialogKind::mtConfirmation),
+              ui::mrCancel);
+
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), "信息");
+        EXPECT_EQ(box->defaultButton()->text(), "确定");
+        box->defaultButton()->click();
+    });
+    EXPECT_EQ(utl_public::ShowMessageDlg("失败", ui::mbOK, ui::DialogKind::mtInformation), ui::mrOk);
+}
+
+TEST_F(QtUiServiceTest, InputBoxReturnsTheTypedTextOrTheDefault) {
+    whenShown<QInputDialog>([](QInputDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "口令");
+        EXPECT_EQ(dialog->labelText(), "请输入新名称");
+        EXPECT_EQ(dialog->textValue(), "旧名");
+        dialog->setTextValue("新名");
+        dialog->accept();
+    });
+    EXPECT_EQ(ui::inputBox("口令", "请输入新名称", "旧名"), "新名");
+
+    whenShown<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(ui::inputBox("口令", "请输入新名称", "旧名"), "旧名");
+}
+
+TEST(QtFileFilter, PlatformFilterBecomesQtFilter) {
+    EXPECT_EQ(QtFileFilter("Excel文件(*.xlsx)|*.xlsx|所有文件(*.*)|*.*"), "Excel文件(*.xlsx);;所有文件(*.*)");
+    EXPECT_EQ(QtFileFilter("文本|*.txt;*.csv"), "文本 (*.txt *.csv)");
+}
+
+TEST(RecordingUiService, InputAndFileDialogsAreRecordedAndAnsweredAsScripted) {
+    ui::RecordingUiService recorder;
+    recorder.answerText("王五");
+    recorder.answerCancel();
+    recorder.answerText("/tmp/通讯录.xlsx");
+
+    std::string value = "初值";
+    EXPECT_TRUE(recorder.inputQuery("查找", "姓名", value));
+    EXPECT_EQ(value, "王五");
+    std::string file = "unchanged";
+    EXPECT_FALSE(recorder.openFileDialog({"打开", "Excel文件(*.xlsx)|*.xlsx", "", "", ""}, file));
+    EXPECT_EQ(file, "unchanged");
+    EXPECT_TRUE(recorder.saveFileDialog({"保存", "Excel文件(*.xlsx)|*.xlsx", "", "通讯录.xlsx", "xlsx"}, file));
+    EXPECT_EQ(file, "/tmp/通讯录.xlsx");
+    EXPECT_FALSE(recorder.inputQuery("查找", "姓名", value));  // nothing scripted: cancelled
+
+    const auto shown = recorder.shown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].request, ui::RecordingUiService::Request::InputQuery);
+    EXPECT_EQ(shown[0].caption, "查找");
+    EXPECT_EQ(shown[0].text, "姓名");
+    EXPECT_EQ(shown[0].value, "初值");
+    EXPECT_EQ(shown[1].request, ui::RecordingUiService::Request::OpenFile);
+    EXPECT_EQ(shown[1].filter, "Excel文件(*.xlsx)|*.xlsx");
+    EXPECT_EQ(shown[2].request, ui::RecordingUiService::Request::SaveFile);
+    EXPECT_EQ(shown[2].value, "通讯录.xlsx");
+}
