@@ -25,6 +25,23 @@ std::string connectionFor(const Variant& GlobalParamstr) {
     return orvex::server::serverConnectionString(orvex::server::loadBag(GlobalParamstr));
 }
 
+struct Rule {
+    Variant rid;
+    std::string prefix;  // as stored, blanks included
+    std::int64_t seqno = 0;
+};
+
+// The rule's row by its name (exactly one, or the locate messages), also handed out in rstrs.
+Rule locateRule(Tdpo_sm_seqno& dpo, const std::string& name, Variant& rstrs) {
+    dpo.Clear();
+    dpo.Set("name", Variant(name));
+    dpo.LocateByAK();
+    auto row = dpo.GetRecordset();
+    rstrs = Variant(row);
+    return {Variant(row->value("rid").toInt32()),
+            row->value("prefixstr").isNull() ? "" : row->value("prefixstr").toText(), row->value("seqno").toInt64()};
+}
+
 }  // namespace
 
 std::string FormatVno(const std::string& prefix, std::int64_t number) {
@@ -45,20 +62,14 @@ int NewVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::
     try {
         connect.BeginTrans();
         begun = true;
-        dpo.Clear();
-        dpo.Set("name", Variant(SequenceName));
-        dpo.LocateByAK();
-        auto rule = dpo.GetRecordset();
-        rstrs = Variant(rule);
-        Variant rid = Variant(rule->value("rid").toInt32());
-        std::string prefix = rule->value("prefixstr").isNull() ? "" : rule->value("prefixstr").toText();
+        Rule rule = locateRule(dpo, SequenceName, rstrs);
         // One increment and a read-back in this transaction: two draws never see the same number.
         orvex::ado::Connection& connection = connect.GetConnection();
-        if (connection.execute("update sm_seqno set seqno=seqno+1 where rid=:H_rid", {{"H_rid", rid}}) != 1)
+        if (connection.execute("update sm_seqno set seqno=seqno+1 where rid=:H_rid", {{"H_rid", rule.rid}}) != 1)
             throw orvex::server::BusinessError(
                 "按照主键进行[流水号控制表(sm_seqno)]表的记录更新时，未更新到记录，可能记录已被别人删除!");
-        auto drawn = connection.query("select seqno from sm_seqno where rid=:H_rid", {{"H_rid", rid}});
-        Seqno = FormatVno(prefix, drawn->value(std::size_t{0}).toInt64());
+        auto drawn = connection.query("select seqno from sm_seqno where rid=:H_rid", {{"H_rid", rule.rid}});
+        Seqno = FormatVno(rule.prefix, drawn->value(std::size_t{0}).toInt64());
         connect.CommitTrans();
         return 1;
     } catch (const std::exception& e) {
@@ -81,13 +92,8 @@ int PeekVno(const Variant& GlobalParamstr, const std::string& SequenceName, std:
     rstrs = Variant();
     Tdpo_connect connect(connectionFor(GlobalParamstr));
     Tdpo_sm_seqno dpo(connect.GetConnection());
-    dpo.Clear();
-    dpo.Set("name", Variant(SequenceName));
-    dpo.LocateByAK();
-    auto rule = dpo.GetRecordset();
-    rstrs = Variant(rule);
-    std::string prefix = rule->value("prefixstr").isNull() ? "" : rule->value("prefixstr").toText();
-    Seqno = FormatVno(prefix, rule->value("seqno").toInt64() + 1);
+    Rule rule = locateRule(dpo, SequenceName, rstrs);
+    Seqno = FormatVno(rule.prefix, rule.seqno + 1);
     return 1;
 }
 
