@@ -123,14 +123,27 @@ long long Connection::execute(const std::string& sql, const Parameters& paramete
     return guarded([&] { return s.execute(sql, parameters, false); });
 }
 
+namespace {
+
+// A command text of blanks only is refused before it reaches the database, as a command without
+// text was.
+void requireText(const std::string& sql) {
+    if (sql.find_first_not_of(" \t\r\n;") == std::string::npos)
+        throw AdoError("Command text was not set for the command object.");
+}
+
+}  // namespace
+
 std::shared_ptr<Recordset> Connection::queryRaw(const std::string& sql) {
     PhysicalConnection& s = session();
+    requireText(sql);
     StatementTrace::record(sql, {});
     return guarded([&] { return s.query(sql, {}, true); });
 }
 
 long long Connection::executeRaw(const std::string& sql) {
     PhysicalConnection& s = session();
+    requireText(sql);
     StatementTrace::record(sql, {});
     return guarded([&] { return s.execute(sql, {}, true); });
 }

@@ -69,6 +69,10 @@ TEST_P(RawSql, DbaccessRunsACommandAndRollsBackAFailedOne) {
     EXPECT_NE(violation.rststr.find(expected), std::string::npos) << violation.rststr;
     EXPECT_EQ(select("select count(*) from sm_seqno where name='B'")->value(std::size_t{0}).toInt32(), 1);
 
+    Outcome empty = command("  ");
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_EQ(empty.rststr, "Command text was not set for the command object.");
+
     Outcome syntax = command("updat sm_seqno");
     EXPECT_EQ(syntax.result, 0);
     EXPECT_NE(syntax.rststr.find("syntax error"), std::string::npos) << syntax.rststr;
