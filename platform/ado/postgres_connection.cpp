@@ -21,7 +21,7 @@ using codepage::asciiLower;
 using codepage::gbkLength;
 namespace {
 
-constexpr std::size_t kStatementCacheSize = 128;
+constexpr std::size_t kStatementCacheSize = 512;
 
 // Type identifiers of the built-in types (pg_type.oid).
 enum : Oid {
@@ -293,8 +293,11 @@ private:
         auto found = cache_.find(sql);
         if (found != cache_.end()) return found->second;
         if (cache_.size() >= kStatementCacheSize) {
-            command("deallocate all");
-            cache_.clear();
+            // Make room by dropping one statement; inside a failed transaction the server cannot
+            // drop it, and it stays prepared on the session, unused, until the session ends.
+            auto victim = cache_.begin();
+            PQclear(PQexec(conn_, ("deallocate " + victim->second.name).c_str()));
+            cache_.erase(victim);
         }
         PositionalSql positional = toPositional(sql, MarkerStyle::DollarNumber);
         std::string name = "s" + std::to_string(++statementNumber_);

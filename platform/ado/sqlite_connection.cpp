@@ -18,7 +18,7 @@ using codepage::gbkLength;
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
-constexpr std::size_t kStatementCacheSize = 128;
+constexpr std::size_t kStatementCacheSize = 512;
 
 // The record-set type of a column from its declared type, by SQLite's own affinity rules plus
 // the widths and kinds that the declaration names.
@@ -312,8 +312,9 @@ private:
         auto found = cache_.find(sql);
         if (found != cache_.end()) return found->second;
         if (cache_.size() >= kStatementCacheSize) {
-            for (auto& [text, cached] : cache_) sqlite3_finalize(cached.stmt);
-            cache_.clear();
+            auto victim = cache_.begin();
+            sqlite3_finalize(victim->second.stmt);
+            cache_.erase(victim);
         }
         PositionalSql positional = toPositional(sql, MarkerStyle::QuestionNumber);
         const char* tail = nullptr;

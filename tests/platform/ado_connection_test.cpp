@@ -185,6 +185,17 @@ TEST_P(AdoConnection, ThePoolReusesIdleSessionsAndNeverSharesOne) {
     EXPECT_EQ(pool.idle(), 2u);
 }
 
+TEST_P(AdoConnection, ASessionKeepsWorkingPastItsStatementCache) {
+    Connection connection(connectionString_);
+    connection.open();
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 600; ++i) {
+            auto rows = connection.query("select count(*) + " + std::to_string(i) + " as n from " + table_ +
+                                         " where id<>:id", {{"id", Variant(std::int32_t{-1})}});
+            ASSERT_EQ(rows->value("n").toInt32(), i);
+        }
+}
+
 TEST_P(AdoConnection, TheTraceShowsStatementsButNoPassword) {
     StatementTrace::clear();
     StatementTrace::setEnabled(true);
