@@ -119,18 +119,17 @@ bool RecordingUiService::inputQuery(const std::string& caption, const std::strin
 }
 
 bool RecordingUiService::openFileDialog(const FileDialogRequest& request, std::string& fileName) {
-    Shown shown;
-    shown.caption = request.title;
-    shown.request = Request::OpenFile;
-    shown.value = request.fileName;
-    shown.filter = request.filter;
-    return answerWithText(std::move(shown), fileName);
+    return answerFileDialog(Request::OpenFile, request, fileName);
 }
 
 bool RecordingUiService::saveFileDialog(const FileDialogRequest& request, std::string& fileName) {
+    return answerFileDialog(Request::SaveFile, request, fileName);
+}
+
+bool RecordingUiService::answerFileDialog(Request kind, const FileDialogRequest& request, std::string& fileName) {
     Shown shown;
     shown.caption = request.title;
-    shown.request = Request::SaveFile;
+    shown.request = kind;
     shown.value = request.fileName;
     shown.filter = request.filter;
     return answerWithText(std::move(shown), fileName);

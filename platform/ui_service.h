@@ -129,6 +129,7 @@ private:
     };
     Answer record(Shown shown, Answer fallback);
     bool answerWithText(Shown shown, std::string& value);
+    bool answerFileDialog(Request kind, const FileDialogRequest& request, std::string& fileName);
     mutable std::mutex mutex_;
     std::vector<Shown> shown_;
     std::deque<Answer> answers_;

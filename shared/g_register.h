@@ -48,6 +48,8 @@ public:
     std::string GetAdministrator() const { return administrator_; }
     // The connection string with its password field joined back at the end.
     std::string GetDBconnStr() const;
+    // The connection string as stored: without its password field.
+    std::string GetDBconnStrWithoutPassword() const { return dbConnStr_; }
     std::string GetDBconnPw() const;
 
     // Each writes its value under Console\ (creating the key) and then keeps it.

@@ -1,11 +1,11 @@
 #include "server/frame/bfo_vno.h"
 
 #include "platform/codepage.h"
+#include "server/frame/call_frame.h"
 #include "server/frame/dpo_connect.h"
 #include "server/frame/dpo_sm_seqno.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_database.h"
-#include "server/frame/server_error.h"
 
 using orvex::Variant;
 
@@ -58,31 +58,15 @@ int NewVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::
     rstrs = Variant();
     Tdpo_connect connect(connectionFor(GlobalParamstr));
     Tdpo_sm_seqno dpo(connect.GetConnection());
-    bool begun = false;
-    try {
-        connect.BeginTrans();
-        begun = true;
+    int result = orvex::server::runInTransaction(connect, rststr, [&] {
         Rule rule = locateRule(dpo, SequenceName, rstrs);
-        // One increment and a read-back in this transaction: two draws never see the same number.
-        orvex::ado::Connection& connection = connect.GetConnection();
-        if (connection.execute("update sm_seqno set seqno=seqno+1 where rid=:H_rid", {{"H_rid", rule.rid}}) != 1)
-            throw orvex::server::BusinessError(
-                "按照主键进行[流水号控制表(sm_seqno)]表的记录更新时，未更新到记录，可能记录已被别人删除!");
-        auto drawn = connection.query("select seqno from sm_seqno where rid=:H_rid", {{"H_rid", rule.rid}});
-        Seqno = FormatVno(rule.prefix, drawn->value(std::size_t{0}).toInt64());
-        connect.CommitTrans();
-        return 1;
-    } catch (const std::exception& e) {
-        rststr = e.what();
-        Seqno.clear();
-    }
-    if (begun) {
-        try {
-            connect.RollbackTrans();
-        } catch (...) {
-        }
-    }
-    return 0;
+        dpo.Clear();
+        dpo.SetRid(rule.rid);
+        dpo.IncrementByPK("seqno");
+        Seqno = FormatVno(rule.prefix, dpo.GetRecordset()->value("seqno").toInt64());
+    });
+    if (result == 0) Seqno.clear();
+    return result;
 }
 
 int PeekVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::string& Seqno, std::int32_t&,

@@ -193,6 +193,14 @@ void TEntityDataObject::selectByRid() {
     open("select " + fieldList_ + " from " + settings_.name + " where rid=:H_rid", {"rid"});
 }
 
+void TEntityDataObject::reselectUpdated() {
+    selectByRid();
+    if (recordset_->recordCount() == 0)
+        fail("按照主键进行[" + tableName() + "]表的记录更新时，未更新到记录，可能记录已被别人删除!");
+    if (recordset_->recordCount() > 1)
+        fail("按照主键进行[" + tableName() + "]表的记录更新时，更新到多条记录，请检查数据库的主键约束是否存在!");
+}
+
 void TEntityDataObject::selectByKey() { open("select " + fieldList_ + " from " + settings_.name + " " + KeyClause(), settings_.uniqueKey); }
 
 void TEntityDataObject::Insert() {
@@ -282,11 +290,14 @@ void TEntityDataObject::UpdateByPK() {
         if (e.kind() == ado::AdoError::Kind::UniqueViolation) duplicateKey(label);
         throw;
     }
-    selectByRid();
-    if (recordset_->recordCount() == 0)
-        fail("按照主键进行[" + tableName() + "]表的记录更新时，未更新到记录，可能记录已被别人删除!");
-    if (recordset_->recordCount() > 1)
-        fail("按照主键进行[" + tableName() + "]表的记录更新时，更新到多条记录，请检查数据库的主键约束是否存在!");
+    reselectUpdated();
+}
+
+void TEntityDataObject::IncrementByPK(const std::string& column) {
+    CheckPK("修改");
+    index(column);  // an unknown column is a programming error, caught before any statement
+    exec("update " + settings_.name + " set " + column + "=" + column + "+1 where rid=:H_rid", {"rid"});
+    reselectUpdated();
 }
 
 void TEntityDataObject::LocateByPK() {

@@ -53,6 +53,10 @@ public:
     void DeleteByPK();
     void DeleteByRef();
     void UpdateByPK();
+    // Adds one to a number column of the row rid in a single statement, so concurrent callers
+    // never read the same value; afterwards the query holds the row. The update's row-count
+    // messages apply.
+    void IncrementByPK(const std::string& column);
     void LocateByPK();
     void LocateByAK();
     bool IsEqual();
@@ -85,6 +89,7 @@ private:
     bool assigned(std::size_t column) const { return !values_[column].isEmpty(); }
     void selectByRid();
     void selectByKey();
+    void reselectUpdated();  // after an update: exactly one row or the update messages
     void runKeyTest(const ado::Parameters& parameters);
     std::string orderClause();
 

@@ -41,11 +41,7 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
     if (entry.exists) {
         TConsole& console = settings.Console();
         entry.full = console.GetDBconnStr();
-        // Read the stored, password-less string as GetInfo hands it to the clients.
-        entry.stored = console.GetDBconnStr();
-        std::string field = console.GetDBconnPw();
-        if (!field.empty() && entry.stored.size() > field.size())
-            entry.stored.resize(entry.stored.size() - field.size() - 1);
+        entry.stored = console.GetDBconnStrWithoutPassword();
     }
     return entry;
 }
