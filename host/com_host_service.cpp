@@ -1,0 +1,335 @@
+#include "host/com_host_service.h"
+
+#include <sys/random.h>
+
+#include <vector>
+
+#include "host/host_log.h"
+#include "platform/com/inproc_servers.h"
+#include "platform/com/registration.h"
+#include "platform/com/type_library.h"
+#include "platform/com/value_codec.h"
+
+using namespace orvex;
+using namespace orvex::com;
+
+namespace {
+
+constexpr std::size_t kMaxClientIdLength = 128;
+
+void setStatus(remoting::Status& status, HRESULT code, const std::string& text) {
+    status.set_code(code);
+    status.set_text(text);
+}
+
+void setFailure(remoting::Status& status, HRESULT code) { setStatus(status, code, hresultText(code)); }
+
+std::uint64_t newObjectId() {
+    std::uint64_t id = 0;
+    while (id == 0) {
+        if (getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id)) throw ComError(E_FAIL);
+    }
+    return id;
+}
+
+bool validClientId(const std::string& id) {
+    if (id.empty() || id.size() > kMaxClientIdLength) return false;
+    for (unsigned char c : id) {
+        if (c <= 32 || c >= 127) return false;
+    }
+    return true;
+}
+
+std::string shortId(const std::string& clientId) { return clientId.substr(0, 8); }
+
+// Interfaces that may be called through IDispatch: registered as dual interfaces of a type
+// library. Known ones are remembered; registrations do not go away while the host runs.
+bool callableInterface(const IID& iid) {
+    static std::mutex mutex;
+    static std::unordered_set<IID, GuidHash> known;
+    if (iid == IDispatch::iid) return true;
+    {
+        std::lock_guard lock(mutex);
+        if (known.count(iid)) return true;
+    }
+    if (!isAutomationInterface(iid)) return false;
+    std::lock_guard lock(mutex);
+    known.insert(iid);
+    return true;
+}
+
+}  // namespace
+
+struct ComHostService::HostedObject {
+    HostedObject(ComPtr<IUnknown> unknown, std::string owner, std::uint64_t id)
+        : object(std::move(unknown)), clientId(std::move(owner)), objectId(id) {}
+    ~HostedObject() {
+        for (auto& [iid, dispatch] : interfaces) dispatch->Release();
+    }
+
+    // The object's dual interface iid; null with the failure status when it has none. Called with
+    // `calls` held.
+    IDispatch* dispatchFor(const IID& iid, HRESULT& status) {
+        if (auto found = interfaces.find(iid); found != interfaces.end()) return found->second;
+        if (!callableInterface(iid)) {
+            status = E_NOINTERFACE;
+            return nullptr;
+        }
+        void* pointer = nullptr;
+        status = object->QueryInterface(iid, &pointer);
+        if (FAILED(status) || !pointer) return nullptr;
+        auto* dispatch = static_cast<IDispatch*>(pointer);
+        interfaces.emplace(iid, dispatch);
+        return dispatch;
+    }
+
+    ComPtr<IUnknown> object;
+    const std::string clientId;
+    const std::uint64_t objectId;
+    std::mutex calls;  // one call at a time, as in the object's apartment
+    std::unordered_map<IID, IDispatch*, GuidHash> interfaces;
+};
+
+ComHostService::ComHostService(std::chrono::seconds lease) : lease_(lease) {
+    reaper_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, std::chrono::seconds(1));
+            if (stopping_) break;
+            lock.unlock();
+            reapIdleClients();
+            lock.lock();
+        }
+    });
+}
+
+ComHostService::~ComHostService() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    reaper_.join();
+    releaseAll();
+}
+
+std::shared_ptr<ComHostService::HostedObject> ComHostService::find(const std::string& clientId, std::uint64_t objectId) {
+    std::lock_guard lock(mutex_);
+    auto found = objects_.find(objectId);
+    if (found == objects_.end() || found->second->clientId != clientId) return nullptr;
+    clients_[clientId].lastSeen = std::chrono::steady_clock::now();
+    return found->second;
+}
+
+grpc::Status ComHostService::Activate(grpc::ServerContext* context, const remoting::ActivateRequest* request,
+                                      remoting::ActivateReply* reply) {
+    const std::optional<CLSID> clsid = fromBytes(request->clsid());
+    if (!validClientId(request->client_id()) || !clsid) {
+        setFailure(*reply->mutable_status(), E_INVALIDARG);
+        hostLog("activation refused from " + context->peer() + ": malformed request");
+        return grpc::Status::OK;
+    }
+    const std::string who = "client " + shortId(request->client_id()) + " at " + context->peer();
+    ComPtr<IUnknown> object;
+    try {
+        object = ComPtr<IUnknown>::adopt(static_cast<IUnknown*>(createInprocInstance(*clsid, IUnknown::iid)));
+    } catch (const ComError& e) {
+        setStatus(*reply->mutable_status(), e.code(), e.what());
+        hostLog("activation of " + toString(*clsid) + " for " + who + " failed: " + hresultHex(e.code()) + " " + e.what());
+        return grpc::Status::OK;
+    } catch (const std::exception& e) {
+        setStatus(*reply->mutable_status(), E_FAIL, e.what());
+        hostLog("activation of " + toString(*clsid) + " for " + who + " failed: " + e.what());
+        return grpc::Status::OK;
+    }
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        do {
+            id = newObjectId();
+        } while (objects_.count(id));
+        objects_.emplace(id, std::make_shared<HostedObject>(std::move(object), request->client_id(), id));
+        Client& client = clients_[request->client_id()];
+        client.lastSeen = std::chrono::steady_clock::now();
+        client.objects.insert(id);
+    }
+    reply->set_object_id(id);
+    reply->set_lease_seconds(static_cast<std::uint32_t>(lease_.count()));
+    setStatus(*reply->mutable_status(), S_OK, "");
+    hostLog("activated " + toString(*clsid) + " for " + who);
+    return grpc::Status::OK;
+}
+
+grpc::Status ComHostService::QueryInterface(grpc::ServerContext*, const remoting::QueryInterfaceRequest* request,
+                                            remoting::Status* reply) {
+    const std::optional<IID> iid = fromBytes(request->iid());
+    if (!iid) {
+        setFailure(*reply, E_INVALIDARG);
+        return grpc::Status::OK;
+    }
+    std::shared_ptr<HostedObject> object = find(request->client_id(), request->object_id());
+    if (!object) {
+        setFailure(*reply, RPC_E_DISCONNECTED);
+        return grpc::Status::OK;
+    }
+    std::lock_guard calls(object->calls);
+    HRESULT status = S_OK;
+    if (!object->dispatchFor(*iid, status)) {
+        setFailure(*reply, FAILED(status) ? status : E_NOINTERFACE);
+        return grpc::Status::OK;
+    }
+    setStatus(*reply, S_OK, "");
+    return grpc::Status::OK;
+}
+
+grpc::Status ComHostService::Invoke(grpc::ServerContext*, const remoting::InvokeRequest* request,
+                                    remoting::InvokeReply* reply) {
+    remoting::Status& status = *reply->mutable_status();
+    const auto failed = [&](HRESULT code, const std::string& text) {
+        setStatus(status, code, text);
+        hostLog("call failed: client " + shortId(request->client_id()) + " object " +
+                std::to_string(request->object_id()) + " dispid " + std::to_string(request->dispid()) + ": " +
+                hresultHex(code) + " " + text);
+        return grpc::Status::OK;
+    };
+    const std::optional<IID> iid = fromBytes(request->iid());
+    if (!iid) return failed(E_INVALIDARG, hresultText(E_INVALIDARG));
+    std::shared_ptr<HostedObject> object = find(request->client_id(), request->object_id());
+    if (!object) return failed(RPC_E_DISCONNECTED, hresultText(RPC_E_DISCONNECTED));
+
+    std::vector<Variant> args;
+    args.reserve(request->args_size());
+    try {
+        for (const remoting::Value& arg : request->args()) args.push_back(fromWire(arg));
+    } catch (const std::exception& e) {
+        return failed(RPC_E_INVALID_DATA, hresultText(RPC_E_INVALID_DATA) + ": " + e.what());
+    }
+
+    std::lock_guard calls(object->calls);
+    HRESULT code = S_OK;
+    IDispatch* dispatch = object->dispatchFor(*iid, code);
+    if (!dispatch) return failed(FAILED(code) ? code : E_NOINTERFACE, hresultText(FAILED(code) ? code : E_NOINTERFACE));
+    const InterfaceInfo* info = nullptr;
+    if (FAILED(dispatch->GetTypeInfo(0, info)) || !info) return failed(E_NOINTERFACE, hresultText(E_NOINTERFACE));
+    Variant result;
+    try {
+        code = dispatch->Invoke(request->dispid(), args, result);
+    } catch (...) {
+        code = RPC_E_SERVERFAULT;
+    }
+    if (FAILED(code)) return failed(code, hresultText(code));
+    const MethodInfo* method = info->findByDispid(request->dispid());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (method->params[i].isOutput()) toWire(args[i], *reply->add_outputs());
+    }
+    toWire(result, *reply->mutable_result());
+    setStatus(status, code, "");
+    return grpc::Status::OK;
+}
+
+grpc::Status ComHostService::Release(grpc::ServerContext*, const remoting::ReleaseRequest* request,
+                                     remoting::Status* reply) {
+    std::shared_ptr<HostedObject> released;  // dropped after the lock, so the object goes outside it
+    {
+        std::lock_guard lock(mutex_);
+        auto found = objects_.find(request->object_id());
+        if (found == objects_.end() || found->second->clientId != request->client_id()) {
+            setFailure(*reply, RPC_E_DISCONNECTED);
+            return grpc::Status::OK;
+        }
+        released = std::move(found->second);
+        objects_.erase(found);
+        Client& client = clients_[request->client_id()];
+        client.objects.erase(request->object_id());
+        client.lastSeen = std::chrono::steady_clock::now();
+    }
+    setStatus(*reply, S_OK, "");
+    return grpc::Status::OK;
+}
+
+grpc::Status ComHostService::Attach(grpc::ServerContext* context, grpc::ServerReader<remoting::Heartbeat>* reader,
+                                    remoting::Status* reply) {
+    remoting::Heartbeat beat;
+    if (!reader->Read(&beat) || !validClientId(beat.client_id())) {
+        setFailure(*reply, E_INVALIDARG);
+        return grpc::Status::OK;
+    }
+    const std::string clientId = beat.client_id();
+    {
+        std::lock_guard lock(mutex_);
+        Client& client = clients_[clientId];
+        ++client.attachStreams;
+        client.lastSeen = std::chrono::steady_clock::now();
+    }
+    while (reader->Read(&beat)) {
+        std::lock_guard lock(mutex_);
+        clients_[clientId].lastSeen = std::chrono::steady_clock::now();
+    }
+    bool gone = false;
+    {
+        std::lock_guard lock(mutex_);
+        gone = --clients_[clientId].attachStreams == 0;
+    }
+    if (gone) releaseClient(clientId, context->IsCancelled() ? "client gone" : "client detached");
+    setStatus(*reply, S_OK, "");
+    return grpc::Status::OK;
+}
+
+grpc::Status ComHostService::HostStatus(grpc::ServerContext*, const remoting::HostStatusRequest*,
+                                        remoting::HostStatusReply* reply) {
+    {
+        std::lock_guard lock(mutex_);
+        reply->set_live_objects(objects_.size());
+        std::uint32_t attached = 0;
+        for (const auto& [id, client] : clients_) attached += client.attachStreams > 0 ? 1 : 0;
+        reply->set_attached_clients(attached);
+    }
+    for (const LoadedServerStatus& server : loadedServers()) {
+        remoting::LibraryStatus* library = reply->add_libraries();
+        library->set_path(server.path);
+        library->set_can_unload(server.canUnload);
+    }
+    return grpc::Status::OK;
+}
+
+void ComHostService::releaseClient(const std::string& clientId, const char* why) {
+    std::vector<std::shared_ptr<HostedObject>> released;
+    {
+        std::lock_guard lock(mutex_);
+        auto client = clients_.find(clientId);
+        if (client == clients_.end()) return;
+        for (std::uint64_t id : client->second.objects) {
+            if (auto found = objects_.find(id); found != objects_.end()) {
+                released.push_back(std::move(found->second));
+                objects_.erase(found);
+            }
+        }
+        client->second.objects.clear();
+        if (client->second.attachStreams == 0) clients_.erase(client);
+    }
+    if (!released.empty()) {
+        hostLog(std::string(why) + ": client " + shortId(clientId) + ", " + std::to_string(released.size()) +
+                " object(s) released");
+    }
+}
+
+void ComHostService::reapIdleClients() {
+    std::vector<std::string> idle;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, client] : clients_) {
+            if (now - client.lastSeen > lease_) idle.push_back(id);
+        }
+    }
+    for (const std::string& id : idle) releaseClient(id, "lease expired");
+}
+
+void ComHostService::releaseAll() {
+    std::unordered_map<std::uint64_t, std::shared_ptr<HostedObject>> released;
+    {
+        std::lock_guard lock(mutex_);
+        released.swap(objects_);
+        for (auto& [id, client] : clients_) client.objects.clear();
+    }
+}

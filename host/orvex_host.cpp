@@ -1,0 +1,114 @@
+// orvex-host: serves the objects of the registered server libraries to remote clients.
+//
+//   orvex-host [--listen ADDRESS:PORT] [--certificate FILE --private-key FILE] [--lease SECONDS]
+//
+// Options override the settings under HKEY_LOCAL_MACHINE\SOFTWARE\Orvex Information
+// Technology\Remoting (see platform/com/remoting_settings.h). Port 0 picks a free port. The
+// registry hive folder is $ORVEX_REGISTRY, as for every program of the system: the host finds the
+// libraries through HKEY_CLASSES_ROOT there, and the server libraries read their own settings
+// from HKEY_CURRENT_USER there. SIGTERM or SIGINT stops the host cleanly.
+#include <grpcpp/grpcpp.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "host/com_host_service.h"
+#include "host/host_log.h"
+#include "platform/com/remoting_settings.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: orvex-host [--listen ADDRESS:PORT] [--certificate FILE --private-key FILE] "
+                 "[--lease SECONDS]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    orvex::com::HostSettings settings;
+    try {
+        settings = orvex::com::loadHostSettings();
+    } catch (const std::exception& e) {
+        std::cerr << "orvex-host: cannot read the settings: " << e.what() << "\n";
+        return 1;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return usage();
+        const std::string value = argv[++i];
+        if (option == "--listen") {
+            settings.listen = value;
+        } else if (option == "--certificate") {
+            settings.certificateFile = value;
+        } else if (option == "--private-key") {
+            settings.privateKeyFile = value;
+        } else if (option == "--lease") {
+            char* end = nullptr;
+            const long seconds = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || seconds < 1 || seconds > 86400) return usage();
+            settings.leaseSeconds = static_cast<unsigned>(seconds);
+        } else {
+            return usage();
+        }
+    }
+    if (settings.certificateFile.empty() != settings.privateKeyFile.empty()) {
+        std::cerr << "orvex-host: TLS needs both a certificate and a private key\n";
+        return 2;
+    }
+
+    // Signals are taken by a wait below, never by a handler, so every thread started from here on
+    // leaves them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
+    if (!settings.certificateFile.empty()) {
+        try {
+            grpc::SslServerCredentialsOptions tls;
+            tls.pem_key_cert_pairs.push_back({orvex::com::readWholeFile(settings.privateKeyFile),
+                                              orvex::com::readWholeFile(settings.certificateFile)});
+            credentials = grpc::SslServerCredentials(tls);
+        } catch (const std::exception& e) {
+            std::cerr << "orvex-host: " << e.what() << "\n";
+            return 1;
+        }
+    }
+
+    ComHostService service(std::chrono::seconds(settings.leaseSeconds));
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort(settings.listen, credentials, &port);
+    builder.RegisterService(&service);
+    builder.SetMaxReceiveMessageSize(orvex::com::kMaxMessageBytes);
+    builder.SetMaxSendMessageSize(orvex::com::kMaxMessageBytes);
+    // Clients ping while idle so a dead connection shows; the host pings too, to find clients
+    // that vanished without closing their connection.
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, 60000);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20000);
+    std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+    if (!server || port == 0) {
+        std::cerr << "orvex-host: cannot listen on " << settings.listen << "\n";
+        return 1;
+    }
+    const std::string address = settings.listen.substr(0, settings.listen.rfind(':'));
+    hostLog("listening on " + address + ":" + std::to_string(port) +
+            (settings.certificateFile.empty() ? "" : " (TLS)") + ", lease " + std::to_string(settings.leaseSeconds) + " s");
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    hostLog(std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+    server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    service.releaseAll();
+    hostLog("stopped");
+    return 0;
+}

@@ -1,0 +1,42 @@
+#include "platform/com/remoting_settings.h"
+
+#include <grpcpp/security/credentials.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/registry.h"
+
+namespace orvex::com {
+
+HostSettings loadHostSettings() {
+    HostSettings settings;
+    Registry registry(RegistryRoot::LocalMachine);
+    if (!registry.openKey(kRemotingKey, false)) return settings;
+    if (registry.valueExists("Listen")) settings.listen = registry.readString("Listen");
+    settings.certificateFile = registry.readString("Certificate");
+    settings.privateKeyFile = registry.readString("PrivateKey");
+    if (registry.valueExists("LeaseSeconds")) settings.leaseSeconds = registry.readInteger("LeaseSeconds");
+    return settings;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::shared_ptr<grpc::ChannelCredentials> clientCredentials() {
+    Registry registry(RegistryRoot::LocalMachine);
+    std::string trusted;
+    if (registry.openKey(kRemotingKey, false)) trusted = registry.readString("TrustedCertificate");
+    if (trusted.empty()) return grpc::InsecureChannelCredentials();
+    grpc::SslCredentialsOptions options;
+    options.pem_root_certs = readWholeFile(trusted);
+    return grpc::SslCredentials(options);
+}
+
+}  // namespace orvex::com

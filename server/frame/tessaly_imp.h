@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/com/com_object.h"
+#include "tlb/tessaly_tlb.h"
+
+// The server object of class CoTessaly: a facade without state that answers the 28 interfaces.
+// Each interface is a part of its own, so that methods of the same name in different interfaces
+// (25 Insert methods, for example) stay different methods, each bound to its own table's
+// transaction function. Every method empties its pure outputs, calls its transaction function,
+// turns any exception into result 0 with the message in rststr, and answers S_OK.
+// Calls to one object come from one thread at a time; different objects share nothing.
+class TCoTessaly final : public orvex::com::ComObject {
+public:
+    // The class factory's creator: a new object without references.
+    static orvex::com::IUnknown* Create(orvex::com::ModuleLifetime& lifetime);
+
+private:
+    explicit TCoTessaly(orvex::com::ModuleLifetime& lifetime) : ComObject(lifetime) {}
+    void* findInterface(const orvex::com::IID& riid) override;
+
+#define ORVEX_INTERFACE(I, IIDTEXT, T)                                 \
+    class I##Part final : public orvex::com::InterfacePart<I> {       \
+    public:                                                            \
+        using InterfacePart::InterfacePart;
+#define ORVEX_METHOD(I, M, dispid, slot, params, binding) \
+    orvex::com::HRESULT M(ORVEX_METHOD_PARAMETERS(params)) override;
+#define ORVEX_END_INTERFACE(I) \
+    }                          \
+    ;                          \
+    I##Part I##_{*this};
+#include "tlb/tessaly.def"
+#undef ORVEX_INTERFACE
+#undef ORVEX_METHOD
+#undef ORVEX_END_INTERFACE
+};

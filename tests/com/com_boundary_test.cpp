@@ -1,0 +1,153 @@
+// The server object's boundary, exercised the same way in-process and through a real orvex-host
+// on loopback: activation, calls by slot and by dispatch identifier, and the failure path.
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/com_ptr.h"
+#include "platform/formats.h"
+#include "platform/recordset.h"
+#include "shared/ovparameters.h"
+#include "tests/com/com_environment.h"
+#include "tlb/tessaly_tlb.h"
+
+using namespace orvex;
+using namespace orvex::com;
+
+namespace {
+
+enum class Where { InProcess, Remote };
+
+class ComBoundary : public ::testing::TestWithParam<Where> {
+protected:
+    static void SetUpTestSuite() { registerTessalyProxies(); }
+
+    std::string host() const { return GetParam() == Where::InProcess ? "" : ComEnvironment::instance().host().address(); }
+    Variant G() const { return ComEnvironment::instance().G(); }
+
+    template <class I>
+    ComPtr<I> create() {
+        ComPtr<IUnknown> unknown = CreateRemote(CLASS_CoTessaly, host());
+        ComPtr<I> wanted;
+        EXPECT_EQ(unknown.query(wanted), S_OK);
+        return wanted;
+    }
+};
+
+std::string whereName(const ::testing::TestParamInfo<Where>& info) {
+    return info.param == Where::InProcess ? "InProcess" : "Remote";
+}
+
+TEST_P(ComBoundary, ActivatesByClassIdentifierAndByProgIdWithEveryInterface) {
+    for (ComPtr<IUnknown> object : {CreateRemote(CLASS_CoTessaly, host()), CreateRemote("Tessaly.CoTessaly", host())}) {
+        ASSERT_TRUE(object);
+        for (const InterfaceInfo* info : TessalyTypeLibrary().interfaces) {
+            void* pointer = nullptr;
+            ASSERT_EQ(object->QueryInterface(info->iid, &pointer), S_OK) << info->name;
+            static_cast<IUnknown*>(pointer)->Release();
+        }
+        void* pointer = nullptr;
+        EXPECT_EQ(object->QueryInterface(guid("{11111111-2222-3333-4444-555555555555}"), &pointer), E_NOINTERFACE);
+        EXPECT_EQ(pointer, nullptr);
+    }
+    EXPECT_THROW(CreateRemote("Tessaly.NoSuchClass", host()), ComError);
+}
+
+TEST_P(ComBoundary, SlotAndDispatchCallsReachTheSameTransactionFunctions) {
+    ComPtr<Ism_seqno> seqno = create<Ism_seqno>();
+    ComPtr<Ism_datadic_desc> datadic = create<Ism_datadic_desc>();
+    ASSERT_TRUE(seqno && datadic);
+
+    // Slot 18 / dispid 112 of a form-B table: GetPropertyStr.
+    std::int32_t rstno = 0, result = -1;
+    std::string propstr = "stale", rststr = "stale";
+    Variant rstrs("stale");
+    ASSERT_EQ(seqno->GetPropertyStr(G(), 999, propstr, rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(propstr, "请选择");
+    EXPECT_EQ(rststr, "");
+
+    std::vector<Variant> args{G(), Variant(std::int32_t{999}), Variant(), Variant(std::int32_t{0}), Variant(), Variant()};
+    Variant answer;
+    ASSERT_EQ(seqno->Invoke(112, args, answer), S_OK);
+    EXPECT_EQ(answer.toInt32(), 1);
+    EXPECT_EQ(args[2].text(), "请选择");
+
+    // The same dispid on a form-A table is GetSelected, which takes a bag and no property text.
+    std::vector<Variant> selected{G(), bag({{"rid", Variant(std::int32_t{1})}}), Variant(std::int32_t{0}), Variant(), Variant()};
+    ASSERT_EQ(datadic->Invoke(112, selected, answer), S_OK);
+    EXPECT_EQ(answer.toInt32(), 1);
+    std::vector<Variant> wrongShape = args;
+    EXPECT_EQ(datadic->Invoke(112, wrongShape, answer), DISP_E_BADPARAMCOUNT);
+
+    // A query through the slot and through its dispid gives the same row.
+    ComPtr<Ism_sql> sql = create<Ism_sql>();
+    rstrs = Variant();
+    ASSERT_EQ(sql->Query(G(), "select name, seqno from sm_seqno", rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(result, 1) << rststr;
+    std::vector<Variant> queryArgs{G(), Variant("select name, seqno from sm_seqno"), Variant(std::int32_t{0}), Variant(), Variant()};
+    ASSERT_EQ(sql->Invoke(301, queryArgs, answer), S_OK);
+    ASSERT_TRUE(queryArgs[4].isRecordset() && rstrs.isRecordset());
+    EXPECT_EQ(queryArgs[4].recordset()->encode(), rstrs.recordset()->encode());
+    EXPECT_EQ(rstrs.recordset()->value("seqno").toInt32(), 41);
+
+    std::vector<std::string> names{"GetPropertyStr"};
+    std::vector<DISPID> dispids;
+    ASSERT_EQ(seqno->GetIDsOfNames(names, dispids), S_OK);
+    EXPECT_EQ(dispids, std::vector<DISPID>{112});
+    EXPECT_EQ(seqno->Invoke(399, args, answer), DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_P(ComBoundary, FailuresAnswerOkWithResultZeroAndTheMessage) {
+    ComPtr<Ism_seqno> seqno = create<Ism_seqno>();
+    ComPtr<Ism_opr> opr = create<Ism_opr>();
+    ComPtr<Ism_sql> sql = create<Ism_sql>();
+    std::int32_t rstno = 77, result = -1;
+    std::string rststr = "stale";
+    Variant rstrs("stale");
+
+    // A business failure: rstno untouched.
+    ASSERT_EQ(seqno->Update(G(), 424242, bag({{"remark", Variant("x")}}), rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(rststr.find("未更新到记录"), std::string::npos) << rststr;
+    EXPECT_EQ(rstno, 77);
+
+    // A method whose table is not served yet.
+    ASSERT_EQ(opr->Login(G(), bag({{"loginname", Variant("admin")}}), rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(rststr, "功能尚未提供");
+
+    // A failure before the guarded steps: no connection string in the bag.
+    ASSERT_EQ(sql->Query(bag({{"Product", Variant("Orvex")}}), "select 1", rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(rststr, "The connection string is empty: no database is named.");
+    EXPECT_EQ(rstno, 77);
+}
+
+TEST_P(ComBoundary, GetInfoAnswersTheInstallationWithoutPassword) {
+    ComPtr<Ism_system> system = create<Ism_system>();
+    std::int32_t rstno = 0, result = -1;
+    std::string rststr;
+    Variant info, rstrs;
+    ASSERT_EQ(system->GetInfo("Orvex", "1.0", info, rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(result, 1) << rststr;
+    TOvParameters answer;
+    answer.SetData(info);
+    EXPECT_EQ(answer.GetParam("Company").toText(), "澄岳测试公司");
+    EXPECT_EQ(answer.GetParam("SvrPath").toText(), "/opt/orvex/server\\");
+    EXPECT_EQ(answer.GetParam("DBconnStr").toText(), ComEnvironment::instance().connectionString());
+
+    ASSERT_EQ(system->GetInfo("", "1.0", info, rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(rstno, 600000);
+    EXPECT_TRUE(info.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ComBoundary, ::testing::Values(Where::InProcess, Where::Remote), whereName);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(&ComEnvironment::instance());
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,272 @@
+// orvex-host against bad input, vanishing clients, leases, shutdown, logging and TLS.
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/com/activation.h"
+#include "platform/com/value_codec.h"
+#include "platform/registry.h"
+#include "remoting.grpc.pb.h"
+#include "tests/com/com_environment.h"
+#include "tlb/tessaly_tlb.h"
+
+using namespace orvex;
+using namespace orvex::com;
+
+namespace {
+
+// A client that speaks the wire directly, to send what no proxy would.
+class RawClient {
+public:
+    explicit RawClient(const std::string& address, std::string clientId = "raw-test-client")
+        : clientId_(std::move(clientId)),
+          channel_(grpc::CreateChannel(address, grpc::InsecureChannelCredentials())),
+          stub_(remoting::ComHost::NewStub(channel_)) {}
+
+    remoting::ActivateReply activate(const std::string& clsidBytes, const std::string& clientId) {
+        remoting::ActivateRequest request;
+        request.set_client_id(clientId);
+        request.set_clsid(clsidBytes);
+        remoting::ActivateReply reply;
+        grpc::ClientContext context;
+        EXPECT_TRUE(stub_->Activate(&context, request, &reply).ok());
+        return reply;
+    }
+    std::uint64_t activate() {
+        const remoting::ActivateReply reply = activate(toBytes(CLASS_CoTessaly), clientId_);
+        EXPECT_EQ(reply.status().code(), S_OK) << reply.status().text();
+        return reply.object_id();
+    }
+    remoting::InvokeReply invoke(std::uint64_t object, const IID& iid, DISPID dispid, const std::vector<Variant>& args,
+                                 const std::function<void(remoting::InvokeRequest&)>& spoil = {}) {
+        remoting::InvokeRequest request;
+        request.set_client_id(clientId_);
+        request.set_object_id(object);
+        request.set_iid(toBytes(iid));
+        request.set_dispid(dispid);
+        for (const Variant& arg : args) toWire(arg, *request.add_args());
+        if (spoil) spoil(request);
+        remoting::InvokeReply reply;
+        grpc::ClientContext context;
+        EXPECT_TRUE(stub_->Invoke(&context, request, &reply).ok());
+        return reply;
+    }
+    remoting::HostStatusReply status() {
+        remoting::HostStatusReply reply;
+        grpc::ClientContext context;
+        EXPECT_TRUE(stub_->HostStatus(&context, remoting::HostStatusRequest(), &reply).ok());
+        return reply;
+    }
+    void release(std::uint64_t object) {
+        remoting::ReleaseRequest request;
+        request.set_client_id(clientId_);
+        request.set_object_id(object);
+        remoting::Status reply;
+        grpc::ClientContext context;
+        stub_->Release(&context, request, &reply);
+    }
+    // Sends raw bytes as the request of a method; the transport's status.
+    grpc::Status sendBytes(const std::string& method, const std::string& bytes) {
+        grpc::GenericStub generic(channel_);
+        grpc::Slice slice(bytes);
+        grpc::ByteBuffer request(&slice, 1), reply;
+        grpc::ClientContext context;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        grpc::Status result;
+        generic.UnaryCall(&context, method, grpc::StubOptions(), &request, &reply, [&](grpc::Status status) {
+            std::lock_guard lock(mutex);
+            result = status;
+            finished = true;
+            done.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished; });
+        return result;
+    }
+    std::shared_ptr<grpc::Channel> channel() const { return channel_; }
+
+private:
+    std::string clientId_;
+    std::shared_ptr<grpc::Channel> channel_;
+    std::unique_ptr<remoting::ComHost::Stub> stub_;
+};
+
+// Waits until the condition holds, up to the timeout; the condition's last answer.
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool everyLibraryCanUnload(const remoting::HostStatusReply& status) {
+    for (const auto& library : status.libraries()) {
+        if (!library.can_unload()) return false;
+    }
+    return true;
+}
+
+std::vector<Variant> sqlArgs(const std::string& sql) {
+    return {ComEnvironment::instance().G(), Variant(sql), Variant(std::int32_t{0}), Variant(), Variant()};
+}
+
+TEST(ComHost, BadRequestsFailForTheirCallerOnly) {
+    HostProcess& host = ComEnvironment::instance().host();
+    RawClient client(host.address());
+    // Activation: malformed, unknown class, registered library that is missing.
+    EXPECT_EQ(client.activate("abc", "raw-test-client").status().code(), E_INVALIDARG);
+    EXPECT_EQ(client.activate(toBytes(CLASS_CoTessaly), "").status().code(), E_INVALIDARG);
+    const CLSID gone = guid("{0BADC0DE-0000-4000-8000-000000000001}");
+    EXPECT_EQ(client.activate(toBytes(gone), "raw-test-client").status().code(), REGDB_E_CLASSNOTREG);
+    {
+        Registry hkcr(RegistryRoot::ClassesRoot);
+        hkcr.openKey("CLSID\\" + toString(gone) + "\\InprocServer32", true);
+        hkcr.writeString("", "/nonexistent/libGone.so");
+    }
+    EXPECT_EQ(client.activate(toBytes(gone), "raw-test-client").status().code(), ERROR_MOD_NOT_FOUND_HR);
+
+    const std::uint64_t object = client.activate();
+    const std::vector<Variant> good = sqlArgs("select 1 as one");
+    ASSERT_EQ(client.invoke(object, Ism_sql::iid, 301, good).status().code(), S_OK);
+
+    struct Case {
+        const char* what;
+        HRESULT expected;
+        IID iid;
+        DISPID dispid;
+        std::vector<Variant> args;
+        std::function<void(remoting::InvokeRequest&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"unknown interface", E_NOINTERFACE, guid("{11111111-2222-3333-4444-555555555555}"), 301, good, {}},
+        {"interface without dispatch", E_NOINTERFACE, IClassFactory::iid, 301, good, {}},
+        {"unknown dispid", DISP_E_MEMBERNOTFOUND, Ism_sql::iid, 999, good, {}},
+        {"too few arguments", DISP_E_BADPARAMCOUNT, Ism_sql::iid, 301, {good[0], good[1]}, {}},
+        {"text for an integer", DISP_E_TYPEMISMATCH, Ism_seqno::iid, 105,
+         {good[0], Variant("abc"), Variant(std::int32_t{0}), Variant(), Variant()}, {}},
+        {"unknown variant kind", RPC_E_INVALID_DATA, Ism_sql::iid, 301, good,
+         [](remoting::InvokeRequest& r) { r.mutable_args(1)->set_type(999); }},
+        {"invalid UTF-8", RPC_E_INVALID_DATA, Ism_sql::iid, 301, good,
+         [](remoting::InvokeRequest& r) { r.mutable_args(1)->set_data("\xff\xfe"); }},
+        {"damaged record set", RPC_E_INVALID_DATA, Ism_sql::iid, 301, good,
+         [](remoting::InvokeRequest& r) { r.mutable_args(0)->set_data("ORS\x01garbage"); }},
+        {"another client's object", RPC_E_DISCONNECTED, Ism_sql::iid, 301, good,
+         [](remoting::InvokeRequest& r) { r.set_client_id("someone-else"); }},
+        {"unknown object", RPC_E_DISCONNECTED, Ism_sql::iid, 301, good,
+         [](remoting::InvokeRequest& r) { r.set_object_id(r.object_id() + 1); }},
+        {"malformed interface identifier", E_INVALIDARG, Ism_sql::iid, 301, good,
+         [](remoting::InvokeRequest& r) { r.set_iid("short"); }},
+    };
+    for (const Case& c : cases) {
+        const remoting::InvokeReply reply = client.invoke(object, c.iid, c.dispid, c.args, c.spoil);
+        EXPECT_EQ(reply.status().code(), c.expected) << c.what << ": " << reply.status().text();
+        EXPECT_EQ(reply.outputs_size(), 0) << c.what;
+    }
+
+    // Bytes that are no request at all, and every truncation of a valid one.
+    remoting::InvokeRequest valid;
+    valid.set_client_id("raw-test-client");
+    valid.set_object_id(object);
+    valid.set_iid(toBytes(Ism_sql::iid));
+    valid.set_dispid(301);
+    for (const Variant& arg : good) toWire(arg, *valid.add_args());
+    const std::string encoded = valid.SerializeAsString();
+    EXPECT_FALSE(client.sendBytes("/orvex.remoting.ComHost/Invoke", "\xff\xff\xff\xff garbage").ok());
+    for (std::size_t cut = 1; cut < encoded.size(); ++cut) {
+        const grpc::Status status = client.sendBytes("/orvex.remoting.ComHost/Invoke", encoded.substr(0, cut));
+        (void)status;  // a cut may still parse as a shorter request; it must only not disturb the host
+    }
+
+    // The host still serves this client and everyone else, and holds nothing it should not.
+    EXPECT_EQ(client.invoke(object, Ism_sql::iid, 301, good).status().code(), S_OK);
+    ComPtr<Ism_sql> sql;
+    registerTessalyProxies();
+    ASSERT_EQ(CreateRemote(CLASS_CoTessaly, host.address()).query(sql), S_OK);
+    std::int32_t rstno = 0, result = 0;
+    std::string rststr;
+    Variant rstrs;
+    EXPECT_EQ(sql->Query(ComEnvironment::instance().G(), "select 2 as two", rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 1) << rststr;
+    sql.reset();
+    client.release(object);
+    EXPECT_TRUE(eventually([&] { return client.status().live_objects() == 0; }));
+    EXPECT_TRUE(everyLibraryCanUnload(client.status()));
+}
+
+TEST(ComHost, ObjectsOfAClientThatVanishesAreReleased) {
+    HostProcess& host = ComEnvironment::instance().host();
+    RawClient observer(host.address());
+    for (const char* mode : {"hold", "slow-call"}) {
+        ChildProcess client({ORVEX_CLIENT_TOOL, host.address(), mode, ComEnvironment::instance().connectionString()});
+        ASSERT_NE(client.waitFor(mode == std::string("hold") ? "holding" : "calling"), "") << client.output();
+        EXPECT_TRUE(eventually([&] { return observer.status().live_objects() == 1; })) << mode;
+        if (mode == std::string("slow-call")) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        client.stop(SIGKILL);
+        // The object leaves the host's table at once; a call it was running finishes first.
+        EXPECT_TRUE(eventually([&] { return observer.status().live_objects() == 0; })) << mode;
+        EXPECT_TRUE(eventually([&] { return everyLibraryCanUnload(observer.status()); }, std::chrono::seconds(60)))
+            << mode;
+    }
+    EXPECT_NE(host.output().find("client gone"), std::string::npos) << host.output();
+}
+
+TEST(ComHost, LeaseReleasesObjectsOfASilentClient) {
+    HostProcess host({"--lease", "1"});
+    RawClient client(host.address());
+    client.activate();  // never attaches, never calls again
+    EXPECT_EQ(client.status().live_objects(), 1u);
+    EXPECT_TRUE(eventually([&] { return client.status().live_objects() == 0; }));
+    EXPECT_NE(host.output().find("lease expired"), std::string::npos);
+}
+
+TEST(ComHost, LogsActivationsAndFailedCallsWithoutTheirArguments) {
+    HostProcess host;
+    RawClient client(host.address());
+    const std::uint64_t object = client.activate();
+    std::vector<Variant> args = sqlArgs("select 'SECRET-IN-CALL'");
+    args[0] = bag({{"password", Variant("SECRET-IN-BAG")}});
+    EXPECT_EQ(client.invoke(object, Ism_sql::iid, 398, args).status().code(), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(host.stop(SIGTERM), 0);
+    const std::string log = host.output();
+    EXPECT_NE(log.find("activated {B5511DD8-8982-4EC6-BBCC-5E811A87D5DC}"), std::string::npos) << log;
+    EXPECT_NE(log.find("call failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("stopping on SIGTERM"), std::string::npos) << log;
+    EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+}
+
+TEST(ComHost, SpeaksTlsWhenConfiguredAndOnlyToClientsThatTrustIt) {
+    const std::filesystem::path folder = ComEnvironment::instance().folder();
+    const std::string key = (folder / "host.key").string(), certificate = (folder / "host.crt").string();
+    ChildProcess openssl({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                          "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", key,
+                          "-out", certificate});
+    ASSERT_EQ(openssl.stop(0), 0) << openssl.output();
+    HostProcess host({"--certificate", certificate, "--private-key", key});
+    registerTessalyProxies();
+
+    EXPECT_THROW(CreateRemote(CLASS_CoTessaly, host.address()), ComError);  // not trusted: no plain text either
+
+    Registry hklm(RegistryRoot::LocalMachine);
+    hklm.openKey("SOFTWARE\\Orvex Information Technology\\Remoting", true);
+    hklm.writeString("TrustedCertificate", certificate);
+    ComPtr<Ism_system> system;
+    ASSERT_EQ(CreateRemote(CLASS_CoTessaly, host.address()).query(system), S_OK);
+    std::int32_t rstno = 0, result = 0;
+    std::string rststr;
+    Variant info, rstrs;
+    EXPECT_EQ(system->GetInfo("Orvex", "", info, rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 1) << rststr;
+    system.reset();
+    hklm.deleteValue("TrustedCertificate");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// A client of orvex-host for tests that need a client process to die: it creates a CoTessaly
+// object on the host and then either holds it ("hold") or runs a long query on it ("slow-call"),
+// telling the test on standard output when it has got that far.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "platform/com/activation.h"
+#include "shared/ovparameters.h"
+#include "tlb/tessaly_tlb.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: remote_client_tool HOST hold|slow-call CONNECTION-STRING\n";
+        return 2;
+    }
+    const std::string host = argv[1], mode = argv[2];
+    registerTessalyProxies();
+    orvex::com::ComPtr<Ism_sql> sql;
+    if (orvex::com::CreateRemote(CLASS_CoTessaly, host).query(sql) != orvex::com::S_OK) return 1;
+    if (mode == "hold") {
+        std::cout << "holding" << std::endl;
+        pause();
+        return 0;
+    }
+    TOvParameters global;
+    global.SetParam("DBconnStr", orvex::Variant(argv[3]));
+    global.SetParam("Product", orvex::Variant("Orvex"));
+    std::int32_t rstno = 0, result = 0;
+    std::string rststr;
+    orvex::Variant rstrs;
+    std::cout << "calling" << std::endl;
+    sql->Query(global.GetData(),
+               "with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000000) "
+               "select count(*) from c",
+               rstno, rststr, rstrs, result);
+    std::cout << "done " << result << std::endl;
+    return 0;
+}
