@@ -1,5 +1,7 @@
 #include "shared/ovparameters.h"
 
+#include <algorithm>
+
 #include "platform/codepage.h"
 #include "platform/formats.h"
 #include "shared/utl_public.h"
@@ -21,6 +23,9 @@ const char* const kReadOrder[] = {"ParamString", "ParamInteger", "ParamFloat", "
 // Names are lower-cased and cut to the column's width; lookups cut the same way, so a long
 // name still finds the row it was stored in.
 std::string storedName(std::string_view name) {
+    // Most names are short ASCII words, which the cut cannot change.
+    if (name.size() <= kNameBytes && std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return orvex::codepage::asciiLower(name);
     return std::string(orvex::codepage::gbkPrefix(orvex::codepage::asciiLower(name), kNameBytes));
 }
 

@@ -47,7 +47,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<Idle>> idle_;
     bool enabled_ = true;
-    std::size_t maxIdle_ = 8;
+    // As many as a host's concurrent calls on one database usually reach, so that a busy host
+    // does not open and close sessions around the pool's limit.
+    std::size_t maxIdle_ = 64;
     std::size_t inUse_ = 0;
     std::size_t opened_ = 0;
 };

@@ -193,6 +193,8 @@ public:
 
     ~SqliteConnection() override {
         for (auto& [text, cached] : cache_) sqlite3_finalize(cached.stmt);
+        for (auto& [text, cached] : rawCache_) sqlite3_finalize(cached.stmt);
+        for (sqlite3_stmt* stmt : control_) sqlite3_finalize(stmt);
         sqlite3_close_v2(db_);
     }
 
@@ -200,14 +202,12 @@ public:
 
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
         if (raw) {
-            const char* tail = nullptr;
-            sqlite3_stmt* stmt = prepare(sql, &tail);
-            Finalizer guard{stmt};
-            if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
-            if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
-            return fetch(stmt, declaredColumns(stmt));
+            Cached& cached = rawQuery(sql);
+            Resetter guard{cached.stmt};
+            return fetch(cached.stmt, cached.columns);
         }
         Cached& cached = statement(sql);
+        refuseWritesWhenReadOnly(cached.stmt);
         Resetter guard{cached.stmt};
         bind(cached, parameters);
         return fetch(cached.stmt, cached.columns);
@@ -221,30 +221,32 @@ public:
                 const char* tail = nullptr;
                 sqlite3_stmt* stmt = prepare(rest, &tail);
                 Finalizer guard{stmt};
+                refuseWritesWhenReadOnly(stmt);
                 if (stmt != nullptr) changed = stepAll(stmt);
                 rest = tail;
             }
             return changed;
         }
         Cached& cached = statement(sql);
+        refuseWritesWhenReadOnly(cached.stmt);
         Resetter guard{cached.stmt};
         bind(cached, parameters);
         return stepAll(cached.stmt);
     }
 
+    // A read-only transaction refuses every statement that would write. It is enforced here
+    // rather than with PRAGMA query_only, which expires every prepared statement of the session
+    // each time it changes.
     void begin(bool readOnly) override {
-        run(readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
-        if (readOnly) {
-            run("PRAGMA query_only=1");
-            readOnly_ = true;
-        }
+        control(readOnly ? Control::Begin : Control::BeginImmediate);
+        readOnly_ = readOnly;
     }
     void commit() override {
-        run("COMMIT");
+        control(Control::Commit);
         endReadOnly();
     }
     void rollback() override {
-        if (sqlite3_get_autocommit(db_) == 0) run("ROLLBACK");
+        if (sqlite3_get_autocommit(db_) == 0) control(Control::Rollback);
         endReadOnly();
     }
 
@@ -290,11 +292,48 @@ private:
         }
     }
 
-    void endReadOnly() {
-        if (readOnly_) {
-            readOnly_ = false;
-            run("PRAGMA query_only=0");
+    void endReadOnly() { readOnly_ = false; }
+
+    void refuseWritesWhenReadOnly(sqlite3_stmt* stmt) const {
+        if (readOnly_ && !sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
+    }
+
+    // The transaction statements run on every call, so each is prepared once per session.
+    enum class Control { Begin, BeginImmediate, Commit, Rollback, Count };
+    void control(Control which) {
+        static const char* const texts[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+        sqlite3_stmt*& stmt = control_[static_cast<int>(which)];
+        if (stmt == nullptr) {
+            int rc = sqlite3_prepare_v3(db_, texts[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+            if (rc != SQLITE_OK) fail(rc);
         }
+        int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            int primary = rc & 0xff;
+            if (primary == SQLITE_IOERR || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) broken_ = true;
+            throw AdoError(sqlite3_errmsg(db_));
+        }
+    }
+
+    // A client's own query text, checked once to be one statement that only reads, then kept
+    // prepared like the program's statements.
+    Cached& rawQuery(const std::string& sql) {
+        auto found = rawCache_.find(sql);
+        if (found != rawCache_.end()) return found->second;
+        const char* tail = nullptr;
+        sqlite3_stmt* stmt = prepare(sql, &tail);
+        Finalizer guard{stmt};
+        if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
+        if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
+        if (rawCache_.size() >= kStatementCacheSize) {
+            auto victim = rawCache_.begin();
+            sqlite3_finalize(victim->second.stmt);
+            rawCache_.erase(victim);
+        }
+        Cached cached{stmt, {}, declaredColumns(stmt)};
+        guard.stmt = nullptr;
+        return rawCache_.emplace(sql, std::move(cached)).first->second;
     }
 
     sqlite3_stmt* prepare(const std::string& sql, const char** tail) {
@@ -396,6 +435,8 @@ private:
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, Cached> cache_;
+    std::unordered_map<std::string, Cached> rawCache_;
+    sqlite3_stmt* control_[static_cast<int>(Control::Count)] = {};
     bool broken_ = false;
     bool readOnly_ = false;
 };

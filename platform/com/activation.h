@@ -42,8 +42,9 @@ protected:
     ~RemoteObject() = default;
 };
 
-// The text of the last failure of a remote call or activation on this thread (the host's reason
-// where it gave one); empty when there is none. Reading it clears it.
+// The text of the failure of the last remote call, interface query or activation on this thread
+// (the host's reason where it gave one); empty when it succeeded. Each of them clears it first,
+// and reading it clears it.
 ORVEX_EXPORT std::string takeErrorText();
 
 }  // namespace orvex::com

@@ -36,6 +36,7 @@ public:
     }
     T* get() const { return pointer_; }
     T* operator->() const { return pointer_; }
+    T& operator*() const { return *pointer_; }
     explicit operator bool() const { return pointer_ != nullptr; }
 
     // The object's interface I: S_OK, or the object's failure status with target empty.

@@ -187,6 +187,7 @@ public:
             factory = found->second.second;
         }
         if (!knownInterface(riid)) {
+            lastErrorText.clear();
             remoting::QueryInterfaceRequest request;
             request.set_client_id(connection_->clientId());
             request.set_object_id(objectId_);
@@ -213,6 +214,7 @@ public:
     }
 
     HRESULT invoke(const InterfaceInfo& info, DISPID dispid, std::vector<Variant>& args, Variant& result) override {
+        lastErrorText.clear();
         remoting::InvokeRequest request;
         request.set_client_id(connection_->clientId());
         request.set_object_id(objectId_);
@@ -267,6 +269,7 @@ private:
 };
 
 ComPtr<IUnknown> createOnHost(const CLSID& clsid, const std::string& host) {
+    lastErrorText.clear();
     std::shared_ptr<HostConnection> connection;
     try {
         connection = connectionTo(targetOf(host));

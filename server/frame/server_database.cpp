@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@ namespace orvex::server {
 namespace {
 
 struct ProductDatabase {
+    std::chrono::steady_clock::time_point checked;
     struct timespec modified {};
     ino_t inode = 0;
     off_t size = 0;
@@ -24,6 +26,10 @@ struct ProductDatabase {
 
 std::mutex cacheMutex;
 std::map<std::string, ProductDatabase> cache;
+
+// How long cached settings are used before the settings file is looked at again: a change of
+// the server's database takes effect within this time, and a call costs no file system access.
+constexpr std::chrono::milliseconds kRecheckInterval{1000};
 
 // The settings file's identity: the cached settings hold while it is unchanged.
 bool sameFile(const ProductDatabase& entry, const struct stat& info) {
@@ -67,16 +73,26 @@ std::string serverConnectionString(const TOvParameters& global) {
     if (wanted.empty()) throw ado::AdoError("The connection string is empty: no database is named.");
     std::string product = global.GetParam("Product").isEmpty() ? "" : global.GetParam("Product").toText();
 
-    struct stat info {};
-    std::string hive = hivePath();
-    if (::stat(hive.c_str(), &info) != 0) info = {};
+    const std::string hive = hivePath();
+    const std::string key = hive + '\n' + product;
+    const auto now = std::chrono::steady_clock::now();
     ProductDatabase entry;
     {
         std::lock_guard lock(cacheMutex);
-        std::string key = hive + '\n' + product;
         auto found = cache.find(key);
-        if (found != cache.end() && sameFile(found->second, info)) entry = found->second;
-        else entry = cache[key] = readSettings(product, info);
+        if (found != cache.end() && now - found->second.checked < kRecheckInterval) {
+            entry = found->second;
+        } else {
+            struct stat info {};
+            if (::stat(hive.c_str(), &info) != 0) info = {};
+            if (found != cache.end() && sameFile(found->second, info)) {
+                found->second.checked = now;
+                entry = found->second;
+            } else {
+                entry = cache[key] = readSettings(product, info);
+                cache[key].checked = now;
+            }
+        }
     }
     if (!entry.exists || entry.stored != wanted)
         throw ado::AdoError("The connection string does not name this server's database.");

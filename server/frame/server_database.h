@@ -10,7 +10,8 @@ namespace orvex::server {
 // global bag's "DBconnStr" must be the connection string of the product ("Product") in this
 // server's settings tree, without its password; the server joins its own password back in.
 // Returns that full connection string; throws ado::AdoError (a connection failure) when the
-// bag names no database or another one. Thread-safe.
+// bag names no database or another one. The settings are cached; a change of them takes effect
+// within a second. Thread-safe.
 std::string serverConnectionString(const TOvParameters& global);
 
 }  // namespace orvex::server

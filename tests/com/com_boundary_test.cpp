@@ -17,6 +17,8 @@ namespace {
 
 enum class Where { InProcess, Remote };
 
+void PrintTo(Where where, std::ostream* out) { *out << (where == Where::InProcess ? "in-process" : "remote"); }
+
 class ComBoundary : public ::testing::TestWithParam<Where> {
 protected:
     static void SetUpTestSuite() { registerTessalyProxies(); }

@@ -21,6 +21,8 @@ namespace {
 
 enum class Backend { SQLite, PostgreSQL };
 
+void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::SQLite ? "SQLite" : "PostgreSQL"); }
+
 class AdoConnection : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {

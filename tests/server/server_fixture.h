@@ -23,6 +23,11 @@
 // without it), registered as the server's own database of the product "Orvex".
 enum class TestDatabase { SQLite, PostgreSQL };
 
+// Test names and failure messages name the database, not its bytes.
+inline void PrintTo(TestDatabase database, std::ostream* out) {
+    *out << (database == TestDatabase::SQLite ? "SQLite" : "PostgreSQL");
+}
+
 inline std::string testDatabaseName(const ::testing::TestParamInfo<TestDatabase>& info) {
     return info.param == TestDatabase::SQLite ? "SQLite" : "PostgreSQL";
 }

@@ -1,0 +1,10 @@
+// orvex-typelib: prints the servers' type libraries: every interface with its IID, and every
+// method with its slot, dispatch identifier and parameters.
+#include <iostream>
+
+#include "tlb/tessaly_tlb.h"
+
+int main() {
+    TessalyTypeLibrary().dump(std::cout);
+    return 0;
+}
