@@ -25,6 +25,7 @@
 #include "platform/com/activation.h"
 #include "platform/registry.h"
 #include "schema/database_schema.h"
+#include "server/frame/sessions.h"
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
 #include "tests/com/host_process.h"
@@ -57,9 +58,11 @@ Database prepare(const char* label, const std::string& product, const std::strin
     connection.executeRaw("insert into sm_seqno(orderno,name,prefixstr,seqno) values(1,'BX','BX',41)");
     ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
     parsed.remove("Password");
+    connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
     TOvParameters bag;
     bag.SetParam("DBconnStr", Variant(parsed.toString()));
     bag.SetParam("Product", Variant(product));
+    bag.SetParam("Session", Variant(server::createSession(connection, 1, 12 * 3600)));
     return {label, connectionString, bag.GetData()};
 }
 

@@ -21,6 +21,7 @@
 #include "platform/registry.h"
 #include "schema/database_schema.h"
 #include "server/frame/blo_sm_seqno.h"
+#include "server/frame/sessions.h"
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
 
@@ -66,9 +67,11 @@ Database prepare(const std::string& product, const std::string& connectionString
     db.rid = connection.queryRaw("select rid from sm_seqno")->value(std::size_t{0}).toInt32();
     ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
     parsed.remove("Password");
+    connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
     TOvParameters bag;
     bag.SetParam("DBconnStr", Variant(parsed.toString()));
     bag.SetParam("Product", Variant(product));
+    bag.SetParam("Session", Variant(server::createSession(connection, 1, 12 * 3600)));
     db.global = bag.GetData();
     return db;
 }

@@ -8,11 +8,10 @@ using orvex::Variant;
 
 int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t&, std::string& rststr,
                      Variant& rstrs) {
-    TOvParameters global = orvex::server::loadBag(GlobalParamstr);
-    Tdpo_connect connect(orvex::server::serverConnectionString(global));
-    Tdpo_execsql runner(connect.GetConnection());
+    orvex::server::CallScope call(GlobalParamstr);
+    Tdpo_execsql runner(call.connection());
     return orvex::server::runInTransaction(
-        connect, rststr,
+        call.connect(), rststr,
         [&] {
             runner.SetSql(utl_sql::PrepareSql(Sqlstr));
             runner.Open();
@@ -23,10 +22,11 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
 
 int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t&, std::string& rststr,
                         Variant&) {
-    TOvParameters global = orvex::server::loadBag(GlobalParamstr);
-    Tdpo_connect connect(orvex::server::serverConnectionString(global));
-    Tdpo_execsql runner(connect.GetConnection());
-    return orvex::server::runInTransaction(connect, rststr, [&] {
+    orvex::server::CallScope call(GlobalParamstr);
+    // A command of the client's own can change anything: only the super user may send one.
+    orvex::server::requireSuperUser();
+    Tdpo_execsql runner(call.connection());
+    return orvex::server::runInTransaction(call.connect(), rststr, [&] {
         runner.SetSql(Sqlstr);
         runner.ExecSql();
     });

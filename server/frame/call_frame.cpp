@@ -4,6 +4,15 @@
 
 namespace orvex::server {
 
+CallScope::CallScope(const Variant& GlobalParamstr) : CallScope(loadBag(GlobalParamstr)) {}
+
+CallScope::CallScope(TOvParameters global)
+    : global_(std::move(global)),
+      database_(serverDatabase(global_)),
+      connect_(database_.connectionString),
+      session_(requireSession(global_, connect_.GetConnection(), database_.sessionIdleSeconds)),
+      current_(session_) {}
+
 int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps, bool readOnly) {
     bool begun = false;
     try {
@@ -40,10 +49,11 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
                       bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
                       const MakeBusinessObject<TEntityBusinessObject>& make,
                       const std::function<void(TEntityBusinessObject&)>& operation) {
-    TOvParameters global = loadBag(GlobalParamstr);
+    CallScope call(GlobalParamstr);
+    if (settings.superUserWrites) requireSuperUser();
     TOvParameters operationBag = loadBag(OperationParamstr);
     TOvParameters recorderBag;
-    Tdpo_connect connect(serverConnectionString(global));
+    Tdpo_connect& connect = call.connect();
     std::unique_ptr<TEntityBusinessObject> bfo = make(connect.GetConnection());
     Thwo_sm_datadic_desc recorder(connect.GetConnection());
     std::vector<std::unique_ptr<TEntityBusinessObject>> referenced;
@@ -55,6 +65,9 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
         for (std::size_t i = 0; i < settings.referencedRows.size(); ++i) {
             Variant value = operationBag.GetParam(settings.referencedRows[i].column);
             if (!forInsert && value.isEmpty()) continue;
+            // An insert without the column names row 0, which no table has: the referenced
+            // table's not-found message tells the caller what is missing.
+            if (value.isEmpty()) value = Variant(std::int32_t{0});
             TEntityDataObject& dpo = referenced[i]->DataObject();
             dpo.Clear();
             dpo.SetRid(value);

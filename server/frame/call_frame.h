@@ -12,6 +12,7 @@
 #include "server/frame/entity_business_object.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_database.h"
+#include "server/frame/sessions.h"
 #include "server/frame/table_settings.h"
 #include "shared/ovparameters.h"
 
@@ -41,15 +42,41 @@ int guardCall(std::string& rststr, Call&& call) noexcept {
 int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps,
                      bool readOnly = false);
 
+// What every transaction function does first: rebuilds the global bag, opens the call's own
+// connection to the server's database and checks, on it, the session the bag names; the session
+// is the current one of the thread until the scope ends. Throws (a connection failure or the
+// session refusal) before anything is read or written.
+class CallScope {
+public:
+    explicit CallScope(const Variant& GlobalParamstr);
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+    TOvParameters& global() { return global_; }
+    Tdpo_connect& connect() { return connect_; }
+    ado::Connection& connection() { return connect_.GetConnection(); }
+    const CallSession& session() const { return session_; }
+
+private:
+    explicit CallScope(TOvParameters global);
+    TOvParameters global_;
+    ServerDatabase database_;
+    Tdpo_connect connect_;
+    CallSession session_;
+    SessionScope current_;
+};
+
+// Who may run a write.
+enum class WriteRight { AnyOperator, SuperUser };
+
 template <typename BusinessObject>
 using MakeBusinessObject = std::function<std::unique_ptr<BusinessObject>(ado::Connection&)>;
 
 // Read frame: no transaction, nothing caught.
 template <typename BusinessObject, typename Operation>
 int ReadFrame(const Variant& GlobalParamstr, const MakeBusinessObject<BusinessObject>& make, Operation&& operation) {
-    TOvParameters global = loadBag(GlobalParamstr);
-    Tdpo_connect connect(serverConnectionString(global));
-    std::unique_ptr<BusinessObject> bfo = make(connect.GetConnection());
+    CallScope call(GlobalParamstr);
+    std::unique_ptr<BusinessObject> bfo = make(call.connection());
     operation(*bfo);
     return 1;
 }
@@ -57,25 +84,25 @@ int ReadFrame(const Variant& GlobalParamstr, const MakeBusinessObject<BusinessOb
 // Stub frame: opens the connection and creates the business object, and does nothing more.
 template <typename BusinessObject>
 int StubFrame(const Variant& GlobalParamstr, const MakeBusinessObject<BusinessObject>& make) {
-    TOvParameters global = loadBag(GlobalParamstr);
-    Tdpo_connect connect(serverConnectionString(global));
-    std::unique_ptr<BusinessObject> bfo = make(connect.GetConnection());
+    CallScope call(GlobalParamstr);
+    std::unique_ptr<BusinessObject> bfo = make(call.connection());
     return 1;
 }
 
-// Write frame: the operation in a transaction.
+// Write frame: the operation in a transaction, when the call's operator has the right.
 template <typename BusinessObject, typename Operation>
 int WriteFrame(const Variant& GlobalParamstr, std::string& rststr, const MakeBusinessObject<BusinessObject>& make,
-               Operation&& operation) {
-    TOvParameters global = loadBag(GlobalParamstr);
-    Tdpo_connect connect(serverConnectionString(global));
-    std::unique_ptr<BusinessObject> bfo = make(connect.GetConnection());
-    return runInTransaction(connect, rststr, [&] { operation(*bfo); });
+               Operation&& operation, WriteRight right = WriteRight::AnyOperator) {
+    CallScope call(GlobalParamstr);
+    if (right == WriteRight::SuperUser) requireSuperUser();
+    std::unique_ptr<BusinessObject> bfo = make(call.connection());
+    return runInTransaction(call.connect(), rststr, [&] { operation(*bfo); });
 }
 
 // Write frame with an operation bag (Insert, Update, LoadExcel): the referenced rows are located
 // before the transaction; inside it the bag's dictionary-coded values are recorded, then the
 // operation runs. forInsert: every referenced row is located, else only those the bag names.
+// A table whose writes are the super user's refuses other operators before anything else.
 int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
                       bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
                       const std::function<void(TEntityBusinessObject&)>& operation);

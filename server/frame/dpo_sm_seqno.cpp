@@ -27,6 +27,7 @@ const TableSettings& sm_seqno_settings() {
         t.searchColumns = {{"name", true}, {"codetype", false}, {"prefixstr", false}, {"seqtype", false},
                            {"subsystem", false}};
         t.displayOrder = true;
+        t.superUserWrites = true;  // a rule changes every number drawn after it
         return t;
     }();
     return settings;

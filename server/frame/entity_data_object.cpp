@@ -363,7 +363,9 @@ void TEntityDataObject::QueryBlurBy() {
         } else {
             text += connector + query.name + " like :H_" + query.name;
             std::string pattern = value.isNull() ? "" : value.toText();
-            value = query.op == QueryOperator::Contains ? "%" + pattern + "%" : pattern + "%";
+            value = query.op == QueryOperator::Contains ? "%" + pattern + "%"
+                    : query.op == QueryOperator::Prefix ? pattern + "%"
+                                                        : "%" + pattern;
         }
         connector = " and ";
         parameters.emplace_back("H_" + query.name, std::move(value));

@@ -22,6 +22,7 @@ struct ProductDatabase {
     bool exists = false;
     std::string stored;  // without the password: what the clients send
     std::string full;
+    std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
 };
 
 std::mutex cacheMutex;
@@ -48,6 +49,12 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         TConsole& console = settings.Console();
         entry.full = console.GetDBconnStr();
         entry.stored = console.GetDBconnStrWithoutPassword();
+        Registry registry(RegistryRoot::CurrentUser);
+        if (registry.openKey(settings.ProductPath() + "\\Console", false) &&
+            registry.valueType("SessionIdleSeconds") == RegistryValueType::DWord) {
+            const std::uint32_t seconds = registry.readInteger("SessionIdleSeconds");
+            if (seconds > 0) entry.sessionIdleSeconds = seconds;
+        }
     }
     return entry;
 }
@@ -67,7 +74,9 @@ std::string hivePath() {
 
 }  // namespace
 
-std::string serverConnectionString(const TOvParameters& global) {
+std::string serverConnectionString(const TOvParameters& global) { return serverDatabase(global).connectionString; }
+
+ServerDatabase serverDatabase(const TOvParameters& global) {
     Variant requested = global.GetParam("DBconnStr");
     std::string wanted = requested.isEmpty() ? "" : requested.toText();
     if (wanted.empty()) throw ado::AdoError("The connection string is empty: no database is named.");
@@ -96,7 +105,7 @@ std::string serverConnectionString(const TOvParameters& global) {
     }
     if (!entry.exists || entry.stored != wanted)
         throw ado::AdoError("The connection string does not name this server's database.");
-    return entry.full;
+    return {entry.full, entry.sessionIdleSeconds};
 }
 
 }  // namespace orvex::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "shared/ovparameters.h"
@@ -13,5 +14,17 @@ namespace orvex::server {
 // bag names no database or another one. The settings are cached; a change of them takes effect
 // within a second. Thread-safe.
 std::string serverConnectionString(const TOvParameters& global);
+
+// How long a session may go unused before it is over, unless the product's Console\ value
+// "SessionIdleSeconds" (a DWORD) says otherwise.
+inline constexpr std::int64_t kDefaultSessionIdleSeconds = 12 * 3600;
+
+struct ServerDatabase {
+    std::string connectionString;  // with the password
+    std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
+};
+
+// The same check, with the server's settings for the database's sessions.
+ServerDatabase serverDatabase(const TOvParameters& global);
 
 }  // namespace orvex::server

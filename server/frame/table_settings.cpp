@@ -1,5 +1,7 @@
 #include "server/frame/table_settings.h"
 
+#include "platform/recordset.h"
+
 namespace orvex::server {
 
 std::string TableSettings::columnList() const {
@@ -15,6 +17,19 @@ int TableSettings::columnIndex(const std::string& column) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (columns[i].name == column) return static_cast<int>(i);
     return -1;
+}
+
+void hideSecretColumns(const TableSettings& table, Variant& rows) {
+    if (table.secretColumns.empty() || !rows.isRecordset()) return;
+    Recordset& set = *rows.recordset();
+    for (std::size_t row = 0; row < set.recordCount(); ++row) {
+        set.moveTo(row);
+        for (const std::string& column : table.secretColumns) {
+            if (set.findField(column) >= 0) set.setValue(column, Variant(std::string()));
+        }
+        set.post();
+    }
+    if (set.recordCount() > 0) set.first();
 }
 
 }  // namespace orvex::server

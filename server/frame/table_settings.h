@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+
+#include "platform/variant.h"
 #include <vector>
 
 // The declaration of one table of the servers, from which its data object, business object and
@@ -17,8 +19,9 @@ struct ColumnSetting {
     bool defaulted = true;  // given 0 or "" before an insert when unassigned
 };
 
-// How a query column of QueryBlurBy compares: "=" or "like" with the value in "%...%" or "...%".
-enum class QueryOperator { Equal, Contains, Prefix };
+// How a query column of QueryBlurBy compares: "=" or "like" with the value in "%...%", "...%"
+// or "%...".
+enum class QueryOperator { Equal, Contains, Prefix, Suffix };
 
 struct QueryColumn {
     std::string name;
@@ -39,10 +42,27 @@ struct DictionaryColumn {
 
 struct TableSettings;
 
+// Another table's settings. Tables name each other both ways (a column that references a row,
+// and the delete of that row that checks or cascades), so a settings object can name the other
+// by its accessor function, looked up when first used, and neither has to be built first.
+class TableLink {
+public:
+    using Accessor = const TableSettings& (*)();
+    TableLink() = default;
+    TableLink(Accessor accessor) : accessor_(accessor) {}
+    TableLink(const TableSettings* settings) : settings_(settings) {}
+    const TableSettings& operator*() const { return accessor_ ? accessor_() : *settings_; }
+    const TableSettings* operator->() const { return &**this; }
+
+private:
+    Accessor accessor_ = nullptr;
+    const TableSettings* settings_ = nullptr;
+};
+
 // Another table's column that names a row of this table: a delete of the row is refused while
 // any row of that table uses it (check), or deletes those rows too (cascade).
 struct TableReference {
-    const TableSettings* table = nullptr;
+    TableLink table;
     std::string column;
 };
 
@@ -50,7 +70,7 @@ struct TableReference {
 // before an insert (always) or an update (when the bag carries the column).
 struct ReferencedRow {
     std::string column;
-    const TableSettings* table = nullptr;
+    TableLink table;
 };
 
 struct TableSettings {
@@ -71,10 +91,18 @@ struct TableSettings {
     std::vector<TableReference> deleteChecks;    // in order, before the delete
     std::vector<TableReference> deleteCascades;  // in order, after the delete
 
+    bool superUserWrites = false;  // only a super user's session may write the table
+    // Columns whose stored values never leave the server: every row answered has them empty.
+    std::vector<std::string> secretColumns;
+
     // "rid,orderno,...": the select list of every select.
     std::string columnList() const;
     // The column's position, or -1.
     int columnIndex(const std::string& column) const;
 };
+
+// Empties the table's secret columns in every row of a record set about to be answered (a
+// variant that holds no record set is left alone).
+void hideSecretColumns(const TableSettings& table, Variant& rows);
 
 }  // namespace orvex::server

@@ -5,6 +5,14 @@
 #include "server/frame/blo_sm_sql.h"
 #include "server/frame/blo_sm_system.h"
 #include "server/frame/call_frame.h"
+#include "server/operators/blo_sm_opr.h"
+#include "server/operators/blo_sm_opr_desktop.h"
+#include "server/operators/blo_sm_opr_subsystem.h"
+#include "server/operators/blo_sm_opr_tools.h"
+#include "server/operators/blo_sm_pgm.h"
+#include "server/operators/blo_sm_pgm_canberun.h"
+#include "server/operators/blo_sm_subsystem.h"
+#include "server/operators/blo_sm_subsystem_pgm.h"
 
 using orvex::com::HRESULT;
 using orvex::com::S_OK;

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/variant.h"
 #include "schema/database_schema.h"
+#include "server/frame/sessions.h"
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
 #include "tests/com/host_process.h"
@@ -51,6 +52,13 @@ public:
         console.SetDBconnStr(connectionString_);
         global_.SetParam("DBconnStr", orvex::Variant(connectionString_));
         global_.SetParam("Product", orvex::Variant("Orvex"));
+        {
+            orvex::ado::Connection connection(connectionString_);
+            connection.open();
+            connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
+            session_ = orvex::server::createSession(connection, 1, 12 * 3600);
+        }
+        global_.SetParam("Session", orvex::Variant(session_));
 
         host_ = std::make_unique<HostProcess>();
     }
@@ -66,6 +74,7 @@ public:
     HostProcess& host() { return *host_; }
     const std::filesystem::path& folder() const { return folder_; }
     const std::string& connectionString() const { return connectionString_; }
+    const std::string& session() const { return session_; }
     // The global bag of a client of this installation, in variant form.
     orvex::Variant G() const { return global_.GetData(); }
 
@@ -78,6 +87,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::string connectionString_;
+    std::string session_;
     TOvParameters global_;
     std::unique_ptr<HostProcess> host_;
 };

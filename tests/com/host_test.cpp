@@ -205,7 +205,8 @@ TEST(ComHost, ObjectsOfAClientThatVanishesAreReleased) {
     HostProcess& host = ComEnvironment::instance().host();
     RawClient observer(host.address());
     for (const char* mode : {"hold", "slow-call"}) {
-        ChildProcess client({ORVEX_CLIENT_TOOL, host.address(), mode, ComEnvironment::instance().connectionString()});
+        ChildProcess client({ORVEX_CLIENT_TOOL, host.address(), mode, ComEnvironment::instance().connectionString(),
+                             ComEnvironment::instance().session()});
         ASSERT_NE(client.waitFor(mode == std::string("hold") ? "holding" : "calling"), "") << client.output();
         EXPECT_TRUE(eventually([&] { return observer.status().live_objects() == 1; })) << mode;
         if (mode == std::string("slow-call")) std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -241,6 +242,53 @@ TEST(ComHost, LogsActivationsAndFailedCallsWithoutTheirArguments) {
     EXPECT_NE(log.find("stopping on SIGTERM"), std::string::npos) << log;
     EXPECT_NE(log.find("stopped"), std::string::npos) << log;
     EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+}
+
+TEST(ComHost, SignInCallsWithTheSessionAndLosesItWhenIdle) {
+    HostProcess& host = ComEnvironment::instance().host();
+    // A second installation on the same database whose sessions end after two idle seconds.
+    {
+        TOvRegister settings;
+        settings.SetProductKey("OrvexShort");
+        Registry registry(RegistryRoot::CurrentUser);
+        registry.openKey(settings.ProductPath(), true);
+        registry.writeString("VersionType", "net");
+        settings.Console().SetCopyRight("Orvex Information Technology");
+        settings.Console().SetDBconnStr(ComEnvironment::instance().connectionString());
+        registry.openKey(settings.ProductPath() + "\\Console", false);
+        registry.writeInteger("SessionIdleSeconds", 2);
+    }
+    ComEnvironment::instance().execute("insert into sm_opr(code,name,oprtype) values('brief','brief','普通')");
+    registerTessalyProxies();
+    ComPtr<Ism_system> system;
+    ComPtr<Ism_opr> opr;
+    ASSERT_EQ(CreateRemote(CLASS_CoTessaly, host.address()).query(system), S_OK);
+    ASSERT_EQ(CreateRemote(CLASS_CoTessaly, host.address()).query(opr), S_OK);
+    std::int32_t rstno = 0, result = 0;
+    std::string rststr;
+    Variant info, rstrs;
+    ASSERT_EQ(system->GetInfo("OrvexShort", "1.0", info, rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(result, 1) << rststr;
+
+    // The client's global bag: what GetInfo answered, then the session of the login.
+    TOvParameters global;
+    global.SetData(info);
+    ASSERT_EQ(opr->Login(global.GetData(), bag({{"loginname", Variant("brief")}, {"passwd", Variant("")}}), rstno,
+                         rststr, rstrs, result),
+              S_OK);
+    ASSERT_EQ(result, 1) << rststr;
+    ASSERT_EQ(rstno, 0) << rststr;
+    global.SetParam("Session", rstrs.recordset()->value("session"));
+
+    ASSERT_EQ(opr->GetDefault(global.GetData(), bag({}), rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 1) << rststr;
+    EXPECT_GE(rstrs.recordset()->recordCount(), 2u);
+    EXPECT_EQ(rstrs.recordset()->value("passwd").toText(), "");
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    ASSERT_EQ(opr->GetDefault(global.GetData(), bag({}), rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(rststr, "会话无效或已过期，请重新登录");
 }
 
 TEST(ComHost, SpeaksTlsWhenConfiguredAndOnlyToClientsThatTrustIt) {

@@ -11,8 +11,8 @@
 #include "tlb/tessaly_tlb.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: remote_client_tool HOST hold|slow-call CONNECTION-STRING\n";
+    if (argc != 5) {
+        std::cerr << "usage: remote_client_tool HOST hold|slow-call CONNECTION-STRING SESSION\n";
         return 2;
     }
     const std::string host = argv[1], mode = argv[2];
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     TOvParameters global;
     global.SetParam("DBconnStr", orvex::Variant(argv[3]));
     global.SetParam("Product", orvex::Variant("Orvex"));
+    global.SetParam("Session", orvex::Variant(argv[4]));
     std::int32_t rstno = 0, result = 0;
     std::string rststr;
     orvex::Variant rstrs;

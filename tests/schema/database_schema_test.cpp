@@ -25,8 +25,8 @@ TEST(DatabaseSchema, CreatesAnSQLiteFileWithTheTablesAndRefusesToTouchItAgain) {
     std::filesystem::path folder = mkdtemp(pattern);
     std::string cs = "Provider=SQLite;Data Source=" + (folder / "new.db").string();
     schema::createDatabase(cs);
-    const char* tables = "select count(*) from sqlite_master where type='table' and name in ('sm_seqno','sm_datadic_desc','sm_parameter')";
-    EXPECT_EQ(tableCount(cs, tables), 3);
+    const char* tables = "select count(*) from sqlite_master where type='table' and name in ('sm_seqno','sm_datadic_desc','sm_parameter','sm_partaker','sm_events_publish','sm_events_notify','sm_vpd_list')";
+    EXPECT_EQ(tableCount(cs, tables), 7);
     EXPECT_THROW(schema::createDatabase(cs), schema::SchemaError);
     EXPECT_THROW(schema::createDatabase("Provider=Oracle;Data Source=x"), schema::SchemaError);
     ado::ConnectionPool::instance().clear();
@@ -41,8 +41,8 @@ TEST(DatabaseSchema, CreatesAMissingPostgresDatabase) {
     parsed.setValue("Initial Catalog", name);
     schema::createDatabase(parsed.toString());
     EXPECT_EQ(tableCount(parsed.toString(),
-                         "select count(*) from information_schema.tables where table_name in ('sm_seqno','sm_datadic_desc','sm_parameter')"),
-              3);
+                         "select count(*) from information_schema.tables where table_name in ('sm_seqno','sm_datadic_desc','sm_parameter','sm_partaker','sm_events_publish','sm_events_notify','sm_vpd_list')"),
+              7);
     EXPECT_THROW(schema::createDatabase(parsed.toString()), schema::SchemaError);
     ado::ConnectionPool::instance().clear();
     parsed.setValue("Initial Catalog", "postgres");

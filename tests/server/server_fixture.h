@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/variant.h"
 #include "schema/database_schema.h"
+#include "server/frame/sessions.h"
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
 #include "tests/shared/registry_fixture.h"
@@ -61,6 +62,30 @@ protected:
             if (!orvex::ado::isPasswordKey(key)) withoutPassword.setValue(key, value);
         global_.SetParam("DBconnStr", orvex::Variant(withoutPassword.toString()));
         global_.SetParam("Product", orvex::Variant("Orvex"));
+        // Calls run for the super user unless a test signs in someone else.
+        global_.SetParam("Session", orvex::Variant(signIn("admin", "超户")));
+    }
+
+    // Adds an operator with the login name and type (unless one has that name) and returns the
+    // token of a new session of that operator.
+    std::string signIn(const std::string& code, const std::string& oprtype) {
+        orvex::ado::Connection connection(connectionString_);
+        connection.open();
+        auto found = connection.query("select rid from sm_opr where code=:H_code", {{"H_code", orvex::Variant(code)}});
+        if (found->recordCount() == 0) {
+            connection.execute("insert into sm_opr(code,name,oprtype) values(:H_code,:H_code,:H_oprtype)",
+                               {{"H_code", orvex::Variant(code)}, {"H_oprtype", orvex::Variant(oprtype)}});
+            found = connection.query("select rid from sm_opr where code=:H_code", {{"H_code", orvex::Variant(code)}});
+        }
+        return orvex::server::createSession(connection, found->value("rid").toInt32(), 12 * 3600);
+    }
+    // The global bag of a session of another operator, in variant form.
+    orvex::Variant globalFor(const std::string& code, const std::string& oprtype) {
+        TOvParameters other;
+        other.SetParam("DBconnStr", global_.GetParam("DBconnStr"));
+        other.SetParam("Product", global_.GetParam("Product"));
+        other.SetParam("Session", orvex::Variant(signIn(code, oprtype)));
+        return other.GetData();
     }
 
     void TearDown() override {

@@ -242,7 +242,7 @@ TEST_P(ClientCalls, ASuccessfulCallShowsNothingAndHandsBackTheServersOutputs) {
 
 TEST_P(ClientCalls, AFailedOperationShowsTheServersTextOnceAndReturnsZero) {
     Tcio_sm_seqno seqno("");
-    Tcio_sm_opr opr("");
+    Tcio_sm_parameter parameter("");
     Tcio_sm_system system("");
     Variant sysParams;
     struct Case {
@@ -259,7 +259,7 @@ TEST_P(ClientCalls, AFailedOperationShowsTheServersTextOnceAndReturnsZero) {
          kUpdateMissing, 0},
         {"an operation the server does not provide yet",
          [&](auto& no, auto& str, auto& rs) {
-             return opr.Login(G(), bag({{"Loginname", "admin"}, {"passwd", ""}}), no, str, rs);
+             return parameter.QueryMatchBy(G(), bag({{"name", "x"}}), no, str, rs);
          },
          kPending, 0},
         {"GetInfo for a product the server has no settings of",
@@ -291,6 +291,18 @@ TEST_P(ClientCalls, AFailedOperationShowsTheServersTextOnceAndReturnsZero) {
         EXPECT_EQ(dialogs[0].buttons, ui::mbOK);
     }
     EXPECT_TRUE(sysParams.isEmpty());
+}
+
+TEST_P(ClientCalls, ARefusedLoginComesBackWithResultOneAndShowsNothing) {
+    Tcio_sm_opr opr("");
+    forgetShown();
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
+    EXPECT_EQ(opr.Login(G(), bag({{"Loginname", "nobody"}, {"passwd", ""}}), rstno, rststr, rstrs), 1);
+    EXPECT_EQ(rstno, 600002);
+    EXPECT_EQ(rststr, "用户名输入错误！");
+    EXPECT_TRUE(shown().empty());
 }
 
 TEST_P(ClientCalls, TheCallersBagsAreLeftAsTheyWere) {

@@ -18,9 +18,12 @@ namespace {
 const std::string kSeqnoColumns = "rid,orderno,name,codetype,prefixlen,prefixstr,seqnolen,seqno,seqtype,subsystem,remark";
 
 // The statement texts the database layer ran, begin and commit included.
+// The statements of the operation itself: the frame's session lookup is left out.
 std::vector<std::string> statements() {
     std::vector<std::string> texts;
-    for (const auto& entry : StatementTrace::entries()) texts.push_back(entry.text);
+    for (const auto& entry : StatementTrace::entries()) {
+        if (entry.text.find("sm_session") == std::string::npos) texts.push_back(entry.text);
+    }
     return texts;
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ado/connection.h"
+#include "shared/ovparameters.h"
+
+// Sessions of signed-in operators. A login makes a session with a random 256-bit token that only
+// the client keeps (under "Session" in its global bag); the database keeps the token's hash, the
+// operator and the times. Every other call names its session, and the operator of a call is the
+// session's, never what else the bag says. A session that was not used for the idle limit is
+// over. Thread-safe.
+namespace orvex::server {
+
+inline constexpr const char* kSessionRefused = "会话无效或已过期，请重新登录";
+inline constexpr const char* kSuperUserOnly = "只有系统超级用户才能执行此操作";
+inline constexpr const char* kSuperUserType = "超户";
+
+// The operator a call runs for.
+struct CallSession {
+    std::int32_t opr = 0;
+    std::string oprtype;
+    bool superUser() const { return oprtype == kSuperUserType; }
+};
+
+// Makes a session for the operator on the connection and returns its token (64 hexadecimal
+// characters). The operator's sessions that are over are removed at the same time.
+std::string createSession(ado::Connection& connection, std::int32_t opr, std::int64_t idleLimitSeconds);
+
+// The live session the global bag names, looked up on the call's connection (a recently seen
+// session is answered from memory). Throws BusinessError(kSessionRefused) when the bag names no
+// session, an unknown or finished one, or one whose operator is gone.
+CallSession requireSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds);
+
+// The session of the call this thread runs; throws BusinessError(kSessionRefused) outside a call.
+const CallSession& currentSession();
+
+// Makes a session the current one of this thread for its lifetime.
+class SessionScope {
+public:
+    explicit SessionScope(const CallSession& session);
+    ~SessionScope();
+    SessionScope(const SessionScope&) = delete;
+    SessionScope& operator=(const SessionScope&) = delete;
+
+private:
+    const CallSession* previous_;
+};
+
+// Throws BusinessError(kSuperUserOnly) unless the current call's operator is a super user.
+void requireSuperUser();
+
+// Forgets every session held in memory (for tests that change sessions behind the server's back).
+void forgetCachedSessions();
+
+// Seconds since 1970 by the server's clock.
+std::int64_t clockSeconds();
+
+}  // namespace orvex::server

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "server/frame/entity_data_object.h"
+#include "server/frame/table_settings.h"
+
+namespace orvex::server {
+// The address book: contacts, each kept by the operator who entered it (creator), which keeps
+// that operator from being deleted.
+const TableSettings& sm_partaker_settings();
+}  // namespace orvex::server
+
+// The data object of sm_partaker; the entity pattern with no departure.
+class Tdpo_sm_partaker : public orvex::server::TEntityDataObject {
+public:
+    explicit Tdpo_sm_partaker(orvex::ado::Connection& connection)
+        : TEntityDataObject(orvex::server::sm_partaker_settings(), connection) {}
+};
