@@ -218,8 +218,8 @@ public:
     Dialect dialect() const override { return Dialect::PostgreSQL; }
 
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
-        PgResult result{raw ? PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-                            : runPrepared(sql, parameters)};
+        drain();
+        PgResult result{runStatement(sql, parameters, raw)};
         check(result.result);
         if (PQresultStatus(result.result) != PGRES_TUPLES_OK)
             throw AdoError("Operation is not allowed when the object is closed.");
@@ -227,23 +227,58 @@ public:
     }
 
     long long execute(const std::string& sql, const Parameters& parameters, bool raw) override {
-        PgResult result{raw ? PQexec(conn_, sql.c_str()) : runPrepared(sql, parameters)};
+        drain();
+        // A command text of several statements cannot share a round trip with the begin.
+        if (raw) beginPending();
+        PgResult result{raw ? PQexec(conn_, sql.c_str()) : runStatement(sql, parameters, false)};
         check(result.result);
         return std::atoll(PQcmdTuples(result.result));
     }
 
-    void begin(bool readOnly) override { command(readOnly ? "begin read only" : "begin"); }
+    // A read-only transaction begins in the same round trip as its first statement, and its
+    // commit goes out without waiting for the answer, which is read before the session's next
+    // command: a transaction that only read has nothing to lose at its end. So one read costs
+    // one round trip, as it would without the transaction.
+    void begin(bool readOnly) override {
+        drain();
+        if (readOnly) {
+            readOnlyPending_ = true;
+            return;
+        }
+        command("begin");
+    }
     void commit() override {
+        drain();
+        if (readOnlyPending_) {
+            readOnlyPending_ = false;  // nothing ran, so nothing began
+            return;
+        }
+        if (readOnlyOpen_) {
+            readOnlyOpen_ = false;
+            if (PQsendQuery(conn_, "commit") == 1) {
+                commitInFlight_ = true;
+                return;
+            }
+        }
         PgResult result{PQexec(conn_, "commit")};
         check(result.result);
         // A transaction that failed earlier ends in a rollback even when asked to commit.
         if (std::string_view(PQcmdStatus(result.result)) == "ROLLBACK")
             throw AdoError("The transaction was rolled back by the database server.");
     }
-    void rollback() override { command("rollback"); }
+    void rollback() override {
+        drain();
+        if (readOnlyPending_) {
+            readOnlyPending_ = false;
+            return;
+        }
+        readOnlyOpen_ = false;
+        command("rollback");
+    }
 
     bool usable() const override { return PQstatus(conn_) == CONNECTION_OK; }
     bool ping() override {
+        drain();
         PgResult result{PQexec(conn_, "")};
         return PQresultStatus(result.result) == PGRES_EMPTY_QUERY && PQstatus(conn_) == CONNECTION_OK;
     }
@@ -276,17 +311,83 @@ private:
                        unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
     }
 
-    PGresult* runPrepared(const std::string& sql, const Parameters& parameters) {
-        const Prepared& prepared = statement(sql);
-        std::vector<std::string> texts(prepared.names.size());
-        std::vector<const char*> values(prepared.names.size(), nullptr);
-        for (std::size_t i = 0; i < prepared.names.size(); ++i) {
-            const Variant* value = findParameter(parameters, prepared.names[i]);
-            if (value == nullptr) throw AdoError("No value given for the parameter :" + prepared.names[i] + ".");
+    // Runs one statement: a raw text as the unnamed statement, anything else as the session's
+    // prepared statement of that text; a pending read-only begin goes in the same round trip.
+    PGresult* runStatement(const std::string& sql, const Parameters& parameters, bool raw) {
+        const Prepared* prepared = raw ? nullptr : &statement(sql);
+        std::vector<std::string> texts(prepared ? prepared->names.size() : 0);
+        std::vector<const char*> values(texts.size(), nullptr);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const Variant* value = findParameter(parameters, prepared->names[i]);
+            if (value == nullptr) throw AdoError("No value given for the parameter :" + prepared->names[i] + ".");
             if (parameterText(*value, texts[i])) values[i] = texts[i].c_str();
         }
-        return PQexecPrepared(conn_, prepared.name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                              nullptr, 0);
+        const auto send = [&] {
+            return prepared ? PQsendQueryPrepared(conn_, prepared->name.c_str(), static_cast<int>(values.size()),
+                                                  values.data(), nullptr, nullptr, 0)
+                            : PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        };
+        if (readOnlyPending_) {
+            if (PGresult* result = beginReadOnlyWith(send)) return result;
+        }
+        return prepared ? PQexecPrepared(conn_, prepared->name.c_str(), static_cast<int>(values.size()), values.data(),
+                                         nullptr, nullptr, 0)
+                        : PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+
+    // Sends the begin of the pending read-only transaction and the statement as one pipeline and
+    // returns the statement's result; null when the pipeline could not be used and the begin was
+    // run alone instead (the caller then runs the statement itself).
+    template <typename Send>
+    PGresult* beginReadOnlyWith(const Send& sendStatement) {
+        readOnlyPending_ = false;
+        readOnlyOpen_ = true;
+        if (PQenterPipelineMode(conn_) != 1) {
+            command("begin read only");
+            return nullptr;
+        }
+        const bool sent = PQsendQueryParams(conn_, "begin read only", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                          sendStatement() == 1 && PQpipelineSync(conn_) == 1;
+        PGresult* begun = nullptr;
+        PGresult* result = nullptr;
+        if (sent) {
+            begun = PQgetResult(conn_);
+            PQclear(PQgetResult(conn_));  // the end of the begin's results
+            result = PQgetResult(conn_);
+            PQclear(PQgetResult(conn_));  // the end of the statement's results
+            PQclear(PQgetResult(conn_));  // the pipeline's synchronisation point
+        }
+        PQexitPipelineMode(conn_);
+        if (!sent) {
+            PQclear(begun);
+            PQclear(result);
+            throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        }
+        try {
+            check(begun);
+        } catch (...) {
+            PQclear(begun);
+            PQclear(result);
+            readOnlyOpen_ = false;
+            throw;
+        }
+        PQclear(begun);
+        return result;
+    }
+
+    // Begins a pending read-only transaction on its own.
+    void beginPending() {
+        if (!readOnlyPending_) return;
+        readOnlyPending_ = false;
+        readOnlyOpen_ = true;
+        command("begin read only");
+    }
+
+    // Reads the answer of a commit that went out without waiting.
+    void drain() {
+        if (!commitInFlight_) return;
+        commitInFlight_ = false;
+        while (PGresult* result = PQgetResult(conn_)) PQclear(result);
     }
 
     const Prepared& statement(const std::string& sql) {
@@ -337,6 +438,9 @@ private:
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, Prepared> cache_;
     unsigned statementNumber_ = 0;
+    bool readOnlyPending_ = false;  // asked for, not begun on the server yet
+    bool readOnlyOpen_ = false;     // begun on the server
+    bool commitInFlight_ = false;   // a commit's answer is still to be read
 };
 
 }  // namespace
