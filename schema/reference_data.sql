@@ -1,7 +1,7 @@
 -- Reference data of the installation: named system parameters.
 
 create table sm_parameter (
-    rid integer primary key autoincrement,
+    rid @IDENTITY@,
     orderno integer not null default 0,
     name varchar(60) not null default '',
     hvalue varchar(255) not null default ''
@@ -10,7 +10,7 @@ create unique index sm_parameter_ak on sm_parameter (name);
 
 -- The address book: each entry is kept by the operator who entered it (creator, an sm_opr rid).
 create table sm_partaker (
-    rid integer primary key autoincrement,
+    rid @IDENTITY@,
     orderno integer not null default 0,
     name varchar(12) not null default '',
     code varchar(6) not null default '',

@@ -1,7 +1,7 @@
 -- Numbering rules and the dictionary values in use.
 
 create table sm_seqno (
-    rid integer primary key autoincrement,
+    rid @IDENTITY@,
     orderno integer not null default 0,
     name varchar(40) not null default '',
     codetype varchar(20) not null default '',
@@ -16,7 +16,7 @@ create table sm_seqno (
 create unique index sm_seqno_ak on sm_seqno (name);
 
 create table sm_datadic_desc (
-    rid integer primary key autoincrement,
+    rid @IDENTITY@,
     orderno integer not null default 0,
     datadictype varchar(40) not null default '',
     name varchar(100) not null default ''

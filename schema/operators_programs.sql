@@ -1,7 +1,7 @@
 -- The program catalogue, the subsystem tree and the programs of each subsystem.
 
 create table sm_pgm (
-    rid integer primary key autoincrement,
+    rid @IDENTITY@,
     orderno integer not null default 0,
     gbname varchar(40) not null default '',
     jobname varchar(40) not null default '',
@@ -15,7 +15,7 @@ create unique index sm_pgm_ak on sm_pgm (jobname);
 
 -- pid names the parent subsystem (0 at the top); the tree itself is not enforced.
 create table sm_subsystem (
-    rid integer primary key autoincrement,
+    rid @IDENTITY@,
     orderno integer not null default 0,
     pid integer not null default 0,
     name varchar(40) not null default '',
@@ -26,7 +26,7 @@ create table sm_subsystem (
 create unique index sm_subsystem_ak on sm_subsystem (pid, name);
 
 create table sm_subsystem_pgm (
-    rid integer primary key autoincrement,
+    rid @IDENTITY@,
     orderno integer not null default 0,
     subsystemid integer not null default 0,
     pgmid integer not null default 0
