@@ -4,13 +4,15 @@
 
 namespace orvex::server {
 
-CallScope::CallScope(const Variant& GlobalParamstr) : CallScope(loadBag(GlobalParamstr)) {}
+CallScope::CallScope(const Variant& GlobalParamstr, Session session) : CallScope(loadBag(GlobalParamstr), session) {}
 
-CallScope::CallScope(TOvParameters global)
+CallScope::CallScope(TOvParameters global, Session session)
     : global_(std::move(global)),
       database_(serverDatabase(global_)),
       connect_(database_.connectionString),
-      session_(requireSession(global_, connect_.GetConnection(), database_.sessionIdleSeconds)),
+      session_(session == Session::Required
+                   ? requireSession(global_, connect_.GetConnection(), database_.sessionIdleSeconds)
+                   : CallSession{}),
       current_(session_) {}
 
 int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps, bool readOnly) {

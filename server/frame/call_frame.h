@@ -48,7 +48,10 @@ int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::func
 // session refusal) before anything is read or written.
 class CallScope {
 public:
-    explicit CallScope(const Variant& GlobalParamstr);
+    // Whether the call must name a live session: every call does but the login, which makes one.
+    enum class Session { Required, NotNeeded };
+
+    explicit CallScope(const Variant& GlobalParamstr, Session session = Session::Required);
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
@@ -56,9 +59,10 @@ public:
     Tdpo_connect& connect() { return connect_; }
     ado::Connection& connection() { return connect_.GetConnection(); }
     const CallSession& session() const { return session_; }
+    const ServerDatabase& database() const { return database_; }
 
 private:
-    explicit CallScope(TOvParameters global);
+    CallScope(TOvParameters global, Session session);
     TOvParameters global_;
     ServerDatabase database_;
     Tdpo_connect connect_;

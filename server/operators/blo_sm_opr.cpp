@@ -147,11 +147,9 @@ int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr
     rststr.clear();
     rstrs = Variant();
     rstno = 0;
-    TOvParameters global = orvex::server::loadBag(GlobalParamstr);
+    orvex::server::CallScope call(GlobalParamstr, orvex::server::CallScope::Session::NotNeeded);
     TOvParameters login = orvex::server::loadBag(LoginParamstr);
-    const orvex::server::ServerDatabase database = orvex::server::serverDatabase(global);
-    Tdpo_connect connect(database.connectionString);
-    Tdpo_sm_opr dpo(connect.GetConnection());
+    Tdpo_sm_opr dpo(call.connection());
     dpo.Clear();
     const std::string name = textOf(login.GetParam("Loginname"));
     if (!name.empty()) dpo.Set("code", Variant(name));
@@ -168,7 +166,7 @@ int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr
         return 1;
     }
     const std::int32_t opr = found->cell(0, found->fieldIndex("rid")).toInt32();
-    rstrs = loginRow(*found, orvex::server::createSession(connect.GetConnection(), opr, database.sessionIdleSeconds));
+    rstrs = loginRow(*found, orvex::server::createSession(call.connection(), opr, call.database().sessionIdleSeconds));
     return 1;
 }
 
