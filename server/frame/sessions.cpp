@@ -20,6 +20,7 @@ namespace {
 // limit is counted to within that.
 constexpr auto kRecheck = std::chrono::seconds(5);
 constexpr std::int64_t kTouchSeconds = 60;
+constexpr std::size_t kMaxRemembered = 10000;
 
 struct KnownSession {
     CallSession session;
@@ -121,6 +122,11 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
     if (!fresh) known.checked = steadyNow;
     {
         std::lock_guard lock(cacheMutex);
+        // A long-running host sees many sessions come and go: entries too old to answer from
+        // are dropped before the memory grows.
+        if (cache.size() >= kMaxRemembered) {
+            std::erase_if(cache, [&](const auto& entry) { return steadyNow - entry.second.checked >= kRecheck; });
+        }
         cache[key] = known;
     }
     return known.session;
