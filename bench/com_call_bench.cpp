@@ -29,6 +29,7 @@
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
 #include "tests/com/host_process.h"
+#include "remoting.grpc.pb.h"
 #include "tlb/tessaly_tlb.h"
 
 using namespace orvex;
@@ -121,6 +122,17 @@ void measure(const Database& db, HostProcess& host) {
         finished.wait(lock, [&] { return done.load(); });
     });
 
+    // The same through the stub the proxies use, to a handler that does next to nothing.
+    auto stub = remoting::ComHost::NewStub(grpc::CreateChannel(host.address(), grpc::InsecureChannelCredentials()));
+    const double minimalCall = microsecondsPerCall(count, [&] {
+        remoting::ReleaseRequest request;
+        request.set_client_id("bench");
+        request.set_object_id(1);
+        remoting::Status reply;
+        grpc::ClientContext context;
+        stub->Release(&context, request, &reply);
+    });
+
     ComPtr<Ism_sql> remote = createSql(host.address());
     const double remoteCall = microsecondsPerCall(count, [&] { query(*remote, db.global); });
     ComPtr<Ism_sql> local = createSql("");
@@ -129,6 +141,8 @@ void measure(const Database& db, HostProcess& host) {
     std::printf("\n%s, one row of sm_seqno (median of 5 rounds of %d calls)\n", db.label, count);
     std::printf("  direct select on a held connection      %9.1f us\n", select);
     std::printf("  empty gRPC unary call to the host       %9.1f us\n", emptyCall);
+    std::printf("  minimal call through the host's stub    %9.1f us   (the remote call: %.2fx this + direct select)\n",
+                minimalCall, remoteCall / (minimalCall + select));
     std::printf("  Ism_sql.Query through orvex-host        %9.1f us   %.2fx (empty call + direct select), target 1.5x\n",
                 remoteCall, remoteCall / (emptyCall + select));
     std::printf("  Ism_sql.Query in-process                %9.1f us   %.2fx the direct select, target 1.2x\n",
