@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/com/described_interface.h"
 #include "platform/com/type_library.h"
 #include "platform/com/unknown.h"
 #include "platform/export.h"
@@ -52,7 +53,7 @@ private:
 // identity, and its dispatch half is answered from the interface's type-library entry, so late
 // binding by dispid reaches the same C++ method as a call through the interface.
 template <class I>
-class InterfacePart : public I {
+class InterfacePart : public DescribedInterface<I> {
 public:
     explicit InterfacePart(IUnknown& owner) : owner_(owner) {}
     InterfacePart(const InterfacePart&) = delete;
@@ -62,17 +63,6 @@ public:
     std::uint32_t AddRef() override { return owner_.AddRef(); }
     std::uint32_t Release() override { return owner_.Release(); }
 
-    HRESULT GetTypeInfoCount(std::uint32_t& count) override {
-        count = 1;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(std::uint32_t index, const InterfaceInfo*& info) override {
-        info = index == 0 ? &I::typeInfo() : nullptr;
-        return info ? S_OK : DISP_E_BADINDEX;
-    }
-    HRESULT GetIDsOfNames(const std::vector<std::string>& names, std::vector<DISPID>& dispids) override {
-        return dispatchIdsOfNames(I::typeInfo(), names, dispids);
-    }
     HRESULT Invoke(DISPID dispid, std::vector<Variant>& args, Variant& result) override {
         return dispatchInvoke(I::typeInfo(), static_cast<I*>(this), dispid, args, result);
     }

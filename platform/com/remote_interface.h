@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/com/activation.h"
+#include "platform/com/described_interface.h"
 #include "platform/com/type_library.h"
 
 namespace orvex::com {
@@ -11,7 +12,7 @@ namespace orvex::com {
 // methods or through Invoke, travels as (interface, dispatch identifier, arguments), so a call by
 // slot and a call by dispid reach the same method on the host. Holds a reference to the object.
 template <class I>
-class RemoteInterface : public I {
+class RemoteInterface : public DescribedInterface<I> {
 public:
     explicit RemoteInterface(RemoteObject& object) : object_(object) { object_.AddRef(); }
     RemoteInterface(const RemoteInterface&) = delete;
@@ -32,17 +33,6 @@ public:
         return left;
     }
 
-    HRESULT GetTypeInfoCount(std::uint32_t& count) override {
-        count = 1;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(std::uint32_t index, const InterfaceInfo*& info) override {
-        info = index == 0 ? &I::typeInfo() : nullptr;
-        return info ? S_OK : DISP_E_BADINDEX;
-    }
-    HRESULT GetIDsOfNames(const std::vector<std::string>& names, std::vector<DISPID>& dispids) override {
-        return dispatchIdsOfNames(I::typeInfo(), names, dispids);
-    }
     HRESULT Invoke(DISPID dispid, std::vector<Variant>& args, Variant& result) override {
         return object_.invoke(I::typeInfo(), dispid, args, result);
     }
