@@ -1,7 +1,8 @@
-// orvex-initdb "<connection string>" [--admin-password TEXT]: creates the tables of a new, empty
-// database and its super user "admin" (operator type 超户). The password is the one given, or a
-// new random one that is printed once; the database keeps only the hash of its scrambled form,
-// as for every operator.
+// orvex-initdb "<connection string>" [--admin-password TEXT] [--company TEXT]: creates the tables
+// of a new, empty database, its super user "admin" (operator type 超户) and the company-name
+// parameter that the server's system information reads (empty unless given). The password is the
+// one given, or a new random one that is printed once; the database keeps only the hash of its
+// scrambled form, as for every operator.
 #include <sodium.h>
 
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: orvex-initdb \"<connection string>\" [--admin-password TEXT]\n"
+                 "usage: orvex-initdb \"<connection string>\" [--admin-password TEXT] [--company TEXT]\n"
                  "  Provider=SQLite;Data Source=<file>\n"
                  "  Provider=PostgreSQL;Data Source=<host[:port]>;Initial Catalog=<db>;User ID=<u>;Password=<p>\n");
     return 2;
@@ -35,26 +36,55 @@ std::string randomPassword() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--admin-password")) return usage();
+    std::string connectionString;
+    std::string password;
+    std::string company;
+    bool generated = true;
+    bool hasCompany = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--admin-password" || argument == "--company") {
+            if (i + 1 >= argc) return usage();
+            if (argument == "--admin-password") {
+                if (!generated) return usage();
+                password = argv[++i];
+                generated = false;
+            } else {
+                if (hasCompany) return usage();
+                company = argv[++i];
+                hasCompany = true;
+            }
+        } else if (connectionString.empty() && !argument.empty() && argument.rfind("--", 0) != 0) {
+            connectionString = argument;
+        } else {
+            return usage();
+        }
+    }
+    if (connectionString.empty()) return usage();
     if (sodium_init() < 0) {
         std::fprintf(stderr, "orvex-initdb: the cryptography library cannot be initialised\n");
         return 1;
     }
-    const bool generated = argc == 2;
-    const std::string password = generated ? randomPassword() : argv[3];
+    if (generated) password = randomPassword();
     try {
-        orvex::schema::createDatabase(argv[1]);
-        orvex::ado::Connection connection(argv[1]);
+        orvex::schema::createDatabase(connectionString);
+        orvex::ado::Connection connection(connectionString);
         connection.open();
         const std::string hash = orvex::server::hashPassword(TMystery().ScramblePassword(password));
+        // The seed rows go in together: a database with the super user but without the company
+        // row would refuse every system-information request.
+        connection.beginTrans();
         connection.execute(
             "insert into sm_opr(orderno,code,name,passwd,oprtype) values(1,'admin','系统管理员',:H_passwd,'超户')",
             {{"H_passwd", orvex::Variant(hash)}});
+        connection.execute("insert into sm_parameter(orderno,name,hvalue) values(1,'公司名称',:H_company)",
+                           {{"H_company", orvex::Variant(company)}});
+        connection.commitTrans();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvex-initdb: %s\n", e.what());
         return 1;
     }
-    std::printf("orvex-initdb: created the tables in %s\n", orvex::ado::maskPassword(argv[1]).c_str());
+    std::printf("orvex-initdb: created the tables in %s\n", orvex::ado::maskPassword(connectionString).c_str());
     if (generated) std::printf("orvex-initdb: the super user is admin, first password: %s\n", password.c_str());
     return 0;
 }

@@ -201,6 +201,33 @@ void TDesktop::LoadSettings() {
 void TDesktop::SetRemoteHost(const std::string& value) { writeSetting(keyPath(), "RemoteHost", value, remoteHost_); }
 void TDesktop::SetLoginName(const std::string& value) { writeSetting(keyPath(), "LoginName", value, loginName_); }
 
+std::vector<std::string> TDesktop::GetUsedHosts() const {
+    Registry registry(RegistryRoot::CurrentUser);
+    std::vector<std::string> hosts;
+    if (!registry.openKey(keyPath(), false) || !registry.valueExists("UsedHosts")) return hosts;
+    const std::string list = registry.readString("UsedHosts");
+    const int count = utl_public::CountSeparatedFields(list, ';');
+    for (int i = 0; i < count; ++i) {
+        std::string host = utl_public::GetSeparatedField(list, ';', i);
+        if (!host.empty()) hosts.push_back(std::move(host));
+    }
+    return hosts;
+}
+
+void TDesktop::AddUsedHost(const std::string& host) {
+    constexpr std::size_t kMostHosts = 20;
+    // ";" separates the list, so a name holding one cannot be kept.
+    if (host.empty() || host.find(';') != std::string::npos) return;
+    std::vector<std::string> hosts{host};
+    for (std::string& known : GetUsedHosts())
+        if (orvex::codepage::asciiLower(known) != orvex::codepage::asciiLower(host) && hosts.size() < kMostHosts)
+            hosts.push_back(std::move(known));
+    std::string list;
+    for (const std::string& known : hosts) list += (list.empty() ? "" : ";") + known;
+    Registry registry(RegistryRoot::CurrentUser);
+    if (registry.openKey(keyPath(), true)) registry.writeString("UsedHosts", list);
+}
+
 // ---- TCommon ----
 
 std::string TCommon::keyPath() const { return owner_->Owner().ProductPath() + "\\Desktop\\Common\\"; }

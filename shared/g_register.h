@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/export.h"
 #include "shared/key_settings.h"
@@ -132,6 +133,12 @@ public:
     bool GetSyncMode() const { return syncMode_; }
     void SetRemoteHost(const std::string& value);
     void SetLoginName(const std::string& value);
+    // The hosts this client has connected to, most recent first (the value UsedHosts, names
+    // separated by ";"); read afresh at every call.
+    std::vector<std::string> GetUsedHosts() const;
+    // Puts the host first in UsedHosts (once, compared without regard to case), keeping at most
+    // 20; an empty host is not kept.
+    void AddUsedHost(const std::string& host);
 
     TCommon& Common() { return *common_; }
     TBackGround& BackGround() { return *backGround_; }

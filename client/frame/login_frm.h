@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+#include <QPushButton>
+
+class QKeyEvent;
+
+class TOvEdit;
+
+// The login dialog: the operator's login name, password and the application-server host, with a
+// button that offers the hosts this client has used. Main thread only.
+class Tfrm_login : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrm_login(QWidget* parent = nullptr);
+
+    std::string GetLoginName() const;
+    std::string GetPassword() const;
+    std::string GetServer() const;
+    void SetLoginName(const std::string& name);
+    void SetServer(const std::string& server);
+
+    TOvEdit* edt_server = nullptr;
+    TOvEdit* edt_name = nullptr;
+    TOvEdit* edt_password = nullptr;
+    QPushButton* btn_Ok = nullptr;
+    QPushButton* btn_Cancel = nullptr;
+
+public slots:
+    // Accepts only with a login name; an empty one is warned about and gets the focus back.
+    void btn_OkClick();
+    // Offers the hosts this client has used, or any typed name, for the server edit.
+    void edt_server_EditButtons0_OnClick();
+
+protected:
+    // The dialog sees the keys before its edits: Alt+F4 is swallowed, Esc cancels.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Returns true when the dialog took the key.
+    bool FormKeyDown(QKeyEvent* event);
+};
+
+// The dialog that lists the hosts this client has used and takes a typed one too; objectName
+// "dlg_browse_server", its list "cmb_hosts". Returns true with the chosen host.
+bool BrowseForServer(QWidget* owner, std::string& host);

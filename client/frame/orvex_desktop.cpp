@@ -1,0 +1,33 @@
+// orvex-desktop: the desktop client. Starts the session, runs the login loop behind the splash
+// window, then the desktop main window until it closes; the session then releases every server
+// object it holds.
+#include <exception>
+#include <memory>
+
+#include <QApplication>
+
+#include "client/controls/qt_ui_service.h"
+#include "client/frame/application.h"
+#include "client/frame/desktop.h"
+#include "client/frame/ovdesktop.h"
+#include "client/frame/startup.h"
+#include "platform/ui_service.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    orvex::ui::installUiService(std::make_shared<QtUiService>());
+    RegisterProgramWindows();
+    int exitCode = 0;
+    try {
+        TOvDeskTop session;
+        std::unique_ptr<Tfrm_DeskTop> desktop = StartUp(session);
+        if (!desktop) return 0;
+        exitCode = QApplication::exec();
+        // The main window goes before the session, which then frees the server objects.
+        desktop.reset();
+    } catch (const std::exception& error) {
+        orvex::client::HandleException(error);
+        return 1;
+    }
+    return exitCode;
+}

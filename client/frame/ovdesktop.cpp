@@ -1,0 +1,209 @@
+#include "client/frame/ovdesktop.h"
+
+#include <cctype>
+#include <fstream>
+#include <stdexcept>
+
+#include <QCoreApplication>
+
+#include "client/frame/cio_sm_events_notify.h"
+#include "client/frame/cio_sm_file.h"
+#include "client/frame/cio_sm_opr.h"
+#include "client/frame/cio_sm_opr_subsystem.h"
+#include "client/frame/cio_sm_parameter.h"
+#include "client/frame/cio_sm_pgm.h"
+#include "client/frame/cio_sm_subsystem.h"
+#include "client/frame/cio_sm_subsystem_pgm.h"
+#include "client/frame/cio_sm_system.h"
+#include "client/controls/ovedit.h"
+#include "client/frame/login_frm.h"
+#include "platform/codepage.h"
+#include "platform/net.h"
+#include "platform/recordset.h"
+#include "platform/ui_service.h"
+#include "shared/utl_public.h"
+
+namespace {
+
+namespace ui = orvex::ui;
+
+const char* const kIniFileName = "Orvex_desktop.ini";
+const char* const kIniMissingText = "文件丢失,请重新安装系统";
+const char* const kProductMissingText = "当前运行的系统信息丢失";
+const char* const kWorkstationPrefix = "工作站: ";
+
+TOvDeskTop* instance = nullptr;
+
+std::filesystem::path runningProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return program.parent_path();
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return orvex::codepage::asciiLower(a) == orvex::codepage::asciiLower(b);
+}
+
+// The value of key in section of an ini file, as the platform's profile reader gives it: section
+// and key names without regard to case, the value with surrounding blanks removed, fallback when
+// the section or key is not there.
+std::string readIniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                          const std::string& fallback) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        std::string text = utl_public::VarToTrimmedText(line);
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text = utl_public::VarToTrimmedText(text.substr(3));
+        if (text.empty() || text[0] == ';') continue;
+        if (text.front() == '[') {
+            const std::size_t end = text.find(']');
+            inSection = end != std::string::npos && sameName(utl_public::VarToTrimmedText(text.substr(1, end - 1)), section);
+            continue;
+        }
+        const std::size_t equals = text.find('=');
+        if (inSection && equals != std::string::npos && sameName(utl_public::VarToTrimmedText(text.substr(0, equals)), key))
+            return utl_public::VarToTrimmedText(text.substr(equals + 1));
+    }
+    return fallback;
+}
+
+// The field of the first row as text; the empty text for Unassigned and Null.
+std::string fieldText(const orvex::Recordset& rows, std::string_view name) {
+    const orvex::Variant& value = rows.cell(0, rows.fieldIndex(name));
+    return value.isEmpty() || value.isNull() ? std::string() : value.toText();
+}
+
+}  // namespace
+
+TOvDeskTop::TOvDeskTop(std::filesystem::path programFolder)
+    : programFolder_(programFolder.empty() ? runningProgramFolder() : std::move(programFolder)),
+      register_(std::make_unique<TOvRegister>()),
+      mystery_(std::make_unique<TMystery>()),
+      globalParams_(std::make_unique<TOvParameters>()),
+      callParams_(std::make_unique<TOvParameters>()) {
+    if (instance != nullptr) throw std::logic_error("the desktop's session exists already");
+    globalParams_->Clear();
+    instance = this;
+}
+
+TOvDeskTop::~TOvDeskTop() {
+    FreeServerObjects();
+    if (instance == this) instance = nullptr;
+}
+
+TOvDeskTop* TOvDeskTop::Instance() { return instance; }
+
+std::filesystem::path TOvDeskTop::IniFilePath() const { return programFolder_ / kIniFileName; }
+
+bool TOvDeskTop::LoadStartupSettings() {
+    const std::filesystem::path ini = IniFilePath();
+    if (!std::filesystem::is_regular_file(ini)) {
+        utl_public::ShowInfoBox(ini.string() + kIniMissingText, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    register_->SetProductKey(readIniString(ini, "SYS", "Product", ""));
+    if (!register_->ProductKeyExists()) {
+        utl_public::ShowInfoBox(kProductMissingText, ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
+    register_->LoadDesktopSettings();
+    // On the server machine the console settings are read as well.
+    if (register_->Console().ConsoleKeyExists()) register_->LoadAll();
+    return true;
+}
+
+bool TOvDeskTop::ShowLoginDialog() {
+    Tfrm_login dialog;
+    // On the server machine the host is this machine's installation and cannot be changed here.
+    if (register_->Console().ConsoleKeyExists()) dialog.edt_server->setEnabled(false);
+    TDesktop& desktop = register_->Desktop();
+    dialog.SetLoginName(desktop.GetLoginName());
+    dialog.SetServer(desktop.GetRemoteHost());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    desktop.SetLoginName(dialog.GetLoginName());
+    password_ = mystery_->ScramblePassword(dialog.GetPassword());
+    desktop.SetRemoteHost(dialog.GetServer());
+    return true;
+}
+
+bool TOvDeskTop::ConnectServer() {
+    const std::string host = utl_public::VarToTrimmedText(register_->Desktop().GetRemoteHost());
+    QCoreApplication::processEvents();
+    try {
+        // Each replacement frees the object of an earlier attempt as it is stored.
+        system_ = std::make_unique<Tcio_sm_system>(host);
+        file_ = std::make_unique<Tcio_sm_file>(host);
+        oprSubsystem_ = std::make_unique<Tcio_sm_opr_subsystem>(host);
+        opr_ = std::make_unique<Tcio_sm_opr>(host);
+        subsystem_ = std::make_unique<Tcio_sm_subsystem>(host);
+        eventsNotify_ = std::make_unique<Tcio_sm_events_notify>(host);
+        subsystemPgm_ = std::make_unique<Tcio_sm_subsystem_pgm>(host);
+        pgm_ = std::make_unique<Tcio_sm_pgm>(host);
+        parameter_ = std::make_unique<Tcio_sm_parameter>(host);
+    } catch (const std::exception&) {
+        utl_public::ShowInfoBox("连接" + host + "失败,请检查网络连接情况", ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    register_->Desktop().SetRemoteHost(host);
+    // The login dialog offers the hosts that worked before.
+    register_->Desktop().AddUsedHost(host);
+    return true;
+}
+
+bool TOvDeskTop::LoadSystemInfo() {
+    rststr_.clear();
+    rstrs_ = orvex::Variant();
+    orvex::Variant systemParams;
+    if (system_->GetInfo(register_->ProductKey(), register_->GetCurVersion(), systemParams, rstno_, rststr_, rstrs_) == 0)
+        return false;
+    globalParams_->MergeData(systemParams);
+    captionText_ = globalParams_->GetParam("Caption").toText();
+    const std::string computer = utl_public::GetLocalHostName();
+    globalParams_->SetParam("Client", orvex::Variant(computer));
+    globalParams_->SetParam("Server", orvex::Variant(register_->Desktop().GetRemoteHost()));
+    globalParams_->SetParam("ClientPath", orvex::Variant(register_->Desktop().GetInstallPath()));
+    SetWorkstationText(computer);
+    return true;
+}
+
+bool TOvDeskTop::LoginOperator() {
+    const std::string loginName = register_->Desktop().GetLoginName();
+    callParams_->Clear();
+    callParams_->SetParam("loginname", orvex::Variant(loginName));
+    callParams_->SetParam("passwd", orvex::Variant(password_));
+    rststr_.clear();
+    rstrs_ = orvex::Variant();
+    if (opr_->Login(globalParams_->GetData(), callParams_->GetData(), rstno_, rststr_, rstrs_) == 0) return false;
+    if (rstno_ != 0) {
+        utl_public::ShowInfoBox(rststr_, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    if (!rstrs_.isRecordset() || rstrs_.recordset()->recordCount() == 0)
+        throw std::runtime_error("the server accepted the login without the operator's row");
+    const orvex::Recordset& row = *rstrs_.recordset();
+    globalParams_->SetParam("Opr", row.cell(0, row.fieldIndex("rid")));
+    globalParams_->SetParam("LoginName", orvex::Variant(loginName));
+    globalParams_->SetParam("OprName", orvex::Variant(utl_public::VarToTrimmedText(fieldText(row, "name"))));
+    globalParams_->SetParam("OprType", orvex::Variant(utl_public::VarToTrimmedText(fieldText(row, "OprType"))));
+    // Every later call of both servers proves the login with this token.
+    globalParams_->SetParam("Session", orvex::Variant(fieldText(row, "session")));
+    return true;
+}
+
+void TOvDeskTop::FreeServerObjects() {
+    system_.reset();
+    globalParams_.reset();
+    callParams_.reset();
+    file_.reset();
+    oprSubsystem_.reset();
+    opr_.reset();
+    eventsNotify_.reset();
+    subsystem_.reset();
+    subsystemPgm_.reset();
+    pgm_.reset();
+    parameter_.reset();
+}
+
+void TOvDeskTop::SetWorkstationText(const std::string& host) { workstationText_ = kWorkstationPrefix + host; }

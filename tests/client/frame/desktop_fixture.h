@@ -1,0 +1,181 @@
+#pragma once
+
+// A complete single-user installation for each test of the desktop client's frame: the settings
+// of the product "Orvex" for this machine as server and client, Orvex_desktop.ini in a program
+// folder, an SQLite database with the tables, the super user "admin" (password "secret") and the
+// company name, and the server library registered, so that the client objects live in this
+// process. Messages are recorded by a recording UI service, and modal dialogs are answered by
+// callbacks that run while they are open.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "client/frame/callpgmfrm.h"
+#include "client/frame/ovdesktop.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/com/unknown.h"
+#include "platform/ui_service.h"
+#include "schema/database_schema.h"
+#include "server/frame/password_hash.h"
+#include "setup/installation.h"
+#include "shared/g_mystery.h"
+#include "tests/shared/registry_fixture.h"
+
+inline const char* const kProduct = "Orvex";
+inline const char* const kAdminPassword = "secret";
+
+class DesktopTest : public TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        connectionString_ = "Provider=SQLite;Data Source=" + (folder() / "orvex.db").string();
+        createDatabase(connectionString_);
+        registerTessaly();
+        writeInstallation(/*serverMachine=*/true);
+        recorder = std::make_shared<orvex::ui::RecordingUiService>();
+        previous_ = orvex::ui::installUiService(recorder);
+        UnregisterAllClasses();
+    }
+    void TearDown() override {
+        session.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) delete widget;
+        orvex::ui::installUiService(previous_);
+        orvex::ado::ConnectionPool::instance().clear();
+        TempRegistry::TearDown();
+    }
+
+    // The installation's settings and ini file; without the server part this machine is a client
+    // of the server installed elsewhere (no Console\ key).
+    void writeInstallation(bool serverMachine, const std::string& remoteHost = "") {
+        orvex::setup::InstallationPlan plan;
+        plan.product = kProduct;
+        plan.server = serverMachine;
+        plan.installFolder = folder() / "install";
+        plan.programFolder = programFolder();
+        plan.connectionString = connectionString_;
+        plan.remoteHost = remoteHost;
+        orvex::setup::writeInstallation(plan);
+    }
+
+    std::filesystem::path programFolder() const { return folder() / "bin"; }
+    const std::string& connectionString() const { return connectionString_; }
+
+    // A new session whose ini file is looked for in the program folder.
+    TOvDeskTop& newSession() {
+        session.reset();
+        session = std::make_unique<TOvDeskTop>(programFolder());
+        return *session;
+    }
+
+    // A session that has loaded its settings, connected and logged the operator in without the
+    // dialog, as a successful pass of the login loop leaves it.
+    TOvDeskTop& loggedIn(const std::string& loginName = "admin", const std::string& password = kAdminPassword) {
+        TOvDeskTop& desk = newSession();
+        EXPECT_TRUE(desk.LoadStartupSettings());
+        desk.Register().Desktop().SetLoginName(loginName);
+        desk.SetPasswordText(desk.Mystery().ScramblePassword(password));
+        EXPECT_TRUE(desk.ConnectServer());
+        EXPECT_TRUE(desk.LoadSystemInfo());
+        EXPECT_TRUE(desk.LoginOperator());
+        return desk;
+    }
+
+    // Adds an operator with the login name, type and password.
+    void addOperator(const std::string& code, const std::string& name, const std::string& oprtype,
+                     const std::string& password) {
+        orvex::ado::Connection connection(connectionString_);
+        connection.open();
+        connection.execute(
+            "insert into sm_opr(orderno,code,name,passwd,oprtype) values(2,:H_code,:H_name,:H_passwd,:H_oprtype)",
+            {{"H_code", orvex::Variant(code)},
+             {"H_name", orvex::Variant(name)},
+             {"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(password)))},
+             {"H_oprtype", orvex::Variant(oprtype)}});
+    }
+
+    // Runs the action on the modal widget of type T, made the active window, as soon as it is open (checked every 10 ms,
+    // for at most 10 s, then the test fails).
+    template <class T>
+    static void whenModal(std::function<void(T*)> action) {
+        auto started = std::chrono::steady_clock::now();
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, action, started] {
+            if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                // Keys and focus go to the active window, as they do for the user at the dialog.
+                QApplication::setActiveWindow(widget);
+                if (!QTest::qWaitForWindowActive(widget)) ADD_FAILURE() << "the dialog did not become active";
+                action(widget);
+            } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " was shown";
+            }
+        });
+        timer->start();
+    }
+
+    // Types each character as a key event carrying its text (QTest::keyClicks cannot send Chinese).
+    static void type(QWidget* target, const QString& text) {
+        for (QChar c : text) {
+            const int code = c.unicode() < 128 ? int{QChar(c).toUpper().unicode()} : int{Qt::Key_unknown};
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+    }
+
+    std::vector<orvex::ui::RecordingUiService::Shown> shown() const { return recorder->shown(); }
+    std::vector<std::string> shownTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& message : recorder->shown()) texts.push_back(message.text);
+        return texts;
+    }
+
+    // Writes the server library's registration records into the current settings tree.
+    static void registerTessaly() {
+        static void* const library = dlopen(ORVEX_TESSALY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto registerServer =
+            reinterpret_cast<orvex::com::DllRegisterServerFunction>(dlsym(library, "DllRegisterServer"));
+        ASSERT_NE(registerServer, nullptr);
+        ASSERT_EQ(registerServer(), orvex::com::S_OK);
+    }
+    // The tables, the super user and the company name in a new database.
+    static void createDatabase(const std::string& connectionString) {
+        orvex::schema::createDatabase(connectionString);
+        orvex::ado::Connection connection(connectionString);
+        connection.open();
+        connection.execute(
+            "insert into sm_opr(orderno,code,name,passwd,oprtype) values(1,'admin','系统管理员',:H_passwd,'超户')",
+            {{"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(kAdminPassword)))}});
+        connection.executeRaw("insert into sm_parameter(orderno,name,hvalue) values(1,'公司名称','澄岳信息技术有限公司')");
+    }
+
+    std::shared_ptr<orvex::ui::RecordingUiService> recorder;
+    std::unique_ptr<TOvDeskTop> session;
+
+private:
+    std::string connectionString_;
+    std::shared_ptr<orvex::ui::UiService> previous_;
+};
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
