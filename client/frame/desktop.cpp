@@ -249,6 +249,8 @@ void Tfrm_DeskTop::OpenProgramWindow(const std::string& caption, const std::stri
         }
     }
     session_.GlobalParams().SetParam("JobName", orvex::Variant(name));
+    // A launcher whose window is gone holds nothing any more; freeing it frees no window.
+    std::erase_if(launchers_, [](const std::unique_ptr<TCallPgmFrm>& launcher) { return !launcher->Window(); });
     launchers_.push_back(std::make_unique<TCallPgmFrm>(nullptr, className));
     TCallPgmFrm& launcher = *launchers_.back();
     launcher.SetCaption(caption);

@@ -86,7 +86,7 @@ private:
     std::vector<QAction*> windowListActions_;
     // stb_state's panels 0 to 3.
     std::array<QLabel*, 4> panels_{};
-    // Every launcher made, the last one at the back. None is freed before the desktop goes,
-    // since freeing a launcher frees its window.
+    // The launchers whose windows are open, the last one made at the back. A launcher goes only
+    // with the desktop or once its window has gone, since freeing a launcher frees its window.
     std::vector<std::unique_ptr<TCallPgmFrm>> launchers_;
 };

@@ -109,7 +109,7 @@ TEST_F(StartUpTest, TheIniFileIsReadAsTheProfileReaderDoes) {
 }
 
 TEST_F(StartUpTest, TheLoginLoopTellsEachRefusalAndComesBackUntilALoginSucceeds) {
-    answerLogins({{"nobody", kAdminPassword}, {"admin", "wrong"}, {"admin", kAdminPassword}});
+    answerLogins({{"nobody", kAdminPassword, false, nullptr}, {"admin", "wrong", false, nullptr}, {"admin", kAdminPassword, false, nullptr}});
     std::unique_ptr<Tfrm_DeskTop> desktop = StartUp(newSession());
     ASSERT_NE(desktop, nullptr);
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"用户名输入错误！", "用户密码输入错误！"}));
@@ -121,11 +121,11 @@ TEST_F(StartUpTest, TheLoginLoopTellsEachRefusalAndComesBackUntilALoginSucceeds)
 }
 
 TEST_F(StartUpTest, CancellingTheLoginDialogEndsTheStartUpWithoutAWordAlsoAfterFailures) {
-    answerLogins({{.cancel = true}});
+    answerLogins({{"", "", true, nullptr}});
     EXPECT_EQ(StartUp(newSession()), nullptr);
     EXPECT_TRUE(shown().empty());
 
-    answerLogins({{"admin", "wrong"}, {.cancel = true}});
+    answerLogins({{"admin", "wrong", false, nullptr}, {"", "", true, nullptr}});
     EXPECT_EQ(StartUp(newSession()), nullptr);
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"用户密码输入错误！"});
 }
