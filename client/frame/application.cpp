@@ -4,9 +4,11 @@
 #include <utility>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QPointer>
+#include <QScreen>
 
 #include "platform/ui_service.h"
 
@@ -47,6 +49,15 @@ bool ShellOpen(const QUrl& url) {
 }
 
 ShellOpener InstallShellOpener(ShellOpener opener) { return std::exchange(installedOpener(), std::move(opener)); }
+
+void CentreOnMainForm(QWidget* window) {
+    QRect area;
+    if (QMdiArea* mdi = MainMdiArea())
+        area = mdi->window()->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid()) window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
 
 QMdiArea* MainMdiArea() { return mainArea().data(); }
 

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 class QMdiArea;
+class QWidget;
 
 // What the desktop's application object offers every window: the report of an exception that no
 // handler caught, opening files and web addresses with the desktop's programs, and the MDI area
@@ -24,6 +25,9 @@ bool ShellOpen(const QUrl& url);
 // Tests watch what would be opened; returns the opener that was installed.
 using ShellOpener = std::function<bool(const QUrl&)>;
 ShellOpener InstallShellOpener(ShellOpener opener);
+
+// Moves the window over the middle of the main window, or of the screen while there is none.
+void CentreOnMainForm(QWidget* window);
 
 // The MDI area of the main window; null while there is none.
 QMdiArea* MainMdiArea();

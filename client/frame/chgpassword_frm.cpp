@@ -6,14 +6,11 @@
 
 #include <QFont>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 
 #include "client/controls/ovedit.h"
@@ -34,16 +31,6 @@ const char* const kIntroLines[] = {
     "",
     "输入旧的密码,再连续输入两次新密码,并确认。",
 };
-
-// Over the middle of the desktop's main window, or of the screen while there is none.
-void centreOnMainForm(QWidget* window) {
-    QRect area;
-    if (QMdiArea* mdi = orvex::client::MainMdiArea())
-        area = mdi->window()->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid()) window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-}
 
 TOvEdit* passwordEdit(QWidget* parent, const char* name, const char* caption, int top) {
     auto* edit = new TOvEdit(parent);
@@ -112,7 +99,7 @@ Tchgpw_frm::Tchgpw_frm(QWidget* owner)
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     if (TOvDeskTop* session = TOvDeskTop::Instance()) opr_ = session->cio_sm_opr();
-    centreOnMainForm(this);
+    orvex::client::CentreOnMainForm(this);
 }
 
 void Tchgpw_frm::btn_okClick() {

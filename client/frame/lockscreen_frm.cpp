@@ -4,11 +4,8 @@
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "client/controls/ovedit.h"
@@ -23,16 +20,6 @@ namespace {
 bool isAltF4(const QKeyEvent* event) {
     const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     return event->key() == Qt::Key_F4 && mods == Qt::AltModifier;
-}
-
-// Over the middle of the desktop's main window, or of the screen while there is none.
-void centreOnMainForm(QWidget* window) {
-    QRect area;
-    if (QMdiArea* mdi = orvex::client::MainMdiArea())
-        area = mdi->window()->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid()) window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
 }  // namespace
@@ -61,7 +48,7 @@ Tfrm_lockscreen::Tfrm_lockscreen(QWidget* parent)
     btn_unlock->setDefault(true);
     connect(btn_unlock, &QPushButton::clicked, this, &Tfrm_lockscreen::btn_unlockClick);
 
-    centreOnMainForm(this);
+    orvex::client::CentreOnMainForm(this);
 }
 
 void Tfrm_lockscreen::btn_unlockClick() {

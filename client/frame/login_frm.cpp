@@ -1,19 +1,17 @@
 #include "client/frame/login_frm.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "client/controls/classctrls.h"
 #include "client/controls/ovedit.h"
+#include "client/frame/application.h"
 #include "client/frame/ovdesktop.h"
 
 namespace {
@@ -32,13 +30,6 @@ TOvEdit* makeEdit(QWidget* parent, const char* name, const char* label, int top)
     edit->setGeometry(150, top, 200, 25);
     edit->PlaceLabel();
     return edit;
-}
-
-// The widget the dialog centres on: the main window when there is one, else the screen.
-QWidget* mainForm() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("frm_DeskTop") && widget->isVisible()) return widget;
-    return nullptr;
 }
 
 }  // namespace
@@ -100,9 +91,8 @@ Tfrm_login::Tfrm_login(QWidget* parent) : QDialog(parent) {
     setTabOrder(edt_name, edt_password);
     setTabOrder(edt_password, btn_Ok);
 
-    // Centred on the main window, or on the screen while there is none (at start-up).
-    const QRect area = mainForm() ? mainForm()->frameGeometry() : screen()->availableGeometry();
-    move(area.center() - rect().center());
+    // On the screen's middle at start-up, when there is no main window yet.
+    orvex::client::CentreOnMainForm(this);
 }
 
 std::string Tfrm_login::GetLoginName() const { return edt_name->text().toStdString(); }
