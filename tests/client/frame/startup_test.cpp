@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAction>
 #include <QApplication>
 
 #include "client/controls/ovedit.h"
@@ -241,6 +242,13 @@ TEST_F(StartUpTest, AClientMachineLogsInThroughTheHostAfterAnUnreachableOne) {
     EXPECT_EQ(bag.GetParam("DBType").toText(), "SQL");
     EXPECT_EQ(bag.GetParam("OprType").toText(), "超户");
     EXPECT_EQ(bag.GetParam("DBconnStr").toText().find("Password"), std::string::npos);
+    // The super user on a machine without the server installation gets no administration items.
+    for (const char* item : {"N_Right", "N_SysCtrl", "N_Parameter", "N_Seqno", "N_DBSafe", "N_DBChg"}) {
+        auto* action = desktop->findChild<QAction*>(item);
+        ASSERT_NE(action, nullptr) << item;
+        EXPECT_FALSE(action->isEnabled()) << item;
+    }
+    EXPECT_TRUE(desktop->findChild<QAction*>("N_About")->isEnabled());
 
     desktop.reset();
     session.reset();
