@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
         orvex::ado::Connection connection(connectionString);
         connection.open();
         const std::string hash = orvex::server::hashPassword(TMystery().ScramblePassword(password));
-        // The seed rows go in together: a database with the super user but without the company
-        // row would refuse every system-information request.
+        // Both rows or neither: without the company name GetInfo refuses the database, and then
+        // nobody can log in with the super user either.
         connection.beginTrans();
         connection.execute(
             "insert into sm_opr(orderno,code,name,passwd,oprtype) values(1,'admin','系统管理员',:H_passwd,'超户')",

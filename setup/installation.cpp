@@ -28,7 +28,7 @@ void writeValues(const std::string& keyPath, std::initializer_list<std::pair<con
 
 void writeIniFile(const std::filesystem::path& programFolder, const std::string& product) {
     std::filesystem::create_directories(programFolder);
-    const std::filesystem::path file = programFolder / "Orvex_desktop.ini";
+    const std::filesystem::path file = programFolder / kDesktopIniFileName;
     const std::filesystem::path temporary = file.string() + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -12,6 +12,9 @@ namespace orvex::setup {
 
 enum class Edition { Single, Net };
 
+// The client's ini file, beside orvex-desktop: section "SYS", key "Product".
+inline constexpr const char* kDesktopIniFileName = "Orvex_desktop.ini";
+
 struct InstallationPlan {
     std::string product = "Orvex";  // the product code: name of the settings key and ini value
     Edition edition = Edition::Single;

@@ -10,14 +10,14 @@
 // written; 2 for a wrong command line. --check answers 0 when the product's settings exist for the
 // current user and 1 when they do not. The settings live under $ORVEX_REGISTRY as for every
 // program of the system. Nothing printed holds the database password.
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/ado/connection_string.h"
+#include "platform/codepage.h"
+#include "platform/ini_file.h"
 #include "platform/registry.h"
 #include "setup/installation.h"
 
@@ -25,8 +25,7 @@ namespace {
 
 using orvex::setup::Edition;
 using orvex::setup::InstallationPlan;
-
-const char* const kIniFileName = "Orvex_desktop.ini";
+using orvex::setup::kDesktopIniFileName;
 
 int usage(const std::string& problem = {}) {
     if (!problem.empty()) std::fprintf(stderr, "orvex-install: %s\n", problem.c_str());
@@ -46,24 +45,8 @@ int usage(const std::string& problem = {}) {
                  "  --login-name      the login name the first login dialog offers (default admin)\n"
                  "  --force           write over an existing installation of the product\n"
                  "  --check           exit 0 when the product is installed for this user, 1 when not\n",
-                 kIniFileName);
+                 kDesktopIniFileName);
     return 2;
-}
-
-// The product code that the ini file in the folder names, or "" when there is no such file or key.
-std::string iniProduct(const std::filesystem::path& programFolder) {
-    std::ifstream in(programFolder / kIniFileName, std::ios::binary);
-    std::string line;
-    bool inSys = false;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inSys = line == "[SYS]";
-        } else if (inSys && line.rfind("Product=", 0) == 0) {
-            return line.substr(8);
-        }
-    }
-    return {};
 }
 
 std::string describe(const std::string& text, const char* whenEmpty) { return text.empty() ? whenEmpty : text; }
@@ -166,11 +149,7 @@ int main(int argc, char** argv) {
         // The edition decides the database kind that the settings record (DBType), so the two
         // must agree.
         const char* expected = plan.edition == Edition::Single ? "SQLite" : "PostgreSQL";
-        const auto lower = [](std::string text) {
-            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return text;
-        };
-        if (lower(provider) != lower(expected))
+        if (!orvex::codepage::equalsIgnoreCase(provider, expected))
             return usage(std::string("the ") + (plan.edition == Edition::Single ? "single-user" : "network") +
                          " edition's database is Provider=" + expected);
         // The in-process server opens the file from whatever folder the desktop was started in.
@@ -205,12 +184,13 @@ int main(int argc, char** argv) {
             }
             // One ini file serves one product: another product's would lose its client.
             if (client) {
-                const std::string other = iniProduct(plan.programFolder);
+                const std::string other =
+                    orvex::ini::readString(plan.programFolder / kDesktopIniFileName, "SYS", "Product", "");
                 if (!other.empty() && other != plan.product) {
                     std::fprintf(stderr,
                                  "orvex-install: %s names the product %s; give another --program-folder, "
                                  "or --force to take it over\n",
-                                 (plan.programFolder / kIniFileName).string().c_str(), other.c_str());
+                                 (plan.programFolder / kDesktopIniFileName).string().c_str(), other.c_str());
                     return 1;
                 }
             }
@@ -231,7 +211,7 @@ int main(int argc, char** argv) {
         std::printf("  server database: %s\n", orvex::ado::maskPassword(plan.connectionString).c_str());
     if (client) {
         std::printf("  client ini file: %s\n",
-                    (std::filesystem::absolute(plan.programFolder) / kIniFileName).lexically_normal().string().c_str());
+                    (std::filesystem::absolute(plan.programFolder) / kDesktopIniFileName).lexically_normal().string().c_str());
         std::printf("  server host:     %s\n", describe(plan.remoteHost, "(this machine, in-process)").c_str());
         std::printf("  login name:      %s\n", plan.loginName.c_str());
     }

@@ -1,7 +1,5 @@
 #include "client/frame/desktop.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -26,6 +24,7 @@
 #include "client/frame/chgpassword_frm.h"
 #include "client/frame/lockscreen_frm.h"
 #include "client/frame/ovdesktop.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
@@ -33,12 +32,6 @@
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-std::string lowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 struct MenuItem {
     const char* name;  // nullptr: a separator
@@ -202,7 +195,7 @@ void Tfrm_DeskTop::InitCaptionAndStatus() {
     QApplication::setApplicationDisplayName(qs(session_.CaptionText()));
     setWindowTitle(QApplication::applicationDisplayName());
 
-    const std::string versionType = lowerAscii(session_.Register().GetVersionType());
+    const std::string versionType = orvex::codepage::asciiLower(session_.Register().GetVersionType());
     if (versionType == "net")
         panels_[3]->setText(QStringLiteral("【网络版】"));
     else if (versionType == "single")
@@ -225,7 +218,7 @@ void Tfrm_DeskTop::EnableByRights(const std::string& DBType, const std::string& 
             setItemsEnabled({"N_Right", "N_DBSafe", "N_DBChg", "N_Seqno", "N_SysCtrl", "N_Parameter"}, false);
         } else {
             setItemsEnabled({"N_Right", "N_Seqno", "N_SysCtrl", "N_Parameter", "N_DBSafe"}, true);
-            setItemsEnabled({"N_DBChg"}, lowerAscii(DBType) == "access");
+            setItemsEnabled({"N_DBChg"}, orvex::codepage::asciiLower(DBType) == "access");
         }
     } else {
         setItemsEnabled({"N_DBChg", "N_DBSafe", "N_Right", "N_Seqno", "N_SysCtrl", "N_Parameter"}, false);

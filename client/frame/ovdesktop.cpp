@@ -1,7 +1,5 @@
 #include "client/frame/ovdesktop.h"
 
-#include <cctype>
-#include <fstream>
 #include <stdexcept>
 
 #include <QCoreApplication>
@@ -17,7 +15,7 @@
 #include "client/frame/cio_sm_system.h"
 #include "client/controls/ovedit.h"
 #include "client/frame/login_frm.h"
-#include "platform/codepage.h"
+#include "platform/ini_file.h"
 #include "platform/net.h"
 #include "platform/recordset.h"
 #include "platform/ui_service.h"
@@ -39,34 +37,6 @@ std::filesystem::path runningProgramFolder() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) return program.parent_path();
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return orvex::codepage::asciiLower(a) == orvex::codepage::asciiLower(b);
-}
-
-// The value of key in section of an ini file, as the platform's profile reader gives it: section
-// and key names without regard to case, the value with surrounding blanks removed, fallback when
-// the section or key is not there.
-std::string readIniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                          const std::string& fallback) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        std::string text = utl_public::VarToTrimmedText(line);
-        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text = utl_public::VarToTrimmedText(text.substr(3));
-        if (text.empty() || text[0] == ';') continue;
-        if (text.front() == '[') {
-            const std::size_t end = text.find(']');
-            inSection = end != std::string::npos && sameName(utl_public::VarToTrimmedText(text.substr(1, end - 1)), section);
-            continue;
-        }
-        const std::size_t equals = text.find('=');
-        if (inSection && equals != std::string::npos && sameName(utl_public::VarToTrimmedText(text.substr(0, equals)), key))
-            return utl_public::VarToTrimmedText(text.substr(equals + 1));
-    }
-    return fallback;
 }
 
 // The field of the first row as text; the empty text for Unassigned and Null.
@@ -103,7 +73,7 @@ bool TOvDeskTop::LoadStartupSettings() {
         utl_public::ShowInfoBox(ini.string() + kIniMissingText, ui::MB_OK | ui::MB_ICONINFORMATION);
         return false;
     }
-    register_->SetProductKey(readIniString(ini, "SYS", "Product", ""));
+    register_->SetProductKey(orvex::ini::readString(ini, "SYS", "Product", ""));
     if (!register_->ProductKeyExists()) {
         utl_public::ShowInfoBox(kProductMissingText, ui::MB_OK | ui::MB_ICONERROR);
         return false;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "platform/ui_service.h"
+#include "tests/client/key_input.h"
 
 // A shown, active form on the offscreen screen with a recording UI service, and key input that
 // goes wherever the focus is, as a user's typing does.
@@ -68,11 +69,7 @@ protected:
         for (QChar c : text) {
             QWidget* target = QApplication::focusWidget();
             ASSERT_NE(target, nullptr);
-            const int code = c.unicode() < 128 ? int{QChar(c).toUpper().unicode()} : int{Qt::Key_unknown};
-            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &release);
+            typeCharacter(target, c);
         }
     }
 

@@ -19,24 +19,8 @@ trap 'rm -rf "$work"' EXIT
 export ORVEX_REGISTRY=$work/registry
 hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
 
-passed=0
-failed=0
-fail() {
-    echo "FAIL [$current]: $*"
-    check_ok=0
-}
-begin() {
-    current=$1
-    check_ok=1
-}
-end() {
-    if [[ $check_ok -eq 1 ]]; then
-        echo "ok   [$current]"
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-    fi
-}
+# shellcheck source=tests/scripts/cases.sh
+source "$(dirname "${BASH_SOURCE[0]}")/cases.sh"
 
 # The value of a text value in the hive's key (the key path after HKEY_CURRENT_USER\), or
 # "<absent>". Enough of the .reg format for the plain texts written here.
@@ -182,5 +166,4 @@ has_key "$(product_key OrvexClient)\\Desktop" || fail "client-only install has n
 has_key "$(product_key OrvexClient)\\Console" && fail "client-only install wrote a Console key"
 end
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish

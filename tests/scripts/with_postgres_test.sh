@@ -19,24 +19,8 @@ work=$(mktemp -d)
 bg_pid=
 trap '[[ -n $bg_pid ]] && kill -KILL "$bg_pid" 2>/dev/null; rm -rf "$work"' EXIT
 
-passed=0
-failed=0
-fail() {
-    echo "FAIL [$current]: $*"
-    check_ok=0
-}
-begin() {
-    current=$1
-    check_ok=1
-}
-end() {
-    if [[ $check_ok -eq 1 ]]; then
-        echo "ok   [$current]"
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-    fi
-}
+# shellcheck source=tests/scripts/cases.sh
+source "$(dirname "${BASH_SOURCE[0]}")/cases.sh"
 
 listening() {
     [[ -n $(ss -ltnH "( sport = :$1 )" 2>/dev/null) ]]
@@ -147,5 +131,4 @@ else
 fi
 end
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish

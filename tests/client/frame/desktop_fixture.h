@@ -33,6 +33,7 @@
 #include "server/frame/password_hash.h"
 #include "setup/installation.h"
 #include "shared/g_mystery.h"
+#include "tests/client/key_input.h"
 #include "tests/shared/registry_fixture.h"
 
 inline const char* const kProduct = "Orvex";
@@ -131,15 +132,9 @@ protected:
         timer->start();
     }
 
-    // Types each character as a key event carrying its text (QTest::keyClicks cannot send Chinese).
+    // Types the text into the widget, a key event per character.
     static void type(QWidget* target, const QString& text) {
-        for (QChar c : text) {
-            const int code = c.unicode() < 128 ? int{QChar(c).toUpper().unicode()} : int{Qt::Key_unknown};
-            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &release);
-        }
+        for (QChar c : text) typeCharacter(target, c);
     }
 
     std::vector<orvex::ui::RecordingUiService::Shown> shown() const { return recorder->shown(); }
