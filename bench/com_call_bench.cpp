@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_database.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -47,24 +48,8 @@ struct Database {
 };
 
 Database prepare(const char* label, const std::string& product, const std::string& connectionString) {
-    schema::createDatabase(connectionString);
-    TOvRegister settings;
-    settings.SetProductKey(product);
-    Registry registry(RegistryRoot::CurrentUser);
-    registry.openKey(settings.ProductPath(), true);
-    registry.writeString("VersionType", "net");
-    settings.Console().SetDBconnStr(connectionString);
-    ado::Connection connection(connectionString);
-    connection.open();
-    connection.executeRaw("insert into sm_seqno(orderno,name,prefixstr,seqno) values(1,'BX','BX',41)");
-    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
-    parsed.remove("Password");
-    connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
-    TOvParameters bag;
-    bag.SetParam("DBconnStr", Variant(parsed.toString()));
-    bag.SetParam("Product", Variant(product));
-    bag.SetParam("Session", Variant(server::createSession(connection, 1, 12 * 3600)));
-    return {label, connectionString, bag.GetData()};
+    BenchDatabase db = prepareBenchDatabase(product, connectionString, "net");
+    return {label, db.connectionString, db.global};
 }
 
 // Microseconds per operation: the median of five rounds of `count` operations.

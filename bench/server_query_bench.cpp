@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_database.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -33,11 +34,7 @@ const char* kSelect =
     "select rid,orderno,name,codetype,prefixlen,prefixstr,seqnolen,seqno,seqtype,subsystem,remark from sm_seqno "
     "where rid=";
 
-struct Database {
-    std::string connectionString;
-    Variant global;
-    std::int32_t rid = 0;
-};
+using Database = BenchDatabase;
 
 std::filesystem::path scratch() {
     static const std::filesystem::path folder = [] {
@@ -52,28 +49,7 @@ std::filesystem::path scratch() {
 // A new database with one numbering rule, registered as the server's own under a product key.
 Database prepare(const std::string& product, const std::string& connectionString) {
     scratch();
-    schema::createDatabase(connectionString);
-    TOvRegister settings;
-    settings.SetProductKey(product);
-    Registry registry(RegistryRoot::CurrentUser);
-    registry.openKey(settings.ProductPath(), true);
-    registry.writeString("VersionType", "single");
-    settings.Console().SetDBconnStr(connectionString);
-    ado::Connection connection(connectionString);
-    connection.open();
-    connection.executeRaw("insert into sm_seqno(orderno,name,prefixstr,seqno) values(1,'BX','BX',41)");
-    Database db;
-    db.connectionString = connectionString;
-    db.rid = connection.queryRaw("select rid from sm_seqno")->value(std::size_t{0}).toInt32();
-    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
-    parsed.remove("Password");
-    connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
-    TOvParameters bag;
-    bag.SetParam("DBconnStr", Variant(parsed.toString()));
-    bag.SetParam("Product", Variant(product));
-    bag.SetParam("Session", Variant(server::createSession(connection, 1, 12 * 3600)));
-    db.global = bag.GetData();
-    return db;
+    return prepareBenchDatabase(product, connectionString, "single");
 }
 
 const Database& sqliteDatabase() {
@@ -97,7 +73,7 @@ void frameQuery(benchmark::State& state, const Database& db) {
     std::string rststr;
     Variant rstrs;
     for (auto _ : state) {
-        if (blo_sm_seqno_query(db.global, db.rid, rstno, rststr, rstrs) != 1 || rstrs.recordset()->recordCount() != 1)
+        if (blo_sm_seqno_query(db.global, db.seqnoRid, rstno, rststr, rstrs) != 1 || rstrs.recordset()->recordCount() != 1)
             state.SkipWithError("the frame's query failed");
         benchmark::DoNotOptimize(rstrs);
     }
@@ -115,7 +91,7 @@ void BM_DirectSelect_SQLite(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr);
-        sqlite3_bind_int(stmt, 1, db.rid);
+        sqlite3_bind_int(stmt, 1, db.seqnoRid);
         int rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
@@ -137,7 +113,7 @@ void BM_DirectPrepared_SQLite(benchmark::State& state) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr);
     for (auto _ : state) {
-        sqlite3_bind_int(stmt, 1, db.rid);
+        sqlite3_bind_int(stmt, 1, db.seqnoRid);
         int rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
@@ -173,7 +149,7 @@ void BM_DirectSelect_PostgreSQL(benchmark::State& state) {
                            " user=" + cs.value("User ID") + " password=" + cs.value("Password");
     PGconn* conn = PQconnectdb(conninfo.c_str());
     std::string sql = std::string(kSelect) + "$1";
-    std::string rid = std::to_string(postgresDatabase()->rid);
+    std::string rid = std::to_string(postgresDatabase()->seqnoRid);
     const char* values[] = {rid.c_str()};
     bool prepared = state.range(0) == 1;
     if (prepared) PQclear(PQprepare(conn, "direct", sql.c_str(), 1, nullptr));

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/bench_database.h"
 #include "platform/ado/connection.h"
 #include "platform/registry.h"
 #include "schema/database_schema.h"
@@ -27,38 +28,15 @@ using namespace orvex;
 
 namespace {
 
-struct Installation {
-    std::string connectionString;
-    Variant global;
-    std::int32_t seqnoRid = 0;
-};
+using Installation = BenchDatabase;
 
 const Installation& installation() {
     static const Installation made = [] {
         char pattern[] = "/tmp/orvex-session-bench-XXXXXX";
         const std::filesystem::path folder = mkdtemp(pattern);
         setenv("ORVEX_REGISTRY", (folder / "registry").c_str(), 1);
-        Installation i;
-        i.connectionString = "Provider=SQLite;Data Source=" + (folder / "bench.db").string();
-        schema::createDatabase(i.connectionString);
-        TOvRegister settings;
-        settings.SetProductKey("Orvex");
-        Registry registry(RegistryRoot::CurrentUser);
-        registry.openKey(settings.ProductPath(), true);
-        registry.writeString("VersionType", "single");
-        settings.Console().SetDBconnStr(i.connectionString);
-        ado::Connection connection(i.connectionString);
-        connection.open();
-        connection.execute("insert into sm_opr(code,name,passwd,oprtype) values('admin','admin',:H_passwd,'超户')",
-                           {{"H_passwd", Variant(server::hashPassword("PW0123"))}});
-        connection.executeRaw("insert into sm_seqno(orderno,name) values(1,'BX')");
-        i.seqnoRid = connection.queryRaw("select rid from sm_seqno")->value(std::size_t{0}).toInt32();
-        TOvParameters bag;
-        bag.SetParam("DBconnStr", Variant(i.connectionString));
-        bag.SetParam("Product", Variant("Orvex"));
-        bag.SetParam("Session", Variant(server::createSession(connection, 1, 12 * 3600)));
-        i.global = bag.GetData();
-        return i;
+        return prepareBenchDatabase("Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), "single",
+                                    server::hashPassword("PW0123"));
     }();
     return made;
 }
