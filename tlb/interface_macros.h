@@ -18,18 +18,19 @@
 #include "platform/variant.h"
 
 #define ORVEX_PP_UNPAREN(...) __VA_ARGS__
-#define ORVEX_PP_CAT(a, b) ORVEX_PP_CAT_I(a, b)
-#define ORVEX_PP_CAT_I(a, b) a##b
-#define ORVEX_PP_APPLY(prefix, element) prefix##element
-#define ORVEX_PP_COUNT(...) ORVEX_PP_COUNT_I(__VA_ARGS__, 6, 5, 4, 3, 2, 1, 0)
-#define ORVEX_PP_COUNT_I(_1, _2, _3, _4, _5, _6, n, ...) n
-#define ORVEX_PP_EACH(prefix, ...) ORVEX_PP_CAT(ORVEX_PP_EACH_, ORVEX_PP_COUNT(__VA_ARGS__))(prefix, __VA_ARGS__)
-#define ORVEX_PP_EACH_1(p, a) ORVEX_PP_APPLY(p, a)
-#define ORVEX_PP_EACH_2(p, a, ...) ORVEX_PP_APPLY(p, a) ORVEX_PP_EACH_1(p, __VA_ARGS__)
-#define ORVEX_PP_EACH_3(p, a, ...) ORVEX_PP_APPLY(p, a) ORVEX_PP_EACH_2(p, __VA_ARGS__)
-#define ORVEX_PP_EACH_4(p, a, ...) ORVEX_PP_APPLY(p, a) ORVEX_PP_EACH_3(p, __VA_ARGS__)
-#define ORVEX_PP_EACH_5(p, a, ...) ORVEX_PP_APPLY(p, a) ORVEX_PP_EACH_4(p, __VA_ARGS__)
-#define ORVEX_PP_EACH_6(p, a, ...) ORVEX_PP_APPLY(p, a) ORVEX_PP_EACH_5(p, __VA_ARGS__)
+// ORVEX_PP_EACH(prefix, a, b, ...) pastes the prefix to each element: prefix##a prefix##b ...
+// It walks the list by deferred recursion, so a method may have any number of parameters up to
+// the 4 * 4 * 4 = 64 rescans of ORVEX_PP_EVAL (one more level multiplies that by four).
+#define ORVEX_PP_EMPTY()
+#define ORVEX_PP_DEFER(macro) macro ORVEX_PP_EMPTY()
+#define ORVEX_PP_EVAL(...) ORVEX_PP_EVAL_3(ORVEX_PP_EVAL_3(ORVEX_PP_EVAL_3(ORVEX_PP_EVAL_3(__VA_ARGS__))))
+#define ORVEX_PP_EVAL_3(...) ORVEX_PP_EVAL_2(ORVEX_PP_EVAL_2(ORVEX_PP_EVAL_2(ORVEX_PP_EVAL_2(__VA_ARGS__))))
+#define ORVEX_PP_EVAL_2(...) ORVEX_PP_EVAL_1(ORVEX_PP_EVAL_1(ORVEX_PP_EVAL_1(ORVEX_PP_EVAL_1(__VA_ARGS__))))
+#define ORVEX_PP_EVAL_1(...) __VA_ARGS__
+#define ORVEX_PP_EACH(prefix, ...) __VA_OPT__(ORVEX_PP_EVAL(ORVEX_PP_EACH_STEP(prefix, __VA_ARGS__)))
+#define ORVEX_PP_EACH_STEP(prefix, element, ...) \
+    prefix##element __VA_OPT__(ORVEX_PP_DEFER(ORVEX_PP_EACH_AGAIN)()(prefix, __VA_ARGS__))
+#define ORVEX_PP_EACH_AGAIN() ORVEX_PP_EACH_STEP
 #define ORVEX_PARAMS_EACH(prefix, params) ORVEX_PP_EACH(prefix, ORVEX_PP_UNPAREN params)
 
 // The C++ parameter list of a method.

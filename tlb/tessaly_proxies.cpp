@@ -1,10 +1,12 @@
 // The proxies of Tessaly's interfaces: each method packs its arguments, calls the remote object by
-// dispatch identifier and unpacks the outputs it answered.
+// dispatch identifier, checks the answer against the method's table entry and unpacks the outputs
+// it answered. An answer that does not fit fails the call with RPC_E_INVALID_DATA.
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/com/remote_interface.h"
+#include "tlb/proxy_answer.h"
 #include "tlb/tessaly_tlb.h"
 
 namespace {
@@ -23,6 +25,8 @@ namespace {
         orvex::Variant answer;                                                                    \
         const orvex::com::HRESULT status = Invoke(dispid, args, answer);                          \
         if (orvex::com::FAILED(status)) return status;                                            \
+        if (!orvex::tlb::answerFits(I::typeInfo(), dispid, args, answer))                         \
+            return orvex::com::RPC_E_INVALID_DATA;                                                \
         std::size_t n = 0;                                                                        \
         ORVEX_PARAMS_EACH(ORVEX_BACK_, params)                                                     \
         rstno = static_cast<std::int32_t>(args[n].integer());                                     \

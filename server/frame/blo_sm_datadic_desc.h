@@ -4,18 +4,22 @@
 #include <string>
 
 #include "platform/variant.h"
+#include "server/frame/dpo_sm_datadic_desc.h"
+#include "server/frame/standard_operations.h"
 
-// The transaction functions of the dictionary values' interface: the standard family of form A.
-int blo_sm_datadic_desc_insert(const orvex::Variant& GlobalParamstr, const orvex::Variant& InsertParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_update(const orvex::Variant& GlobalParamstr, std::int32_t rid, const orvex::Variant& UpdateParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_delete(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_isequal(const orvex::Variant& GlobalParamstr, const orvex::Variant& isequalParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_query(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_queryblurby(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryBlurByParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_querymatchby(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryMatchByParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_search(const orvex::Variant& GlobalParamstr, const std::string& SearchValue, const orvex::Variant& searchParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_locate(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_locatebyak(const orvex::Variant& GlobalParamstr, const orvex::Variant& LocateByAKParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_exchgordno(const orvex::Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0, std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_getselected(const orvex::Variant& GlobalParamstr, const orvex::Variant& selectedParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_datadic_desc_getdefault(const orvex::Variant& GlobalParamstr, const orvex::Variant& defaultParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
+// The transaction functions of the dictionary values' interface: the standard family of form A,
+// generated from the table's settings.
+using sm_datadic_desc_operations = orvex::server::StandardFormA<orvex::server::sm_datadic_desc_settings>;
+inline constexpr auto& blo_sm_datadic_desc_insert = sm_datadic_desc_operations::Insert;
+inline constexpr auto& blo_sm_datadic_desc_update = sm_datadic_desc_operations::Update;
+inline constexpr auto& blo_sm_datadic_desc_delete = sm_datadic_desc_operations::Delete;
+inline constexpr auto& blo_sm_datadic_desc_isequal = sm_datadic_desc_operations::IsEqual;
+inline constexpr auto& blo_sm_datadic_desc_query = sm_datadic_desc_operations::Query;
+inline constexpr auto& blo_sm_datadic_desc_queryblurby = sm_datadic_desc_operations::QueryBlurBy;
+inline constexpr auto& blo_sm_datadic_desc_querymatchby = sm_datadic_desc_operations::QueryMatchBy;
+inline constexpr auto& blo_sm_datadic_desc_search = sm_datadic_desc_operations::Search;
+inline constexpr auto& blo_sm_datadic_desc_locate = sm_datadic_desc_operations::Locate;
+inline constexpr auto& blo_sm_datadic_desc_locatebyak = sm_datadic_desc_operations::LocateByAK;
+inline constexpr auto& blo_sm_datadic_desc_exchgordno = sm_datadic_desc_operations::ExchgOrdno;
+inline constexpr auto& blo_sm_datadic_desc_getselected = sm_datadic_desc_operations::GetSelected;
+inline constexpr auto& blo_sm_datadic_desc_getdefault = sm_datadic_desc_operations::GetDefault;

@@ -4,20 +4,24 @@
 #include <string>
 
 #include "platform/variant.h"
+#include "server/frame/dpo_sm_seqno.h"
+#include "server/frame/standard_operations.h"
 
-// The transaction functions of the numbering rules' interface: the standard family of form B.
-int blo_sm_seqno_insert(const orvex::Variant& GlobalParamstr, const orvex::Variant& InsertParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_update(const orvex::Variant& GlobalParamstr, std::int32_t rid, const orvex::Variant& UpdateParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_delete(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_isequal(const orvex::Variant& GlobalParamstr, const orvex::Variant& isequalParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_query(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_queryblurby(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryBlurByParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_querymatchby(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryMatchByParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_search(const orvex::Variant& GlobalParamstr, const std::string& SearchValue, const orvex::Variant& searchParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_locate(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_locatebyak(const orvex::Variant& GlobalParamstr, const orvex::Variant& LocateByAKParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_exchgordno(const orvex::Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0, std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_getpropertystr(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::string& propstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_getselected(const orvex::Variant& GlobalParamstr, const orvex::Variant& selectedParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_getdefault(const orvex::Variant& GlobalParamstr, const orvex::Variant& defaultParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_seqno_loadexcel(const orvex::Variant& GlobalParamstr, const orvex::Variant& LoadParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
+// The transaction functions of the numbering rules' interface: the standard family of form B,
+// generated from the table's settings.
+using sm_seqno_operations = orvex::server::StandardFormB<orvex::server::sm_seqno_settings>;
+inline constexpr auto& blo_sm_seqno_insert = sm_seqno_operations::Insert;
+inline constexpr auto& blo_sm_seqno_update = sm_seqno_operations::Update;
+inline constexpr auto& blo_sm_seqno_delete = sm_seqno_operations::Delete;
+inline constexpr auto& blo_sm_seqno_isequal = sm_seqno_operations::IsEqual;
+inline constexpr auto& blo_sm_seqno_query = sm_seqno_operations::Query;
+inline constexpr auto& blo_sm_seqno_queryblurby = sm_seqno_operations::QueryBlurBy;
+inline constexpr auto& blo_sm_seqno_querymatchby = sm_seqno_operations::QueryMatchBy;
+inline constexpr auto& blo_sm_seqno_search = sm_seqno_operations::Search;
+inline constexpr auto& blo_sm_seqno_locate = sm_seqno_operations::Locate;
+inline constexpr auto& blo_sm_seqno_locatebyak = sm_seqno_operations::LocateByAK;
+inline constexpr auto& blo_sm_seqno_exchgordno = sm_seqno_operations::ExchgOrdno;
+inline constexpr auto& blo_sm_seqno_getpropertystr = sm_seqno_operations::GetPropertyStr;
+inline constexpr auto& blo_sm_seqno_getselected = sm_seqno_operations::GetSelected;
+inline constexpr auto& blo_sm_seqno_getdefault = sm_seqno_operations::GetDefault;
+inline constexpr auto& blo_sm_seqno_loadexcel = sm_seqno_operations::LoadExcel;

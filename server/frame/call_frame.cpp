@@ -1,6 +1,7 @@
 #include "server/frame/call_frame.h"
 
 #include "server/frame/hwo_sm_datadic_desc.h"
+#include "server/frame/table_registry.h"
 
 namespace orvex::server {
 
@@ -41,36 +42,28 @@ int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::func
 int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
                       bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
                       const std::function<void(TEntityBusinessObject&)>& operation) {
-    return WriteFrameWithBag(
-        settings, GlobalParamstr, OperationParamstr, forInsert, rstno, rststr, rstrs,
-        [&settings](ado::Connection& connection) { return std::make_unique<TEntityBusinessObject>(settings, connection); },
-        operation);
-}
-
-int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
-                      bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
-                      const MakeBusinessObject<TEntityBusinessObject>& make,
-                      const std::function<void(TEntityBusinessObject&)>& operation) {
     CallScope call(GlobalParamstr);
     if (settings.superUserWrites) requireSuperUser();
     TOvParameters operationBag = loadBag(OperationParamstr);
     TOvParameters recorderBag;
     Tdpo_connect& connect = call.connect();
-    std::unique_ptr<TEntityBusinessObject> bfo = make(connect.GetConnection());
+    std::unique_ptr<TEntityBusinessObject> bfo = makeBusinessObject(settings, connect.GetConnection());
     Thwo_sm_datadic_desc recorder(connect.GetConnection());
-    std::vector<std::unique_ptr<TEntityBusinessObject>> referenced;
-    for (const ReferencedRow& reference : settings.referencedRows)
-        referenced.push_back(std::make_unique<TEntityBusinessObject>(*reference.table, connect.GetConnection()));
+    const std::vector<const ColumnSetting*> references = settings.referenceColumns();
+    std::vector<std::unique_ptr<TEntityDataObject>> referenced;
+    for (const ColumnSetting* reference : references)
+        referenced.push_back(
+            std::make_unique<TEntityDataObject>(registeredTable(reference->references.table), connect.GetConnection()));
 
     // Referenced rows must exist before anything is written.
     try {
-        for (std::size_t i = 0; i < settings.referencedRows.size(); ++i) {
-            Variant value = operationBag.GetParam(settings.referencedRows[i].column);
+        for (std::size_t i = 0; i < references.size(); ++i) {
+            Variant value = operationBag.GetParam(references[i]->name);
             if (!forInsert && value.isEmpty()) continue;
             // An insert without the column names row 0, which no table has: the referenced
             // table's not-found message tells the caller what is missing.
             if (value.isEmpty()) value = Variant(std::int32_t{0});
-            TEntityDataObject& dpo = referenced[i]->DataObject();
+            TEntityDataObject& dpo = *referenced[i];
             dpo.Clear();
             dpo.SetRid(value);
             dpo.LocateByPK();

@@ -103,18 +103,13 @@ int WriteFrame(const Variant& GlobalParamstr, std::string& rststr, const MakeBus
     return runInTransaction(call.connect(), rststr, [&] { operation(*bfo); });
 }
 
-// Write frame with an operation bag (Insert, Update, LoadExcel): the referenced rows are located
-// before the transaction; inside it the bag's dictionary-coded values are recorded, then the
-// operation runs. forInsert: every referenced row is located, else only those the bag names.
-// A table whose writes are the super user's refuses other operators before anything else.
+// Write frame with an operation bag (Insert, Update, LoadExcel): the rows the bag's reference
+// columns name are located before the transaction; inside it the bag's dictionary-coded values are
+// recorded, then the operation runs on the table's business object. forInsert: every referenced
+// row is located, else only those the bag names. A table whose writes are the super user's
+// refuses other operators before anything else.
 int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
                       bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
-                      const std::function<void(TEntityBusinessObject&)>& operation);
-
-// The same for a table whose business object is not the plain engine.
-int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
-                      bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
-                      const MakeBusinessObject<TEntityBusinessObject>& make,
                       const std::function<void(TEntityBusinessObject&)>& operation);
 
 }  // namespace orvex::server

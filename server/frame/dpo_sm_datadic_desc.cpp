@@ -1,5 +1,8 @@
 #include "server/frame/dpo_sm_datadic_desc.h"
 
+#include "server/frame/bfo_sm_datadic_desc.h"
+#include "server/frame/table_registry.h"
+
 namespace orvex::server {
 
 const TableSettings& sm_datadic_desc_settings() {
@@ -8,10 +11,10 @@ const TableSettings& sm_datadic_desc_settings() {
         t.name = "sm_datadic_desc";
         t.caption = "数据字典说明";
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "使用次序", ColumnKind::Integer},
-            {"datadictype", "字典名称", ColumnKind::Text},
-            {"name", "字典内容", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "使用次序", .kind = ColumnKind::Integer},
+            {.name = "datadictype", .caption = "字典名称"},
+            {.name = "name", .caption = "字典内容"},
         };
         t.uniqueKey = {"datadictype", "name"};
         t.queryColumns = {{"rid", QueryOperator::Equal},
@@ -20,9 +23,12 @@ const TableSettings& sm_datadic_desc_settings() {
         t.searchColumns = {{"datadictype", false}, {"name", true}};
         t.displayOrder = false;
         t.defaultFilter = {"datadictype"};
+        t.businessObject = businessObjectOf<Tbfo_sm_datadic_desc>;  // its ExchgOrdno exchanges nothing
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_datadic_desc_settings)
 
 }  // namespace orvex::server

@@ -1,5 +1,7 @@
 #include "server/frame/dpo_sm_seqno.h"
 
+#include "server/frame/table_registry.h"
+
 namespace orvex::server {
 
 const TableSettings& sm_seqno_settings() {
@@ -8,17 +10,17 @@ const TableSettings& sm_seqno_settings() {
         t.name = "sm_seqno";
         t.caption = "流水号控制表";
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"name", "单据名称", ColumnKind::Text},
-            {"codetype", "编码方式", ColumnKind::Text},
-            {"prefixlen", "前缀长度", ColumnKind::Integer},
-            {"prefixstr", "编号前缀", ColumnKind::Text},
-            {"seqnolen", "流水长度", ColumnKind::Integer},
-            {"seqno", "当前号码", ColumnKind::Integer},
-            {"seqtype", "流水类型", ColumnKind::Text},
-            {"subsystem", "对应系统", ColumnKind::Text},
-            {"remark", "备注", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "name", .caption = "单据名称"},
+            {.name = "codetype", .caption = "编码方式"},
+            {.name = "prefixlen", .caption = "前缀长度", .kind = ColumnKind::Integer},
+            {.name = "prefixstr", .caption = "编号前缀"},
+            {.name = "seqnolen", .caption = "流水长度", .kind = ColumnKind::Integer},
+            {.name = "seqno", .caption = "当前号码", .kind = ColumnKind::Integer},
+            {.name = "seqtype", .caption = "流水类型"},
+            {.name = "subsystem", .caption = "对应系统"},
+            {.name = "remark", .caption = "备注"},
         };
         t.uniqueKey = {"name"};
         t.queryColumns = {{"rid", QueryOperator::Equal},      {"name", QueryOperator::Contains},
@@ -32,5 +34,7 @@ const TableSettings& sm_seqno_settings() {
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_seqno_settings)
 
 }  // namespace orvex::server

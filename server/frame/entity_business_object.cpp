@@ -1,6 +1,8 @@
 #include "server/frame/entity_business_object.h"
 
+#include "server/frame/engine_messages.h"
 #include "server/frame/server_error.h"
+#include "server/frame/table_registry.h"
 
 namespace orvex::server {
 
@@ -9,6 +11,11 @@ TEntityBusinessObject::TEntityBusinessObject(const TableSettings& settings, ado:
       dpo_(std::make_unique<TEntityDataObject>(settings, connection)) {}
 
 TEntityBusinessObject::~TEntityBusinessObject() = default;
+
+std::unique_ptr<TEntityBusinessObject> makeBusinessObject(const TableSettings& settings, ado::Connection& connection) {
+    if (settings.businessObject) return settings.businessObject(settings, connection);
+    return std::make_unique<TEntityBusinessObject>(settings, connection);
+}
 
 void TEntityBusinessObject::copyColumns(const TOvParameters& bag, BagColumns how, bool withRid) {
     for (std::size_t i = withRid ? 0 : 1; i < settings_.columns.size(); ++i) {
@@ -32,7 +39,7 @@ int TEntityBusinessObject::Delete(const Variant&, std::int32_t rid, std::int32_t
                                   Variant& rstrs) {
     rststr.clear();
     rstrs = Variant();
-    for (const TableReference& check : settings_.deleteChecks) {
+    for (const TableReference& check : referencesTo(settings_.name, DeleteRule::Refuse)) {
         TEntityDataObject& dpo = other(*check.table);
         dpo.Clear();
         dpo.Set(check.column, Variant(rid));
@@ -41,7 +48,7 @@ int TEntityBusinessObject::Delete(const Variant&, std::int32_t rid, std::int32_t
     dpo_->Clear();
     dpo_->SetRid(Variant(rid));
     dpo_->DeleteByPK();
-    for (const TableReference& cascade : settings_.deleteCascades) {
+    for (const TableReference& cascade : referencesTo(settings_.name, DeleteRule::Cascade)) {
         TEntityDataObject& dpo = other(*cascade.table);
         dpo.Clear();
         dpo.Set(cascade.column, Variant(rid));
@@ -221,8 +228,7 @@ int TEntityBusinessObject::LoadExcel(const Variant&, const Variant& LoadParamstr
         return 1;
     }
     if (held->recordCount() > 1)
-        throw BusinessError("按唯一关键字进行[" + settings_.caption + "(" + settings_.name +
-                            ")]的记录定位时，定位到多条记录，请检查数据库的唯一关键字约束是否存在!");
+        throw BusinessError(engineMessage(EngineMessage::LocateByKeyMany, settings_.caption + "(" + settings_.name + ")"));
     // The row exists: write only what the spreadsheet row carries, so an import never blanks
     // the columns it leaves out.
     Variant rid = Variant(held->value("rid").toInt32());

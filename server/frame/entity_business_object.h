@@ -16,7 +16,9 @@ namespace orvex::server {
 // The business object of one table: the standard operations of its interface. Each reads its
 // operation bag, fills the data object, runs it and hands the resulting rows back in rstrs as a
 // detached record set. Each empties rststr and rstrs first, leaves rstno alone and returns 1;
-// every failure is an exception for the call frame. One call, one thread.
+// every failure is an exception for the call frame. The operations are virtual: a table that
+// departs from one names its own business object in its settings and overrides it there.
+// One call, one thread.
 class TEntityBusinessObject {
 public:
     TEntityBusinessObject(const TableSettings& settings, ado::Connection& connection);
@@ -27,33 +29,33 @@ public:
     TEntityDataObject& DataObject() { return *dpo_; }
     const TableSettings& Settings() const { return settings_; }
 
-    int Delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
+    virtual int Delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
                Variant& rstrs);
-    int IsEqual(const Variant& GlobalParamstr, const Variant& isequalParamstr, std::int32_t& rstno,
+    virtual int IsEqual(const Variant& GlobalParamstr, const Variant& isequalParamstr, std::int32_t& rstno,
                 std::string& rststr, Variant& rstrs);
-    int ExchgOrdno(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0,
+    virtual int ExchgOrdno(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0,
                    std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, Variant& rstrs);
-    int Insert(const Variant& GlobalParamstr, const Variant& InsertParamstr, std::int32_t& rstno,
+    virtual int Insert(const Variant& GlobalParamstr, const Variant& InsertParamstr, std::int32_t& rstno,
                std::string& rststr, Variant& rstrs);
-    int Locate(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
+    virtual int Locate(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
                Variant& rstrs);
-    int LocateByAK(const Variant& GlobalParamstr, const Variant& LocateByAKParamstr, std::int32_t& rstno,
+    virtual int LocateByAK(const Variant& GlobalParamstr, const Variant& LocateByAKParamstr, std::int32_t& rstno,
                    std::string& rststr, Variant& rstrs);
-    int Query(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
+    virtual int Query(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
               Variant& rstrs);
-    int Update(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr, std::int32_t& rstno,
+    virtual int Update(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr, std::int32_t& rstno,
                std::string& rststr, Variant& rstrs);
-    int QueryBlurBy(const Variant& GlobalParamstr, const Variant& QueryBlurByParamstr, std::int32_t& rstno,
+    virtual int QueryBlurBy(const Variant& GlobalParamstr, const Variant& QueryBlurByParamstr, std::int32_t& rstno,
                     std::string& rststr, Variant& rstrs);
-    int QueryMatchBy(const Variant& GlobalParamstr, const Variant& QueryMatchByParamstr, std::int32_t& rstno,
+    virtual int QueryMatchBy(const Variant& GlobalParamstr, const Variant& QueryMatchByParamstr, std::int32_t& rstno,
                      std::string& rststr, Variant& rstrs);
-    int Search(const Variant& GlobalParamstr, const std::string& SearchValue, const Variant& searchParamstr,
+    virtual int Search(const Variant& GlobalParamstr, const std::string& SearchValue, const Variant& searchParamstr,
                std::int32_t& rstno, std::string& rststr, Variant& rstrs);
-    int GetPropertyStr(const Variant& GlobalParamstr, std::int32_t rid, std::string& propstr, std::int32_t& rstno,
+    virtual int GetPropertyStr(const Variant& GlobalParamstr, std::int32_t rid, std::string& propstr, std::int32_t& rstno,
                        std::string& rststr, Variant& rstrs);
-    int GetDefault(const Variant& GlobalParamstr, const Variant& defaultParamstr, std::int32_t& rstno,
+    virtual int GetDefault(const Variant& GlobalParamstr, const Variant& defaultParamstr, std::int32_t& rstno,
                    std::string& rststr, Variant& rstrs);
-    int LoadExcel(const Variant& GlobalParamstr, const Variant& LoadParamstr, std::int32_t& rstno,
+    virtual int LoadExcel(const Variant& GlobalParamstr, const Variant& LoadParamstr, std::int32_t& rstno,
                   std::string& rststr, Variant& rstrs);
 
 protected:
@@ -70,5 +72,15 @@ private:
     std::vector<std::unique_ptr<TEntityDataObject>> others_;
     std::unique_ptr<TEntityDataObject> dpo_;
 };
+
+// The table's business object on the call's connection: the one its settings name, else the
+// engine's.
+std::unique_ptr<TEntityBusinessObject> makeBusinessObject(const TableSettings& settings, ado::Connection& connection);
+
+// For TableSettings::businessObject: a business object class constructed from the connection.
+template <class BusinessObject>
+std::unique_ptr<TEntityBusinessObject> businessObjectOf(const TableSettings&, ado::Connection& connection) {
+    return std::make_unique<BusinessObject>(connection);
+}
 
 }  // namespace orvex::server

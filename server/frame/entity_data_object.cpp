@@ -5,6 +5,7 @@
 
 #include "platform/ado/ado_error.h"
 #include "platform/formats.h"
+#include "server/frame/engine_messages.h"
 #include "server/frame/server_error.h"
 
 namespace orvex::server {
@@ -98,24 +99,23 @@ std::string TEntityDataObject::tableName() const { return settings_.caption + "(
 void TEntityDataObject::fail(const std::string& message) const { throw BusinessError(message); }
 
 void TEntityDataObject::duplicateKey(const std::string& label) const {
-    fail("在记录[" + label + "]时，[" + tableName() + "]的唯一关键字重复，不可以进行记录的[" + label + "]!");
+    fail(engineMessage(EngineMessage::DuplicateKey, tableName(), label));
 }
 
 void TEntityDataObject::CheckPK(const std::string& label) const {
-    if (!assigned(0)) fail("在记录[" + label + "]时必须对[" + tableName() + "]的主键字段进行赋值!");
+    if (!assigned(0)) fail(engineMessage(EngineMessage::KeyNotAssigned, tableName(), label));
 }
 
 void TEntityDataObject::CheckAK(const std::string& label) const {
     for (const std::string& column : settings_.uniqueKey)
         if (!assigned(index(column)))
-            fail("在记录[" + label + "]时必须对[" + tableName() + "]的唯一关键字字段进行赋值!");
+            fail(engineMessage(EngineMessage::UniqueKeyNotAssigned, tableName(), label));
 }
 
 void TEntityDataObject::CheckNotNull(const std::string& label) const {
     for (std::size_t i = 1; i < values_.size(); ++i)
         if (settings_.columns[i].notNull && !assigned(i))
-            fail("在记录[" + label + "]时[" + tableName() + "]的[" + settings_.columns[i].caption +
-                 "]字段不能为空，必须进行赋值!");
+            fail(engineMessage(EngineMessage::ColumnNull, tableName(), label, settings_.columns[i].caption));
 }
 
 std::string TEntityDataObject::KeyClause() const {
@@ -196,9 +196,9 @@ void TEntityDataObject::selectByRid() {
 void TEntityDataObject::reselectUpdated() {
     selectByRid();
     if (recordset_->recordCount() == 0)
-        fail("按照主键进行[" + tableName() + "]表的记录更新时，未更新到记录，可能记录已被别人删除!");
+        fail(engineMessage(EngineMessage::UpdateNone, tableName()));
     if (recordset_->recordCount() > 1)
-        fail("按照主键进行[" + tableName() + "]表的记录更新时，更新到多条记录，请检查数据库的主键约束是否存在!");
+        fail(engineMessage(EngineMessage::UpdateMany, tableName()));
 }
 
 void TEntityDataObject::selectByKey() { open("select " + fieldList_ + " from " + settings_.name + " " + KeyClause(), settings_.uniqueKey); }
@@ -224,43 +224,43 @@ void TEntityDataObject::Insert() {
         if (e.kind() == ado::AdoError::Kind::UniqueViolation) duplicateKey(label);
         throw;
     }
-    if (inserted != 1) fail("[" + tableName() + "]表的数据新增时，未能新增记录，可能数据库表结构不正确!");
+    if (inserted != 1) fail(engineMessage(EngineMessage::InsertNothing, tableName()));
     if (settings_.displayOrder) {
         sql_ = "update " + settings_.name + " set orderno=rid " + KeyClause();
         long long ordered = connection_->execute(sql_, keyParameters());
         if (ordered == 0)
-            fail("在进行[" + tableName() + "]表的数据新增后的ordno更新时，更新记录不存在，可能被别人删除!");
+            fail(engineMessage(EngineMessage::InsertOrderNone, tableName()));
         if (ordered > 1)
-            fail("在进行[" + tableName() +
-                 "]表的数据新增后的ordno更新时，更新记录有多条，请检查数据库表的唯一关键字约束是否存在!");
+            fail(engineMessage(EngineMessage::InsertOrderMany, tableName()));
     }
     selectByKey();
     if (recordset_->recordCount() == 0)
-        fail("在进行[" + tableName() + "]表的数据新增后的记录查询时，查询记录不存在，可能被别人删除!");
+        fail(engineMessage(EngineMessage::InsertReselectNone, tableName()));
     if (recordset_->recordCount() > 1)
-        fail("在进行[" + tableName() +
-             "]表的数据新增后的记录查询时，查询记录有多条，请检查数据库表的唯一关键字约束是否存在!");
+        fail(engineMessage(EngineMessage::InsertReselectMany, tableName()));
 }
 
 void TEntityDataObject::DeleteByPK() {
     CheckPK("按主键进行删除");
     selectByRid();
     if (recordset_->recordCount() == 0)
-        fail("在按主键进行[" + tableName() + "]的记录删除前的记录查询时，查询记录不存在，可能被别人删除!");
+        fail(engineMessage(EngineMessage::DeleteSelectNone, tableName()));
     if (recordset_->recordCount() > 1)
-        fail("在按主键进行[" + tableName() + "]的记录删除前的记录查询时，查询记录有多条，请检查数据库表的主键约束是否存在!");
+        fail(engineMessage(EngineMessage::DeleteSelectMany, tableName()));
     std::shared_ptr<Recordset> held = recordset_;
     long long deleted = exec("delete from " + settings_.name + " where rid=:H_rid", {"rid"});
     recordset_ = held;
-    if (deleted == 0) fail("在按主键进行[" + tableName() + "]的记录删除时，删除记录不存在，可能被别人删除!");
-    if (deleted > 1) fail("在按主键进行[" + tableName() + "]的记录删除时，删除到多条记录，请检查数据库表的主键约束是否存在!");
+    if (deleted == 0) fail(engineMessage(EngineMessage::DeleteNone, tableName()));
+    if (deleted > 1) fail(engineMessage(EngineMessage::DeleteMany, tableName()));
 }
 
 void TEntityDataObject::DeleteByRef() {
     std::string text = "delete from " + settings_.name + " ";
     std::string connector = "where ";
     std::vector<std::string> bound;
-    for (const std::string& column : settings_.referenceColumns) {
+    for (const ColumnSetting* reference : settings_.referenceColumns()) {
+        if (reference->references.onDelete != DeleteRule::Cascade) continue;
+        const std::string& column = reference->name;
         if (!assigned(index(column))) continue;
         text += connector + column + " =:H_" + column;
         connector = " and ";
@@ -304,18 +304,18 @@ void TEntityDataObject::LocateByPK() {
     CheckPK("按主键进行记录定位");
     selectByRid();
     if (recordset_->recordCount() == 0)
-        fail("按照主键进行[" + tableName() + "]的记录定位时，未定位到记录，可能记录已被别人删除!");
+        fail(engineMessage(EngineMessage::LocateNone, tableName()));
     if (recordset_->recordCount() > 1)
-        fail("按照主键进行[" + tableName() + "]的记录定位时，定位到多条记录，请检查数据库的主键约束是否存在!");
+        fail(engineMessage(EngineMessage::LocateMany, tableName()));
 }
 
 void TEntityDataObject::LocateByAK() {
     CheckAK("按唯一关键字进行记录定位");
     selectByKey();
     if (recordset_->recordCount() == 0)
-        fail("按唯一关键字进行[" + tableName() + "]的记录定位时，未定位到记录，可能记录已被别人删除!");
+        fail(engineMessage(EngineMessage::LocateByKeyNone, tableName()));
     if (recordset_->recordCount() > 1)
-        fail("按唯一关键字进行[" + tableName() + "]的记录定位时，定位到多条记录，请检查数据库的唯一关键字约束是否存在!");
+        fail(engineMessage(EngineMessage::LocateByKeyMany, tableName()));
 }
 
 bool TEntityDataObject::IsEqual() {
@@ -412,11 +412,10 @@ void TEntityDataObject::Search() {
 
 void TEntityDataObject::CheckRef(const std::string& column) {
     if (!assigned(index(column)))
-        fail("在进行[" + tableName() + "]的外键约束关联检查时，[" + column + "]字段必须赋值!");
+        fail(engineMessage(EngineMessage::ReferenceNotAssigned, tableName(), {}, column));
     open("select rid from " + settings_.name + " where " + column + "=:H_" + column, {column});
     if (recordset_->recordCount() > 0)
-        fail("[" + tableName() + "]的[" + column + "]字段已经使用了您要删除的记录的值,删除[" + tableName() +
-             "]的相关记录后再删除!");
+        fail(engineMessage(EngineMessage::ReferenceInUse, tableName(), {}, column));
 }
 
 }  // namespace orvex::server

@@ -19,6 +19,13 @@ int TableSettings::columnIndex(const std::string& column) const {
     return -1;
 }
 
+std::vector<const ColumnSetting*> TableSettings::referenceColumns() const {
+    std::vector<const ColumnSetting*> found;
+    for (const ColumnSetting& column : columns)
+        if (!column.references.table.empty()) found.push_back(&column);
+    return found;
+}
+
 void hideSecretColumns(const TableSettings& table, Variant& rows) {
     if (table.secretColumns.empty() || !rows.isRecordset()) return;
     Recordset& set = *rows.recordset();

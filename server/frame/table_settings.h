@@ -1,22 +1,46 @@
 #pragma once
 
+#include <memory>
 #include <string>
-
-#include "platform/variant.h"
 #include <vector>
+
+#include "platform/ado/connection.h"
+#include "platform/variant.h"
 
 // The declaration of one table of the servers, from which its data object, business object and
 // standard operations follow: the table's own file holds only this and its departures.
 namespace orvex::server {
 
+class TEntityBusinessObject;
+
 enum class ColumnKind { Integer, Float, Text };
 
+// What the delete of a row does to the rows of other tables that name it.
+enum class DeleteRule {
+    Refuse,   // the delete is refused while such a row exists, with the engine's reference message
+    Cascade,  // those rows are deleted after the row
+};
+
+// A column that names a row of another table by its rid. The row must exist before an insert
+// (always) or an update (when the bag carries the column); the referenced table's delete derives
+// its checks and cascades from every registered table's references to it.
+struct ColumnReference {
+    std::string table{};  // the referenced table's name; empty: the column names no row
+    DeleteRule onDelete = DeleteRule::Refuse;
+    // Among the referenced table's checks (or cascades), the lower runs first: with several
+    // refusing references, the first one's message is the one the caller sees.
+    int position = 0;
+};
+
+// One column, declared with designated initializers: {.name = "opr", .caption = "操作员",
+// .kind = ColumnKind::Integer, .defaulted = false, .references = {...}}.
 struct ColumnSetting {
-    std::string name;
-    std::string caption;  // named by the not-null message
+    std::string name{};
+    std::string caption{};  // named by the not-null message
     ColumnKind kind = ColumnKind::Text;
-    bool notNull = true;   // tested before an insert
+    bool notNull = true;    // tested before an insert
     bool defaulted = true;  // given 0 or "" before an insert when unassigned
+    ColumnReference references{};
 };
 
 // How a query column of QueryBlurBy compares: "=" or "like" with the value in "%...%", "...%"
@@ -41,37 +65,8 @@ struct DictionaryColumn {
 };
 
 struct TableSettings;
-
-// Another table's settings. Tables name each other both ways (a column that references a row,
-// and the delete of that row that checks or cascades), so a settings object can name the other
-// by its accessor function, looked up when first used, and neither has to be built first.
-class TableLink {
-public:
-    using Accessor = const TableSettings& (*)();
-    TableLink() = default;
-    TableLink(Accessor accessor) : accessor_(accessor) {}
-    TableLink(const TableSettings* settings) : settings_(settings) {}
-    const TableSettings& operator*() const { return accessor_ ? accessor_() : *settings_; }
-    const TableSettings* operator->() const { return &**this; }
-
-private:
-    Accessor accessor_ = nullptr;
-    const TableSettings* settings_ = nullptr;
-};
-
-// Another table's column that names a row of this table: a delete of the row is refused while
-// any row of that table uses it (check), or deletes those rows too (cascade).
-struct TableReference {
-    TableLink table;
-    std::string column;
-};
-
-// A column of this table that names a row of another table, located by its row identifier
-// before an insert (always) or an update (when the bag carries the column).
-struct ReferencedRow {
-    std::string column;
-    TableLink table;
-};
+using MakeTableBusinessObject = std::unique_ptr<TEntityBusinessObject> (*)(const TableSettings&,
+                                                                          ado::Connection&);
 
 struct TableSettings {
     std::string name;     // sm_seqno
@@ -81,24 +76,27 @@ struct TableSettings {
     std::vector<QueryColumn> queryColumns;
     std::vector<SearchColumn> searchColumns;
     bool displayOrder = true;  // orderno follows rid on insert and sorts the ordered queries
-    std::vector<std::string> referenceColumns;  // DeleteByRef conditions
-    std::vector<std::string> referenceChecks;   // CheckRef<Column>
     std::string propertyColumn = "name";        // GetPropertyStr
     std::vector<std::string> defaultFilter;     // GetDefault's columns from the bag
-
     std::vector<DictionaryColumn> dictionaryColumns;
-    std::vector<ReferencedRow> referencedRows;
-    std::vector<TableReference> deleteChecks;    // in order, before the delete
-    std::vector<TableReference> deleteCascades;  // in order, after the delete
 
     bool superUserWrites = false;  // only a super user's session may write the table
     // Columns whose stored values never leave the server: every row answered has them empty.
     std::vector<std::string> secretColumns;
 
+    // Departures from the standard operations, named here so that the settings show them all.
+    // The table's own business object, whose overrides replace standard operations (unset: the
+    // engine's).
+    MakeTableBusinessObject businessObject = nullptr;
+    // The settings a Search with this search text runs with (unset: these).
+    const TableSettings& (*searchSettings)(const std::string& SearchValue) = nullptr;
+
     // "rid,orderno,...": the select list of every select.
     std::string columnList() const;
     // The column's position, or -1.
     int columnIndex(const std::string& column) const;
+    // The columns that name a row of another table, in column order.
+    std::vector<const ColumnSetting*> referenceColumns() const;
 };
 
 // Empties the table's secret columns in every row of a record set about to be answered (a

@@ -1,5 +1,7 @@
 #include "server/numbering/dpo_sm_events_notify.h"
 
+#include "server/frame/table_registry.h"
+
 namespace orvex::server {
 
 const TableSettings& sm_events_notify_settings() {
@@ -8,22 +10,25 @@ const TableSettings& sm_events_notify_settings() {
         t.name = "sm_events_notify";
         t.caption = "事件提醒";
         // Recipient and sender have no default: a notice is always from someone to someone.
+        // An operator who sent notices cannot be deleted; the notices addressed to him go with him.
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"seqno", "事件提醒号", ColumnKind::Text},
-            {"opr", "人员", ColumnKind::Integer, true, false},
-            {"sorttype", "事件分类", ColumnKind::Text},
-            {"sendoprname", "发送人员", ColumnKind::Text},
-            {"sendoprid", "发送人员", ColumnKind::Integer, true, false},
-            {"hdate", "日期", ColumnKind::Text},
-            {"htime", "时间", ColumnKind::Text},
-            {"subject", "主题", ColumnKind::Text},
-            {"content", "内容", ColumnKind::Text},
-            {"execpro", "处理程序", ColumnKind::Text},
-            {"parameter", "程序参数", ColumnKind::Text},
-            {"excutetype", "执行类型", ColumnKind::Text},
-            {"status", "处理标志", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "seqno", .caption = "事件提醒号"},
+            {.name = "opr", .caption = "人员", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_opr", .onDelete = DeleteRule::Cascade, .position = 4}},
+            {.name = "sorttype", .caption = "事件分类"},
+            {.name = "sendoprname", .caption = "发送人员"},
+            {.name = "sendoprid", .caption = "发送人员", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_opr", .onDelete = DeleteRule::Refuse, .position = 3}},
+            {.name = "hdate", .caption = "日期"},
+            {.name = "htime", .caption = "时间"},
+            {.name = "subject", .caption = "主题"},
+            {.name = "content", .caption = "内容"},
+            {.name = "execpro", .caption = "处理程序"},
+            {.name = "parameter", .caption = "程序参数"},
+            {.name = "excutetype", .caption = "执行类型"},
+            {.name = "status", .caption = "处理标志"},
         };
         t.uniqueKey = {"seqno"};
         t.queryColumns = {
@@ -38,13 +43,12 @@ const TableSettings& sm_events_notify_settings() {
         t.searchColumns = {{"seqno", true},   {"opr", true},     {"sendoprname", true}, {"sendoprid", true},
                            {"subject", true}, {"content", true}, {"excutetype", false}, {"status", false}};
         t.displayOrder = true;
-        // An operator who sent notices cannot be deleted; the notices addressed to him go with him.
-        t.referenceChecks = {"sendoprid"};
-        t.referenceColumns = {"opr"};
         t.dictionaryColumns = {{"sorttype", "事件分类类型"}, {"status", "事件处理标志"}};
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_events_notify_settings)
 
 }  // namespace orvex::server

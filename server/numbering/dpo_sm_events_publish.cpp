@@ -1,5 +1,7 @@
 #include "server/numbering/dpo_sm_events_publish.h"
 
+#include "server/frame/table_registry.h"
+
 namespace orvex::server {
 
 const TableSettings& sm_events_publish_settings() {
@@ -8,12 +10,14 @@ const TableSettings& sm_events_publish_settings() {
         t.name = "sm_events_publish";
         t.caption = "事件订阅";
         // The event is named by its text only: deleting an event leaves its subscriptions.
+        // A subscribed operator cannot be deleted.
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"name", "事件名称", ColumnKind::Text},
-            {"opr", "订阅人员", ColumnKind::Integer, true, false},
-            {"auto", "执行状态", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "name", .caption = "事件名称"},
+            {.name = "opr", .caption = "订阅人员", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_opr", .onDelete = DeleteRule::Refuse, .position = 2}},
+            {.name = "auto", .caption = "执行状态"},
         };
         t.uniqueKey = {"name", "opr"};
         t.queryColumns = {{"rid", QueryOperator::Equal},
@@ -22,11 +26,11 @@ const TableSettings& sm_events_publish_settings() {
                           {"auto", QueryOperator::Prefix}};
         t.searchColumns = {{"name", false}, {"auto", true}};
         t.displayOrder = true;
-        // A subscribed operator cannot be deleted.
-        t.referenceChecks = {"opr"};
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_events_publish_settings)
 
 }  // namespace orvex::server

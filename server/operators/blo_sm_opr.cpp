@@ -2,7 +2,6 @@
 
 #include "platform/recordset.h"
 #include "server/frame/call_frame.h"
-#include "server/frame/entity_family.h"
 #include "server/frame/password_hash.h"
 #include "server/frame/server_error.h"
 #include "server/operators/dpo_sm_opr.h"
@@ -10,12 +9,10 @@
 #include "server/operators/dpo_sm_opr_queryopr.h"
 #include "shared/utl_public.h"
 
-namespace family = orvex::server::family;
 using orvex::Recordset;
 using orvex::Variant;
 using orvex::server::BusinessError;
 using orvex::server::sm_opr_settings;
-using orvex::server::TEntityBusinessObject;
 
 namespace {
 
@@ -24,20 +21,6 @@ constexpr std::int32_t kWrongPassword = 600003;
 const char* const kUnknownLoginText = "用户名输入错误！";
 const char* const kWrongPasswordText = "用户密码输入错误！";
 const char* const kWrongOldPasswordText = "输入的旧密码不对,请重新输入!";
-const char* const kSuperUserUndeletable = "系统超级用户不能被删除";
-
-// A copy of an operation bag whose password is its hash. hashMissing: a bag without a password
-// gets the hash of the empty one (what an insert stores when it gives none).
-Variant withPasswordHashed(const Variant& operationBag, bool hashMissing) {
-    TOvParameters source = orvex::server::loadBag(operationBag);
-    TOvParameters copy;
-    if (source.GetData().isRecordset()) copy.SetData(Variant(std::make_shared<Recordset>(*source.GetData().recordset())));
-    const Variant given = copy.GetParam("passwd");
-    if (!given.isEmpty() || hashMissing) {
-        copy.SetParam("passwd", Variant(orvex::server::hashPassword(given.isEmpty() ? "" : given.toText())));
-    }
-    return copy.GetData();
-}
 
 std::string textOf(const Variant& value) { return value.isEmpty() || value.isNull() ? "" : value.toText(); }
 
@@ -58,90 +41,6 @@ Variant loginRow(const Recordset& found, const std::string& session) {
 }
 
 }  // namespace
-
-int blo_sm_opr_insert(const Variant& GlobalParamstr, const Variant& InsertParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    const int result = orvex::server::WriteFrameWithBag(sm_opr_settings(), GlobalParamstr, InsertParamstr, true, rstno, rststr, rstrs,
-        [&](TEntityBusinessObject& bfo) { bfo.Insert(GlobalParamstr, withPasswordHashed(InsertParamstr, true), rstno, rststr, rstrs); });
-    orvex::server::hideSecretColumns(sm_opr_settings(), rstrs);
-    return result;
-}
-
-int blo_sm_opr_update(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    const int result = orvex::server::WriteFrameWithBag(sm_opr_settings(), GlobalParamstr, UpdateParamstr, false, rstno, rststr, rstrs,
-        [&](TEntityBusinessObject& bfo) { bfo.Update(GlobalParamstr, rid, withPasswordHashed(UpdateParamstr, false), rstno, rststr, rstrs); });
-    orvex::server::hideSecretColumns(sm_opr_settings(), rstrs);
-    return result;
-}
-
-int blo_sm_opr_loadexcel(const Variant& GlobalParamstr, const Variant& LoadParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    const int result = orvex::server::WriteFrameWithBag(sm_opr_settings(), GlobalParamstr, LoadParamstr, true, rstno, rststr, rstrs,
-        [&](TEntityBusinessObject& bfo) { bfo.LoadExcel(GlobalParamstr, withPasswordHashed(LoadParamstr, false), rstno, rststr, rstrs); });
-    orvex::server::hideSecretColumns(sm_opr_settings(), rstrs);
-    return result;
-}
-
-int blo_sm_opr_delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    orvex::ado::Connection* connection = nullptr;
-    return orvex::server::WriteFrame<TEntityBusinessObject>(
-        GlobalParamstr, rststr,
-        [&connection](orvex::ado::Connection& callConnection) {
-            connection = &callConnection;
-            return std::make_unique<TEntityBusinessObject>(sm_opr_settings(), callConnection);
-        },
-        [&](TEntityBusinessObject& bfo) {
-            // Without its super user nobody could administer the system any more.
-            auto row = connection->query("select oprtype from sm_opr where rid=:H_rid", {{"H_rid", Variant(rid)}});
-            if (row->recordCount() > 0 && textOf(row->value("oprtype")) == orvex::server::kSuperUserType) {
-                throw BusinessError(kSuperUserUndeletable);
-            }
-            bfo.Delete(GlobalParamstr, rid, rstno, rststr, rstrs);
-        },
-        orvex::server::WriteRight::SuperUser);
-}
-
-int blo_sm_opr_isequal(const Variant& GlobalParamstr, const Variant& isequalParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::IsEqual(sm_opr_settings(), GlobalParamstr, isequalParamstr, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_query(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::Query(sm_opr_settings(), GlobalParamstr, rid, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_queryblurby(const Variant& GlobalParamstr, const Variant& QueryBlurByParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::QueryBlurBy(sm_opr_settings(), GlobalParamstr, QueryBlurByParamstr, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_querymatchby(const Variant& GlobalParamstr, const Variant& QueryMatchByParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::QueryMatchBy(sm_opr_settings(), GlobalParamstr, QueryMatchByParamstr, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_search(const Variant& GlobalParamstr, const std::string& SearchValue, const Variant& searchParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::Search(sm_opr_settings(), GlobalParamstr, SearchValue, searchParamstr, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_locate(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::Locate(sm_opr_settings(), GlobalParamstr, rid, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_locatebyak(const Variant& GlobalParamstr, const Variant& LocateByAKParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::LocateByAK(sm_opr_settings(), GlobalParamstr, LocateByAKParamstr, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_exchgordno(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0, std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::ExchgOrdno(sm_opr_settings(), GlobalParamstr, rid0, rid1, ord0, ord1, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_getpropertystr(const Variant& GlobalParamstr, std::int32_t rid, std::string& propstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::GetPropertyStr(sm_opr_settings(), GlobalParamstr, rid, propstr, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_getselected(const Variant& GlobalParamstr, const Variant& selectedParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::GetSelected(sm_opr_settings(), GlobalParamstr, selectedParamstr, rstno, rststr, rstrs);
-}
-
-int blo_sm_opr_getdefault(const Variant& GlobalParamstr, const Variant& defaultParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return family::GetDefault(sm_opr_settings(), GlobalParamstr, defaultParamstr, rstno, rststr, rstrs);
-}
 
 int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
     rststr.clear();

@@ -4,26 +4,29 @@
 #include <string>
 
 #include "platform/variant.h"
+#include "server/frame/standard_operations.h"
+#include "server/operators/dpo_sm_opr.h"
 
 // The transaction functions of the operators' interface: the standard family of form B, login,
 // password change and the two operator queries. Writes are the super user's, except a password
 // change, which is the signed-in operator's own. A row that leaves the server never carries the
 // stored password.
-int blo_sm_opr_insert(const orvex::Variant& GlobalParamstr, const orvex::Variant& InsertParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_update(const orvex::Variant& GlobalParamstr, std::int32_t rid, const orvex::Variant& UpdateParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_delete(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_isequal(const orvex::Variant& GlobalParamstr, const orvex::Variant& isequalParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_query(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_queryblurby(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryBlurByParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_querymatchby(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryMatchByParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_search(const orvex::Variant& GlobalParamstr, const std::string& SearchValue, const orvex::Variant& searchParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_locate(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_locatebyak(const orvex::Variant& GlobalParamstr, const orvex::Variant& LocateByAKParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_exchgordno(const orvex::Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0, std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_getpropertystr(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::string& propstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_getselected(const orvex::Variant& GlobalParamstr, const orvex::Variant& selectedParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_getdefault(const orvex::Variant& GlobalParamstr, const orvex::Variant& defaultParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_opr_loadexcel(const orvex::Variant& GlobalParamstr, const orvex::Variant& LoadParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
+using sm_opr_operations = orvex::server::StandardFormB<orvex::server::sm_opr_settings>;
+inline constexpr auto& blo_sm_opr_insert = sm_opr_operations::Insert;
+inline constexpr auto& blo_sm_opr_update = sm_opr_operations::Update;
+inline constexpr auto& blo_sm_opr_delete = sm_opr_operations::Delete;
+inline constexpr auto& blo_sm_opr_isequal = sm_opr_operations::IsEqual;
+inline constexpr auto& blo_sm_opr_query = sm_opr_operations::Query;
+inline constexpr auto& blo_sm_opr_queryblurby = sm_opr_operations::QueryBlurBy;
+inline constexpr auto& blo_sm_opr_querymatchby = sm_opr_operations::QueryMatchBy;
+inline constexpr auto& blo_sm_opr_search = sm_opr_operations::Search;
+inline constexpr auto& blo_sm_opr_locate = sm_opr_operations::Locate;
+inline constexpr auto& blo_sm_opr_locatebyak = sm_opr_operations::LocateByAK;
+inline constexpr auto& blo_sm_opr_exchgordno = sm_opr_operations::ExchgOrdno;
+inline constexpr auto& blo_sm_opr_getpropertystr = sm_opr_operations::GetPropertyStr;
+inline constexpr auto& blo_sm_opr_getselected = sm_opr_operations::GetSelected;
+inline constexpr auto& blo_sm_opr_getdefault = sm_opr_operations::GetDefault;
+inline constexpr auto& blo_sm_opr_loadexcel = sm_opr_operations::LoadExcel;
 
 // Checks a login name and scrambled password. Result 1 whenever the check ran: rstno 0 accepts
 // (rstrs holds the operator's row, with the new session's token in its column "session"),

@@ -4,18 +4,22 @@
 #include <string>
 
 #include "platform/variant.h"
+#include "server/frame/standard_operations.h"
+#include "server/operators/dpo_sm_subsystem_pgm.h"
 
-// The transaction functions of the subsystem programs' interface: the standard family of form A.
-int blo_sm_subsystem_pgm_insert(const orvex::Variant& GlobalParamstr, const orvex::Variant& InsertParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_update(const orvex::Variant& GlobalParamstr, std::int32_t rid, const orvex::Variant& UpdateParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_delete(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_isequal(const orvex::Variant& GlobalParamstr, const orvex::Variant& isequalParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_query(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_queryblurby(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryBlurByParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_querymatchby(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryMatchByParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_search(const orvex::Variant& GlobalParamstr, const std::string& SearchValue, const orvex::Variant& searchParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_locate(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_locatebyak(const orvex::Variant& GlobalParamstr, const orvex::Variant& LocateByAKParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_exchgordno(const orvex::Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0, std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_getselected(const orvex::Variant& GlobalParamstr, const orvex::Variant& selectedParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-int blo_sm_subsystem_pgm_getdefault(const orvex::Variant& GlobalParamstr, const orvex::Variant& defaultParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
+// The transaction functions of the subsystem programs' interface: the standard family of form A,
+// generated from the table's settings.
+using sm_subsystem_pgm_operations = orvex::server::StandardFormA<orvex::server::sm_subsystem_pgm_settings>;
+inline constexpr auto& blo_sm_subsystem_pgm_insert = sm_subsystem_pgm_operations::Insert;
+inline constexpr auto& blo_sm_subsystem_pgm_update = sm_subsystem_pgm_operations::Update;
+inline constexpr auto& blo_sm_subsystem_pgm_delete = sm_subsystem_pgm_operations::Delete;
+inline constexpr auto& blo_sm_subsystem_pgm_isequal = sm_subsystem_pgm_operations::IsEqual;
+inline constexpr auto& blo_sm_subsystem_pgm_query = sm_subsystem_pgm_operations::Query;
+inline constexpr auto& blo_sm_subsystem_pgm_queryblurby = sm_subsystem_pgm_operations::QueryBlurBy;
+inline constexpr auto& blo_sm_subsystem_pgm_querymatchby = sm_subsystem_pgm_operations::QueryMatchBy;
+inline constexpr auto& blo_sm_subsystem_pgm_search = sm_subsystem_pgm_operations::Search;
+inline constexpr auto& blo_sm_subsystem_pgm_locate = sm_subsystem_pgm_operations::Locate;
+inline constexpr auto& blo_sm_subsystem_pgm_locatebyak = sm_subsystem_pgm_operations::LocateByAK;
+inline constexpr auto& blo_sm_subsystem_pgm_exchgordno = sm_subsystem_pgm_operations::ExchgOrdno;
+inline constexpr auto& blo_sm_subsystem_pgm_getselected = sm_subsystem_pgm_operations::GetSelected;
+inline constexpr auto& blo_sm_subsystem_pgm_getdefault = sm_subsystem_pgm_operations::GetDefault;

@@ -1,12 +1,7 @@
 #include "server/operators/dpo_sm_opr.h"
 
-#include "server/numbering/dpo_sm_events_notify.h"
-#include "server/numbering/dpo_sm_events_publish.h"
-#include "server/numbering/dpo_sm_vpd_list.h"
-#include "server/operators/dpo_sm_opr_desktop.h"
-#include "server/operators/dpo_sm_opr_subsystem.h"
-#include "server/operators/dpo_sm_opr_tools.h"
-#include "server/reference/dpo_sm_partaker.h"
+#include "server/frame/table_registry.h"
+#include "server/operators/bfo_sm_opr.h"
 
 namespace orvex::server {
 
@@ -16,21 +11,21 @@ const TableSettings& sm_opr_settings() {
         t.name = "sm_opr";
         t.caption = "人员";
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"code", "登录名称", ColumnKind::Text},
-            {"name", "姓名", ColumnKind::Text},
-            {"passwd", "登录口令", ColumnKind::Text},
-            {"oprtype", "人员类型", ColumnKind::Text},
-            {"sex", "性别", ColumnKind::Text},
-            {"duty", "职务", ColumnKind::Text},
-            {"dept", "部门", ColumnKind::Text},
-            {"tel", "电话", ColumnKind::Text},
-            {"mobile", "手机", ColumnKind::Text},
-            {"email", "电子邮件", ColumnKind::Text},
-            {"addr", "家庭地址", ColumnKind::Text},
-            {"birthday", "出生日期", ColumnKind::Text},
-            {"remark", "备注", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "code", .caption = "登录名称"},
+            {.name = "name", .caption = "姓名"},
+            {.name = "passwd", .caption = "登录口令"},
+            {.name = "oprtype", .caption = "人员类型"},
+            {.name = "sex", .caption = "性别"},
+            {.name = "duty", .caption = "职务"},
+            {.name = "dept", .caption = "部门"},
+            {.name = "tel", .caption = "电话"},
+            {.name = "mobile", .caption = "手机"},
+            {.name = "email", .caption = "电子邮件"},
+            {.name = "addr", .caption = "家庭地址"},
+            {.name = "birthday", .caption = "出生日期"},
+            {.name = "remark", .caption = "备注"},
         };
         t.uniqueKey = {"code"};
         t.queryColumns = {{"rid", QueryOperator::Equal},       {"code", QueryOperator::Contains},
@@ -45,20 +40,17 @@ const TableSettings& sm_opr_settings() {
         t.displayOrder = true;
         t.propertyColumn = "name";
         t.dictionaryColumns = {{"sex", "性别"}, {"duty", "人员职务"}, {"dept", "部门"}};
-        // Named by accessor: those tables name sm_opr in turn.
-        t.deleteChecks = {{sm_partaker_settings, "creator"},
-                          {sm_events_publish_settings, "opr"},
-                          {sm_events_notify_settings, "sendoprid"},
-                          {sm_vpd_list_settings, "makopr"}};
-        t.deleteCascades = {{sm_opr_desktop_settings, "opr"},
-                            {sm_opr_tools_settings, "opr"},
-                            {sm_opr_subsystem_settings, "opr"},
-                            {sm_events_notify_settings, "opr"}};
         t.superUserWrites = true;
         t.secretColumns = {"passwd"};
+        // Passwords are stored hashed and the super user stays: see Tbfo_sm_opr. The rows of other
+        // tables that name an operator declare, on their columns, whether they refuse its delete or
+        // go with it.
+        t.businessObject = businessObjectOf<Tbfo_sm_opr>;
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_opr_settings)
 
 }  // namespace orvex::server

@@ -1,7 +1,6 @@
 #include "server/operators/dpo_sm_opr_desktop.h"
 
-#include "server/operators/dpo_sm_opr.h"
-#include "server/operators/dpo_sm_pgm.h"
+#include "server/frame/table_registry.h"
 
 namespace orvex::server {
 
@@ -12,14 +11,16 @@ const TableSettings& sm_opr_desktop_settings() {
         t.caption = "操作员常用桌面";
         // The references have no default: an icon names its operator and its program or is refused.
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"opr", "操作员", ColumnKind::Integer, true, false},
-            {"caption", "桌面标题", ColumnKind::Text},
-            {"pgmid", "功能", ColumnKind::Integer, true, false},
-            {"coordx", "坐标X", ColumnKind::Integer},
-            {"coordy", "坐标Y", ColumnKind::Integer},
-            {"remark", "备注", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "opr", .caption = "操作员", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_opr", .onDelete = DeleteRule::Cascade, .position = 1}},
+            {.name = "caption", .caption = "桌面标题"},
+            {.name = "pgmid", .caption = "功能", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_pgm", .onDelete = DeleteRule::Cascade, .position = 1}},
+            {.name = "coordx", .caption = "坐标X", .kind = ColumnKind::Integer},
+            {.name = "coordy", .caption = "坐标Y", .kind = ColumnKind::Integer},
+            {.name = "remark", .caption = "备注"},
         };
         t.uniqueKey = {"opr", "caption"};
         t.queryColumns = {{"rid", QueryOperator::Equal},       {"opr", QueryOperator::Equal},
@@ -27,14 +28,13 @@ const TableSettings& sm_opr_desktop_settings() {
                           {"coordx", QueryOperator::Equal},    {"coordy", QueryOperator::Equal}};
         t.searchColumns = {{"caption", true}};
         t.displayOrder = true;
-        t.referenceColumns = {"opr", "pgmid"};
-        // Named by accessor: the operators' and the programs' deletes name this table in turn.
-        t.referencedRows = {{"opr", sm_opr_settings}, {"pgmid", sm_pgm_settings}};
         // Which programs an operator finds on the desktop is part of the operator's rights.
         t.superUserWrites = true;
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_opr_desktop_settings)
 
 }  // namespace orvex::server

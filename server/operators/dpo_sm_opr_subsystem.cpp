@@ -1,7 +1,6 @@
 #include "server/operators/dpo_sm_opr_subsystem.h"
 
-#include "server/operators/dpo_sm_opr.h"
-#include "server/operators/dpo_sm_subsystem.h"
+#include "server/frame/table_registry.h"
 
 namespace orvex::server {
 
@@ -12,10 +11,12 @@ const TableSettings& sm_opr_subsystem_settings() {
         t.caption = "角色对业务系统权限";
         // Only orderno has a default: a right names its operator and its subsystem or is refused.
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"opr", "人员", ColumnKind::Integer, true, false},
-            {"subsystemid", "子系统", ColumnKind::Integer, true, false},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "opr", .caption = "人员", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_opr", .onDelete = DeleteRule::Cascade, .position = 3}},
+            {.name = "subsystemid", .caption = "子系统", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_subsystem", .onDelete = DeleteRule::Cascade, .position = 1}},
         };
         t.uniqueKey = {"opr", "subsystemid"};
         t.queryColumns = {{"rid", QueryOperator::Equal}, {"opr", QueryOperator::Equal},
@@ -24,13 +25,12 @@ const TableSettings& sm_opr_subsystem_settings() {
         t.searchColumns = {};
         t.displayOrder = true;
         t.defaultFilter = {"opr"};
-        t.referenceColumns = {"opr", "subsystemid"};
-        // Named by accessor: the operators' and the subsystems' deletes name this table in turn.
-        t.referencedRows = {{"opr", sm_opr_settings}, {"subsystemid", sm_subsystem_settings}};
         t.superUserWrites = true;
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_opr_subsystem_settings)
 
 }  // namespace orvex::server

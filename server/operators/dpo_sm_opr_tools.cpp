@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "server/operators/dpo_sm_opr.h"
+#include "server/frame/table_registry.h"
 
 namespace orvex::server {
 namespace {
@@ -23,14 +23,15 @@ const TableSettings& sm_opr_tools_settings() {
         t.caption = "操作员常用工具";
         // The reference has no default: a tool names its operator or is refused.
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"opr", "操作员", ColumnKind::Integer, true, false},
-            {"caption", "桌面标题", ColumnKind::Text},
-            {"cmdline", "命令行", ColumnKind::Text},
-            {"coordx", "坐标X", ColumnKind::Integer},
-            {"coordy", "坐标Y", ColumnKind::Integer},
-            {"remark", "备注", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "opr", .caption = "操作员", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_opr", .onDelete = DeleteRule::Cascade, .position = 2}},
+            {.name = "caption", .caption = "桌面标题"},
+            {.name = "cmdline", .caption = "命令行"},
+            {.name = "coordx", .caption = "坐标X", .kind = ColumnKind::Integer},
+            {.name = "coordy", .caption = "坐标Y", .kind = ColumnKind::Integer},
+            {.name = "remark", .caption = "备注"},
         };
         t.uniqueKey = {"opr", "caption"};
         t.queryColumns = {{"rid", QueryOperator::Equal},
@@ -40,11 +41,9 @@ const TableSettings& sm_opr_tools_settings() {
                           {"coordy", QueryOperator::Equal}};
         t.searchColumns = {{"caption", true}, {"coordx", false}, {"coordy", false}};
         t.displayOrder = true;
-        t.referenceColumns = {"opr"};
-        // Named by accessor: the operators' delete names this table in turn.
-        t.referencedRows = {{"opr", sm_opr_settings}};
         // A tool runs a command line on the operator's computer: only the super user sets them.
         t.superUserWrites = true;
+        t.searchSettings = sm_opr_tools_search_settings;
         return t;
     }();
     return settings;
@@ -58,5 +57,7 @@ const TableSettings& sm_opr_tools_search_settings(const std::string& SearchValue
     }();
     return wholeNumber(SearchValue) ? sm_opr_tools_settings() : byTitle;
 }
+
+ORVEX_REGISTER_TABLE(sm_opr_tools_settings)
 
 }  // namespace orvex::server

@@ -1,7 +1,6 @@
 #include "server/operators/dpo_sm_pgm.h"
 
-#include "server/operators/dpo_sm_opr_desktop.h"
-#include "server/operators/dpo_sm_subsystem_pgm.h"
+#include "server/frame/table_registry.h"
 
 namespace orvex::server {
 
@@ -11,15 +10,15 @@ const TableSettings& sm_pgm_settings() {
         t.name = "sm_pgm";
         t.caption = "功能程序";
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"gbname", "中文名称", ColumnKind::Text},
-            {"jobname", "功能名称", ColumnKind::Text},
-            {"code", "查询码", ColumnKind::Text},
-            {"dllname", "程序文件", ColumnKind::Text},
-            {"relpath", "相对路径", ColumnKind::Text},
-            {"version", "版本", ColumnKind::Text},
-            {"descr", "程序描述", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "gbname", .caption = "中文名称"},
+            {.name = "jobname", .caption = "功能名称"},
+            {.name = "code", .caption = "查询码"},
+            {.name = "dllname", .caption = "程序文件"},
+            {.name = "relpath", .caption = "相对路径"},
+            {.name = "version", .caption = "版本"},
+            {.name = "descr", .caption = "程序描述"},
         };
         t.uniqueKey = {"jobname"};
         t.queryColumns = {{"rid", QueryOperator::Equal},        {"gbname", QueryOperator::Contains},
@@ -29,12 +28,12 @@ const TableSettings& sm_pgm_settings() {
         t.searchColumns = {{"gbname", true},  {"jobname", true}, {"code", true},
                            {"dllname", true}, {"relpath", true}, {"version", true}};
         t.displayOrder = true;
-        // Nothing refuses the delete of a program: its desktop icons and its bindings go with it.
-        t.deleteCascades = {{sm_opr_desktop_settings, "pgmid"}, {sm_subsystem_pgm_settings, "pgmid"}};
         t.superUserWrites = true;
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_pgm_settings)
 
 }  // namespace orvex::server

@@ -1,7 +1,6 @@
 #include "server/operators/dpo_sm_subsystem.h"
 
-#include "server/operators/dpo_sm_opr_subsystem.h"
-#include "server/operators/dpo_sm_subsystem_pgm.h"
+#include "server/frame/table_registry.h"
 
 namespace orvex::server {
 
@@ -11,14 +10,16 @@ const TableSettings& sm_subsystem_settings() {
         t.name = "sm_subsystem";
         t.caption = "子系统";
         // pid has no default: a subsystem is always placed under a parent, even one that does not exist.
+        // The operators' rights on the subsystem and its program bindings go with it (their columns'
+        // references say so); its children stay where they are, under a parent that no longer exists.
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"pid", "父节点", ColumnKind::Integer, true, false},
-            {"name", "名称", ColumnKind::Text},
-            {"code", "查询码", ColumnKind::Text},
-            {"helpfile", "帮助文件", ColumnKind::Text},
-            {"descr", "说明", ColumnKind::Text},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "pid", .caption = "父节点", .kind = ColumnKind::Integer, .defaulted = false},
+            {.name = "name", .caption = "名称"},
+            {.name = "code", .caption = "查询码"},
+            {.name = "helpfile", .caption = "帮助文件"},
+            {.name = "descr", .caption = "说明"},
         };
         t.uniqueKey = {"pid", "name"};
         t.queryColumns = {{"rid", QueryOperator::Equal},
@@ -28,13 +29,12 @@ const TableSettings& sm_subsystem_settings() {
         t.searchColumns = {{"name", true}, {"code", true}};
         t.displayOrder = true;
         t.defaultFilter = {"pid"};
-        // The operators' rights on the subsystem and its program bindings go with it; its children
-        // stay where they are, under a parent that no longer exists.
-        t.deleteCascades = {{sm_opr_subsystem_settings, "subsystemid"}, {sm_subsystem_pgm_settings, "subsystemid"}};
         t.superUserWrites = true;
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_subsystem_settings)
 
 }  // namespace orvex::server

@@ -1,7 +1,6 @@
 #include "server/operators/dpo_sm_subsystem_pgm.h"
 
-#include "server/operators/dpo_sm_pgm.h"
-#include "server/operators/dpo_sm_subsystem.h"
+#include "server/frame/table_registry.h"
 
 namespace orvex::server {
 
@@ -12,10 +11,12 @@ const TableSettings& sm_subsystem_pgm_settings() {
         t.caption = "子系统和程序绑定关系";
         // The references carry no default: a binding names its subsystem and program or is refused.
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"subsystemid", "子系统", ColumnKind::Integer, true, false},
-            {"pgmid", "程序", ColumnKind::Integer, true, false},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "subsystemid", .caption = "子系统", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_subsystem", .onDelete = DeleteRule::Cascade, .position = 2}},
+            {.name = "pgmid", .caption = "程序", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_pgm", .onDelete = DeleteRule::Cascade, .position = 2}},
         };
         t.uniqueKey = {"subsystemid", "pgmid"};
         t.queryColumns = {{"rid", QueryOperator::Equal},
@@ -24,13 +25,13 @@ const TableSettings& sm_subsystem_pgm_settings() {
         // No text column to search: a search text adds nothing to the equality conditions.
         t.displayOrder = true;
         t.defaultFilter = {"subsystemid"};
-        t.referenceColumns = {"subsystemid", "pgmid"};
         // The subsystem is located before the program.
-        t.referencedRows = {{"subsystemid", sm_subsystem_settings}, {"pgmid", sm_pgm_settings}};
         t.superUserWrites = true;
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_subsystem_pgm_settings)
 
 }  // namespace orvex::server

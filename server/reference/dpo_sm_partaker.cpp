@@ -1,5 +1,7 @@
 #include "server/reference/dpo_sm_partaker.h"
 
+#include "server/frame/table_registry.h"
+
 namespace orvex::server {
 
 const TableSettings& sm_partaker_settings() {
@@ -8,26 +10,28 @@ const TableSettings& sm_partaker_settings() {
         t.name = "sm_partaker";
         t.caption = "通讯录";
         // creator is the one column without a default: an entry always names who keeps it.
+        // The operator delete refuses while an entry names the operator as its keeper.
         t.columns = {
-            {"rid", "", ColumnKind::Integer, false, false},
-            {"orderno", "记录顺序", ColumnKind::Integer},
-            {"name", "名称", ColumnKind::Text},
-            {"code", "查询码", ColumnKind::Text},
-            {"symbol", "称谓", ColumnKind::Text},
-            {"relatype", "关系类型", ColumnKind::Text},
-            {"relagrade", "关系程度", ColumnKind::Text},
-            {"tel", "电话", ColumnKind::Text},
-            {"mobile", "手机", ColumnKind::Text},
-            {"email", "电子邮件", ColumnKind::Text},
-            {"company", "工作单位", ColumnKind::Text},
-            {"duty", "职务", ColumnKind::Text},
-            {"precinct", "管辖范围", ColumnKind::Text},
-            {"kidney", "性格", ColumnKind::Text},
-            {"fancy", "爱好", ColumnKind::Text},
-            {"birthday", "生日", ColumnKind::Text},
-            {"homeaddr", "家庭地址", ColumnKind::Text},
-            {"business", "商业机会", ColumnKind::Text},
-            {"creator", "创建人", ColumnKind::Integer, true, false},
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "name", .caption = "名称"},
+            {.name = "code", .caption = "查询码"},
+            {.name = "symbol", .caption = "称谓"},
+            {.name = "relatype", .caption = "关系类型"},
+            {.name = "relagrade", .caption = "关系程度"},
+            {.name = "tel", .caption = "电话"},
+            {.name = "mobile", .caption = "手机"},
+            {.name = "email", .caption = "电子邮件"},
+            {.name = "company", .caption = "工作单位"},
+            {.name = "duty", .caption = "职务"},
+            {.name = "precinct", .caption = "管辖范围"},
+            {.name = "kidney", .caption = "性格"},
+            {.name = "fancy", .caption = "爱好"},
+            {.name = "birthday", .caption = "生日"},
+            {.name = "homeaddr", .caption = "家庭地址"},
+            {.name = "business", .caption = "商业机会"},
+            {.name = "creator", .caption = "创建人", .kind = ColumnKind::Integer, .defaulted = false,
+             .references = {.table = "sm_opr", .onDelete = DeleteRule::Refuse, .position = 1}},
         };
         // Two operators may each keep their own entry for the same person.
         t.uniqueKey = {"name", "birthday", "creator"};
@@ -49,13 +53,13 @@ const TableSettings& sm_partaker_settings() {
             {"fancy", true},      {"birthday", true}, {"homeaddr", true},  {"business", true},
         };
         t.displayOrder = true;
-        // The operator delete refuses while an entry names the operator as its keeper.
-        t.referenceChecks = {"creator"};
         t.dictionaryColumns = {
             {"symbol", "称谓"}, {"relatype", "关系类型"}, {"relagrade", "关系程度"}, {"duty", "职务"}};
         return t;
     }();
     return settings;
 }
+
+ORVEX_REGISTER_TABLE(sm_partaker_settings)
 
 }  // namespace orvex::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/com/com_object.h"
+#include "server/facade/server_object_methods.h"
 #include "tlb/tessaly_tlb.h"
 
 // The server object of class CoTessaly: a facade without state that answers the 28 interfaces.
@@ -18,16 +19,9 @@ private:
     explicit TCoTessaly(orvex::com::ModuleLifetime& lifetime) : ComObject(lifetime) {}
     void* findInterface(const orvex::com::IID& riid) override;
 
-#define ORVEX_INTERFACE(I, IIDTEXT, T)                                 \
-    class I##Part final : public orvex::com::InterfacePart<I> {       \
-    public:                                                            \
-        using InterfacePart::InterfacePart;
-#define ORVEX_METHOD(I, M, dispid, slot, params, binding) \
-    orvex::com::HRESULT M(ORVEX_METHOD_PARAMETERS(params)) override;
-#define ORVEX_END_INTERFACE(I) \
-    }                          \
-    ;                          \
-    I##Part I##_{*this};
+#define ORVEX_INTERFACE(I, IIDTEXT, T) ORVEX_FACADE_PART(I)
+#define ORVEX_METHOD(I, M, dispid, slot, params, binding) ORVEX_FACADE_METHOD_DECLARATION(params, M)
+#define ORVEX_END_INTERFACE(I) ORVEX_FACADE_PART_END(I)
 #include "tlb/tessaly.def"
 #undef ORVEX_INTERFACE
 #undef ORVEX_METHOD

@@ -1,6 +1,6 @@
 // The four entry points of libTessaly.so: the only symbols the library exports.
 #include "platform/com/com_server.h"
-#include "server/frame/tessaly_imp.h"
+#include "server/tessaly/tessaly_imp.h"
 
 using namespace orvex::com;
 
