@@ -87,7 +87,7 @@ struct ComHostService::HostedObject {
     const std::string clientId;
     const std::uint64_t objectId;
     std::mutex calls;  // one call at a time, as in the object's apartment
-    std::unordered_map<IID, IDispatch*, GuidHash> interfaces;
+    std::unordered_map<IID, IDispatch*, GuidHash> interfaces;  // Guarded by calls
 };
 
 ComHostService::ComHostService(std::chrono::seconds lease) : lease_(lease) {

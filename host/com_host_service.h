@@ -54,10 +54,12 @@ private:
     void reapIdleClients();
 
     const std::chrono::seconds lease_;
+    // Guards the tables of objects and clients and the stop flag; never held during a call into
+    // an object (each object serialises its own calls, see HostedObject::calls).
     std::mutex mutex_;
-    std::unordered_map<std::uint64_t, std::shared_ptr<HostedObject>> objects_;
-    std::unordered_map<std::string, Client> clients_;
-    bool stopping_ = false;
-    std::condition_variable wake_;
-    std::thread reaper_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<HostedObject>> objects_;  // Guarded by mutex_
+    std::unordered_map<std::string, Client> clients_;                           // Guarded by mutex_
+    bool stopping_ = false;                                                      // Guarded by mutex_
+    std::condition_variable wake_;  // wakes the reaper early, with mutex_
+    std::thread reaper_;            // set in the constructor, joined in the destructor
 };

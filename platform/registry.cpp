@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/hex.h"
 
 namespace orvex {
 namespace {
@@ -261,13 +262,6 @@ std::string_view trimRight(std::string_view text) {
 
 bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 class HiveParser {

@@ -44,14 +44,16 @@ private:
         std::unique_ptr<PhysicalConnection> session;
         std::chrono::steady_clock::time_point since;
     };
+    // Guards every member below; never held while a session opens or closes (that can take a
+    // moment on a network database).
     mutable std::mutex mutex_;
-    std::map<std::string, std::vector<Idle>> idle_;
-    bool enabled_ = true;
+    std::map<std::string, std::vector<Idle>> idle_;  // Guarded by mutex_
+    bool enabled_ = true;                            // Guarded by mutex_
     // As many as a host's concurrent calls on one database usually reach, so that a busy host
     // does not open and close sessions around the pool's limit.
-    std::size_t maxIdle_ = 64;
-    std::size_t inUse_ = 0;
-    std::size_t opened_ = 0;
+    std::size_t maxIdle_ = 64;  // Guarded by mutex_
+    std::size_t inUse_ = 0;     // Guarded by mutex_
+    std::size_t opened_ = 0;    // Guarded by mutex_
 };
 
 }  // namespace orvex::ado

@@ -24,4 +24,10 @@ const Variant* findParameter(const Parameters& parameters, const std::string& na
     return nullptr;
 }
 
+const Variant& requiredParameter(const Parameters& parameters, const std::string& name) {
+    const Variant* value = findParameter(parameters, name);
+    if (value == nullptr) throw AdoError("No value given for the parameter :" + name + ".");
+    return *value;
+}
+
 }  // namespace orvex::ado

@@ -49,5 +49,8 @@ std::unique_ptr<PhysicalConnection> openPostgres(const ConnectionString& connect
 
 // Finds a parameter by name without regard to case; nullptr when absent.
 const Variant* findParameter(const Parameters& parameters, const std::string& name);
+// The value of a statement's parameter; throws AdoError "No value given for the parameter :name."
+// when the call gave none.
+const Variant& requiredParameter(const Parameters& parameters, const std::string& name);
 
 }  // namespace orvex::ado

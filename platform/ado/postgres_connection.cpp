@@ -6,22 +6,22 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/backend_support.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/codepage.h"
 #include "platform/formats.h"
+#include "platform/hex.h"
+#include "platform/net.h"
 
 namespace orvex::ado {
 
 using codepage::equalsIgnoreCase;
 using codepage::asciiLower;
-using codepage::gbkLength;
 namespace {
 
-constexpr std::size_t kStatementCacheSize = 512;
 
 // Type identifiers of the built-in types (pg_type.oid).
 enum : Oid {
@@ -67,13 +67,6 @@ FieldDef fieldFor(const PGresult* result, int column) {
     default: field.type = AdoType::adLongVarChar; field.definedSize = kLongFieldSize;
     }
     return field;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 DateTime isoDateTime(std::string_view text) {
@@ -164,27 +157,12 @@ bool parameterText(const Variant& value, std::string& text) {
     }
 }
 
-std::string hostPart(const std::string& source, std::string& port) {
-    if (!source.empty() && source.front() == '[') {
-        std::size_t close = source.find(']');
-        if (close != std::string::npos) {
-            if (close + 1 < source.size() && source[close + 1] == ':') port = source.substr(close + 2);
-            return source.substr(1, close - 1);
-        }
-    }
-    std::size_t colon = source.find(':');
-    if (colon != std::string::npos && source.find(':', colon + 1) == std::string::npos) {
-        port = source.substr(colon + 1);
-        return source.substr(0, colon);
-    }
-    return source;
-}
-
 class PostgresConnection final : public PhysicalConnection {
 public:
     explicit PostgresConnection(const ConnectionString& cs) {
-        std::string port;
-        std::string host = hostPart(cs.value("Data Source"), port);
+        const net::HostPort source = net::splitHostPort(cs.value("Data Source"));
+        const std::string& port = source.port;
+        std::string host = source.host;
         if (host.empty()) host = cs.value("Server");
         std::string database = cs.value("Initial Catalog");
         if (database.empty()) database = cs.value("Database");
@@ -318,9 +296,7 @@ private:
         std::vector<std::string> texts(prepared ? prepared->names.size() : 0);
         std::vector<const char*> values(texts.size(), nullptr);
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            const Variant* value = findParameter(parameters, prepared->names[i]);
-            if (value == nullptr) throw AdoError("No value given for the parameter :" + prepared->names[i] + ".");
-            if (parameterText(*value, texts[i])) values[i] = texts[i].c_str();
+            if (parameterText(requiredParameter(parameters, prepared->names[i]), texts[i])) values[i] = texts[i].c_str();
         }
         const auto send = [&] {
             return prepared ? PQsendQueryPrepared(conn_, prepared->name.c_str(), static_cast<int>(values.size()),
@@ -391,20 +367,16 @@ private:
     }
 
     const Prepared& statement(const std::string& sql) {
-        auto found = cache_.find(sql);
-        if (found != cache_.end()) return found->second;
-        if (cache_.size() >= kStatementCacheSize) {
-            // Make room by dropping one statement; inside a failed transaction the server cannot
-            // drop it, and it stays prepared on the session, unused, until the session ends.
-            auto victim = cache_.begin();
-            PQclear(PQexec(conn_, ("deallocate " + victim->second.name).c_str()));
-            cache_.erase(victim);
-        }
+        if (Prepared* found = cache_.find(sql)) return *found;
         PositionalSql positional = toPositional(sql, MarkerStyle::DollarNumber);
         std::string name = "s" + std::to_string(++statementNumber_);
         PgResult result{PQprepare(conn_, name.c_str(), positional.text.c_str(), 0, nullptr)};
         check(result.result);
-        return cache_.emplace(sql, Prepared{std::move(name), std::move(positional.names)}).first->second;
+        // A statement dropped to make room is deallocated on the server; inside a failed
+        // transaction the server cannot, and it stays prepared, unused, until the session ends.
+        return cache_.add(sql, Prepared{std::move(name), std::move(positional.names)}, [this](Prepared& victim) {
+            PQclear(PQexec(conn_, ("deallocate " + victim.name).c_str()));
+        });
     }
 
     std::shared_ptr<Recordset> recordsetOf(const PGresult* result) {
@@ -413,30 +385,21 @@ private:
         std::vector<FieldDef> fields;
         fields.reserve(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) fields.push_back(fieldFor(result, c));
-        // The server counts varchar widths in characters; the record set counts GBK bytes, so
-        // widen a field to the longest value it holds.
+        // The server counts varchar widths in characters; the record set counts GBK bytes.
         for (int c = 0; c < columns; ++c) {
             FieldDef& field = fields[static_cast<std::size_t>(c)];
             if (field.type != AdoType::adVarChar) continue;
-            for (int r = 0; r < rows; ++r) {
-                std::size_t width = gbkLength(std::string_view(PQgetvalue(result, r, c),
-                                                               static_cast<std::size_t>(PQgetlength(result, r, c))));
-                if (width > static_cast<std::size_t>(field.definedSize)) field.definedSize = static_cast<std::int32_t>(width);
-            }
+            for (int r = 0; r < rows; ++r)
+                widenTextField(field, std::string_view(PQgetvalue(result, r, c),
+                                                       static_cast<std::size_t>(PQgetlength(result, r, c))));
         }
-        auto recordset = std::make_shared<Recordset>(fields);
-        std::vector<Variant> row(static_cast<std::size_t>(columns));
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c)
-                row[static_cast<std::size_t>(c)] = resultValue(result, r, c, fields[static_cast<std::size_t>(c)].type);
-            recordset->appendRow(row);
-        }
-        recordset->first();
-        return recordset;
+        return buildRecordset(fields, static_cast<std::size_t>(rows), [&](std::size_t r, std::size_t c) {
+            return resultValue(result, static_cast<int>(r), static_cast<int>(c), fields[c].type);
+        });
     }
 
     PGconn* conn_ = nullptr;
-    std::unordered_map<std::string, Prepared> cache_;
+    StatementCache<Prepared> cache_;
     unsigned statementNumber_ = 0;
     bool readOnlyPending_ = false;  // asked for, not begun on the server yet
     bool readOnlyOpen_ = false;     // begun on the server

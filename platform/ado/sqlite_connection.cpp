@@ -2,9 +2,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/backend_support.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/codepage.h"
@@ -18,7 +18,6 @@ using codepage::gbkLength;
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
-constexpr std::size_t kStatementCacheSize = 512;
 
 // The record-set type of a column from its declared type, by SQLite's own affinity rules plus
 // the widths and kinds that the declaration names.
@@ -113,8 +112,7 @@ std::vector<FieldDef> fieldsFor(const DeclaredColumns& columns, const std::vecto
         if (declared) {
             // SQLite does not hold a column to its declaration; never let the record set refuse
             // what the file holds.
-            if (field.type == AdoType::adVarChar && textWidth > static_cast<std::size_t>(field.definedSize))
-                field.definedSize = static_cast<std::int32_t>(textWidth);
+            widenTextField(field, textWidth);
             bool numeric = field.type == AdoType::adInteger || field.type == AdoType::adSmallInt ||
                            field.type == AdoType::adBigInt || field.type == AdoType::adDouble ||
                            field.type == AdoType::adNumeric || field.type == AdoType::adCurrency ||
@@ -192,8 +190,8 @@ public:
     }
 
     ~SqliteConnection() override {
-        for (auto& [text, cached] : cache_) sqlite3_finalize(cached.stmt);
-        for (auto& [text, cached] : rawCache_) sqlite3_finalize(cached.stmt);
+        cache_.forEach(finalize);
+        rawCache_.forEach(finalize);
         for (sqlite3_stmt* stmt : control_) sqlite3_finalize(stmt);
         sqlite3_close_v2(db_);
     }
@@ -319,21 +317,15 @@ private:
     // A client's own query text, checked once to be one statement that only reads, then kept
     // prepared like the program's statements.
     Cached& rawQuery(const std::string& sql) {
-        auto found = rawCache_.find(sql);
-        if (found != rawCache_.end()) return found->second;
+        if (Cached* found = rawCache_.find(sql)) return *found;
         const char* tail = nullptr;
         sqlite3_stmt* stmt = prepare(sql, &tail);
         Finalizer guard{stmt};
         if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
         if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
-        if (rawCache_.size() >= kStatementCacheSize) {
-            auto victim = rawCache_.begin();
-            sqlite3_finalize(victim->second.stmt);
-            rawCache_.erase(victim);
-        }
         Cached cached{stmt, {}, declaredColumns(stmt)};
         guard.stmt = nullptr;
-        return rawCache_.emplace(sql, std::move(cached)).first->second;
+        return rawCache_.add(sql, std::move(cached), finalize);
     }
 
     sqlite3_stmt* prepare(const std::string& sql, const char** tail) {
@@ -348,13 +340,7 @@ private:
     }
 
     Cached& statement(const std::string& sql) {
-        auto found = cache_.find(sql);
-        if (found != cache_.end()) return found->second;
-        if (cache_.size() >= kStatementCacheSize) {
-            auto victim = cache_.begin();
-            sqlite3_finalize(victim->second.stmt);
-            cache_.erase(victim);
-        }
+        if (Cached* found = cache_.find(sql)) return *found;
         PositionalSql positional = toPositional(sql, MarkerStyle::QuestionNumber);
         const char* tail = nullptr;
         sqlite3_stmt* stmt = prepare(positional.text, &tail);
@@ -362,14 +348,12 @@ private:
             sqlite3_finalize(stmt);
             throw AdoError("A statement with parameters may hold only one statement.");
         }
-        return cache_.emplace(sql, Cached{stmt, std::move(positional.names), declaredColumns(stmt)}).first->second;
+        return cache_.add(sql, Cached{stmt, std::move(positional.names), declaredColumns(stmt)}, finalize);
     }
 
     void bind(const Cached& cached, const Parameters& parameters) {
         for (std::size_t i = 0; i < cached.names.size(); ++i) {
-            const Variant* value = findParameter(parameters, cached.names[i]);
-            if (value == nullptr) throw AdoError("No value given for the parameter :" + cached.names[i] + ".");
-            bindValue(cached.stmt, static_cast<int>(i + 1), *value);
+            bindValue(cached.stmt, static_cast<int>(i + 1), requiredParameter(parameters, cached.names[i]));
         }
     }
 
@@ -422,20 +406,16 @@ private:
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             for (int c = 0; c < columns; ++c) cells.push_back(columnValue(stmt, c));
         if (rc != SQLITE_DONE) fail(rc);
-        auto recordset = std::make_shared<Recordset>(fieldsFor(declared, cells));
-        std::vector<Variant> row(static_cast<std::size_t>(columns));
-        for (std::size_t start = 0; start < cells.size(); start += row.size()) {
-            std::move(cells.begin() + static_cast<std::ptrdiff_t>(start),
-                      cells.begin() + static_cast<std::ptrdiff_t>(start + row.size()), row.begin());
-            recordset->appendRow(row);
-        }
-        recordset->first();
-        return recordset;
+        const std::size_t width = static_cast<std::size_t>(columns);
+        return buildRecordset(fieldsFor(declared, cells), cells.size() / width,
+                              [&](std::size_t r, std::size_t c) { return std::move(cells[r * width + c]); });
     }
 
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, Cached> cache_;
-    std::unordered_map<std::string, Cached> rawCache_;
+    static void finalize(Cached& cached) { sqlite3_finalize(cached.stmt); }
+
+    StatementCache<Cached> cache_;
+    StatementCache<Cached> rawCache_;
     sqlite3_stmt* control_[static_cast<int>(Control::Count)] = {};
     bool broken_ = false;
     bool readOnly_ = false;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/export.h"
+#include "platform/hex.h"
 
 namespace orvex::com {
 
@@ -28,12 +29,6 @@ using CLSID = GUID;
 inline constexpr GUID GUID_NULL{};
 
 namespace detail {
-constexpr int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 // Parses the text form, with or without braces, in any letter case; nullopt for anything else.
 constexpr std::optional<GUID> parse(std::string_view text) {
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);

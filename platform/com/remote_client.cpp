@@ -57,11 +57,9 @@ std::string randomClientId() {
 
 // "host", "host:port" or "[v6]:port" as a gRPC target with the default port filled in.
 std::string targetOf(const std::string& host) {
-    if (!host.empty() && host.front() == '[') return host.find("]:") == std::string::npos ? host + ":" + std::to_string(kDefaultHostPort) : host;
-    const std::size_t colons = std::count(host.begin(), host.end(), ':');
-    if (colons == 0) return host + ":" + std::to_string(kDefaultHostPort);
-    if (colons == 1) return host;
-    return "[" + host + "]:" + std::to_string(kDefaultHostPort);
+    const net::HostPort parts = net::splitHostPort(host);
+    const std::string name = parts.host.find(':') == std::string::npos ? parts.host : "[" + parts.host + "]";
+    return name + ":" + (parts.hasPort ? parts.port : std::to_string(kDefaultHostPort));
 }
 
 // One channel to one host, with the client's identity there. While objects are held, a stream
