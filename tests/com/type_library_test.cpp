@@ -215,3 +215,16 @@ TEST_F(TessalyLibrary, RegistersAndUnregistersItsRecords) {
 }
 
 }  // namespace
+
+// A parameter list may be as long as a method needs: the expansion walks any number of elements.
+#define ORVEX_TEST_COUNT_P(x) +1
+#define ORVEX_TEST_FORTY                                                                                        \
+    P(a1), P(a2), P(a3), P(a4), P(a5), P(a6), P(a7), P(a8), P(a9), P(a10), P(a11), P(a12), P(a13), P(a14),      \
+        P(a15), P(a16), P(a17), P(a18), P(a19), P(a20), P(a21), P(a22), P(a23), P(a24), P(a25), P(a26), P(a27), \
+        P(a28), P(a29), P(a30), P(a31), P(a32), P(a33), P(a34), P(a35), P(a36), P(a37), P(a38), P(a39), P(a40)
+static_assert(0 ORVEX_PP_EACH(ORVEX_TEST_COUNT_, ORVEX_TEST_FORTY) == 40, "every element is expanded once");
+static_assert(0 ORVEX_PP_EACH(ORVEX_TEST_COUNT_, P(only)) == 1, "a list of one");
+
+TEST(InterfaceMacros, ExpandParameterListsOfAnyLength) {
+    EXPECT_EQ(0 ORVEX_PARAMS_EACH(ORVEX_TEST_COUNT_, (P(a), P(b), P(c), P(d), P(e), P(f), P(g), P(h))), 8);
+}

@@ -192,6 +192,11 @@ TEST_P(Operators, DeleteIsRefusedWhileOtherTablesNameTheOperatorAndCascadesOther
     }
     EXPECT_EQ(count("sm_opr"), 2);
 
+    // Named by all of them at once, the operator's delete answers the first check's message.
+    for (auto c = refusals.rbegin(); c != refusals.rend(); ++c) run(c->insert);
+    EXPECT_EQ(remove(std::stoi(rid)).rststr, refusals.front().message);
+    for (const Case& c : refusals) run(c.remove);
+
     // Received notices, icons, tools and rights go with the operator.
     run("insert into sm_events_notify(seqno, opr, sendoprid) values('N2', " + rid + ", 1)");
     run("insert into sm_opr_desktop(opr, caption) values(" + rid + ", 'icon')");
