@@ -1,9 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-#include "platform/variant.h"
 #include "server/frame/dpo_sm_seqno.h"
 #include "server/frame/standard_operations.h"
 

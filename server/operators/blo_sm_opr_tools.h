@@ -1,9 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-#include "platform/variant.h"
 #include "server/frame/standard_operations.h"
 #include "server/operators/dpo_sm_opr_tools.h"
 
