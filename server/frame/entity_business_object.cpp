@@ -152,37 +152,28 @@ int TEntityBusinessObject::Update(const Variant&, std::int32_t rid, const Varian
 
 int TEntityBusinessObject::QueryBlurBy(const Variant&, const Variant& QueryBlurByParamstr, std::int32_t&,
                                        std::string& rststr, Variant& rstrs) {
-    rststr.clear();
-    rstrs = Variant();
-    TOvParameters bag = loadBag(QueryBlurByParamstr);
-    dpo_->Clear();
-    copyColumns(bag, BagColumns::NonEmpty, true);
-    dpo_->QueryBlurBy();
-    rstrs = rows();
-    return 1;
+    return selectByBag(QueryBlurByParamstr, rststr, rstrs, &TEntityDataObject::QueryBlurBy);
 }
 
 int TEntityBusinessObject::QueryMatchBy(const Variant&, const Variant& QueryMatchByParamstr, std::int32_t&,
                                         std::string& rststr, Variant& rstrs) {
-    rststr.clear();
-    rstrs = Variant();
-    TOvParameters bag = loadBag(QueryMatchByParamstr);
-    dpo_->Clear();
-    copyColumns(bag, BagColumns::NonEmpty, true);
-    dpo_->QueryMatchBy();
-    rstrs = rows();
-    return 1;
+    return selectByBag(QueryMatchByParamstr, rststr, rstrs, &TEntityDataObject::QueryMatchBy);
 }
 
 int TEntityBusinessObject::Search(const Variant&, const std::string& SearchValue, const Variant& searchParamstr,
                                   std::int32_t&, std::string& rststr, Variant& rstrs) {
+    dpo_->SetSearchValue(SearchValue);  // Clear leaves the search text alone
+    return selectByBag(searchParamstr, rststr, rstrs, &TEntityDataObject::Search);
+}
+
+int TEntityBusinessObject::selectByBag(const Variant& bagParamstr, std::string& rststr, Variant& rstrs,
+                                       void (TEntityDataObject::*select)()) {
     rststr.clear();
     rstrs = Variant();
-    TOvParameters bag = loadBag(searchParamstr);
+    TOvParameters bag = loadBag(bagParamstr);
     dpo_->Clear();
-    dpo_->SetSearchValue(SearchValue);
     copyColumns(bag, BagColumns::NonEmpty, true);
-    dpo_->Search();
+    ((*dpo_).*select)();
     rstrs = rows();
     return 1;
 }

@@ -59,6 +59,10 @@ public:
                   std::string& rststr, Variant& rstrs);
 
 protected:
+    // The steps of the queries by bag: the bag's non-empty columns as conditions, the data
+    // object's select, its rows answered.
+    int selectByBag(const Variant& bagParamstr, std::string& rststr, Variant& rstrs,
+                    void (TEntityDataObject::*select)());
     // Copies the bag's values of the table's columns (from rid on, or from orderno on).
     void copyColumns(const TOvParameters& bag, BagColumns how, bool withRid);
     Variant rows() const { return Variant(dpo_->GetRecordset()); }

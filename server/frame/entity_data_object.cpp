@@ -94,6 +94,8 @@ void TEntityDataObject::SetDefaults() {
     }
 }
 
+std::string TEntityDataObject::selectAll() const { return "select " + fieldList_ + " from " + settings_.name + " "; }
+
 std::string TEntityDataObject::tableName() const { return settings_.caption + "(" + settings_.name + ")"; }
 
 void TEntityDataObject::fail(const std::string& message) const { throw BusinessError(message); }
@@ -175,7 +177,7 @@ void TEntityDataObject::CheckAKUpdate(const std::string& label) {
         allKeys = allKeys && given;
     }
     if (anyKey && !allKeys && assigned(0)) {
-        auto stored = connection_->query("select " + fieldList_ + " from " + settings_.name + " where rid=:H_rid",
+        auto stored = connection_->query(selectAll() + "where rid=:H_rid",
                                          parametersFor({"rid"}));
         if (stored->recordCount() == 1) {
             for (std::size_t i = 0; i < settings_.uniqueKey.size(); ++i)
@@ -190,7 +192,7 @@ void TEntityDataObject::CheckAKUpdate(const std::string& label) {
 }
 
 void TEntityDataObject::selectByRid() {
-    open("select " + fieldList_ + " from " + settings_.name + " where rid=:H_rid", {"rid"});
+    open(selectAll() + "where rid=:H_rid", {"rid"});
 }
 
 void TEntityDataObject::reselectUpdated() {
@@ -201,7 +203,7 @@ void TEntityDataObject::reselectUpdated() {
         fail(engineMessage(EngineMessage::UpdateMany, tableName()));
 }
 
-void TEntityDataObject::selectByKey() { open("select " + fieldList_ + " from " + settings_.name + " " + KeyClause(), settings_.uniqueKey); }
+void TEntityDataObject::selectByKey() { open(selectAll() + KeyClause(), settings_.uniqueKey); }
 
 void TEntityDataObject::Insert() {
     const std::string label = "新增";
@@ -351,7 +353,7 @@ std::string TEntityDataObject::orderClause() {
 }
 
 void TEntityDataObject::QueryBlurBy() {
-    std::string text = "select " + fieldList_ + " from " + settings_.name + " ";
+    std::string text = selectAll();
     std::string connector = "where ";
     ado::Parameters parameters;
     for (const QueryColumn& query : settings_.queryColumns) {
@@ -375,7 +377,7 @@ void TEntityDataObject::QueryBlurBy() {
 }
 
 void TEntityDataObject::QueryMatchBy() {
-    std::string text = "select " + fieldList_ + " from " + settings_.name + " ";
+    std::string text = selectAll();
     std::string connector = "where ";
     std::vector<std::string> bound;
     for (std::size_t i = 0; i < settings_.columns.size(); ++i) {
@@ -389,7 +391,7 @@ void TEntityDataObject::QueryMatchBy() {
 }
 
 void TEntityDataObject::Search() {
-    std::string text = "select " + fieldList_ + " from " + settings_.name + " ";
+    std::string text = selectAll();
     std::string connector = "where ";
     std::vector<std::string> bound;
     for (const QueryColumn& query : settings_.queryColumns) {

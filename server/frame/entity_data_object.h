@@ -81,6 +81,7 @@ protected:
     Variant boundValue(std::size_t column) const;
 
     std::string tableName() const;  // "<caption>(<table>)"
+    std::string selectAll() const;  // "select <every column> from <table> "
     [[noreturn]] void fail(const std::string& message) const;
     [[noreturn]] void duplicateKey(const std::string& label) const;
 
