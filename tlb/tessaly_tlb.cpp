@@ -2,19 +2,9 @@
 
 #include "platform/com/dispatch_invoker.h"
 
-using orvex::com::invokeMethod;
-
-#define ORVEX_INTERFACE(I, IIDTEXT, T)                                                \
-    const orvex::com::InterfaceInfo& I::typeInfo() {                              \
-        static const orvex::com::InterfaceInfo info{#I, I::iid, #T " Dispatch interface for CoTessaly Object", {
-#define ORVEX_METHOD(I, M, dispid, slot, params, binding) \
-    {#M, dispid, slot, {ORVEX_METHOD_PARAM_INFOS(params)}, &invokeMethod<&I::M>},
-#define ORVEX_END_INTERFACE(I) \
-    }                          \
-    }                          \
-    ;                          \
-    return info;               \
-    }
+#define ORVEX_INTERFACE(I, IIDTEXT, T) ORVEX_TLB_INFO(I, #T " Dispatch interface for CoTessaly Object")
+#define ORVEX_METHOD(I, M, dispid, slot, params, binding) ORVEX_TLB_INFO_METHOD(I, M, dispid, slot, params)
+#define ORVEX_END_INTERFACE(I) ORVEX_TLB_INFO_END
 #include "tlb/tessaly.def"
 #undef ORVEX_INTERFACE
 #undef ORVEX_METHOD

@@ -6,22 +6,14 @@
 #include "platform/com/type_library.h"
 #include "platform/com/unknown.h"
 #include "tlb/interface_macros.h"
+#include "tlb/library_expansions.h"
 
 inline constexpr orvex::com::GUID LIBID_Tessaly = orvex::com::guid("{ACDE037E-7C7D-405E-827F-158F675957F3}");
 inline constexpr orvex::com::CLSID CLASS_CoTessaly = orvex::com::guid("{B5511DD8-8982-4EC6-BBCC-5E811A87D5DC}");
 
-#define ORVEX_INTERFACE(I, IIDTEXT, T)                                 \
-    class I : public orvex::com::IDispatch {                       \
-    public:                                                        \
-        static constexpr orvex::com::IID iid = orvex::com::guid(IIDTEXT); \
-        static const orvex::com::InterfaceInfo& typeInfo();
-#define ORVEX_METHOD(I, M, dispid, slot, params, binding) \
-    virtual orvex::com::HRESULT M(ORVEX_METHOD_PARAMETERS(params)) = 0;
-#define ORVEX_END_INTERFACE(I) \
-protected:                     \
-    ~I() = default;            \
-    }                          \
-    ;
+#define ORVEX_INTERFACE(I, IIDTEXT, T) ORVEX_TLB_INTERFACE(I, IIDTEXT)
+#define ORVEX_METHOD(I, M, dispid, slot, params, binding) ORVEX_TLB_METHOD(params, M)
+#define ORVEX_END_INTERFACE(I) ORVEX_TLB_END_INTERFACE(I)
 #include "tlb/tessaly.def"
 #undef ORVEX_INTERFACE
 #undef ORVEX_METHOD
