@@ -296,7 +296,8 @@ private:
         std::vector<std::string> texts(prepared ? prepared->names.size() : 0);
         std::vector<const char*> values(texts.size(), nullptr);
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (parameterText(requiredParameter(parameters, prepared->names[i]), texts[i])) values[i] = texts[i].c_str();
+            if (parameterText(requiredParameter(parameters, prepared->names[i]), texts[i]))
+                values[i] = texts[i].c_str();
         }
         const auto send = [&] {
             return prepared ? PQsendQueryPrepared(conn_, prepared->name.c_str(), static_cast<int>(values.size()),
