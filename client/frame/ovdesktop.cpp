@@ -13,6 +13,7 @@
 #include "client/frame/cio_sm_subsystem.h"
 #include "client/frame/cio_sm_subsystem_pgm.h"
 #include "client/frame/cio_sm_system.h"
+#include "client/frame/client_object.h"
 #include "client/controls/ovedit.h"
 #include "client/frame/login_frm.h"
 #include "platform/ini_file.h"
@@ -113,7 +114,7 @@ bool TOvDeskTop::ConnectServer() {
         pgm_ = std::make_unique<Tcio_sm_pgm>(host);
         parameter_ = std::make_unique<Tcio_sm_parameter>(host);
     } catch (const std::exception&) {
-        utl_public::ShowInfoBox("连接" + host + "失败,请检查网络连接情况", ui::MB_OK | ui::MB_ICONINFORMATION);
+        utl_public::ShowInfoBox(orvex::client::connectionFailureText(host), ui::MB_OK | ui::MB_ICONINFORMATION);
         return false;
     }
     register_->Desktop().SetRemoteHost(host);
