@@ -40,8 +40,18 @@ QString gbkPrefix(const QString& text, int maxBytes) {
     return QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size()));
 }
 
+namespace {
+QString& applicationTitle() {
+    static QString title;
+    return title;
+}
+}  // namespace
+
+QString ApplicationTitle() { return applicationTitle(); }
+void SetApplicationTitle(const QString& title) { applicationTitle() = title; }
+
 void ShowException(const std::exception& error) {
-    QString caption = QGuiApplication::applicationDisplayName();
+    QString caption = ApplicationTitle();
     ui::uiService()->messageBox(caption.toStdString(), error.what(), ui::MB_OK | ui::MB_ICONERROR);
 }
 

@@ -40,6 +40,12 @@ int gbkLength(const QString& text);
 // ending inside a character.
 QString gbkPrefix(const QString& text, int maxBytes);
 
+// The application's title (the product caption once an operator has logged in; empty before):
+// what message boxes without a caption of their own are captioned with. Kept apart from Qt's
+// application display name, which the platform would append to every window's caption.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 // Shows an error that nobody handled the way the application's last-resort handler does: a
 // message box captioned with the application's name, the error icon and the message.
 void ShowException(const std::exception& error);

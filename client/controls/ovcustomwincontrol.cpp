@@ -49,6 +49,9 @@ void TOvCustomControl::setColor(TColor color) {
 void TOvCustomControl::setPasswordChar(QChar character) {
     passwordChar_ = character;
     setEchoMode(character.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    // The style would draw its own mask ("●"); the edit shows the character it was given.
+    setStyleSheet(character.isNull() ? QString()
+                                     : QStringLiteral("lineedit-password-character: %1").arg(character.unicode()));
 }
 
 TOvLabel::TOvLabel(TOvCustomEdit* owner) : QLabel(owner ? owner->parentWidget() : nullptr), owner_(owner) {
@@ -228,7 +231,12 @@ bool TOvCustomEdit::IsTypedCharacter(const QKeyEvent* event) {
     return text[0].unicode() >= 32 && text[0].unicode() != 127;
 }
 
-void TOvCustomEdit::SelectNextField(bool forward) { focusNextPrevChild(forward); }
+void TOvCustomEdit::SelectNextField(bool forward) {
+    // A move by key, as Tab is: the window shows where the focus went (the style draws a button's
+    // focus mark only after such a move).
+    if (QWidget* form = window()) form->setAttribute(Qt::WA_KeyboardFocusChange);
+    focusNextPrevChild(forward);
+}
 
 void TOvCustomEdit::NavigationKeyDown(QKeyEvent* event) {
     const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);

@@ -53,7 +53,7 @@ public:
     void setAutoSelect(bool autoSelect) { autoSelect_ = autoSelect; }
     bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
     void setTabStop(bool tabStop) { setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus); }
-    // A password character other than 0 hides the text (drawn with the style's mask character).
+    // A password character other than 0 hides the text, drawn as that character.
     QChar PasswordChar() const { return passwordChar_; }
     void setPasswordChar(QChar character);
 

@@ -1,5 +1,7 @@
 #include "client/controls/qt_ui_service.h"
 
+#include "client/controls/controls_common.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -85,7 +87,7 @@ int QtUiService::messageDialog(const std::string& text, ui::DialogKind kind, uns
         case ui::DialogKind::mtError: caption = QStringLiteral("错误"); icon = QMessageBox::Critical; break;
         case ui::DialogKind::mtInformation: caption = QStringLiteral("信息"); icon = QMessageBox::Information; break;
         case ui::DialogKind::mtConfirmation: caption = QStringLiteral("确认"); icon = QMessageBox::Question; break;
-        case ui::DialogKind::mtCustom: caption = QGuiApplication::applicationDisplayName(); break;
+        case ui::DialogKind::mtCustom: caption = orvex::client::ApplicationTitle(); break;
     }
     static const std::vector<std::pair<unsigned, ButtonText>> order = {
         {ui::mbYes, {ui::mrYes, "是(&Y)", R::YesRole}},         {ui::mbNo, {ui::mrNo, "否(&N)", R::NoRole}},

@@ -19,10 +19,20 @@ void HandleException(const std::exception& error);
 // Runs the handler and reports any exception it raises as HandleException does.
 void Guarded(const std::function<void()>& handler);
 
-// Opens the file or web address with the desktop's program for it, shown normally. Returns false
-// when no program took it.
+// Loads Qt's own Chinese texts (qtbase_zh_CN: the buttons of standard dialogs, file dialogs and
+// input boxes) into the application. Returns false when they are not installed; Qt's English
+// texts then stay.
+bool LoadQtTranslations();
+
+// Opens the file or web address with the desktop's program for it, shown normally. When no
+// program takes it (no browser installed), the user is told in one information dialog that the
+// page could not be opened and where it is; that may come a moment later, when the desktop's
+// launcher gives up. Returns false when the launcher could not even be started.
 bool ShellOpen(const QUrl& url);
-// Tests watch what would be opened; returns the opener that was installed.
+// The one message of a page that could not be opened: "打开" + where + "失败,请检查是否安装了浏览器".
+void ReportUnopened(const QUrl& url);
+// Tests watch what would be opened; returns the opener that was installed. An opener returns
+// false when nothing took the page; one that finds out later calls ReportUnopened itself.
 using ShellOpener = std::function<bool(const QUrl&)>;
 ShellOpener InstallShellOpener(ShellOpener opener);
 

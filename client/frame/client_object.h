@@ -36,6 +36,19 @@ com::ComPtr<I> queryOrThrow(const com::ComPtr<From>& object) {
 // Shows a failed operation's text in the information dialog.
 void showFailure(const std::string& rststr);
 
+// "连接" + host + "失败,请检查网络连接情况": what the user reads when the host cannot be reached.
+std::string connectionFailureText(const std::string& host);
+
+// Raises the failure of creating or calling a server object on the host as com::ComError with
+// its code. The user reads it: a lost or refused connection says connectionFailureText(host), as
+// the login does; other failures keep their own text. The technical text (the
+// transport's reason) goes to standard error in every case.
+[[noreturn]] void raiseFailure(com::HRESULT status, const std::string& technicalText, const std::string& host);
+
+// True for the answer of a host that does not know the object: it was restarted, replaced by
+// another host at the same address, or let the object go after its lease. The call never ran.
+bool objectUnknownToHost(com::HRESULT status);
+
 // What every client object Tcio_<table> is: one CoTessaly object of its own on a host, reached
 // through the interface I of its table. Each operation takes the server method's arguments in
 // the same order (the global bag's variant first, the operation's own inputs, its extra outputs,
@@ -43,7 +56,13 @@ void showFailure(const std::string& rststr);
 // 1 done, 0 failed, in which case the server's rststr has been shown once in the information
 // dialog. rstno, rststr, rstrs and the other outputs come back as the server set them; the bag
 // arguments are left as they were. A failure of the call itself (the host went away, a COM
-// failure) raises com::ComError with the code and text, and shows nothing.
+// failure) raises com::ComError with the code and a text for the user (see raiseFailure), and
+// shows nothing.
+// The servers keep nothing between calls and sessions live in the database, so a server object
+// lost with its host is as good as a new one: when the host answers that it does not know the
+// object, the client object activates a new one at the same address and makes the call again,
+// once per lost object. A call that was under way when the connection broke is not repeated,
+// since it may have run; it fails with the connection message.
 // Belongs to the thread that created it (the client's main thread, since failures are shown);
 // every call blocks until the server answers. Not copyable: it owns its server object, which
 // goes when the client object goes.
@@ -56,7 +75,7 @@ public:
 protected:
     // Creates the server object on the host and keeps only its interface I. Throws com::ComError
     // when the object cannot be created there or lacks the interface.
-    explicit ClientObject(const std::string& host) : server_(queryOrThrow<I>(CoCoTessaly::CreateOnServer(host))) {}
+    explicit ClientObject(const std::string& host) : host_(host), server_(activate(host)) {}
     ~ClientObject() = default;
 
     // The members of the standard operation family that client objects publish; a class makes
@@ -100,13 +119,26 @@ protected:
         // A text left by an earlier failure must not pass for this call's.
         com::takeErrorText();
         std::int32_t result = 0;
-        const com::HRESULT status = (server_.get()->*method)(passed<Args>(args)..., result);
-        if (com::FAILED(status)) throw com::ComError(status, failureText(status));
+        com::HRESULT status = (server_.get()->*method)(passed<Args>(args)..., result);
+        if (objectUnknownToHost(status)) {
+            server_ = activate(host_);
+            status = (server_.get()->*method)(passed<Args>(args)..., result);
+        }
+        if (com::FAILED(status)) raiseFailure(status, failureText(status), host_);
         if (result == 0) showFailure(rststr);
         return result;
     }
 
 private:
+    // A new server object on the host, as its interface I.
+    static com::ComPtr<I> activate(const std::string& host) {
+        try {
+            return queryOrThrow<I>(CoCoTessaly::CreateOnServer(host));
+        } catch (const com::ComError& error) {
+            raiseFailure(error.code(), error.what(), host);
+        }
+    }
+
     // A bag goes as a copy of its own; every other argument as it is.
     template <class Arg>
     static decltype(auto) passed(Arg&& arg) {
@@ -116,6 +148,7 @@ private:
             return std::forward<Arg>(arg);
     }
 
+    const std::string host_;
     com::ComPtr<I> server_;
 };
 

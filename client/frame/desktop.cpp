@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "client/controls/controls_common.h"
 #include "client/frame/application.h"
 #include "client/frame/callpgmfrm.h"
 #include "client/frame/chgpassword_frm.h"
@@ -177,6 +178,9 @@ void Tfrm_DeskTop::createStatusBar() {
         auto* panel = new QLabel(QString::fromUtf8(kPanelTexts[i]), bar);
         panel->setObjectName(QStringLiteral("stb_state_panel%1").arg(i));
         panel->setFixedWidth(kPanelWidths[i]);
+        // Each panel sunk in a frame of its own, so that neighbouring texts read apart.
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setIndent(2);
         bar->addWidget(panel);
         panels_[i] = panel;
     }
@@ -192,8 +196,8 @@ bool Tfrm_DeskTop::InitAfterLogin() {
 }
 
 void Tfrm_DeskTop::InitCaptionAndStatus() {
-    QApplication::setApplicationDisplayName(qs(session_.CaptionText()));
-    setWindowTitle(QApplication::applicationDisplayName());
+    orvex::client::SetApplicationTitle(qs(session_.CaptionText()));
+    setWindowTitle(orvex::client::ApplicationTitle());
 
     const std::string versionType = orvex::codepage::asciiLower(session_.Register().GetVersionType());
     if (versionType == "net")

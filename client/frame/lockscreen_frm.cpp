@@ -38,8 +38,8 @@ Tfrm_lockscreen::Tfrm_lockscreen(QWidget* parent)
     edt_password->_EditLabel()->setCaption(QStringLiteral("请输入登陆密码:"));
     edt_password->setToolTip(QStringLiteral("请输入登陆密码"));
     edt_password->setPasswordChar(QLatin1Char('*'));
-    // Enter must unlock rather than step to the next field, and Alt+F4 must be caught before the
-    // edit sees it.
+    // Enter must unlock rather than step to the next field, and Alt+F4 and Esc must be caught
+    // before the edit sees them.
     edt_password->installEventFilter(this);
 
     btn_unlock = new QPushButton(QStringLiteral("解锁(&U)"), this);
@@ -100,6 +100,8 @@ bool Tfrm_lockscreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edt_password && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (isAltF4(key)) return true;
+        // Esc does nothing here: the lock has no cancel, and the typed password stays.
+        if (key->key() == Qt::Key_Escape) return true;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             btn_unlock->click();
             return true;

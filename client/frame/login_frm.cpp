@@ -73,7 +73,8 @@ Tfrm_login::Tfrm_login(QWidget* parent) : QDialog(parent) {
     btn_Ok->setObjectName(QStringLiteral("btn_Ok"));
     btn_Ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     btn_Ok->setGeometry(176, 144, 88, 27);
-    btn_Ok->setAutoDefault(false);
+    // Enter presses 确认 once it has the focus; in an edit Enter only steps on (see keyPressEvent).
+    btn_Ok->setAutoDefault(true);
     connect(btn_Ok, &QPushButton::clicked, this, &Tfrm_login::btn_OkClick);
 
     btn_Cancel = new QPushButton(QStringLiteral("取消(&C)"), panel);
@@ -128,6 +129,12 @@ bool Tfrm_login::eventFilter(QObject* watched, QEvent* event) {
 
 void Tfrm_login::keyPressEvent(QKeyEvent* event) {
     if (FormKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    // Enter that an edit passed on has moved the focus already; it must not also press the button
+    // that just received it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;
     }

@@ -15,6 +15,8 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The program speaks Chinese; so do Qt's own dialogs.
+    orvex::client::LoadQtTranslations();
     orvex::ui::installUiService(std::make_shared<QtUiService>());
     RegisterProgramWindows();
     int exitCode = 0;

@@ -1,6 +1,8 @@
 #include "client/frame/ovdesktop.h"
 
+#include <future>
 #include <stdexcept>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -13,8 +15,10 @@
 #include "client/frame/cio_sm_subsystem.h"
 #include "client/frame/cio_sm_subsystem_pgm.h"
 #include "client/frame/cio_sm_system.h"
+#include "client/frame/client_object.h"
 #include "client/controls/ovedit.h"
 #include "client/frame/login_frm.h"
+#include "platform/com/activation.h"
 #include "platform/ini_file.h"
 #include "platform/net.h"
 #include "platform/recordset.h"
@@ -113,9 +117,10 @@ bool TOvDeskTop::ConnectServer() {
         pgm_ = std::make_unique<Tcio_sm_pgm>(host);
         parameter_ = std::make_unique<Tcio_sm_parameter>(host);
     } catch (const std::exception&) {
-        utl_public::ShowInfoBox("连接" + host + "失败,请检查网络连接情况", ui::MB_OK | ui::MB_ICONINFORMATION);
+        utl_public::ShowInfoBox(orvex::client::connectionFailureText(host), ui::MB_OK | ui::MB_ICONINFORMATION);
         return false;
     }
+    remoteObjects_ = !orvex::com::isLocalComputer(host);
     register_->Desktop().SetRemoteHost(host);
     // The login dialog offers the hosts that worked before.
     register_->Desktop().AddUsedHost(host);
@@ -163,17 +168,30 @@ bool TOvDeskTop::LoginOperator() {
 }
 
 void TOvDeskTop::FreeServerObjects() {
-    system_.reset();
+    // Letting a server object go on orvex-host waits for the host's answer. One after the other,
+    // the nine objects cost nine round trips when the program ends (about 1.8 s at 200 ms each);
+    // let go together they cost one. Objects in this process go at once anyway, and in order.
+    std::vector<std::future<void>> releases;
+    const auto release = [this, &releases](auto& object) {
+        if (!object) return;
+        if (!remoteObjects_) {
+            object.reset();
+            return;
+        }
+        releases.push_back(std::async(std::launch::async, [held = std::move(object)]() mutable { held.reset(); }));
+    };
+    release(system_);
     globalParams_.reset();
     callParams_.reset();
-    file_.reset();
-    oprSubsystem_.reset();
-    opr_.reset();
-    eventsNotify_.reset();
-    subsystem_.reset();
-    subsystemPgm_.reset();
-    pgm_.reset();
-    parameter_.reset();
+    release(file_);
+    release(oprSubsystem_);
+    release(opr_);
+    release(eventsNotify_);
+    release(subsystem_);
+    release(subsystemPgm_);
+    release(pgm_);
+    release(parameter_);
+    for (std::future<void>& released : releases) released.wait();
 }
 
 void TOvDeskTop::SetWorkstationText(const std::string& host) { workstationText_ = kWorkstationPrefix + host; }

@@ -52,7 +52,8 @@ public:
     // Logs the operator in and puts the operator's keys and the session token into the global
     // bag; false, after the refusal has been shown, when the server refused.
     bool LoginOperator();
-    // Frees every client object that exists and both bags.
+    // Frees every client object that exists and both bags. Server objects on orvex-host are let
+    // go together, so that the program's end waits one round trip to the host, not one per object.
     void FreeServerObjects();
 
     void SetPasswordText(const std::string& scrambled) { password_ = scrambled; }
@@ -98,6 +99,8 @@ private:
     std::int32_t rstno_ = 0;
     std::string rststr_;
     orvex::Variant rstrs_;
+    // The client objects' server objects live on orvex-host (not in this process).
+    bool remoteObjects_ = false;
     std::unique_ptr<Tcio_sm_system> system_;
     std::unique_ptr<Tcio_sm_file> file_;
     std::unique_ptr<Tcio_sm_opr_subsystem> oprSubsystem_;

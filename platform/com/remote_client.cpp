@@ -74,6 +74,12 @@ public:
         args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 60000);
         args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20000);
         args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+        // A host that restarts is back within a second or two; the channel must find it at the
+        // next call rather than after a back-off grown towards gRPC's two minutes, or a pause
+        // between two lookups of the host's name.
+        args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
+        args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+        args.SetInt(GRPC_ARG_DNS_MIN_TIME_BETWEEN_RESOLUTIONS_MS, 1000);
         stub_ = remoting::ComHost::NewStub(grpc::CreateCustomChannel(target, clientCredentials(), args));
     }
     ~HostConnection() {

@@ -2,6 +2,7 @@
 // Escape, button shortcuts, inner labels and the bound use.
 #include <QMargins>
 
+#include "client/controls/controls_common.h"
 #include "client/controls/ovedit.h"
 #include "controls_fixture.h"
 #include "platform/recordset.h"
@@ -59,7 +60,7 @@ TEST_F(ControlsTest, SettingFmtStrLeftJustifies) {
 }
 
 TEST_F(ControlsTest, IntegerEditConvertsOnLeaving) {
-    QApplication::setApplicationDisplayName("澄岳ERP");
+    orvex::client::SetApplicationTitle("澄岳ERP");
     auto* edit = new TOvEdit(form.get());
     edit->setObjectName("edt_count");
     auto* next = new TOvEdit(form.get());

@@ -361,14 +361,15 @@ TEST_F(ClientObjectCreation, AnUnregisteredClassFailsEveryClientObjectWithClassN
     EXPECT_TRUE(shown().empty());
 }
 
-TEST_F(ClientObjectCreation, AHostThatCannotBeReachedFailsWithTheTransportsCode) {
+TEST_F(ClientObjectCreation, AHostThatCannotBeReachedFailsWithTheTransportsCodeAndTheConnectionMessage) {
     registerTessaly();  // registered here, which must not matter for another host
     try {
         Tcio_sm_system system("127.0.0.1:1");
         ADD_FAILURE() << "created";
     } catch (const ComError& e) {
         EXPECT_TRUE(e.code() == com::RPC_S_SERVER_UNAVAILABLE || e.code() == com::RPC_S_CALL_FAILED) << e.code();
-        EXPECT_NE(std::string(e.what()), "");
+        // The transport's own text goes to standard error; the user reads the login's message.
+        EXPECT_STREQ(e.what(), "连接127.0.0.1:1失败,请检查网络连接情况");
     }
     EXPECT_TRUE(shown().empty());
 }

@@ -33,7 +33,9 @@
 #include "server/frame/password_hash.h"
 #include "setup/installation.h"
 #include "shared/g_mystery.h"
+#include "platform/registry.h"
 #include "tests/client/key_input.h"
+#include "tests/com/host_process.h"
 #include "tests/shared/registry_fixture.h"
 
 inline const char* const kProduct = "Orvex";
@@ -70,6 +72,36 @@ protected:
         plan.connectionString = connectionString_;
         plan.remoteHost = remoteHost;
         orvex::setup::writeInstallation(plan);
+    }
+
+    // orvex-host on loopback with a settings tree of its own: the server installation of the
+    // product on the database and the server library registered. "127.0.0.1:0" lets it choose
+    // its port; starting it again on the address it had is a restart of the same host.
+    std::unique_ptr<HostProcess> startHost(const std::string& databaseConnection,
+                                           const std::string& listen = "127.0.0.1:0") {
+        const std::string clientRegistry = std::getenv("ORVEX_REGISTRY");
+        struct RestoreRegistry {
+            std::string folder;
+            ~RestoreRegistry() { setenv("ORVEX_REGISTRY", folder.c_str(), 1); }
+        } restore{clientRegistry};
+        setenv("ORVEX_REGISTRY", (folder() / "host-registry").c_str(), 1);
+        registerTessaly();
+        orvex::setup::InstallationPlan plan;
+        plan.product = kProduct;
+        plan.edition = orvex::setup::Edition::Net;
+        plan.client = false;
+        plan.installFolder = folder() / "server";
+        plan.connectionString = databaseConnection;
+        orvex::setup::writeInstallation(plan);
+        return std::make_unique<HostProcess>(std::vector<std::string>{"--listen", listen});
+    }
+
+    // This machine becomes a client of the network edition whose server runs at the host: no
+    // server installation here.
+    void becomeClientOf(const std::string& remoteHost) {
+        orvex::Registry(orvex::RegistryRoot::CurrentUser)
+            .deleteKey(std::string("software\\Orvex Information Technology\\") + kProduct + "\\Console");
+        writeInstallation(/*serverMachine=*/false, remoteHost);
     }
 
     std::filesystem::path programFolder() const { return folder() / "bin"; }

@@ -1,6 +1,7 @@
 // The desktop main window on a logged-in session: its controls, the caption and status bar, the
 // rights of each kind of login, the windows opened by name, the relogin, help and support.
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include "client/controls/ovedit.h"
+#include "client/controls/controls_common.h"
 #include "client/frame/application.h"
 #include "client/frame/chgpassword_frm.h"
 #include "client/frame/desktop.h"
@@ -185,6 +187,7 @@ TEST_F(DesktopWindowTest, OffersTheDesignedControls) {
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->width(), widths[i]);
         EXPECT_EQ(panel->text(), QString::fromUtf8(texts[i]));
+        EXPECT_EQ(panel->frameStyle(), QFrame::Panel | QFrame::Sunken);
     }
     EXPECT_TRUE(window.isMaximized());
 
@@ -194,8 +197,11 @@ TEST_F(DesktopWindowTest, OffersTheDesignedControls) {
 
 TEST_F(DesktopWindowTest, LoginSetsTheCaptionAndTheStatusBar) {
     Tfrm_DeskTop& window = started();
-    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("澄岳ERP"));
-    EXPECT_EQ(window.windowTitle(), QApplication::applicationDisplayName());
+    EXPECT_EQ(orvex::client::ApplicationTitle(), QStringLiteral("澄岳ERP"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("澄岳ERP"));
+    // Captions stay exactly as given ("锁定", "信息"): Qt's display name, which the platform would
+    // append to every window's caption ("锁定 — 澄岳ERP"), is left unset.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     const std::string serverDate = globalKey(*session, "ServerDate");
     EXPECT_EQ(serverDate.size(), 10u);
     EXPECT_EQ(panelText(window, 0), QString::fromStdString("日期: " + serverDate));
@@ -480,6 +486,54 @@ TEST_F(DesktopWindowTest, HelpOpensTheProductsPagesOrSaysTheyAreMissing) {
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0], QUrl::fromLocalFile(QString::fromStdString((pages / "index.htm").string())));
     EXPECT_EQ(shown().size(), 1u);
+}
+
+TEST_F(DesktopWindowTest, APageThatNoProgramOpensIsToldOnceWithWhereItIs) {
+    Tfrm_DeskTop& window = started();
+    const std::filesystem::path pages = folder() / "install" / "Desktop" / "Help" / "Orvex.chm";
+    std::filesystem::create_directories(pages);
+    const std::string index = (pages / "index.htm").string();
+    session->GlobalParams().SetParam("Http", orvex::Variant("https://www.orvex.example/"));
+    {
+        SCOPED_TRACE("an opener that takes nothing");
+        orvex::client::ShellOpener previous = orvex::client::InstallShellOpener([](const QUrl&) { return false; });
+        action(window, "N_Help")->trigger();
+        action(window, "N_Surport")->trigger();
+        orvex::client::InstallShellOpener(previous);
+        ASSERT_EQ(shown().size(), 2u);
+        EXPECT_EQ(shown()[0].text, "打开" + index + "失败,请检查是否安装了浏览器");
+        EXPECT_EQ(shown()[0].kind, ui::DialogKind::mtInformation);
+        EXPECT_EQ(shown()[0].buttons, unsigned{ui::mbOK});
+        EXPECT_EQ(shown()[1].text, "打开https://www.orvex.example/失败,请检查是否安装了浏览器");
+    }
+    // The desktop's own launcher: a stand-in xdg-open on the path that finds a browser or not,
+    // and leaves a mark when it has ended.
+    const std::filesystem::path bin = folder() / "fakebin";
+    std::filesystem::create_directories(bin);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    struct Case {
+        const char* name;
+        int exitCode;
+        std::size_t messages;
+    };
+    for (const Case& c : {Case{"no browser", 3, 3}, Case{"a browser", 0, 3}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path ended = folder() / "ended";
+        std::filesystem::remove(ended);
+        {
+            std::ofstream script(bin / "xdg-open");
+            script << "#!/bin/sh\necho \"$1\" > '" << ended.string() << "'\nexit " << c.exitCode << "\n";
+        }
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        action(window, "N_Help")->trigger();
+        for (int i = 0; i < 500 && !std::filesystem::exists(ended); ++i) QTest::qWait(10);
+        ASSERT_TRUE(std::filesystem::exists(ended));
+        QTest::qWait(300);
+        EXPECT_EQ(shown().size(), c.messages);
+        EXPECT_EQ(shown().back().text, "打开" + index + "失败,请检查是否安装了浏览器");
+    }
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(DesktopWindowTest, SupportOpensOnlyWebAddresses) {

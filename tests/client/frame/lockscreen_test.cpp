@@ -133,3 +133,18 @@ TEST_F(LockScreenTest, NoWayOfClosingButTheRightPasswordUnlocks) {
     EXPECT_TRUE(lock.btn_unlock->isDefault());
     EXPECT_TRUE(shownTexts().empty());
 }
+
+TEST_F(LockScreenTest, EscLeavesTheTypedPasswordAsItIs) {
+    TOvDeskTop& desk = newSession();
+    QString afterEsc;
+    const bool unlocked = lockAndRun(desk.Mystery().ScramblePassword("secret"), [&](Tfrm_lockscreen* lock) {
+        type(lock->edt_password, "secr");
+        QTest::keyClick(lock->edt_password, Qt::Key_Escape);
+        afterEsc = lock->edt_password->text();
+        type(lock->edt_password, "et");
+        lock->btn_unlock->click();
+    });
+    EXPECT_EQ(afterEsc, QString("secr"));
+    EXPECT_TRUE(unlocked);
+    EXPECT_TRUE(shownTexts().empty());
+}

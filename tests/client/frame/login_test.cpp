@@ -1,12 +1,20 @@
-// The login dialog as the session shows it, the browse list of used hosts, and the splash window.
+// The login dialog as the session shows it, the browse list of used hosts, and the splash window;
+// Enter on the dialog, the password character of every password edit, and Qt's Chinese texts.
 #include <fstream>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 #include "client/controls/ovedit.h"
+#include "client/frame/application.h"
+#include "client/frame/chgpassword_frm.h"
+#include "client/frame/lockscreen_frm.h"
 #include "client/frame/login_frm.h"
 #include "client/frame/transtion_frm.h"
 #include "platform/registry.h"
@@ -131,4 +139,49 @@ TEST_F(LoginDialogTest, TheSplashShowsTheCoverPictureWhenThereIsOneAndIgnoresABa
     splash.HideFading();
     EXPECT_FALSE(splash.isVisible());
     EXPECT_EQ(splash.windowOpacity(), 1.0);
+}
+
+TEST_F(LoginDialogTest, EnterStepsFromTheNameToThePasswordToTheMarkedButtonWhichThenLogsIn) {
+    desktopSettings().SetLoginName("admin");
+    whenModal<Tfrm_login>([](Tfrm_login* dialog) {
+        dialog->edt_name->setFocus();
+        QTest::keyClick(dialog->edt_name, Qt::Key_Return);
+        EXPECT_EQ(dialog->focusWidget(), dialog->edt_password);
+        type(dialog->edt_password, "pw");
+        QTest::keyClick(dialog->edt_password, Qt::Key_Return);
+        // The step alone: the button now has the focus, and the dialog is still open.
+        EXPECT_EQ(dialog->focusWidget(), dialog->btn_Ok);
+        EXPECT_TRUE(dialog->isVisible());
+        // The style draws the focus mark on the button, as after Tab.
+        QStyleOption option;
+        option.initFrom(dialog->btn_Ok);
+        EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+        EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+        QTest::keyClick(dialog->btn_Ok, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "Enter on the focused button did not log in";
+            dialog->reject();
+        }
+    });
+    ASSERT_TRUE(session->ShowLoginDialog());
+    EXPECT_EQ(session->Mystery().UnscramblePassword(session->Password()), "pw");
+}
+
+TEST_F(LoginDialogTest, PasswordsShowAsStarsInEveryPasswordEdit) {
+    Tfrm_login login;
+    Tfrm_lockscreen lock;
+    Tchgpw_frm change;
+    for (TOvEdit* edit : {login.edt_password, lock.edt_password, change.edt_oldps, change.edt_newps, change.edt_Renewps}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        type(edit, "pw中");
+        EXPECT_EQ(edit->text(), QString("pw中"));
+        EXPECT_EQ(edit->displayText(), QString("***"));
+    }
+}
+
+TEST_F(LoginDialogTest, QtsOwnDialogsSpeakChineseOnceItsTranslationsAreLoaded) {
+    ASSERT_TRUE(orvex::client::LoadQtTranslations());
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QString("确定"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
 }

@@ -215,21 +215,8 @@ TEST_F(StartUpTest, AClientMachineLogsInThroughTheHostAfterAnUnreachableOne) {
     database.setValue("Initial Catalog", catalog);
     createDatabase(database.toString());
 
-    const std::string clientRegistry = std::getenv("ORVEX_REGISTRY");
-    setenv("ORVEX_REGISTRY", (folder() / "host-registry").c_str(), 1);
-    registerTessaly();
-    orvex::setup::InstallationPlan plan;
-    plan.product = kProduct;
-    plan.edition = orvex::setup::Edition::Net;
-    plan.client = false;
-    plan.installFolder = folder() / "server";
-    plan.connectionString = database.toString();
-    orvex::setup::writeInstallation(plan);
-    auto host = std::make_unique<HostProcess>();
-    setenv("ORVEX_REGISTRY", clientRegistry.c_str(), 1);
-
-    orvex::Registry(orvex::RegistryRoot::CurrentUser).deleteKey("software\\Orvex Information Technology\\Orvex\\Console");
-    writeInstallation(/*serverMachine=*/false, "127.0.0.1:1");
+    std::unique_ptr<HostProcess> host = startHost(database.toString());
+    becomeClientOf("127.0.0.1:1");
     const std::string address = " " + host->address() + " ";
     answerLogins({{"admin", kAdminPassword, false, nullptr}, {"admin", kAdminPassword, false, address.c_str()}});
     std::unique_ptr<Tfrm_DeskTop> desktop = StartUp(newSession());
