@@ -1,5 +1,6 @@
 #include "client/frame/desktop.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -177,13 +178,22 @@ void Tfrm_DeskTop::createStatusBar() {
     for (int i = 0; i < 4; ++i) {
         auto* panel = new QLabel(QString::fromUtf8(kPanelTexts[i]), bar);
         panel->setObjectName(QStringLiteral("stb_state_panel%1").arg(i));
-        panel->setFixedWidth(kPanelWidths[i]);
         // Each panel sunk in a frame of its own, so that neighbouring texts read apart.
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setIndent(2);
         bar->addWidget(panel);
         panels_[i] = panel;
+        setPanelText(i, panel->text());
     }
+}
+
+void Tfrm_DeskTop::setPanelText(int index, const QString& text) {
+    // A panel keeps its set width, and widens when the font of this machine needs more room, so
+    // that the date and the names are never cut off.
+    QLabel* panel = panels_[index];
+    panel->setText(text);
+    const int needed = panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() + panel->indent() + 4;
+    panel->setFixedWidth(std::max(kPanelWidths[index], needed));
 }
 
 bool Tfrm_DeskTop::InitAfterLogin() {
@@ -201,13 +211,13 @@ void Tfrm_DeskTop::InitCaptionAndStatus() {
 
     const std::string versionType = orvex::codepage::asciiLower(session_.Register().GetVersionType());
     if (versionType == "net")
-        panels_[3]->setText(QStringLiteral("【网络版】"));
+        setPanelText(3, QStringLiteral("【网络版】"));
     else if (versionType == "single")
-        panels_[3]->setText(QStringLiteral("【单机版】"));
+        setPanelText(3, QStringLiteral("【单机版】"));
 
-    panels_[0]->setText(QStringLiteral("日期: ") + qs(session_.GlobalParams().GetParam("ServerDate").toText()));
-    panels_[1]->setText(qs(session_.WorkstationText()));
-    panels_[2]->setText(QStringLiteral("操作员:") + qs(session_.GlobalParams().GetParam("OprName").toText()));
+    setPanelText(0, QStringLiteral("日期: ") + qs(session_.GlobalParams().GetParam("ServerDate").toText()));
+    setPanelText(1, qs(session_.WorkstationText()));
+    setPanelText(2, QStringLiteral("操作员:") + qs(session_.GlobalParams().GetParam("OprName").toText()));
 }
 
 void Tfrm_DeskTop::DisableAdminItems() {

@@ -72,6 +72,7 @@ private:
     void createMenus();
     void createToolBar();
     void createStatusBar();
+    void setPanelText(int index, const QString& text);
     void closeAllChildren();
     // The window menu's list of open children, rebuilt below N_CloseAll each time it opens.
     void rebuildWindowList();

@@ -208,6 +208,14 @@ TEST_F(DesktopWindowTest, LoginSetsTheCaptionAndTheStatusBar) {
     EXPECT_EQ(panelText(window, 1), QString::fromStdString("工作站: " + utl_public::GetLocalHostName()));
     EXPECT_EQ(panelText(window, 2), QStringLiteral("操作员:系统管理员"));
     EXPECT_EQ(panelText(window, 3), QStringLiteral("【单机版】"));
+    // A panel keeps at least its set width and is never narrower than its text in this font.
+    const int widths[] = {100, 150, 120, 70};
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = window.findChild<QLabel*>(QStringLiteral("stb_state_panel%1").arg(i));
+        EXPECT_GE(panel->width(), widths[i]) << i;
+        EXPECT_GE(panel->contentsRect().width() - panel->indent(), panel->fontMetrics().horizontalAdvance(panel->text()))
+            << i;
+    }
 }
 
 TEST_F(DesktopWindowTest, InstallationKindIsReadAfreshForPanelThree) {
