@@ -2,7 +2,11 @@
 // over): the session's and a window's client objects activate new server objects at their next
 // call, once each, without a new login. A call while the host is down tells the user once, in the
 // login's words.
+#include <optional>
 #include <regex>
+#include <thread>
+
+#include <signal.h>
 
 #include <QPushButton>
 
@@ -83,4 +87,36 @@ TEST_F(HostRestartTest, TheNextCallAfterTheHostRestartsWorksWithoutANewLogin) {
     desk.SetPasswordText(desk.Mystery().ScramblePassword("新口令9"));
     EXPECT_TRUE(desk.LoadSystemInfo());
     EXPECT_TRUE(desk.LoginOperator());
+}
+
+TEST_F(HostRestartTest, ACallUnderWayWhenTheHostDiesFailsWithTheConnectionMessage) {
+    std::unique_ptr<HostProcess> host = startHost(connectionString());
+    const std::string address = host->address();
+    becomeClientOf(address);
+    TOvDeskTop& desk = loggedIn();
+    Tcio_sm_sql sql(address);
+
+    // The host dies while it counts. The call may have run on the server, so it is not made again
+    // on a new object: the transport failure is raised in the login's words.
+    std::thread killer([&host] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        host->stop(SIGKILL);
+    });
+    std::int32_t rstno = 0;
+    std::string rststr;
+    orvex::Variant rstrs;
+    std::optional<orvex::com::ComError> failure;
+    try {
+        sql.Query(desk.GlobalParams().GetData(),
+                  "with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000000000) "
+                  "select count(*) from c",
+                  rstno, rststr, rstrs);
+    } catch (const orvex::com::ComError& error) {
+        failure = error;
+    }
+    killer.join();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->code(), orvex::com::RPC_S_SERVER_UNAVAILABLE);
+    EXPECT_EQ(std::string(failure->what()), "连接" + address + "失败,请检查网络连接情况");
+    EXPECT_TRUE(shownTexts().empty());
 }
