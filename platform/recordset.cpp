@@ -1,6 +1,8 @@
 #include "platform/recordset.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "platform/codepage.h"
@@ -364,6 +366,45 @@ bool Recordset::locate(const std::vector<std::string>& fieldNames, const std::ve
         }
     }
     return false;
+}
+
+namespace {
+
+// Whether the value is already what the field stores, so that converting would only copy it.
+bool storedAsIs(const FieldDef& field, const Variant& value) {
+    if (value.isNull()) return true;
+    if (isTextType(field.type)) {
+        if (!value.isText() || !codepage::isValidUtf8(value.text())) return false;
+        if (field.definedSize <= 0 || field.definedSize == kLongFieldSize) return true;
+        // A wide field counts characters, never more than the UTF-8 bytes; others count GBK bytes.
+        const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
+                          field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
+        return wide && value.text().size() <= static_cast<std::size_t>(field.definedSize);
+    }
+    switch (field.type) {
+        case AdoType::adInteger: return value.type() == VarType::Int32;
+        case AdoType::adDouble: return value.type() == VarType::Double;
+        case AdoType::adBoolean: return value.type() == VarType::Boolean;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void Recordset::appendRow(std::vector<Variant>&& values) {
+    requireOpen();
+    if (values.size() != fields_.size())
+        throw RecordsetError("A row of " + std::to_string(values.size()) + " values does not fit " +
+                             std::to_string(fields_.size()) + " fields");
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!storedAsIs(fields_[i], values[i])) values[i] = convertForField(fields_[i], values[i]);
+    postIfEditing();
+    std::move(values.begin(), values.end(), std::back_inserter(cells_));
+    position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
+    if (std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return !f.nullable; })) {
+        state_ = State::Insert;
+        post();
+    }
 }
 
 }  // namespace orvex

@@ -132,6 +132,9 @@ public:
     // Appends a whole row given in field order, converting each value, and makes it current.
     void appendRow(std::initializer_list<Variant> values);
     void appendRow(const std::vector<Variant>& values);
+    // As above, but takes the values over: a value already in the form its field stores is moved
+    // in rather than copied, which is what bulk loads want.
+    void appendRow(std::vector<Variant>&& values);
 
     // Finds the first row, from the start, whose fields equal the values (texts compared exactly,
     // or without regard to case, or as a prefix); makes it current and returns true, or returns
