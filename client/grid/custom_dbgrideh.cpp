@@ -1,5 +1,7 @@
 #include "client/grid/custom_dbgrideh.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -94,4 +96,10 @@ void TCustomDBGridEh::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+int TCustomDBGridEh::DataLinkRecordCount() const {
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int fitting = std::max(1, viewport()->height() / rowHeight);
+    return std::min(fitting, static_cast<int>(records_.recordCount()));
 }

@@ -53,6 +53,9 @@ public:
 
     TNotifyEvent _OnDataScroll;
 
+    // Rows the grid shows at once: the smaller of the rows that fit the viewport and the records.
+    int DataLinkRecordCount() const;
+
     // The text a cell shows; the drawing may convert it further.
     virtual QString cellText(int row, int column) const;
 

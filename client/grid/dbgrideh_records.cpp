@@ -269,6 +269,8 @@ void TDBGridEh::GetFieldValue(const QString& fieldName, Variant& value) const {
 void TDBGridEh::SetFieldValue(const QString& fieldName, const Variant& value) {
     if (!records_.isOpen()) return;
     const std::size_t field = records_.rows().fieldIndex(fieldName.toStdString());
+    // Null and Unassigned are not written on post: the field keeps the value it had.
+    if (value.isNull() || value.isEmpty()) return;
     if (records_.recordCount() == 0) {
         // Editing an empty set starts a new record, as the data set does.
         std::vector<Variant> values(records_.fields().size(), Variant::null());

@@ -54,10 +54,18 @@ void GridLayoutDocument::load(const QByteArray& bytes) {
         throw Error(QStringLiteral("布局文件不是有效的 XML: %1 (行 %2, 列 %3)").arg(message).arg(line).arg(column).toStdString());
     }
     if (document_.documentElement().isNull()) throw Error("布局文件没有根元素");
+    // The declaration goes back exactly as it came; the document serialises the rest.
+    declaration_.clear();
+    const QDomNode first = document_.firstChild();
+    if (first.isProcessingInstruction() && first.nodeName() == "xml") {
+        const qsizetype end = text.indexOf("?>");
+        declaration_ = text.left(end + 2).trimmed();
+        document_.removeChild(first);
+    }
 }
 
 QByteArray GridLayoutDocument::save() const {
-    const QString text = document_.toString(2);
+    const QString text = declaration_.isEmpty() ? document_.toString(2) : declaration_ + "\n" + document_.toString(2);
     if (isGbFamily(encoding_)) return QByteArray::fromStdString(orvex::codepage::utf8ToGbk(text.toStdString()));
     return text.toUtf8();
 }

@@ -38,6 +38,7 @@ public:
 private:
     QDomDocument document_;
     QString encoding_;  // as declared; empty for none (UTF-8)
+    QString declaration_;  // the file's own "<?xml ...?>", empty when it had none
 };
 
 // Element children of an element, in order, skipping text and comments.
