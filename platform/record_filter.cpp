@@ -1,7 +1,9 @@
 #include "platform/record_filter.h"
 
 #include <cctype>
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "platform/codepage.h"
 
@@ -306,6 +308,38 @@ bool compare(Node::Op op, const T& a, const T& b) {
     return false;
 }
 
+// Whether one non-null cell passes a comparison node.
+bool leafMatches(const Node& node, const Variant& cell) {
+    if (node.kind == Node::Kind::Like)
+        return likeMatches(node, cell.isText() ? std::string_view(cell.text()) : std::string_view(cell.toText()));
+    switch (node.cellClass) {
+        case CellClass::Text: return compare<std::string_view>(node.op, cell.text(), node.text);
+        case CellClass::Date: return compare(node.op, cell.dateTime().days, node.number);
+        case CellClass::Boolean: return compare(node.op, cell.boolean() ? 1.0 : 0.0, node.number);
+        case CellClass::Number:
+            return compare(node.op, cell.isInteger() ? static_cast<double>(cell.integer()) : cell.toDouble(), node.number);
+    }
+    return false;
+}
+
+// Keeps the rows whose cell passes `test`, compacting in place.
+template <class Test>
+void keepRows(const Recordset& set, std::size_t field, std::vector<std::uint32_t>& rows, Test test) {
+    if (rows.empty()) return;
+    // Rows lie far apart in the row-major store: fetch a few ahead so the loop waits less on memory.
+    const Variant* column = &set.cell(0, field);
+    const std::size_t stride = set.fieldCount();
+    constexpr std::size_t kAhead = 8;
+    const std::size_t count = rows.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(column + rows[i + kAhead] * stride);
+        const std::uint32_t row = rows[i];
+        if (test(column[row * stride])) rows[kept++] = row;
+    }
+    rows.resize(kept);
+}
+
 }  // namespace
 
 RecordFilter::RecordFilter(std::string_view text, const std::vector<FieldDef>& fields) {
@@ -334,14 +368,58 @@ bool RecordFilter::evaluate(std::uint32_t index, const Recordset& set, std::size
     if (node.kind == Node::Kind::IsNull) return cell.isNull() || cell.isEmpty();
     if (node.kind == Node::Kind::NotNull) return !(cell.isNull() || cell.isEmpty());
     if (cell.isNull() || cell.isEmpty()) return false;
-    if (node.kind == Node::Kind::Like) return likeMatches(node, cell.isText() ? std::string_view(cell.text()) : cell.toText());
-    switch (node.cellClass) {
-        case CellClass::Text: return compare<std::string_view>(node.op, cell.text(), node.text);
-        case CellClass::Date: return compare(node.op, cell.dateTime().days, node.number);
-        case CellClass::Boolean: return compare(node.op, cell.boolean() ? 1.0 : 0.0, node.number);
-        case CellClass::Number: return compare(node.op, cell.toDouble(), node.number);
+    return leafMatches(node, cell);
+}
+
+void RecordFilter::select(const Recordset& set, std::vector<std::uint32_t>& rows) const {
+    if (!nodes_.empty()) narrow(static_cast<std::uint32_t>(nodes_.size() - 1), set, rows);
+}
+
+void RecordFilter::narrow(std::uint32_t index, const Recordset& set, std::vector<std::uint32_t>& rows) const {
+    const Node& node = nodes_[index];
+    const auto nullish = [](const Variant& c) { return c.isNull() || c.isEmpty(); };
+    switch (node.kind) {
+        case Node::Kind::And:
+            narrow(node.left, set, rows);
+            narrow(node.right, set, rows);
+            return;
+        case Node::Kind::Or: {
+            std::vector<std::uint32_t> right = rows;
+            narrow(node.left, set, rows);
+            narrow(node.right, set, right);
+            std::vector<std::uint32_t> both;
+            both.reserve(rows.size() + right.size());
+            std::set_union(rows.begin(), rows.end(), right.begin(), right.end(), std::back_inserter(both));
+            rows = std::move(both);
+            return;
+        }
+        case Node::Kind::IsNull:
+            keepRows(set, node.field, rows, nullish);
+            return;
+        case Node::Kind::NotNull:
+            keepRows(set, node.field, rows, [&](const Variant& c) { return !nullish(c); });
+            return;
+        default:
+            break;
     }
-    return false;
+    // The common shapes get loops of their own: a text containing one piece, and a number compared.
+    if (node.kind == Node::Kind::Like && node.pieces.size() == 1 && !node.anchoredStart && !node.anchoredEnd) {
+        const std::string_view piece = node.pieces[0];
+        if (piece.size() == 1) {
+            const char wanted = piece[0];
+            keepRows(set, node.field, rows, [&](const Variant& c) {
+                if (const std::string* text = c.textIf()) return text->find(wanted) != std::string::npos;
+                return !nullish(c) && leafMatches(node, c);
+            });
+            return;
+        }
+        keepRows(set, node.field, rows, [&](const Variant& c) {
+            if (const std::string* text = c.textIf()) return std::string_view(*text).find(piece) != std::string_view::npos;
+            return !nullish(c) && leafMatches(node, c);
+        });
+        return;
+    }
+    keepRows(set, node.field, rows, [&](const Variant& c) { return !nullish(c) && leafMatches(node, c); });
 }
 
 }  // namespace orvex

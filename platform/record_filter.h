@@ -29,11 +29,15 @@ public:
     bool acceptsAll() const { return nodes_.empty(); }
     // Whether the row of `set` (same fields as given at construction) passes.
     bool matches(const Recordset& set, std::size_t row) const;
+    // Keeps, in order, the rows of `rows` (ascending) that pass. Each comparison runs as one tight
+    // loop over the rows still in question, so AND narrows the work of its right side.
+    void select(const Recordset& set, std::vector<std::uint32_t>& rows) const;
 
     struct Node;  // one comparison or one AND/OR of two nodes
 
 private:
     bool evaluate(std::uint32_t node, const Recordset& set, std::size_t row) const;
+    void narrow(std::uint32_t node, const Recordset& set, std::vector<std::uint32_t>& rows) const;
     std::vector<Node> nodes_;  // the root is the last node
 };
 

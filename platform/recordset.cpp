@@ -371,10 +371,10 @@ bool Recordset::locate(const std::vector<std::string>& fieldNames, const std::ve
 namespace {
 
 // Whether the value is already what the field stores, so that converting would only copy it.
-bool storedAsIs(const FieldDef& field, const Variant& value) {
+bool storedAsIs(const FieldDef& field, const Variant& value, bool knownValidText = false) {
     if (value.isNull()) return true;
     if (isTextType(field.type)) {
-        if (!value.isText() || !codepage::isValidUtf8(value.text())) return false;
+        if (!value.isText() || (!knownValidText && !codepage::isValidUtf8(value.text()))) return false;
         if (field.definedSize <= 0 || field.definedSize == kLongFieldSize) return true;
         // A wide field counts characters, never more than the UTF-8 bytes; others count GBK bytes.
         const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
@@ -405,6 +405,57 @@ void Recordset::appendRow(std::vector<Variant>&& values) {
         state_ = State::Insert;
         post();
     }
+}
+
+void Recordset::appendRowsFrom(const Recordset& source,
+                               const std::vector<std::pair<std::size_t, std::size_t>>& mapping,
+                               const std::vector<std::pair<std::size_t, Variant>>& constants) {
+    requireOpen();
+    postIfEditing();
+    const std::size_t width = fields_.size();
+    for (const auto& [from, to] : mapping)
+        if (from >= source.fieldCount() || to >= width) throw RecordsetError("A field mapping names no field");
+    std::vector<Variant> fixed(width, Variant::null());
+    for (const auto& [field, value] : constants) {
+        if (field >= width) noSuchField(field);
+        fixed[field] = convertForField(fields_[field], value);
+    }
+    // Texts of a record set's text field are valid UTF-8 already: its fields convert on entry.
+    std::vector<bool> validText(mapping.size());
+    for (std::size_t m = 0; m < mapping.size(); ++m) validText[m] = isTextType(source.fields_[mapping[m].first].type);
+    std::vector<std::size_t> required;
+    for (std::size_t i = 0; i < width; ++i)
+        if (!fields_[i].nullable) required.push_back(i);
+    const std::size_t rows = source.recordCount();
+    const std::size_t needed = cells_.size() + rows * width;
+    if (needed > cells_.capacity()) cells_.reserve(std::max(needed, cells_.capacity() * 2));
+    // Where each field's value comes from: a source field, or the fixed value.
+    std::vector<int> sourceOf(width, -1);
+    std::vector<bool> validFor(width, false);
+    for (std::size_t m = 0; m < mapping.size(); ++m) {
+        sourceOf[mapping[m].second] = static_cast<int>(mapping[m].first);
+        validFor[mapping[m].second] = validText[m];
+    }
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::size_t start = cells_.size();
+        try {
+            for (std::size_t to = 0; to < width; ++to) {
+                if (sourceOf[to] < 0) {
+                    cells_.push_back(fixed[to]);
+                    continue;
+                }
+                const Variant& value = source.cell(row, static_cast<std::size_t>(sourceOf[to]));
+                if (storedAsIs(fields_[to], value, validFor[to])) cells_.push_back(value);
+                else cells_.push_back(convertForField(fields_[to], value));
+            }
+            for (std::size_t i : required)
+                if (cells_[start + i].isNull()) throw RecordsetError("Field " + fields_[i].name + " cannot be Null");
+        } catch (...) {
+            cells_.resize(start);
+            throw;
+        }
+    }
+    if (recordCount() > 0) position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
 }
 
 }  // namespace orvex

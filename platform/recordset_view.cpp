@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 
 #include "platform/codepage.h"
 
@@ -43,7 +44,8 @@ int compareCells(const Variant& a, const Variant& b) {
 RecordsetView::RecordsetView(std::vector<FieldDef> fields) : data_(std::move(fields)) {}
 
 void RecordsetView::reset(std::vector<FieldDef> fields) {
-    data_ = Recordset(std::move(fields));
+    if (data_.isOpen() && data_.fields() == fields) data_.clearRows();
+    else data_ = Recordset(std::move(fields));
     marks_.clear();
     order_.clear();
     current_ = 0;
@@ -155,11 +157,9 @@ void RecordsetView::rebuild() { rebuildKeeping(bookmark()); }
 
 void RecordsetView::rebuildKeeping(Bookmark keep) {
     const std::size_t count = data_.recordCount();
-    order_.clear();
-    order_.reserve(count);
-    const bool filtering = filtered_ && filter_ && !filter_->acceptsAll();
-    for (std::size_t row = 0; row < count; ++row)
-        if (!filtering || filter_->matches(data_, row)) order_.push_back(static_cast<std::uint32_t>(row));
+    order_.resize(count);
+    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+    if (filtered_ && filter_ && !filter_->acceptsAll()) filter_->select(data_, order_);
 
     if (sortKeys_.size() == 1 && isTextType(data_.fields()[sortKeys_[0].field].type)) {
         // One text key, the common case of a title click: sort (key, row) pairs so that the
@@ -217,6 +217,27 @@ void RecordsetView::appendRow(std::vector<Variant>&& values) {
     marks_.push_back(nextMark_++);
     order_.push_back(static_cast<std::uint32_t>(data_.recordCount() - 1));
     current_ = order_.size() - 1;
+}
+
+void RecordsetView::appendRowsFrom(const Recordset& source,
+                                   const std::vector<std::pair<std::size_t, std::size_t>>& mapping,
+                                   const std::vector<std::pair<std::size_t, Variant>>& constants) {
+    const std::size_t before = data_.recordCount();
+    try {
+        data_.appendRowsFrom(source, mapping, constants);
+    } catch (...) {
+        appendedFrom(before);
+        throw;
+    }
+    appendedFrom(before);
+}
+
+void RecordsetView::appendedFrom(std::size_t before) {
+    for (std::size_t row = before; row < data_.recordCount(); ++row) {
+        marks_.push_back(nextMark_++);
+        order_.push_back(static_cast<std::uint32_t>(row));
+    }
+    if (!order_.empty()) current_ = order_.size() - 1;
 }
 
 void RecordsetView::deleteCurrent() {

@@ -27,7 +27,8 @@ public:
     explicit RecordsetView(std::vector<FieldDef> fields);  // open and empty
 
     // Replaces the rows and fields by an open, empty set of `fields`, keeping the sort text, the
-    // filter text and the filtered state (a text naming a missing field is then dropped).
+    // filter text and the filtered state (a text naming a missing field is then dropped). With the
+    // same fields the rows' memory is kept for the next load.
     void reset(std::vector<FieldDef> fields);
     void close();
     bool isOpen() const { return data_.isOpen(); }
@@ -79,6 +80,10 @@ public:
     // Adds a row of values in field order (converted; moved where they fit as they are) at the end
     // of the view and makes it current, whatever the sort and filter say until they are set again.
     void appendRow(std::vector<Variant>&& values);
+    // Appends every row of `source` as Recordset::appendRowsFrom does, at the end of the view; the
+    // last new row becomes current.
+    void appendRowsFrom(const Recordset& source, const std::vector<std::pair<std::size_t, std::size_t>>& mapping,
+                        const std::vector<std::pair<std::size_t, Variant>>& constants = {});
     // Deletes the current record; the one after it becomes current, or the new last one.
     void deleteCurrent();
     void clearRows();
@@ -97,6 +102,7 @@ private:
     std::vector<SortKey> parseSort(std::string_view text) const;
     void rebuild();  // order_ from sort and filter, keeping the current row when it stays
     void rebuildKeeping(Bookmark keep);
+    void appendedFrom(std::size_t before);  // marks and view rows for the rows stored from `before`
 
     Recordset data_;
     std::vector<Bookmark> marks_;  // one per stored row, rising in storage order

@@ -41,25 +41,19 @@ void TDBGridEh::setChecked(std::size_t field, bool on) {
 }
 
 void TDBGridEh::appendFrom(const Recordset& source, bool appending) {
-    const std::size_t width = records_.fields().size();
     std::vector<std::pair<std::size_t, std::size_t>> mapping;  // source field -> own field
     for (std::size_t i = 0; i < source.fieldCount(); ++i) {
         const int own = records_.findField(source.fields()[i].name);
         if (own >= 0) mapping.emplace_back(i, static_cast<std::size_t>(own));
     }
-    const int check = checkField();
-    Variant unchecked;
-    if (check >= 0) {
+    std::vector<std::pair<std::size_t, Variant>> constants;
+    if (const int check = checkField(); check >= 0) {
         const AdoType type = records_.fields()[static_cast<std::size_t>(check)].type;
-        if (type == AdoType::adBoolean) unchecked = Variant(false);
-        else if (orvex::isTextType(type)) unchecked = Variant(appending ? "0" : "False");
+        std::erase_if(mapping, [&](const auto& m) { return m.second == static_cast<std::size_t>(check); });
+        if (type == AdoType::adBoolean) constants.emplace_back(check, Variant(false));
+        else if (orvex::isTextType(type)) constants.emplace_back(check, Variant(appending ? "0" : "False"));
     }
-    for (std::size_t row = 0; row < source.recordCount(); ++row) {
-        std::vector<Variant> values(width, Variant::null());
-        for (const auto& [from, to] : mapping) values[to] = source.cell(row, from);
-        if (check >= 0 && !unchecked.isEmpty()) values[static_cast<std::size_t>(check)] = unchecked;
-        records_.appendRow(std::move(values));
-    }
+    records_.appendRowsFrom(source, mapping, constants);
 }
 
 bool TDBGridEh::RebuildDataSet() {
@@ -100,9 +94,9 @@ void TDBGridEh::LoadRecords(const Variant& value) {
     if (!records_.isOpen() || source->recordCount() == 0) return;
     Freeze freeze(*this);
     const std::string sort = records_.sort();
-    records_.setSort({});
+    if (!sort.empty()) records_.setSort({});
     appendFrom(*source, false);
-    records_.setSort(sort);
+    if (!sort.empty()) records_.setSort(sort);
     if (records_.recordCount() > 0) gotoAndSelect(1);
 }
 
@@ -114,9 +108,9 @@ bool TDBGridEh::AppendRecords(const Variant& value) {
     const auto source = recordsetOf(value);
     Freeze freeze(*this);
     const std::string sort = records_.sort();
-    records_.setSort({});
+    if (!sort.empty()) records_.setSort({});
     appendFrom(*source, true);
-    records_.setSort(sort);
+    if (!sort.empty()) records_.setSort(sort);
     if (records_.recordCount() > 0) gotoAndSelect(records_.recordCount());
     if (_UseEmptyRow()) rowIsEmpty_ = false;
     return false;
