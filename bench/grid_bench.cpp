@@ -15,6 +15,7 @@
 #include "client/grid/ovdbgrids.h"
 #include "platform/formats.h"
 #include "platform/recordset.h"
+#include "platform/recordset_view.h"
 
 using namespace orvex;
 using Clock = std::chrono::steady_clock;
@@ -152,9 +153,40 @@ void BM_Filter(benchmark::State& state) {
     if (static_cast<std::size_t>(grid._RowCount()) != expected) state.SkipWithError("the grid filtered differently");
 }
 
+// The same filter on the record set view alone, to tell its share from the display's.
+void BM_FilterViewOnly(benchmark::State& state) {
+    RecordsetView view(sample()->fields());
+    std::vector<std::pair<std::size_t, std::size_t>> all;
+    for (std::size_t f = 0; f < sample()->fieldCount(); ++f) all.emplace_back(f, f);
+    view.appendRowsFrom(*sample(), all);
+    view.setFiltered(true);
+    std::vector<std::string> names;
+    std::vector<int> codes;
+    for (std::size_t row = 0; row < sample()->recordCount(); ++row) {
+        names.push_back(sample()->cell(row, 2).text());
+        codes.push_back(sample()->cell(row, 1).toInt32());
+    }
+    std::vector<std::uint32_t> passing;
+    passing.reserve(names.size());
+    measure(
+        state,
+        [&] {
+            view.setFilter("");
+            passing.clear();
+        },
+        [&] { view.setFilter("name like '%x%' and code > 100"); },
+        [&] {
+            for (std::uint32_t row = 0; row < names.size(); ++row)
+                if (names[row].find('x') != std::string::npos && codes[row] > 100) passing.push_back(row);
+            benchmark::DoNotOptimize(passing.data());
+        });
+    if (view.recordCount() != passing.size()) state.SkipWithError("the view filtered differently");
+}
+
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_FilterViewOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
 

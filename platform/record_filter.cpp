@@ -3,6 +3,7 @@
 #include <cctype>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 
 #include "platform/codepage.h"
@@ -270,6 +271,19 @@ private:
     Token token_;
 };
 
+// Where `piece` (not empty) first occurs in `text` from `from`: memchr for its first byte, then a
+// compare, which is much faster than a byte-by-byte search on long texts.
+std::size_t findPiece(std::string_view text, std::string_view piece, std::size_t from = 0) {
+    while (from + piece.size() <= text.size()) {
+        const void* hit = std::memchr(text.data() + from, piece[0], text.size() - from - piece.size() + 1);
+        if (!hit) return std::string_view::npos;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (std::memcmp(text.data() + at + 1, piece.data() + 1, piece.size() - 1) == 0) return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
 bool likeMatches(const Node& node, std::string_view text) {
     const auto& pieces = node.pieces;
     if (pieces.empty()) return !(node.anchoredStart && node.anchoredEnd) || text.empty();
@@ -288,7 +302,7 @@ bool likeMatches(const Node& node, std::string_view text) {
         return text.size() == pieces[0].size();  // no wildcard at all: the whole text
     }
     for (std::size_t i = first; i < last; ++i) {
-        const std::size_t at = text.find(pieces[i], from);
+        const std::size_t at = findPiece(text, pieces[i], from);
         if (at == std::string_view::npos) return false;
         from = at + pieces[i].size();
     }
@@ -371,22 +385,42 @@ bool RecordFilter::evaluate(std::uint32_t index, const Recordset& set, std::size
     return leafMatches(node, cell);
 }
 
-void RecordFilter::select(const Recordset& set, std::vector<std::uint32_t>& rows) const {
-    if (!nodes_.empty()) narrow(static_cast<std::uint32_t>(nodes_.size() - 1), set, rows);
+std::unique_ptr<RecordFilter::TextColumn> RecordFilter::TextColumn::build(const Recordset& set, std::size_t field) {
+    auto column = std::make_unique<TextColumn>();
+    const std::size_t rows = set.recordCount();
+    column->starts.reserve(rows + 1);
+    column->nulls.resize(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        column->starts.push_back(static_cast<std::uint32_t>(column->bytes.size()));
+        const std::string* text = set.cell(row, field).textIf();
+        if (!text) {
+            column->nulls[row] = true;
+            continue;
+        }
+        if (column->bytes.size() + text->size() > UINT32_MAX) return nullptr;
+        column->bytes += *text;
+    }
+    column->starts.push_back(static_cast<std::uint32_t>(column->bytes.size()));
+    return column;
 }
 
-void RecordFilter::narrow(std::uint32_t index, const Recordset& set, std::vector<std::uint32_t>& rows) const {
+void RecordFilter::select(const Recordset& set, std::vector<std::uint32_t>& rows, const TextColumns& columns) const {
+    if (!nodes_.empty()) narrow(static_cast<std::uint32_t>(nodes_.size() - 1), set, rows, columns);
+}
+
+void RecordFilter::narrow(std::uint32_t index, const Recordset& set, std::vector<std::uint32_t>& rows,
+                          const TextColumns& columns) const {
     const Node& node = nodes_[index];
     const auto nullish = [](const Variant& c) { return c.isNull() || c.isEmpty(); };
     switch (node.kind) {
         case Node::Kind::And:
-            narrow(node.left, set, rows);
-            narrow(node.right, set, rows);
+            narrow(node.left, set, rows, columns);
+            narrow(node.right, set, rows, columns);
             return;
         case Node::Kind::Or: {
             std::vector<std::uint32_t> right = rows;
-            narrow(node.left, set, rows);
-            narrow(node.right, set, right);
+            narrow(node.left, set, rows, columns);
+            narrow(node.right, set, right, columns);
             std::vector<std::uint32_t> both;
             both.reserve(rows.size() + right.size());
             std::set_union(rows.begin(), rows.end(), right.begin(), right.end(), std::back_inserter(both));
@@ -405,6 +439,33 @@ void RecordFilter::narrow(std::uint32_t index, const Recordset& set, std::vector
     // The common shapes get loops of their own: a text containing one piece, and a number compared.
     if (node.kind == Node::Kind::Like && node.pieces.size() == 1 && !node.anchoredStart && !node.anchoredEnd) {
         const std::string_view piece = node.pieces[0];
+        if (const TextColumn* packed = node.cellClass == CellClass::Text && columns ? columns(node.field) : nullptr) {
+            if (rows.size() == set.recordCount()) {
+                // Every row is in question: search the packed bytes once and map each hit to its
+                // row, skipping to the next row after a hit; a hit across two texts is no hit.
+                std::vector<std::uint32_t> hits;
+                const std::string_view all(packed->bytes);
+                const auto& starts = packed->starts;
+                std::size_t row = 0;
+                std::size_t at = findPiece(all, piece);
+                while (at != std::string_view::npos) {
+                    while (starts[row + 1] <= at) ++row;  // hits only move forward: walk, don't search
+                    if (at + piece.size() <= starts[row + 1]) {
+                        hits.push_back(static_cast<std::uint32_t>(row));
+                        at = findPiece(all, piece, starts[row + 1]);
+                    } else {
+                        at = findPiece(all, piece, at + 1);
+                    }
+                }
+                rows = std::move(hits);
+                return;
+            }
+            std::size_t kept = 0;
+            for (std::uint32_t row : rows)
+                if (!packed->nulls[row] && findPiece(packed->text(row), piece) != std::string_view::npos) rows[kept++] = row;
+            rows.resize(kept);
+            return;
+        }
         if (piece.size() == 1) {
             const char wanted = piece[0];
             keepRows(set, node.field, rows, [&](const Variant& c) {
@@ -414,7 +475,7 @@ void RecordFilter::narrow(std::uint32_t index, const Recordset& set, std::vector
             return;
         }
         keepRows(set, node.field, rows, [&](const Variant& c) {
-            if (const std::string* text = c.textIf()) return std::string_view(*text).find(piece) != std::string_view::npos;
+            if (const std::string* text = c.textIf()) return findPiece(*text, piece) != std::string_view::npos;
             return !nullish(c) && leafMatches(node, c);
         });
         return;

@@ -371,10 +371,10 @@ bool Recordset::locate(const std::vector<std::string>& fieldNames, const std::ve
 namespace {
 
 // Whether the value is already what the field stores, so that converting would only copy it.
-bool storedAsIs(const FieldDef& field, const Variant& value, bool knownValidText = false) {
+bool storedAsIs(const FieldDef& field, const Variant& value) {
     if (value.isNull()) return true;
     if (isTextType(field.type)) {
-        if (!value.isText() || (!knownValidText && !codepage::isValidUtf8(value.text()))) return false;
+        if (!value.isText() || !codepage::isValidUtf8(value.text())) return false;
         if (field.definedSize <= 0 || field.definedSize == kLongFieldSize) return true;
         // A wide field counts characters, never more than the UTF-8 bytes; others count GBK bytes.
         const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
@@ -429,23 +429,52 @@ void Recordset::appendRowsFrom(const Recordset& source,
     const std::size_t rows = source.recordCount();
     const std::size_t needed = cells_.size() + rows * width;
     if (needed > cells_.capacity()) cells_.reserve(std::max(needed, cells_.capacity() * 2));
-    // Where each field's value comes from: a source field, or the fixed value.
-    std::vector<int> sourceOf(width, -1);
-    std::vector<bool> validFor(width, false);
+    // Where each field's value comes from (a source field, or the fixed value), and how a value
+    // already in the stored form is recognised without converting, decided once per field.
+    enum class Take : std::uint8_t { Fixed, TextAsIs, Int32, Double, Boolean, Check };
+    struct Plan {
+        Take take = Take::Fixed;
+        std::size_t from = 0;
+    };
+    std::vector<Plan> plans(width);
     for (std::size_t m = 0; m < mapping.size(); ++m) {
-        sourceOf[mapping[m].second] = static_cast<int>(mapping[m].first);
-        validFor[mapping[m].second] = validText[m];
+        const auto [from, to] = mapping[m];
+        const FieldDef& field = fields_[to];
+        const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
+                          field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
+        const bool unlimited = field.definedSize <= 0 || field.definedSize == kLongFieldSize;
+        Take take = Take::Check;
+        if (isTextType(field.type) && validText[m] && (unlimited || wide)) take = Take::TextAsIs;
+        else if (field.type == AdoType::adInteger) take = Take::Int32;
+        else if (field.type == AdoType::adDouble) take = Take::Double;
+        else if (field.type == AdoType::adBoolean) take = Take::Boolean;
+        plans[to] = {take, from};
     }
+    const auto asIs = [](const Plan& plan, const FieldDef& field, const Variant& value) {
+        if (value.isNull()) return true;
+        switch (plan.take) {
+            case Take::TextAsIs: {
+                const std::string* text = value.textIf();
+                return text && (field.definedSize <= 0 || field.definedSize == kLongFieldSize ||
+                                text->size() <= static_cast<std::size_t>(field.definedSize));
+            }
+            case Take::Int32: return value.type() == VarType::Int32;
+            case Take::Double: return value.type() == VarType::Double;
+            case Take::Boolean: return value.type() == VarType::Boolean;
+            default: return storedAsIs(field, value);
+        }
+    };
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t start = cells_.size();
         try {
             for (std::size_t to = 0; to < width; ++to) {
-                if (sourceOf[to] < 0) {
+                const Plan& plan = plans[to];
+                if (plan.take == Take::Fixed) {
                     cells_.push_back(fixed[to]);
                     continue;
                 }
-                const Variant& value = source.cell(row, static_cast<std::size_t>(sourceOf[to]));
-                if (storedAsIs(fields_[to], value, validFor[to])) cells_.push_back(value);
+                const Variant& value = source.cell(row, plan.from);
+                if (asIs(plan, fields_[to], value)) cells_.push_back(value);
                 else cells_.push_back(convertForField(fields_[to], value));
             }
             for (std::size_t i : required)

@@ -44,6 +44,7 @@ int compareCells(const Variant& a, const Variant& b) {
 RecordsetView::RecordsetView(std::vector<FieldDef> fields) : data_(std::move(fields)) {}
 
 void RecordsetView::reset(std::vector<FieldDef> fields) {
+    rowsChanged();
     if (data_.isOpen() && data_.fields() == fields) data_.clearRows();
     else data_ = Recordset(std::move(fields));
     marks_.clear();
@@ -64,6 +65,7 @@ void RecordsetView::reset(std::vector<FieldDef> fields) {
 }
 
 void RecordsetView::close() {
+    rowsChanged();
     data_.close();
     marks_.clear();
     order_.clear();
@@ -159,7 +161,8 @@ void RecordsetView::rebuildKeeping(Bookmark keep) {
     const std::size_t count = data_.recordCount();
     order_.resize(count);
     std::iota(order_.begin(), order_.end(), std::uint32_t{0});
-    if (filtered_ && filter_ && !filter_->acceptsAll()) filter_->select(data_, order_);
+    if (filtered_ && filter_ && !filter_->acceptsAll())
+        filter_->select(data_, order_, [this](std::size_t field) { return packedTexts(field); });
 
     if (sortKeys_.size() == 1 && isTextType(data_.fields()[sortKeys_[0].field].type)) {
         // One text key, the common case of a title click: sort (key, row) pairs so that the
@@ -199,6 +202,12 @@ void RecordsetView::rebuildKeeping(Bookmark keep) {
     if (keep != 0) gotoBookmark(keep);
 }
 
+const RecordFilter::TextColumn* RecordsetView::packedTexts(std::size_t field) const {
+    if (packed_.size() != data_.fieldCount()) packed_.resize(data_.fieldCount());
+    if (!packed_[field]) packed_[field] = RecordFilter::TextColumn::build(data_, field);
+    return packed_[field].get();
+}
+
 const Variant& RecordsetView::value(std::size_t field) const {
     static const Variant kNull = Variant::null();
     if (order_.empty()) return kNull;
@@ -206,6 +215,7 @@ const Variant& RecordsetView::value(std::size_t field) const {
 }
 
 void RecordsetView::setValue(std::size_t field, const Variant& value) {
+    rowsChanged();
     if (order_.empty()) throw RecordsetError("There is no current record to change.");
     data_.moveTo(order_[current_]);
     data_.setValue(field, value);
@@ -213,6 +223,7 @@ void RecordsetView::setValue(std::size_t field, const Variant& value) {
 }
 
 void RecordsetView::appendRow(std::vector<Variant>&& values) {
+    rowsChanged();
     data_.appendRow(std::move(values));
     marks_.push_back(nextMark_++);
     order_.push_back(static_cast<std::uint32_t>(data_.recordCount() - 1));
@@ -222,6 +233,7 @@ void RecordsetView::appendRow(std::vector<Variant>&& values) {
 void RecordsetView::appendRowsFrom(const Recordset& source,
                                    const std::vector<std::pair<std::size_t, std::size_t>>& mapping,
                                    const std::vector<std::pair<std::size_t, Variant>>& constants) {
+    rowsChanged();
     const std::size_t before = data_.recordCount();
     try {
         data_.appendRowsFrom(source, mapping, constants);
@@ -233,14 +245,18 @@ void RecordsetView::appendRowsFrom(const Recordset& source,
 }
 
 void RecordsetView::appendedFrom(std::size_t before) {
-    for (std::size_t row = before; row < data_.recordCount(); ++row) {
-        marks_.push_back(nextMark_++);
-        order_.push_back(static_cast<std::uint32_t>(row));
-    }
+    const std::size_t added = data_.recordCount() - before;
+    const std::size_t marksAt = marks_.size(), orderAt = order_.size();
+    marks_.resize(marksAt + added);
+    std::iota(marks_.begin() + static_cast<std::ptrdiff_t>(marksAt), marks_.end(), nextMark_);
+    nextMark_ += added;
+    order_.resize(orderAt + added);
+    std::iota(order_.begin() + static_cast<std::ptrdiff_t>(orderAt), order_.end(), static_cast<std::uint32_t>(before));
     if (!order_.empty()) current_ = order_.size() - 1;
 }
 
 void RecordsetView::deleteCurrent() {
+    rowsChanged();
     if (order_.empty()) throw RecordsetError("There is no current record to delete.");
     const std::uint32_t stored = order_[current_];
     data_.moveTo(stored);
@@ -253,6 +269,7 @@ void RecordsetView::deleteCurrent() {
 }
 
 void RecordsetView::clearRows() {
+    rowsChanged();
     if (data_.isOpen()) data_.clearRows();
     marks_.clear();
     order_.clear();
@@ -260,6 +277,7 @@ void RecordsetView::clearRows() {
 }
 
 void RecordsetView::swapValues(std::size_t viewRowA, std::size_t viewRowB) {
+    rowsChanged();
     const std::size_t a = order_.at(viewRowA), b = order_.at(viewRowB);
     std::vector<Variant> rowA, rowB;
     for (std::size_t f = 0; f < data_.fieldCount(); ++f) {

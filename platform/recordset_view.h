@@ -103,6 +103,8 @@ private:
     void rebuild();  // order_ from sort and filter, keeping the current row when it stays
     void rebuildKeeping(Bookmark keep);
     void appendedFrom(std::size_t before);  // marks and view rows for the rows stored from `before`
+    const RecordFilter::TextColumn* packedTexts(std::size_t field) const;
+    void rowsChanged() { packed_.clear(); }  // every change of values drops the packed texts
 
     Recordset data_;
     std::vector<Bookmark> marks_;  // one per stored row, rising in storage order
@@ -114,6 +116,8 @@ private:
     std::string filterText_;
     std::unique_ptr<RecordFilter> filter_;
     bool filtered_ = false;
+    // Packed texts of the fields filters have scanned, kept until the values change.
+    mutable std::vector<std::unique_ptr<RecordFilter::TextColumn>> packed_;
 };
 
 }  // namespace orvex

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 
 TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
@@ -47,8 +48,12 @@ void TCustomDBGridEh::set_Refresh(bool on) {
     if (!records_.isOpen()) return;
     setUpdatesEnabled(on);
     if (on && !was) {
+        // The rows changed while frozen; show them again with the current row selected.
         model_->reload();
         syncCurrentRow();
+        if (records_.recordCount() > 0 && !rowIsEmpty_ && model_->columnCount() > 0)
+            selectionModel()->select(model_->index(static_cast<int>(records_.recNo()) - 1, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
 

@@ -81,6 +81,11 @@ TEST(RecordsetView, FilterTexts) {
         {"name like '*ri*'", {300}},
         {"name like 'Bob'", {105}},
         {"name like '张%'", {101}},
+        {"name like '%ba%'", {}},                                 // "Bob" then "alice": no text holds it
+        {"name like '%eO%'", {}},
+        {"name like '%ien%'", {300}},
+        {"code > 100 and name like '%ri%'", {300}},               // a LIKE over the rows left by AND
+        {"code < 100 or name like '%o%'", {105, 20, 7}},
         {"name like '%'", {105, 20, 300, 101, 7}},                // a null matches no pattern
         {"name = NULL", {150}},
         {"amount <> NULL and amount < 5", {20, 7, 150}},
