@@ -123,34 +123,47 @@ void BM_SortByText(benchmark::State& state) {
     if (grid.GetSort() != "name ASC ") state.SkipWithError("the grid did not sort");
 }
 
+// The filter's baseline: the same predicate tested in a loop over plain vectors of the values.
+class FilterBaseline {
+public:
+    FilterBaseline() {
+        for (std::size_t row = 0; row < sample()->recordCount(); ++row) {
+            names_.push_back(sample()->cell(row, 2).text());
+            codes_.push_back(sample()->cell(row, 1).toInt32());
+        }
+        passing_.reserve(names_.size());
+    }
+    void clear() { passing_.clear(); }
+    void run() {
+        for (std::uint32_t row = 0; row < names_.size(); ++row)
+            if (names_[row].find('x') != std::string::npos && codes_[row] > 100) passing_.push_back(row);
+        benchmark::DoNotOptimize(passing_.data());
+    }
+    std::size_t passing() const { return passing_.size(); }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<int> codes_;
+    std::vector<std::uint32_t> passing_;
+};
+
+const char* const kFilter = "name like '%x%' and code > 100";
+
 void BM_Filter(benchmark::State& state) {
     TOVDBGrids grid;
     grid.LoadLayout(gridLayout());
     grid.LoadRecords(Variant(sample()));
     grid.SetFiltered(true);
-    std::vector<std::string> names;
-    std::vector<int> codes;
-    for (std::size_t row = 0; row < sample()->recordCount(); ++row) {
-        names.push_back(sample()->cell(row, 2).text());
-        codes.push_back(sample()->cell(row, 1).toInt32());
-    }
-    std::vector<std::uint32_t> passing;
-    passing.reserve(names.size());
-    std::size_t expected = 0;
+    FilterBaseline baseline;
     measure(
         state,
         [&] {
             grid.SetFilter("");
-            passing.clear();
+            baseline.clear();
         },
-        [&] { grid.SetFilter("name like '%x%' and code > 100"); },
-        [&] {  // a loop testing the same predicate
-            for (std::uint32_t row = 0; row < names.size(); ++row)
-                if (names[row].find('x') != std::string::npos && codes[row] > 100) passing.push_back(row);
-            expected = passing.size();
-            benchmark::DoNotOptimize(passing.data());
-        });
-    if (static_cast<std::size_t>(grid._RowCount()) != expected) state.SkipWithError("the grid filtered differently");
+        [&] { grid.SetFilter(kFilter); }, [&] { baseline.run(); });
+    if (static_cast<std::size_t>(grid._RowCount()) != baseline.passing())
+        state.SkipWithError("the grid filtered differently");
 }
 
 // The same filter on the record set view alone, to tell its share from the display's.
@@ -160,27 +173,15 @@ void BM_FilterViewOnly(benchmark::State& state) {
     for (std::size_t f = 0; f < sample()->fieldCount(); ++f) all.emplace_back(f, f);
     view.appendRowsFrom(*sample(), all);
     view.setFiltered(true);
-    std::vector<std::string> names;
-    std::vector<int> codes;
-    for (std::size_t row = 0; row < sample()->recordCount(); ++row) {
-        names.push_back(sample()->cell(row, 2).text());
-        codes.push_back(sample()->cell(row, 1).toInt32());
-    }
-    std::vector<std::uint32_t> passing;
-    passing.reserve(names.size());
+    FilterBaseline baseline;
     measure(
         state,
         [&] {
             view.setFilter("");
-            passing.clear();
+            baseline.clear();
         },
-        [&] { view.setFilter("name like '%x%' and code > 100"); },
-        [&] {
-            for (std::uint32_t row = 0; row < names.size(); ++row)
-                if (names[row].find('x') != std::string::npos && codes[row] > 100) passing.push_back(row);
-            benchmark::DoNotOptimize(passing.data());
-        });
-    if (view.recordCount() != passing.size()) state.SkipWithError("the view filtered differently");
+        [&] { view.setFilter(kFilter); }, [&] { baseline.run(); });
+    if (view.recordCount() != baseline.passing()) state.SkipWithError("the view filtered differently");
 }
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);

@@ -240,3 +240,29 @@ TEST(GridLayout, AMovedColumnMovesItsElement) {
     EXPECT_EQ(again.Column(0)->FieldName, "amount");
     EXPECT_EQ(again.Column(0)->Width, 90);
 }
+
+TEST(GridColumns, ConditionsAndCopies) {
+    TCellDisplayConvert item;
+    item.Conditions = {"大于;100", "大于", "等于;a;b", "不等于;1", "小于;"};
+    const struct {
+        int code;
+        const char* value;
+    } expected[] = {{1, "100"}, {0, "大于"}, {3, "a;b"}, {0, "1"}, {2, ""}};
+    for (int i = 0; i < item.ConditionCount(); ++i) {
+        EXPECT_EQ(item.ConditionCode(i), expected[i].code) << i;
+        EXPECT_EQ(item.ConditionValue(i), expected[i].value) << i;
+    }
+
+    // A column copied into another grid keeps its templates and parameter but no converters.
+    TOVDBGrids grid;
+    grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
+    grid.SetColumnParam("name", Variant("x"));
+    TColumnEh copy;
+    copy.Assign(*grid.Column(2));
+    EXPECT_EQ(copy.QueryWhere, "sm_opr.name = $Columnparam");
+    EXPECT_EQ(copy.Param, "sm_opr.name = 'x'");
+    EXPECT_EQ(copy.FieldName, "name");
+    EXPECT_EQ(copy.GetFieldText(), "sm_opr.name");
+    EXPECT_TRUE(copy.DisplayConverts.empty());
+    EXPECT_TRUE(copy.ColorConverts.empty());
+}
