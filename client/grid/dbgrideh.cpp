@@ -58,7 +58,9 @@ void TDBGridEh::failLayout(const QString& message) {
 }
 
 void TDBGridEh::SaveLayout(Variant& bytes) {
-    for (std::size_t i = 0; i < columns_.size(); ++i) columns_[i]->Width = columnWidth(static_cast<int>(i));
+    // A hidden column shows no width; it keeps the one it had.
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (!isColumnHidden(static_cast<int>(i))) columns_[i]->Width = columnWidth(static_cast<int>(i));
     if (layout_.isEmpty()) {
         bytes = Variant(orvex::ByteArray{});
         return;

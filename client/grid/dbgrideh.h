@@ -63,6 +63,9 @@ public:
     void PostRecord();
     void GetFieldValue(const QString& fieldName, orvex::Variant& value) const;
     void SetFieldValue(const QString& fieldName, const orvex::Variant& value);
+    // Whether a field may be changed: exactly when the record set has a column for it, whatever
+    // read-only marks say.
+    bool FieldCanModify(const QString& fieldName) const { return records_.findField(fieldName.toStdString()) >= 0; }
 
     // Record sets handed out: detached copies in the grid's order.
     void GetDataNode(orvex::Variant& recordset) const;

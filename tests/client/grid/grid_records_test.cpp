@@ -130,6 +130,8 @@ TEST_F(GridRecords, AppendReplaceAndFieldAccess) {
     EXPECT_EQ(v, Variant("Dora"));
     EXPECT_THROW(grid.SetFieldValue("code", Variant("no number")), orvex::RecordsetError);
     EXPECT_THROW(grid.SetFieldValue("nosuch", Variant(1)), orvex::RecordsetError);
+    EXPECT_TRUE(grid.FieldCanModify("NAME"));
+    EXPECT_FALSE(grid.FieldCanModify("nosuch"));
     grid.GetFieldValue("code", v);
     EXPECT_EQ(v, Variant(41));
 }

@@ -101,6 +101,7 @@ TEST(GridLayout, SaveKeepsTheDeclarationEncodingAndUnknownElements) {
     EXPECT_TRUE(text.contains("<sumflag>平均</sumflag>"));
     EXPECT_TRUE(text.contains("<sumstr>  合计：  </sumstr>"));  // not the grid's to rewrite
     EXPECT_TRUE(text.contains("<usesumrow>假</usesumrow>"));
+    EXPECT_TRUE(text.contains("<width>40</width>"));  // the hidden column keeps its width
 
     // The saved bytes load again to the same grid, heads' prefixes not doubled.
     TOVDBGrids again;
@@ -109,6 +110,7 @@ TEST(GridLayout, SaveKeepsTheDeclarationEncodingAndUnknownElements) {
     EXPECT_EQ(again.Column(1)->TitleCaption, "人员|基本|代码");
     EXPECT_EQ(again.Column(3)->FooterValueType, fvtAvg);
     EXPECT_FALSE(again.Column(0)->Visible);
+    EXPECT_EQ(again.Column(0)->Width, 40);
 }
 
 TEST(GridLayout, ChangingOneWidthChangesOnlyThatChild) {
