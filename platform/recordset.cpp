@@ -1,6 +1,8 @@
 #include "platform/recordset.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "platform/codepage.h"
@@ -364,6 +366,125 @@ bool Recordset::locate(const std::vector<std::string>& fieldNames, const std::ve
         }
     }
     return false;
+}
+
+namespace {
+
+// Whether the value is already what the field stores, so that converting would only copy it.
+bool storedAsIs(const FieldDef& field, const Variant& value) {
+    if (value.isNull()) return true;
+    if (isTextType(field.type)) {
+        if (!value.isText() || !codepage::isValidUtf8(value.text())) return false;
+        if (field.definedSize <= 0 || field.definedSize == kLongFieldSize) return true;
+        // A wide field counts characters, never more than the UTF-8 bytes; others count GBK bytes.
+        const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
+                          field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
+        return wide && value.text().size() <= static_cast<std::size_t>(field.definedSize);
+    }
+    switch (field.type) {
+        case AdoType::adInteger: return value.type() == VarType::Int32;
+        case AdoType::adDouble: return value.type() == VarType::Double;
+        case AdoType::adBoolean: return value.type() == VarType::Boolean;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void Recordset::appendRow(std::vector<Variant>&& values) {
+    requireOpen();
+    if (values.size() != fields_.size())
+        throw RecordsetError("A row of " + std::to_string(values.size()) + " values does not fit " +
+                             std::to_string(fields_.size()) + " fields");
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!storedAsIs(fields_[i], values[i])) values[i] = convertForField(fields_[i], values[i]);
+    postIfEditing();
+    std::move(values.begin(), values.end(), std::back_inserter(cells_));
+    position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
+    if (std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return !f.nullable; })) {
+        state_ = State::Insert;
+        post();
+    }
+}
+
+void Recordset::appendRowsFrom(const Recordset& source,
+                               const std::vector<std::pair<std::size_t, std::size_t>>& mapping,
+                               const std::vector<std::pair<std::size_t, Variant>>& constants) {
+    requireOpen();
+    postIfEditing();
+    const std::size_t width = fields_.size();
+    for (const auto& [from, to] : mapping)
+        if (from >= source.fieldCount() || to >= width) throw RecordsetError("A field mapping names no field");
+    std::vector<Variant> fixed(width, Variant::null());
+    for (const auto& [field, value] : constants) {
+        if (field >= width) noSuchField(field);
+        fixed[field] = convertForField(fields_[field], value);
+    }
+    // Texts of a record set's text field are valid UTF-8 already: its fields convert on entry.
+    std::vector<bool> validText(mapping.size());
+    for (std::size_t m = 0; m < mapping.size(); ++m) validText[m] = isTextType(source.fields_[mapping[m].first].type);
+    std::vector<std::size_t> required;
+    for (std::size_t i = 0; i < width; ++i)
+        if (!fields_[i].nullable) required.push_back(i);
+    const std::size_t rows = source.recordCount();
+    const std::size_t needed = cells_.size() + rows * width;
+    if (needed > cells_.capacity()) cells_.reserve(std::max(needed, cells_.capacity() * 2));
+    // Where each field's value comes from (a source field, or the fixed value), and how a value
+    // already in the stored form is recognised without converting, decided once per field.
+    enum class Take : std::uint8_t { Fixed, TextAsIs, Int32, Double, Boolean, Check };
+    struct Plan {
+        Take take = Take::Fixed;
+        std::size_t from = 0;
+    };
+    std::vector<Plan> plans(width);
+    for (std::size_t m = 0; m < mapping.size(); ++m) {
+        const auto [from, to] = mapping[m];
+        const FieldDef& field = fields_[to];
+        const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
+                          field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
+        const bool unlimited = field.definedSize <= 0 || field.definedSize == kLongFieldSize;
+        Take take = Take::Check;
+        if (isTextType(field.type) && validText[m] && (unlimited || wide)) take = Take::TextAsIs;
+        else if (field.type == AdoType::adInteger) take = Take::Int32;
+        else if (field.type == AdoType::adDouble) take = Take::Double;
+        else if (field.type == AdoType::adBoolean) take = Take::Boolean;
+        plans[to] = {take, from};
+    }
+    const auto asIs = [](const Plan& plan, const FieldDef& field, const Variant& value) {
+        if (value.isNull()) return true;
+        switch (plan.take) {
+            case Take::TextAsIs: {
+                const std::string* text = value.textIf();
+                return text && (field.definedSize <= 0 || field.definedSize == kLongFieldSize ||
+                                text->size() <= static_cast<std::size_t>(field.definedSize));
+            }
+            case Take::Int32: return value.type() == VarType::Int32;
+            case Take::Double: return value.type() == VarType::Double;
+            case Take::Boolean: return value.type() == VarType::Boolean;
+            default: return storedAsIs(field, value);
+        }
+    };
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::size_t start = cells_.size();
+        try {
+            for (std::size_t to = 0; to < width; ++to) {
+                const Plan& plan = plans[to];
+                if (plan.take == Take::Fixed) {
+                    cells_.push_back(fixed[to]);
+                    continue;
+                }
+                const Variant& value = source.cell(row, plan.from);
+                if (asIs(plan, fields_[to], value)) cells_.push_back(value);
+                else cells_.push_back(convertForField(fields_[to], value));
+            }
+            for (std::size_t i : required)
+                if (cells_[start + i].isNull()) throw RecordsetError("Field " + fields_[i].name + " cannot be Null");
+        } catch (...) {
+            cells_.resize(start);
+            throw;
+        }
+    }
+    if (recordCount() > 0) position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
 }
 
 }  // namespace orvex

@@ -132,6 +132,17 @@ public:
     // Appends a whole row given in field order, converting each value, and makes it current.
     void appendRow(std::initializer_list<Variant> values);
     void appendRow(const std::vector<Variant>& values);
+    // As above, but takes the values over: a value already in the form its field stores is moved
+    // in rather than copied, which is what bulk loads want.
+    void appendRow(std::vector<Variant>&& values);
+
+    // Appends every row of `source`: for each (from, to) of `mapping`, source field `from` goes
+    // into field `to`, converted where it is not already stored as this set stores it; each
+    // (field, value) of `constants` is set in every new row; other fields are Null. A value that
+    // does not fit throws RecordsetError, leaving the rows appended before it. The last new row
+    // becomes current.
+    void appendRowsFrom(const Recordset& source, const std::vector<std::pair<std::size_t, std::size_t>>& mapping,
+                        const std::vector<std::pair<std::size_t, Variant>>& constants = {});
 
     // Finds the first row, from the start, whose fields equal the values (texts compared exactly,
     // or without regard to case, or as a prefix); makes it current and returns true, or returns

@@ -124,6 +124,8 @@ public:
 
     // Direct access; each requires the matching kind.
     const std::string& text() const;
+    // The text when the value is one, otherwise null; inline for loops over many cells.
+    const std::string* textIf() const noexcept { return std::get_if<std::string>(&storage_); }
     const ByteArray& bytes() const;
     std::shared_ptr<Recordset> recordset() const;
     std::int64_t integer() const;  // any integer width except UInt64 above INT64_MAX

@@ -1,0 +1,201 @@
+// The data grid with 100,000 rows of 10 columns: loading the decoded record set into the grid,
+// sorting by a text column and filtering, each timed next to a plain C++ baseline doing the same
+// work in the same run. Each benchmark reports "ratio" = grid time / baseline time.
+// Run: QT_QPA_PLATFORM=offscreen build/bin/grid_bench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+#include <QApplication>
+
+#include "client/grid/ovdbgrids.h"
+#include "platform/formats.h"
+#include "platform/recordset.h"
+#include "platform/recordset_view.h"
+
+using namespace orvex;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// The record set a grid query returns, decoded: rows in random name order, a tenth with an "x".
+const std::shared_ptr<Recordset>& sample() {
+    static const std::shared_ptr<Recordset> rs = [] {
+        auto r = std::make_shared<Recordset>(std::vector<FieldDef>{
+            {"rid", AdoType::adInteger, 4}, {"code", AdoType::adInteger, 4}, {"name", AdoType::adVarChar, 60},
+            {"kind", AdoType::adVarChar, 10}, {"amount", AdoType::adDouble, 8}, {"quantity", AdoType::adInteger, 4},
+            {"created", AdoType::adVarChar, 10}, {"memo", AdoType::adVarChar, 60}, {"orderno", AdoType::adInteger, 4},
+            {"remark", AdoType::adVarChar, 60}});
+        std::mt19937 random(42);
+        const char letters[] = "abcdefghijklmnopqrstuvwyz";  // no x: only the tenth below has one
+        for (int i = 0; i < kRows; ++i) {
+            std::string name;
+            for (int k = 0; k < 8; ++k) name += letters[random() % 25];
+            if (i % 10 == 0) name[random() % 8] = 'x';
+            r->appendRow({i + 1, static_cast<int>(random() % 1000), name, "普通", i * 1.25, i % 97, "2026-01-01",
+                          "备注 " + std::to_string(i), i, i % 5 == 0 ? Variant::null() : Variant("remark")});
+        }
+        r->first();
+        return r;
+    }();
+    return rs;
+}
+
+Variant gridLayout() {
+    static const char* const kColumns[][2] = {
+        {"rid", "整形"}, {"code", "整形"}, {"name", "字符串"}, {"kind", "字符串"}, {"amount", "浮点"},
+        {"quantity", "整形"}, {"created", "日期"}, {"memo", "字符串"}, {"orderno", "整形"}, {"remark", "字符串"}};
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><grid><columns>";
+    for (const auto& c : kColumns)
+        xml += std::string("<c><name>") + c[0] + "</name><label>" + c[0] + "</label><datatype>" + c[1] +
+               "</datatype><length>60</length><field>t." + c[0] + "</field></c>";
+    xml += "</columns></grid>";
+    return Variant(ByteArray(xml.begin(), xml.end()));
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Times the grid's work with manual time and the baseline beside it, and reports their ratio.
+template <class Prepare, class Grid, class Baseline>
+void measure(benchmark::State& state, Prepare prepare, Grid grid, Baseline baseline) {
+    double gridTotal = 0, baselineTotal = 0;
+    for (auto _ : state) {
+        prepare();
+        auto t0 = Clock::now();
+        baseline();
+        auto t1 = Clock::now();
+        grid();
+        auto t2 = Clock::now();
+        baselineTotal += seconds(t1 - t0);
+        gridTotal += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["baseline_ms"] = baselineTotal * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = gridTotal / baselineTotal;
+}
+
+void BM_Load(benchmark::State& state) {
+    TOVDBGrids grid;
+    grid.LoadLayout(gridLayout());
+    const Variant data(sample());
+    const Recordset& source = *sample();
+    std::vector<Variant> copy;
+    copy.reserve(source.recordCount() * source.fieldCount());
+    measure(
+        state,
+        [&] {
+            grid.RebuildDataSet();
+            copy.clear();  // keeps the capacity: the baseline pays for copying only
+        },
+        [&] { grid.LoadRecords(data); },
+        [&] {  // copying the cells
+            for (std::size_t row = 0; row < source.recordCount(); ++row)
+                for (std::size_t f = 0; f < source.fieldCount(); ++f) copy.push_back(source.cell(row, f));
+            benchmark::DoNotOptimize(copy.data());
+        });
+    if (grid._RowCount() != kRows) state.SkipWithError("the grid did not load every row");
+}
+
+void BM_SortByText(benchmark::State& state) {
+    TOVDBGrids grid;
+    grid.LoadLayout(gridLayout());
+    grid.LoadRecords(Variant(sample()));
+    std::vector<std::string> names, sorted;
+    for (std::size_t row = 0; row < sample()->recordCount(); ++row) names.push_back(sample()->cell(row, 2).text());
+    measure(
+        state,
+        [&] {
+            grid.ClearSortMarks();
+            grid.Column(2)->OrderFlag = smUpEh;
+            sorted = names;
+        },
+        [&] { grid.ApplyColumnsSort(); },
+        [&] {  // std::stable_sort of the same values with the same comparison
+            std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return a < b; });
+            benchmark::DoNotOptimize(sorted.data());
+        });
+    if (grid.GetSort() != "name ASC ") state.SkipWithError("the grid did not sort");
+}
+
+// The filter's baseline: the same predicate tested in a loop over plain vectors of the values.
+class FilterBaseline {
+public:
+    FilterBaseline() {
+        for (std::size_t row = 0; row < sample()->recordCount(); ++row) {
+            names_.push_back(sample()->cell(row, 2).text());
+            codes_.push_back(sample()->cell(row, 1).toInt32());
+        }
+        passing_.reserve(names_.size());
+    }
+    void clear() { passing_.clear(); }
+    void run() {
+        for (std::uint32_t row = 0; row < names_.size(); ++row)
+            if (names_[row].find('x') != std::string::npos && codes_[row] > 100) passing_.push_back(row);
+        benchmark::DoNotOptimize(passing_.data());
+    }
+    std::size_t passing() const { return passing_.size(); }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<int> codes_;
+    std::vector<std::uint32_t> passing_;
+};
+
+const char* const kFilter = "name like '%x%' and code > 100";
+
+void BM_Filter(benchmark::State& state) {
+    TOVDBGrids grid;
+    grid.LoadLayout(gridLayout());
+    grid.LoadRecords(Variant(sample()));
+    grid.SetFiltered(true);
+    FilterBaseline baseline;
+    measure(
+        state,
+        [&] {
+            grid.SetFilter("");
+            baseline.clear();
+        },
+        [&] { grid.SetFilter(kFilter); }, [&] { baseline.run(); });
+    if (static_cast<std::size_t>(grid._RowCount()) != baseline.passing())
+        state.SkipWithError("the grid filtered differently");
+}
+
+// The same filter on the record set view alone, to tell its share from the display's.
+void BM_FilterViewOnly(benchmark::State& state) {
+    RecordsetView view(sample()->fields());
+    std::vector<std::pair<std::size_t, std::size_t>> all;
+    for (std::size_t f = 0; f < sample()->fieldCount(); ++f) all.emplace_back(f, f);
+    view.appendRowsFrom(*sample(), all);
+    view.setFiltered(true);
+    FilterBaseline baseline;
+    measure(
+        state,
+        [&] {
+            view.setFilter("");
+            baseline.clear();
+        },
+        [&] { view.setFilter(kFilter); }, [&] { baseline.run(); });
+    if (view.recordCount() != baseline.passing()) state.SkipWithError("the view filtered differently");
+}
+
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_FilterViewOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

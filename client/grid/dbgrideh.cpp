@@ -1,0 +1,292 @@
+#include "client/grid/dbgrideh.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+using orvex::AdoType;
+using orvex::FieldDef;
+using orvex::Variant;
+
+TDBGridEh::TDBGridEh(QWidget* parent) : TCustomDBGridEh(parent) {}
+
+// ---- Layout ----
+
+void TDBGridEh::LoadLayout(const Variant& bytes) {
+    try {
+        if (!bytes.isByteArray()) throw GridLayoutDocument::Error("布局数据不是字节数组");
+        const auto& raw = bytes.bytes();
+        layout_.load(QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size())));
+        LayoutSettings settings;
+        readLayout(layout_, columns_, settings);
+        useSumRow_ = settings.sumRowFlag;  // the flag only; queryview's word switches the footer
+        sqlTemplate_ = settings.sqlTemplate;
+        if (settings.useSumRow) set_UseSumRow(*settings.useSumRow);
+        queryAfterInit_ = settings.queryAfterInit;
+        if (settings.useEmptyRow) model_->setEmptyRow(*settings.useEmptyRow);
+        useMultiTitle_ = true;
+        if (InitRecordMode == irmCopy) {
+            records_.reset(fieldDefs());
+            auto defs = fieldDefs();
+            copies_ = orvex::Recordset(defs);
+            copies_.appendRow(std::vector<Variant>(defs.size(), Variant::null()));
+        }
+        events_.Clear();
+        for (const auto& entry : settings.navigate) {
+            TOVEvent& event = events_.Add();
+            event.PgmLabel = entry.label;
+            event.PgmName = entry.program;
+            event.PgmParam = entry.argument;
+        }
+        _NavMuVisible = events_.Count() > 0;
+        model_->columnsChanged();
+        applyColumnsToView();
+        if (queryAfterInit_ && _OnQueryAfterInit) _OnQueryAfterInit(this);
+    } catch (const std::exception& e) {
+        failLayout(QString::fromUtf8(e.what()));
+    }
+}
+
+void TDBGridEh::failLayout(const QString& message) {
+    columns_.clear();
+    records_.close();
+    copies_ = orvex::Recordset();
+    events_.Clear();
+    model_->columnsChanged();
+    if (_OnXMLInitError) _OnXMLInitError(this, message);
+}
+
+void TDBGridEh::SaveLayout(Variant& bytes) {
+    // A hidden column shows no width; it keeps the one it had.
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (!isColumnHidden(static_cast<int>(i))) columns_[i]->Width = columnWidth(static_cast<int>(i));
+    if (layout_.isEmpty()) {
+        bytes = Variant(orvex::ByteArray{});
+        return;
+    }
+    writeLayout(layout_, columns_, useSumRow_);
+    const QByteArray out = layout_.save();
+    bytes = Variant(orvex::ByteArray(out.begin(), out.end()));
+}
+
+void TDBGridEh::applyColumnsToView() {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        setColumnWidth(static_cast<int>(i), columns_[i]->Width);
+        setColumnHidden(static_cast<int>(i), !columns_[i]->Visible);
+    }
+}
+
+void TDBGridEh::columnMoved(int from, int to) {
+    // The model keeps columns in grid order, so the header goes back to identity and the column
+    // and its layout element move instead; the n-th element then always describes the n-th column.
+    QHeaderView* header = horizontalHeader();
+    header->blockSignals(true);
+    header->moveSection(to, from);
+    header->blockSignals(false);
+    if (from == to || from < 0 || to < 0 || from >= ColumnCount() || to >= ColumnCount()) return;
+    auto moving = std::move(columns_[static_cast<std::size_t>(from)]);
+    columns_.erase(columns_.begin() + from);
+    columns_.insert(columns_.begin() + to, std::move(moving));
+    if (!layout_.isEmpty()) {
+        QDomElement parent = layout_.child(layout_.root(), "columns");
+        QList<QDomElement> elements = childElements(parent);
+        if (from < elements.size() && to < elements.size()) {
+            QDomElement element = elements[from];
+            parent.removeChild(element);
+            elements.removeAt(from);
+            if (to < elements.size()) parent.insertBefore(element, elements[to]);
+            else parent.appendChild(element);
+        }
+    }
+    model_->columnsChanged();
+    applyColumnsToView();
+    syncCurrentRow();
+}
+
+// ---- Query text ----
+
+QString TDBGridEh::_SQLStr() const { return buildGridSql(sqlTemplate_, columns_, InitRecordMode, attachedWhere_); }
+
+void TDBGridEh::SetColumnParam(const QString& fieldName, const Variant& value) {
+    if (value.isEmpty() || value.isNull()) return;
+    if (value.isText() && value.text().empty()) return;
+    for (auto& column : columns_) {
+        if (column->FieldName.compare(fieldName, Qt::CaseInsensitive) != 0 || column->QueryWhere.isEmpty()) continue;
+        column->Param = columnCondition(*column, value);
+        return;
+    }
+}
+
+void TDBGridEh::ClearColumnParams() {
+    for (auto& column : columns_) column->Param.clear();
+    attachedWhere_.clear();
+}
+
+// ---- Field definitions ----
+
+std::vector<FieldDef> TDBGridEh::fieldDefs() const {
+    std::vector<FieldDef> defs;
+    for (const auto& column : columns_) {
+        const std::string name = column->FieldName.toStdString();
+        if (std::any_of(defs.begin(), defs.end(), [&](const FieldDef& d) { return d.name == name; })) continue;
+        FieldDef def{name, AdoType::adVarWChar, 0, true};
+        switch (column->DataType) {
+            case 0: case 2: case 4: case 5: def.type = AdoType::adInteger; break;
+            case 8: case 11: def.type = AdoType::adDouble; break;
+            case 9: def.type = AdoType::adBoolean; break;
+            case 12: def.type = AdoType::adLongVarBinary; break;
+            case 13: def.type = AdoType::adLongVarWChar; break;
+            default: def.type = AdoType::adVarWChar; def.definedSize = std::max(0, column->Length);
+        }
+        defs.push_back(def);
+    }
+    return defs;
+}
+
+int TDBGridEh::checkField() const {
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i]->ColumnType == ctSelected) return model_->fieldOf(static_cast<int>(i));
+    return -1;
+}
+
+// ---- Sorting ----
+
+void TDBGridEh::resortKeeping(const std::string& sort) {
+    std::vector<orvex::RecordsetView::Bookmark> selected;
+    for (int i = 0; i < SelectedCount(); ++i) selected.push_back(SelectedBookmark(i));
+    const std::size_t number = records_.recNo();
+    records_.setSort(sort);
+    records_.setRecNo(number);
+    model_->reload();
+    for (auto mark : selected)
+        if (auto row = records_.viewRowOf(mark))
+            selectionModel()->select(model_->index(static_cast<int>(*row), 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    syncCurrentRow();
+}
+
+void TDBGridEh::titleClicked(int index) {
+    if (index < 0 || index >= ColumnCount()) return;
+    TColumnEh& column = *Column(index);
+    if (column.IsCheckColumn()) {
+        const bool check = !checkAll_;
+        checkAll_ = !checkAll_;
+        if (!records_.isOpen()) return;
+        const bool was = refresh_;
+        set_Refresh(false);
+        const std::size_t number = records_.recNo();
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const int field = model_->fieldOf(static_cast<int>(c));
+            if (columns_[c]->ColumnType == ctSelected && field >= 0) setChecked(static_cast<std::size_t>(field), check);
+        }
+        records_.setRecNo(number);
+        set_Refresh(was);
+        model_->reload();
+        syncCurrentRow();
+        return;
+    }
+    const int field = model_->fieldOf(index);
+    if (field < 0 || orvex::isBinaryType(records_.fields()[static_cast<std::size_t>(field)].type)) return;
+    const TSortMarkerEh next = column.OrderFlag == smNoneEh ? smUpEh : column.OrderFlag == smUpEh ? smDownEh : smNoneEh;
+    for (auto& c : columns_) c->OrderFlag = c->SortMarker = smNoneEh;
+    column.OrderFlag = column.SortMarker = next;
+    emit model_->headerDataChanged(Qt::Horizontal, 0, ColumnCount() - 1);
+    if (!records_.isOpen() || records_.recordCount() == 0) return;
+    const std::string name = column.FieldName.toStdString();
+    resortKeeping(next == smUpEh ? name + " ASC" : next == smDownEh ? name + " DESC" : std::string());
+}
+
+void TDBGridEh::ApplyColumnsSort() {
+    std::string sort;
+    for (const auto& c : columns_) {
+        if (c->OrderFlag == smNoneEh || c->DataType == 12) continue;
+        if (!sort.empty()) sort += ",";
+        sort += c->FieldName.toStdString() + " " + (c->OrderFlag == smUpEh ? "ASC " : "DESC ");
+    }
+    if (records_.isOpen() && records_.recordCount() > 0) resortKeeping(sort);
+    emit model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, ColumnCount() - 1));
+    raiseDataScroll();
+}
+
+void TDBGridEh::ClearSortMarks() {
+    for (auto& c : columns_) c->OrderFlag = c->SortMarker = smNoneEh;
+    if (records_.isOpen()) resortKeeping({});
+    emit model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, ColumnCount() - 1));
+}
+
+// ---- Filter ----
+
+void TDBGridEh::SetFilter(const QString& filter) {
+    if (!records_.isOpen()) return;
+    records_.setFilter(filter.toStdString());
+    model_->reload();
+    syncCurrentRow();
+    raiseDataScroll();
+}
+
+void TDBGridEh::SetFiltered(bool on) {
+    if (!records_.isOpen()) return;
+    const bool changed = on != records_.filtered();
+    records_.setFiltered(on);
+    model_->reload();
+    syncCurrentRow();
+    if (changed) raiseDataScroll();
+}
+
+// ---- Position and selection ----
+
+void TDBGridEh::gotoAndSelect(std::size_t number) {
+    if (!records_.isOpen() || !records_.setRecNo(number)) return;
+    rowIsEmpty_ = false;
+    clearSelection();
+    syncCurrentRow();
+    if (refresh_ && model_->columnCount() > 0)
+        selectionModel()->select(model_->index(static_cast<int>(number) - 1, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    raiseDataScroll();
+}
+
+void TDBGridEh::set_row(int number) {
+    if (number < 1) return;
+    gotoAndSelect(static_cast<std::size_t>(number));
+}
+
+int TDBGridEh::SelectedCount() const {
+    int count = 0;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        count += index.row() < static_cast<int>(records_.recordCount());
+    return count;
+}
+
+orvex::RecordsetView::Bookmark TDBGridEh::SelectedBookmark(int i) const {
+    // The selection list is ordered by bookmark, that is by the order the rows were added.
+    std::vector<orvex::RecordsetView::Bookmark> marks;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (index.row() < static_cast<int>(records_.recordCount()))
+            marks.push_back(records_.bookmarkAt(static_cast<std::size_t>(index.row())));
+    std::sort(marks.begin(), marks.end());
+    return i >= 0 && i < static_cast<int>(marks.size()) ? marks[static_cast<std::size_t>(i)] : 0;
+}
+
+bool TDBGridEh::GotoBookmark(orvex::RecordsetView::Bookmark mark) {
+    if (!records_.gotoBookmark(mark)) return false;
+    rowIsEmpty_ = false;
+    syncCurrentRow();
+    raiseDataScroll();
+    return true;
+}
+
+bool TDBGridEh::Locate(const QString& fieldName, const Variant& value) {
+    if (!records_.isOpen() || !records_.locate(fieldName.toStdString(), value)) return false;
+    rowIsEmpty_ = false;
+    syncCurrentRow();
+    raiseDataScroll();
+    return true;
+}
+
+void TDBGridEh::RunNavigateEntry(int index) {
+    if (index < 0 || index >= events_.Count()) return;
+    const TOVEvent& entry = events_[index];
+    if (_OnNavigate && !entry.PgmName.isEmpty()) _OnNavigate(this, entry.PgmLabel, entry.PgmName, entry.PgmParam);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+#include "client/grid/custom_dbgrideh.h"
+#include "client/grid/grid_sql.h"
+#include "client/grid/layout_document.h"
+#include "platform/recordset.h"
+#include "platform/variant.h"
+
+using TSortChangedEvent = std::function<void(QObject* sender, const QString& colName, TSortMarkerEh sortMark)>;
+using TNavigateEvent =
+    std::function<void(QObject* sender, const QString& pgmLabel, const QString& pgmName, const QString& pgmPara)>;
+using TXMLInitErrEvent = std::function<void(QObject* sender, const QString& errorMessage)>;
+
+// The data grid's own layer: the layout document, the query text, the grid's own record set and a
+// second one for copies of chosen rows, and the row operations the windows call. The grid never
+// changes data on a server; windows make the call and then apply the change here. Errors of the
+// record set (a value that does not fit a field) propagate as orvex::RecordsetError, with the
+// display released. Main thread only.
+class TDBGridEh : public TCustomDBGridEh {
+    Q_OBJECT
+public:
+    explicit TDBGridEh(QWidget* parent = nullptr);
+
+    TInitRecordMode InitRecordMode = irmCopy;
+
+    // Layout: the bytes as a byte-array variant. A layout that cannot be read raises
+    // _OnXMLInitError and leaves the grid without columns and inactive; nothing is thrown.
+    void LoadLayout(const orvex::Variant& bytes);
+    void SaveLayout(orvex::Variant& bytes);
+
+    // Query text.
+    QString _SQLStr() const;
+    void set_SQLStr(const QString& sqlTemplate) { sqlTemplate_ = sqlTemplate; }
+    void set_AttachhWhere(const QString& where) { attachedWhere_ = where; }
+    // Sets the named column's condition from its template; an empty or null value keeps the old
+    // one. Throws ColumnParamError (and changes nothing) for a number column given no number.
+    void SetColumnParam(const QString& fieldName, const orvex::Variant& value);
+    void ClearColumnParams();
+
+    // Records.
+    bool RebuildDataSet();
+    // Throws std::invalid_argument "传入数据集错误!　请检查!" for a variant that holds no record set.
+    void LoadRecords(const orvex::Variant& recordset);
+    bool AppendRecords(const orvex::Variant& recordset);
+    bool ReplaceRecord(const orvex::Variant& recordset, int recordNumber);
+    void DeleteRecord(int recordNumber);
+    bool DeleteCheckedRecords();
+    void MoveRecordUp();
+    void MoveRecordDown();
+    bool CanMoveUp() const;
+    bool CanMoveDown() const;
+    void NextRecord();
+    void GoNext() { NextRecord(); }
+    void PriorRecord();
+    void FirstRecord();
+    void LastRecord();
+    void NewRecord();
+    void PostRecord();
+    void GetFieldValue(const QString& fieldName, orvex::Variant& value) const;
+    void SetFieldValue(const QString& fieldName, const orvex::Variant& value);
+    // Whether a field may be changed: exactly when the record set has a column for it, whatever
+    // read-only marks say.
+    bool FieldCanModify(const QString& fieldName) const { return records_.findField(fieldName.toStdString()) >= 0; }
+
+    // Record sets handed out: detached copies in the grid's order.
+    void GetDataNode(orvex::Variant& recordset) const;
+    void GetSelectedRecords(orvex::Variant& recordset);
+    void GetCheckedRecords(orvex::Variant& recordset);
+
+    // The local filter and its state. SetFilter throws orvex::RecordsetError on a text that does
+    // not parse, leaving the filter as it was.
+    QString GetFilter() const { return QString::fromStdString(records_.filter()); }
+    void SetFilter(const QString& filter);
+    bool GetFiltered() const { return records_.filtered(); }
+    void SetFiltered(bool on);
+    QString GetSort() const { return QString::fromStdString(records_.sort()); }
+
+    int _row() const { return records_.isOpen() ? static_cast<int>(records_.recNo()) : 0; }
+    void set_row(int number);
+    int _RowCount() const { return records_.isOpen() ? static_cast<int>(records_.recordCount()) : 0; }
+
+    // Multi-selection by bookmark, and moving to a bookmark or to a row found by one field.
+    int SelectedCount() const;
+    orvex::RecordsetView::Bookmark SelectedBookmark(int i) const;
+    orvex::RecordsetView::Bookmark Bookmark() const { return records_.bookmark(); }
+    bool GotoBookmark(orvex::RecordsetView::Bookmark mark);
+    bool Locate(const QString& fieldName, const orvex::Variant& value);
+
+    // Column menu actions (the menus call them).
+    void ApplyColumnsSort();
+    void ClearSortMarks();
+    bool CheckAllToggle() const { return checkAll_; }
+
+    const TOVDBGEvents& NavigateEvents() const { return events_; }
+    void RunNavigateEntry(int index);
+    const orvex::Recordset& SecondRecordset() const { return copies_; }
+
+    TNotifyEvent _OnDelRecord, _OnCopyRecord, _OnMoveUp, _OnMoveDown, _OnFormatSave, _OnQueryAfterInit;
+    TSortChangedEvent _OnSortChanged;
+    TNavigateEvent _OnNavigate;
+    TXMLInitErrEvent _OnXMLInitError;
+
+protected:
+    void titleClicked(int column) override;
+    void columnMoved(int from, int to) override;
+
+private:
+    std::vector<orvex::FieldDef> fieldDefs() const;
+    int checkField() const;  // the check column's field in the record set, -1 without one
+    void setChecked(std::size_t field, bool on);
+    void gotoAndSelect(std::size_t number);
+    void applyColumnsToView();  // after columns change: header widths, visibility
+    void resortKeeping(const std::string& sort);
+    void fillCopies(const std::vector<std::size_t>& viewRows);
+    void appendFrom(const orvex::Recordset& source, bool blobOnlyWhenGiven);
+    void failLayout(const QString& message);
+
+    GridLayoutDocument layout_;
+    QString sqlTemplate_;
+    QString attachedWhere_;
+    bool queryAfterInit_ = false;
+    bool checkAll_ = false;
+    orvex::Recordset copies_;
+    TOVDBGEvents events_{this};
+};

@@ -1,0 +1,110 @@
+#include "client/grid/grid_model.h"
+
+GridModel::GridModel(orvex::RecordsetView& records, const GridColumns& columns, QObject* parent)
+    : QAbstractTableModel(parent), records_(records), columns_(columns) {}
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return static_cast<int>(records_.recordCount()) + (emptyRow_ ? 1 : 0);
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QString GridModel::displayText(const orvex::Variant& value) {
+    if (value.isNull() || value.isEmpty() || value.isByteArray()) return {};
+    if (value.isText()) return QString::fromStdString(value.text());
+    try {
+        return QString::fromStdString(value.toText());
+    } catch (const orvex::VariantError&) {
+        return {};
+    }
+}
+
+bool GridModel::isChecked(const orvex::Variant& value) {
+    if (value.type() == orvex::VarType::Boolean) return value.boolean();
+    return value.isText() && value.text() == "-1";
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    const int row = index.row();
+    if (!index.isValid() || row >= static_cast<int>(records_.recordCount())) return {};  // the empty row
+    if (counting_) touched_.insert(row);
+    const TColumnEh& column = *columns_[static_cast<std::size_t>(index.column())];
+    const int field = fieldOf_[static_cast<std::size_t>(index.column())];
+    switch (role) {
+        case Qt::DisplayRole:
+            if (column.ColumnType == ctIndent) return row + 1;
+            if (field < 0 || column.Checkboxes) return {};
+            return displayText(records_.cellAt(static_cast<std::size_t>(row), static_cast<std::size_t>(field)));
+        case Qt::CheckStateRole:
+            if (!column.Checkboxes || field < 0) return {};
+            return isChecked(records_.cellAt(static_cast<std::size_t>(row), static_cast<std::size_t>(field)))
+                       ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignVCenter | (column.Alignment == taRightJustify ? Qt::AlignRight
+                                                           : column.Alignment == taCenter   ? Qt::AlignHCenter
+                                                                                            : Qt::AlignLeft));
+        default:
+            return {};
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.row() >= static_cast<int>(records_.recordCount())) return false;
+    const int field = fieldOf(index.column());
+    if (field < 0 || !columns_[static_cast<std::size_t>(index.column())]->Checkboxes) return false;
+    const bool on = value.toInt() == Qt::Checked;
+    const orvex::AdoType type = records_.fields()[static_cast<std::size_t>(field)].type;
+    const std::size_t keep = records_.recNo();
+    records_.setRecNo(static_cast<std::size_t>(index.row()) + 1);
+    if (type == orvex::AdoType::adBoolean) records_.setValue(static_cast<std::size_t>(field), orvex::Variant(on));
+    else if (orvex::isTextType(type)) records_.setValue(static_cast<std::size_t>(field), orvex::Variant(on ? "-1" : "0"));
+    records_.setRecNo(keep);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.isValid() && columns_[static_cast<std::size_t>(index.column())]->Checkboxes) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= static_cast<int>(columns_.size())) return {};
+        const TColumnEh& column = *columns_[static_cast<std::size_t>(section)];
+        if (role == Qt::DisplayRole) {
+            // Multi-row titles show their last row here until the grid draws them itself.
+            QString title = column.TitleCaption.section('|', -1);
+            if (column.SortMarker == smUpEh) title += QStringLiteral(" ▲");
+            else if (column.SortMarker == smDownEh) title += QStringLiteral(" ▼");
+            return title;
+        }
+        if (role == Qt::ToolTipRole) return column.TitleCaption;
+        return {};
+    }
+    if (role == Qt::DisplayRole && section == static_cast<int>(records_.recordCount()) && emptyRow_) return QStringLiteral("*");
+    return {};
+}
+
+void GridModel::columnsChanged() {
+    beginResetModel();
+    fieldOf_.clear();
+    for (const auto& column : columns_) fieldOf_.push_back(records_.findField(column->FieldName.toStdString()));
+    endResetModel();
+}
+
+void GridModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+void GridModel::setEmptyRow(bool on) {
+    if (on == emptyRow_) return;
+    beginResetModel();
+    emptyRow_ = on;
+    endResetModel();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include <QAbstractTableModel>
+
+#include "client/grid/layout_reader.h"
+#include "platform/recordset_view.h"
+
+// The grid's table model: one row per record of the grid's record set view (in its sort and
+// filter order), plus the empty row below them when the grid offers one; one column per grid
+// column. It reads cells on demand only, so a view shows any number of rows at the cost of the
+// visible ones. It never owns the data. Main thread only.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    GridModel(orvex::RecordsetView& records, const GridColumns& columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Call after the columns or the record set's fields changed: maps columns to fields again.
+    void columnsChanged();
+    // Call after rows changed in ways the model was not told of one by one.
+    void reload();
+    void setEmptyRow(bool on);
+    bool emptyRow() const { return emptyRow_; }
+    // The record set field a column shows; -1 when there is none.
+    int fieldOf(int column) const { return column < static_cast<int>(fieldOf_.size()) ? fieldOf_[column] : -1; }
+
+    // Counting the distinct rows whose cells were read, to show that only visible rows are read.
+    void startCountingRows() { counting_ = true; touched_.clear(); }
+    std::size_t touchedRows() const { return touched_.size(); }
+
+    // The display text of a cell of the record set (before the grid's converters).
+    static QString displayText(const orvex::Variant& value);
+    // Whether a check field's value counts as checked: true, or the text "-1".
+    static bool isChecked(const orvex::Variant& value);
+
+private:
+    orvex::RecordsetView& records_;
+    const GridColumns& columns_;
+    std::vector<int> fieldOf_;
+    bool emptyRow_ = false;
+    bool counting_ = false;
+    mutable std::unordered_set<int> touched_;
+};

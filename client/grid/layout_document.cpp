@@ -1,0 +1,83 @@
+#include "client/grid/layout_document.h"
+
+#include <QRegularExpression>
+
+#include "platform/codepage.h"
+
+namespace {
+
+bool isGbFamily(const QString& encoding) {
+    const QString e = encoding.trimmed().toLower();
+    return e == "gb2312" || e == "gbk" || e == "gb18030" || e == "cp936" || e == "x-gbk";
+}
+
+bool isUtf8(const QString& encoding) {
+    const QString e = encoding.trimmed().toLower();
+    return e.isEmpty() || e == "utf-8" || e == "utf8";
+}
+
+}  // namespace
+
+QList<QDomElement> childElements(const QDomElement& parent) {
+    QList<QDomElement> list;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) list.append(e);
+    return list;
+}
+
+void GridLayoutDocument::load(const QByteArray& bytes) {
+    document_ = QDomDocument();
+    encoding_.clear();
+    // The declaration is ASCII in every encoding we read, so it can be looked at before decoding.
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*<\?xml[^>]*\bencoding\s*=\s*["']([A-Za-z0-9._-]+)["'])"));
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(200)));
+    if (match.hasMatch()) encoding_ = match.captured(1);
+
+    QString text;
+    if (isGbFamily(encoding_)) {
+        try {
+            text = QString::fromStdString(orvex::codepage::gbkToUtf8(std::string_view(bytes.constData(), bytes.size())));
+        } catch (const orvex::codepage::CodePageError& e) {
+            throw Error(std::string("布局文件不是 ") + encoding_.toStdString() + " 编码: " + e.what());
+        }
+    } else if (isUtf8(encoding_)) {
+        if (!orvex::codepage::isValidUtf8(std::string_view(bytes.constData(), bytes.size())))
+            throw Error("布局文件不是 UTF-8 编码");
+        text = QString::fromUtf8(bytes);
+    } else {
+        throw Error("布局文件的编码无法读取: " + encoding_.toStdString());
+    }
+    QString message;
+    int line = 0, column = 0;
+    if (!document_.setContent(text, &message, &line, &column)) {
+        document_ = QDomDocument();
+        throw Error(QStringLiteral("布局文件不是有效的 XML: %1 (行 %2, 列 %3)").arg(message).arg(line).arg(column).toStdString());
+    }
+    if (document_.documentElement().isNull()) throw Error("布局文件没有根元素");
+    // The declaration goes back exactly as it came; the document serialises the rest.
+    declaration_.clear();
+    const QDomNode first = document_.firstChild();
+    if (first.isProcessingInstruction() && first.nodeName() == "xml") {
+        const qsizetype end = text.indexOf("?>");
+        declaration_ = text.left(end + 2).trimmed();
+        document_.removeChild(first);
+    }
+}
+
+QByteArray GridLayoutDocument::save() const {
+    const QString text = declaration_.isEmpty() ? document_.toString(2) : declaration_ + "\n" + document_.toString(2);
+    if (isGbFamily(encoding_)) return QByteArray::fromStdString(orvex::codepage::utf8ToGbk(text.toStdString()));
+    return text.toUtf8();
+}
+
+QDomElement GridLayoutDocument::child(QDomElement parent, const QString& name) {
+    QDomElement found = parent.firstChildElement(name);
+    if (found.isNull()) found = parent.appendChild(document_.createElement(name)).toElement();
+    return found;
+}
+
+void GridLayoutDocument::setText(QDomElement parent, const QString& name, const QString& value) {
+    QDomElement element = child(parent, name);
+    while (!element.firstChild().isNull()) element.removeChild(element.firstChild());
+    element.appendChild(document_.createTextNode(value));
+}

@@ -1,0 +1,118 @@
+// The grid's query text: column list, condition and order clauses from a table of layouts and
+// parameters, and the safe forms of column parameters.
+#include "client/grid/grid_sql.h"
+#include "tests/client/grid/grid_fixture.h"
+
+using namespace grid_test;
+using orvex::Variant;
+
+namespace {
+
+QString col(const QString& name, const QString& field, const QString& more = {}) {
+    return "<name>" + name + "</name><field>" + field.toHtmlEscaped() + "</field>" + more;
+}
+
+}  // namespace
+
+TEST(GridSql, TextsForATableOfLayouts) {
+    const QString tpl = "SELECT $Columns FROM t$Wherestr$Orderby";
+    const struct {
+        const char* what;
+        QStringList columns;
+        QString sql;
+        TInitRecordMode mode;
+        QString expected;
+    } cases[] = {
+        {"two data columns, the second ascending",
+         {col("a", "t.a"), col("b", "t.b", "<orderflag>升序</orderflag>")}, tpl, irmCopy,
+         "SELECT t.a AS a,t.b AS b FROM t ORDER BY  t.b ASC"},
+        {"an order flag without field between two sorted columns",
+         {col("a", "t.a", "<orderflag>降序</orderflag>"), col("b", "", "<orderflag>升序</orderflag>"),
+          col("c", "t.c", "<orderflag>升序</orderflag>")},
+         tpl, irmCopy, "SELECT t.a AS a, AS b,t.c AS c FROM t ORDER BY  t.a DESC, t.c ASC"},
+        {"markers in another letter case",
+         {col("a", "t.a", "<orderflag>升序</orderflag>")}, "select $COLUMNS from t$wherestr$ORDERBY", irmCopy,
+         "select t.a AS a from t ORDER BY  t.a ASC"},
+        {"calculated, assembled and extended columns",
+         {col("a", "t.a"), col("s", "t.a+t.b", "<columntype>计算</columntype>"),
+          col("g", "x", "<columntype>组合</columntype>"), col("e", "y", "<columntype>扩展</columntype>")},
+         tpl, irmCopy, "SELECT t.a AS a,s = t.a+t.b FROM t"},
+        {"check and number columns are not queried when copying",
+         {col("chk", "", "<columntype>选中</columntype>"), col("a", "t.a"), col("n", "", "<columntype>序号</columntype>")},
+         tpl, irmCopy, "SELECT t.a AS a FROM t"},
+        {"when cloning they take the first text column's field",
+         {col("chk", "", "<columntype>选中</columntype>"), col("a", "t.a"), col("b", "t.b", "<datatype>字符串</datatype>"),
+          col("n", "t.rid", "<columntype>序号</columntype>")},
+         tpl, irmClone, "SELECT  t.b AS chk,t.a AS a,t.b AS b, t.rid AS n FROM t"},
+        {"or the last column's field when there is no text column",
+         {col("chk", "", "<columntype>选中</columntype>"), col("a", "t.a"), col("z", "t.z")}, tpl, irmClone,
+         "SELECT  t.z AS chk,t.a AS a,t.z AS z FROM t"},
+        {"no markers at all", {col("a", "t.a")}, "SELECT 1", irmCopy, "SELECT 1"},
+    };
+    for (const auto& c : cases) {
+        TOVDBGrids grid;
+        grid.InitRecordMode = c.mode;
+        grid.LoadLayout(layout(c.columns, c.sql));
+        EXPECT_EQ(grid._SQLStr(), c.expected) << c.what;
+    }
+}
+
+TEST(GridSql, ConditionsFromParametersAndTheAttachedCondition) {
+    const QStringList columns = {
+        col("rid", "o.rid", "<datatype>整形</datatype><querywhere>o.rid = $Columnparam</querywhere>"),
+        col("code", "o.code", "<datatype>字符</datatype><querywhere>o.code like '%$COLUMNPARAM%'</querywhere>"),
+        col("name", "o.name", "<datatype>字符串</datatype><querywhere>o.name = $Columnparam</querywhere>"),
+        col("amount", "o.amount", "<datatype>浮点</datatype><querywhere>o.amount > $Columnparam</querywhere>"),
+        col("plain", "o.plain"),
+    };
+    const QString tpl = "SELECT $Columns FROM o$Wherestr";
+    const QString list = "SELECT o.rid AS rid,o.code AS code,o.name AS name,o.amount AS amount,o.plain AS plain FROM o";
+    const struct {
+        const char* what;
+        std::vector<std::pair<QString, Variant>> params;
+        QString attach;
+        QString expectedWhere;
+    } cases[] = {
+        {"nothing set", {}, "", ""},
+        {"one number", {{"sm_rid", Variant()}, {"RID", Variant(5)}}, "", " WHERE  o.rid = 5"},
+        {"a number given as text", {{"rid", Variant(" 12 ")}}, "", " WHERE  o.rid = 12"},
+        {"a text inside the template's quotes", {{"code", Variant("A1")}}, "", " WHERE  o.code like '%A1%'"},
+        {"a text becomes a quoted literal", {{"name", Variant("张三")}}, "", " WHERE  o.name = '张三'"},
+        {"a quote in a value is doubled", {{"name", Variant("O'Brien")}, {"code", Variant("x'; drop table o; --")}}, "",
+         " WHERE  o.code like '%x''; drop table o; --%' AND o.name = 'O''Brien'"},
+        {"a float", {{"amount", Variant(2.5)}}, "", " WHERE  o.amount > 2.5"},
+        {"a column without template takes no parameter", {{"plain", Variant("x")}}, "", ""},
+        {"the attached condition alone", {}, "o.rid > 0", " WHERE o.rid > 0"},
+        {"parameters and the attached condition", {{"rid", Variant(1)}, {"amount", Variant(3)}}, "o.code <> ''",
+         " WHERE  o.rid = 1 AND o.amount > 3 AND o.code <> ''"},
+    };
+    for (const auto& c : cases) {
+        TOVDBGrids grid;
+        grid.LoadLayout(layout(columns, tpl));
+        for (const auto& [name, value] : c.params) grid.SetColumnParam(name, value);
+        grid.set_AttachhWhere(c.attach);
+        EXPECT_EQ(grid._SQLStr(), list + c.expectedWhere) << c.what;
+    }
+}
+
+TEST(GridSql, ParametersKeepOrClearAsTheyShould) {
+    TOVDBGrids grid;
+    grid.LoadLayout(layout({col("rid", "o.rid", "<datatype>整形</datatype><querywhere>o.rid = $Columnparam</querywhere>"),
+                            col("name", "o.name", "<datatype>字符串</datatype><querywhere>o.name = $Columnparam</querywhere>")},
+                           "SELECT * FROM o$Wherestr"));
+    grid.SetColumnParam("name", Variant("a"));
+    grid.SetColumnParam("name", Variant(""));        // empty text keeps the earlier parameter
+    grid.SetColumnParam("name", Variant::null());    // so does null
+    EXPECT_EQ(grid._SQLStr(), "SELECT * FROM o WHERE  o.name = 'a'");
+    // A number column given no number: a clear error, the earlier parameter stays, nothing is sent.
+    grid.SetColumnParam("rid", Variant(7));
+    for (const Variant& bad : {Variant("7 or 1=1"), Variant("abc"), Variant("0x10"), Variant(true), Variant("nan")}) {
+        EXPECT_THROW(grid.SetColumnParam("rid", bad), ColumnParamError);
+    }
+    EXPECT_EQ(grid._SQLStr(), "SELECT * FROM o WHERE  o.rid = 7 AND o.name = 'a'");
+    grid.set_AttachhWhere("o.x = 1");
+    grid.ClearColumnParams();  // clears the attached condition too
+    EXPECT_EQ(grid._SQLStr(), "SELECT * FROM o");
+    grid.set_SQLStr("SELECT $Columns FROM z");
+    EXPECT_EQ(grid._SQLStr(), "SELECT o.rid AS rid,o.name AS name FROM z");
+}

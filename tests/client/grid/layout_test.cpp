@@ -1,0 +1,270 @@
+// The grid's layout file: every element read, heads and navigation entries, the file written back
+// in its own encoding with only the grid's fields rewritten, and unreadable layouts.
+#include <QHeaderView>
+#include <QStringList>
+
+#include "platform/codepage.h"
+#include "tests/client/grid/grid_fixture.h"
+
+using namespace grid_test;
+using orvex::Variant;
+
+TEST(GridLayout, ReadsEveryElementOfARealFile) {
+    TOVDBGrids grid;
+    int afterInit = 0;
+    grid._OnQueryAfterInit = [&](QObject*) { ++afterInit; };
+    QString error;
+    grid._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+    grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(grid.ColumnCount(), 5);
+
+    const TColumnEh& rid = *grid.Column(0);
+    EXPECT_EQ(rid.FieldName, "rid");  // lowered
+    EXPECT_EQ(rid.Width, 40);
+    EXPECT_FALSE(rid.Visible);
+    EXPECT_EQ(rid.Alignment, taRightJustify);
+    EXPECT_EQ(rid.DataType, 5);
+    EXPECT_TRUE(rid.TitleButton);
+    EXPECT_TRUE(grid.isColumnHidden(0));
+
+    const TColumnEh& code = *grid.Column(1);
+    EXPECT_EQ(code.DataType, 3);  // " 字符串 " trimmed
+    EXPECT_EQ(code.Length, 10);
+    EXPECT_TRUE(code.CanBeSort);
+    EXPECT_FALSE(code.CanBeSum);
+    EXPECT_EQ(code.OrderFlag, smUpEh);
+    EXPECT_EQ(code.SortMarker, smUpEh);
+    EXPECT_EQ(code.QueryWhere, "sm_opr.code like '%$Columnparam%'");
+    EXPECT_EQ(code.FooterValueType, fvtCount);
+    EXPECT_EQ(code.TitleCaption, "人员|基本|代码");
+    EXPECT_EQ(code.Label, "代码");
+
+    const TColumnEh& name = *grid.Column(2);
+    EXPECT_EQ(name.Alignment, taCenter);
+    EXPECT_EQ(name.DataType, 6);
+    EXPECT_EQ(name.FooterValueType, fvtStaticText);
+    EXPECT_EQ(name.SumStr, "合计：");
+    EXPECT_EQ(name.TitleCaption, "人员|基本|姓名");  // heads match names without regard to case
+    ASSERT_EQ(name.DisplayConverts.size(), 1u);
+    EXPECT_EQ(name.DisplayConverts[0].DisplayText, "管理员");
+    ASSERT_EQ(name.DisplayConverts[0].ConditionCount(), 2);
+    EXPECT_EQ(name.DisplayConverts[0].ConditionCode(0), 3);
+    EXPECT_EQ(name.DisplayConverts[0].ConditionValue(0), "admin");
+    EXPECT_EQ(name.DisplayConverts[0].ConditionCode(1), 1);  // a missing attribute reads as empty
+    EXPECT_EQ(name.DisplayConverts[0].ConditionValue(1), "");
+    ASSERT_EQ(name.ColorConverts.size(), 2u);
+    EXPECT_EQ(name.ColorConverts[0].Color, 0x0000FF);  // clRed
+    EXPECT_EQ(name.ColorConverts[1].Color, clBlack);   // "clred" is no colour word
+
+    const TColumnEh& amount = *grid.Column(3);
+    EXPECT_EQ(amount.DataType, 11);
+    EXPECT_EQ(amount.OrderFlag, smDownEh);
+    EXPECT_EQ(amount.FooterValueType, fvtAvg);
+    EXPECT_EQ(amount.DispPrecision, 2);
+    EXPECT_EQ(amount.TitleCaption, "人员|金额");
+
+    const TColumnEh& chk = *grid.Column(4);
+    EXPECT_EQ(chk.ColumnType, ctSelected);
+    EXPECT_TRUE(chk.Checkboxes);
+
+    EXPECT_FALSE(grid._UseSumRow());  // queryview's word wins over the root's flag
+    EXPECT_TRUE(grid._UseEmptyRow());
+    EXPECT_TRUE(grid._UseMultiTitle());
+    EXPECT_EQ(afterInit, 1);
+    EXPECT_TRUE(grid._Active());
+    EXPECT_EQ(grid._RowCount(), 0);
+
+    ASSERT_EQ(grid.NavigateEvents().Count(), 2);  // the entry without Name is skipped
+    EXPECT_TRUE(grid._NavMuVisible);
+    std::vector<QStringList> navigated;
+    grid._OnNavigate = [&](QObject*, const QString& l, const QString& n, const QString& p) { navigated.push_back({l, n, p}); };
+    grid.RunNavigateEntry(0);
+    grid.RunNavigateEntry(1);  // listed, but without a program it does nothing
+    ASSERT_EQ(navigated.size(), 1u);
+    EXPECT_EQ(navigated[0], (QStringList{"权限", "Tfrm_sm_oprright", "rid=1"}));
+    EXPECT_EQ(grid.NavigateEvents()[1].PgmLabel, "日志");
+    EXPECT_EQ(grid.NavigateEvents()[1].PgmParam, "");  // argument is read only with a filename
+}
+
+TEST(GridLayout, SaveKeepsTheDeclarationEncodingAndUnknownElements) {
+    TOVDBGrids grid;
+    grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
+    Variant out;
+    grid.SaveLayout(out);
+    const std::string raw(out.bytes().begin(), out.bytes().end());
+    EXPECT_FALSE(orvex::codepage::isValidUtf8(raw));  // GB2312 bytes, not UTF-8
+    const QString text = QString::fromStdString(orvex::codepage::gbkToUtf8(raw));
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"GB2312\"?>")) << text.left(60).toStdString();
+    EXPECT_TRUE(text.contains("<comment>维护人员: 未知元素, 保存时原样保留</comment>"));
+    EXPECT_TRUE(text.contains("<extra keep=\"yes\">未知的列元素</extra>"));
+    EXPECT_TRUE(text.contains("<sumflag>平均</sumflag>"));
+    EXPECT_TRUE(text.contains("<sumstr>  合计：  </sumstr>"));  // not the grid's to rewrite
+    EXPECT_TRUE(text.contains("<usesumrow>假</usesumrow>"));
+    EXPECT_TRUE(text.contains("<width>40</width>"));  // the hidden column keeps its width
+
+    // The saved bytes load again to the same grid, heads' prefixes not doubled.
+    TOVDBGrids again;
+    again.LoadLayout(out);
+    ASSERT_EQ(again.ColumnCount(), 5);
+    EXPECT_EQ(again.Column(1)->TitleCaption, "人员|基本|代码");
+    EXPECT_EQ(again.Column(3)->FooterValueType, fvtAvg);
+    EXPECT_FALSE(again.Column(0)->Visible);
+    EXPECT_EQ(again.Column(0)->Width, 40);
+}
+
+TEST(GridLayout, ChangingOneWidthChangesOnlyThatChild) {
+    TOVDBGrids grid;
+    grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
+    grid.setColumnWidth(2, 155);
+    Variant out;
+    grid.SaveLayout(out);
+    const QStringList after =
+        QString::fromStdString(orvex::codepage::gbkToUtf8(std::string(out.bytes().begin(), out.bytes().end()))).split('\n');
+    TOVDBGrids reference;
+    reference.LoadLayout(fileBytes("grd_sample_mtn.txt"));
+    Variant first;
+    reference.SaveLayout(first);
+    const QStringList original =
+        QString::fromStdString(orvex::codepage::gbkToUtf8(std::string(first.bytes().begin(), first.bytes().end()))).split('\n');
+    ASSERT_EQ(original.size(), after.size());
+    QStringList changed;
+    for (qsizetype i = 0; i < after.size(); ++i)
+        if (original[i] != after[i]) changed << original[i].trimmed() + " -> " + after[i].trimmed();
+    EXPECT_EQ(changed, QStringList{"<width>120</width> -> <width>155</width>"});
+}
+
+TEST(GridLayout, AFileWithOnlyColumnsLoadsAndSavesTheElementsItAskedFor) {
+    TOVDBGrids grid;
+    grid.LoadLayout(fileBytes("grd_columns_only.txt"));
+    ASSERT_EQ(grid.ColumnCount(), 1);
+    EXPECT_EQ(grid.Column(0)->FieldName, "code");
+    EXPECT_EQ(grid.Column(0)->TitleCaption, "代码");
+    EXPECT_EQ(grid.NavigateEvents().Count(), 0);
+    EXPECT_FALSE(grid._NavMuVisible);
+    EXPECT_FALSE(grid._UseSumRow());
+    EXPECT_EQ(grid._SQLStr(), "");
+    const QString saved = savedText(grid);
+    EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE(saved.contains("<queryview>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<usesumrow>假</usesumrow>"));
+    EXPECT_TRUE(saved.contains("<heads/>"));
+    EXPECT_TRUE(saved.contains("<navigate/>"));
+    EXPECT_TRUE(saved.contains("<querywhere/>"));
+    EXPECT_TRUE(saved.contains("<visible>真</visible>"));
+    EXPECT_TRUE(saved.contains("<align>左齐</align>"));
+    EXPECT_TRUE(saved.contains("<orderflag>无</orderflag>"));
+}
+
+TEST(GridLayout, WordsFallBackAsTheTablesSay) {
+    const struct {
+        QString element;
+        std::function<bool(const TColumnEh&)> check;
+        const char* what;
+    } cases[] = {
+        {"<datatype> 数字 </datatype>", [](const TColumnEh& c) { return c.DataType == 2; }, "blanks around 数字"},
+        {"<datatype>Currency</datatype>", [](const TColumnEh& c) { return c.DataType == 3; }, "an English word"},
+        {"<datatype>货币</datatype>", [](const TColumnEh& c) { return c.DataType == 8; }, "货币"},
+        {"<visible>否</visible>", [](const TColumnEh& c) { return c.Visible; }, "only 假 hides"},
+        {"<align>靠右</align>", [](const TColumnEh& c) { return c.Alignment == taLeftJustify; }, "unknown align"},
+        {"<orderflag>乱序</orderflag>", [](const TColumnEh& c) { return c.OrderFlag == smNoneEh; }, "unknown order"},
+        {"<columntype>其他</columntype>", [](const TColumnEh& c) { return c.ColumnType == ctData; }, "unknown type"},
+        {"<columntype>计算</columntype>", [](const TColumnEh& c) { return c.ColumnType == ctCalculate; }, "计算"},
+        {"<sumflag>字符</sumflag><sumstr> 小计 </sumstr>", [](const TColumnEh& c) { return c.SumStr == "小计"; }, "static text"},
+        {"<sumstr>小计</sumstr>", [](const TColumnEh& c) { return c.SumStr.isEmpty(); }, "sumstr without 字符"},
+        {"", [](const TColumnEh& c) {
+             return c.DataType == 0 && !c.CanBeAlignment && !c.CanBeSort && !c.CanBeSum && !c.CanBeDisplay &&
+                    c.ColumnType == ctData && c.ColorConverts.empty() && c.DisplayConverts.empty() && c.Param.isEmpty();
+         }, "a new column's defaults"},
+    };
+    for (const auto& c : cases) {
+        TOVDBGrids grid;
+        grid.LoadLayout(layout({"<name>f</name>" + c.element}));
+        ASSERT_EQ(grid.ColumnCount(), 1) << c.what;
+        EXPECT_TRUE(c.check(*grid.Column(0))) << c.what;
+    }
+}
+
+TEST(GridLayout, UnreadableLayoutsRaiseTheEventAndLeaveTheGridEmptyAndUsable) {
+    const struct {
+        Variant bytes;
+        const char* expect;  // a part of the message
+    } cases[] = {
+        {bytes("this is no xml"), "XML"},
+        {bytes("<grid><columns><c><name>a</name></c>"), "XML"},
+        {layout({"<name>a</name><width>8O</width>"}), "width"},
+        {layout({"<name>a</name><precision>1.5</precision>"}), "precision"},
+        {layout({"<label>no name</label>"}), "name"},
+        {Variant(orvex::ByteArray{'<', '?', 'x', 'm', 'l', ' ', 'v', 'e', 'r', 's', 'i', 'o', 'n', '=', '"', '1', '.', '0', '"', ' ',
+                                  'e', 'n', 'c', 'o', 'd', 'i', 'n', 'g', '=', '"', 'G', 'B', '2', '3', '1', '2', '"', '?', '>',
+                                  '<', 'a', '>', 0x81, 0x20, '<', '/', 'a', '>'}),
+         "GB2312"},
+        {Variant("not bytes"), "字节"},
+    };
+    for (const auto& c : cases) {
+        TOVDBGrids grid;
+        grid.LoadLayout(peopleLayout());
+        grid.LoadRecords(people({{1, "a", 1.0}}));
+        QString error;
+        grid._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+        grid.LoadLayout(c.bytes);
+        EXPECT_TRUE(error.contains(c.expect)) << c.expect << " / " << error.toStdString();
+        EXPECT_EQ(grid.ColumnCount(), 0) << c.expect;
+        EXPECT_FALSE(grid._Active());
+        EXPECT_EQ(grid._RowCount(), 0);
+        EXPECT_EQ(grid._row(), 0);
+        EXPECT_TRUE(grid._RowIsEmpty());
+        // Still usable: the operations do nothing, and a good layout loads.
+        grid.LoadRecords(people({{2, "b", 2.0}}));
+        grid.DeleteRecord(-1);
+        grid.set_row(1);
+        EXPECT_EQ(grid._RowCount(), 0);
+        grid.LoadLayout(peopleLayout());
+        grid.LoadRecords(people({{3, "c", 3.0}}));
+        EXPECT_EQ(grid._RowCount(), 1) << c.expect;
+    }
+}
+
+TEST(GridLayout, AMovedColumnMovesItsElement) {
+    TOVDBGrids grid;
+    grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
+    grid.horizontalHeader()->moveSection(3, 0);  // the operator drags 金额 to the front
+    ASSERT_EQ(grid.Column(0)->FieldName, "amount");
+    EXPECT_EQ(grid.Column(1)->FieldName, "rid");
+    Variant out;
+    grid.SaveLayout(out);
+    const QString text = QString::fromStdString(orvex::codepage::gbkToUtf8(std::string(out.bytes().begin(), out.bytes().end())));
+    const auto at = [&](const char* tag) { return text.indexOf(tag); };
+    EXPECT_LT(at("<name>amount</name>"), at("<name>RID</name>"));
+    EXPECT_LT(at("<name>RID</name>"), at("<name>code</name>"));
+    TOVDBGrids again;
+    again.LoadLayout(out);
+    EXPECT_EQ(again.Column(0)->FieldName, "amount");
+    EXPECT_EQ(again.Column(0)->Width, 90);
+}
+
+TEST(GridColumns, ConditionsAndCopies) {
+    TCellDisplayConvert item;
+    item.Conditions = {"大于;100", "大于", "等于;a;b", "不等于;1", "小于;"};
+    const struct {
+        int code;
+        const char* value;
+    } expected[] = {{1, "100"}, {0, "大于"}, {3, "a;b"}, {0, "1"}, {2, ""}};
+    for (int i = 0; i < item.ConditionCount(); ++i) {
+        EXPECT_EQ(item.ConditionCode(i), expected[i].code) << i;
+        EXPECT_EQ(item.ConditionValue(i), expected[i].value) << i;
+    }
+
+    // A column copied into another grid keeps its templates and parameter but no converters.
+    TOVDBGrids grid;
+    grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
+    grid.SetColumnParam("name", Variant("x"));
+    TColumnEh copy;
+    copy.Assign(*grid.Column(2));
+    EXPECT_EQ(copy.QueryWhere, "sm_opr.name = $Columnparam");
+    EXPECT_EQ(copy.Param, "sm_opr.name = 'x'");
+    EXPECT_EQ(copy.FieldName, "name");
+    EXPECT_EQ(copy.GetFieldText(), "sm_opr.name");
+    EXPECT_TRUE(copy.DisplayConverts.empty());
+    EXPECT_TRUE(copy.ColorConverts.empty());
+}
