@@ -284,8 +284,10 @@ public:
         return fetch(cached->stmt, cached->columns, &bounds);
     }
 
+    // A command of the client's may change any setting of the session: the session is closed
+    // when it is given back.
     long long clientCommand(const std::string& sql) override {
-        ClientScope scope(*this, Client::Command, std::chrono::milliseconds::zero());
+        retired_ = true;
         return execute(sql, {}, true);
     }
 
@@ -305,7 +307,8 @@ public:
         endReadOnly();
     }
 
-    bool usable() const override { return !broken_; }
+    bool usable() const override { return !broken_ && !retired_; }
+    bool lost() const override { return broken_; }
     bool ping() override { return !broken_; }
 
 private:
@@ -384,14 +387,13 @@ private:
     }
 
     // What the authorizer lets a client's text do, and why a client statement stopped.
-    enum class Client { None, Command, Query };
+    enum class Client { None, Query };
     struct ClientScope {
         SqliteConnection& session;
         ClientScope(SqliteConnection& s, Client kind, std::chrono::milliseconds timeout) : session(s) {
             session.client_ = kind;
             session.refusal_.clear();
             session.stopReason_ = nullptr;
-            if (kind != Client::Query) return;
             session.deadline_ = timeout > std::chrono::milliseconds::zero()
                                     ? std::chrono::steady_clock::now() + timeout
                                     : std::chrono::steady_clock::time_point::max();
@@ -417,11 +419,6 @@ private:
             }
             return SQLITE_OK;
         case SQLITE_READ:
-            if (first != nullptr && sqlite3_strnicmp(first, "pragma_", 7) == 0) {
-                session.refusal_ = kClientSettingRefused;
-                return SQLITE_DENY;
-            }
-            if (session.client_ != Client::Query) return SQLITE_OK;
             if (isSessionTable(first)) {
                 session.refusal_ = "查询中不允许读取会话表 sm_session";
                 return SQLITE_DENY;
@@ -551,6 +548,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     sqlite3_stmt* control_[static_cast<int>(Control::Count)] = {};
     bool broken_ = false;
+    bool retired_ = false;  // a client's command may have changed the session: not reused
     bool readOnly_ = false;
 };
 

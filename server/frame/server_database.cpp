@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_pool.h"
@@ -69,8 +70,9 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         bounds.maxBytes = std::size_t{setting("QueryMaxMegabytes", static_cast<std::uint32_t>(bounds.maxBytes >> 20))} << 20;
         const std::size_t sessions = setting("DatabaseSessions", kDefaultDatabaseSessions);
         const std::chrono::milliseconds wait = std::chrono::seconds(setting("DatabaseWaitSeconds", kDefaultDatabaseWaitSeconds));
-        ado::ConnectionPool::instance().setBound(entry.full, sessions, wait);
-        if (entry.reader != entry.full) ado::ConnectionPool::instance().setBound(entry.reader, sessions, wait);
+        std::vector<std::string> strings{entry.full};
+        if (entry.reader != entry.full) strings.push_back(entry.reader);
+        ado::ConnectionPool::instance().setBound(strings, sessions, wait);
     }
     return entry;
 }

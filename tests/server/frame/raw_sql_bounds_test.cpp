@@ -73,8 +73,8 @@ TEST_P(RawSqlBounds, AQueryLeavesNoSettingOnThePooledSession) {
                     "select set_config('search_path','nowhere',false)",
                     "select set_config('statement_timeout','1',false)"};
     } else {
-        spoilers = {"pragma query_only=1", "pragma foreign_keys=off", "select * from pragma_query_only",
-                    "attach database ':memory:' as other", "select load_extension('libnothing')"};
+        spoilers = {"pragma query_only=1", "pragma foreign_keys=off", "attach database ':memory:' as other",
+                    "select load_extension('libnothing')"};
     }
     for (const std::string& sql : spoilers) {
         Outcome spoiled = query(sql);
@@ -83,6 +83,8 @@ TEST_P(RawSqlBounds, AQueryLeavesNoSettingOnThePooledSession) {
             EXPECT_NE(spoiled.rststr.find("不允许"), std::string::npos) << sql << ": " << spoiled.rststr;
         }
     }
+    // The super user's own commands may change the session; it is not pooled afterwards.
+    EXPECT_EQ(command(onPostgres() ? "set search_path to nowhere" : "pragma foreign_keys=off").result, 1);
     expectWritesWork();
     // The foreign keys are still on: a row that names no operator is refused.
     Outcome orphan = command("insert into sm_opr_desktop(opr,pgm) values(99999,99999)");
