@@ -8,8 +8,8 @@ namespace {
 // An idle session older than this is pinged before reuse: the server may have dropped it.
 constexpr auto kTrustedIdle = std::chrono::seconds(15);
 
-// Sessions this thread holds from the pool, per bound: a thread that holds one is not made to
-// wait for another of the same bound.
+// Sessions this thread holds from the pool, per connection string: a thread that holds one is
+// not made to wait for another of the same string.
 thread_local std::map<const void*, int> heldByThread;
 
 std::string boundReached(std::size_t maxOpen, std::chrono::milliseconds wait) {
@@ -27,8 +27,7 @@ ConnectionPool& ConnectionPool::instance() {
 std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& connectionString) {
     std::unique_lock lock(mutex_);
     Database& database = databases_[connectionString];
-    Bound& bound = *database.bound;
-    const auto until = std::chrono::steady_clock::now() + bound.wait;
+    const auto until = std::chrono::steady_clock::now() + database.wait;
     for (;;) {
         if (!database.idle.empty()) {
             Idle candidate = std::move(database.idle.back());
@@ -37,29 +36,21 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
             lock.unlock();
             bool fresh = std::chrono::steady_clock::now() - candidate.since < kTrustedIdle;
             if (candidate.session->usable() && (fresh || candidate.session->ping())) {
-                ++heldByThread[&bound];
+                ++heldByThread[&database];
                 return std::move(candidate.session);
             }
             candidate.session.reset();
             lock.lock();
             --inUse_;
-            --bound.open;
+            --database.open;
             continue;
         }
-        if (bound.maxOpen == 0 || bound.open < bound.maxOpen || heldByThread[&bound] > 0) break;
-        // An idle session of another string of the bound makes room for this one.
-        if (std::unique_ptr<PhysicalConnection> evicted = takeIdleOfBound(database.bound)) {
-            --bound.open;
-            lock.unlock();
-            evicted.reset();
-            lock.lock();
-            continue;
-        }
+        if (database.maxOpen == 0 || database.open < database.maxOpen || heldByThread[&database] > 0) break;
         if (freed_.wait_until(lock, until) == std::cv_status::timeout && database.idle.empty() &&
-            bound.open >= bound.maxOpen)
-            throw AdoError(boundReached(bound.maxOpen, bound.wait));
+            database.open >= database.maxOpen)
+            throw AdoError(boundReached(database.maxOpen, database.wait));
     }
-    ++bound.open;
+    ++database.open;
     ++inUse_;
     lock.unlock();
     std::unique_ptr<PhysicalConnection> session;
@@ -67,14 +58,14 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
         session = openPhysicalConnection(ConnectionString::parse(connectionString));
     } catch (...) {
         lock.lock();
-        --bound.open;
+        --database.open;
         --inUse_;
-        freed_.notify_one();
+        freed_.notify_all();
         throw;
     }
     lock.lock();
     ++opened_;
-    ++heldByThread[&bound];
+    ++heldByThread[&database];
     return session;
 }
 
@@ -84,50 +75,34 @@ void ConnectionPool::release(const std::string& connectionString, std::unique_pt
         std::lock_guard lock(mutex_);
         --inUse_;
         Database& database = databases_[connectionString];
-        auto held = heldByThread.find(database.bound.get());
+        auto held = heldByThread.find(&database);
         if (held != heldByThread.end() && --held->second <= 0) heldByThread.erase(held);
         if (enabled_ && session && session->usable() && database.idle.size() < maxIdle_) {
             database.idle.push_back({std::move(session), std::chrono::steady_clock::now()});
         } else {
             discarded = std::move(session);
-            --database.bound->open;
+            --database.open;
         }
     }
-    freed_.notify_one();
+    freed_.notify_all();  // the waiters may wait for different strings
     // closed outside the lock: closing a network session can take a moment
 }
 
-void ConnectionPool::setBound(const std::vector<std::string>& connectionStrings, std::size_t maxOpen,
+void ConnectionPool::setBound(const std::string& connectionString, std::size_t maxOpen,
                               std::chrono::milliseconds wait) {
     {
         std::lock_guard lock(mutex_);
-        // The strings' sessions already open count toward their shared bound from now on.
-        auto bound = std::make_shared<Bound>();
-        for (const std::string& connectionString : connectionStrings) {
-            Database& database = databases_[connectionString];
-            if (database.bound.get() != bound.get()) bound->open += database.bound->open;
-            database.bound = bound;
-        }
-        bound->maxOpen = maxOpen;
-        bound->wait = wait;
+        Database& database = databases_[connectionString];
+        database.maxOpen = maxOpen;
+        database.wait = wait;
     }
     freed_.notify_all();
-}
-
-std::unique_ptr<PhysicalConnection> ConnectionPool::takeIdleOfBound(const std::shared_ptr<Bound>& bound) {
-    for (auto& [key, database] : databases_) {
-        if (database.bound != bound || database.idle.empty()) continue;
-        std::unique_ptr<PhysicalConnection> session = std::move(database.idle.front().session);
-        database.idle.erase(database.idle.begin());
-        return session;
-    }
-    return nullptr;
 }
 
 std::vector<ConnectionPool::Idle> ConnectionPool::takeIdle(Database& database) {
     std::vector<Idle> taken;
     taken.swap(database.idle);
-    database.bound->open -= taken.size();
+    database.open -= taken.size();
     return taken;
 }
 

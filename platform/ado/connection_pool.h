@@ -18,10 +18,10 @@ namespace orvex::ado {
 // opens and closes a connection for every call does not pay for a new session each time.
 // A session is handed to one caller at a time; a session that failed is never taken back; an
 // idle session that has waited long is checked with a round trip before it is handed out.
-// Connection strings may be bounded together (the same database as different roles): at most so
-// many sessions of them open at once, and a caller that finds them all busy waits its turn for a
-// while, then fails. A thread that already holds a session of the bound is never made to wait for
-// a second one (it could wait for itself). Thread-safe.
+// A connection string may be bounded: at most so many sessions of it open at once, and a caller
+// that finds them all busy waits its turn for a while, then fails. A thread that already holds a
+// session of the string is never made to wait for a second one (it could wait for itself).
+// Thread-safe.
 class ORVEX_EXPORT ConnectionPool {
 public:
     static ConnectionPool& instance();
@@ -34,10 +34,9 @@ public:
     // fewer than the maximum idle sessions.
     void release(const std::string& connectionString, std::unique_ptr<PhysicalConnection> session);
 
-    // At most maxOpen sessions of the connection strings together at once (0: no bound); a caller
-    // beyond it waits up to `wait` for one to come free.
-    void setBound(const std::vector<std::string>& connectionStrings, std::size_t maxOpen,
-                  std::chrono::milliseconds wait);
+    // At most maxOpen sessions of the connection string at once (0: no bound); a caller beyond
+    // it waits up to `wait` for one to come free.
+    void setBound(const std::string& connectionString, std::size_t maxOpen, std::chrono::milliseconds wait);
     // Closes the idle sessions of the connection string: its server was found gone, so they are
     // gone as well.
     void discardIdle(const std::string& connectionString);
@@ -57,18 +56,13 @@ private:
         std::unique_ptr<PhysicalConnection> session;
         std::chrono::steady_clock::time_point since;
     };
-    struct Bound {
-        std::size_t open = 0;     // idle and handed out, of every connection string of the bound
+    struct Database {
+        std::vector<Idle> idle;
+        std::size_t open = 0;     // idle and handed out
         std::size_t maxOpen = 0;  // 0: no bound
         std::chrono::milliseconds wait{0};
     };
-    struct Database {
-        std::vector<Idle> idle;
-        std::shared_ptr<Bound> bound = std::make_shared<Bound>();
-    };
     std::vector<Idle> takeIdle(Database& database);
-    // The oldest idle session of any connection string of the bound, taken out; null when none.
-    std::unique_ptr<PhysicalConnection> takeIdleOfBound(const std::shared_ptr<Bound>& bound);
     // Guards every member below; never held while a session opens or closes (that can take a
     // moment on a network database).
     mutable std::mutex mutex_;

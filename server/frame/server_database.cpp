@@ -70,9 +70,10 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         bounds.maxBytes = std::size_t{setting("QueryMaxMegabytes", static_cast<std::uint32_t>(bounds.maxBytes >> 20))} << 20;
         const std::size_t sessions = setting("DatabaseSessions", kDefaultDatabaseSessions);
         const std::chrono::milliseconds wait = std::chrono::seconds(setting("DatabaseWaitSeconds", kDefaultDatabaseWaitSeconds));
-        std::vector<std::string> strings{entry.full};
-        if (entry.reader != entry.full) strings.push_back(entry.reader);
-        ado::ConnectionPool::instance().setBound(strings, sessions, wait);
+        // Per role: a client's query holds the reader's session only, after the call's own session
+        // has checked its token, so neither role waits for the other.
+        ado::ConnectionPool::instance().setBound(entry.full, sessions, wait);
+        if (entry.reader != entry.full) ado::ConnectionPool::instance().setBound(entry.reader, sessions, wait);
     }
     return entry;
 }

@@ -83,6 +83,11 @@ TEST_P(RawSqlBounds, AQueryLeavesNoSettingOnThePooledSession) {
             EXPECT_NE(spoiled.rststr.find("不允许"), std::string::npos) << sql << ": " << spoiled.rststr;
         }
     }
+    // Later queries, on the same pooled sessions, see the settings as they were.
+    for (int i = 0; i < 5; ++i) {
+        Outcome later = query("select name from sm_seqno where name = 'A'");
+        EXPECT_EQ(later.result, 1) << later.rststr;
+    }
     // The super user's own commands may change the session; it is not pooled afterwards.
     EXPECT_EQ(command(onPostgres() ? "set search_path to nowhere" : "pragma foreign_keys=off").result, 1);
     expectWritesWork();
@@ -143,7 +148,8 @@ TEST_P(RawSqlBounds, QueriesBeyondTheSessionBoundWaitThenFail) {
     for (std::thread& caller : callers) caller.join();
     running = false;
     sampler.join();
-    EXPECT_LE(mostInUse.load(), 2u);
+    // PostgreSQL: two of the reader's, and the call's own session checking a token.
+    EXPECT_LE(mostInUse.load(), onPostgres() ? 4u : 2u);
     int done = 0, refused = 0;
     for (const Outcome& outcome : outcomes) {
         if (outcome.result == 1) ++done;
