@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host_log.h"
+#include "platform/ado/client_query.h"
 #include "platform/com/inproc_servers.h"
 #include "platform/com/registration.h"
 #include "platform/com/type_library.h"
@@ -182,7 +183,7 @@ grpc::Status ComHostService::QueryInterface(grpc::ServerContext*, const remoting
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::Invoke(grpc::ServerContext*, const remoting::InvokeRequest* request,
+grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting::InvokeRequest* request,
                                     remoting::InvokeReply* reply) {
     remoting::Status& status = *reply->mutable_status();
     const auto failed = [&](HRESULT code, const std::string& text) {
@@ -212,6 +213,9 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext*, const remoting::Invoke
     const InterfaceInfo* info = nullptr;
     if (FAILED(dispatch->GetTypeInfo(0, info)) || !info) return failed(E_NOINTERFACE, hresultText(E_NOINTERFACE));
     Variant result;
+    // A statement the call runs for its client is cancelled in the database once the client has
+    // gone or its deadline has passed: nobody would read the answer.
+    ado::CallWatch watch([context] { return context->IsCancelled(); });
     try {
         code = dispatch->Invoke(request->dispid(), args, result);
     } catch (...) {

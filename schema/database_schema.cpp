@@ -48,6 +48,42 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
     connection.open();
 }
 
+std::string quotedLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+// The role clients' own queries run as: it reads every table of the database but the sessions
+// and the operators' password hashes. Made once per server (roles are the server's), with the
+// user's password; granted its reading rights in each new database.
+void grantClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
+    std::string user = parsed.value("User ID");
+    if (user.empty()) user = parsed.value("UID");
+    const std::string reader = quotedIdentifier(ado::clientReaderName(user));
+    std::string password = parsed.value("Password");
+    if (password.empty()) password = parsed.value("Pwd");
+    // Made when absent, else given the user's password again; another database made at the same
+    // moment may make or change the role first.
+    const std::string login = " login password " + quotedLiteral(password);
+    connection.executeRaw("do $orvex$ begin if not exists (select 1 from pg_roles where rolname = " +
+                          quotedLiteral(ado::clientReaderName(user)) + ") then create role " + reader + login +
+                          "; else alter role " + reader + login +
+                          "; end if; exception when duplicate_object or unique_violation then null; when others then "
+                          "if sqlerrm <> 'tuple concurrently updated' then raise; end if; end $orvex$");
+    connection.executeRaw("grant usage on schema public to " + reader + "; grant select on all tables in schema public to " +
+                          reader + "; alter default privileges in schema public grant select on tables to " + reader +
+                          "; revoke all on sm_session from " + reader + "; revoke all on sm_opr from " + reader);
+    auto columns = connection.queryRaw(
+        "select string_agg(quote_ident(column_name), ',' order by ordinal_position) as list from "
+        "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
+        "column_name <> 'passwd'");
+    connection.executeRaw("grant select (" + columns->value(std::size_t{0}).toText() + ") on sm_opr to " + reader);
+}
+
 }  // namespace
 
 void createDatabase(const std::string& connectionString) {
@@ -73,6 +109,7 @@ void createDatabase(const std::string& connectionString) {
     connection.beginTrans();
     for (const SchemaScript& script : schemaScripts())
         if (script.dialect == dialect) connection.executeRaw(script.sql);
+    if (dialect == "postgresql") grantClientReader(connection, parsed);
     connection.commitTrans();
 }
 

@@ -14,7 +14,10 @@ public:
 // Creates every table of the system in the database the connection string names, in one
 // transaction. An SQLite file is created when absent; a PostgreSQL database is created when
 // absent (the user needs the right to create databases). A database that already holds tables
-// is refused with SchemaError and left alone; database failures throw ado::AdoError.
+// is refused with SchemaError and left alone; database failures throw ado::AdoError. On
+// PostgreSQL the user also needs the right to create roles: the role "<user>_reader" (with the
+// user's password), which clients' own queries use, is made when absent and may read every table
+// but sm_session and sm_opr.passwd.
 void createDatabase(const std::string& connectionString);
 
 }  // namespace orvex::schema

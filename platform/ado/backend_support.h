@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ado/ado_error.h"
+#include "platform/ado/client_query.h"
 #include "platform/codepage.h"
 #include "platform/recordset.h"
 #include "platform/variant.h"
@@ -25,6 +28,9 @@ class StatementCache {
 public:
     static constexpr std::size_t kCapacity = 512;
 
+    // maxBytes: the most text the cache keeps, counted in the texts' bytes.
+    explicit StatementCache(std::size_t maxBytes = SIZE_MAX) : maxBytes_(maxBytes) {}
+
     // The entry of the text, or nullptr.
     Entry* find(const std::string& sql) {
         auto found = entries_.find(sql);
@@ -34,11 +40,13 @@ public:
     // (which releases what it holds) and forgets it.
     template <typename Drop>
     Entry& add(const std::string& sql, Entry entry, Drop&& drop) {
-        if (entries_.size() >= kCapacity) {
+        while (!entries_.empty() && (entries_.size() >= kCapacity || bytes_ + sql.size() > maxBytes_)) {
             auto victim = entries_.begin();
             drop(victim->second);
+            bytes_ -= victim->first.size();
             entries_.erase(victim);
         }
+        bytes_ += sql.size();
         return entries_.emplace(sql, std::move(entry)).first->second;
     }
     template <typename Visit>
@@ -48,6 +56,32 @@ public:
 
 private:
     std::unordered_map<std::string, Entry> entries_;
+    std::size_t maxBytes_;
+    std::size_t bytes_ = 0;
+};
+
+// A client's query text is kept prepared only up to this length (a program's fixed texts are
+// shorter; a longer one is built with values and would not come again), and a session keeps at
+// most kClientCacheBytes of such texts.
+inline constexpr std::size_t kClientTextKept = 16 * 1024;
+inline constexpr std::size_t kClientCacheBytes = 1024 * 1024;
+
+// The size of a client query's answer as it is read, held to the query's bounds: throws the
+// too-large message at the first row or byte beyond them.
+class AnswerSize {
+public:
+    // Each cell counts its bytes and the fixed cost of holding a value.
+    void addCell(std::size_t bytes) { bytes_ += bytes + sizeof(Variant); }
+    void endRow(const ClientQueryBounds& bounds) {
+        ++rows_;
+        if (rows_ > bounds.maxRows || bytes_ > bounds.maxBytes)
+            throw AdoError(std::string(kClientQueryTooLarge) + "（至多 " + std::to_string(bounds.maxRows) + " 行、" +
+                           std::to_string(bounds.maxBytes >> 20) + " MB）");
+    }
+
+private:
+    std::size_t rows_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 // Grows a varchar field's defined size to a value's width in GBK bytes: the database may count

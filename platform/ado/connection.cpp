@@ -25,6 +25,7 @@ void Connection::open() {
     if (connected()) return;
     session_ = ConnectionPool::instance().acquire(connectionString_);
     inTransaction_ = false;
+    untouched_ = true;
 }
 
 void Connection::close() {
@@ -57,28 +58,45 @@ PhysicalConnection& Connection::session() {
 }
 
 template <typename Run>
-auto Connection::guarded(Run run) -> decltype(run()) {
-    try {
-        return run();
-    } catch (const AdoError&) {
-        if (session_ && !session_->usable()) {
-            // The session is gone (server stopped, network lost): close so nothing reuses it.
+auto Connection::guarded(Run run, bool sends) -> decltype(run()) {
+    for (bool retried = false;; retried = true) {
+        try {
+            auto result = run();
+            if (sends) untouched_ = false;
+            return result;
+        } catch (const AdoError&) {
+            if (!session_ || session_->usable()) throw;
+            // The session is gone (server stopped or restarted, network lost): close so nothing
+            // reuses it.
+            const bool retry = untouched_ && !retried && session_->lost();
+            const bool replayBegin = inTransaction_;
             inTransaction_ = false;
             giveBack();
+            if (!retry) throw;
+            // Nothing of the caller's reached the lost session, so running the step on a fresh one
+            // changes nothing; the idle sessions of the same server were lost with it.
+            ConnectionPool::instance().discardIdle(connectionString_);
+            open();
+            if (replayBegin) {
+                session_->begin(readOnlyTransaction_);
+                inTransaction_ = true;
+            }
         }
-        throw;
     }
 }
 
 int Connection::beginTrans(bool readOnly) {
-    PhysicalConnection& s = session();
+    session();
     if (inTransaction_) throw AdoError("The connection is already in a transaction; transactions do not nest.");
     StatementTrace::record(readOnly ? "begin read only" : "begin", {});
-    guarded([&] {
-        s.begin(readOnly);
-        return 0;
-    });
+    guarded(
+        [&] {
+            session_->begin(readOnly);
+            return 0;
+        },
+        /*sends=*/!readOnly);
     inTransaction_ = true;
+    readOnlyTransaction_ = readOnly;
     return 1;
 }
 
@@ -87,6 +105,7 @@ void Connection::commitTrans() {
     if (!inTransaction_) throw AdoError("No transaction is active.");
     StatementTrace::record("commit", {});
     inTransaction_ = false;
+    untouched_ = false;  // a commit ends what the caller did: never run again elsewhere
     guarded([&] {
         try {
             s.commit();
@@ -112,15 +131,15 @@ void Connection::rollbackTrans() {
 }
 
 std::shared_ptr<Recordset> Connection::query(const std::string& sql, const Parameters& parameters) {
-    PhysicalConnection& s = session();
+    session();
     StatementTrace::record(sql, parameters);
-    return guarded([&] { return s.query(sql, parameters, false); });
+    return guarded([&] { return session_->query(sql, parameters, false); });
 }
 
 long long Connection::execute(const std::string& sql, const Parameters& parameters) {
-    PhysicalConnection& s = session();
+    session();
     StatementTrace::record(sql, parameters);
-    return guarded([&] { return s.execute(sql, parameters, false); });
+    return guarded([&] { return session_->execute(sql, parameters, false); });
 }
 
 namespace {
@@ -135,17 +154,31 @@ void requireText(const std::string& sql) {
 }  // namespace
 
 std::shared_ptr<Recordset> Connection::queryRaw(const std::string& sql) {
-    PhysicalConnection& s = session();
+    session();
     requireText(sql);
     StatementTrace::record(sql, {});
-    return guarded([&] { return s.query(sql, {}, true); });
+    return guarded([&] { return session_->query(sql, {}, true); });
 }
 
 long long Connection::executeRaw(const std::string& sql) {
-    PhysicalConnection& s = session();
+    session();
     requireText(sql);
     StatementTrace::record(sql, {});
-    return guarded([&] { return s.execute(sql, {}, true); });
+    return guarded([&] { return session_->execute(sql, {}, true); });
+}
+
+std::shared_ptr<Recordset> Connection::clientQuery(const std::string& sql, const ClientQueryBounds& bounds) {
+    session();
+    requireText(sql);
+    StatementTrace::record(sql, {});
+    return guarded([&] { return session_->clientQuery(sql, bounds); });
+}
+
+long long Connection::clientCommand(const std::string& sql) {
+    session();
+    requireText(sql);
+    StatementTrace::record(sql, {});
+    return guarded([&] { return session_->clientCommand(sql); });
 }
 
 }  // namespace orvex::ado

@@ -16,7 +16,10 @@ namespace orvex::ado {
 // Opening takes an idle session from the process's pool when there is one and closing gives it
 // back, so open-per-call costs little. One thread uses a connection at a time; not copyable.
 // Every failure throws AdoError with the database's own message; a failure that breaks the
-// session closes the connection.
+// session closes the connection. A session found lost at the first statement of its use (the
+// server restarted since it went idle), before anything of the caller reached it, is replaced by
+// a fresh one and the statement run again, once; the other idle sessions of the connection string
+// are dropped with it.
 class ORVEX_EXPORT Connection {
 public:
     Connection() = default;
@@ -49,16 +52,23 @@ public:
     // number for a command.
     std::shared_ptr<Recordset> queryRaw(const std::string& sql);
     long long executeRaw(const std::string& sql);
+    // A client's own text: see PhysicalConnection::clientQuery and clientCommand.
+    std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds);
+    long long clientCommand(const std::string& sql);
 
 private:
     PhysicalConnection& session();
+    // Runs one step on the session; `sends`: the step reaches the database (a pending read-only
+    // begin does not).
     template <typename Run>
-    auto guarded(Run run) -> decltype(run());
+    auto guarded(Run run, bool sends = true) -> decltype(run());
     void giveBack();
 
     std::string connectionString_;
     std::unique_ptr<PhysicalConnection> session_;
     bool inTransaction_ = false;
+    bool readOnlyTransaction_ = false;
+    bool untouched_ = false;  // nothing has reached the session since it was handed to us
 };
 
 }  // namespace orvex::ado

@@ -1,10 +1,21 @@
 #include "platform/ado/connection_pool.h"
 
+#include "platform/ado/ado_error.h"
+
 namespace orvex::ado {
 namespace {
 
 // An idle session older than this is pinged before reuse: the server may have dropped it.
 constexpr auto kTrustedIdle = std::chrono::seconds(15);
+
+// Sessions this thread holds from the pool, per connection string: a thread that holds one is
+// not made to wait for another of the same string.
+thread_local std::map<const void*, int> heldByThread;
+
+std::string boundReached(std::size_t maxOpen, std::chrono::milliseconds wait) {
+    return "数据库连接已满：" + std::to_string(maxOpen) + " 个连接都在使用中，等待 " +
+           std::to_string((wait.count() + 999) / 1000) + " 秒后仍无空闲连接，请稍后再试";
+}
 
 }  // namespace
 
@@ -14,25 +25,47 @@ ConnectionPool& ConnectionPool::instance() {
 }
 
 std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& connectionString) {
+    std::unique_lock lock(mutex_);
+    Database& database = databases_[connectionString];
+    const auto until = std::chrono::steady_clock::now() + database.wait;
     for (;;) {
-        Idle candidate;
-        {
-            std::lock_guard lock(mutex_);
-            auto found = idle_.find(connectionString);
-            if (found == idle_.end() || found->second.empty()) break;
-            candidate = std::move(found->second.back());
-            found->second.pop_back();
+        if (!database.idle.empty()) {
+            Idle candidate = std::move(database.idle.back());
+            database.idle.pop_back();
             ++inUse_;
+            lock.unlock();
+            bool fresh = std::chrono::steady_clock::now() - candidate.since < kTrustedIdle;
+            if (candidate.session->usable() && (fresh || candidate.session->ping())) {
+                ++heldByThread[&database];
+                return std::move(candidate.session);
+            }
+            candidate.session.reset();
+            lock.lock();
+            --inUse_;
+            --database.open;
+            continue;
         }
-        bool fresh = std::chrono::steady_clock::now() - candidate.since < kTrustedIdle;
-        if (candidate.session->usable() && (fresh || candidate.session->ping())) return std::move(candidate.session);
-        std::lock_guard lock(mutex_);
-        --inUse_;
+        if (database.maxOpen == 0 || database.open < database.maxOpen || heldByThread[&database] > 0) break;
+        if (freed_.wait_until(lock, until) == std::cv_status::timeout && database.idle.empty() &&
+            database.open >= database.maxOpen)
+            throw AdoError(boundReached(database.maxOpen, database.wait));
     }
-    auto session = openPhysicalConnection(ConnectionString::parse(connectionString));
-    std::lock_guard lock(mutex_);
+    ++database.open;
     ++inUse_;
+    lock.unlock();
+    std::unique_ptr<PhysicalConnection> session;
+    try {
+        session = openPhysicalConnection(ConnectionString::parse(connectionString));
+    } catch (...) {
+        lock.lock();
+        --database.open;
+        --inUse_;
+        freed_.notify_all();
+        throw;
+    }
+    lock.lock();
     ++opened_;
+    ++heldByThread[&database];
     return session;
 }
 
@@ -41,13 +74,46 @@ void ConnectionPool::release(const std::string& connectionString, std::unique_pt
     {
         std::lock_guard lock(mutex_);
         --inUse_;
-        auto& list = idle_[connectionString];
-        if (enabled_ && session && session->usable() && list.size() < maxIdle_)
-            list.push_back({std::move(session), std::chrono::steady_clock::now()});
-        else
+        Database& database = databases_[connectionString];
+        auto held = heldByThread.find(&database);
+        if (held != heldByThread.end() && --held->second <= 0) heldByThread.erase(held);
+        if (enabled_ && session && session->usable() && database.idle.size() < maxIdle_) {
+            database.idle.push_back({std::move(session), std::chrono::steady_clock::now()});
+        } else {
             discarded = std::move(session);
+            --database.open;
+        }
     }
+    freed_.notify_all();  // the waiters may wait for different strings
     // closed outside the lock: closing a network session can take a moment
+}
+
+void ConnectionPool::setBound(const std::string& connectionString, std::size_t maxOpen,
+                              std::chrono::milliseconds wait) {
+    {
+        std::lock_guard lock(mutex_);
+        Database& database = databases_[connectionString];
+        database.maxOpen = maxOpen;
+        database.wait = wait;
+    }
+    freed_.notify_all();
+}
+
+std::vector<ConnectionPool::Idle> ConnectionPool::takeIdle(Database& database) {
+    std::vector<Idle> taken;
+    taken.swap(database.idle);
+    database.open -= taken.size();
+    return taken;
+}
+
+void ConnectionPool::discardIdle(const std::string& connectionString) {
+    std::vector<Idle> closing;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = databases_.find(connectionString);
+        if (found != databases_.end()) closing = takeIdle(found->second);
+    }
+    freed_.notify_all();
 }
 
 void ConnectionPool::setEnabled(bool enabled) {
@@ -64,9 +130,12 @@ void ConnectionPool::setMaxIdlePerConnectionString(std::size_t count) {
 }
 
 void ConnectionPool::clear() {
-    std::map<std::string, std::vector<Idle>> closing;
-    std::lock_guard lock(mutex_);
-    closing.swap(idle_);
+    std::vector<std::vector<Idle>> closing;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [key, database] : databases_) closing.push_back(takeIdle(database));
+    }
+    freed_.notify_all();
 }
 
 std::size_t ConnectionPool::inUse() const {
@@ -77,7 +146,7 @@ std::size_t ConnectionPool::inUse() const {
 std::size_t ConnectionPool::idle() const {
     std::lock_guard lock(mutex_);
     std::size_t count = 0;
-    for (const auto& [key, list] : idle_) count += list.size();
+    for (const auto& [key, database] : databases_) count += database.idle.size();
     return count;
 }
 

@@ -141,4 +141,16 @@ std::string maskPassword(std::string_view connectionString) {
     }
 }
 
+std::string clientReaderName(std::string_view user) { return std::string(user) + "_reader"; }
+
+std::string clientReaderConnectionString(std::string_view connectionString) {
+    ConnectionString parsed = ConnectionString::parse(connectionString);
+    if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return std::string(connectionString);
+    std::string user = parsed.value("User ID");
+    if (user.empty()) user = parsed.value("UID");
+    parsed.remove("UID");
+    parsed.setValue("User ID", clientReaderName(user));
+    return parsed.toString();
+}
+
 }  // namespace orvex::ado

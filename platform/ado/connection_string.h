@@ -33,6 +33,12 @@ private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
 
+// The connection string for clients' own queries: on PostgreSQL the same database as the role
+// "<user>_reader", which may read every table but sm_session and sm_opr.passwd; any other
+// database is unchanged. The reader's password is the user's.
+ORVEX_EXPORT std::string clientReaderConnectionString(std::string_view connectionString);
+ORVEX_EXPORT std::string clientReaderName(std::string_view user);
+
 // True for the keys that hold a password ("Password", "Pwd", any case).
 ORVEX_EXPORT bool isPasswordKey(std::string_view key);
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ado/client_query.h"
 #include "platform/ado/connection_string.h"
 #include "platform/recordset.h"
 #include "platform/variant.h"
@@ -31,12 +32,24 @@ public:
     // several statements; the count is the last one's.
     virtual long long execute(const std::string& sql, const Parameters& parameters, bool raw) = 0;
 
+    // A query text of a client's own: one statement that only reads, which leaves nothing on the
+    // session once its transaction ends (no setting, no attached database), reads no secret
+    // (sm_session, sm_opr.passwd) and stays within the bounds; it is cancelled in the database
+    // when the thread's CallWatch says the caller is gone.
+    virtual std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) = 0;
+    // A command text of the client's (any number of statements), which leaves no setting on the
+    // session either.
+    virtual long long clientCommand(const std::string& sql) = 0;
+
     virtual void begin(bool readOnly) = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
 
     // False once the session has failed in a way that makes it unfit for reuse.
     virtual bool usable() const = 0;
+    // True when the session itself is gone or damaged (not merely retired after a client's
+    // command): a statement that met it may run again on a fresh session.
+    virtual bool lost() const { return !usable(); }
     // One round trip to the server; false when the session is gone.
     virtual bool ping() = 0;
 };

@@ -1,6 +1,7 @@
 // The network backend: a PostgreSQL server through libpq. Parameters are sent untyped, as text,
 // so the server converts them to the column's type the way the original database did.
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cinttypes>
@@ -9,6 +10,7 @@
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/backend_support.h"
+#include "platform/ado/client_query.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/codepage.h"
@@ -214,9 +216,10 @@ public:
     }
 
     // A read-only transaction begins in the same round trip as its first statement, and its
-    // commit goes out without waiting for the answer, which is read before the session's next
+    // end goes out without waiting for the answer, which is read before the session's next
     // command: a transaction that only read has nothing to lose at its end. So one read costs
-    // one round trip, as it would without the transaction.
+    // one round trip, as it would without the transaction. It ends in a rollback, which also
+    // undoes every session setting a client's query made in it (set_config(..., false) too).
     void begin(bool readOnly) override {
         drain();
         if (readOnly) {
@@ -233,10 +236,12 @@ public:
         }
         if (readOnlyOpen_) {
             readOnlyOpen_ = false;
-            if (PQsendQuery(conn_, "commit") == 1) {
+            if (PQsendQuery(conn_, "rollback") == 1) {
                 commitInFlight_ = true;
                 return;
             }
+            command("rollback");
+            return;
         }
         PgResult result{PQexec(conn_, "commit")};
         check(result.result);
@@ -254,7 +259,91 @@ public:
         command("rollback");
     }
 
-    bool usable() const override { return PQstatus(conn_) == CONNECTION_OK; }
+    // A client's query runs in a read-only transaction whose end is a rollback, or, inside a
+    // write transaction, in a savepoint rolled back after it: the session keeps none of its
+    // settings. One that turned out not to be a query (DEALLOCATE, PREPARE: not transactional)
+    // retires the session. Sent as one pipeline with single-row results, so the answer is held
+    // to its bounds as it arrives, and cancelled on the server at the deadline or when the
+    // caller is gone.
+    std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
+        drain();
+        const bool idle = !readOnlyPending_ && !readOnlyOpen_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        const bool writing = !readOnlyPending_ && !readOnlyOpen_ && !idle;
+        const bool begins = readOnlyPending_ || idle;
+        readOnlyPending_ = false;
+        readOnlyOpen_ = readOnlyOpen_ || begins;
+        std::vector<const char*> around;
+        if (begins) around.push_back("begin read only");
+        if (writing) around.push_back("savepoint orvex_client");
+        const std::size_t statementIndex = around.size();
+        around.push_back(sql.c_str());
+        if (writing) around.push_back("rollback to savepoint orvex_client");
+        if (idle) around.push_back("rollback");
+        if (idle) readOnlyOpen_ = false;
+
+        if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        bool sent = true;
+        for (const char* text : around)
+            sent = sent && PQsendQueryParams(conn_, text, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQpipelineSync(conn_) == 1;
+        if (!sent) {
+            PQexitPipelineMode(conn_);
+            throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        }
+
+        const auto deadline = bounds.timeout > std::chrono::milliseconds::zero()
+                                  ? std::chrono::steady_clock::now() + bounds.timeout
+                                  : std::chrono::steady_clock::time_point::max();
+        stopReason_.clear();
+        std::vector<FieldDef> fields;
+        std::vector<Variant> cells;
+        AnswerSize size;
+        std::string failure;  // the first error among the pipeline's statements
+        bool rowsCame = false;
+        for (std::size_t i = 0; i < around.size(); ++i) {
+            if (i == statementIndex) PQsetSingleRowMode(conn_);
+            while (PGresult* result = awaitResult(deadline)) {
+                PgResult owned{result};
+                const ExecStatusType status = PQresultStatus(result);
+                if (i != statementIndex || !stopReason_.empty()) {
+                    if (failure.empty() && status == PGRES_FATAL_ERROR) failure = errorText(result);
+                    continue;
+                }
+                if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+                    if (status == PGRES_FATAL_ERROR || status == PGRES_PIPELINE_ABORTED) {
+                        if (failure.empty()) failure = errorText(result);
+                    } else {
+                        retired_ = true;  // not a query: it may have changed the session outside the transaction
+                        if (failure.empty()) failure = "Operation is not allowed when the object is closed.";
+                    }
+                    continue;
+                }
+                rowsCame = true;
+                readRows(result, fields, cells, size, bounds);
+            }
+            if (PQstatus(conn_) != CONNECTION_OK) break;
+        }
+        if (PQstatus(conn_) == CONNECTION_OK) {
+            PQclear(awaitResult(deadline));  // the pipeline's synchronisation point
+            PQexitPipelineMode(conn_);
+        }
+        if (!stopReason_.empty()) throw AdoError(stopReason_);
+        if (!failure.empty()) throw AdoError(failure);
+        if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        const std::size_t width = fields.size();
+        return buildRecordset(std::move(fields), width == 0 ? 0 : cells.size() / width,
+                              [&](std::size_t r, std::size_t c) { return std::move(cells[r * width + c]); });
+    }
+
+    // A command of the client's may change anything of the session, not all of it
+    // transactional (prepared statements, the role): the session is closed when it is given back.
+    long long clientCommand(const std::string& sql) override {
+        retired_ = true;
+        return execute(sql, {}, true);
+    }
+
+    bool usable() const override { return !retired_ && PQstatus(conn_) == CONNECTION_OK; }
+    bool lost() const override { return PQstatus(conn_) != CONNECTION_OK; }
     bool ping() override {
         drain();
         PgResult result{PQexec(conn_, "")};
@@ -272,6 +361,67 @@ private:
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
         if (text.starts_with("ERROR:  ")) text.erase(0, 8);
         return text.empty() ? "the database server did not answer" : text;
+    }
+
+    std::string errorText(const PGresult* result) const {
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        return primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_));
+    }
+
+    // The next result of the pipeline; while the server works on it, cancels the statement once
+    // the deadline passes or the caller is gone.
+    PGresult* awaitResult(std::chrono::steady_clock::time_point deadline) {
+        while (PQisBusy(conn_)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (stopReason_.empty()) {
+                if (now >= deadline) stopReason_ = kClientQueryTimedOut;
+                else if (CallWatch::currentAbandoned()) stopReason_ = kClientQueryCancelled;
+                if (!stopReason_.empty()) cancel();
+            }
+            auto wait = std::chrono::milliseconds(100);
+            if (stopReason_.empty() && deadline - now < wait)
+                wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
+            pollfd socket{PQsocket(conn_), POLLIN, 0};
+            ::poll(&socket, 1, static_cast<int>(wait.count()));
+            if (PQconsumeInput(conn_) == 0) break;  // the connection is gone: the result says so
+        }
+        return PQgetResult(conn_);
+    }
+
+    // Asks the server to stop the statement it runs for this session.
+    void cancel() {
+        if (PGcancel* handle = PQgetCancel(conn_)) {
+            char error[256];
+            PQcancel(handle, error, sizeof error);
+            PQfreeCancel(handle);
+        }
+    }
+
+    // Takes a result's rows (one in single-row mode) into the answer, within its bounds; past
+    // them, cancels the rest on the server and records why.
+    void readRows(const PGresult* result, std::vector<FieldDef>& fields, std::vector<Variant>& cells,
+                  AnswerSize& size, const ClientQueryBounds& bounds) {
+        const int columns = PQnfields(result);
+        if (fields.empty())
+            for (int c = 0; c < columns; ++c) fields.push_back(fieldFor(result, c));
+        for (int r = 0; r < PQntuples(result); ++r) {
+            for (int c = 0; c < columns; ++c) {
+                FieldDef& field = fields[static_cast<std::size_t>(c)];
+                const auto length = static_cast<std::size_t>(PQgetlength(result, r, c));
+                if (field.type == AdoType::adVarChar)
+                    widenTextField(field, std::string_view(PQgetvalue(result, r, c), length));
+                cells.push_back(resultValue(result, r, c, field.type));
+                size.addCell(length);
+            }
+            try {
+                size.endRow(bounds);
+            } catch (const AdoError& e) {
+                stopReason_ = e.what();
+                cells.clear();
+                cancel();
+                return;
+            }
+        }
     }
 
     void command(const char* sql) {
@@ -405,6 +555,8 @@ private:
     bool readOnlyPending_ = false;  // asked for, not begun on the server yet
     bool readOnlyOpen_ = false;     // begun on the server
     bool commitInFlight_ = false;   // a commit's answer is still to be read
+    bool retired_ = false;          // a client's text may have changed the session: not reused
+    std::string stopReason_;        // why a client query was cancelled on the server
 };
 
 }  // namespace

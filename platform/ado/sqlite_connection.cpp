@@ -2,9 +2,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/backend_support.h"
+#include "platform/ado/client_query.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/codepage.h"
@@ -18,6 +21,30 @@ using codepage::gbkLength;
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// How many virtual-machine steps a client statement runs between looks at its deadline.
+constexpr int kProgressSteps = 1000;
+
+// A failure after which the session is not to be trusted again: the file was read-only, unreadable
+// or damaged when the session met it, and a session keeps what it found at its opening.
+bool breaksSession(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY: return true;
+    default: return false;
+    }
+}
+
+// The secrets a client's query must not read: every column of sm_session, and sm_opr.passwd
+// (which reads as NULL, so that "select *" keeps working).
+bool isSessionTable(const char* table) { return table != nullptr && sqlite3_stricmp(table, "sm_session") == 0; }
+bool isPasswordColumn(const char* table, const char* column) {
+    return table != nullptr && column != nullptr && sqlite3_stricmp(table, "sm_opr") == 0 &&
+           sqlite3_stricmp(column, "passwd") == 0;
+}
 
 // The record-set type of a column from its declared type, by SQLite's own affinity rules plus
 // the widths and kinds that the declaration names.
@@ -178,6 +205,7 @@ public:
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
         try {
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=NORMAL");
@@ -192,6 +220,7 @@ public:
     ~SqliteConnection() override {
         cache_.forEach(finalize);
         rawCache_.forEach(finalize);
+        clientCache_.forEach(finalize);
         for (sqlite3_stmt* stmt : control_) sqlite3_finalize(stmt);
         sqlite3_close_v2(db_);
     }
@@ -232,6 +261,36 @@ public:
         return stepAll(cached.stmt);
     }
 
+    // A client's text runs with the authorizer on: no setting of the session can change, no other
+    // file can be attached, and the secrets read as NULL or are refused; its steps stop at the
+    // deadline or when the caller is gone.
+    std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
+        ClientScope scope(*this, Client::Query, bounds.timeout);
+        // Kept prepared only when the text is short enough to be one of a program's fixed texts,
+        // within the cache's byte budget; a longer one is prepared for this run alone.
+        Cached* cached = clientCache_.find(sql);
+        Cached once;
+        Finalizer onceGuard{nullptr};
+        if (cached == nullptr) {
+            once = prepareClient(sql);
+            if (sql.size() <= kClientTextKept) {
+                cached = &clientCache_.add(sql, std::move(once), finalize);
+            } else {
+                onceGuard.stmt = once.stmt;
+                cached = &once;
+            }
+        }
+        Resetter guard{cached->stmt};
+        return fetch(cached->stmt, cached->columns, &bounds);
+    }
+
+    // A command of the client's may change any setting of the session: the session is closed
+    // when it is given back.
+    long long clientCommand(const std::string& sql) override {
+        retired_ = true;
+        return execute(sql, {}, true);
+    }
+
     // A read-only transaction refuses every statement that would write. It is enforced here
     // rather than with PRAGMA query_only, which expires every prepared statement of the session
     // each time it changes.
@@ -248,7 +307,8 @@ public:
         endReadOnly();
     }
 
-    bool usable() const override { return !broken_; }
+    bool usable() const override { return !broken_ && !retired_; }
+    bool lost() const override { return broken_; }
     bool ping() override { return !broken_; }
 
 private:
@@ -270,10 +330,10 @@ private:
     };
 
     [[noreturn]] void fail(int rc) {
-        int primary = rc & 0xff;
-        if (primary == SQLITE_IOERR || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ||
-            primary == SQLITE_CANTOPEN || primary == SQLITE_NOMEM)
-            broken_ = true;
+        if (breaksSession(rc)) broken_ = true;
+        // The authorizer's and the progress handler's reasons are clearer than SQLite's words.
+        if (!refusal_.empty()) throw AdoError(refusal_);
+        if ((rc & 0xff) == SQLITE_INTERRUPT && stopReason_ != nullptr) throw AdoError(stopReason_);
         bool unique = rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
         throw AdoError(sqlite3_errmsg(db_), unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
     }
@@ -284,8 +344,7 @@ private:
         if (rc != SQLITE_OK) {
             std::string message = error ? error : sqlite3_errstr(rc);
             sqlite3_free(error);
-            int primary = rc & 0xff;
-            if (primary == SQLITE_IOERR || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) broken_ = true;
+            if (breaksSession(rc)) broken_ = true;
             throw AdoError(message);
         }
     }
@@ -308,8 +367,7 @@ private:
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-            int primary = rc & 0xff;
-            if (primary == SQLITE_IOERR || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) broken_ = true;
+            if (breaksSession(rc)) broken_ = true;
             throw AdoError(sqlite3_errmsg(db_));
         }
     }
@@ -326,6 +384,66 @@ private:
         Cached cached{stmt, {}, declaredColumns(stmt)};
         guard.stmt = nullptr;
         return rawCache_.add(sql, std::move(cached), finalize);
+    }
+
+    // What the authorizer lets a client's text do, and why a client statement stopped.
+    enum class Client { None, Query };
+    struct ClientScope {
+        SqliteConnection& session;
+        ClientScope(SqliteConnection& s, Client kind, std::chrono::milliseconds timeout) : session(s) {
+            session.client_ = kind;
+            session.refusal_.clear();
+            session.stopReason_ = nullptr;
+            session.deadline_ = timeout > std::chrono::milliseconds::zero()
+                                    ? std::chrono::steady_clock::now() + timeout
+                                    : std::chrono::steady_clock::time_point::max();
+            sqlite3_progress_handler(session.db_, kProgressSteps, &SqliteConnection::progress, &session);
+        }
+        ~ClientScope() {
+            session.client_ = Client::None;
+            sqlite3_progress_handler(session.db_, 0, nullptr, nullptr);
+        }
+    };
+
+    static int authorize(void* self, int action, const char* first, const char* second, const char*, const char*) {
+        auto& session = *static_cast<SqliteConnection*>(self);
+        if (session.client_ == Client::None) return SQLITE_OK;
+        switch (action) {
+        case SQLITE_PRAGMA:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH: session.refusal_ = kClientSettingRefused; return SQLITE_DENY;
+        case SQLITE_FUNCTION:
+            if (second != nullptr && sqlite3_stricmp(second, "load_extension") == 0) {
+                session.refusal_ = kClientSettingRefused;
+                return SQLITE_DENY;
+            }
+            return SQLITE_OK;
+        case SQLITE_READ:
+            if (isSessionTable(first)) {
+                session.refusal_ = "查询中不允许读取会话表 sm_session";
+                return SQLITE_DENY;
+            }
+            return isPasswordColumn(first, second) ? SQLITE_IGNORE : SQLITE_OK;
+        default: return SQLITE_OK;
+        }
+    }
+
+    static int progress(void* self) {
+        auto& session = *static_cast<SqliteConnection*>(self);
+        if (std::chrono::steady_clock::now() >= session.deadline_) session.stopReason_ = kClientQueryTimedOut;
+        else if (CallWatch::currentAbandoned()) session.stopReason_ = kClientQueryCancelled;
+        return session.stopReason_ != nullptr ? 1 : 0;
+    }
+
+    // A client's query text, checked to be one statement that only reads.
+    Cached prepareClient(const std::string& sql) {
+        const char* tail = nullptr;
+        sqlite3_stmt* stmt = prepare(sql, &tail);
+        Finalizer guard{stmt};
+        if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
+        if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
+        guard.stmt = nullptr;
+        return Cached{stmt, {}, declaredColumns(stmt)};
     }
 
     sqlite3_stmt* prepare(const std::string& sql, const char** tail) {
@@ -398,13 +516,20 @@ private:
         return sqlite3_column_count(stmt) == 0 || !sqlite3_stmt_readonly(stmt) ? sqlite3_changes64(db_) : 0;
     }
 
-    std::shared_ptr<Recordset> fetch(sqlite3_stmt* stmt, const DeclaredColumns& declared) {
+    std::shared_ptr<Recordset> fetch(sqlite3_stmt* stmt, const DeclaredColumns& declared,
+                                     const ClientQueryBounds* bounds = nullptr) {
         int columns = sqlite3_column_count(stmt);
         if (columns == 0) throw AdoError("Operation is not allowed when the object is closed.");
         std::vector<Variant> cells;
+        AnswerSize size;
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c) cells.push_back(columnValue(stmt, c));
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                cells.push_back(columnValue(stmt, c));
+                if (bounds) size.addCell(static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+            }
+            if (bounds) size.endRow(*bounds);
+        }
         if (rc != SQLITE_DONE) fail(rc);
         const std::size_t width = static_cast<std::size_t>(columns);
         return buildRecordset(fieldsFor(declared, cells), cells.size() / width,
@@ -416,8 +541,14 @@ private:
 
     StatementCache<Cached> cache_;
     StatementCache<Cached> rawCache_;
+    StatementCache<Cached> clientCache_{kClientCacheBytes};
+    Client client_ = Client::None;
+    std::string refusal_;                // why the authorizer refused the client's text
+    const char* stopReason_ = nullptr;   // why the progress handler stopped a client statement
+    std::chrono::steady_clock::time_point deadline_;
     sqlite3_stmt* control_[static_cast<int>(Control::Count)] = {};
     bool broken_ = false;
+    bool retired_ = false;  // a client's command may have changed the session: not reused
     bool readOnly_ = false;
 };
 

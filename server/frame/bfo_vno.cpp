@@ -56,15 +56,30 @@ int NewVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::
     Seqno.clear();
     rststr.clear();
     rstrs = Variant();
-    Tdpo_connect connect(connectionFor(GlobalParamstr));
-    Tdpo_sm_seqno dpo(connect.GetConnection());
-    int result = orvex::server::runInTransaction(connect, rststr, [&] {
+    const std::string connectionString = connectionFor(GlobalParamstr);
+    const auto draw = [&](orvex::ado::Connection& connection) {
+        Tdpo_sm_seqno dpo(connection);
         Rule rule = locateRule(dpo, SequenceName, rstrs);
         dpo.Clear();
         dpo.SetRid(rule.rid);
         dpo.IncrementByPK("seqno");
         Seqno = FormatVno(rule.prefix, dpo.GetRecordset()->value("seqno").toInt64());
-    });
+    };
+    // SQLite has one writer at a time, and inside a write frame this thread's caller is it: a
+    // transaction of our own would wait for the caller's end. There the draw joins the caller's
+    // transaction; a number drawn in a transaction that rolls back was never stored, so issuing
+    // it again makes no duplicate.
+    if (Tdpo_connect* caller = Tdpo_connect::WriteTransactionOn(connectionString);
+        caller != nullptr && caller->GetConnection().dialect() == orvex::ado::Dialect::SQLite) {
+        int result = orvex::server::guardCall(rststr, [&] {
+            draw(caller->GetConnection());
+            return 1;
+        });
+        if (result == 0) Seqno.clear();
+        return result;
+    }
+    Tdpo_connect connect(connectionString);
+    int result = orvex::server::runInTransaction(connect, rststr, [&] { draw(connect.GetConnection()); });
     if (result == 0) Seqno.clear();
     return result;
 }

@@ -9,8 +9,10 @@
 namespace BFO_Vno {
 
 // Draws the next number of the rule SequenceName on a connection and in a transaction of its
-// own, so the number stays used whatever the caller's transaction does. The draw is one atomic
-// increment: concurrent draws get different numbers. Seqno: the number; rstrs: the rule's row as
+// own, so the number stays used whatever the caller's transaction does. On SQLite, inside a
+// write transaction of this thread on the same database, the draw is part of that transaction
+// instead (the file has one writer: its own would wait for the caller), so a rollback takes the
+// number back unissued. The draw is one atomic increment: concurrent draws get different numbers. Seqno: the number; rstrs: the rule's row as
 // located before the draw. Returns 1, or 0 with the message in rststr (rolled back). A failure
 // to open the connection is thrown.
 int NewVno(const orvex::Variant& GlobalParamstr, const std::string& SequenceName, std::string& Seqno,

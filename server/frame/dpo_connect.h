@@ -20,6 +20,14 @@ public:
     void RollbackTrans();
     orvex::ado::Connection& GetConnection() { return connection_; }
 
+    // The connection of this thread's open write transaction on the database of the connection
+    // string, or nullptr: what a service called inside a write frame joins where the database
+    // has one writer at a time.
+    static Tdpo_connect* WriteTransactionOn(const std::string& connectionString);
+
 private:
+    void endWriting();
+
     orvex::ado::Connection connection_;
+    bool writing_ = false;
 };

@@ -66,7 +66,9 @@ TEntityDataObject::TEntityDataObject(const TableSettings& settings, ado::Connect
 
 TEntityDataObject::~TEntityDataObject() {
     try {
-        connection_->close();
+        // Closing inside a transaction would roll back the work of the call that began it, which
+        // another object of the call may still be doing.
+        if (!connection_->inTransaction()) connection_->close();
     } catch (...) {
         // closing cannot be reported from here; the session is discarded
     }

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
 #include "platform/registry.h"
 #include "shared/g_register.h"
 
@@ -22,7 +25,9 @@ struct ProductDatabase {
     bool exists = false;
     std::string stored;  // without the password: what the clients send
     std::string full;
+    std::string reader;
     std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
+    ado::ClientQueryBounds clientQueryBounds;
 };
 
 std::mutex cacheMutex;
@@ -49,12 +54,26 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         TConsole& console = settings.Console();
         entry.full = console.GetDBconnStr();
         entry.stored = console.GetDBconnStrWithoutPassword();
+        entry.reader = ado::clientReaderConnectionString(entry.full);
         Registry registry(RegistryRoot::CurrentUser);
-        if (registry.openKey(settings.ProductPath() + "\\Console", false) &&
-            registry.valueType("SessionIdleSeconds") == RegistryValueType::DWord) {
-            const std::uint32_t seconds = registry.readInteger("SessionIdleSeconds");
-            if (seconds > 0) entry.sessionIdleSeconds = seconds;
-        }
+        const bool hasConsole = registry.openKey(settings.ProductPath() + "\\Console", false);
+        // A DWORD of Console\, or the default when it is absent, of another type or 0.
+        const auto setting = [&](const char* name, std::uint32_t fallback) -> std::uint32_t {
+            if (!hasConsole || registry.valueType(name) != RegistryValueType::DWord) return fallback;
+            const std::uint32_t value = registry.readInteger(name);
+            return value > 0 ? value : fallback;
+        };
+        entry.sessionIdleSeconds = setting("SessionIdleSeconds", kDefaultSessionIdleSeconds);
+        ado::ClientQueryBounds& bounds = entry.clientQueryBounds;
+        bounds.timeout = std::chrono::seconds(setting("QueryTimeoutSeconds", 30));
+        bounds.maxRows = setting("QueryMaxRows", static_cast<std::uint32_t>(bounds.maxRows));
+        bounds.maxBytes = std::size_t{setting("QueryMaxMegabytes", static_cast<std::uint32_t>(bounds.maxBytes >> 20))} << 20;
+        const std::size_t sessions = setting("DatabaseSessions", kDefaultDatabaseSessions);
+        const std::chrono::milliseconds wait = std::chrono::seconds(setting("DatabaseWaitSeconds", kDefaultDatabaseWaitSeconds));
+        // Per role: a client's query holds the reader's session only, after the call's own session
+        // has checked its token, so neither role waits for the other.
+        ado::ConnectionPool::instance().setBound(entry.full, sessions, wait);
+        if (entry.reader != entry.full) ado::ConnectionPool::instance().setBound(entry.reader, sessions, wait);
     }
     return entry;
 }
@@ -105,7 +124,7 @@ ServerDatabase serverDatabase(const TOvParameters& global) {
     }
     if (!entry.exists || entry.stored != wanted)
         throw ado::AdoError("The connection string does not name this server's database.");
-    return {entry.full, entry.sessionIdleSeconds};
+    return {entry.full, entry.reader, entry.sessionIdleSeconds, entry.clientQueryBounds};
 }
 
 }  // namespace orvex::server

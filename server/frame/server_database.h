@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ado/client_query.h"
+
 #include "shared/ovparameters.h"
 
 namespace orvex::server {
@@ -19,9 +21,19 @@ std::string serverConnectionString(const TOvParameters& global);
 // "SessionIdleSeconds" (a DWORD) says otherwise.
 inline constexpr std::int64_t kDefaultSessionIdleSeconds = 12 * 3600;
 
+// Bounds of the database's sessions and of clients' own queries, unless the product's DWORD
+// values under Console\ say otherwise (0 or absent: the default): "DatabaseSessions" sessions
+// open at once per role (PostgreSQL allows 100 by default, some reserved), "DatabaseWaitSeconds"
+// a caller waits for one, "QueryTimeoutSeconds", "QueryMaxRows" and "QueryMaxMegabytes" for a
+// client's query.
+inline constexpr std::uint32_t kDefaultDatabaseSessions = 32;
+inline constexpr std::uint32_t kDefaultDatabaseWaitSeconds = 10;
+
 struct ServerDatabase {
     std::string connectionString;  // with the password
+    std::string readerConnectionString;  // for clients' own queries
     std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
+    ado::ClientQueryBounds clientQueryBounds;
 };
 
 // The same check, with the server's settings for the database's sessions.

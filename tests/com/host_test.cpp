@@ -219,6 +219,22 @@ TEST(ComHost, ObjectsOfAClientThatVanishesAreReleased) {
     EXPECT_NE(host.output().find("client gone"), std::string::npos) << host.output();
 }
 
+TEST(ComHost, TheQueryOfAClientThatVanishesIsCancelledInTheDatabase) {
+    HostProcess& host = ComEnvironment::instance().host();
+    RawClient observer(host.address());
+    ChildProcess client({ORVEX_CLIENT_TOOL, host.address(), "endless-call", ComEnvironment::instance().connectionString(),
+                         ComEnvironment::instance().session()});
+    ASSERT_NE(client.waitFor("calling"), "") << client.output();
+    EXPECT_TRUE(eventually([&] { return observer.status().live_objects() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto killed = std::chrono::steady_clock::now();
+    client.stop(SIGKILL);
+    // The object's library can unload only once the call has ended: well before the query's
+    // time limit (30 s), let alone its hours of work.
+    EXPECT_TRUE(eventually([&] { return everyLibraryCanUnload(observer.status()); }, std::chrono::seconds(60)));
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(10));
+}
+
 TEST(ComHost, LeaseReleasesObjectsOfASilentClient) {
     HostProcess host({"--lease", "1"});
     RawClient client(host.address());

@@ -131,4 +131,24 @@ else
 fi
 end
 
+# (e) ORVEX_PG_RESTART restarts the server in place: same port, a new server process, sessions ended
+begin "restarts the server in place"
+out=$work/e.out
+"$wp" bash -c '
+    before=$(head -n 1 "$ORVEX_PG_TMPDIR/data/postmaster.pid")
+    "$ORVEX_PG_RESTART" || echo "restart=failed"
+    after=$(head -n 1 "$ORVEX_PG_TMPDIR/data/postmaster.pid")
+    [[ $before != "$after" ]] && echo "restarted=yes"
+    echo "answer=$(psql -XtAc "select 1")"
+    echo "port=$PGPORT dir=$ORVEX_PG_TMPDIR"
+' >"$out" 2>"$work/e.stderr"
+rc=$?
+[[ $rc -eq 0 ]] || fail "with-postgres exited $rc: $(tail -n 5 "$work/e.stderr")"
+grep -q '^restart=failed' "$out" && fail "the restart command failed: $(tail -n 5 "$work/e.stderr")"
+grep -q '^restarted=yes' "$out" || fail "the server process is the same after the restart"
+grep -q '^answer=1$' "$out" || fail "the restarted server did not answer on the same port"
+read -r port dir < <(sed -n 's/^port=\([0-9]*\) dir=\(.*\)$/\1 \2/p' "$out")
+expect_gone "$dir" "$port"
+end
+
 finish

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "server/frame/bfo_vno.h"
 #include "server/frame/blo_sm_seqno.h"
+#include "server/frame/dpo_connect.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 
@@ -97,6 +99,30 @@ TEST_P(Numbering, ADrawnNumberStaysDrawnWhenTheCallersTransactionRollsBack) {
     EXPECT_EQ(stored("S"), 1);
     EXPECT_EQ(count("sm_datadic_desc"), 0);
     EXPECT_EQ(draw("S"), "S00000000002");
+}
+
+TEST_P(Numbering, ADrawInsideTheCallersWriteTransactionIsIssuedAtOnce) {
+    addRule("W", "W", "0");
+    for (bool commit : {false, true}) {
+        Tdpo_connect caller(connectionString());
+        caller.BeginTrans();
+        caller.GetConnection().execute("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'t','v')");
+        const auto start = std::chrono::steady_clock::now();
+        const std::string number = draw("W");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        if (commit) caller.CommitTrans();
+        else caller.RollbackTrans();
+        // PostgreSQL keeps a drawn number drawn; on SQLite the draw is part of the caller's
+        // transaction, so a rolled-back draw was never stored and is issued again.
+        if (!commit) {
+            EXPECT_EQ(number, "W00000000001");
+            EXPECT_EQ(stored("W"), onPostgres() ? 1 : 0);
+        } else {
+            EXPECT_EQ(number, onPostgres() ? "W00000000002" : "W00000000001");
+            EXPECT_EQ(stored("W"), onPostgres() ? 2 : 1);
+        }
+    }
+    EXPECT_EQ(count("sm_datadic_desc"), 1);
 }
 
 TEST_P(Numbering, ConcurrentDrawsGetDifferentConsecutiveNumbers) {
