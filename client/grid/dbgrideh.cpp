@@ -25,7 +25,7 @@ void TDBGridEh::LoadLayout(const Variant& bytes) {
         if (settings.useSumRow) set_UseSumRow(*settings.useSumRow);
         queryAfterInit_ = settings.queryAfterInit;
         if (settings.useEmptyRow) model_->setEmptyRow(*settings.useEmptyRow);
-        useMultiTitle_ = true;
+        set_UseMultiTitle(true);
         if (InitRecordMode == irmCopy) {
             records_.reset(fieldDefs());
             auto defs = fieldDefs();
