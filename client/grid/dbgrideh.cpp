@@ -9,7 +9,7 @@ using orvex::AdoType;
 using orvex::FieldDef;
 using orvex::Variant;
 
-TDBGridEh::TDBGridEh(QWidget* parent) : TCustomDBGridEh(parent) {}
+TDBGridEh::TDBGridEh(QWidget* parent) : TCustomDBGridEh(parent) { buildMenus(); }
 
 // ---- Layout ----
 
@@ -40,6 +40,7 @@ void TDBGridEh::LoadLayout(const Variant& bytes) {
             event.PgmParam = entry.argument;
         }
         _NavMuVisible = events_.Count() > 0;
+        buildNavigateMenu();
         model_->columnsChanged();
         applyColumnsToView();
         if (queryAfterInit_ && _OnQueryAfterInit) _OnQueryAfterInit(this);
