@@ -277,12 +277,18 @@ QString TDBGridEh::CheckColumnFieldName() const {
 }
 
 void TDBGridEh::ToggleSelectedChecks(const QString& fieldName) {
-    const int field = records_.findField(fieldName.toStdString());
-    if (field < 0) return;
+    const int found = records_.findField(fieldName.toStdString());
+    if (found < 0) return;
+    const auto field = static_cast<std::size_t>(found);
+    const orvex::AdoType type = records_.fields()[field].type;
+    if (type != orvex::AdoType::adBoolean && !orvex::isTextType(type)) return;
+    std::vector<orvex::RecordsetView::Bookmark> marks;
+    for (int i = 0; i < SelectedCount(); ++i) marks.push_back(SelectedBookmark(i));
     set_Refresh(false);
-    for (int i = 0; i < SelectedCount(); ++i) {
-        if (!records_.gotoBookmark(SelectedBookmark(i))) continue;
-        setChecked(static_cast<std::size_t>(field), !GridModel::isChecked(records_.value(static_cast<std::size_t>(field))));
+    for (auto mark : marks) {
+        if (!records_.gotoBookmark(mark)) continue;
+        const bool on = !GridModel::isChecked(records_.value(field));
+        records_.setValue(field, type == orvex::AdoType::adBoolean ? orvex::Variant(on) : orvex::Variant(on ? "-1" : "0"));
     }
     set_Refresh(true);
 }
