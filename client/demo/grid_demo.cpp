@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -21,17 +23,17 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
   <columns>
     <column><name>chk</name><label>选中</label><width>40</width><columntype>选中</columntype><datatype>布尔</datatype></column>
     <column><name>seq</name><label>序号</label><width>44</width><columntype>序号</columntype><align>右齐</align></column>
-    <column><name>sm_opr_code</name><label>代码</label><width>70</width><datatype>字符串</datatype><length>10</length><canbesort>真</canbesort><field>sm_opr.code</field><sumflag>字符</sumflag><sumstr>合计</sumstr></column>
-    <column><name>sm_opr_name</name><label>姓名</label><width>70</width><datatype>中文字符</datatype><length>20</length><field>sm_opr.name</field></column>
-    <column><name>sm_opr_dept</name><label>部门</label><width>80</width><datatype>中文字符</datatype><length>20</length><field>sm_opr.dept</field></column>
-    <column><name>sm_opr_level</name><label>级别</label><width>60</width><align>居中</align><datatype>整形</datatype><field>sm_opr.level</field><sumflag>统计</sumflag>
+    <column><name>sm_opr_code</name><canbealignment>真</canbealignment><canbesort>真</canbesort><canbesum>真</canbesum><canbedisplay>真</canbedisplay><label>代码</label><width>70</width><datatype>字符串</datatype><length>10</length><canbesort>真</canbesort><field>sm_opr.code</field><sumflag>字符</sumflag><sumstr>合计</sumstr></column>
+    <column><name>sm_opr_name</name><canbealignment>真</canbealignment><canbesort>真</canbesort><canbesum>真</canbesum><canbedisplay>真</canbedisplay><label>姓名</label><width>70</width><datatype>中文字符</datatype><length>20</length><field>sm_opr.name</field></column>
+    <column><name>sm_opr_dept</name><canbealignment>真</canbealignment><canbesort>真</canbesort><canbesum>真</canbesum><canbedisplay>真</canbedisplay><label>部门</label><width>80</width><datatype>中文字符</datatype><length>20</length><field>sm_opr.dept</field></column>
+    <column><name>sm_opr_level</name><canbealignment>真</canbealignment><canbesort>真</canbesort><canbesum>真</canbesum><canbedisplay>真</canbedisplay><label>级别</label><width>60</width><align>居中</align><datatype>整形</datatype><field>sm_opr.level</field><sumflag>统计</sumflag>
       <displayconverts><item><express><c name="等于" value="1"/></express><display>初级</display></item>
         <item><express><c name="等于" value="2"/></express><display>中级</display></item>
         <item><express><c name="大于" value="2"/></express><display>高级</display></item></displayconverts>
       <colorconverts><item><express><c name="大于" value="2"/></express><color>clRed</color></item></colorconverts></column>
-    <column><name>sm_opr_salary</name><label>月薪</label><width>100</width><align>右齐</align><datatype>货币</datatype><dispprecision>2</dispprecision><precision>4</precision><field>sm_opr.salary</field><sumflag>合计</sumflag></column>
-    <column><name>sm_opr_bonus</name><label>奖金</label><width>90</width><align>右齐</align><datatype>货币</datatype><dispprecision>2</dispprecision><precision>4</precision><field>sm_opr.bonus</field><sumflag>合计</sumflag></column>
-    <column><name>sm_opr_rate</name><label>比率</label><width>60</width><align>右齐</align><datatype>浮点</datatype><dispprecision>3</dispprecision><precision>6</precision><field>sm_opr.rate</field><sumflag>平均</sumflag></column>
+    <column><name>sm_opr_salary</name><canbealignment>真</canbealignment><canbesort>真</canbesort><canbesum>真</canbesum><canbedisplay>真</canbedisplay><label>月薪</label><width>100</width><align>右齐</align><datatype>货币</datatype><dispprecision>2</dispprecision><precision>4</precision><field>sm_opr.salary</field><sumflag>合计</sumflag></column>
+    <column><name>sm_opr_bonus</name><canbealignment>真</canbealignment><canbesort>真</canbesort><canbesum>真</canbesum><canbedisplay>真</canbedisplay><label>奖金</label><width>90</width><align>右齐</align><datatype>货币</datatype><dispprecision>2</dispprecision><precision>4</precision><field>sm_opr.bonus</field><sumflag>合计</sumflag></column>
+    <column><name>sm_opr_rate</name><canbealignment>真</canbealignment><canbesort>真</canbesort><canbesum>真</canbesum><canbedisplay>真</canbedisplay><label>比率</label><width>60</width><align>右齐</align><datatype>浮点</datatype><dispprecision>3</dispprecision><precision>6</precision><field>sm_opr.rate</field><sumflag>平均</sumflag></column>
   </columns>
   <heads><head name="操作员"><columns><c>sm_opr_code</c><c>sm_opr_name</c><c>sm_opr_dept</c><c>sm_opr_level</c></columns></head>
     <head name="薪酬"><columns><c>sm_opr_salary</c><c>sm_opr_bonus</c><c>sm_opr_rate</c></columns></head></heads>
@@ -88,11 +90,36 @@ int main(int argc, char** argv) {
     form.show();
     form.activateWindow();
     grid->setFocus();
-    QTimer::singleShot(800, [&] {
-        QPixmap picture = form.screen()->grabWindow(form.winId());
+    // "menu": the column menu open over a title; "dialog": the column display dialog.
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    auto save = [&](bool wholeScreen) {
+        QPixmap picture = form.screen()->grabWindow(wholeScreen ? 0 : form.winId());
         if (picture.isNull() || picture.width() < 10) picture = form.grab();
         picture.save(output);
-        app.quit();
+    };
+    QTimer::singleShot(800, [&] {
+        if (mode == QLatin1String("menu")) {
+            QHeaderView* header = grid->horizontalHeader();
+            const QPoint at(header->sectionViewportPosition(6) + 20, header->height() - 6);
+            QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::RightButton,
+                              Qt::RightButton, {});
+            QApplication::sendEvent(header->viewport(), &press);
+            grid->ColumnMenu()->popup(header->viewport()->mapToGlobal(at));
+            QTimer::singleShot(500, [&] {
+                save(true);
+                app.quit();
+            });
+        } else if (mode == QLatin1String("dialog")) {
+            QTimer::singleShot(500, [&] {
+                save(true);
+                if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+                app.quit();
+            });
+            grid->ShowColumnDialog();
+        } else {
+            save(false);
+            app.quit();
+        }
     });
     return app.exec();
 }
