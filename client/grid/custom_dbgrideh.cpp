@@ -46,7 +46,10 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
     lineStyle->setParent(this);
     setStyle(lineStyle);
     footer_->hide();
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { sumsValid_ = false; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        sumsValid_ = false;
+        placeEmptyRow();
+    });
     connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { sumsValid_ = false; });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { sumsValid_ = false; footer_->update(); });
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { sumsValid_ = false; });
@@ -73,6 +76,24 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
 void TCustomDBGridEh::set_UseEmptyRow(bool on) {
     model_->setEmptyRow(on);
     syncCurrentRow();
+}
+
+void TCustomDBGridEh::placeEmptyRow() {
+    // The model keeps the empty row below the records so that it can be the current row; on
+    // screen it stands at the bottom edge above the sum row, whatever the number of records.
+    if (hiddenEmptyRow_ >= 0 && hiddenEmptyRow_ < model_->rowCount()) setRowHidden(hiddenEmptyRow_, false);
+    hiddenEmptyRow_ = model_->emptyRow() ? static_cast<int>(records_.recordCount()) : -1;
+    if (hiddenEmptyRow_ >= 0) setRowHidden(hiddenEmptyRow_, true);
+    footer_->setVisible(useSumRow_ || model_->emptyRow());
+    updateGeometries();
+}
+
+void TCustomDBGridEh::bottomRowPressed(bool onEmptyRow, bool doubleClick) {
+    Q_UNUSED(doubleClick);
+    rowIsEmpty_ = onEmptyRow;
+    syncCurrentRow();
+    if (onEmptyRow) raiseDataScroll();
+    repaintAll();
 }
 
 bool TCustomDBGridEh::_RowIsEmpty() const {
@@ -144,6 +165,26 @@ void TCustomDBGridEh::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Down from the last record enters the empty row at the bottom edge; Up leaves it for the
+    // last record again.
+    const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    if (plain && _UseEmptyRow() && records_.isOpen() && records_.recordCount() > 0 &&
+        (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+        if (event->key() == Qt::Key_Down && rowIsEmpty_) return event->accept();
+        if (event->key() == Qt::Key_Down && records_.recNo() == records_.recordCount()) {
+            set_RowIsEmpty(true);
+            repaintAll();
+            return event->accept();
+        }
+        if (event->key() == Qt::Key_Up && rowIsEmpty_) {
+            records_.last();
+            set_RowIsEmpty(false);
+            selectionModel()->select(model_->index(static_cast<int>(records_.recNo()) - 1, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            repaintAll();
+            return event->accept();
+        }
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -192,7 +233,7 @@ void TCustomDBGridEh::set_MultiColor(bool on) {
 
 void TCustomDBGridEh::set_UseSumRow(bool on) {
     useSumRow_ = on;
-    footer_->setVisible(on);
+    footer_->setVisible(on || _UseEmptyRow());
     updateGeometries();
     repaintAll();
 }
@@ -284,7 +325,7 @@ void TCustomDBGridEh::updateGeometries() {
     QTableView::updateGeometries();
     if (placingFooter_) return;
     placingFooter_ = true;
-    const int footerHeight = useSumRow_ ? footer_->rowHeight() : 0;
+    const int footerHeight = ((useSumRow_ ? 1 : 0) + (_UseEmptyRow() ? 1 : 0)) * footer_->rowHeight();
     const int left = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
     setViewportMargins(left, header_->isHidden() ? 0 : header_->sizeHint().height(), 0, footerHeight);
     if (!header_->isHidden()) header_->setGeometry(header_->x(), header_->y(), header_->width(), header_->sizeHint().height());

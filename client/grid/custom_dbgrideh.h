@@ -98,6 +98,8 @@ public:
     // The empty row is current: no data cell shows the selection.
     bool emptyRowCurrent() const { return _UseEmptyRow() && _RowIsEmpty(); }
     GridFooter* footer() const { return footer_; }
+    // A press on the rows at the bottom edge: the empty row (when shown) or the sum row.
+    virtual void bottomRowPressed(bool onEmptyRow, bool doubleClick);
 
 protected:
     void raiseDataScroll();
@@ -123,6 +125,7 @@ protected:
     int syncing_ = 0;  // >0 while the program moves the current row
 
 private:
+    void placeEmptyRow();
     bool colorsWritable() const { return records_.isOpen() && records_.recordCount() > 0; }
     const std::vector<double>& columnSums() const;
 
@@ -133,6 +136,7 @@ private:
     GridHeaderView* header_;
     GridFooter* footer_;
     bool placingFooter_ = false;
+    int hiddenEmptyRow_ = -1;  // the model's empty row, drawn at the bottom edge instead
     mutable std::vector<double> sums_;
     mutable bool sumsValid_ = false;
 };

@@ -116,6 +116,7 @@ public:
     QString CheckColumnFieldName() const;
     bool AutoFitColWidths() const { return autoFit_; }
     void set_UseSumRow(bool on) override;
+    void bottomRowPressed(bool onEmptyRow, bool doubleClick) override;
 
     // Column menu actions on the highlighted column; nothing happens while there is none.
     virtual void AlignColumn(TAlignment alignment);

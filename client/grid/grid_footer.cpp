@@ -1,7 +1,9 @@
 #include "client/grid/grid_footer.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPolygon>
 
 #include "client/grid/custom_dbgrideh.h"
 
@@ -11,21 +13,39 @@ GridFooter::GridFooter(TCustomDBGridEh* grid) : QWidget(grid), grid_(grid) {
 
 int GridFooter::rowHeight() const { return grid_->verticalHeader()->defaultSectionSize(); }
 
+int GridFooter::sumRowTop() const { return grid_->_UseEmptyRow() ? rowHeight() : 0; }
+
 void GridFooter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QColor fill = toQColor(grid_->FooterColor);
-    painter.fillRect(rect(), fill);
     const int left = grid_->verticalHeader()->isHidden() ? 0 : grid_->verticalHeader()->width();
     QHeaderView* header = grid_->horizontalHeader();
-    painter.setPen(toQColor(grid_->_GridLineColor()));
+    const QColor lines = toQColor(grid_->_GridLineColor());
+    const int sumTop = sumRowTop();
+    if (grid_->_UseEmptyRow()) {
+        const bool current = grid_->emptyRowCurrent();
+        painter.fillRect(QRect(0, 0, width(), sumTop), palette().color(QPalette::Button));
+        if (current) {
+            painter.fillRect(QRect(left, 0, width() - left, sumTop), toQColor(grid_->_HighlightColor()));
+            // The current-row mark stands on the empty row alone.
+            const int y = sumTop / 2, x = left / 2;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette().color(QPalette::WindowText));
+            painter.drawPolygon(QPolygon({QPoint(x - 3, y - 4), QPoint(x + 2, y), QPoint(x - 3, y + 4)}));
+        }
+    }
+    if (grid_->_UseSumRow()) painter.fillRect(QRect(0, sumTop, width(), height() - sumTop), toQColor(grid_->FooterColor));
+    painter.setPen(lines);
     painter.drawLine(0, 0, width(), 0);
+    if (grid_->_UseEmptyRow() && grid_->_UseSumRow()) painter.drawLine(0, sumTop, width(), sumTop);
     painter.setClipRect(QRect(left, 0, width() - left, height()));
     for (int column = 0; column < grid_->ColumnCount(); ++column) {
         if (header->isSectionHidden(column)) continue;
-        const QRect cell(left + header->sectionViewportPosition(column), 1, header->sectionSize(column), height() - 1);
+        const int x = left + header->sectionViewportPosition(column);
+        const QRect cell(x, sumTop + 1, header->sectionSize(column), height() - sumTop - 1);
         if (cell.right() < left || cell.left() > width()) continue;
-        painter.setPen(toQColor(grid_->_GridLineColor()));
-        painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+        painter.setPen(lines);
+        painter.drawLine(cell.right(), 0, cell.right(), height());
+        if (!grid_->_UseSumRow()) continue;
         const QString text = grid_->FooterText(column);
         if (text.isEmpty()) continue;
         const TAlignment alignment = grid_->Column(column)->Alignment;
@@ -35,4 +55,14 @@ void GridFooter::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(cell.adjusted(2, 0, -3, 0), static_cast<int>(flags), text);
     }
+}
+
+void GridFooter::mousePressEvent(QMouseEvent* event) {
+    grid_->setFocus(Qt::MouseFocusReason);
+    grid_->bottomRowPressed(grid_->_UseEmptyRow() && event->position().y() < sumRowTop(), false);
+    event->accept();  // a right click still reaches the grid's popup menu as a context-menu event
+}
+
+void GridFooter::mouseDoubleClickEvent(QMouseEvent* event) {
+    grid_->bottomRowPressed(grid_->_UseEmptyRow() && event->position().y() < sumRowTop(), true);
 }

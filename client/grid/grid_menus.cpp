@@ -329,14 +329,6 @@ void TDBGridEh::mousePressEvent(QMouseEvent* event) {
             raiseDataScroll();
         }
     }
-    if (isEmptyRow(row)) {
-        rowIsEmpty_ = true;
-        syncCurrentRow();
-        raiseDataScroll();
-        repaintAll();
-        event->accept();
-        return;
-    }
     if (!dataRow) {  // the filler below the rows selects nothing
         syncCurrentRow();
         repaintAll();
@@ -379,15 +371,15 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event) {
     const int row = index.isValid() ? index.row() : -1;
     rowIsEmpty_ = false;
     setRowItemsEnabled(false);
-    if (isEmptyRow(row)) {
-        rowIsEmpty_ = true;
-        syncCurrentRow();
-        raiseDataScroll();
-        repaintAll();
-    } else if (row >= 0 && row < static_cast<int>(records_.recordCount())) {
-        if (OnDblClick) OnDblClick(this);
-    }
+    if (row >= 0 && row < static_cast<int>(records_.recordCount()) && OnDblClick) OnDblClick(this);
+    syncCurrentRow();
+    repaintAll();
     event->accept();
+}
+
+void TDBGridEh::bottomRowPressed(bool onEmptyRow, bool doubleClick) {
+    setRowItemsEnabled(false);
+    TCustomDBGridEh::bottomRowPressed(onEmptyRow, doubleClick);
 }
 
 void TDBGridEh::contextMenuEvent(QContextMenuEvent* event) {

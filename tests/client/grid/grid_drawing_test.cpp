@@ -190,15 +190,46 @@ TEST_F(GridDrawing, TheSumRowSitsAtTheBottomEdge) {
     EXPECT_EQ(grid.viewport()->geometry().bottom(), grid.height() - 1 - grid.frameWidth() - (grid.horizontalScrollBar()->isVisible() ? grid.horizontalScrollBar()->height() : 0));
 }
 
-TEST_F(GridDrawing, TheEmptyRowIsButtonFaceAndHighlightedWhileCurrent) {
+TEST_F(GridDrawing, TheEmptyRowStandsAboveTheSumRowAtTheBottomEdge) {
     grid.set_UseEmptyRow(true);
+    grid.set_UseSumRow(true);
     QApplication::processEvents();
-    EXPECT_EQ(cellFill(4, 1), toQColor(clBtnFace));
-    EXPECT_TRUE(grid.cellLook(4, 2, 4).text.isEmpty());
+    GridFooter* footer = grid.footer();
+    ASSERT_TRUE(footer->isVisible());
+    EXPECT_EQ(footer->height(), 2 * footer->rowHeight());
+    EXPECT_EQ(footer->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+    EXPECT_TRUE(grid.isRowHidden(4));  // the model's empty row is drawn here instead
+    auto colourAt = [&](int y) { return footer->grab().toImage().pixelColor(footer->width() - 40, y); };
+    EXPECT_EQ(colourAt(footer->rowHeight() / 2), toQColor(clBtnFace));
+    EXPECT_EQ(colourAt(footer->rowHeight() * 3 / 2), QColor(0xC0, 0xDC, 0xC0));
+    // Below the four rows the filler runs down to the empty row.
+    const QImage rows = grid.viewport()->grab().toImage();
+    const int fillerY = grid.rowViewportPosition(3) + grid.rowHeight(3) + 4;
+    ASSERT_LT(fillerY, rows.height());
+    EXPECT_EQ(rows.pixelColor(grid.columnViewportPosition(1) + 4, fillerY), toQColor(clWindow));
+    // Current, it takes the highlight colour and no data row shows the selection.
     grid.set_RowIsEmpty(true);
-    grid.viewport()->repaint();
-    EXPECT_EQ(cellFill(4, 1), QColor(128, 128, 128));
-    EXPECT_EQ(cellFill(0, 1), single);  // no data row shows the selection meanwhile
+    footer->repaint();
+    EXPECT_EQ(colourAt(footer->rowHeight() / 2), QColor(128, 128, 128));
+    EXPECT_EQ(cellFill(0, 1), single);
+    EXPECT_TRUE(grid.cellLook(4, 2, 4).text.isEmpty());
+}
+
+TEST(GridBottomRows, WithNeitherRowThereIsNoFillerAndAnEmptyGridKeepsBoth) {
+    TOVDBGrids grid;
+    grid.resize(400, 250);
+    grid.LoadLayout(peopleLayout("<useemptyrow>假</useemptyrow>"));
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_FALSE(grid.footer()->isVisible());
+    grid.set_UseEmptyRow(true);
+    grid.set_UseSumRow(true);
+    QApplication::processEvents();
+    // No records: titles, the filler, then the empty row and the sum row at the bottom edge.
+    EXPECT_EQ(grid._RowCount(), 0);
+    EXPECT_TRUE(grid.footer()->isVisible());
+    EXPECT_GE(grid.footer()->geometry().bottom(), grid.height() - 4);
+    EXPECT_GT(grid.viewport()->height(), 100);
 }
 
 TEST_F(GridDrawing, RowColourWritesNeedAFilledGrid) {

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "client/grid/design_frm.h"
+#include "client/grid/grid_footer.h"
 #include "platform/ui_service.h"
 #include "tests/client/grid/grid_fixture.h"
 
@@ -69,9 +70,12 @@ protected:
         return QPoint(grid.columnViewportPosition(column) + grid.columnWidth(column) / 2,
                       grid.rowViewportPosition(row) + grid.rowHeight(row) / 2);
     }
+    // Row 3 is the empty row, which stands at the bottom edge.
     void clickRow(int row, Qt::MouseButton button = Qt::LeftButton, int column = 1) {
-        QTest::mouseClick(grid.viewport(), button, {}, rowPoint(row, column));
+        if (row == 3) QTest::mouseClick(grid.footer(), button, {}, emptyRowPoint());
+        else QTest::mouseClick(grid.viewport(), button, {}, rowPoint(row, column));
     }
+    QPoint emptyRowPoint() { return QPoint(grid.footer()->width() / 2, grid.footer()->rowHeight() / 2); }
     void clickTitle(int column, Qt::MouseButton button = Qt::LeftButton) {
         QHeaderView* header = grid.horizontalHeader();
         QTest::mouseClick(header->viewport(), button, {},
@@ -113,7 +117,7 @@ TEST_F(GridMenus, RowItemsFollowTheClickedRow) {
     };
     for (const Case& c : cases) {
         clickRow(c.row, Qt::RightButton);
-        EXPECT_EQ(grid.PopupMenu(), grid.RowMenu()) << c.where;
+        EXPECT_EQ(grid.PopupMenu(), grid.RowMenu()) << c.where;  // from the click before, on the empty row
         EXPECT_EQ(row("删除(&D)")->isEnabled(), c.del) << c.where;
         EXPECT_EQ(row("复制(&C)")->isEnabled(), c.del) << c.where;
         EXPECT_EQ(row("上移(&U)")->isEnabled(), c.up) << c.where;
@@ -307,7 +311,7 @@ TEST_F(GridMenus, DoubleClicks) {
     grid.OnDblClick = [&](QObject*) { ++doubles; };
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, rowPoint(1));
     EXPECT_EQ(doubles, 1);
-    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, rowPoint(3));
+    QTest::mouseDClick(grid.footer(), Qt::LeftButton, {}, emptyRowPoint());
     EXPECT_EQ(doubles, 1);
     EXPECT_TRUE(grid._RowIsEmpty());
 }
