@@ -370,3 +370,19 @@ TEST_F(GridMenus, TheColumnDialogShowsAndHidesColumns) {
     EXPECT_TRUE(grid.isColumnHidden(1));
     EXPECT_TRUE(grid.Column(0)->Visible);
 }
+
+TEST(GridNavigateMenu, ALayoutWithEntriesShowsThemInTheMenu) {
+    TOVDBGrids grid;
+    QAction* navigate = item(grid.RowMenu(), "导航");
+    EXPECT_FALSE(navigate->isVisible());
+    grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
+    EXPECT_TRUE(navigate->isVisible());
+    EXPECT_EQ(captions(navigate->menu()), QStringList({"权限", "日志"}));
+    std::vector<QString> opened;
+    grid._OnNavigate = [&](QObject*, const QString& label, const QString& program, const QString&) {
+        opened.push_back(label + "/" + program);
+    };
+    item(navigate->menu(), "日志")->trigger();  // without a program: nothing
+    item(navigate->menu(), "权限")->trigger();
+    EXPECT_EQ(opened, (std::vector<QString>{"权限/Tfrm_sm_oprright"}));
+}
