@@ -272,6 +272,7 @@ GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow) const
     look.background = toQColor(column == highlighted_ ? highlightColor_
                                : screenRow % 2 == 0   ? singleRowColor_
                                                       : doubleRowColor_);
+    if (OnGetCellParams) OnGetCellParams(const_cast<TCustomDBGridEh*>(this), column, look.foreground, look.background);
     if (const auto* colour = FirstMatching(c.ColorConverts, text, c.DataType)) look.foreground = toQColor(colour->Color);
     if (const auto* display = FirstMatching(c.DisplayConverts, text, c.DataType)) look.text = display->DisplayText;
     return look;
@@ -318,6 +319,7 @@ QString TCustomDBGridEh::FooterText(int column) const {
             break;
         case fvtNon: break;
     }
+    if (OnGetFooterParams) OnGetFooterParams(const_cast<TCustomDBGridEh*>(this), column, text);
     return numberDisplay(c, text);
 }
 

@@ -15,6 +15,10 @@
 #include "platform/recordset_view.h"
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
+// A window's last word on a data cell's look (column index, the cell's text colour and background),
+// and on a sum-row cell's text.
+using TGetCellParamsEvent = std::function<void(QObject* sender, int column, QColor& foreground, QColor& background)>;
+using TGetFooterParamsEvent = std::function<void(QObject* sender, int column, QString& text)>;
 
 // The base of the data grid: a table view over its own record set view and columns, with the
 // empty row below the data, the current row kept in step with the record set, the row and line
@@ -77,6 +81,8 @@ public:
     void setMultiSelect(bool on);
 
     TNotifyEvent _OnDataScroll;
+    TGetCellParamsEvent OnGetCellParams;
+    TGetFooterParamsEvent OnGetFooterParams;  // raised only while _Refresh is on
 
     // Rows the grid shows at once: the smaller of the rows that fit the viewport and the records.
     int DataLinkRecordCount() const;

@@ -252,3 +252,24 @@ TEST_F(GridDrawing, TitlesStandOnTwoLevels) {
     EXPECT_EQ(grid.Column(0)->TitleCaption, QStringLiteral("人员|代码"));
     EXPECT_GT(header->height(), 2 * header->fontMetrics().height());
 }
+
+TEST_F(GridDrawing, WindowsHaveTheLastWordOnCellsAndSums) {
+    std::vector<int> footerCalls;
+    grid.OnGetCellParams = [](QObject*, int column, QColor& foreground, QColor& background) {
+        if (column == 1) background = QColor(0, 0, 255);
+        if (column == 2) foreground = QColor(0, 128, 0);
+    };
+    grid.OnGetFooterParams = [&](QObject*, int column, QString& text) {
+        footerCalls.push_back(column);
+        if (column == 0) text = "共" + text + "人";
+    };
+    grid.viewport()->repaint();
+    EXPECT_EQ(cellFill(1, 1), QColor(0, 0, 255));
+    EXPECT_EQ(grid.cellLook(1, 2, 1).foreground, QColor(0, 128, 0));
+    EXPECT_EQ(grid.FooterText(0), QStringLiteral("共4人"));
+    grid.set_Refresh(false);
+    footerCalls.clear();
+    EXPECT_TRUE(grid.FooterText(0).isEmpty());
+    EXPECT_TRUE(footerCalls.empty());
+    grid.set_Refresh(true);
+}
