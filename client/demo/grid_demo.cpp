@@ -41,7 +41,7 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
   <useemptyrow>真</useemptyrow>
 </grid>)";
 
-orvex::Variant rows() {
+orvex::Variant rows(int count) {
     auto set = std::make_shared<orvex::Recordset>(std::vector<orvex::FieldDef>{
         {"sm_opr_code", orvex::AdoType::adVarChar, 10}, {"sm_opr_name", orvex::AdoType::adVarChar, 20},
         {"sm_opr_dept", orvex::AdoType::adVarChar, 20}, {"sm_opr_level", orvex::AdoType::adInteger},
@@ -50,7 +50,7 @@ orvex::Variant rows() {
     const char* surnames[] = {"张", "王", "李", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙"};
     const char* given[] = {"伟", "芳", "娜", "洋", "静", "磊", "敏", "勇", "杰", "霞", "明", "丽", "强", "军"};
     const char* depts[] = {"财务部", "人事部", "信息中心", "销售部", "后勤部"};
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < count; ++i)
         set->appendRow({orvex::Variant("A" + std::to_string(1000 + i)),
                         orvex::Variant(std::string(surnames[i % 12]) + given[(i * 5) % 14]),
                         orvex::Variant(depts[i % 5]), orvex::Variant(1 + (i * 7) % 4),
@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
     grid->_MoneyIndicate = QStringLiteral("¥");
     grid->LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
     grid->setMultiSelect(true);
-    grid->LoadRecords(rows());
+    // "short": a few rows, so that the filler shows between them and the bottom rows.
+    const bool few = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("short");
+    grid->LoadRecords(rows(few ? 8 : 300));
     grid->set_row(3);
     grid->SetFieldValue(QStringLiteral("chk"), orvex::Variant(true));
     grid->SetHighlightedColumn(4);

@@ -40,6 +40,7 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
     : QTableView(parent), model_(new GridModel(records_, columns_, this)), header_(new GridHeaderView(this)),
       footer_(new GridFooter(this)) {
     setHorizontalHeader(header_);
+    setVerticalHeader(new GridIndicatorView(this));
     setModel(model_);
     setItemDelegate(new GridCellDelegate(this));
     auto* lineStyle = new GridLineStyle(this);
@@ -148,6 +149,7 @@ void TCustomDBGridEh::syncCurrentRow() {
 
 void TCustomDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();  // the current-row mark moves
     if (syncing_ || !current.isValid() || current.row() == previous.row()) return;
     // The operator moved: onto a data row, or onto the empty row below them.
     if (current.row() < static_cast<int>(records_.recordCount())) {
@@ -199,6 +201,7 @@ int TCustomDBGridEh::DataLinkRecordCount() const {
 void TCustomDBGridEh::repaintAll() {
     viewport()->update();
     header_->viewport()->update();
+    verticalHeader()->viewport()->update();
     footer_->update();
 }
 

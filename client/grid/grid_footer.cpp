@@ -3,9 +3,9 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygon>
 
 #include "client/grid/custom_dbgrideh.h"
+#include "client/grid/grid_header.h"
 
 GridFooter::GridFooter(TCustomDBGridEh* grid) : QWidget(grid), grid_(grid) {
     setObjectName(QStringLiteral("sum_row"));
@@ -27,10 +27,7 @@ void GridFooter::paintEvent(QPaintEvent*) {
         if (current) {
             painter.fillRect(QRect(left, 0, width() - left, sumTop), toQColor(grid_->_HighlightColor()));
             // The current-row mark stands on the empty row alone.
-            const int y = sumTop / 2, x = left / 2;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(palette().color(QPalette::WindowText));
-            painter.drawPolygon(QPolygon({QPoint(x - 3, y - 4), QPoint(x + 2, y), QPoint(x - 3, y + 4)}));
+            drawCurrentRowMark(painter, QRect(0, 0, left, sumTop), palette().color(QPalette::WindowText));
         }
     }
     if (grid_->_UseSumRow()) painter.fillRect(QRect(0, sumTop, width(), height() - sumTop), toQColor(grid_->FooterColor));

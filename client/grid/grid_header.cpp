@@ -73,3 +73,22 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int sect
     if (grid_->HighlightedColumn() == section) option.state |= QStyle::State_Sunken;
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
 }
+
+GridIndicatorView::GridIndicatorView(TCustomDBGridEh* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {}
+
+void GridIndicatorView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    if (grid_->emptyRowCurrent() || grid_->currentIndex().row() != logicalIndex) return;
+    drawCurrentRowMark(*painter, rect, palette().color(QPalette::WindowText));
+}
+
+void drawCurrentRowMark(QPainter& painter, const QRect& cell, const QColor& colour) {
+    const QPoint c = cell.center();
+    painter.save();
+    painter.setClipRect(cell);  // the style may leave a narrower clip behind
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const QPoint points[] = {QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)};
+    painter.drawPolygon(points, 3);
+    painter.restore();
+}

@@ -22,3 +22,20 @@ protected:
 private:
     TCustomDBGridEh* grid_;
 };
+
+// The grid's indicator column: the current-row mark on the current record's row, and on no row
+// while the empty row is current (the bottom rows draw its mark then). Owned by its grid.
+class GridIndicatorView : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridIndicatorView(TCustomDBGridEh* grid);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    TCustomDBGridEh* grid_;
+};
+
+// Draws the current-row mark centred in a cell of the indicator column.
+void drawCurrentRowMark(QPainter& painter, const QRect& cell, const QColor& colour);

@@ -273,3 +273,23 @@ TEST_F(GridDrawing, WindowsHaveTheLastWordOnCellsAndSums) {
     EXPECT_TRUE(footerCalls.empty());
     grid.set_Refresh(true);
 }
+
+TEST_F(GridDrawing, TheCurrentRowMarkFollowsTheCurrentRow) {
+    grid.set_UseEmptyRow(true);
+    auto marked = [&](int row) {
+        QHeaderView* indicator = grid.verticalHeader();
+        const QImage image = indicator->viewport()->grab().toImage();
+        const int top = indicator->sectionViewportPosition(row);
+        int dark = 0;
+        for (int y = top; y < top + indicator->sectionSize(row); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 60;
+        return dark > 4;
+    };
+    grid.set_row(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(0));
+    grid.set_RowIsEmpty(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(marked(1));
+}
