@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <random>
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 
 #include "client/grid/ovdbgrids.h"
 #include "platform/formats.h"
@@ -184,6 +188,61 @@ void BM_FilterViewOnly(benchmark::State& state) {
     if (view.recordCount() != baseline.passing()) state.SkipWithError("the view filtered differently");
 }
 
+// The baseline of painting: a plain table view over a plain model holding the grid's texts.
+class PlainModel : public QAbstractTableModel {
+public:
+    explicit PlainModel(const TOVDBGrids& grid) : columns_(grid.ColumnCount()) {
+        texts_.reserve(static_cast<std::size_t>(grid.gridModel()->rowCount() * columns_));
+        for (int row = 0; row < grid.gridModel()->rowCount(); ++row)
+            for (int column = 0; column < columns_; ++column) texts_.push_back(grid.cellText(row, column));
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(texts_.size()) / columns_;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return texts_[static_cast<std::size_t>(index.row() * columns_ + index.column())];
+    }
+
+private:
+    int columns_;
+    std::vector<QString> texts_;
+};
+
+// Painting a full screen (40 rows of 10 columns) and scrolling one page, with the sum row shown.
+void BM_PaintAndScroll(benchmark::State& state) {
+    TOVDBGrids grid;
+    grid.LoadLayout(gridLayout());
+    grid.LoadRecords(Variant(sample()));
+    grid.Column(4)->DispPrecision = 2;
+    grid.Column(4)->FooterValueType = fvtSum;
+    grid.set_UseSumRow(true);
+    PlainModel plainModel(grid);
+    QTableView plain;
+    plain.setModel(&plainModel);
+    plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    plain.verticalHeader()->setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
+    const int height = 40 * grid.verticalHeader()->defaultSectionSize();
+    for (QTableView* view : {static_cast<QTableView*>(&grid), &plain}) {
+        view->resize(1000, height + 80);
+        view->show();
+    }
+    QApplication::processEvents();
+    auto pageOf = [](QTableView& view) {
+        QScrollBar* bar = view.verticalScrollBar();
+        bar->setValue(bar->value() + bar->pageStep() > bar->maximum() / 2 ? 0 : bar->value() + bar->pageStep());
+    };
+    auto paintAndScroll = [&](QTableView& view) {
+        view.viewport()->repaint();
+        pageOf(view);
+        view.viewport()->repaint();
+    };
+    measure(state, [] {}, [&] { paintAndScroll(grid); }, [&] { paintAndScroll(plain); });
+    state.counters["rows_visible"] = grid.DataLinkRecordCount();
+}
+
+BENCHMARK(BM_PaintAndScroll)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);

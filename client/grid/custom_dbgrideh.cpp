@@ -5,10 +5,58 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+
+#include "client/grid/grid_cell_delegate.h"
+#include "client/grid/grid_footer.h"
+#include "client/grid/grid_header.h"
+#include "client/grid/number_text.h"
+
+namespace {
+
+// Lets the grid choose the colour of the lines between its data cells.
+class GridLineStyle : public QProxyStyle {
+public:
+    explicit GridLineStyle(TCustomDBGridEh* grid) : grid_(grid) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+        if (hint == SH_Table_GridLineColor && widget == grid_) {
+            // On a silver grid, silver lines would vanish: they are drawn grey there.
+            const QColor base = grid_->palette().color(QPalette::Base);
+            return static_cast<int>((base == QColor(192, 192, 192) ? QColor(128, 128, 128)
+                                                                     : toQColor(grid_->_GridLineColor())).rgba());
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+private:
+    TCustomDBGridEh* grid_;
+};
+
+}  // namespace
 
 TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
-    : QTableView(parent), model_(new GridModel(records_, columns_, this)) {
+    : QTableView(parent), model_(new GridModel(records_, columns_, this)), header_(new GridHeaderView(this)),
+      footer_(new GridFooter(this)) {
+    setHorizontalHeader(header_);
+    setVerticalHeader(new GridIndicatorView(this));
     setModel(model_);
+    setItemDelegate(new GridCellDelegate(this));
+    auto* lineStyle = new GridLineStyle(this);
+    lineStyle->setParent(this);
+    setStyle(lineStyle);
+    footer_->hide();
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        sumsValid_ = false;
+        placeEmptyRow();
+    });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { sumsValid_ = false; });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { sumsValid_ = false; footer_->update(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { sumsValid_ = false; });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { sumsValid_ = false; });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+    connect(header_, &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
     setSelectionBehavior(QAbstractItemView::SelectRows);  // row select, always shown
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);  // read-only
@@ -29,6 +77,24 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
 void TCustomDBGridEh::set_UseEmptyRow(bool on) {
     model_->setEmptyRow(on);
     syncCurrentRow();
+}
+
+void TCustomDBGridEh::placeEmptyRow() {
+    // The model keeps the empty row below the records so that it can be the current row; on
+    // screen it stands at the bottom edge above the sum row, whatever the number of records.
+    if (hiddenEmptyRow_ >= 0 && hiddenEmptyRow_ < model_->rowCount()) setRowHidden(hiddenEmptyRow_, false);
+    hiddenEmptyRow_ = model_->emptyRow() ? static_cast<int>(records_.recordCount()) : -1;
+    if (hiddenEmptyRow_ >= 0) setRowHidden(hiddenEmptyRow_, true);
+    footer_->setVisible(useSumRow_ || model_->emptyRow());
+    updateGeometries();
+}
+
+void TCustomDBGridEh::bottomRowPressed(bool onEmptyRow, bool doubleClick) {
+    Q_UNUSED(doubleClick);
+    rowIsEmpty_ = onEmptyRow;
+    syncCurrentRow();
+    if (onEmptyRow) raiseDataScroll();
+    repaintAll();
 }
 
 bool TCustomDBGridEh::_RowIsEmpty() const {
@@ -83,6 +149,7 @@ void TCustomDBGridEh::syncCurrentRow() {
 
 void TCustomDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();  // the current-row mark moves
     if (syncing_ || !current.isValid() || current.row() == previous.row()) return;
     // The operator moved: onto a data row, or onto the empty row below them.
     if (current.row() < static_cast<int>(records_.recordCount())) {
@@ -100,6 +167,26 @@ void TCustomDBGridEh::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Down from the last record enters the empty row at the bottom edge; Up leaves it for the
+    // last record again.
+    const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    if (plain && _UseEmptyRow() && records_.isOpen() && records_.recordCount() > 0 &&
+        (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+        if (event->key() == Qt::Key_Down && rowIsEmpty_) return event->accept();
+        if (event->key() == Qt::Key_Down && records_.recNo() == records_.recordCount()) {
+            set_RowIsEmpty(true);
+            repaintAll();
+            return event->accept();
+        }
+        if (event->key() == Qt::Key_Up && rowIsEmpty_) {
+            records_.last();
+            set_RowIsEmpty(false);
+            selectionModel()->select(model_->index(static_cast<int>(records_.recNo()) - 1, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            repaintAll();
+            return event->accept();
+        }
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -107,4 +194,168 @@ int TCustomDBGridEh::DataLinkRecordCount() const {
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     const int fitting = std::max(1, viewport()->height() / rowHeight);
     return std::min(fitting, static_cast<int>(records_.recordCount()));
+}
+
+// ---- Drawing ----
+
+void TCustomDBGridEh::repaintAll() {
+    viewport()->update();
+    header_->viewport()->update();
+    verticalHeader()->viewport()->update();
+    footer_->update();
+}
+
+void TCustomDBGridEh::set_SingleRowColor(TColor color) {
+    if (!colorsWritable()) return;
+    singleRowColor_ = color;
+    repaintAll();
+}
+
+void TCustomDBGridEh::set_DoubleRowColor(TColor color) {
+    if (!colorsWritable()) return;
+    doubleRowColor_ = color;
+    repaintAll();
+}
+
+void TCustomDBGridEh::set_GridLineColor(TColor color) {
+    gridLineColor_ = color;
+    repaintAll();
+}
+
+void TCustomDBGridEh::set_HighlightColor(TColor color) {
+    highlightColor_ = color;
+    if (highlighted_ >= 0 && highlighted_ < ColumnCount()) Column(highlighted_)->Color = color;
+    repaintAll();
+}
+
+void TCustomDBGridEh::set_MultiColor(bool on) {
+    multiColor_ = on;
+    singleRowColor_ = on ? 0xEBF2EB : clWindow;
+    repaintAll();
+}
+
+void TCustomDBGridEh::set_UseSumRow(bool on) {
+    useSumRow_ = on;
+    footer_->setVisible(on || _UseEmptyRow());
+    updateGeometries();
+    repaintAll();
+}
+
+void TCustomDBGridEh::set_UseMultiTitle(bool on) {
+    useMultiTitle_ = on;
+    updateGeometries();
+    repaintAll();
+}
+
+void TCustomDBGridEh::SetHighlightedColumn(int index) {
+    const bool valid = index >= 0 && index < ColumnCount();
+    if (valid && index == highlighted_) return;
+    if (highlighted_ >= 0 && highlighted_ < ColumnCount()) Column(highlighted_)->Color = clWindow;
+    highlighted_ = valid ? index : -1;
+    if (valid) Column(index)->Color = highlightColor_;
+    repaintAll();
+}
+
+QString TCustomDBGridEh::numberDisplay(const TColumnEh& column, const QString& text) const {
+    if (text.isEmpty() || (column.DataType != 8 && column.DataType != 11)) return text;
+    const QString rounded = RoundText(text, column.DispPrecision);
+    return column.DataType == 8 ? GroupThousands(rounded, _MoneyIndicate) : rounded;
+}
+
+GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow) const {
+    GridCellLook look;
+    if (isEmptyRow(row)) {
+        look.emptyRow = true;
+        look.background = toQColor(emptyRowCurrent() ? highlightColor_ : clBtnFace);
+        return look;
+    }
+    const TColumnEh& c = *Column(column);
+    const QString text = cellText(row, column);
+    look.text = numberDisplay(c, text);
+    look.background = toQColor(column == highlighted_ ? highlightColor_
+                               : screenRow % 2 == 0   ? singleRowColor_
+                                                      : doubleRowColor_);
+    if (OnGetCellParams) OnGetCellParams(const_cast<TCustomDBGridEh*>(this), column, look.foreground, look.background);
+    if (const auto* colour = FirstMatching(c.ColorConverts, text, c.DataType)) look.foreground = toQColor(colour->Color);
+    if (const auto* display = FirstMatching(c.DisplayConverts, text, c.DataType)) look.text = display->DisplayText;
+    return look;
+}
+
+const std::vector<double>& TCustomDBGridEh::columnSums() const {
+    if (sumsValid_) return sums_;
+    sums_.assign(columns_.size(), 0.0);
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const int field = model_->fieldOf(static_cast<int>(c));
+        const auto type = columns_[c]->FooterValueType;
+        if (field < 0 || (type != fvtSum && type != fvtAvg)) continue;
+        double sum = 0;
+        for (std::size_t row = 0; row < records_.recordCount(); ++row) {
+            const orvex::Variant& value = records_.cellAt(row, static_cast<std::size_t>(field));
+            if (value.isNull() || value.isEmpty()) continue;
+            try {
+                sum += value.toDouble();
+            } catch (const orvex::VariantError&) {
+                // A value that is no number adds nothing, as an empty one.
+            }
+        }
+        sums_[c] = sum;
+    }
+    sumsValid_ = true;
+    return sums_;
+}
+
+QString TCustomDBGridEh::FooterText(int column) const {
+    if (!refresh_ || column < 0 || column >= ColumnCount()) return {};
+    const TColumnEh& c = *Column(column);
+    const std::size_t count = records_.isOpen() ? records_.recordCount() : 0;
+    QString text;
+    switch (c.FooterValueType) {
+        case fvtSum: text = count ? QString::number(columnSums()[static_cast<std::size_t>(column)], 'g', 15) : QStringLiteral("0"); break;
+        case fvtAvg:
+            text = count ? QString::number(columnSums()[static_cast<std::size_t>(column)] / static_cast<double>(count), 'g', 15) : QString();
+            break;
+        case fvtCount: text = QString::number(count); break;
+        case fvtStaticText: text = c.FooterValue; break;
+        case fvtFieldValue:
+            if (count && model_->fieldOf(column) >= 0)
+                text = GridModel::displayText(records_.value(static_cast<std::size_t>(model_->fieldOf(column))));
+            break;
+        case fvtNon: break;
+    }
+    if (OnGetFooterParams) OnGetFooterParams(const_cast<TCustomDBGridEh*>(this), column, text);
+    return numberDisplay(c, text);
+}
+
+void TCustomDBGridEh::updateGeometries() {
+    QTableView::updateGeometries();
+    if (placingFooter_) return;
+    placingFooter_ = true;
+    const int footerHeight = ((useSumRow_ ? 1 : 0) + (_UseEmptyRow() ? 1 : 0)) * footer_->rowHeight();
+    const int left = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    setViewportMargins(left, header_->isHidden() ? 0 : header_->sizeHint().height(), 0, footerHeight);
+    if (!header_->isHidden()) header_->setGeometry(header_->x(), header_->y(), header_->width(), header_->sizeHint().height());
+    const QRect area = viewport()->geometry();
+    footer_->setGeometry(area.left() - left, area.bottom() + 1, area.width() + left, footerHeight);
+    placingFooter_ = false;
+}
+
+void TCustomDBGridEh::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    // Row parity is by screen row: every row changes colour on a vertical scroll.
+    if (dy != 0) viewport()->update();
+    footer_->update();
+}
+
+void TCustomDBGridEh::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    // Below the last row, the highlighted column's colour runs down to the bottom edge.
+    if (highlighted_ < 0 || highlighted_ >= ColumnCount() || isColumnHidden(highlighted_)) return;
+    const int rows = model_->rowCount();
+    const int bottom = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+    if (rows > 0 && rowViewportPosition(rows - 1) < 0 && rowAt(viewport()->height() - 1) >= 0) return;
+    if (bottom >= viewport()->height()) return;
+    QPainter painter(viewport());
+    painter.fillRect(QRect(columnViewportPosition(highlighted_), bottom, columnWidth(highlighted_) - 1,
+                           viewport()->height() - bottom),
+                     toQColor(Column(highlighted_)->Color));
 }

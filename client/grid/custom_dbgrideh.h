@@ -5,17 +5,37 @@
 #include <QString>
 #include <QTableView>
 
+#include <vector>
+
+#include <QColor>
+
 #include "client/controls/controls_common.h"
 #include "client/grid/grid_model.h"
 #include "client/grid/layout_reader.h"
 #include "platform/recordset_view.h"
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
+// A window's last word on a data cell's look (column index, the cell's text colour and background),
+// and on a sum-row cell's text.
+using TGetCellParamsEvent = std::function<void(QObject* sender, int column, QColor& foreground, QColor& background)>;
+using TGetFooterParamsEvent = std::function<void(QObject* sender, int column, QString& text)>;
 
 // The base of the data grid: a table view over its own record set view and columns, with the
 // empty row below the data, the current row kept in step with the record set, the row and line
 // colours and the row-menu switches. Drawing details, the sum row and the menus build on the hooks
 // here (cellText(), titleClicked(), columnMoved()). Main thread only; owned by its parent widget.
+class GridFooter;
+class GridHeaderView;
+
+// What one data cell shows: its text and colours after rounding, money marks, row colours, the
+// highlighted column and the converters.
+struct GridCellLook {
+    QString text;
+    QColor background;
+    QColor foreground;  // invalid: the palette's text colour
+    bool emptyRow = false;
+};
+
 class TCustomDBGridEh : public QTableView {
     Q_OBJECT
 public:
@@ -34,17 +54,26 @@ public:
     bool _Refresh() const { return refresh_; }
     void set_Refresh(bool on);
     bool _UseSumRow() const { return useSumRow_; }
-    virtual void set_UseSumRow(bool on) { useSumRow_ = on; }
+    virtual void set_UseSumRow(bool on);
     bool _UseMultiTitle() const { return useMultiTitle_; }
-    void set_UseMultiTitle(bool on) { useMultiTitle_ = on; }
+    void set_UseMultiTitle(bool on);
     bool _Active() const { return records_.isOpen(); }
 
-    // Display settings kept for drawing and menus.
+    // Display settings. Row colours take effect only on a grid showing records (a form's stored
+    // colours arrive before the data and leave the built-in ones in place).
     QString _MoneyIndicate;
-    TColor _SingleRowColor = clWindow, _DoubleRowColor = 15780518, _GridLineColor = 12632256,
-           _HighlightColor = clHighlight;
-    bool _MultiColor = false;
-    bool _DelMuVisible = false, _CopyMuVisible = true, _MoveUpMuVisible = false, _MoveDownMuVisible = false,
+    TColor _SingleRowColor() const { return singleRowColor_; }
+    void set_SingleRowColor(TColor color);
+    TColor _DoubleRowColor() const { return doubleRowColor_; }
+    void set_DoubleRowColor(TColor color);
+    TColor _GridLineColor() const { return gridLineColor_; }
+    void set_GridLineColor(TColor color);
+    TColor _HighlightColor() const { return highlightColor_; }
+    void set_HighlightColor(TColor color);
+    bool _MultiColor() const { return multiColor_; }
+    void set_MultiColor(bool on);
+    TColor FooterColor = 0xC0DCC0;
+    bool _DelMuVisible = false, _CopyMuVisible = false, _MoveUpMuVisible = false, _MoveDownMuVisible = false,
          _NavMuVisible = false;
     bool _OrderVisible() const { return _MoveUpMuVisible || _MoveDownMuVisible; }
     void set_OrderVisible(bool on) { _MoveUpMuVisible = _MoveDownMuVisible = on; }
@@ -52,12 +81,31 @@ public:
     void setMultiSelect(bool on);
 
     TNotifyEvent _OnDataScroll;
+    TGetCellParamsEvent OnGetCellParams;
+    TGetFooterParamsEvent OnGetFooterParams;  // raised only while _Refresh is on
 
     // Rows the grid shows at once: the smaller of the rows that fit the viewport and the records.
     int DataLinkRecordCount() const;
 
     // The text a cell shows; the drawing may convert it further.
     virtual QString cellText(int row, int column) const;
+    // What a data cell shows, all drawing rules applied; `screenRow` counts from the first visible row.
+    GridCellLook cellLook(int row, int column, int screenRow) const;
+    // The text a number column shows for a value text: rounded at the displayed precision, money
+    // grouped with _MoneyIndicate.
+    QString numberDisplay(const TColumnEh& column, const QString& text) const;
+    // The sum row's text of a column (empty while _Refresh is off).
+    QString FooterText(int column) const;
+    // The highlighted column (-1 for none): its cells and filler show _HighlightColor.
+    int HighlightedColumn() const { return highlighted_; }
+    void SetHighlightedColumn(int index);
+    // Whether the row of the view is the empty row below the records.
+    bool isEmptyRow(int row) const { return _UseEmptyRow() && row == static_cast<int>(records_.recordCount()); }
+    // The empty row is current: no data cell shows the selection.
+    bool emptyRowCurrent() const { return _UseEmptyRow() && _RowIsEmpty(); }
+    GridFooter* footer() const { return footer_; }
+    // A press on the rows at the bottom edge: the empty row (when shown) or the sum row.
+    virtual void bottomRowPressed(bool onEmptyRow, bool doubleClick);
 
 protected:
     void raiseDataScroll();
@@ -68,6 +116,10 @@ protected:
     virtual void columnMoved(int from, int to) { Q_UNUSED(from); Q_UNUSED(to); }
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void repaintAll();
 
     orvex::RecordsetView records_;
     GridColumns columns_;
@@ -77,4 +129,20 @@ protected:
     bool useSumRow_ = false;
     bool useMultiTitle_ = false;
     int syncing_ = 0;  // >0 while the program moves the current row
+
+private:
+    void placeEmptyRow();
+    bool colorsWritable() const { return records_.isOpen() && records_.recordCount() > 0; }
+    const std::vector<double>& columnSums() const;
+
+    TColor singleRowColor_ = 0xEBF2EB, doubleRowColor_ = clWindow, gridLineColor_ = 0xC0C0C0,
+           highlightColor_ = 0x808080;
+    bool multiColor_ = true;
+    int highlighted_ = -1;
+    GridHeaderView* header_;
+    GridFooter* footer_;
+    bool placingFooter_ = false;
+    int hiddenEmptyRow_ = -1;  // the model's empty row, drawn at the bottom edge instead
+    mutable std::vector<double> sums_;
+    mutable bool sumsValid_ = false;
 };

@@ -9,7 +9,7 @@ using orvex::AdoType;
 using orvex::FieldDef;
 using orvex::Variant;
 
-TDBGridEh::TDBGridEh(QWidget* parent) : TCustomDBGridEh(parent) {}
+TDBGridEh::TDBGridEh(QWidget* parent) : TCustomDBGridEh(parent) { buildMenus(); }
 
 // ---- Layout ----
 
@@ -25,7 +25,7 @@ void TDBGridEh::LoadLayout(const Variant& bytes) {
         if (settings.useSumRow) set_UseSumRow(*settings.useSumRow);
         queryAfterInit_ = settings.queryAfterInit;
         if (settings.useEmptyRow) model_->setEmptyRow(*settings.useEmptyRow);
-        useMultiTitle_ = true;
+        set_UseMultiTitle(true);
         if (InitRecordMode == irmCopy) {
             records_.reset(fieldDefs());
             auto defs = fieldDefs();
@@ -40,6 +40,7 @@ void TDBGridEh::LoadLayout(const Variant& bytes) {
             event.PgmParam = entry.argument;
         }
         _NavMuVisible = events_.Count() > 0;
+        buildNavigateMenu();
         model_->columnsChanged();
         applyColumnsToView();
         if (queryAfterInit_ && _OnQueryAfterInit) _OnQueryAfterInit(this);

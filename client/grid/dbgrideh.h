@@ -5,6 +5,9 @@
 
 #include <QString>
 
+class QAction;
+class QMenu;
+
 #include "client/grid/custom_dbgrideh.h"
 #include "client/grid/grid_sql.h"
 #include "client/grid/layout_document.h"
@@ -100,7 +103,33 @@ public:
     void RunNavigateEntry(int index);
     const orvex::Recordset& SecondRecordset() const { return copies_; }
 
+    // The two popup menus and what the operator's mouse, keys and wheel do (grid_menus.cpp).
+    QMenu* RowMenu() const { return rowMenu_; }
+    QMenu* ColumnMenu() const { return columnMenu_; }
+    // The menu the next right click opens: the row menu or the column menu, none at first.
+    QMenu* PopupMenu() const { return popup_; }
+    // Sets each row item's state from the column under the last title click.
+    void UpdateColumnMenu();
+    // Inverts the check field of every row of the multi-selection, without repainting meanwhile.
+    void ToggleSelectedChecks(const QString& fieldName);
+    // The field of the first 选中 column; empty without one.
+    QString CheckColumnFieldName() const;
+    bool AutoFitColWidths() const { return autoFit_; }
+    void set_UseSumRow(bool on) override;
+    void bottomRowPressed(bool onEmptyRow, bool doubleClick) override;
+
+    // Column menu actions on the highlighted column; nothing happens while there is none.
+    virtual void AlignColumn(TAlignment alignment);
+    virtual void SortColumn(TSortMarkerEh marker);
+    virtual void SetColumnFooter(TFooterValueType type);
+    virtual void HideColumn();
+    virtual void ShowColumnDialog();
+    virtual void RenameColumn();
+    virtual void SetColumnPrecision();
+    virtual void ToggleAutoFit();
+
     TNotifyEvent _OnDelRecord, _OnCopyRecord, _OnMoveUp, _OnMoveDown, _OnFormatSave, _OnQueryAfterInit;
+    TNotifyEvent OnDblClick, OnCellClick;
     TSortChangedEvent _OnSortChanged;
     TNavigateEvent _OnNavigate;
     TXMLInitErrEvent _OnXMLInitError;
@@ -108,6 +137,13 @@ public:
 protected:
     void titleClicked(int column) override;
     void columnMoved(int from, int to) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<orvex::FieldDef> fieldDefs() const;
@@ -119,6 +155,12 @@ private:
     void fillCopies(const std::vector<std::size_t>& viewRows);
     void appendFrom(const orvex::Recordset& source, bool blobOnlyWhenGiven);
     void failLayout(const QString& message);
+    void buildMenus();
+    void buildNavigateMenu();
+    void applyRowItemVisibility();
+    void setRowItemsEnabled(bool on);
+    void titlePressed(int column);
+    QAction* addItem(QMenu* menu, const QString& caption, void (TDBGridEh::*action)());
 
     GridLayoutDocument layout_;
     QString sqlTemplate_;
@@ -127,4 +169,17 @@ private:
     bool checkAll_ = false;
     orvex::Recordset copies_;
     TOVDBGEvents events_{this};
+
+    QMenu* rowMenu_ = nullptr;
+    QMenu* columnMenu_ = nullptr;
+    QMenu* popup_ = nullptr;
+    QMenu* navigateMenu_ = nullptr;
+    QAction *delItem_ = nullptr, *copyItem_ = nullptr, *upItem_ = nullptr, *downItem_ = nullptr,
+            *sumRowItem_ = nullptr, *navigateItem_ = nullptr;
+    QAction *alignItem_ = nullptr, *alignLeft_ = nullptr, *alignCentre_ = nullptr, *alignRight_ = nullptr;
+    QAction *sortItem_ = nullptr, *sortUp_ = nullptr, *sortDown_ = nullptr, *sortNone_ = nullptr;
+    QAction *sumItem_ = nullptr, *sumColumn_ = nullptr, *plainColumn_ = nullptr, *sumText_ = nullptr;
+    QAction *hideItem_ = nullptr, *precisionItem_ = nullptr, *autoFitItem_ = nullptr;
+    bool autoFit_ = false;
+    bool swallowRelease_ = false;  // a press that toggled the selection's checks ends here
 };

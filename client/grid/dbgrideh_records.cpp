@@ -186,8 +186,11 @@ bool TDBGridEh::DeleteCheckedRecords() {
     return true;
 }
 
-bool TDBGridEh::CanMoveUp() const { return _RowCount() > 0 && records_.recNo() > 1; }
-bool TDBGridEh::CanMoveDown() const { return _RowCount() > 0 && records_.recNo() < records_.recordCount(); }
+// Nothing moves while the empty row is current: no record is.
+bool TDBGridEh::CanMoveUp() const { return !_RowIsEmpty() && _RowCount() > 0 && records_.recNo() > 1; }
+bool TDBGridEh::CanMoveDown() const {
+    return !_RowIsEmpty() && _RowCount() > 0 && records_.recNo() < records_.recordCount();
+}
 
 void TDBGridEh::MoveRecordUp() {
     if (!records_.isOpen() || !records_.sort().empty() || !CanMoveUp()) return;

@@ -140,7 +140,7 @@ void readColumn(GridLayoutDocument& doc, QDomElement e, TColumnEh& c) {
     c.DispPrecision = integer(doc.text(e, "dispprecision"), "dispprecision", c.FieldName, 0);
     if (const QString w = doc.text(e, "sumflag"); !w.trimmed().isEmpty()) {
         c.FooterValueType = sumFlag(w);
-        if (c.FooterValueType == fvtStaticText) c.SumStr = doc.text(e, "sumstr").trimmed();
+        if (c.FooterValueType == fvtStaticText) c.FooterValue = c.SumStr = doc.text(e, "sumstr").trimmed();
     }
     c.Table = doc.text(e, "table").trimmed();
     c.Field = doc.text(e, "field").trimmed();

@@ -69,6 +69,8 @@ public:
     TSortMarkerEh SortMarker = smNoneEh;
     bool Checkboxes = false;
     TFooterValueType FooterValueType = fvtNon;
+    QString FooterValue;  // what a static-text footer shows
+    TColor Color = clWindow;  // the column's own colour: the filler below its rows shows it
 
     // From the layout.
     std::uint8_t DataType = 0;

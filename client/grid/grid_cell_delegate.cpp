@@ -1,0 +1,49 @@
+#include "client/grid/grid_cell_delegate.h"
+
+#include <QHeaderView>
+#include <QPainter>
+
+#include "client/grid/custom_dbgrideh.h"
+
+GridCellDelegate::GridCellDelegate(TCustomDBGridEh* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Parity follows the screen row, so scrolling by one record swaps the two colours.
+    const int firstVisible = std::max(0, grid_->rowAt(0));
+    const GridCellLook look = grid_->cellLook(index.row(), index.column(), index.row() - firstVisible);
+    option->text = look.text;
+    option->backgroundBrush = look.background;
+    if (look.emptyRow) option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    const QColor text = look.foreground.isValid() ? look.foreground : option->palette.color(QPalette::Text);
+    option->palette.setColor(QPalette::Text, text);
+    if (grid_->hasFocus()) {
+        option->palette.setColor(QPalette::Active, QPalette::Highlight, toQColor(grid_->_HighlightColor()));
+        option->palette.setColor(QPalette::Active, QPalette::HighlightedText,
+                                 look.foreground.isValid() ? look.foreground : option->palette.color(QPalette::HighlightedText));
+    } else {
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            option->palette.setColor(group, QPalette::Highlight, option->palette.color(QPalette::Button));
+            option->palette.setColor(group, QPalette::HighlightedText,
+                                     look.foreground.isValid() ? look.foreground : option->palette.color(QPalette::Dark));
+        }
+    }
+    if (look.emptyRow || grid_->emptyRowCurrent()) option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+}
+
+void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    // The style's item panel draws the selection over the background brush; draw it ourselves
+    // so the selection colour is exactly the grid's.
+    if (cell.state & QStyle::State_Selected) {
+        const auto group = cell.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        cell.backgroundBrush = cell.palette.brush(group, QPalette::Highlight);
+        cell.palette.setColor(group, QPalette::Text, cell.palette.color(group, QPalette::HighlightedText));
+        cell.state &= ~QStyle::State_Selected;
+    }
+    painter->fillRect(cell.rect, cell.backgroundBrush);
+    cell.backgroundBrush = Qt::NoBrush;
+    const QWidget* widget = cell.widget;
+    widget->style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class TCustomDBGridEh;
+
+// Paints the grid's data cells and its empty row with the look the grid decides (row colours,
+// highlighted column, rounding, money marks, converters) and its own selection colours; the
+// style draws everything else. Owned by its grid; main thread only.
+class GridCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridCellDelegate(TCustomDBGridEh* grid);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    TCustomDBGridEh* grid_;
+};

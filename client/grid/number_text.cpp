@@ -1,0 +1,82 @@
+#include "client/grid/number_text.h"
+
+#include <limits>
+
+namespace {
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The digits a plain number text may hold: an optional sign, digits, at most one point.
+bool isNumberText(const QString& text) {
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (isDigit(text[i])) digits = true;
+        else if (text[i] == QLatin1Char('.') && !point) point = true;
+        else return false;
+    }
+    return digits;
+}
+
+}  // namespace
+
+QString RoundText(const QString& text, int precision) {
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0) return precision <= 0 ? text : text + QLatin1Char('.') + QString(precision, QLatin1Char('0'));
+    const qsizetype decimals = text.size() - point - 1;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (precision <= 0) {
+        if (decimals < 1 || !isDigit(text[point + 1])) return text;
+        bool ok = false;
+        const qlonglong whole = text.left(point).toLongLong(&ok);
+        if (!ok || whole > std::numeric_limits<qint32>::max() || whole < std::numeric_limits<qint32>::min()) return text;
+        const qlonglong rounded = text[point + 1] >= QLatin1Char('5') ? (negative ? whole - 1 : whole + 1) : whole;
+        return QString::number(rounded);
+    }
+    if (decimals == precision) return text;
+    if (!isNumberText(text)) return text;
+    if (decimals < precision) return text + QString(precision - decimals, QLatin1Char('0'));
+    const QString kept = text.left(point + 1 + precision);
+    if (text[point + 1 + precision] < QLatin1Char('5')) return kept;
+    bool ok = false;
+    double value = kept.toDouble(&ok);
+    if (!ok) return text;
+    double unit = 1;
+    for (int i = 0; i < precision; ++i) unit /= 10;
+    value += negative ? -unit : unit;
+    // Fifteen significant digits hide the binary error of the addition (0.28 + 0.01 shows 0.29).
+    return QString::number(value, 'g', 15);
+}
+
+QString GroupThousands(const QString& text, const QString& indicate) {
+    const qsizetype sign = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
+    qsizetype whole = text.indexOf(QLatin1Char('.'));
+    if (whole < 0) whole = text.size();
+    QString out = text;
+    for (qsizetype at = whole - 3; at > sign; at -= 3) out.insert(at, QLatin1Char(','));
+    return indicate + out;
+}
+
+bool ConditionHolds(const TCellConvert& convert, int condition, const QString& cellText, int dataType) {
+    const int kind = convert.ConditionCode(condition);
+    const QString value = convert.ConditionValue(condition);
+    int order = 0;
+    if (dataType == 3) {
+        order = QString::compare(cellText, value, Qt::CaseSensitive);
+    } else if (dataType == 5) {
+        bool okCell = false, okValue = false;
+        const int cell = cellText.trimmed().toInt(&okCell);
+        const int wanted = value.trimmed().toInt(&okValue);
+        if (!okCell || !okValue) return false;
+        order = cell < wanted ? -1 : cell > wanted ? 1 : 0;
+    } else {
+        return false;
+    }
+    switch (kind) {
+        case 1: return order > 0;
+        case 2: return order < 0;
+        case 3: return order == 0;
+        default: return false;
+    }
+}
