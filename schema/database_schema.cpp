@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
@@ -58,22 +61,41 @@ std::string quotedLiteral(const std::string& text) {
 }
 
 // The role clients' own queries run as: it reads every table of the database but the sessions
-// and the operators' password hashes. Made once per server (roles are the server's), with the
-// user's password; granted its reading rights in each new database.
+// and the operators' password hashes. Roles belong to the whole server, so the role is made (or
+// given the user's password again) in a step of its own that commits before the database's
+// transaction begins: a database made at the same moment by the same user may be making it too,
+// and the grants below must find it committed whatever happens to that other transaction.
+void ensureClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
+    std::string user = parsed.value("User ID");
+    if (user.empty()) user = parsed.value("UID");
+    const std::string name = ado::clientReaderName(user);
+    std::string password = parsed.value("Password");
+    if (password.empty()) password = parsed.value("Pwd");
+    const std::string login = " login password " + quotedLiteral(password);
+    const std::string make = "do $orvex$ begin if not exists (select 1 from pg_roles where rolname = " +
+                             quotedLiteral(name) + ") then create role " + quotedIdentifier(name) + login +
+                             "; else alter role " + quotedIdentifier(name) + login + "; end if; end $orvex$";
+    const std::string exists = "select count(*) from pg_roles where rolname = " + quotedLiteral(name);
+    std::string lastFailure;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        try {
+            connection.executeRaw(make);
+            return;
+        } catch (const ado::AdoError& e) {
+            // Another creator got there first (duplicate name, tuple concurrently updated): the
+            // role is there once that creator commits.
+            lastFailure = e.what();
+        }
+        if (connection.queryRaw(exists)->value(std::size_t{0}).toInt64() == 1) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    throw SchemaError("The reader role " + name + " could not be made: " + lastFailure);
+}
+
 void grantClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
     std::string user = parsed.value("User ID");
     if (user.empty()) user = parsed.value("UID");
     const std::string reader = quotedIdentifier(ado::clientReaderName(user));
-    std::string password = parsed.value("Password");
-    if (password.empty()) password = parsed.value("Pwd");
-    // Made when absent, else given the user's password again; another database made at the same
-    // moment may make or change the role first.
-    const std::string login = " login password " + quotedLiteral(password);
-    connection.executeRaw("do $orvex$ begin if not exists (select 1 from pg_roles where rolname = " +
-                          quotedLiteral(ado::clientReaderName(user)) + ") then create role " + reader + login +
-                          "; else alter role " + reader + login +
-                          "; end if; exception when duplicate_object or unique_violation then null; when others then "
-                          "if sqlerrm <> 'tuple concurrently updated' then raise; end if; end $orvex$");
     connection.executeRaw("grant usage on schema public to " + reader + "; grant select on all tables in schema public to " +
                           reader + "; alter default privileges in schema public grant select on tables to " + reader +
                           "; revoke all on sm_session from " + reader + "; revoke all on sm_opr from " + reader);
@@ -106,6 +128,7 @@ void createDatabase(const std::string& connectionString) {
     }
     if (connection.queryRaw(countTables)->value(std::size_t{0}).toInt64() != 0)
         throw SchemaError("The database already holds tables; a new database must be empty.");
+    if (dialect == "postgresql") ensureClientReader(connection, parsed);
     connection.beginTrans();
     for (const SchemaScript& script : schemaScripts())
         if (script.dialect == dialect) connection.executeRaw(script.sql);
