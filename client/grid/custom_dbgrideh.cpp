@@ -275,10 +275,18 @@ GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow) const
     look.background = toQColor(column == highlighted_ ? highlightColor_
                                : screenRow % 2 == 0   ? singleRowColor_
                                                       : doubleRowColor_);
-    if (OnGetCellParams) OnGetCellParams(const_cast<TCustomDBGridEh*>(this), column, look.foreground, look.background);
+    look.font = font();
+    if (OnGetCellParams)
+        OnGetCellParams(const_cast<TCustomDBGridEh*>(this), column, look.font, look.foreground, look.background);
     if (const auto* colour = FirstMatching(c.ColorConverts, text, c.DataType)) look.foreground = toQColor(colour->Color);
     if (const auto* display = FirstMatching(c.DisplayConverts, text, c.DataType)) look.text = display->DisplayText;
     return look;
+}
+
+void TCustomDBGridEh::raiseDrawDataCell(QPainter& painter, const QRect& rect, int column, bool selected) {
+    if (column < 0 || column >= ColumnCount()) return;
+    if (OnDrawDataCell) OnDrawDataCell(this, painter, rect, Column(column)->FieldName, selected);
+    if (OnDrawColumnCell) OnDrawColumnCell(this, painter, rect, column, selected);
 }
 
 const std::vector<double>& TCustomDBGridEh::columnSums() const {

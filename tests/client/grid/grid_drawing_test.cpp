@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -255,7 +256,18 @@ TEST_F(GridDrawing, TitlesStandOnTwoLevels) {
 
 TEST_F(GridDrawing, WindowsHaveTheLastWordOnCellsAndSums) {
     std::vector<int> footerCalls;
-    grid.OnGetCellParams = [](QObject*, int column, QColor& foreground, QColor& background) {
+    auto inkOf = [&](int row, int column) {
+        const QColor fill = cellFill(row, column);
+        const QImage image = grid.viewport()->grab().toImage();
+        int ink = 0;
+        for (int x = grid.columnViewportPosition(column); x < grid.columnViewportPosition(column) + grid.columnWidth(column) - 1; ++x)
+            for (int y = grid.rowViewportPosition(row); y < grid.rowViewportPosition(row) + grid.rowHeight(row) - 1; ++y)
+                ink += image.pixelColor(x, y) != fill;
+        return ink;
+    };
+    const int plainInk = inkOf(2, 0);
+    grid.OnGetCellParams = [](QObject*, int column, QFont& font, QColor& foreground, QColor& background) {
+        if (column == 0) font.setBold(true);
         if (column == 1) background = QColor(0, 0, 255);
         if (column == 2) foreground = QColor(0, 128, 0);
     };
@@ -266,6 +278,9 @@ TEST_F(GridDrawing, WindowsHaveTheLastWordOnCellsAndSums) {
     grid.viewport()->repaint();
     EXPECT_EQ(cellFill(1, 1), QColor(0, 0, 255));
     EXPECT_EQ(grid.cellLook(1, 2, 1).foreground, QColor(0, 128, 0));
+    EXPECT_TRUE(grid.cellLook(1, 0, 1).font.bold());
+    EXPECT_FALSE(grid.cellLook(1, 2, 1).font.bold());
+    EXPECT_GT(inkOf(2, 0), plainInk);  // the bold font is the one drawn
     EXPECT_EQ(grid.FooterText(0), QStringLiteral("共4人"));
     grid.set_Refresh(false);
     footerCalls.clear();
@@ -292,4 +307,44 @@ TEST_F(GridDrawing, TheCurrentRowMarkFollowsTheCurrentRow) {
     grid.set_RowIsEmpty(true);
     QApplication::processEvents();
     EXPECT_FALSE(marked(1));
+}
+
+TEST_F(GridDrawing, WindowsDrawOverCellsTheGridHasDrawn) {
+    grid.set_UseEmptyRow(true);
+    grid.set_UseSumRow(true);
+    QStringList calls;
+    grid.OnDrawDataCell = [&](QObject* sender, QPainter&, const QRect&, const QString& field, bool selected) {
+        EXPECT_EQ(sender, &grid);
+        calls << QStringLiteral("data %1%2").arg(field, selected ? "*" : "");
+    };
+    grid.OnDrawColumnCell = [&](QObject*, QPainter& painter, const QRect& rect, int column, bool) {
+        calls << QStringLiteral("column %1").arg(column);
+        if (column == 1) painter.fillRect(rect, QColor(255, 0, 255));
+    };
+    std::vector<int> footerColumns;
+    grid.OnDrawFooterCell = [&](QObject*, QPainter& painter, const QRect& rect, int column) {
+        footerColumns.push_back(column);
+        if (column == 2) painter.fillRect(rect, QColor(0, 0, 255));
+    };
+    grid.set_row(2);
+    calls.clear();
+    grid.viewport()->repaint();
+    // Each record's cell: the field's event, then the column's; the selection is handed on.
+    EXPECT_EQ(calls.count("data name*"), 1);
+    EXPECT_TRUE(calls.contains("data amount"));
+    const qsizetype data = calls.indexOf("data amount");
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(calls.value(data + 1), "column 2");
+    EXPECT_EQ(calls.count("column 1"), 4);  // four records; the empty row raises nothing
+    EXPECT_EQ(cellFill(2, 1), QColor(255, 0, 255));  // drawn after the grid's own painting
+    // Sum-row cells, with or without their values.
+    grid.set_Refresh(false);
+    footerColumns.clear();
+    const QImage footer = grid.footer()->grab().toImage();
+    EXPECT_EQ(footerColumns, std::vector<int>({0, 1, 2}));
+    const int left = grid.verticalHeader()->width();
+    const int amountX = left + grid.columnViewportPosition(2) + 10;
+    EXPECT_EQ(footer.pixelColor(amountX, grid.footer()->sumRowTop() + 5), QColor(0, 0, 255));
+    EXPECT_EQ(footer.pixelColor(amountX, 5), toQColor(clBtnFace));  // the empty row is no sum cell
+    grid.set_Refresh(true);
 }
