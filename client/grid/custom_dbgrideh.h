@@ -152,6 +152,8 @@ protected:
 
 private:
     void placeEmptyRow();
+    // Draws the blank row of a grid without records; returns its height.
+    int paintBlankRow(QPainter& painter);
     bool colorsWritable() const { return records_.isOpen() && records_.recordCount() > 0; }
     const std::vector<double>& columnSums() const;
 

@@ -233,6 +233,29 @@ TEST(GridBottomRows, WithNeitherRowThereIsNoFillerAndAnEmptyGridKeepsBoth) {
     EXPECT_GT(grid.viewport()->height(), 100);
 }
 
+TEST(GridBottomRows, AClosedOrEmptyGridShowsOneBlankRowAboveTheFiller) {
+    for (const bool open : {false, true}) {
+        TOVDBGrids grid;
+        grid.resize(400, 250);
+        if (!open) grid.InitRecordMode = irmNone;  // the layout leaves the record set closed
+        grid.LoadLayout(peopleLayout());
+        if (open) grid.LoadRecords(people({}));
+        grid.set_UseSumRow(true);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        ASSERT_EQ(grid._Active(), open);
+        const QImage image = grid.viewport()->grab().toImage();
+        const int rowHeight = grid.verticalHeader()->defaultSectionSize();
+        const int x = grid.columnViewportPosition(1) + 5;
+        // The blank row in the first row's colour, its line below it, then the filler.
+        EXPECT_EQ(image.pixelColor(x, rowHeight / 2), QColor(235, 242, 235)) << open;
+        EXPECT_EQ(image.pixelColor(x, rowHeight - 1), QColor(192, 192, 192)) << open;
+        EXPECT_EQ(image.pixelColor(x, rowHeight * 2), toQColor(clWindow)) << open;
+        EXPECT_EQ(image.pixelColor(grid.columnViewportPosition(1) - 1, rowHeight / 2), QColor(192, 192, 192)) << open;
+        EXPECT_TRUE(grid.cellLook(0, 1, 0).text.isEmpty());
+    }
+}
+
 TEST_F(GridDrawing, RowColourWritesNeedAFilledGrid) {
     grid.set_SingleRowColor(0x0000FF);
     EXPECT_EQ(grid._SingleRowColor(), 0x0000FF);
