@@ -229,6 +229,11 @@ void TCustomDBGridEh::set_HighlightColor(TColor color) {
     repaintAll();
 }
 
+void TCustomDBGridEh::set_Flat(bool on) {
+    flat_ = on;
+    repaintAll();
+}
+
 void TCustomDBGridEh::set_MultiColor(bool on) {
     multiColor_ = on;
     singleRowColor_ = on ? 0xEBF2EB : clWindow;

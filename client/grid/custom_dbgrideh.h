@@ -87,6 +87,10 @@ public:
     bool _MultiColor() const { return multiColor_; }
     void set_MultiColor(bool on);
     TColor FooterColor = 0xC0DCC0;
+    // A flat grid draws the lines of its titles and indicator column grey instead of black.
+    bool Flat() const { return flat_; }
+    void set_Flat(bool on);
+    QColor FixedLineColor() const { return flat_ ? QColor(128, 128, 128) : QColor(0, 0, 0); }
     bool _DelMuVisible = false, _CopyMuVisible = false, _MoveUpMuVisible = false, _MoveDownMuVisible = false,
          _NavMuVisible = false;
     bool _OrderVisible() const { return _MoveUpMuVisible || _MoveDownMuVisible; }
@@ -160,6 +164,7 @@ private:
     TColor singleRowColor_ = 0xEBF2EB, doubleRowColor_ = clWindow, gridLineColor_ = 0xC0C0C0,
            highlightColor_ = 0x808080;
     bool multiColor_ = true;
+    bool flat_ = false;
     int highlighted_ = -1;
     GridHeaderView* header_;
     GridFooter* footer_;

@@ -277,6 +277,31 @@ TEST_F(GridDrawing, TitlesStandOnTwoLevels) {
     EXPECT_GT(header->height(), 2 * header->fontMetrics().height());
 }
 
+TEST_F(GridDrawing, TheLinesOfTitlesAndIndicatorsAreBlackOrGreyWhenFlat) {
+    for (const bool flat : {false, true}) {
+        grid.set_Flat(flat);
+        const QColor expected = flat ? QColor(128, 128, 128) : QColor(0, 0, 0);
+        QHeaderView* titles = grid.horizontalHeader();
+        const QImage title = titles->viewport()->grab().toImage();
+        const int edge = titles->sectionViewportPosition(1) + titles->sectionSize(1) - 1;
+        EXPECT_EQ(title.pixelColor(edge, title.height() - 4), expected) << flat;   // between two columns
+        EXPECT_EQ(title.pixelColor(edge - 10, title.height() - 1), expected) << flat;  // below the titles
+        // Code and name share the upper title 人员: no line parts them there, one runs below it.
+        const int codeEdge = titles->sectionViewportPosition(0) + titles->sectionSize(0) - 1;
+        EXPECT_NE(title.pixelColor(codeEdge, 3), expected) << flat;
+        EXPECT_EQ(title.pixelColor(codeEdge, title.height() - 4), expected) << flat;
+        EXPECT_EQ(title.pixelColor(codeEdge, title.height() / 2 - 1), expected) << flat;
+        QHeaderView* indicator = grid.verticalHeader();
+        const QImage marks = indicator->viewport()->grab().toImage();
+        const int below = indicator->sectionViewportPosition(2) + indicator->sectionSize(2) - 1;
+        EXPECT_EQ(marks.pixelColor(marks.width() / 2, below), expected) << flat;
+        EXPECT_EQ(marks.pixelColor(marks.width() - 1, below - 4), expected) << flat;
+    }
+    // The data cells keep the grid-line colour.
+    const QImage cells = grid.viewport()->grab().toImage();
+    EXPECT_EQ(cells.pixelColor(grid.columnViewportPosition(1) - 1, grid.rowViewportPosition(2) + 4), QColor(192, 192, 192));
+}
+
 TEST_F(GridDrawing, WindowsHaveTheLastWordOnCellsAndSums) {
     std::vector<int> footerCalls;
     auto inkOf = [&](int row, int column) {
@@ -319,8 +344,9 @@ TEST_F(GridDrawing, TheCurrentRowMarkFollowsTheCurrentRow) {
         const QImage image = indicator->viewport()->grab().toImage();
         const int top = indicator->sectionViewportPosition(row);
         int dark = 0;
-        for (int y = top; y < top + indicator->sectionSize(row); ++y)
-            for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 60;
+        // Inside the cell's black lines.
+        for (int y = top; y < top + indicator->sectionSize(row) - 1; ++y)
+            for (int x = 0; x < image.width() - 1; ++x) dark += image.pixelColor(x, y).lightness() < 60;
         return dark > 4;
     };
     grid.set_row(2);
