@@ -81,11 +81,15 @@ int main(int argc, char** argv) {
     grid->_MoneyIndicate = QStringLiteral("¥");
     grid->LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
     grid->setMultiSelect(true);
-    // "short": a few rows, so that the filler shows between them and the bottom rows.
-    const bool few = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("short");
-    grid->LoadRecords(rows(few ? 8 : 300));
-    grid->set_row(3);
-    grid->SetFieldValue(QStringLiteral("chk"), orvex::Variant(true));
+    // "short": a few rows, so that the filler shows between them and the bottom rows; "empty": no
+    // rows, only the one blank row above the filler.
+    const QString size = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool few = size == QLatin1String("short"), none = size == QLatin1String("empty");
+    grid->LoadRecords(rows(none ? 0 : few ? 8 : 300));
+    if (!none) {
+        grid->set_row(3);
+        grid->SetFieldValue(QStringLiteral("chk"), orvex::Variant(true));
+    }
     grid->SetHighlightedColumn(4);
     state->setText(QStringLiteral("记录: %1/%2    合计行与空行在表格底部").arg(grid->_row()).arg(grid->_RowCount()));
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyle>
 
 #include "client/grid/grid_cell_delegate.h"
 #include "client/grid/grid_footer.h"
@@ -228,6 +229,11 @@ void TCustomDBGridEh::set_HighlightColor(TColor color) {
     repaintAll();
 }
 
+void TCustomDBGridEh::set_Flat(bool on) {
+    flat_ = on;
+    repaintAll();
+}
+
 void TCustomDBGridEh::set_MultiColor(bool on) {
     multiColor_ = on;
     singleRowColor_ = on ? 0xEBF2EB : clWindow;
@@ -275,10 +281,18 @@ GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow) const
     look.background = toQColor(column == highlighted_ ? highlightColor_
                                : screenRow % 2 == 0   ? singleRowColor_
                                                       : doubleRowColor_);
-    if (OnGetCellParams) OnGetCellParams(const_cast<TCustomDBGridEh*>(this), column, look.foreground, look.background);
+    look.font = font();
+    if (OnGetCellParams)
+        OnGetCellParams(const_cast<TCustomDBGridEh*>(this), column, look.font, look.foreground, look.background);
     if (const auto* colour = FirstMatching(c.ColorConverts, text, c.DataType)) look.foreground = toQColor(colour->Color);
     if (const auto* display = FirstMatching(c.DisplayConverts, text, c.DataType)) look.text = display->DisplayText;
     return look;
+}
+
+void TCustomDBGridEh::raiseDrawDataCell(QPainter& painter, const QRect& rect, int column, bool selected) {
+    if (column < 0 || column >= ColumnCount()) return;
+    if (OnDrawDataCell) OnDrawDataCell(this, painter, rect, Column(column)->FieldName, selected);
+    if (OnDrawColumnCell) OnDrawColumnCell(this, painter, rect, column, selected);
 }
 
 const std::vector<double>& TCustomDBGridEh::columnSums() const {
@@ -348,14 +362,35 @@ void TCustomDBGridEh::scrollContentsBy(int dx, int dy) {
 
 void TCustomDBGridEh::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    const int rows = model_->rowCount();
+    int bottom = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+    // A closed or empty grid still shows one blank row of cells above the filler, so the titles
+    // never stand over bare space.
+    if (!records_.isOpen() || records_.recordCount() == 0) bottom = std::max(bottom, paintBlankRow(painter));
     // Below the last row, the highlighted column's colour runs down to the bottom edge.
     if (highlighted_ < 0 || highlighted_ >= ColumnCount() || isColumnHidden(highlighted_)) return;
-    const int rows = model_->rowCount();
-    const int bottom = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
     if (rows > 0 && rowViewportPosition(rows - 1) < 0 && rowAt(viewport()->height() - 1) >= 0) return;
     if (bottom >= viewport()->height()) return;
-    QPainter painter(viewport());
     painter.fillRect(QRect(columnViewportPosition(highlighted_), bottom, columnWidth(highlighted_) - 1,
                            viewport()->height() - bottom),
                      toQColor(Column(highlighted_)->Color));
+}
+
+int TCustomDBGridEh::paintBlankRow(QPainter& painter) {
+    const int height = verticalHeader()->defaultSectionSize();
+    const QColor lines = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
+    painter.save();
+    for (int column = 0; column < ColumnCount(); ++column) {
+        if (isColumnHidden(column)) continue;
+        const QRect cell(columnViewportPosition(column), 0, columnWidth(column), height);
+        // The first screen row's colour, or the highlighted column's.
+        painter.fillRect(cell, toQColor(column == highlighted_ ? highlightColor_ : singleRowColor_));
+        if (!showGrid()) continue;
+        painter.setPen(lines);
+        painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+        painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+    }
+    painter.restore();
+    return height;
 }

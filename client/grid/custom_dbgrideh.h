@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
 
 #include "client/controls/controls_common.h"
 #include "client/grid/grid_model.h"
@@ -15,10 +16,22 @@
 #include "platform/recordset_view.h"
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
-// A window's last word on a data cell's look (column index, the cell's text colour and background),
-// and on a sum-row cell's text.
-using TGetCellParamsEvent = std::function<void(QObject* sender, int column, QColor& foreground, QColor& background)>;
+class QPainter;
+class QRect;
+
+// A window's last word on a data cell's look (column index, the cell's font, text colour and
+// background), and on a sum-row cell's text.
+using TGetCellParamsEvent =
+    std::function<void(QObject* sender, int column, QFont& font, QColor& foreground, QColor& background)>;
 using TGetFooterParamsEvent = std::function<void(QObject* sender, int column, QString& text)>;
+// A window's own drawing over a cell the grid has just drawn: the painter, the cell's rectangle
+// and which cell. A data cell is named by its column's field (OnDrawDataCell) or by the column
+// index (OnDrawColumnCell), with whether the cell shows the selection.
+using TDrawDataCellEvent =
+    std::function<void(QObject* sender, QPainter& painter, const QRect& rect, const QString& fieldName, bool selected)>;
+using TDrawColumnCellEvent =
+    std::function<void(QObject* sender, QPainter& painter, const QRect& rect, int column, bool selected)>;
+using TDrawFooterCellEvent = std::function<void(QObject* sender, QPainter& painter, const QRect& rect, int column)>;
 
 // The base of the data grid: a table view over its own record set view and columns, with the
 // empty row below the data, the current row kept in step with the record set, the row and line
@@ -33,6 +46,7 @@ struct GridCellLook {
     QString text;
     QColor background;
     QColor foreground;  // invalid: the palette's text colour
+    QFont font;
     bool emptyRow = false;
 };
 
@@ -73,6 +87,10 @@ public:
     bool _MultiColor() const { return multiColor_; }
     void set_MultiColor(bool on);
     TColor FooterColor = 0xC0DCC0;
+    // A flat grid draws the lines of its titles and indicator column grey instead of black.
+    bool Flat() const { return flat_; }
+    void set_Flat(bool on);
+    QColor FixedLineColor() const { return flat_ ? QColor(128, 128, 128) : QColor(0, 0, 0); }
     bool _DelMuVisible = false, _CopyMuVisible = false, _MoveUpMuVisible = false, _MoveDownMuVisible = false,
          _NavMuVisible = false;
     bool _OrderVisible() const { return _MoveUpMuVisible || _MoveDownMuVisible; }
@@ -83,6 +101,12 @@ public:
     TNotifyEvent _OnDataScroll;
     TGetCellParamsEvent OnGetCellParams;
     TGetFooterParamsEvent OnGetFooterParams;  // raised only while _Refresh is on
+    // Raised after each data cell of a record is drawn (not the empty row), data cell first.
+    TDrawDataCellEvent OnDrawDataCell;
+    TDrawColumnCellEvent OnDrawColumnCell;
+    // Raised after each sum-row cell is drawn, values or not.
+    TDrawFooterCellEvent OnDrawFooterCell;
+    void raiseDrawDataCell(QPainter& painter, const QRect& rect, int column, bool selected);
 
     // Rows the grid shows at once: the smaller of the rows that fit the viewport and the records.
     int DataLinkRecordCount() const;
@@ -132,12 +156,15 @@ protected:
 
 private:
     void placeEmptyRow();
+    // Draws the blank row of a grid without records; returns its height.
+    int paintBlankRow(QPainter& painter);
     bool colorsWritable() const { return records_.isOpen() && records_.recordCount() > 0; }
     const std::vector<double>& columnSums() const;
 
     TColor singleRowColor_ = 0xEBF2EB, doubleRowColor_ = clWindow, gridLineColor_ = 0xC0C0C0,
            highlightColor_ = 0x808080;
     bool multiColor_ = true;
+    bool flat_ = false;
     int highlighted_ = -1;
     GridHeaderView* header_;
     GridFooter* footer_;

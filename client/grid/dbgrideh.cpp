@@ -32,15 +32,7 @@ void TDBGridEh::LoadLayout(const Variant& bytes) {
             copies_ = orvex::Recordset(defs);
             copies_.appendRow(std::vector<Variant>(defs.size(), Variant::null()));
         }
-        events_.Clear();
-        for (const auto& entry : settings.navigate) {
-            TOVEvent& event = events_.Add();
-            event.PgmLabel = entry.label;
-            event.PgmName = entry.program;
-            event.PgmParam = entry.argument;
-        }
-        _NavMuVisible = events_.Count() > 0;
-        buildNavigateMenu();
+        BuildNavigateMenu();
         model_->columnsChanged();
         applyColumnsToView();
         if (queryAfterInit_ && _OnQueryAfterInit) _OnQueryAfterInit(this);

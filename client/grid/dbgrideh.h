@@ -99,6 +99,10 @@ public:
     void ClearSortMarks();
     bool CheckAllToggle() const { return checkAll_; }
 
+    // Fills the 导航 submenu from the layout's navigate element: one item and event per named
+    // entry of its first child list; the submenu shows when that list has entries. True when the
+    // navigate element has child elements.
+    bool BuildNavigateMenu();
     const TOVDBGEvents& NavigateEvents() const { return events_; }
     void RunNavigateEntry(int index);
     const orvex::Recordset& SecondRecordset() const { return copies_; }
@@ -156,7 +160,6 @@ private:
     void appendFrom(const orvex::Recordset& source, bool blobOnlyWhenGiven);
     void failLayout(const QString& message);
     void buildMenus();
-    void buildNavigateMenu();
     void applyRowItemVisibility();
     void setRowItemsEnabled(bool on);
     void titlePressed(int column);

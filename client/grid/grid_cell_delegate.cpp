@@ -1,5 +1,6 @@
 #include "client/grid/grid_cell_delegate.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -13,6 +14,8 @@ void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     const int firstVisible = std::max(0, grid_->rowAt(0));
     const GridCellLook look = grid_->cellLook(index.row(), index.column(), index.row() - firstVisible);
     option->text = look.text;
+    option->font = look.font;
+    option->fontMetrics = QFontMetrics(look.font);
     option->backgroundBrush = look.background;
     if (look.emptyRow) option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
     const QColor text = look.foreground.isValid() ? look.foreground : option->palette.color(QPalette::Text);
@@ -36,7 +39,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     initStyleOption(&cell, index);
     // The style's item panel draws the selection over the background brush; draw it ourselves
     // so the selection colour is exactly the grid's.
-    if (cell.state & QStyle::State_Selected) {
+    const bool selected = cell.state & QStyle::State_Selected;
+    if (selected) {
         const auto group = cell.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         cell.backgroundBrush = cell.palette.brush(group, QPalette::Highlight);
         cell.palette.setColor(group, QPalette::Text, cell.palette.color(group, QPalette::HighlightedText));
@@ -46,4 +50,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     cell.backgroundBrush = Qt::NoBrush;
     const QWidget* widget = cell.widget;
     widget->style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    if (grid_->isEmptyRow(index.row())) return;
+    painter->save();
+    grid_->raiseDrawDataCell(*painter, cell.rect, index.column(), selected);
+    painter->restore();
 }

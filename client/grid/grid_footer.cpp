@@ -44,13 +44,19 @@ void GridFooter::paintEvent(QPaintEvent*) {
         painter.drawLine(cell.right(), 0, cell.right(), height());
         if (!grid_->_UseSumRow()) continue;
         const QString text = grid_->FooterText(column);
-        if (text.isEmpty()) continue;
-        const TAlignment alignment = grid_->Column(column)->Alignment;
-        const Qt::Alignment flags = Qt::AlignVCenter | (alignment == taRightJustify ? Qt::AlignRight
-                                                        : alignment == taCenter     ? Qt::AlignHCenter
-                                                                                    : Qt::AlignLeft);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(cell.adjusted(2, 0, -3, 0), static_cast<int>(flags), text);
+        if (!text.isEmpty()) {
+            const TAlignment alignment = grid_->Column(column)->Alignment;
+            const Qt::Alignment flags = Qt::AlignVCenter | (alignment == taRightJustify ? Qt::AlignRight
+                                                            : alignment == taCenter     ? Qt::AlignHCenter
+                                                                                        : Qt::AlignLeft);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(cell.adjusted(2, 0, -3, 0), static_cast<int>(flags), text);
+        }
+        if (grid_->OnDrawFooterCell) {
+            painter.save();
+            grid_->OnDrawFooterCell(grid_, painter, cell, column);
+            painter.restore();
+        }
     }
 }
 

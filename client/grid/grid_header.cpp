@@ -11,6 +11,22 @@ namespace {
 
 QStringList captionLevels(const QString& caption) { return caption.split(QLatin1Char('|')); }
 
+// The indicator column's fixed lines: below each row's cell and along the edge towards the data.
+void drawIndicatorLines(QHeaderView& view, const QColor& colour) {
+    QPainter painter(view.viewport());
+    painter.setPen(colour);
+    const QRect area = view.viewport()->rect();
+    for (int visual = 0; visual < view.count(); ++visual) {
+        const int logical = view.logicalIndex(visual);
+        if (view.isSectionHidden(logical)) continue;
+        const int end = view.sectionViewportPosition(logical) + view.sectionSize(logical) - 1;
+        if (end < 0) continue;
+        if (end > area.bottom()) break;
+        painter.drawLine(area.left(), end, area.right(), end);
+    }
+    painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
+}
+
 }  // namespace
 
 GridHeaderView::GridHeaderView(TCustomDBGridEh* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
@@ -74,12 +90,46 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int sect
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
 }
 
+void GridHeaderView::paintEvent(QPaintEvent* event) {
+    QHeaderView::paintEvent(event);
+    // The fixed lines follow the title cells: a line between two columns starts below the upper
+    // levels they share, and every upper-level cell has its line below it.
+    QPainter painter(viewport());
+    painter.setPen(grid_->FixedLineColor());
+    const int bottom = viewport()->height() - 1;
+    const int levelHeight = viewport()->height() / levels();
+    for (int visual = 0; visual < count(); ++visual) {
+        const int logical = logicalIndex(visual);
+        if (logical >= grid_->ColumnCount() || isSectionHidden(logical)) continue;
+        const int start = sectionViewportPosition(logical), end = start + sectionSize(logical) - 1;
+        const QString caption = grid_->Column(logical)->TitleCaption;
+        const QStringList parts = grid_->_UseMultiTitle() ? captionLevels(caption) : QStringList{caption};
+        int next = visual + 1;
+        while (next < count() && isSectionHidden(logicalIndex(next))) ++next;
+        const QString nextCaption = next < count() && logicalIndex(next) < grid_->ColumnCount()
+                                        ? grid_->Column(logicalIndex(next))->TitleCaption : QString();
+        int shared = 0;
+        while (shared + 1 < parts.size() &&
+               nextCaption.startsWith(QStringList(parts.mid(0, shared + 1)).join(QLatin1Char('|')) + QLatin1Char('|')))
+            ++shared;
+        painter.drawLine(end, shared * levelHeight, end, bottom);
+        for (int level = 0; level + 1 < parts.size(); ++level)
+            painter.drawLine(start, (level + 1) * levelHeight - 1, end, (level + 1) * levelHeight - 1);
+    }
+    painter.drawLine(0, bottom, viewport()->width(), bottom);
+}
+
 GridIndicatorView::GridIndicatorView(TCustomDBGridEh* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {}
 
 void GridIndicatorView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     QHeaderView::paintSection(painter, rect, logicalIndex);
     if (grid_->emptyRowCurrent() || grid_->currentIndex().row() != logicalIndex) return;
     drawCurrentRowMark(*painter, rect, palette().color(QPalette::WindowText));
+}
+
+void GridIndicatorView::paintEvent(QPaintEvent* event) {
+    QHeaderView::paintEvent(event);
+    drawIndicatorLines(*this, grid_->FixedLineColor());
 }
 
 void drawCurrentRowMark(QPainter& painter, const QRect& cell, const QColor& colour) {

@@ -110,13 +110,27 @@ void TDBGridEh::buildMenus() {
     connect(rowMenu_, &QMenu::aboutToShow, this, [this] { applyRowItemVisibility(); });
 }
 
-void TDBGridEh::buildNavigateMenu() {
+bool TDBGridEh::BuildNavigateMenu() {
+    events_.Clear();
     navigateMenu_->clear();
-    for (int i = 0; i < events_.Count(); ++i) {
-        if (events_[i].PgmLabel.isEmpty()) continue;
-        navigateMenu_->addAction(events_[i].PgmLabel, this, [this, i] { RunNavigateEntry(i); });
+    // Looked up as every element of the layout: a missing one is added empty and saved back so.
+    const QDomElement navigate = layout_.child(layout_.root(), QStringLiteral("navigate"));
+    const QDomElement list = navigate.firstChildElement();
+    _NavMuVisible = !list.firstChildElement().isNull();
+    for (const QDomElement& entry : childElements(list)) {
+        const QString name = entry.firstChildElement(QStringLiteral("Name")).text().trimmed();
+        if (name.isEmpty()) continue;
+        TOVEvent& event = events_.Add();
+        event.PgmLabel = name;
+        event.PgmName = entry.firstChildElement(QStringLiteral("filename")).text().trimmed();
+        // An entry without a program opens nothing, so its argument is not kept either.
+        if (!event.PgmName.isEmpty())
+            event.PgmParam = entry.firstChildElement(QStringLiteral("argument")).text().trimmed();
+        const int index = events_.Count() - 1;
+        navigateMenu_->addAction(name, this, [this, index] { RunNavigateEntry(index); });
     }
     navigateItem_->setVisible(_NavMuVisible);
+    return !list.isNull();
 }
 
 void TDBGridEh::applyRowItemVisibility() {

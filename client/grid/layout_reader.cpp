@@ -195,18 +195,6 @@ void readLayout(GridLayoutDocument& doc, GridColumns& columns, LayoutSettings& s
     if (const QString w = doc.text(root, "useemptyrow"); !w.trimmed().isEmpty()) settings.useEmptyRow = boolean(w, false);
     QStringList captions;
     walkHeads(doc.child(root, "heads"), captions, columns);
-    const QDomElement group = doc.child(root, "navigate").firstChildElement();
-    for (const QDomElement& entry : childElements(group)) {
-        const QDomElement name = entry.firstChildElement("Name");
-        if (name.isNull() || name.text().trimmed().isEmpty()) continue;
-        LayoutNavigateEntry item{name.text().trimmed(), {}, {}};
-        const QDomElement file = entry.firstChildElement("filename");
-        if (!file.isNull() && !file.text().trimmed().isEmpty()) {
-            item.program = file.text().trimmed();
-            item.argument = entry.firstChildElement("argument").text().trimmed();
-        }
-        settings.navigate.push_back(item);
-    }
 }
 
 void writeLayout(GridLayoutDocument& doc, const GridColumns& columns, bool useSumRow) {

@@ -12,10 +12,6 @@
 // Reading a grid layout document into columns and grid settings, and writing the columns' current
 // values back into it. The value words are compared without regard to case after trimming.
 
-struct LayoutNavigateEntry {
-    QString label, program, argument;
-};
-
 // What a layout says about the grid as a whole.
 struct LayoutSettings {
     bool sumRowFlag = false;               // the root's usesumrow/usesumrow
@@ -23,13 +19,12 @@ struct LayoutSettings {
     std::optional<bool> useSumRow;         // queryview/usesumrow when given
     bool queryAfterInit = false;
     std::optional<bool> useEmptyRow;
-    std::vector<LayoutNavigateEntry> navigate;
 };
 
 using GridColumns = std::vector<std::unique_ptr<TColumnEh>>;
 
-// Reads the columns (in order), then queryview, queryafterinit, useemptyrow, the heads' prefixes
-// and the navigation entries. Throws GridLayoutDocument::Error for an integer element whose text
+// Reads the columns (in order), then queryview, queryafterinit, useemptyrow and the heads'
+// prefixes (the navigation entries are the grid's BuildNavigateMenu). Throws GridLayoutDocument::Error for an integer element whose text
 // is no decimal integer, or a column without a name.
 void readLayout(GridLayoutDocument& document, GridColumns& columns, LayoutSettings& settings);
 // Writes each column's label, width, visible, align, orderflag, sumflag and dispprecision into

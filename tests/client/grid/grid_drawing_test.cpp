@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -232,6 +233,29 @@ TEST(GridBottomRows, WithNeitherRowThereIsNoFillerAndAnEmptyGridKeepsBoth) {
     EXPECT_GT(grid.viewport()->height(), 100);
 }
 
+TEST(GridBottomRows, AClosedOrEmptyGridShowsOneBlankRowAboveTheFiller) {
+    for (const bool open : {false, true}) {
+        TOVDBGrids grid;
+        grid.resize(400, 250);
+        if (!open) grid.InitRecordMode = irmNone;  // the layout leaves the record set closed
+        grid.LoadLayout(peopleLayout());
+        if (open) grid.LoadRecords(people({}));
+        grid.set_UseSumRow(true);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        ASSERT_EQ(grid._Active(), open);
+        const QImage image = grid.viewport()->grab().toImage();
+        const int rowHeight = grid.verticalHeader()->defaultSectionSize();
+        const int x = grid.columnViewportPosition(1) + 5;
+        // The blank row in the first row's colour, its line below it, then the filler.
+        EXPECT_EQ(image.pixelColor(x, rowHeight / 2), QColor(235, 242, 235)) << open;
+        EXPECT_EQ(image.pixelColor(x, rowHeight - 1), QColor(192, 192, 192)) << open;
+        EXPECT_EQ(image.pixelColor(x, rowHeight * 2), toQColor(clWindow)) << open;
+        EXPECT_EQ(image.pixelColor(grid.columnViewportPosition(1) - 1, rowHeight / 2), QColor(192, 192, 192)) << open;
+        EXPECT_TRUE(grid.cellLook(0, 1, 0).text.isEmpty());
+    }
+}
+
 TEST_F(GridDrawing, RowColourWritesNeedAFilledGrid) {
     grid.set_SingleRowColor(0x0000FF);
     EXPECT_EQ(grid._SingleRowColor(), 0x0000FF);
@@ -253,9 +277,45 @@ TEST_F(GridDrawing, TitlesStandOnTwoLevels) {
     EXPECT_GT(header->height(), 2 * header->fontMetrics().height());
 }
 
+TEST_F(GridDrawing, TheLinesOfTitlesAndIndicatorsAreBlackOrGreyWhenFlat) {
+    for (const bool flat : {false, true}) {
+        grid.set_Flat(flat);
+        const QColor expected = flat ? QColor(128, 128, 128) : QColor(0, 0, 0);
+        QHeaderView* titles = grid.horizontalHeader();
+        const QImage title = titles->viewport()->grab().toImage();
+        const int edge = titles->sectionViewportPosition(1) + titles->sectionSize(1) - 1;
+        EXPECT_EQ(title.pixelColor(edge, title.height() - 4), expected) << flat;   // between two columns
+        EXPECT_EQ(title.pixelColor(edge - 10, title.height() - 1), expected) << flat;  // below the titles
+        // Code and name share the upper title 人员: no line parts them there, one runs below it.
+        const int codeEdge = titles->sectionViewportPosition(0) + titles->sectionSize(0) - 1;
+        EXPECT_NE(title.pixelColor(codeEdge, 3), expected) << flat;
+        EXPECT_EQ(title.pixelColor(codeEdge, title.height() - 4), expected) << flat;
+        EXPECT_EQ(title.pixelColor(codeEdge, title.height() / 2 - 1), expected) << flat;
+        QHeaderView* indicator = grid.verticalHeader();
+        const QImage marks = indicator->viewport()->grab().toImage();
+        const int below = indicator->sectionViewportPosition(2) + indicator->sectionSize(2) - 1;
+        EXPECT_EQ(marks.pixelColor(marks.width() / 2, below), expected) << flat;
+        EXPECT_EQ(marks.pixelColor(marks.width() - 1, below - 4), expected) << flat;
+    }
+    // The data cells keep the grid-line colour.
+    const QImage cells = grid.viewport()->grab().toImage();
+    EXPECT_EQ(cells.pixelColor(grid.columnViewportPosition(1) - 1, grid.rowViewportPosition(2) + 4), QColor(192, 192, 192));
+}
+
 TEST_F(GridDrawing, WindowsHaveTheLastWordOnCellsAndSums) {
     std::vector<int> footerCalls;
-    grid.OnGetCellParams = [](QObject*, int column, QColor& foreground, QColor& background) {
+    auto inkOf = [&](int row, int column) {
+        const QColor fill = cellFill(row, column);
+        const QImage image = grid.viewport()->grab().toImage();
+        int ink = 0;
+        for (int x = grid.columnViewportPosition(column); x < grid.columnViewportPosition(column) + grid.columnWidth(column) - 1; ++x)
+            for (int y = grid.rowViewportPosition(row); y < grid.rowViewportPosition(row) + grid.rowHeight(row) - 1; ++y)
+                ink += image.pixelColor(x, y) != fill;
+        return ink;
+    };
+    const int plainInk = inkOf(2, 0);
+    grid.OnGetCellParams = [](QObject*, int column, QFont& font, QColor& foreground, QColor& background) {
+        if (column == 0) font.setBold(true);
         if (column == 1) background = QColor(0, 0, 255);
         if (column == 2) foreground = QColor(0, 128, 0);
     };
@@ -266,6 +326,9 @@ TEST_F(GridDrawing, WindowsHaveTheLastWordOnCellsAndSums) {
     grid.viewport()->repaint();
     EXPECT_EQ(cellFill(1, 1), QColor(0, 0, 255));
     EXPECT_EQ(grid.cellLook(1, 2, 1).foreground, QColor(0, 128, 0));
+    EXPECT_TRUE(grid.cellLook(1, 0, 1).font.bold());
+    EXPECT_FALSE(grid.cellLook(1, 2, 1).font.bold());
+    EXPECT_GT(inkOf(2, 0), plainInk);  // the bold font is the one drawn
     EXPECT_EQ(grid.FooterText(0), QStringLiteral("共4人"));
     grid.set_Refresh(false);
     footerCalls.clear();
@@ -281,8 +344,9 @@ TEST_F(GridDrawing, TheCurrentRowMarkFollowsTheCurrentRow) {
         const QImage image = indicator->viewport()->grab().toImage();
         const int top = indicator->sectionViewportPosition(row);
         int dark = 0;
-        for (int y = top; y < top + indicator->sectionSize(row); ++y)
-            for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 60;
+        // Inside the cell's black lines.
+        for (int y = top; y < top + indicator->sectionSize(row) - 1; ++y)
+            for (int x = 0; x < image.width() - 1; ++x) dark += image.pixelColor(x, y).lightness() < 60;
         return dark > 4;
     };
     grid.set_row(2);
@@ -292,4 +356,44 @@ TEST_F(GridDrawing, TheCurrentRowMarkFollowsTheCurrentRow) {
     grid.set_RowIsEmpty(true);
     QApplication::processEvents();
     EXPECT_FALSE(marked(1));
+}
+
+TEST_F(GridDrawing, WindowsDrawOverCellsTheGridHasDrawn) {
+    grid.set_UseEmptyRow(true);
+    grid.set_UseSumRow(true);
+    QStringList calls;
+    grid.OnDrawDataCell = [&](QObject* sender, QPainter&, const QRect&, const QString& field, bool selected) {
+        EXPECT_EQ(sender, &grid);
+        calls << QStringLiteral("data %1%2").arg(field, selected ? "*" : "");
+    };
+    grid.OnDrawColumnCell = [&](QObject*, QPainter& painter, const QRect& rect, int column, bool) {
+        calls << QStringLiteral("column %1").arg(column);
+        if (column == 1) painter.fillRect(rect, QColor(255, 0, 255));
+    };
+    std::vector<int> footerColumns;
+    grid.OnDrawFooterCell = [&](QObject*, QPainter& painter, const QRect& rect, int column) {
+        footerColumns.push_back(column);
+        if (column == 2) painter.fillRect(rect, QColor(0, 0, 255));
+    };
+    grid.set_row(2);
+    calls.clear();
+    grid.viewport()->repaint();
+    // Each record's cell: the field's event, then the column's; the selection is handed on.
+    EXPECT_EQ(calls.count("data name*"), 1);
+    EXPECT_TRUE(calls.contains("data amount"));
+    const qsizetype data = calls.indexOf("data amount");
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(calls.value(data + 1), "column 2");
+    EXPECT_EQ(calls.count("column 1"), 4);  // four records; the empty row raises nothing
+    EXPECT_EQ(cellFill(2, 1), QColor(255, 0, 255));  // drawn after the grid's own painting
+    // Sum-row cells, with or without their values.
+    grid.set_Refresh(false);
+    footerColumns.clear();
+    const QImage footer = grid.footer()->grab().toImage();
+    EXPECT_EQ(footerColumns, std::vector<int>({0, 1, 2}));
+    const int left = grid.verticalHeader()->width();
+    const int amountX = left + grid.columnViewportPosition(2) + 10;
+    EXPECT_EQ(footer.pixelColor(amountX, grid.footer()->sumRowTop() + 5), QColor(0, 0, 255));
+    EXPECT_EQ(footer.pixelColor(amountX, 5), toQColor(clBtnFace));  // the empty row is no sum cell
+    grid.set_Refresh(true);
 }

@@ -386,3 +386,28 @@ TEST(GridNavigateMenu, ALayoutWithEntriesShowsThemInTheMenu) {
     item(navigate->menu(), "权限")->trigger();
     EXPECT_EQ(opened, (std::vector<QString>{"权限/Tfrm_sm_oprright"}));
 }
+
+TEST(GridNavigateMenu, BuildNavigateMenuSaysWhetherTheLayoutHasANavigateList) {
+    struct Case { const char* extra; bool built; bool visible; QStringList items; };
+    const Case cases[] = {
+        {"", false, false, {}},
+        {"<navigate/>", false, false, {}},
+        {"<navigate><list/></navigate>", true, false, {}},
+        {"<navigate><list><e><Name>甲</Name><filename>Tfrm_a</filename></e><e><filename>Tfrm_b</filename></e></list>"
+         "<list><e><Name>乙</Name></e></list></navigate>",
+         true, true, {"甲"}},
+    };
+    TOVDBGrids unloaded;
+    EXPECT_FALSE(unloaded.BuildNavigateMenu());
+    for (const Case& c : cases) {
+        TOVDBGrids grid;
+        grid.LoadLayout(peopleLayout(QString::fromUtf8(c.extra)));
+        QAction* navigate = item(grid.RowMenu(), "导航");
+        EXPECT_EQ(navigate->isVisible(), c.visible) << c.extra;
+        EXPECT_EQ(captions(navigate->menu()), c.items) << c.extra;
+        // Called again, it builds the same menu, not a second copy.
+        EXPECT_EQ(grid.BuildNavigateMenu(), c.built) << c.extra;
+        EXPECT_EQ(captions(navigate->menu()), c.items) << c.extra;
+        EXPECT_EQ(grid.NavigateEvents().Count(), c.items.size()) << c.extra;
+    }
+}
