@@ -114,27 +114,17 @@ private:
         return static_cast<std::uint32_t>(nodes_.size() - 1);
     }
 
-    std::uint32_t parseOr() {
-        std::uint32_t left = parseAnd();
-        while (atKeyword("OR")) {
-            advance();
-            const std::uint32_t right = parseAnd();
-            Node node;
-            node.kind = Node::Kind::Or;
-            node.left = left;
-            node.right = right;
-            left = push(std::move(node));
-        }
-        return left;
-    }
+    std::uint32_t parseOr() { return parseChain("OR", Node::Kind::Or, &Parser::parseAnd); }
+    std::uint32_t parseAnd() { return parseChain("AND", Node::Kind::And, &Parser::parseFactor); }
 
-    std::uint32_t parseAnd() {
-        std::uint32_t left = parseFactor();
-        while (atKeyword("AND")) {
+    // operand {keyword operand}, joined from the left.
+    std::uint32_t parseChain(const char* keyword, Node::Kind kind, std::uint32_t (Parser::*operand)()) {
+        std::uint32_t left = (this->*operand)();
+        while (atKeyword(keyword)) {
             advance();
-            const std::uint32_t right = parseFactor();
+            const std::uint32_t right = (this->*operand)();
             Node node;
-            node.kind = Node::Kind::And;
+            node.kind = kind;
             node.left = left;
             node.right = right;
             left = push(std::move(node));

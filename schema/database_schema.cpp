@@ -23,13 +23,23 @@ void createSqliteFile(const std::string& path) {
     if (rc != SQLITE_OK) throw SchemaError("Cannot create the database file " + path + ": " + message);
 }
 
-std::string quotedIdentifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
+// The text between two quote marks, a quote mark inside it doubled.
+std::string quoted(const std::string& text, char mark) {
+    std::string out(1, mark);
+    for (char c : text) {
         out += c;
-        if (c == '"') out += '"';
+        if (c == mark) out += mark;
     }
-    return out + "\"";
+    return out + mark;
+}
+
+std::string quotedIdentifier(const std::string& name) { return quoted(name, '"'); }
+std::string quotedLiteral(const std::string& text) { return quoted(text, '\''); }
+
+// The user of a connection string, under either of its keys.
+std::string userOf(const ado::ConnectionString& parsed) {
+    std::string user = parsed.value("User ID");
+    return user.empty() ? parsed.value("UID") : user;
 }
 
 // Opens the PostgreSQL database, creating it first when the server says it does not exist.
@@ -51,24 +61,13 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
     connection.open();
 }
 
-std::string quotedLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
-
 // The role clients' own queries run as: it reads every table of the database but the sessions
 // and the operators' password hashes. Roles belong to the whole server, so the role is made (or
 // given the user's password again) in a step of its own that commits before the database's
 // transaction begins: a database made at the same moment by the same user may be making it too,
 // and the grants below must find it committed whatever happens to that other transaction.
 void ensureClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
-    std::string user = parsed.value("User ID");
-    if (user.empty()) user = parsed.value("UID");
-    const std::string name = ado::clientReaderName(user);
+    const std::string name = ado::clientReaderName(userOf(parsed));
     std::string password = parsed.value("Password");
     if (password.empty()) password = parsed.value("Pwd");
     const std::string login = " login password " + quotedLiteral(password);
@@ -93,9 +92,7 @@ void ensureClientReader(ado::Connection& connection, const ado::ConnectionString
 }
 
 void grantClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
-    std::string user = parsed.value("User ID");
-    if (user.empty()) user = parsed.value("UID");
-    const std::string reader = quotedIdentifier(ado::clientReaderName(user));
+    const std::string reader = quotedIdentifier(ado::clientReaderName(userOf(parsed)));
     connection.executeRaw("grant usage on schema public to " + reader + "; grant select on all tables in schema public to " +
                           reader + "; alter default privileges in schema public grant select on tables to " + reader +
                           "; revoke all on sm_session from " + reader + "; revoke all on sm_opr from " + reader);
