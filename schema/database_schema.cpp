@@ -36,12 +36,6 @@ std::string quoted(const std::string& text, char mark) {
 std::string quotedIdentifier(const std::string& name) { return quoted(name, '"'); }
 std::string quotedLiteral(const std::string& text) { return quoted(text, '\''); }
 
-// The user of a connection string, under either of its keys.
-std::string userOf(const ado::ConnectionString& parsed) {
-    std::string user = parsed.value("User ID");
-    return user.empty() ? parsed.value("UID") : user;
-}
-
 // Opens the PostgreSQL database, creating it first when the server says it does not exist.
 void openPostgres(ado::Connection& connection, const ado::ConnectionString& parsed) {
     try {
@@ -67,10 +61,8 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
 // transaction begins: a database made at the same moment by the same user may be making it too,
 // and the grants below must find it committed whatever happens to that other transaction.
 void ensureClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
-    const std::string name = ado::clientReaderName(userOf(parsed));
-    std::string password = parsed.value("Password");
-    if (password.empty()) password = parsed.value("Pwd");
-    const std::string login = " login password " + quotedLiteral(password);
+    const std::string name = ado::clientReaderName(parsed.user());
+    const std::string login = " login password " + quotedLiteral(parsed.password());
     const std::string make = "do $orvex$ begin if not exists (select 1 from pg_roles where rolname = " +
                              quotedLiteral(name) + ") then create role " + quotedIdentifier(name) + login +
                              "; else alter role " + quotedIdentifier(name) + login + "; end if; end $orvex$";
@@ -92,7 +84,7 @@ void ensureClientReader(ado::Connection& connection, const ado::ConnectionString
 }
 
 void grantClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
-    const std::string reader = quotedIdentifier(ado::clientReaderName(userOf(parsed)));
+    const std::string reader = quotedIdentifier(ado::clientReaderName(parsed.user()));
     connection.executeRaw("grant usage on schema public to " + reader + "; grant select on all tables in schema public to " +
                           reader + "; alter default privileges in schema public grant select on tables to " + reader +
                           "; revoke all on sm_session from " + reader + "; revoke all on sm_opr from " + reader);

@@ -92,6 +92,16 @@ std::string ConnectionString::value(std::string_view key) const {
     return {};
 }
 
+std::string ConnectionString::user() const {
+    std::string user = value("User ID");
+    return user.empty() ? value("UID") : user;
+}
+
+std::string ConnectionString::password() const {
+    std::string password = value("Password");
+    return password.empty() ? value("Pwd") : password;
+}
+
 bool ConnectionString::contains(std::string_view key) const {
     for (const auto& field : fields_)
         if (equalsIgnoreCase(field.first, key)) return true;
@@ -146,8 +156,7 @@ std::string clientReaderName(std::string_view user) { return std::string(user) +
 std::string clientReaderConnectionString(std::string_view connectionString) {
     ConnectionString parsed = ConnectionString::parse(connectionString);
     if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return std::string(connectionString);
-    std::string user = parsed.value("User ID");
-    if (user.empty()) user = parsed.value("UID");
+    const std::string user = parsed.user();
     parsed.remove("UID");
     parsed.setValue("User ID", clientReaderName(user));
     return parsed.toString();

@@ -21,6 +21,10 @@ public:
     // The value of the key, or "" when absent.
     std::string value(std::string_view key) const;
     bool contains(std::string_view key) const;
+    // The user and the password, under either of their keys ("User ID" or "UID", "Password" or
+    // "Pwd"); "" when absent.
+    std::string user() const;
+    std::string password() const;
     // Replaces the value of the key in place, or appends the field.
     void setValue(std::string_view key, std::string_view value);
     void remove(std::string_view key);

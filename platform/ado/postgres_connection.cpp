@@ -168,10 +168,8 @@ public:
         if (host.empty()) host = cs.value("Server");
         std::string database = cs.value("Initial Catalog");
         if (database.empty()) database = cs.value("Database");
-        std::string user = cs.value("User ID");
-        if (user.empty()) user = cs.value("UID");
-        std::string password = cs.value("Password");
-        if (password.empty()) password = cs.value("Pwd");
+        const std::string user = cs.user();
+        const std::string password = cs.password();
         if (host.empty()) throw AdoError("The connection string names no database server (Data Source).");
         if (database.empty()) throw AdoError("The connection string names no database (Initial Catalog).");
         std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",
