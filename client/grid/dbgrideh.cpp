@@ -146,8 +146,7 @@ int TDBGridEh::checkField() const {
 // ---- Sorting ----
 
 void TDBGridEh::resortKeeping(const std::string& sort) {
-    std::vector<orvex::RecordsetView::Bookmark> selected;
-    for (int i = 0; i < SelectedCount(); ++i) selected.push_back(SelectedBookmark(i));
+    const std::vector<orvex::RecordsetView::Bookmark> selected = selectedBookmarks();
     const std::size_t number = records_.recNo();
     records_.setSort(sort);
     records_.setRecNo(number);
@@ -252,29 +251,30 @@ int TDBGridEh::SelectedCount() const {
     return count;
 }
 
-orvex::RecordsetView::Bookmark TDBGridEh::SelectedBookmark(int i) const {
+std::vector<orvex::RecordsetView::Bookmark> TDBGridEh::selectedBookmarks() const {
     // The selection list is ordered by bookmark, that is by the order the rows were added.
     std::vector<orvex::RecordsetView::Bookmark> marks;
     for (const QModelIndex& index : selectionModel()->selectedRows())
         if (index.row() < static_cast<int>(records_.recordCount()))
             marks.push_back(records_.bookmarkAt(static_cast<std::size_t>(index.row())));
     std::sort(marks.begin(), marks.end());
+    return marks;
+}
+
+orvex::RecordsetView::Bookmark TDBGridEh::SelectedBookmark(int i) const {
+    const auto marks = selectedBookmarks();
     return i >= 0 && i < static_cast<int>(marks.size()) ? marks[static_cast<std::size_t>(i)] : 0;
 }
 
 bool TDBGridEh::GotoBookmark(orvex::RecordsetView::Bookmark mark) {
     if (!records_.gotoBookmark(mark)) return false;
-    rowIsEmpty_ = false;
-    syncCurrentRow();
-    raiseDataScroll();
+    showMovedRecord();
     return true;
 }
 
 bool TDBGridEh::Locate(const QString& fieldName, const Variant& value) {
     if (!records_.isOpen() || !records_.locate(fieldName.toStdString(), value)) return false;
-    rowIsEmpty_ = false;
-    syncCurrentRow();
-    raiseDataScroll();
+    showMovedRecord();
     return true;
 }
 

@@ -154,6 +154,8 @@ private:
     int checkField() const;  // the check column's field in the record set, -1 without one
     void setChecked(std::size_t field, bool on);
     void gotoAndSelect(std::size_t number);
+    std::vector<orvex::RecordsetView::Bookmark> selectedBookmarks() const;  // the selection, in bookmark order
+    void showMovedRecord();  // after a navigation call: select the new current row, tell listeners
     void applyColumnsToView();  // after columns change: header widths, visibility
     void resortKeeping(const std::string& sort);
     void fillCopies(const std::vector<std::size_t>& viewRows);

@@ -208,36 +208,34 @@ void TDBGridEh::MoveRecordDown() {
     records_.setRecNo(row + 2);
 }
 
-void TDBGridEh::NextRecord() {
-    if (!records_.isOpen()) return;
-    records_.next();
+void TDBGridEh::showMovedRecord() {
     rowIsEmpty_ = false;
     syncCurrentRow();
     raiseDataScroll();
+}
+
+void TDBGridEh::NextRecord() {
+    if (!records_.isOpen()) return;
+    records_.next();
+    showMovedRecord();
 }
 
 void TDBGridEh::PriorRecord() {
     if (!records_.isOpen()) return;
     records_.prior();
-    rowIsEmpty_ = false;
-    syncCurrentRow();
-    raiseDataScroll();
+    showMovedRecord();
 }
 
 void TDBGridEh::FirstRecord() {
     if (!records_.isOpen()) return;
     records_.first();
-    rowIsEmpty_ = false;
-    syncCurrentRow();
-    raiseDataScroll();
+    showMovedRecord();
 }
 
 void TDBGridEh::LastRecord() {
     if (!records_.isOpen()) return;
     records_.last();
-    rowIsEmpty_ = false;
-    syncCurrentRow();
-    raiseDataScroll();
+    showMovedRecord();
 }
 
 void TDBGridEh::NewRecord() {
@@ -308,8 +306,8 @@ void TDBGridEh::fillCopies(const std::vector<std::size_t>& viewRows) {
 
 void TDBGridEh::GetSelectedRecords(Variant& value) {
     std::vector<std::size_t> rows;
-    for (int i = 0; i < SelectedCount(); ++i)
-        if (auto row = records_.viewRowOf(SelectedBookmark(i))) rows.push_back(*row);
+    for (auto mark : selectedBookmarks())
+        if (auto row = records_.viewRowOf(mark)) rows.push_back(*row);
     fillCopies(rows);
     value = Variant(std::make_shared<Recordset>(copies_));
 }

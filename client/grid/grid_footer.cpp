@@ -45,12 +45,8 @@ void GridFooter::paintEvent(QPaintEvent*) {
         if (!grid_->_UseSumRow()) continue;
         const QString text = grid_->FooterText(column);
         if (!text.isEmpty()) {
-            const TAlignment alignment = grid_->Column(column)->Alignment;
-            const Qt::Alignment flags = Qt::AlignVCenter | (alignment == taRightJustify ? Qt::AlignRight
-                                                            : alignment == taCenter     ? Qt::AlignHCenter
-                                                                                        : Qt::AlignLeft);
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(cell.adjusted(2, 0, -3, 0), static_cast<int>(flags), text);
+            painter.drawText(cell.adjusted(2, 0, -3, 0), static_cast<int>(cellAlignment(grid_->Column(column)->Alignment)), text);
         }
         if (grid_->OnDrawFooterCell) {
             painter.save();

@@ -296,8 +296,7 @@ void TDBGridEh::ToggleSelectedChecks(const QString& fieldName) {
     const auto field = static_cast<std::size_t>(found);
     const orvex::AdoType type = records_.fields()[field].type;
     if (type != orvex::AdoType::adBoolean && !orvex::isTextType(type)) return;
-    std::vector<orvex::RecordsetView::Bookmark> marks;
-    for (int i = 0; i < SelectedCount(); ++i) marks.push_back(SelectedBookmark(i));
+    const std::vector<orvex::RecordsetView::Bookmark> marks = selectedBookmarks();
     set_Refresh(false);
     for (auto mark : marks) {
         if (!records_.gotoBookmark(mark)) continue;

@@ -43,9 +43,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
             return isChecked(records_.cellAt(static_cast<std::size_t>(row), static_cast<std::size_t>(field)))
                        ? Qt::Checked : Qt::Unchecked;
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::AlignVCenter | (column.Alignment == taRightJustify ? Qt::AlignRight
-                                                           : column.Alignment == taCenter   ? Qt::AlignHCenter
-                                                                                            : Qt::AlignLeft));
+            return QVariant::fromValue(cellAlignment(column.Alignment));
         default:
             return {};
     }

@@ -28,6 +28,13 @@ enum TFooterValueType : std::uint8_t { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFiel
 
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 
+// A column's alignment as drawn in its cells and its sum-row cell: always vertically centred.
+inline Qt::Alignment cellAlignment(TAlignment alignment) {
+    return Qt::AlignVCenter | (alignment == taRightJustify ? Qt::AlignRight
+                               : alignment == taCenter     ? Qt::AlignHCenter
+                                                           : Qt::AlignLeft);
+}
+
 // One conditional conversion: conditions "word;value" (one a line) and what applies when any holds.
 class TCellConvert {
 public:
