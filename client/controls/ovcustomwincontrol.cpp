@@ -54,7 +54,13 @@ void TOvCustomControl::setPasswordChar(QChar character) {
                                      : QStringLiteral("lineedit-password-character: %1").arg(character.unicode()));
 }
 
-TOvLabel::TOvLabel(TOvCustomEdit* owner) : QLabel(owner ? owner->parentWidget() : nullptr), owner_(owner) {
+TOvLabel::TOvLabel(TOvCustomEdit* owner)
+    : TOvLabel(owner, [owner = QPointer<TOvCustomEdit>(owner)] {
+          if (owner) owner->PlaceLabel();
+      }) {}
+
+TOvLabel::TOvLabel(QWidget* owner, std::function<void()> place)
+    : QLabel(owner ? owner->parentWidget() : nullptr), owner_(owner), place_(std::move(place)) {
     setObjectName(QStringLiteral("SubLabel"));
     QFont labelFont = font();
     labelFont.setPixelSize(12);
@@ -70,7 +76,7 @@ void TOvLabel::setCaption(const QString& caption) {
 
 void TOvLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
-    if (owner_) owner_->PlaceLabel();
+    if (owner_ && place_) place_();
 }
 
 void TOvLabel::changeEvent(QEvent* event) {
@@ -126,17 +132,21 @@ void TOvCustomEdit::set_LabelSpacing(int spacing) {
 
 void TOvCustomEdit::PlaceLabel() {
     if (!label_) return;
-    const int l = x(), t = y(), w = width(), h = height();
-    const int lw = label_->width(), lh = label_->height(), s = labelSpacing_;
-    QPoint at;
+    label_->move(CaptionLabelPosition(geometry(), label_->size(), labelPosition_, labelSpacing_));
+}
+
+QPoint CaptionLabelPosition(const QRect& control, QSize label, TLabelPosition position, int spacing, bool centred) {
+    const int l = control.x(), t = control.y(), w = control.width(), h = control.height();
+    const int lw = label.width(), lh = label.height(), s = spacing;
     // Integer division truncates toward zero, as the placement rule wants for taller labels.
-    switch (labelPosition_) {
-        case TLabelPosition::lpAbove: at = {l, t - lh - s}; break;
-        case TLabelPosition::lpBelow: at = {l, t + h + s}; break;
-        case TLabelPosition::lpLeft: at = {l - lw - s, t + (h - lh) / 2}; break;
-        case TLabelPosition::lpRight: at = {l + w + s, t + (h - lh) / 2}; break;
+    const int side = centred ? t + (h - lh) / 2 : t;
+    switch (position) {
+        case TLabelPosition::lpAbove: return {l, t - lh - s};
+        case TLabelPosition::lpBelow: return {l, t + h + s};
+        case TLabelPosition::lpLeft: return {l - lw - s, side};
+        case TLabelPosition::lpRight: return {l + w + s, side};
     }
-    label_->move(at);
+    return {l, t};
 }
 
 void TOvCustomEdit::setVisible(bool visible) {

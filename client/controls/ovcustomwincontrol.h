@@ -64,11 +64,14 @@ private:
     QChar passwordChar_;
 };
 
-// The caption label an edit carries beside it; the edit places it and gives it its colour.
+// The caption label a field control carries beside it; the control places it and gives it its
+// colour. The label lives on the control's parent, so it is drawn outside the control.
 class TOvLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TOvLabel(TOvCustomEdit* owner);
+    // A label for any field control: place runs whenever the label's size changes.
+    TOvLabel(QWidget* owner, std::function<void()> place);
 
     QString Caption() const { return text(); }
     // Sets the caption and sizes the label to it; the edit then places the label again.
@@ -83,8 +86,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QPointer<TOvCustomEdit> owner_;
+    QPointer<QWidget> owner_;
+    std::function<void()> place_;
 };
+
+// Returns where a caption label of the given size stands beside a control's geometry: above and
+// below at the control's left, left and right centred vertically (or aligned with the top when
+// centred is false, as the memo wants it).
+QPoint CaptionLabelPosition(const QRect& control, QSize label, TLabelPosition position, int spacing,
+                            bool centred = true);
 
 // The edit base: attached caption label, focus colour, navigation keys between the fields of a
 // form, the completeness check on leaving and a help text.
@@ -427,6 +437,19 @@ protected:
     void RefreshHeight();
     void CommitText();
     bool DropDownOpen() const { return dropDownOpen_; }
+    TFieldDataLink& Link() { return link_; }
+    const TFieldDataLink& Link() const { return link_; }
+    // True while the entry has the focus within its form.
+    bool EntryFocused() const { return focused_; }
+    // True while the edit itself changes the text to show a value.
+    bool ShowingText() const { return showingText_; }
+    // Marks a text the edit showed on the operator's behalf as a change to post on leaving.
+    void MarkTextModified() { textModified_ = true; }
+    // Marks the text as posted: nothing left to commit on leaving.
+    void ClearTextModified() {
+        setModified(false);
+        textModified_ = false;
+    }
 
     void DoEnter() override;
     bool DoExit() override;

@@ -1,0 +1,227 @@
+#include "client/controls/date_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include "platform/clock.h"
+#include "platform/formats.h"
+
+namespace orvex::client {
+
+namespace {
+
+bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int monthLength(int year, int month) {
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && isLeap(year)) return 29;
+    return lengths[month - 1];
+}
+
+struct Run {
+    int start = -1, length = 0;
+};
+
+// The first run of a letter in the format, compared without regard to case.
+Run firstRun(const QString& format, QChar letter) {
+    Run run;
+    for (int i = 0; i < format.size(); ++i) {
+        if (format[i].toUpper() != letter.toUpper()) continue;
+        run.start = i;
+        while (i < format.size() && format[i].toUpper() == letter.toUpper()) ++i, ++run.length;
+        break;
+    }
+    return run;
+}
+
+// The part's number: the run's characters of the text, blanks skipped; nothing when the run is
+// absent, all blank or no number.
+std::optional<int> readPart(const QString& format, const QString& text, QChar letter) {
+    const Run run = firstRun(format, letter);
+    if (run.start < 0) return std::nullopt;
+    QString digits;
+    for (int i = run.start; i < run.start + run.length && i < text.size(); ++i)
+        if (text[i] != QLatin1Char(' ')) digits += text[i];
+    if (digits.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const int value = digits.toInt(&ok, 10);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+bool isFormatLetter(QChar c) { return QStringLiteral("YMDHNS").contains(c.toUpper()); }
+
+}  // namespace
+
+QChar DateSeparator() {
+    for (char c : orvex::formats::shortDateFormat())
+        if (!std::isalpha(static_cast<unsigned char>(c))) return QLatin1Char(c);
+    return QLatin1Char('-');
+}
+
+QString DateStyleFormat(TDateStyle style) {
+    static const char* formats[] = {"YYYY/MM/DD", "YYYY/MM", "YY/MM/DD", "YY/MM", "MM/DD", "YYYY", "MM", "DD"};
+    return QString::fromLatin1(formats[style]).replace(QLatin1Char('/'), DateSeparator());
+}
+
+QString TimeFormat() { return QStringLiteral("HH:NN:SS"); }
+
+QString DateStyleMask(TDateStyle style) {
+    static const char* masks[] = {"!9999/99/99;1; ", "!9999/99;1; ", "!99/99/99;1; ", "!99/99;1; ",
+                                  "!99/99;1; ",      "!9999;1; ",    "!99;1; ",       "!99;1; "};
+    return QString::fromLatin1(masks[style]);
+}
+
+QString TimeMask() { return QStringLiteral("!99:99:99;1; "); }
+
+int WidenYear(int year, int currentYear) {
+    if (year <= 0 || year >= 100) return year;
+    const int first = currentYear - 60;
+    int widened = first / 100 * 100 + year;
+    if (widened < first) widened += 100;
+    return widened;
+}
+
+std::optional<DateParts> ReadDateText(const QString& format, const QString& text, bool complete,
+                                      const DateParts& today) {
+    if (text.size() > format.size()) return std::nullopt;
+    auto year = readPart(format, text, QLatin1Char('Y'));
+    auto month = readPart(format, text, QLatin1Char('M'));
+    auto day = readPart(format, text, QLatin1Char('D'));
+    if (!year && !month && !day) return std::nullopt;
+    if (year) year = WidenYear(*year, today.year);
+    DateParts date{year.value_or(0), month.value_or(0), day.value_or(0)};
+    if (complete) {
+        if (date.year <= 0) date.year = today.year;
+        if (date.month <= 0) date.month = today.month;
+        if (date.day <= 0) date.day = today.day;
+        date.month = std::min(date.month, 12);
+        date.year = std::min(date.year, 9999);
+        date.day = std::min(date.day, monthLength(date.year, date.month));
+    }
+    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12) return std::nullopt;
+    if (date.day < 1 || date.day > monthLength(date.year, date.month)) return std::nullopt;
+    return date;
+}
+
+std::optional<int> ReadTimeText(const QString& text, bool complete) {
+    const QString format = TimeFormat();
+    if (text.size() > format.size()) return std::nullopt;
+    auto hour = readPart(format, text, QLatin1Char('H'));
+    auto minute = readPart(format, text, QLatin1Char('N'));
+    auto second = readPart(format, text, QLatin1Char('S'));
+    if (!hour && !minute && !second) return std::nullopt;
+    if (complete) {
+        hour = std::min(std::max(hour.value_or(0), 0), 23);
+        minute = std::min(std::max(minute.value_or(0), 0), 59);
+        second = std::min(std::max(second.value_or(0), 0), 59);
+    }
+    if (!hour || !minute || !second) return std::nullopt;
+    if (*hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 || *second < 0 || *second > 59) return std::nullopt;
+    return *hour * 3600 + *minute * 60 + *second;
+}
+
+namespace {
+
+QString fillRuns(const QString& format, const std::function<int(QChar)>& valueOf) {
+    QString result;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (!isFormatLetter(c)) {
+            result += c;
+            ++i;
+            continue;
+        }
+        int n = 0;
+        while (i + n < format.size() && format[i + n].toUpper() == c.toUpper()) ++n;
+        int value = valueOf(c.toUpper());
+        if (c.toUpper() == QLatin1Char('Y') && n == 2) value %= 100;
+        result += QStringLiteral("%1").arg(value, n, 10, QLatin1Char('0'));
+        i += n;
+    }
+    return result;
+}
+
+}  // namespace
+
+QString FormatDateParts(const QString& format, const DateParts& date) {
+    return fillRuns(format, [&](QChar c) {
+        if (c == QLatin1Char('Y')) return date.year;
+        if (c == QLatin1Char('M')) return date.month;
+        return date.day;
+    });
+}
+
+QString FormatTimeSeconds(int seconds) {
+    return fillRuns(TimeFormat(), [&](QChar c) {
+        if (c == QLatin1Char('H')) return seconds / 3600;
+        if (c == QLatin1Char('N')) return seconds / 60 % 60;
+        return seconds % 60;
+    });
+}
+
+SteppedText StepDateTimeText(const QString& format, const QString& text, int caret, bool up) {
+    SteppedText result{text, 0, false};
+    if (format.isEmpty()) return result;
+    int p = std::min(caret, static_cast<int>(format.size()) - 1);
+    if (!isFormatLetter(format[p])) ++p;
+    if (p >= format.size() || !isFormatLetter(format[p])) return result;
+    const QChar letter = format[p].toUpper();
+    const Run run = firstRun(format, letter);
+    QString digits;
+    for (int i = run.start; i < run.start + run.length && i < text.size(); ++i)
+        if (text[i] != QLatin1Char(' ')) digits += text[i];
+    bool ok = false;
+    int value = digits.toInt(&ok, 10);
+    if (!ok) value = 0;
+    int low = 1, high = 0;
+    switch (letter.unicode()) {
+        case 'D': high = 31; break;
+        case 'M': high = 12; break;
+        // A two-digit year wraps within its slot rather than growing a third digit.
+        case 'Y': run.length == 2 ? (low = 0, high = 99) : (high = 9999); break;
+        case 'H': low = 0, high = 23; break;
+        default: low = 0, high = 59; break;
+    }
+    if (up) value = value < high ? value + 1 : low;
+    else if (low == 1) value = value > 1 ? value - 1 : high;
+    else value = value < 1 ? high : value - 1;
+    QString padded = text.leftJustified(format.size(), QLatin1Char(' '));
+    padded.replace(run.start, run.length, QStringLiteral("%1").arg(value, run.length, 10, QLatin1Char('0')));
+    result.text = padded;
+    result.runStart = run.start;
+    result.stepped = true;
+    return result;
+}
+
+PartSelection NextPartSelection(const QString& format, const QString& text, int caret, QChar separator) {
+    const int found = text.mid(caret).indexOf(separator);
+    // 1-based positions, as the caret rule counts them.
+    int position = found < 0 ? 1 : caret + found + 2;
+    if (position > format.size()) position = format.size();
+    if (position >= 1 && !isFormatLetter(format[position - 1])) ++position;
+    if (position > format.size()) return {caret, 0};
+    const QChar letter = format[position - 1];
+    const Run run = firstRun(format, letter);
+    return {run.start, run.length};
+}
+
+DateParts TodayParts() {
+    const auto d = orvex::formats::decodeDate(orvex::clock::today());
+    return {d.year, d.month, d.day};
+}
+
+int NowSeconds() {
+    const auto t = orvex::formats::decodeTime(orvex::clock::now());
+    return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+DateParts DatePartsOf(orvex::DateTime value) {
+    const auto d = orvex::formats::decodeDate(value);
+    return {d.year, d.month, d.day};
+}
+
+orvex::DateTime DateTimeOf(const DateParts& date) { return orvex::formats::encodeDate(date.year, date.month, date.day); }
+
+}  // namespace orvex::client

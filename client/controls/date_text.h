@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "platform/variant.h"
+
+// Reading, completing and stepping the text of a date or time entry against its display format.
+// Pure functions of their arguments ("today" is passed in), so they can be checked case by case.
+
+enum TDateTimeKind { dtkTime, dtkDate };
+enum TDateStyle { dsYYYYMMDD, dsYYYYMM, dsYYMMDD, dsYYMM, dsMMDD, dsYYYY, dsMM, dsDD };
+
+namespace orvex::client {
+
+// The system's date separator: the first character of the short date format that is no letter.
+QChar DateSeparator();
+
+// The display format of a date style ("YYYY-MM-DD" with the system's separator) and of the time.
+QString DateStyleFormat(TDateStyle style);
+QString TimeFormat();  // "HH:NN:SS"
+// The edit mask of a style ("!9999/99/99;1; ") and of the time ("!99:99:99;1; ").
+QString DateStyleMask(TDateStyle style);
+QString TimeMask();
+
+struct DateParts {
+    int year = 0, month = 0, day = 0;
+};
+
+// Reads the text as a date in format F. With completion, missing or zero parts come from today
+// and parts beyond their range are pulled back. Returns nothing when the text denotes no date.
+std::optional<DateParts> ReadDateText(const QString& format, const QString& text, bool complete,
+                                      const DateParts& today);
+// Reads the text as a time of day in "HH:NN:SS"; returns the seconds since midnight.
+std::optional<int> ReadTimeText(const QString& text, bool complete);
+
+// Writes a date or a time in the format ("YYYY", "YY", "MM", "DD", "HH", "NN", "SS" runs).
+QString FormatDateParts(const QString& format, const DateParts& date);
+QString FormatTimeSeconds(int seconds);
+
+// Widens a year below 100 into the hundred years that begin 60 years before the current year.
+int WidenYear(int year, int currentYear);
+
+struct SteppedText {
+    QString text;
+    int runStart = 0;  // 0-based position of the stepped part
+    bool stepped = false;
+};
+// Steps the part under the caret (0-based position) up or down, wrapping at its ends; the new
+// number keeps at least as many digits as its run in the format.
+SteppedText StepDateTimeText(const QString& format, const QString& text, int caret, bool up);
+
+// Where typing a separator at the caret moves to: the selection (start, length) of the next part.
+struct PartSelection {
+    int start = 0, length = 0;
+};
+PartSelection NextPartSelection(const QString& format, const QString& text, int caret, QChar separator);
+
+// Today's date and the time of day through the clock seam.
+DateParts TodayParts();
+int NowSeconds();
+
+// Returns the calendar date of a variant's date value, or throws the variant's conversion error.
+DateParts DatePartsOf(orvex::DateTime value);
+orvex::DateTime DateTimeOf(const DateParts& date);
+
+}  // namespace orvex::client

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+// The texts of the numeric entries: cleaning, reading, limits, grouping while typing, the edit
+// format and which typed characters can still become a number. Pure functions, with the system's
+// separators ("." decimal, "," thousands).
+namespace orvex::client {
+
+// Blanks trimmed, thousand separators removed, "." and "," made the decimal separator where the
+// system uses them for nothing else.
+QString CleanNumberText(const QString& text);
+
+// Reads a cleaned text: nothing for an empty text, 0 for a lone sign; throws std::invalid_argument
+// with "输入的浮点数无效" when it is no number.
+std::optional<double> ReadNumberText(const QString& text);
+
+struct NumberLimits {
+    double min = 0, max = 0;
+};
+// Equal limits change nothing; otherwise the value is pulled into [min, max]; inverted limits
+// apply only the one that is not 0.
+double ApplyLimits(double value, const NumberLimits& limits);
+
+// Groups the integer digits with the thousand separator when the edit format holds ","; the sign,
+// the decimals and an exponent are kept.
+QString GroupNumberText(const QString& text, const QString& editFormat);
+
+// The characters "0", "#", "," and "." of a display format outside quotes and before the first
+// ";" (an exponent left out); ",#." and the decimals' zeros for an empty format.
+QString EditFormatOf(const QString& displayFormat, int decimals);
+
+// Whether the text (the window text with the selection replaced by the typed character) can still
+// become a number of the entry.
+bool AcceptsNumberText(const QString& text, int decimals, const NumberLimits& limits);
+
+// The number written with the edit format's decimals and grouping.
+QString FormatNumber(double value, const QString& editFormat);
+
+}  // namespace orvex::client

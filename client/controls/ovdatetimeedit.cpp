@@ -1,0 +1,325 @@
+#include "client/controls/ovdatetimeedit.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "platform/formats.h"
+
+using orvex::Variant;
+namespace cl = orvex::client;
+
+namespace {
+
+const char* const kInvalidDateTime = "输入的时间/日期无效";
+
+bool shortDateHoldsYear() {
+    return QString::fromStdString(orvex::formats::shortDateFormat()).contains(QStringLiteral("YYY"), Qt::CaseInsensitive);
+}
+
+// The month calendar cannot show dates before the calendar reform, as the system's own could not.
+const QDate kFirstCalendarDate(1752, 9, 14);
+const QDate kLastCalendarDate(9999, 12, 31);
+
+}  // namespace
+
+TOvCustomDBDateTimeEdit::TOvCustomDBDateTimeEdit(QWidget* parent) : TOvCustomDBEdit(parent) {
+    SetEditButton(new TVisibleEditButton(this));
+    style_ = dsYYYYMMDD;
+    EditButton()->set_Visible(shortDateHoldsYear());
+    RefreshMask();
+    EditButton()->set_Visible(false);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!guarded_) reparse();
+    });
+}
+
+QString TOvCustomDBDateTimeEdit::format() const { return kind_ == dtkDate ? cl::DateStyleFormat(style_) : cl::TimeFormat(); }
+
+void TOvCustomDBDateTimeEdit::set_Kind(TDateTimeKind kind) {
+    kind_ = kind;
+    EditButton()->set_Visible(kind == dtkDate);
+    RefreshMask();
+    RefreshFromLink();
+}
+
+void TOvCustomDBDateTimeEdit::set_DateKind(TDateStyle style) {
+    if (style == dateKind_) return;
+    dateKind_ = style;
+    if (style != dsYYYYMMDD) {
+        style_ = style;
+        EditButton()->set_Visible(false);
+    } else {
+        style_ = dsYYYYMMDD;
+        EditButton()->set_Visible(shortDateHoldsYear());
+    }
+    RefreshMask();
+    RefreshFromLink();
+}
+
+void TOvCustomDBDateTimeEdit::RefreshMask() {
+    const QString kept = MaskedText();
+    guarded_ = true;
+    setEditMask(kind_ == dtkDate ? cl::DateStyleMask(style_) : cl::TimeMask());
+    guarded_ = false;
+    ShowText(kept.trimmed().isEmpty() ? QString() : kept);
+}
+
+std::optional<orvex::DateTime> TOvCustomDBDateTimeEdit::readText(bool complete) const {
+    const QString text = MaskedText();
+    if (kind_ == dtkTime) {
+        const auto seconds = cl::ReadTimeText(text, complete);
+        if (!seconds) return std::nullopt;
+        return orvex::DateTime{*seconds / 86400.0};
+    }
+    const auto date = cl::ReadDateText(format(), text, complete, cl::TodayParts());
+    if (!date) return std::nullopt;
+    return cl::DateTimeOf(*date);
+}
+
+void TOvCustomDBDateTimeEdit::reparse() {
+    const auto value = readText(false);
+    parsed_ = value ? Variant(*value) : Variant();
+}
+
+void TOvCustomDBDateTimeEdit::showGuarded(const QString& text) {
+    guarded_ = true;
+    TOvCustomDBEdit::ShowText(text);
+    guarded_ = false;
+}
+
+Variant TOvCustomDBDateTimeEdit::ReadValue() {
+    if (parsed_.isEmpty() || parsed_.isNull()) return parsed_;
+    return Variant(MaskedText().toStdString());
+}
+
+bool TOvCustomDBDateTimeEdit::CheckValue() {
+    if (readText(true) || _Empty()) return true;
+    const QString caption = _EditLabel() ? _EditLabel()->Caption() : QString();
+    cl::ShowHintWarning(caption + QStringLiteral("：不允许为空！"));
+    setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void TOvCustomDBDateTimeEdit::ShowText(const QString& text) {
+    TOvCustomDBEdit::ShowText(text);
+    reparse();
+}
+
+void TOvCustomDBDateTimeEdit::ShowValue(const Variant& value) {
+    if (value.isEmpty() || (!value.isNull() && value.isText() && value.text().empty())) {
+        showGuarded(QString());
+        parsed_ = Variant();
+        return;
+    }
+    orvex::DateTime when;
+    try {
+        when = value.toDateTime();
+    } catch (const orvex::VariantError&) {
+        throw EDBDateTimeError(kInvalidDateTime);
+    }
+    if (kind_ == dtkDate) {
+        cl::DateParts date;
+        try {
+            date = cl::DatePartsOf(when);
+        } catch (const std::exception&) {
+            throw EDBDateTimeError(kInvalidDateTime);
+        }
+        showGuarded(cl::FormatDateParts(format(), date));
+    } else {
+        const auto t = orvex::formats::decodeTime(when);
+        showGuarded(cl::FormatTimeSeconds(t.hour * 3600 + t.minute * 60 + t.second));
+    }
+    parsed_ = Variant(when);
+}
+
+void TOvCustomDBDateTimeEdit::PostText() {
+    const Variant value = ReadValue();
+    if (IsUnbound()) {
+        Link().setOwnValue(value);
+        ClearTextModified();
+    } else {
+        TOvCustomDBEdit::PostText();
+    }
+}
+
+void TOvCustomDBDateTimeEdit::RefreshFromLink() {
+    // The link holds the entry's own text (or a field's value): texts are shown as they are and
+    // reread, other values are shown in the style's format.
+    const Variant value = Link().Value();
+    if (value.isText() || value.isEmpty() || value.isNull()) {
+        const QString text = value.isText() ? QString::fromStdString(value.text()) : QString();
+        if (MaskedText() != text) ShowText(text);
+        return;
+    }
+    try {
+        ShowValue(value);
+    } catch (const EDBEditError&) {
+        ShowText(QString());
+    }
+}
+
+void TOvCustomDBDateTimeEdit::ValidateEdit() {
+    TOvCustomDBEdit::ValidateEdit();
+    if (validating_) return;
+    validating_ = true;
+    const auto value = readText(true);
+    if (!value) {
+        showGuarded(QString());
+        parsed_ = Variant();
+    } else {
+        ShowValue(Variant(*value));
+    }
+    validating_ = false;
+}
+
+bool TOvCustomDBDateTimeEdit::DoExit() {
+    if (calendarOpen_) closeCalendar(false);
+    // Leaving completes the text; a change made by completing is a change to post.
+    const QString before = MaskedText();
+    ValidateEdit();
+    if (MaskedText() != before) MarkTextModified();
+    return TOvCustomDBEdit::DoExit();
+}
+
+void TOvCustomDBDateTimeEdit::step(bool up) {
+    const int selectionLength = selectedText().size();
+    const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
+    const auto stepped = cl::StepDateTimeText(format(), MaskedText(), caret, up);
+    if (!stepped.stepped) return;
+    showGuarded(stepped.text);
+    reparse();
+    MarkTextModified();
+    if (selectionLength > 0) setSelection(stepped.runStart, selectionLength);
+    else setCursorPosition(stepped.runStart);
+}
+
+void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = event->key();
+    if (calendarOpen_ && calendar_) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            closeCalendar(true);
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Escape) {
+            closeCalendar(false);
+            event->accept();
+            return;
+        }
+        const bool ctrlHomeEnd = mods == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End);
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down ||
+            key == Qt::Key_Left || key == Qt::Key_Right || ctrlHomeEnd) {
+            // The calendar's own view takes its keys.
+            QWidget* target = calendar_->focusProxy() ? calendar_->focusProxy() : calendar_;
+            QKeyEvent copy(event->type(), key, event->modifiers(), event->text());
+            QApplication::sendEvent(target, &copy);
+            event->accept();
+            return;
+        }
+    }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier) {
+        if (editable()) step(key == Qt::Key_Up);
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier && selectedText().size() > 1) {
+        const int start = selectionStart();
+        const int last = start + static_cast<int>(selectedText().size()) - 1;
+        setCursorPosition(key == Qt::Key_Left ? start : last);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Backspace && mods == Qt::NoModifier && !readText(true) &&
+        (hasSelectedText() ? selectionStart() : cursorPosition()) == 0) {
+        if (!_BackCtl()) SelectNextField(false);
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !readText(true) && editable()) {
+        showGuarded(kind_ == dtkDate ? cl::FormatDateParts(format(), cl::TodayParts())
+                                     : cl::FormatTimeSeconds(cl::NowSeconds()));
+        reparse();
+        MarkTextModified();
+    }
+    const QChar separator = kind_ == dtkDate ? cl::DateSeparator() : QLatin1Char(':');
+    if (IsTypedCharacter(event) && event->text().size() == 1 && event->text()[0] == separator) {
+        const int caret = cursorPosition();
+        const auto next = cl::NextPartSelection(format(), MaskedText(), caret, separator);
+        if (next.length > 0) setSelection(next.start, next.length);
+        event->accept();
+        return;
+    }
+    DBEditKeyPress(event);
+}
+
+void TOvCustomDBDateTimeEdit::wheelEvent(QWheelEvent* event) {
+    if (calendarOpen_ && calendar_) {
+        QApplication::sendEvent(calendar_, event);
+        return;
+    }
+    if (!(event->modifiers() & Qt::ShiftModifier) && editable() && event->angleDelta().y() != 0) {
+        step(event->angleDelta().y() > 0);
+        event->accept();
+        return;
+    }
+    TOvCustomDBEdit::wheelEvent(event);
+}
+
+// ---- calendar ----
+
+void TOvCustomDBDateTimeEdit::ButtonPressed() { TOvCustomDBEdit::ButtonPressed(); }
+
+void TOvCustomDBDateTimeEdit::OpenDropDown() {
+    if (calendarOpen_) return;
+    if (!popup_) {
+        popup_ = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        popup_->setObjectName(QStringLiteral("PopupMonthCalendar"));
+        popup_->setAttribute(Qt::WA_ShowWithoutActivating);
+        popup_->setFrameShape(QFrame::Box);
+        auto* layout = new QVBoxLayout(popup_);
+        layout->setContentsMargins(1, 1, 1, 1);
+        calendar_ = new QCalendarWidget(popup_);
+        calendar_->setObjectName(QStringLiteral("Calendar"));
+        calendar_->setFocusPolicy(Qt::NoFocus);
+        calendar_->setDateRange(kFirstCalendarDate, kLastCalendarDate);
+        calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        layout->addWidget(calendar_);
+        connect(calendar_, &QCalendarWidget::clicked, this, [this] { closeCalendar(true); });
+        connect(calendar_, &QCalendarWidget::activated, this, [this] { closeCalendar(true); });
+        popup_->adjustSize();
+    }
+    cl::DateParts date = cl::TodayParts();
+    if (!parsed_.isEmpty() && !parsed_.isNull() && kind_ == dtkDate) date = cl::DatePartsOf(parsed_.dateTime());
+    const QDate shown(date.year, date.month, date.day);
+    if (!shown.isValid() || shown < kFirstCalendarDate || shown > kLastCalendarDate) {
+        TOvCustomDBEdit::CloseDropDown();
+        cl::ShowHintWarning(QStringLiteral("输入的日期不正确"));
+        return;
+    }
+    calendar_->setSelectedDate(shown);
+    TOvCustomDBEdit::OpenDropDown();
+    calendarOpen_ = true;
+    popup_->move(PlaceDropDown(this, popup_, layoutDirection() == Qt::RightToLeft ? 1 : 0));
+    popup_->show();
+}
+
+void TOvCustomDBDateTimeEdit::closeCalendar(bool accept) {
+    if (!calendarOpen_) return;
+    calendarOpen_ = false;
+    popup_->hide();
+    TOvCustomDBEdit::CloseDropDown();
+    if (accept && kind_ == dtkDate && editable()) {
+        const QDate date = calendar_->selectedDate();
+        ShowValue(Variant(cl::DateTimeOf({date.year(), date.month(), date.day()})));
+        MarkTextModified();
+        if (hasFocus()) selectAll();
+    }
+}
+
+void TOvCustomDBDateTimeEdit::CloseDropDown() { closeCalendar(false); }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPointer>
+
+#include "client/controls/date_text.h"
+#include "client/controls/ovcustomwincontrol.h"
+
+class QCalendarWidget;
+class QFrame;
+
+// The date or time entry: a data-aware edit with a fixed mask per style, completed from today's
+// date when the operator leaves it, stepped with the arrow keys and the wheel, and a month calendar
+// that drops down from its button. "Today" is read through the clock seam. Main thread only.
+class TOvCustomDBDateTimeEdit : public TOvCustomDBEdit {
+    Q_OBJECT
+public:
+    explicit TOvCustomDBDateTimeEdit(QWidget* parent = nullptr);
+
+    TDateTimeKind _Kind() const { return kind_; }
+    void set_Kind(TDateTimeKind kind);
+    TDateStyle _DateKind() const { return dateKind_; }
+    void set_DateKind(TDateStyle style);
+    // The style that formats and masks follow.
+    TDateStyle Style() const { return style_; }
+
+    // True when the text, read with completion, is a date (or time), or an empty value is allowed;
+    // otherwise warns as CheckNotEmpty does, takes the focus and returns false.
+    bool CheckValue();
+    // The date or time the text denotes now; Unassigned when none.
+    const orvex::Variant& ParsedValue() const { return parsed_; }
+
+    // Sets the mask of the style, or of the time.
+    virtual void RefreshMask();
+
+    // The calendar of the drop-down; null before the first drop-down.
+    QCalendarWidget* Calendar() const { return calendar_; }
+    bool CalendarOpen() const { return calendarOpen_; }
+
+protected:
+    orvex::Variant ReadValue() override;
+    void ButtonPressed() override;
+    void OpenDropDown() override;
+    void CloseDropDown() override;
+    void RefreshFromLink() override;
+    void ShowText(const QString& text) override;
+    void ShowValue(const orvex::Variant& value) override;
+    void PostText() override;
+    void ValidateEdit() override;
+    bool DoExit() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QString format() const;
+    // Rereads the text; with completion as leaving the entry does.
+    std::optional<orvex::DateTime> readText(bool complete) const;
+    void reparse();
+    void showGuarded(const QString& text);
+    void step(bool up);
+    void closeCalendar(bool accept);
+    bool editable() const { return isEnabled() && !isReadOnly(); }
+
+    TDateTimeKind kind_ = dtkTime;
+    TDateStyle dateKind_ = dsYYYYMMDD;
+    TDateStyle style_ = dsYYYYMMDD;
+    orvex::Variant parsed_;
+    bool calendarOpen_ = false;
+    bool validating_ = false;
+    bool guarded_ = false;
+    QPointer<QFrame> popup_;
+    QCalendarWidget* calendar_ = nullptr;
+};
+
+// The date or time entry the windows place.
+class TOvDateTimeEdit : public TOvCustomDBDateTimeEdit {
+    Q_OBJECT
+public:
+    explicit TOvDateTimeEdit(QWidget* parent = nullptr) : TOvCustomDBDateTimeEdit(parent) {}
+};

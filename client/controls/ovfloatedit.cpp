@@ -1,0 +1,323 @@
+#include "client/controls/ovfloatedit.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include "client/controls/popupcalc.h"
+#include "platform/formats.h"
+#include "platform/ui_service.h"
+
+using orvex::Variant;
+namespace cl = orvex::client;
+
+namespace {
+const char* const kInvalidFloat = "输入的浮点数无效";
+QChar decimalSeparator() { return QLatin1Char(orvex::formats::decimalSeparator()); }
+}  // namespace
+
+TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(parent) {
+    EditButton()->set_Style(TEditButtonStyle::ebsGlyph);
+    EditButton()->set_GlyphKind(TGlyphKind::gkCalc);
+    EditButton()->set_Width(18);
+    _AftLabel()->setVisible(true);
+    setMaxLength(0);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!guarded_ && !ShowingText()) textEdited();
+    });
+    RefreshFromLink();
+}
+
+void TOvCustomDBFloatEdit::set_MinValue(double value) {
+    min_ = value;
+    minSet_ = true;
+    if (IsUnbound()) CommitText();
+}
+
+void TOvCustomDBFloatEdit::set_MaxValue(double value) {
+    max_ = value;
+    maxSet_ = true;
+    if (IsUnbound()) CommitText();
+}
+
+void TOvCustomDBFloatEdit::set_DisplayFormat(const QString& format) {
+    displayFormat_ = format;
+    update();
+    RefreshFromLink();
+}
+
+Qt::Alignment TOvCustomDBFloatEdit::FieldAlignment() const {
+    return Link().FieldIndex() < 0 ? Qt::AlignRight : TOvCustomDBEdit::FieldAlignment();
+}
+
+double TOvCustomDBFloatEdit::Limited(double value) const { return cl::ApplyLimits(value, {_MinValue(), _MaxValue()}); }
+
+Variant TOvCustomDBFloatEdit::ReadValue() { return number_; }
+
+void TOvCustomDBFloatEdit::showGuarded(const QString& text) {
+    guarded_ = true;
+    TOvCustomDBEdit::ShowText(text);
+    guarded_ = false;
+}
+
+Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
+    // A sign alone is 0 as it stands; only a converted number is pulled into the limits.
+    const QString clean = cl::CleanNumberText(text);
+    if (clean == QLatin1String("-") || clean == QLatin1String("+")) return Variant(0.0);
+    const auto value = cl::ReadNumberText(clean);
+    return value ? Variant(Limited(*value)) : Variant();
+}
+
+void TOvCustomDBFloatEdit::textEdited() {
+    try {
+        number_ = readNumber(text());
+    } catch (const std::invalid_argument&) {
+        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        return;
+    }
+    if (hasFocus()) GroupText(text());
+}
+
+void TOvCustomDBFloatEdit::GroupText(const QString& text) {
+    if (text.isEmpty() || text == QLatin1String("-")) {
+        if (this->text() != text) showGuarded(text);
+        return;
+    }
+    const QString grouped = cl::GroupNumberText(text, editFormat_);
+    if (grouped == this->text()) return;
+    const int fromEnd = static_cast<int>(this->text().size()) - cursorPosition();
+    showGuarded(grouped);
+    if (hasFocus()) setCursorPosition(std::max(0, static_cast<int>(grouped.size()) - fromEnd));
+}
+
+QString TOvCustomDBFloatEdit::DisplayText() const {
+    if (number_.isEmpty() || number_.isNull()) return {};
+    const double value = number_.toDouble();
+    if (!displayFormat_.isEmpty()) return cl::FormatNumber(value, cl::EditFormatOf(displayFormat_, decimals_));
+    if (currency_)
+        return QStringLiteral("￥") + cl::FormatNumber(value, QStringLiteral(",0.") + QString(decimals_, QLatin1Char('0')));
+    return QString::fromStdString(orvex::formats::formatFloat(value));
+}
+
+void TOvCustomDBFloatEdit::ShowValue(const Variant& value) {
+    if (value.isEmpty()) {
+        number_ = Variant();
+        showGuarded(QString());
+        return;
+    }
+    double shown = 0;
+    try {
+        const double raw = value.toDouble();
+        shown = cl::ReadNumberText(cl::FormatNumber(raw, editFormat_)).value_or(0);
+    } catch (const std::exception&) {
+        throw EDBFloatError(kInvalidFloat);
+    }
+    number_ = Variant(shown);
+    Link().Edit();
+    if (EntryFocused() && Link().CanModify()) GroupText(cl::FormatNumber(shown, editFormat_));
+    else showGuarded(DisplayText());
+}
+
+void TOvCustomDBFloatEdit::PostText() {
+    if (IsUnbound()) {
+        Link().setOwnValue(number_);
+    } else {
+        const QString text = number_.isEmpty() ? QString() : QString::fromStdString(orvex::formats::formatFloat(number_.toDouble()));
+        Link().WriteField(text);
+    }
+    ClearTextModified();
+}
+
+void TOvCustomDBFloatEdit::RefreshFromLink() {
+    editFormat_ = cl::EditFormatOf(displayFormat_, decimals_);
+    if (!IsUnbound() && Link().FieldIndex() >= 0 && !(alignment() & Qt::AlignRight))
+        QLineEdit::setAlignment(FieldAlignment() | Qt::AlignVCenter);
+    if (IsUnbound() && !(alignment() & Qt::AlignRight)) QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const Variant value = Link().Value();
+    try {
+        ShowValue(value.isNull() || (value.isText() && value.text().empty()) ? Variant() : value);
+    } catch (const std::exception&) {
+        ShowValue(Variant());
+    }
+    RefreshReadOnly();
+    UpdateLayout();
+}
+
+bool TOvCustomDBFloatEdit::AcceptsTyped(QChar c) const {
+    QString candidate = text();
+    if (hasSelectedText()) candidate.replace(selectionStart(), selectedText().size(), c);
+    else candidate.insert(cursorPosition(), c);
+    return cl::AcceptsNumberText(candidate, decimals_, {_MinValue(), _MaxValue()});
+}
+
+void TOvCustomDBFloatEdit::Step(bool up) {
+    if (increment_ == 0 || !Link().Edit()) return;
+    double value = increment_;
+    if (!number_.isEmpty() && !number_.isNull()) value = number_.toDouble() + (up ? increment_ : -increment_);
+    ShowValue(Variant(Limited(value)));
+    MarkTextModified();
+    if (hasFocus()) selectAll();
+}
+
+void TOvCustomDBFloatEdit::paste() {
+    const QString before = text();
+    guarded_ = true;
+    QLineEdit::paste();
+    guarded_ = false;
+    try {
+        number_ = readNumber(text());
+        if (hasFocus()) GroupText(text());
+    } catch (const std::invalid_argument&) {
+        showGuarded(before);
+        selectAll();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (calcOpen_) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            closeCalculator(key != Qt::Key_Escape);
+            event->accept();
+            return;
+        }
+        const QString typed = event->text();
+        if (typed.size() == 1 && typed[0].unicode() >= 32 && typed[0].unicode() <= 126) {
+            Calculator()->PressKey(typed[0]);
+            event->accept();
+            return;
+        }
+    }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier) {
+        if (!isReadOnly()) {
+            Step(key == Qt::Key_Up);
+            event->accept();
+            return;
+        }
+    }
+    if (key == Qt::Key_Escape) {
+        RefreshFromLink();
+        ClearTextModified();
+        selectAll();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_V && mods == Qt::ControlModifier) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+        if (!isReadOnly()) {
+            Link().Edit();
+            paste();
+            MarkTextModified();
+        }
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Backspace && !hasSelectedText() && text().contains(QLatin1Char(',')) && cursorPosition() > 0 &&
+        text()[cursorPosition() - 1] == QLatin1Char(','))
+        cursorBackward(false);
+    if (IsTypedCharacter(event) && event->text().size() == 1) {
+        QChar c = event->text()[0];
+        if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
+        if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
+            event->accept();
+            return;
+        }
+        if (c != event->text()[0]) {
+            QKeyEvent translated(event->type(), event->key(), event->modifiers(), QString(c), event->isAutoRepeat());
+            DBEditKeyPress(&translated);
+            return;
+        }
+    }
+    DBEditKeyPress(event);
+}
+
+void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
+    if (calcOpen_) {
+        event->accept();
+        return;
+    }
+    if (!(event->modifiers() & Qt::ShiftModifier) && isEnabled() && !isReadOnly() && event->angleDelta().y() != 0) {
+        Step(event->angleDelta().y() > 0);
+        event->accept();
+        return;
+    }
+    TOvCustomDBEdit::wheelEvent(event);
+}
+
+bool TOvCustomDBFloatEdit::DoExit() {
+    if (calcOpen_) closeCalculator(false);
+    return TOvCustomDBEdit::DoExit();
+}
+
+TPopupCalc* TOvCustomDBFloatEdit::Calculator() {
+    if (!calculator_) {
+        calculator_ = new TPopupCalc(this);
+        calculator_->hide();
+    }
+    return calculator_;
+}
+
+void TOvCustomDBFloatEdit::ButtonPressed() {
+    if (EditButton()->_Style() == TEditButtonStyle::ebsUpDown) return;
+    TOvCustomDBEdit::ButtonPressed();
+}
+
+void TOvCustomDBFloatEdit::OpenDropDown() {
+    if (calcOpen_) return;
+    TPopupCalc* calc = Calculator();
+    calc->SetValue(number_.isEmpty() || number_.isNull() ? 0 : number_.toDouble());
+    calc->SetFlat(_Flat());
+    TOvCustomDBEdit::OpenDropDown();
+    calcOpen_ = true;
+    calc->move(PlaceDropDown(this, calc, layoutDirection() == Qt::RightToLeft ? 1 : 0));
+    calc->show();
+    deselect();
+}
+
+void TOvCustomDBFloatEdit::closeCalculator(bool accept) {
+    if (!calcOpen_) return;
+    calcOpen_ = false;
+    calculator_->hide();
+    TOvCustomDBEdit::CloseDropDown();
+    if (accept && isEnabled() && !isReadOnly()) {
+        ShowValue(Variant(calculator_->Value()));
+        MarkTextModified();
+        if (hasFocus()) selectAll();
+    }
+}
+
+void TOvCustomDBFloatEdit::CloseDropDown() { closeCalculator(false); }
+
+// ---- whole numbers ----
+
+TOvCustomDBIntegerEdit::TOvCustomDBIntegerEdit(QWidget* parent) : TOvCustomDBFloatEdit(parent) {
+    _AftLabel()->setVisible(true);
+}
+
+QString TOvCustomDBIntegerEdit::DisplayText() const {
+    if (number_.isEmpty() || number_.isNull()) return {};
+    return QString::number(std::llround(number_.toDouble()));
+}
+
+void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
+    if (value.isEmpty()) {
+        number_ = Variant();
+        showGuarded(QString());
+        return;
+    }
+    number_ = Variant(value.toInt32());  // a value that is no number raises its conversion error
+    Link().Edit();
+    if (EntryFocused() && Link().CanModify()) GroupText(QString::number(number_.toInt32()));
+    else showGuarded(DisplayText());
+}
+
+void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
+    if (IsTypedCharacter(event) && (event->text() == QLatin1String(",") || event->text() == QLatin1String("."))) {
+        event->accept();
+        return;
+    }
+    TOvCustomDBFloatEdit::keyPressEvent(event);
+}

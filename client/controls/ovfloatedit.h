@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QPointer>
+
+#include "client/controls/float_text.h"
+#include "client/controls/ovcustomwincontrol.h"
+
+class TPopupCalc;
+
+// The numeric entry: takes only what can still become a number, groups thousands while the
+// operator types, keeps the value within its limits, steps it with the arrow keys and the wheel,
+// and drops down a calculator from its button. Main thread only.
+class TOvCustomDBFloatEdit : public TOvCustomDBEdit {
+    Q_OBJECT
+public:
+    explicit TOvCustomDBFloatEdit(QWidget* parent = nullptr);
+
+    double _Increment() const { return increment_; }
+    void set_Increment(double step) { increment_ = step; }
+    // The limits; unset they read as the bound field's (0 without a field).
+    double _MinValue() const { return minSet_ ? min_ : 0; }
+    void set_MinValue(double value);
+    double _MaxValue() const { return maxSet_ ? max_ : 0; }
+    void set_MaxValue(double value);
+    const QString& _DisplayFormat() const { return displayFormat_; }
+    void set_DisplayFormat(const QString& format);
+    bool _MustCorr() const { return mustCorr_; }
+    void set_MustCorr(bool value) { mustCorr_ = value; }
+    bool Currency() const { return currency_; }
+    void setCurrency(bool value) { currency_ = value; }
+    int Decimals() const { return decimals_; }
+    // The edit format the grouping follows.
+    const QString& EditFormat() const { return editFormat_; }
+
+    // The text shown while the entry has no focus.
+    virtual QString DisplayText() const;
+    // The calculator, created on demand.
+    virtual TPopupCalc* Calculator();
+    bool CalculatorOpen() const { return calcOpen_; }
+
+protected:
+    Qt::Alignment FieldAlignment() const override;
+    orvex::Variant ReadValue() override;
+    void ButtonPressed() override;
+    void OpenDropDown() override;
+    void CloseDropDown() override;
+    void RefreshFromLink() override;
+    void ShowValue(const orvex::Variant& value) override;
+    void PostText() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool DoExit() override;
+    // Shows a text with grouping, keeping the caret's distance from the end.
+    void GroupText(const QString& text);
+    void showGuarded(const QString& text);
+    // The number pulled into the limits.
+    double Limited(double value) const;
+    // Filters a typed character; returns false when it is dropped.
+    bool AcceptsTyped(QChar c) const;
+    void Step(bool up);
+    void closeCalculator(bool accept);
+
+    orvex::Variant number_;
+    bool guarded_ = false;
+
+private:
+    orvex::Variant readNumber(const QString& text) const;
+    void textEdited();
+    void paste();
+
+    int decimals_ = 2;
+    double increment_ = 1;
+    double min_ = 0, max_ = 0;
+    bool minSet_ = false, maxSet_ = false;
+    QString displayFormat_;
+    bool currency_ = false;
+    QString editFormat_;
+    bool mustCorr_ = false;
+    QPointer<TPopupCalc> calculator_;
+    bool calcOpen_ = false;
+};
+
+// The whole-number entry: the numeric entry without decimals.
+class TOvCustomDBIntegerEdit : public TOvCustomDBFloatEdit {
+    Q_OBJECT
+public:
+    explicit TOvCustomDBIntegerEdit(QWidget* parent = nullptr);
+    QString DisplayText() const override;
+
+protected:
+    void ShowValue(const orvex::Variant& value) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The whole-number entry the windows place.
+class TOvIntegerEdit : public TOvCustomDBIntegerEdit {
+    Q_OBJECT
+public:
+    explicit TOvIntegerEdit(QWidget* parent = nullptr) : TOvCustomDBIntegerEdit(parent) {}
+};

@@ -1,0 +1,107 @@
+// Cleaning, reading, limiting and grouping the texts of the numeric entries, case by case.
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "client/controls/float_text.h"
+#include "controls_fixture.h"
+
+namespace cl = orvex::client;
+
+TEST(FloatText, Reading) {
+    struct Case {
+        QString text;
+        const char* expected;  // "none", "error" or the number
+    };
+    const Case cases[] = {
+        {"", "none"},          {"   ", "none"},         {"-", "0"},         {"+", "0"},
+        {" 12.5 ", "12.5"},    {"1,234,567", "1234567"}, {"-3.25", "-3.25"}, {"+7", "7"},
+        {"1E3", "1000"},       {"1e-2", "0.01"},        {"abc", "error"},   {"1.2.3", "error"},
+        {"1e", "error"},       {"--1", "error"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        try {
+            const auto value = cl::ReadNumberText(c.text);
+            got = value ? QString::number(*value, 'g', 15).toStdString() : "none";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), "输入的浮点数无效");
+            got = "error";
+        }
+        EXPECT_EQ(got, c.expected) << c.text.toStdString();
+    }
+}
+
+TEST(FloatText, Limits) {
+    struct Case {
+        const char* behaviour;
+        double min, max, value, expected;
+    };
+    const Case cases[] = {
+        {"both 0: no limits", 0, 0, -5, -5},
+        {"equal limits change nothing", 3, 3, 10, 10},
+        {"below the minimum rises to it", 1, 9999, 0, 1},
+        {"above the maximum falls to it", 1, 9999, 12345, 9999},
+        {"within the limits stays", 1, 9999, 50, 50},
+        {"max 0 under min 5: only the minimum applies", 5, 0, 2, 5},
+        {"max 0 under min 5: no upper limit", 5, 0, 1e6, 1e6},
+        {"min 0 and max 10: the maximum applies", 0, 10, 11, 10},
+        {"min 0 and max 10: so does the minimum", 0, 10, -4, 0},
+        {"inverted and neither 0: unchanged", 8, 2, 100, 100},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cl::ApplyLimits(c.value, {c.min, c.max}), c.expected) << c.behaviour;
+}
+
+TEST(FloatText, GroupingWhileTyping) {
+    struct Case {
+        QString text, format, expected;
+    };
+    const Case cases[] = {
+        {"1234567", ",#.00", "1,234,567"},
+        {"1,234567", ",#.00", "1,234,567"},
+        {"-1234.5", ",#.00", "-1,234.5"},
+        {"123", ",#.00", "123"},
+        {"1234", "#.00", "1234"},
+        {"12345E3", ",#.00", "12,345E3"},
+        {"-", ",#.00", "-"},
+        {"", ",#.00", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cl::GroupNumberText(c.text, c.format), c.expected) << c.text.toStdString();
+}
+
+TEST(FloatText, EditFormatFromTheDisplayFormat) {
+    EXPECT_EQ(cl::EditFormatOf("", 2), ",#.00");
+    EXPECT_EQ(cl::EditFormatOf("#,##0.00元", 2), "#,##0.00");
+    EXPECT_EQ(cl::EditFormatOf("0.00;(0.00)", 2), "0.00");
+    EXPECT_EQ(cl::EditFormatOf("\"合计,\"0.0", 2), "0.0");
+    EXPECT_EQ(cl::EditFormatOf("0.00E+00", 2), "0.00");
+}
+
+TEST(FloatText, AcceptedTexts) {
+    struct Case {
+        const char* behaviour;
+        QString text;
+        double min, max;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"digits", "123", 0, 0, true},
+        {"a lone minus reads as 0", "-", 1, 9999, true},
+        {"a negative number under a non-negative minimum", "-5", 1, 9999, false},
+        {"a negative number without limits", "-5", 0, 0, true},
+        {"two decimals", "1.25", 0, 0, true},
+        {"a third decimal", "1.255", 0, 0, false},
+        {"a letter", "12a", 0, 0, false},
+        {"an exponent being typed is no number yet", "1e", 0, 0, false},
+        {"an exponent with digits", "1e5", 0, 0, true},
+        {"empty", "", 0, 0, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cl::AcceptsNumberText(c.text, 2, {c.min, c.max}), c.accepted) << c.behaviour;
+}
+
+TEST(FloatText, FormattingWithTheEditFormat) {
+    EXPECT_EQ(cl::FormatNumber(1234567, ",#.00"), "1,234,567.00");
+    EXPECT_EQ(cl::FormatNumber(2.5, "0.##"), "2.5");
+    EXPECT_EQ(cl::FormatNumber(-0.001, "0.00"), "0.00");
+}

@@ -1,0 +1,218 @@
+// The date and time entry on a form: completion on leaving, Enter and Backspace, stepping,
+// separator typing, values, the required check and the calendar drop-down.
+#include <QCalendarWidget>
+
+#include "client/controls/ovdatetimeedit.h"
+#include "client/controls/ovedit.h"
+#include "controls_fixture.h"
+#include "platform/clock.h"
+#include "platform/formats.h"
+
+using orvex::Variant;
+namespace fmt = orvex::formats;
+
+namespace {
+
+class DateEditTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        orvex::clock::setFixedTime(fmt::encodeDateTime({2005, 3, 15}, {9, 30, 5, 0}));
+    }
+    void TearDown() override {
+        orvex::clock::setFixedTime(std::nullopt);
+        ControlsTest::TearDown();
+    }
+    // A form with one date entry between two plain edits.
+    TOvDateTimeEdit* makeForm(TDateTimeKind kind = dtkDate, TDateStyle style = dsYYYYMMDD) {
+        freshForm();
+        auto* before = new TOvEdit(form.get());
+        before->setObjectName("edt_before");
+        auto* edit = new TOvDateTimeEdit(form.get());
+        edit->setObjectName("edt_birthday");
+        edit->_EditLabel()->setCaption("出生日期");
+        edit->move(0, 40);
+        edit->set_Kind(kind);
+        edit->set_DateKind(style);
+        auto* after = new TOvEdit(form.get());
+        after->setObjectName("edt_after");
+        after->move(0, 80);
+        showForm();
+        edit->setFocus();
+        edit->setCursorPosition(0);
+        return edit;
+    }
+    static QString valueText(const Variant& v) {
+        return v.isEmpty() ? QStringLiteral("<unassigned>") : QString::fromStdString(v.toText());
+    }
+};
+
+}  // namespace
+
+TEST_F(DateEditTest, LeavingCompletesFromToday) {
+    struct Case {
+        const char* behaviour;
+        TDateStyle style;
+        QString typed;
+        QString expected;  // GetValue after leaving
+    };
+    const Case cases[] = {
+        {"only the year", dsYYYYMMDD, "2004", "2004-03-15"},
+        {"the 31st of February", dsYYYYMMDD, "20050231", "2005-02-28"},
+        {"nothing typed", dsYYYYMMDD, "", "<unassigned>"},
+        {"two-digit year 45", dsYYMMDD, "450101", "45-01-01"},
+        {"month only", dsMM, "7", "07"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm(dtkDate, c.style);
+        type(c.typed);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "edt_after") << c.behaviour;
+        EXPECT_EQ(valueText(edit->GetValue()), c.expected) << c.behaviour;
+        const Variant value = edit->GetValue();
+        if (!value.isEmpty()) {
+            EXPECT_TRUE(value.isText()) << c.behaviour;  // a string, never a date
+        }
+    }
+}
+
+TEST_F(DateEditTest, TwoDigitYearsPivot) {
+    auto* edit = makeForm(dtkDate, dsYYMMDD);
+    type("450101");
+    EXPECT_EQ(fmt::decodeDate(edit->ParsedValue().dateTime()).year, 1945);
+    key(Qt::Key_Tab);
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    type("440101");
+    EXPECT_EQ(fmt::decodeDate(edit->ParsedValue().dateTime()).year, 2044);
+}
+
+TEST_F(DateEditTest, EnterInAnEmptyEntryFillsTodayAndMovesOn) {
+    auto* edit = makeForm();
+    key(Qt::Key_Return);
+    EXPECT_EQ(focused(), "edt_after");
+    EXPECT_EQ(valueText(edit->GetValue()), "2005-03-15");
+
+    auto* time = makeForm(dtkTime);
+    key(Qt::Key_Return);
+    EXPECT_EQ(valueText(time->GetValue()), "09:30:05");
+}
+
+TEST_F(DateEditTest, BackspaceInAnEmptyEntryAtTheStartGoesBack) {
+    makeForm();
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(focused(), "edt_before");
+}
+
+TEST_F(DateEditTest, ArrowKeysStepThePartUnderTheCaret) {
+    auto* edit = makeForm();
+    edit->SetValue(Variant("2005-01-31"));
+    edit->setCursorPosition(9);
+    key(Qt::Key_Up);
+    EXPECT_EQ(edit->MaskedText(), "2005-01-01");
+    EXPECT_EQ(edit->cursorPosition(), 8);
+    edit->setCursorPosition(5);
+    key(Qt::Key_Down);
+    EXPECT_EQ(edit->MaskedText(), "2005-12-01");
+
+    auto* time = makeForm(dtkTime);
+    time->SetValue(Variant("2005-01-01 23:15:00"));
+    time->setCursorPosition(0);
+    key(Qt::Key_Up);
+    EXPECT_EQ(time->MaskedText(), "00:15:00");
+}
+
+TEST_F(DateEditTest, TypingTheSeparatorSelectsTheNextPart) {
+    auto* edit = makeForm();
+    type("2005");
+    edit->setCursorPosition(0);
+    type("-");
+    EXPECT_EQ(edit->selectionStart(), 5);
+    EXPECT_EQ(edit->selectedText().size(), 2);
+    EXPECT_EQ(edit->MaskedText(), "2005-  -  ");  // the separator is not typed
+}
+
+TEST_F(DateEditTest, SetValueShowsTheStyleAndRefusesNonDates) {
+    auto* edit = makeForm();
+    std::vector<Variant> events;
+    edit->_OnValueChanged = [&](QObject*, const Variant& v) { events.push_back(v); };
+    edit->SetValue(Variant(fmt::encodeDate(2005, 3, 1)));
+    EXPECT_EQ(edit->MaskedText(), "2005-03-01");
+    EXPECT_EQ(events.size(), 1u);
+    edit->SetValue(Variant(fmt::encodeDate(2005, 3, 1)));
+    EXPECT_EQ(events.size(), 1u);  // two equal dates fire no event
+
+    edit->SetValue(Variant("不是日期"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, "提示");
+    EXPECT_EQ(shown()[0].text, "输入的时间/日期无效");
+    EXPECT_EQ(edit->MaskedText(), "2005-03-01");  // the previous text stays
+
+    edit->SetValue(Variant(""));
+    EXPECT_TRUE(edit->GetValue().isEmpty());
+}
+
+TEST_F(DateEditTest, CheckValueCompletesOrWarns) {
+    auto* edit = makeForm();
+    EXPECT_FALSE(edit->CheckValue());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "出生日期：不允许为空！");
+    EXPECT_EQ(shown()[0].flags, orvex::ui::MB_OK | orvex::ui::MB_ICONWARNING);
+    type("      1");  // one digit of the month is enough: the rest comes from today
+    EXPECT_TRUE(edit->CheckValue());
+    EXPECT_EQ(shown().size(), 1u);
+    edit->ClearValue();
+    edit->set_Empty(true);
+    EXPECT_TRUE(edit->CheckValue());
+}
+
+TEST_F(DateEditTest, CalendarDropsDownAndPicks) {
+    auto* edit = makeForm();
+    EXPECT_TRUE(edit->EditButton()->_Visible());
+    edit->SetValue(Variant("2005-03-01"));
+    key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(edit->CalendarOpen());
+    ASSERT_NE(edit->Calendar(), nullptr);
+    EXPECT_TRUE(edit->Calendar()->isVisible());
+    EXPECT_EQ(edit->Calendar()->selectedDate(), QDate(2005, 3, 1));
+    EXPECT_EQ(focused(), "edt_birthday");  // shown without taking the focus
+    key(Qt::Key_Right);  // goes to the calendar
+    EXPECT_EQ(edit->Calendar()->selectedDate(), QDate(2005, 3, 2));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(edit->CalendarOpen());
+    EXPECT_EQ(edit->MaskedText(), "2005-03-02");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(valueText(edit->GetValue()), "2005-03-02");
+
+    // Escape closes without taking the date; an empty entry opens on today.
+    edit->setFocus();
+    edit->ClearValue();
+    key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(edit->Calendar()->selectedDate(), QDate(2005, 3, 15));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(edit->CalendarOpen());
+    EXPECT_TRUE(edit->GetValue().isEmpty());
+}
+
+TEST_F(DateEditTest, ADateTheCalendarCannotShowIsRefused) {
+    auto* edit = makeForm();
+    edit->SetValue(Variant("1700-01-01"));
+    key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(edit->CalendarOpen());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, "提示");
+    EXPECT_EQ(shown()[0].text, "输入的日期不正确");
+}
+
+TEST_F(DateEditTest, KindAndStyleDecideTheButtonAndMask) {
+    auto* edit = makeForm(dtkTime);
+    EXPECT_FALSE(edit->EditButton()->_Visible());
+    EXPECT_EQ(edit->EditMask(), "!99:99:99;1; ");
+    edit->set_Kind(dtkDate);
+    EXPECT_TRUE(edit->EditButton()->_Visible());
+    edit->set_DateKind(dsYYYYMM);
+    EXPECT_FALSE(edit->EditButton()->_Visible());
+    EXPECT_EQ(edit->EditMask(), "!9999/99;1; ");
+    edit->set_DateKind(dsYYYYMMDD);
+    EXPECT_TRUE(edit->EditButton()->_Visible());
+}

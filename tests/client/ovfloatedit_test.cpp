@@ -1,0 +1,198 @@
+// The numeric entries on a form: grouping while typing, limits, accepted keys, stepping, paste
+// rollback, the typing error and the calculator drop-down.
+#include <QApplication>
+#include <QClipboard>
+
+#include "client/controls/ovedit.h"
+#include "client/controls/ovfloatedit.h"
+#include "client/controls/popupcalc.h"
+#include "controls_fixture.h"
+
+using orvex::Variant;
+using orvex::VarType;
+
+namespace {
+
+class NumberEditTest : public ControlsTest {
+protected:
+    template <class Edit = TOvIntegerEdit>
+    Edit* makeForm() {
+        freshForm();
+        auto* edit = new Edit(form.get());
+        edit->setObjectName("edt_count");
+        edit->_EditLabel()->setCaption("数量");
+        auto* after = new TOvEdit(form.get());
+        after->setObjectName("edt_after");
+        after->move(0, 40);
+        showForm();
+        edit->setFocus();
+        return edit;
+    }
+};
+
+// The floating entry has no published form; the tests reach it as the windows' descendants would.
+class FloatEdit : public TOvCustomDBFloatEdit {
+public:
+    using TOvCustomDBFloatEdit::TOvCustomDBFloatEdit;
+};
+
+}  // namespace
+
+TEST_F(NumberEditTest, IntegerEditGroupsWhileTypingAndNotAfterLeaving) {
+    auto* edit = makeForm();
+    type("1234567");
+    EXPECT_EQ(edit->text(), "1,234,567");
+    Variant value = edit->GetValue();
+    EXPECT_EQ(value.type(), VarType::Double);
+    EXPECT_EQ(value.toDouble(), 1234567);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(edit->text(), "1234567");
+    value = edit->GetValue();
+    EXPECT_EQ(value.type(), VarType::Int32);
+    EXPECT_EQ(value.toInt32(), 1234567);
+}
+
+TEST_F(NumberEditTest, TypingInsideGroupedDigitsKeepsTheCaretFromTheEnd) {
+    auto* edit = makeForm();
+    type("1234");
+    EXPECT_EQ(edit->text(), "1,234");
+    edit->setCursorPosition(1);  // after the "1"
+    type("9");
+    EXPECT_EQ(edit->text(), "19,234");
+    EXPECT_EQ(edit->cursorPosition(), 2);
+    key(Qt::Key_End);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);  // caret right after the ","
+    key(Qt::Key_Backspace);  // deletes the digit before the comma
+    EXPECT_EQ(edit->text(), "1,234");
+}
+
+TEST_F(NumberEditTest, LimitsAndAcceptedCharacters) {
+    struct Case {
+        const char* behaviour;
+        double min, max;
+        bool mustCorr;
+        QString typed, shown;
+        const char* number;  // the number while focused, "none" for Unassigned
+    };
+    const Case cases[] = {
+        {"0 rises to the minimum 1", 1, 9999, false, "0", "0", "1"},
+        {"12345 falls to the maximum", 1, 9999, false, "12345", "12,345", "9999"},
+        {"a lone minus reads as 0", 1, 9999, false, "-", "-", "0"},
+        {"a digit after the minus is refused", 1, 9999, false, "-5", "-", "0"},
+        {"minimum 5 with maximum 0: only the lower limit", 5, 0, false, "2", "2", "5"},
+        {"minimum 0 with maximum 10: the upper limit", 0, 10, false, "11", "11", "10"},
+        {"minimum 0 with maximum 10: no negative can be typed", 0, 10, false, "-4", "-", "0"},
+        {"both 0: no limits", 0, 0, false, "-40", "-40", "-40"},
+        {"minus dropped under _MustCorr", 0, 0, true, "-4", "4", "4"},
+        {"letters are dropped", 0, 0, false, "1a2", "12", "12"},
+        {"a comma does nothing", 0, 0, false, "1,2", "12", "12"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm();
+        edit->set_MinValue(c.min);
+        edit->set_MaxValue(c.max);
+        edit->set_MustCorr(c.mustCorr);
+        type(c.typed);
+        EXPECT_EQ(edit->text(), c.shown) << c.behaviour;
+        const Variant v = edit->GetValue();
+        EXPECT_EQ(v.isEmpty() ? std::string("none") : v.toText(), c.number) << c.behaviour;
+    }
+}
+
+TEST_F(NumberEditTest, FloatEditTakesTheDecimalSeparatorAndTwoDecimals) {
+    auto* edit = makeForm<FloatEdit>();
+    type("12,5");  // "," types the decimal separator
+    EXPECT_EQ(edit->text(), "12.5");
+    type("67");  // the third decimal is refused
+    EXPECT_EQ(edit->text(), "12.56");
+    EXPECT_EQ(edit->GetValue().toDouble(), 12.56);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(edit->text(), "12.56");
+}
+
+TEST_F(NumberEditTest, SteppingWithKeysAndWheel) {
+    auto* edit = makeForm();
+    key(Qt::Key_Down);  // an empty entry becomes the increment, either way
+    EXPECT_EQ(edit->GetValue().toDouble(), 1);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_EQ(edit->GetValue().toDouble(), 3);
+    EXPECT_EQ(edit->selectedText(), edit->text());
+    edit->set_MaxValue(3);
+    edit->set_MinValue(1);
+    key(Qt::Key_Up);
+    EXPECT_EQ(edit->GetValue().toDouble(), 3);  // limited
+    edit->set_Increment(0);
+    key(Qt::Key_Down);
+    EXPECT_EQ(edit->GetValue().toDouble(), 3);  // stepping switched off
+}
+
+TEST_F(NumberEditTest, PasteThatIsNoNumberRollsBack) {
+    auto* edit = makeForm();
+    type("12");
+    QApplication::clipboard()->setText("x9");
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(edit->selectedText(), "12");
+    EXPECT_TRUE(shown().empty());
+    QApplication::clipboard()->setText("3456");
+    key(Qt::Key_End);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "123,456");
+    EXPECT_EQ(edit->GetValue().toDouble(), 123456);
+}
+
+TEST_F(NumberEditTest, DeletingToNoNumberWhileTypingShowsTheError) {
+    auto* edit = makeForm<FloatEdit>();
+    type("15");
+    key(Qt::Key_Left);
+    type("e");  // "1e5"
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);  // "1e" is no number
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, "错误");
+    EXPECT_EQ(shown()[0].text, "输入的浮点数无效");
+    EXPECT_EQ(shown()[0].flags, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+    EXPECT_EQ(edit->GetValue().toDouble(), 100000);  // the previous number stays
+}
+
+TEST_F(NumberEditTest, SetValueAndItsWarning) {
+    auto* edit = makeForm();
+    key(Qt::Key_Tab);
+    edit->SetValue(Variant(std::int32_t{42}));
+    EXPECT_EQ(edit->text(), "42");
+    EXPECT_EQ(edit->GetValue().type(), VarType::Int32);
+    edit->SetValue(Variant("不是数"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, "提示");
+    edit->SetValue(Variant());
+    EXPECT_TRUE(edit->GetValue().isEmpty());
+    EXPECT_EQ(edit->text(), "");
+}
+
+TEST_F(NumberEditTest, CalculatorDropsDownAndGivesItsValue) {
+    auto* edit = makeForm();
+    edit->EditButton()->set_Visible(true);
+    type("12");
+    QTest::mouseClick(edit->ButtonControl(0), Qt::LeftButton);
+    ASSERT_TRUE(edit->CalculatorOpen());
+    EXPECT_TRUE(edit->Calculator()->isVisible());
+    EXPECT_EQ(edit->Calculator()->DisplayText(), "12");
+    EXPECT_EQ(focused(), "edt_count");
+    type("*3");  // typed keys go to the calculator
+    EXPECT_EQ(edit->text(), "12");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(edit->CalculatorOpen());
+    EXPECT_EQ(edit->GetValue().toDouble(), 36);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(edit->text(), "36");
+
+    edit->setFocus();
+    QTest::mouseClick(edit->ButtonControl(0), Qt::LeftButton);
+    type("+1");
+    key(Qt::Key_Escape);  // closes without taking the value
+    EXPECT_FALSE(edit->CalculatorOpen());
+    EXPECT_EQ(edit->GetValue().toInt32(), 36);
+}
