@@ -1,0 +1,373 @@
+#include "client/controls/ovcombobox.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QSignalBlocker>
+
+using orvex::Variant;
+
+// ---- item list ----
+
+int TOvComboBoxStrings::AddWithKey(const QString& text, std::int32_t key) {
+    return addItem(text, QVariant(key));
+}
+
+int TOvComboBoxStrings::Add(const QString& text) { return addItem(text, QVariant()); }
+
+int TOvComboBoxStrings::addItem(const QString& text, const QVariant& key) {
+    // Adding chooses nothing: a list filled into an empty combo leaves it without a selection and
+    // its text as it was.
+    const int current = combo_->currentIndex();
+    const QString shown = combo_->currentText();
+    {
+        const QSignalBlocker block(combo_);
+        combo_->addItem(text, key);
+        if (current < 0) {
+            combo_->setCurrentIndex(-1);
+            if (combo_->isEditable()) combo_->setEditText(shown);
+        }
+    }
+    return combo_->count() - 1;
+}
+
+std::int32_t TOvComboBoxStrings::GetKey(int index) const {
+    if (index < 0 || index >= combo_->count()) return 0;
+    const QVariant key = combo_->itemData(index, Qt::UserRole);
+    return key.isValid() ? key.toInt() : 0;
+}
+
+int TOvComboBoxStrings::IndexOf(const QString& text) const {
+    for (int i = 0; i < combo_->count(); ++i)
+        if (combo_->itemText(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+// ---- the combo ----
+
+TOvCustomEComboBox::TOvCustomEComboBox(QWidget* parent) : QComboBox(parent), items_(this) {
+    setStyle(csDropDown);
+    setFocusPolicy(Qt::StrongFocus);
+    disabledFont_ = font();
+    normalFont_ = font();
+    label_ = new TOvLabel(this, [this] { PlaceLabel(); });
+    if (parentWidget()) label_->setVisible(!isHidden());
+    set_Empty(false);
+    setBackground(color_);
+    connect(this, &QComboBox::currentIndexChanged, this, &TOvCustomEComboBox::changed);
+    connect(this, &QComboBox::editTextChanged, this, &TOvCustomEComboBox::changed);
+    PlaceLabel();
+}
+
+TOvCustomEComboBox::~TOvCustomEComboBox() { delete label_.data(); }
+
+void TOvCustomEComboBox::setStyle(TComboBoxStyle style) {
+    style_ = style;
+    setEditable(style == csDropDown || style == csSimple);
+    // Completion is the control's own (on key release), not Qt's.
+    if (isEditable()) {
+        setCompleter(nullptr);
+        setInsertPolicy(QComboBox::NoInsert);
+    }
+}
+
+void TOvCustomEComboBox::PlaceLabel() {
+    if (!label_) return;
+    label_->move(CaptionLabelPosition(geometry(), label_->size(), labelPosition_, labelSpacing_));
+}
+
+void TOvCustomEComboBox::set_LabelPosition(TLabelPosition position) {
+    labelPosition_ = position;
+    PlaceLabel();
+}
+
+void TOvCustomEComboBox::set_LabelSpacing(int spacing) {
+    labelSpacing_ = spacing;
+    PlaceLabel();
+}
+
+void TOvCustomEComboBox::set_Empty(bool empty) {
+    empty_ = empty;
+    if (!label_) return;
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, toQColor(empty ? clTeal : clBlack));
+    label_->setPalette(pal);
+}
+
+void TOvCustomEComboBox::set_HelpStr(const QString& help) {
+    helpStr_ = help;
+    setToolTip(help);
+}
+
+void TOvCustomEComboBox::set_EditFocusColor(TColor color) {
+    focusColor_ = color;
+    update();
+}
+
+void TOvCustomEComboBox::set_Flat(bool flat) {
+    flat_ = flat;
+    setFrame(!flat);
+    update();
+}
+
+void TOvCustomEComboBox::set_DefaultHeight(bool value) {
+    defaultHeight_ = value;
+    if (!value) {
+        const QFontMetrics metrics(font());
+        const int line = metrics.height() + (metrics.height() + 4) / 8;
+        setFixedHeight(line + 4);
+    } else {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        adjustSize();
+    }
+}
+
+void TOvCustomEComboBox::set_DisabledStyle(TOvDisabledStyle style) {
+    disabledStyle_ = style;
+    if (!isEnabled()) applyDisabledLook();
+}
+
+void TOvCustomEComboBox::set_DisabledFont(const QFont& font) {
+    disabledFont_ = font;
+    if (!isEnabled()) applyDisabledLook();
+}
+
+void TOvCustomEComboBox::set_ListColor(TColor color) {
+    listColor_ = color;
+    QPalette pal = view()->palette();
+    pal.setColor(QPalette::Base, toQColor(color));
+    view()->setPalette(pal);
+}
+
+void TOvCustomEComboBox::set_Prompt(const QString& text) {
+    if (isEditable()) setEditText(text);
+    else setCurrentIndex(findText(text));
+    update();
+}
+
+void TOvCustomEComboBox::setBackground(TColor color) {
+    color_ = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, toQColor(color));
+    pal.setColor(QPalette::Button, toQColor(color));
+    setPalette(pal);
+    if (lineEdit()) lineEdit()->setPalette(pal);
+}
+
+void TOvCustomEComboBox::applyDisabledLook() {
+    const bool flatDisabled = flat_ && !isEnabled();
+    QWidget::setFont(isEnabled() ? normalFont_ : disabledFont_);
+    if (disabledStyle_ == dsOffice && flatDisabled && parentWidget()) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, parentWidget()->palette().color(QPalette::Window));
+        setPalette(pal);
+    } else {
+        setBackground(color_);
+    }
+    if (label_) label_->setEnabled(isEnabled());
+    update();
+}
+
+Variant TOvCustomEComboBox::GetSelectedKey() const {
+    const std::int32_t key = const_cast<TOvCustomEComboBox*>(this)->items_.GetKey(currentIndex());
+    return key == 0 ? Variant() : Variant(key);
+}
+
+bool TOvCustomEComboBox::CheckNotEmpty() {
+    if (empty_ || !currentText().isEmpty()) return true;
+    const QString caption = label_ ? label_->Caption() : QString();
+    orvex::client::ShowHintWarning(caption + QStringLiteral("：不允许为空！"));
+    setFocus(Qt::OtherFocusReason);
+    if (lineEdit()) lineEdit()->selectAll();
+    return false;
+}
+
+void TOvCustomEComboBox::changed() {
+    if (currentIndex() == droppedIndex_) return;
+    if (_OnValueChanged) _OnValueChanged(this, Variant(items_.GetKey(currentIndex())));
+}
+
+void TOvCustomEComboBox::showPopup() {
+    droppedIndex_ = currentIndex();
+    QComboBox::showPopup();
+}
+
+void TOvCustomEComboBox::setVisible(bool visible) {
+    QComboBox::setVisible(visible);
+    if (label_ && label_->parentWidget()) label_->setVisible(visible);
+}
+
+void TOvCustomEComboBox::DoEnter() {
+    savedColor_ = color_;
+    setBackground(focusColor_);
+    color_ = savedColor_;
+}
+
+void TOvCustomEComboBox::DoExit() { setBackground(savedColor_); }
+
+void TOvCustomEComboBox::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    if (entered_) return;
+    entered_ = true;
+    DoEnter();
+}
+
+void TOvCustomEComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+    if (!entered_) return;
+    entered_ = false;
+    DoExit();
+}
+
+void TOvCustomEComboBox::SelectNextField(bool forward) {
+    if (QWidget* form = window()) form->setAttribute(Qt::WA_KeyboardFocusChange);
+    focusNextPrevChild(forward);
+}
+
+void TOvCustomEComboBox::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Down && mods == Qt::ControlModifier)) {
+        SelectNextField(true);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Up && mods == Qt::ControlModifier) {
+        SelectNextField(false);
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TOvCustomEComboBox::keyReleaseEvent(QKeyEvent* event) {
+    QComboBox::keyReleaseEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Delete: return;
+        default: AutoComplete();
+    }
+}
+
+void TOvCustomEComboBox::AutoComplete() {
+    if (!lineEdit()) return;
+    const QString typed = lineEdit()->text();
+    if (typed.isEmpty()) return;
+    const QString upper = typed.toUpper();
+    for (int i = 0; i < count(); ++i) {
+        const QString item = itemText(i);
+        const QString itemUpper = item.toUpper();
+        // An item equal to the text is passed over, so a longer item that begins with it is offered.
+        if (!itemUpper.startsWith(upper) || itemUpper == upper) continue;
+        lineEdit()->setText(item);
+        lineEdit()->setSelection(static_cast<int>(typed.size()), static_cast<int>(item.size() - typed.size()));
+        return;
+    }
+}
+
+void TOvCustomEComboBox::moveEvent(QMoveEvent* event) {
+    QComboBox::moveEvent(event);
+    PlaceLabel();
+}
+
+void TOvCustomEComboBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    PlaceLabel();
+}
+
+void TOvCustomEComboBox::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) applyDisabledLook();
+}
+
+bool TOvCustomEComboBox::event(QEvent* event) {
+    const bool result = QComboBox::event(event);
+    if (event->type() == QEvent::ParentChange && label_) {
+        label_->setParent(parentWidget());
+        if (parentWidget()) label_->setVisible(!isHidden());
+        PlaceLabel();
+    }
+    return result;
+}
+
+// ---- memory edit ----
+
+TOvMemoryEdit::TOvMemoryEdit(QWidget* parent) : TOvComboBox(parent) {
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (!refusing_) hideHint();
+    });
+}
+
+Variant TOvMemoryEdit::Get_Value() {
+    const QString text = currentText();
+    if (orvex::client::trimmed(text).isEmpty()) {
+        value_ = Variant();
+        return value_;
+    }
+    value_ = Variant(text.toStdString());
+    if (canNew_ && Items().IndexOf(text) < 0) {
+        const QSignalBlocker block(this);
+        Items().Add(text);
+        setCurrentIndex(-1);
+        setEditText(text);
+    }
+    return value_;
+}
+
+void TOvMemoryEdit::Set_Value(const Variant& value) {
+    value_ = value;
+    set_Prompt(value.isEmpty() || value.isNull() ? QString() : QString::fromStdString(value.toText()));
+}
+
+bool TOvMemoryEdit::HintShowing() const { return hint_ && hint_->isVisible(); }
+
+void TOvMemoryEdit::hideHint() {
+    if (hint_) hint_->hide();
+}
+
+void TOvMemoryEdit::DoExit() {
+    TOvComboBox::DoExit();
+    const QString text = currentText();
+    if (canNew_ || text.isEmpty() || Items().IndexOf(text) >= 0) return;
+    if (HintShowing()) {
+        refusing_ = true;
+        setEditText(QString());
+        refusing_ = false;
+        hideHint();
+        return;
+    }
+    if (!hint_) {
+        hint_ = new QLabel(QStringLiteral("列表中没有该值，请重新输入或选择"), this,
+                           Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        hint_->setObjectName(QStringLiteral("RefusalHint"));
+        hint_->setAttribute(Qt::WA_ShowWithoutActivating);
+        hint_->setAutoFillBackground(true);
+        QPalette pal = hint_->palette();
+        pal.setColor(QPalette::Window, toQColor(13238014));
+        hint_->setPalette(pal);
+    }
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    hint_->setGeometry(origin.x(), origin.y() + height(), 250, 15);
+    hint_->show();
+    if (lineEdit()) lineEdit()->selectAll();
+    // The field takes the focus back; it counts as entered again without a new focus colour.
+    refusing_ = true;
+    setFocus(Qt::OtherFocusReason);
+    refusing_ = false;
+}
+
+void TOvMemoryEdit::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) hideHint();
+    TOvComboBox::mousePressEvent(event);
+}

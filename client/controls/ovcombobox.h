@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QComboBox>
+#include <QFont>
+#include <QPointer>
+
+#include "client/controls/controls_common.h"
+#include "client/controls/ovcustomwincontrol.h"
+#include "platform/variant.h"
+
+class QLabel;
+
+// The combo boxes of the dialogs: TOvComboBox (a flat combo with the caption label, a prompt, a key
+// per item and a value-changed event) and TOvMemoryEdit (the same combo as a text field that
+// remembers values and can refuse texts outside its list). Main thread only.
+
+class TOvCustomEComboBox;
+
+// The item list of a combo with a key kept beside each item. Keys are stored with the item itself
+// (Qt::UserRole), so sorting or removing items never misaligns them.
+class TOvComboBoxStrings {
+public:
+    explicit TOvComboBoxStrings(QComboBox* combo) : combo_(combo) {}
+    // Adds an item with its key; returns the item's index.
+    int AddWithKey(const QString& text, std::int32_t key);
+    // Adds an item without a key.
+    int Add(const QString& text);
+    // The key of the item at index; 0 for -1, an index out of range or an item without a key.
+    std::int32_t GetKey(int index) const;
+    int Count() const { return combo_->count(); }
+    QString Strings(int index) const { return combo_->itemText(index); }
+    // The index of the item with the text, compared without regard to case; -1 when none.
+    int IndexOf(const QString& text) const;
+    void Clear() { combo_->clear(); }
+
+private:
+    int addItem(const QString& text, const QVariant& key);
+    QComboBox* combo_;
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+enum TOvDisabledStyle { dsDefault, dsOffice, dsEditTools };
+
+class TOvCustomEComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TOvCustomEComboBox(QWidget* parent = nullptr);
+    ~TOvCustomEComboBox() override;
+
+    TOvComboBoxStrings& Items() { return items_; }
+    TComboBoxStyle Style() const { return style_; }
+    void setStyle(TComboBoxStyle style);
+
+    TOvLabel* _EditLabel() const { return label_; }
+    TLabelPosition _LabelPosition() const { return labelPosition_; }
+    void set_LabelPosition(TLabelPosition position);
+    int _LabelSpacing() const { return labelSpacing_; }
+    void set_LabelSpacing(int spacing);
+    bool _Empty() const { return empty_; }
+    void set_Empty(bool empty);
+    const QString& _HelpStr() const { return helpStr_; }
+    void set_HelpStr(const QString& help);
+    bool _Disable() const { return isEnabled(); }
+    void set_Disable(bool enabled) { setEnabled(enabled); }
+    TColor _EditFocusColor() const { return focusColor_; }
+    void set_EditFocusColor(TColor color);
+    bool _Flat() const { return flat_; }
+    void set_Flat(bool flat);
+    bool _DefaultHeight() const { return defaultHeight_; }
+    void set_DefaultHeight(bool value);
+    TOvDisabledStyle _DisabledStyle() const { return disabledStyle_; }
+    void set_DisabledStyle(TOvDisabledStyle style);
+    const QFont& _DisabledFont() const { return disabledFont_; }
+    void set_DisabledFont(const QFont& font);
+    TColor _ListColor() const { return listColor_; }
+    void set_ListColor(TColor color);
+    // The control's text; setting it shows the text.
+    QString _Prompt() const { return currentText(); }
+    void set_Prompt(const QString& text);
+
+    // The key of the selected item as an integer; Unassigned when the key is 0 or nothing is
+    // selected.
+    orvex::Variant GetSelectedKey() const;
+    void ClearText() { set_Prompt(QString()); }
+    // True when empty is allowed or the text is not empty; otherwise warns, takes the focus,
+    // selects the text and returns false.
+    bool CheckNotEmpty();
+    // The index remembered when the list last dropped down.
+    int DroppedIndex() const { return droppedIndex_; }
+
+    TValueChangedEvent _OnValueChanged;
+
+    void showPopup() override;
+    void setVisible(bool visible) override;
+    void PlaceLabel();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    virtual void DoEnter();
+    virtual void DoExit();
+    void SelectNextField(bool forward);
+    void setBackground(TColor color);
+    void AutoComplete();
+
+private:
+    void changed();
+    void applyDisabledLook();
+
+    TOvComboBoxStrings items_;
+    TComboBoxStyle style_ = csDropDown;
+    QPointer<TOvLabel> label_;
+    TLabelPosition labelPosition_ = TLabelPosition::lpLeft;
+    int labelSpacing_ = 3;
+    bool empty_ = false;
+    QString helpStr_;
+    TColor focusColor_ = clSkyBlue;
+    TColor savedColor_ = clWhite;
+    TColor color_ = clWindow;
+    bool flat_ = false;
+    bool defaultHeight_ = true;
+    TOvDisabledStyle disabledStyle_ = dsDefault;
+    QFont disabledFont_;
+    QFont normalFont_;
+    TColor listColor_ = clWindow;
+    int droppedIndex_ = -1;
+    bool entered_ = false;
+};
+
+// The combo the windows place.
+class TOvComboBox : public TOvCustomEComboBox {
+    Q_OBJECT
+public:
+    explicit TOvComboBox(QWidget* parent = nullptr) : TOvCustomEComboBox(parent) {}
+};
+
+// A combo used as a text field that offers remembered values. Without _CanNew, a text that is not
+// in the list is refused on leaving: a hint shows under the field and the field keeps the focus;
+// a second attempt empties the text and lets the focus go.
+class TOvMemoryEdit : public TOvComboBox {
+    Q_OBJECT
+public:
+    explicit TOvMemoryEdit(QWidget* parent = nullptr);
+
+    bool _CanNew() const { return canNew_; }
+    void set_CanNew(bool value) { canNew_ = value; }
+    // The stored value from the text: Unassigned for blanks only, else the text unchanged; with
+    // _CanNew a text not in the list is added to it.
+    orvex::Variant Get_Value();
+    void Set_Value(const orvex::Variant& value);
+    bool HasText() const { return !currentText().isEmpty(); }
+    void Clear() { setEditText(QString()); }
+    // The refusal hint, shown while a text outside the list was refused; null before.
+    QLabel* RefusalHint() const { return hint_; }
+    bool HintShowing() const;
+
+protected:
+    void DoExit() override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void hideHint();
+
+    bool canNew_ = false;
+    orvex::Variant value_;
+    QPointer<QLabel> hint_;
+    bool refusing_ = false;
+};

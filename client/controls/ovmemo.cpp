@@ -1,0 +1,141 @@
+#include "client/controls/ovmemo.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPalette>
+
+using orvex::Variant;
+
+TOvMemo::TOvMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    label_ = new TOvLabel(this, [this] { PlaceLabel(); });
+    if (parentWidget()) label_->setVisible(!isHidden());
+    set_Empty(false);
+    setBackground(clWhite);
+    PlaceLabel();
+}
+
+TOvMemo::~TOvMemo() { delete label_.data(); }
+
+void TOvMemo::setMargin(int which, int value) {
+    if (value < 0 || value == margins_[which]) return;
+    margins_[which] = value;
+    setViewportMargins(margins_[0], margins_[1], margins_[2], margins_[3]);
+}
+
+void TOvMemo::set_Empty(bool empty) {
+    empty_ = empty;
+    if (!label_) return;
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, toQColor(empty ? clTeal : clBlack));
+    label_->setPalette(pal);
+}
+
+void TOvMemo::PlaceLabel() {
+    if (!label_) return;
+    // Beside the memo the label stands level with its top line, not centred.
+    label_->move(CaptionLabelPosition(geometry(), label_->size(), labelPosition_, labelSpacing_, false));
+}
+
+void TOvMemo::set_LabelPosition(TLabelPosition position) {
+    labelPosition_ = position;
+    PlaceLabel();
+}
+
+void TOvMemo::set_LabelSpacing(int spacing) {
+    labelSpacing_ = spacing;
+    PlaceLabel();
+}
+
+void TOvMemo::store(const Variant& value) {
+    const auto kind = [](const Variant& v) { return static_cast<std::uint16_t>(v.type()) & 0x0FFF; };
+    const bool differentKind = kind(value) != kind(value_);
+    const bool sameKindChanged = !differentKind && (value.isInteger() || value.isText()) && !(value == value_);
+    if (!differentKind && !sameKindChanged) return;
+    // The stored value is always the text, so an integer value differs from it every time.
+    value_ = Variant(value.isEmpty() || value.isNull() ? std::string() : value.toText());
+    if (_OnValueChanged) _OnValueChanged(this, value_);
+}
+
+void TOvMemo::set_Value(const Variant& value) {
+    setPlainText(value.isEmpty() || value.isNull() ? QString() : QString::fromStdString(value.toText()));
+    store(value);
+}
+
+bool TOvMemo::CheckNotEmpty() {
+    if (empty_ || !toPlainText().isEmpty()) return true;
+    const QString caption = label_ ? label_->Caption() : QString();
+    orvex::client::ShowHintWarning(caption + QStringLiteral("：不允许为空！"));
+    setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void TOvMemo::setBackground(TColor color) {
+    color_ = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, toQColor(color));
+    setPalette(pal);
+}
+
+void TOvMemo::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    if (entered_) return;
+    entered_ = true;
+    savedColor_ = color_;
+    setBackground(focusColor_);
+}
+
+void TOvMemo::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+    if (!entered_) return;
+    entered_ = false;
+    setBackground(savedColor_);
+    store(Variant(toPlainText().toStdString()));
+}
+
+void TOvMemo::selectNextField(bool forward) {
+    if (QWidget* form = window()) form->setAttribute(Qt::WA_KeyboardFocusChange);
+    // The text view's own step keeps the focus in an editable memo; the form's step is wanted.
+    QWidget::focusNextPrevChild(forward);
+}
+
+void TOvMemo::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !wantReturns_) {
+        selectNextField(true);
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Down || key == Qt::Key_Up) && mods == Qt::ControlModifier) {
+        selectNextField(key == Qt::Key_Down);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TOvMemo::setVisible(bool visible) {
+    QPlainTextEdit::setVisible(visible);
+    if (label_ && label_->parentWidget()) label_->setVisible(visible);
+}
+
+void TOvMemo::moveEvent(QMoveEvent* event) {
+    QPlainTextEdit::moveEvent(event);
+    PlaceLabel();
+}
+
+void TOvMemo::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    PlaceLabel();
+}
+
+bool TOvMemo::event(QEvent* event) {
+    const bool result = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::ParentChange && label_) {
+        label_->setParent(parentWidget());
+        if (parentWidget()) label_->setVisible(!isHidden());
+        PlaceLabel();
+    }
+    return result;
+}

@@ -1,0 +1,200 @@
+// The combo box, the memory edit and the memo on a form: keys kept with their items, completion,
+// the value-changed rule, the refusal hint, the memo's value rule and the required checks.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "client/controls/ovcombobox.h"
+#include "client/controls/ovedit.h"
+#include "client/controls/ovmemo.h"
+#include "controls_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+template <class Control>
+Control* addField(QWidget* form, const char* name, const QString& caption, int top) {
+    auto* control = new Control(form);
+    control->setObjectName(name);
+    control->_EditLabel()->setCaption(caption);
+    control->move(80, top);
+    return control;
+}
+
+}  // namespace
+
+TEST_F(ControlsTest, ComboKeysStayWithTheirItems) {
+    auto* combo = addField<TOvComboBox>(form.get(), "cbx_kind", "类别", 0);
+    combo->Items().AddWithKey("乙类", 20);
+    combo->Items().AddWithKey("甲类", 10);
+    combo->Items().Add("无键");
+    combo->Items().AddWithKey("零", 0);
+    EXPECT_TRUE(combo->GetSelectedKey().isEmpty());  // nothing selected
+    combo->model()->sort(0);  // sorting moves the keys with the items
+    combo->setCurrentIndex(combo->findText("甲类"));
+    EXPECT_EQ(combo->GetSelectedKey().toInt32(), 10);
+    combo->removeItem(combo->findText("乙类"));
+    combo->setCurrentIndex(combo->findText("甲类"));
+    EXPECT_EQ(combo->GetSelectedKey().toInt32(), 10);
+    combo->setCurrentIndex(combo->findText("无键"));
+    EXPECT_TRUE(combo->GetSelectedKey().isEmpty());
+    combo->setCurrentIndex(combo->findText("零"));
+    EXPECT_TRUE(combo->GetSelectedKey().isEmpty());
+    EXPECT_EQ(combo->Items().GetKey(-1), 0);
+    EXPECT_EQ(combo->Items().GetKey(99), 0);
+}
+
+TEST_F(ControlsTest, ComboCompletesTheTypedPrefixInUpperCase) {
+    struct Case {
+        QString typed, text, selected;
+    };
+    const Case cases[] = {
+        {"ab", "ABC", "C"},   // "AB" equals the text and is passed over
+        {"abc", "ABc", ""},   // "c" replaced the offered "C"; nothing longer begins with it
+        {"a", "AB", "B"},
+        {"x", "x", ""},
+    };
+    for (const auto& c : cases) {
+        freshForm();
+        auto* combo = addField<TOvComboBox>(form.get(), "cbx_code", "代码", 0);
+        combo->Items().Add("AB");
+        combo->Items().Add("ABC");
+        showForm();
+        combo->setFocus();
+        type(c.typed);
+        EXPECT_EQ(combo->currentText(), c.text) << c.typed.toStdString();
+        EXPECT_EQ(combo->lineEdit()->selectedText(), c.selected) << c.typed.toStdString();
+    }
+}
+
+TEST_F(ControlsTest, ComboValueChangedComparesWithTheDroppedIndex) {
+    auto* combo = addField<TOvComboBox>(form.get(), "cbx_kind", "类别", 0);
+    std::vector<Variant> events;
+    combo->_OnValueChanged = [&](QObject* sender, const Variant& v) {
+        EXPECT_EQ(sender, combo);
+        events.push_back(v);
+    };
+    combo->Items().AddWithKey("甲类", 10);
+    combo->Items().AddWithKey("乙类", 20);
+    EXPECT_TRUE(events.empty());  // adding chooses nothing
+    EXPECT_EQ(combo->currentIndex(), -1);
+    combo->setCurrentIndex(1);
+    ASSERT_EQ(events.size(), 2u);  // index and text change, both differ from the dropped index
+    EXPECT_EQ(events.back().toInt32(), 20);
+    showForm();
+    combo->showPopup();  // remembers index 1
+    combo->hidePopup();
+    events.clear();
+    combo->setEditText("乙类");
+    EXPECT_TRUE(events.empty());
+    combo->setCurrentIndex(-1);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().toInt32(), 0);
+}
+
+TEST_F(ControlsTest, ComboCheckNotEmptyAndNavigation) {
+    auto* combo = addField<TOvComboBox>(form.get(), "cbx_kind", "类别", 0);
+    auto* next = addField<TOvEdit>(form.get(), "edt_next", "下一项", 40);
+    showForm();
+    combo->setFocus();
+    type("  ");
+    EXPECT_TRUE(combo->CheckNotEmpty());  // blanks are text
+    combo->ClearText();
+    next->setFocus();
+    EXPECT_FALSE(combo->CheckNotEmpty());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, "提示");
+    EXPECT_EQ(shown()[0].text, "类别：不允许为空！");
+    EXPECT_EQ(focused(), "cbx_kind");
+    combo->set_Empty(true);
+    EXPECT_TRUE(combo->CheckNotEmpty());
+    EXPECT_EQ(shown().size(), 1u);
+    key(Qt::Key_Return);
+    EXPECT_EQ(focused(), "edt_next");
+}
+
+TEST_F(ControlsTest, ComboTakesTheFocusColourAndGivesItBack) {
+    auto* combo = addField<TOvComboBox>(form.get(), "cbx_kind", "类别", 0);
+    addField<TOvEdit>(form.get(), "edt_next", "下一项", 40);
+    const QColor before = combo->palette().color(QPalette::Base);
+    showForm();
+    combo->setFocus();
+    EXPECT_EQ(combo->palette().color(QPalette::Base), toQColor(clSkyBlue));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(combo->palette().color(QPalette::Base), before);
+}
+
+TEST_F(ControlsTest, MemoryEditRefusesATextOutsideItsList) {
+    auto* memory = addField<TOvMemoryEdit>(form.get(), "cbx_city", "城市", 0);
+    addField<TOvEdit>(form.get(), "edt_next", "下一项", 40);
+    memory->Items().Add("北京");
+    memory->setCurrentIndex(-1);
+    showForm();
+    memory->setFocus();
+    type("上海");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "cbx_city");  // the first attempt keeps the focus
+    ASSERT_TRUE(memory->HintShowing());
+    EXPECT_EQ(memory->RefusalHint()->text(), "列表中没有该值，请重新输入或选择");
+    EXPECT_EQ(memory->RefusalHint()->size(), QSize(250, 15));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "edt_next");  // the second empties the text and lets go
+    EXPECT_EQ(memory->currentText(), "");
+    EXPECT_FALSE(memory->HintShowing());
+
+    memory->setFocus();
+    type("北京");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "edt_next");
+}
+
+TEST_F(ControlsTest, MemoryEditRemembersNewValues) {
+    auto* memory = addField<TOvMemoryEdit>(form.get(), "cbx_city", "城市", 0);
+    memory->set_CanNew(true);
+    memory->Set_Value(Variant(" new "));
+    EXPECT_EQ(memory->Get_Value().toText(), " new ");
+    EXPECT_EQ(memory->Get_Value().toText(), " new ");
+    EXPECT_EQ(memory->count(), 1);  // added once
+    memory->Set_Value(Variant("   "));
+    EXPECT_TRUE(memory->Get_Value().isEmpty());
+    EXPECT_TRUE(memory->HasText());
+    memory->Clear();
+    EXPECT_FALSE(memory->HasText());
+}
+
+TEST_F(ControlsTest, MemoValueRuleAndCheck) {
+    auto* memo = addField<TOvMemo>(form.get(), "mmo_note", "备注", 0);
+    memo->resize(200, 80);
+    auto* next = addField<TOvEdit>(form.get(), "edt_next", "下一项", 100);
+    std::vector<std::string> events;
+    memo->_OnValueChanged = [&](QObject*, const Variant& v) { events.push_back(v.toText()); };
+    showForm();
+    memo->setFocus();
+    next->setFocus();  // the first loss of focus raises the event even for an empty memo
+    EXPECT_EQ(events.size(), 1u);
+    memo->setFocus();
+    type("第一行");
+    next->setFocus();
+    memo->setFocus();
+    next->setFocus();  // left twice with the same text: one event
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], "第一行");
+    memo->set_Value(Variant(std::int32_t{7}));
+    memo->set_Value(Variant(std::int32_t{7}));  // an integer differs from the stored text each time
+    EXPECT_EQ(events.size(), 4u);
+    EXPECT_EQ(memo->_Value().toText(), "7");
+    EXPECT_TRUE(memo->_Value().isText());
+
+    memo->set_MarginLeft(4);
+    memo->set_MarginLeft(-1);
+    EXPECT_EQ(memo->_MarginLeft(), 4);
+
+    memo->set_Value(Variant(""));
+    EXPECT_FALSE(memo->CheckNotEmpty());
+    EXPECT_EQ(shown().back().text, "备注：不允许为空！");
+    EXPECT_EQ(focused(), "mmo_note");
+    // Beside the memo the label stands level with its top.
+    EXPECT_EQ(memo->_EditLabel()->y(), memo->y());
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(focused(), "edt_next");
+}
