@@ -359,7 +359,7 @@ public:
     // the stored value.
     orvex::Variant GetValue() { return ReadValue(); }
     // Shows the value and stores it; fires _OnValueChanged when the stored value changes.
-    void SetValue(const orvex::Variant& value);
+    virtual void SetValue(const orvex::Variant& value);
     virtual void ClearValue();
     // Returns true when the text is not empty or empty is allowed; otherwise warns, takes the
     // focus and returns false.
