@@ -363,7 +363,7 @@ public:
     virtual void ClearValue();
     // Returns true when the text is not empty or empty is allowed; otherwise warns, takes the
     // focus and returns false.
-    bool CheckNotEmpty();
+    virtual bool CheckNotEmpty();
 
     TEditButton* EditButton() const { return editButton_; }
     TEditButtons* _EditButtons() const { return editButtons_; }
@@ -400,7 +400,7 @@ public:
     TButtonDownEvent OnButtonDown;
 
     // Closes an open drop-down; the popups call it to close themselves.
-    void CloseUp(bool accept);
+    virtual void CloseUp(bool accept);
     // Lays the buttons, the image and the inner labels out again.
     void UpdateLayout();
     // Returns the button control shown for a button (0 = the main button, then the extra ones).
