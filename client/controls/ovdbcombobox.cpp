@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSizeGrip>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 using orvex::Variant;
@@ -37,6 +36,42 @@ void TOvDropDownBox::Assign(const TOvDropDownBox& source) {
     *this = source;
     _AutoDrop = autoDrop;
 }
+
+// ---- the drop-down list ----
+
+namespace {
+
+// The list that drops down from a choice combo, with a size grip in its bottom right corner. It
+// never takes the focus: the combo forwards its keys.
+class ListPopup : public QFrame {
+public:
+    explicit ListPopup(QWidget* owner) : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+        setObjectName(QStringLiteral("PopupListbox"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFrameShape(QFrame::Box);
+        list = new QListWidget(this);
+        list->setObjectName(QStringLiteral("List"));
+        list->setFocusPolicy(Qt::NoFocus);
+        grip = new QSizeGrip(this);
+    }
+    // The height the rows take with the frame and, when shown, the grip's strip.
+    int heightFor(int rows, int rowHeight) const {
+        return rows * rowHeight + 2 * list->frameWidth() + 2 + (grip->isVisibleTo(this) ? grip->sizeHint().height() : 0);
+    }
+    QListWidget* list;
+    QSizeGrip* grip;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        const QSize g = grip->sizeHint();
+        const int strip = grip->isVisibleTo(this) ? g.height() : 0;
+        list->setGeometry(1, 1, width() - 2, height() - 2 - strip);
+        grip->setGeometry(width() - g.width() - 1, height() - g.height() - 1, g.width(), g.height());
+    }
+};
+
+}  // namespace
 
 // ---- the combo ----
 
@@ -148,19 +183,9 @@ void TOvCustomDBComboBox::refilter(const QString& prefix) {
 void TOvCustomDBComboBox::OpenDropDown() {
     if (listOpen_) return;
     if (!popup_) {
-        popup_ = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        popup_->setObjectName(QStringLiteral("PopupListbox"));
-        popup_->setAttribute(Qt::WA_ShowWithoutActivating);
-        popup_->setFrameShape(QFrame::Box);
-        auto* layout = new QVBoxLayout(popup_);
-        layout->setContentsMargins(1, 1, 1, 1);
-        layout->setSpacing(0);
-        list_ = new QListWidget(popup_);
-        list_->setObjectName(QStringLiteral("List"));
-        list_->setFocusPolicy(Qt::NoFocus);
-        layout->addWidget(list_);
-        auto* grip = new QSizeGrip(popup_);
-        layout->addWidget(grip, 0, Qt::AlignRight | Qt::AlignBottom);
+        auto* popup = new ListPopup(this);
+        popup_ = popup;
+        list_ = popup->list;
         connect(list_, &QListWidget::itemClicked, this, [this] { CloseList(true); });
     }
     if (OnDropDown) OnDropDown(this);
@@ -169,7 +194,8 @@ void TOvCustomDBComboBox::OpenDropDown() {
     QPalette pal = list_->palette();
     pal.setColor(QPalette::Base, toQColor(dropDownBox_._Color));
     list_->setPalette(pal);
-    popup_->findChild<QSizeGrip*>()->setVisible(dropDownBox_._Sizable);
+    auto* popup = static_cast<ListPopup*>(popup_.data());
+    popup->grip->setVisible(dropDownBox_._Sizable);
     const QFontMetrics metrics(font());
     const int rows = std::max(1, std::min(dropDownBox_._Rows, static_cast<int>(filtered_.size())));
     int width = dropDownBox_._Width;
@@ -181,7 +207,8 @@ void TOvCustomDBComboBox::OpenDropDown() {
         width = this->width();
     }
     width = std::max(width, this->width());
-    popup_->resize(width, rows * (metrics.height() + 2) + 6 + (dropDownBox_._Sizable ? 12 : 0));
+    const int rowHeight = list_->count() > 0 ? list_->sizeHintForRow(0) : metrics.height() + 2;
+    popup_->resize(width, popup->heightFor(rows, rowHeight));
     TOvCustomDBEdit::OpenDropDown();
     listOpen_ = true;
     openedSincePick_ = true;
