@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 using orvex::Variant;
@@ -341,9 +342,8 @@ void TOvMemoryEdit::DoExit() {
     const QString text = currentText();
     if (canNew_ || text.isEmpty() || Items().IndexOf(text) >= 0) return;
     if (HintShowing()) {
-        refusing_ = true;
+        const QScopedValueRollback refusing(refusing_, true);
         setEditText(QString());
-        refusing_ = false;
         hideHint();
         return;
     }
@@ -362,9 +362,8 @@ void TOvMemoryEdit::DoExit() {
     hint_->show();
     if (lineEdit()) lineEdit()->selectAll();
     // The field takes the focus back; it counts as entered again without a new focus colour.
-    refusing_ = true;
+    const QScopedValueRollback refusing(refusing_, true);
     setFocus(Qt::OtherFocusReason);
-    refusing_ = false;
 }
 
 void TOvMemoryEdit::mousePressEvent(QMouseEvent* event) {

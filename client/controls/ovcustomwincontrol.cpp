@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QValidator>
 
 using orvex::client::gbkLength;
@@ -33,7 +34,7 @@ TOvCustomControl::TOvCustomControl(QWidget* parent) : QLineEdit(parent) {
     setValidator(new GbkLengthValidator(this));
 }
 
-void TOvCustomControl::setMaxLength(int bytes) {
+void TOvCustomControl::SetMaxLength(int bytes) {
     maxLength_ = bytes < 0 ? 0 : bytes;
     if (auto* limit = dynamic_cast<GbkLengthValidator*>(const_cast<QValidator*>(validator())))
         limit->maxBytes = maxLength_;
@@ -207,12 +208,10 @@ void TOvCustomEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void TOvCustomEdit::RefuseLeave(const std::function<void()>& tell) {
-    TOvCustomEdit* const outer = refusing_;
-    refusing_ = this;
+    const QScopedValueRollback refusing(refusing_, this);
     holdingFocus_ = true;
     if (tell) tell();
     setFocus(Qt::OtherFocusReason);
-    refusing_ = outer;
 }
 
 void TOvCustomEdit::DoEnter() {

@@ -18,6 +18,7 @@
 
 #include "client/controls/classctrls.h"
 #include "client/controls/controls_common.h"
+#include "client/controls/datasource.h"
 #include "platform/variant.h"
 
 class QFrame;
@@ -35,6 +36,7 @@ class Recordset;
 
 class TOvCustomEdit;
 class TOvCustomDBEdit;
+struct TOvCustomDBEditPrivate;
 
 // A native single-line edit, 189 by 25 pixels when new. MaxLength counts GBK bytes and, as the
 // platform's edit does, limits typing and pasting but not texts set by the program.
@@ -45,7 +47,8 @@ public:
 
     // Returns the most GBK bytes the user may type; 0 means no limit.
     int MaxLength() const { return maxLength_; }
-    void setMaxLength(int bytes);
+    // Named apart from QLineEdit's character limit, so no caller reaches that one by mistake.
+    void SetMaxLength(int bytes);
     // Returns the background colour.
     TColor Color() const { return color_; }
     void setColor(TColor color);
@@ -252,56 +255,6 @@ private:
     bool useImageHeight_ = true;
 };
 
-// The records an edit can be bound to: a record set whose current row the edits show. The owner
-// calls DataChanged after it moves the cursor or changes rows, so bound edits show the new values.
-class TDataSource : public QObject {
-    Q_OBJECT
-public:
-    explicit TDataSource(QObject* parent = nullptr) : QObject(parent) {}
-    std::shared_ptr<orvex::Recordset> DataSet() const { return dataSet_; }
-    void setDataSet(std::shared_ptr<orvex::Recordset> dataSet);
-    bool AutoEdit() const { return autoEdit_; }
-    void setAutoEdit(bool autoEdit) { autoEdit_ = autoEdit; }
-    void DataChanged();
-
-signals:
-    void dataChanged();
-
-private:
-    std::shared_ptr<orvex::Recordset> dataSet_;
-    bool autoEdit_ = true;
-};
-
-// The link of an edit to one field of a data source. Unbound (no source or no field name), it
-// keeps a value of its own that stands in for the field.
-class TFieldDataLink {
-public:
-    bool Unbound() const { return !source_ || fieldName_.isEmpty(); }
-    TDataSource* DataSource() const { return source_; }
-    const QString& FieldName() const { return fieldName_; }
-    void bind(TDataSource* source, const QString& fieldName);
-    // Returns the field's index when bound to an existing field of an open record set with a
-    // current row, else -1.
-    int FieldIndex() const;
-    bool Active() const { return FieldIndex() >= 0; }
-    // Returns the field's value, or the own value when unbound.
-    orvex::Variant Value() const;
-    void setOwnValue(const orvex::Variant& value) { ownValue_ = value; }
-    bool CanModify() const { return Unbound() || Active(); }
-    bool Editing() const { return editing_; }
-    // Puts the link into edit state; returns false when it cannot be edited.
-    bool Edit();
-    // Writes a text into the field (converted to the field's type); throws on a bad value.
-    void WriteField(const QString& text);
-    void Reset() { editing_ = false; }
-
-private:
-    QPointer<TDataSource> source_;
-    QString fieldName_;
-    orvex::Variant ownValue_;
-    bool editing_ = false;
-};
-
 // The platform's error of a masked text that does not fit its mask.
 class EDBEditError : public std::runtime_error {
 public:
@@ -365,31 +318,33 @@ public:
     // focus and returns false.
     virtual bool CheckNotEmpty();
 
-    TEditButton* EditButton() const { return editButton_; }
-    TEditButtons* _EditButtons() const { return editButtons_; }
-    TEditImage* _EditImage() const { return editImage_; }
-    TEditLabel* _BefLabel() const { return befLabel_; }
-    TEditLabel* _AftLabel() const { return aftLabel_; }
-    bool _Flat() const { return flat_; }
+    TEditButton* EditButton() const;
+    TEditButtons* _EditButtons() const;
+    TEditImage* _EditImage() const;
+    TEditLabel* _BefLabel() const;
+    TEditLabel* _AftLabel() const;
+    bool _Flat() const;
     void set_Flat(bool flat);
-    bool AlwaysShowBorder() const { return alwaysShowBorder_; }
+    bool AlwaysShowBorder() const;
     void setAlwaysShowBorder(bool value);
-    bool _CanNew() const { return canNew_; }
-    void set_CanNew(bool value) { canNew_ = value; }
+    bool _CanNew() const;
+    void set_CanNew(bool value);
     const QString& _EditMask() const { return EditMask(); }
     void set_EditMask(const QString& mask);
     // The entry's masked text; setting it shows the text and posts it.
     QString _Prompt() const { return MaskedText(); }
     void set_Prompt(const QString& text);
-    TDataSource* _DataSource() const { return link_.DataSource(); }
+    TDataSource* _DataSource() const;
     void set_DataSource(TDataSource* source);
-    const QString& _DataField() const { return link_.FieldName(); }
+    const QString& _DataField() const;
     void set_DataField(const QString& field);
     bool ReadOnly() const { return isReadOnly(); }
-    void setReadOnly(bool readOnly);
+    // Named apart from QLineEdit's setters, which a call through a QLineEdit pointer would reach
+    // without the edit's own bookkeeping.
+    void SetReadOnly(bool readOnly);
     Qt::Alignment Alignment() const { return alignment(); }
-    void setAlignment(Qt::Alignment alignment);
-    bool AutoSize() const { return autoSize_; }
+    void SetAlignment(Qt::Alignment alignment);
+    bool AutoSize() const;
     void setAutoSize(bool autoSize);
 
     TValueChangedEvent _OnValueChanged;
@@ -406,14 +361,14 @@ public:
     // Returns the button control shown for a button (0 = the main button, then the extra ones).
     TEditButtonControl* ButtonControl(int index) const;
     // Returns the stored value (for tests and descendants).
-    const orvex::Variant& StoredValue() const { return value_; }
+    const orvex::Variant& StoredValue() const;
 
 protected:
     virtual bool CanUseButton() const;
     virtual TEditButton* NewEditButton();
     // Makes the button the main button (taking ownership) and lays the buttons out again.
     void SetEditButton(TEditButton* button);
-    bool IsUnbound() const { return link_.Unbound(); }
+    bool IsUnbound() const;
     virtual Qt::Alignment FieldAlignment() const;
     virtual QString FieldEditMask() const { return {}; }
     virtual orvex::Variant ReadValue();
@@ -436,20 +391,17 @@ protected:
     void RefreshReadOnly();
     void RefreshHeight();
     void CommitText();
-    bool DropDownOpen() const { return dropDownOpen_; }
-    TFieldDataLink& Link() { return link_; }
-    const TFieldDataLink& Link() const { return link_; }
+    bool DropDownOpen() const;
+    TFieldDataLink& Link();
+    const TFieldDataLink& Link() const;
     // True while the entry has the focus within its form.
-    bool EntryFocused() const { return focused_; }
+    bool EntryFocused() const;
     // True while the edit itself changes the text to show a value.
-    bool ShowingText() const { return showingText_; }
+    bool ShowingText() const;
     // Marks a text the edit showed on the operator's behalf as a change to post on leaving.
-    void MarkTextModified() { textModified_ = true; }
+    void MarkTextModified();
     // Marks the text as posted: nothing left to commit on leaving.
-    void ClearTextModified() {
-        setModified(false);
-        textModified_ = false;
-    }
+    void ClearTextModified();
 
     void DoEnter() override;
     bool DoExit() override;
@@ -474,39 +426,7 @@ private:
     void resetFromLink();
     QList<TEditButton*> allButtons() const;
 
-    orvex::Variant value_;
-    const orvex::Variant resetValue_;
-    TFieldDataLink link_;
-    TEditButton* editButton_ = nullptr;
-    TEditButtons* editButtons_ = nullptr;
-    struct ButtonPair {
-        TEditButtonControl* control;
-        QFrame* separator;
-    };
-    std::vector<ButtonPair> buttonControls_;
-    TEditImage* editImage_ = nullptr;
-    QLabel* imageControl_ = nullptr;
-    int imageWidth_ = 0;
-    TEditLabel* befLabel_ = nullptr;
-    TEditLabel* aftLabel_ = nullptr;
-    int befLabelWidth_ = 0;
-    int aftLabelWidth_ = 0;
-    int buttonsWidth_ = 0;
-    int buttonHeight_ = 0;
-    bool focused_ = false;
-    bool dropDownOpen_ = false;
-    bool mouseOpenedDropDown_ = false;
-    bool mouseAbove_ = false;
-    bool inUpdateData_ = false;
-    bool flat_ = false;
-    bool alwaysShowBorder_ = false;
-    bool alignmentSet_ = false;
-    bool maskSet_ = false;
-    bool autoSize_ = true;
-    bool canNew_ = false;
-    bool readOnlySet_ = false;
-    bool showingText_ = false;  // the text changes because the edit shows a value
-    bool textModified_ = false;  // the text changed since it was last shown or posted
+    std::unique_ptr<TOvCustomDBEditPrivate> d;
 };
 
 // Which side of a drop-down its size grip moves to.

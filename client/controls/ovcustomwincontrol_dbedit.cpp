@@ -9,71 +9,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 #include "client/controls/ovcustomwincontrol.h"
+#include "client/controls/ovcustomdbedit_p.h"
 #include "platform/recordset.h"
 
 using orvex::Variant;
 using orvex::VarType;
-
-// ---- link ----
-
-void TDataSource::setDataSet(std::shared_ptr<orvex::Recordset> dataSet) {
-    dataSet_ = std::move(dataSet);
-    DataChanged();
-}
-
-void TDataSource::DataChanged() { emit dataChanged(); }
-
-void TFieldDataLink::bind(TDataSource* source, const QString& fieldName) {
-    source_ = source;
-    fieldName_ = fieldName;
-    ownValue_ = Variant();
-    editing_ = false;
-}
-
-int TFieldDataLink::FieldIndex() const {
-    if (Unbound()) return -1;
-    const auto dataSet = source_->DataSet();
-    if (!dataSet || !dataSet->isOpen() || dataSet->bof() || dataSet->eof()) return -1;
-    return dataSet->findField(fieldName_.toStdString());
-}
-
-Variant TFieldDataLink::Value() const {
-    if (Unbound()) return ownValue_;
-    const int field = FieldIndex();
-    if (field < 0) return Variant();
-    return source_->DataSet()->value(static_cast<std::size_t>(field));
-}
-
-bool TFieldDataLink::Edit() {
-    if (Unbound()) {
-        editing_ = true;
-        return true;
-    }
-    if (!Active() || !source_->AutoEdit()) return false;
-    editing_ = true;
-    return true;
-}
-
-void TFieldDataLink::WriteField(const QString& text) {
-    if (Unbound()) {
-        ownValue_ = Variant(text.toStdString());
-        return;
-    }
-    const int field = FieldIndex();
-    if (field < 0) return;
-    auto dataSet = source_->DataSet();
-    const auto& def = dataSet->fields()[static_cast<std::size_t>(field)];
-    const bool textField = def.type == orvex::AdoType::adVarChar || def.type == orvex::AdoType::adChar ||
-                           def.type == orvex::AdoType::adVarWChar || def.type == orvex::AdoType::adWChar ||
-                           def.type == orvex::AdoType::adLongVarChar || def.type == orvex::AdoType::adLongVarWChar;
-    // An empty text clears a field that is no text, as the field's text setter does.
-    const Variant value = (text.isEmpty() && !textField) ? Variant::null() : Variant(text.toStdString());
-    dataSet->setValue(static_cast<std::size_t>(field), value);
-    editing_ = false;
-}
 
 // ---- inner labels and image ----
 
@@ -186,19 +130,65 @@ void TEditImage::setUseImageHeight(bool use) {
 
 // ---- the edit ----
 
-TOvCustomDBEdit::TOvCustomDBEdit(QWidget* parent) : TOvCustomMaskEdit(parent) {
+TEditButton* TOvCustomDBEdit::EditButton() const { return d->editButton; }
+
+TEditButtons* TOvCustomDBEdit::_EditButtons() const { return d->editButtons; }
+
+TEditImage* TOvCustomDBEdit::_EditImage() const { return d->editImage; }
+
+TEditLabel* TOvCustomDBEdit::_BefLabel() const { return d->befLabel; }
+
+TEditLabel* TOvCustomDBEdit::_AftLabel() const { return d->aftLabel; }
+
+bool TOvCustomDBEdit::_Flat() const { return d->flat; }
+
+bool TOvCustomDBEdit::AlwaysShowBorder() const { return d->alwaysShowBorder; }
+
+bool TOvCustomDBEdit::_CanNew() const { return d->canNew; }
+
+void TOvCustomDBEdit::set_CanNew(bool value) { d->canNew = value; }
+
+TDataSource* TOvCustomDBEdit::_DataSource() const { return d->link.DataSource(); }
+
+const QString& TOvCustomDBEdit::_DataField() const { return d->link.FieldName(); }
+
+bool TOvCustomDBEdit::AutoSize() const { return d->autoSize; }
+
+const orvex::Variant& TOvCustomDBEdit::StoredValue() const { return d->value; }
+
+bool TOvCustomDBEdit::IsUnbound() const { return d->link.Unbound(); }
+
+bool TOvCustomDBEdit::DropDownOpen() const { return d->dropDownOpen; }
+
+TFieldDataLink& TOvCustomDBEdit::Link() { return d->link; }
+
+const TFieldDataLink& TOvCustomDBEdit::Link() const { return d->link; }
+
+bool TOvCustomDBEdit::EntryFocused() const { return d->focused; }
+
+bool TOvCustomDBEdit::ShowingText() const { return d->showingText; }
+
+void TOvCustomDBEdit::MarkTextModified() { d->textModified = true; }
+
+void TOvCustomDBEdit::ClearTextModified() {
+    setModified(false);
+    d->textModified = false;
+}
+
+TOvCustomDBEdit::TOvCustomDBEdit(QWidget* parent)
+    : TOvCustomMaskEdit(parent), d(std::make_unique<TOvCustomDBEditPrivate>()) {
     setColor(clWindow);
-    editImage_ = new TEditImage(this);
-    befLabel_ = new TEditLabel(this);
-    aftLabel_ = new TEditLabel(this);
-    editButtons_ = new TEditButtons(this);
-    editButtons_->onChanged = [this] { UpdateLayout(); };
+    d->editImage = new TEditImage(this);
+    d->befLabel = new TEditLabel(this);
+    d->aftLabel = new TEditLabel(this);
+    d->editButtons = new TEditButtons(this);
+    d->editButtons->onChanged = [this] { UpdateLayout(); };
     // Called from here, the factory makes this class's plain button; descendants whose main
     // button is another kind hand theirs over with SetEditButton.
     SetEditButton(NewEditButton());
     // Any change of the text, by the user or by the program, is a change the link must post.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!showingText_) textModified_ = true;
+        if (!d->showingText) d->textModified = true;
     });
     FitHeight();
     UpdateLayout();
@@ -209,30 +199,30 @@ TOvCustomDBEdit::~TOvCustomDBEdit() = default;
 TEditButton* TOvCustomDBEdit::NewEditButton() { return new TEditButton(this); }
 
 void TOvCustomDBEdit::SetEditButton(TEditButton* button) {
-    delete editButton_;
-    editButton_ = button;
-    editButton_->setParent(this);
-    editButton_->onChanged = [this] { UpdateLayout(); };
+    delete d->editButton;
+    d->editButton = button;
+    d->editButton->setParent(this);
+    d->editButton->onChanged = [this] { UpdateLayout(); };
     UpdateLayout();
 }
 
 QList<TEditButton*> TOvCustomDBEdit::allButtons() const {
-    QList<TEditButton*> buttons{editButton_};
-    for (int i = 0; i < editButtons_->Count(); ++i) buttons.push_back(editButtons_->Items(i));
+    QList<TEditButton*> buttons{d->editButton};
+    for (int i = 0; i < d->editButtons->Count(); ++i) buttons.push_back(d->editButtons->Items(i));
     return buttons;
 }
 
 TEditButtonControl* TOvCustomDBEdit::ButtonControl(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= buttonControls_.size()) return nullptr;
-    return buttonControls_[static_cast<std::size_t>(index)].control;
+    if (index < 0 || static_cast<std::size_t>(index) >= d->buttonControls.size()) return nullptr;
+    return d->buttonControls[static_cast<std::size_t>(index)].control;
 }
 
-bool TOvCustomDBEdit::CanUseButton() const { return isEnabled() && (link_.Unbound() || link_.Active()); }
+bool TOvCustomDBEdit::CanUseButton() const { return isEnabled() && (d->link.Unbound() || d->link.Active()); }
 
 Qt::Alignment TOvCustomDBEdit::FieldAlignment() const {
-    const int field = link_.FieldIndex();
+    const int field = d->link.FieldIndex();
     if (field < 0) return Qt::AlignLeft;
-    const auto type = link_.DataSource()->DataSet()->fields()[static_cast<std::size_t>(field)].type;
+    const auto type = d->link.DataSource()->DataSet()->fields()[static_cast<std::size_t>(field)].type;
     switch (type) {
         case orvex::AdoType::adInteger:
         case orvex::AdoType::adSmallInt:
@@ -246,15 +236,15 @@ Qt::Alignment TOvCustomDBEdit::FieldAlignment() const {
 }
 
 Variant TOvCustomDBEdit::ReadValue() {
-    if (!IsUnbound()) return value_;
+    if (!IsUnbound()) return d->value;
     const QString text = MaskedText();
     return text.isEmpty() ? Variant() : Variant(text.toStdString());
 }
 
 bool TOvCustomDBEdit::AcceptsChar(QChar character) const {
-    const int field = link_.FieldIndex();
+    const int field = d->link.FieldIndex();
     if (field < 0) return true;
-    const auto type = link_.DataSource()->DataSet()->fields()[static_cast<std::size_t>(field)].type;
+    const auto type = d->link.DataSource()->DataSet()->fields()[static_cast<std::size_t>(field)].type;
     const QString allowed = [&] {
         switch (type) {
             case orvex::AdoType::adInteger:
@@ -276,37 +266,37 @@ void TOvCustomDBEdit::LinkActiveChanged() {
 }
 
 void TOvCustomDBEdit::FitHeight() {
-    if (!autoSize_) return;
+    if (!d->autoSize) return;
     int fitted = sizeHint().height();
-    if (editImage_->Visible() && editImage_->UseImageHeight() && !editImage_->Images().isEmpty())
-        fitted = std::max(fitted, editImage_->Images().front().height() + 4);
+    if (d->editImage->Visible() && d->editImage->UseImageHeight() && !d->editImage->Images().isEmpty())
+        fitted = std::max(fitted, d->editImage->Images().front().height() + 4);
     resize(width(), fitted);
 }
 
 void TOvCustomDBEdit::RefreshHeight() { FitHeight(); }
 
 void TOvCustomDBEdit::setAutoSize(bool autoSize) {
-    autoSize_ = autoSize;
+    d->autoSize = autoSize;
     RefreshHeight();
 }
 
 void TOvCustomDBEdit::ButtonPressed() {
-    if (editButton_->_Style() == TEditButtonStyle::ebsUpDown || dropDownOpen_) return;
+    if (d->editButton->_Style() == TEditButtonStyle::ebsUpDown || d->dropDownOpen) return;
     OpenDropDown();
-    mouseOpenedDropDown_ = true;
+    d->mouseOpenedDropDown = true;
 }
 
 QRect TOvCustomDBEdit::TextArea() const {
-    return contentsRect().adjusted(imageWidth_ + befLabelWidth_, 0, -(buttonsWidth_ + aftLabelWidth_), 0);
+    return contentsRect().adjusted(d->imageWidth + d->befLabelWidth, 0, -(d->buttonsWidth + d->aftLabelWidth), 0);
 }
 
 void TOvCustomDBEdit::OpenDropDown() {
-    dropDownOpen_ = true;
+    d->dropDownOpen = true;
     if (auto* control = ButtonControl(0)) control->setDown2(true);
 }
 
 void TOvCustomDBEdit::CloseDropDown() {
-    dropDownOpen_ = false;
+    d->dropDownOpen = false;
     if (auto* control = ButtonControl(0)) control->setDown2(false);
 }
 
@@ -314,39 +304,37 @@ void TOvCustomDBEdit::CloseUp(bool) { CloseDropDown(); }
 
 void TOvCustomDBEdit::RefreshFromLink() {
     if (IsUnbound()) {
-        if (!maskSet_ && IsMasked()) setEditMask(QString());
-        const Variant own = link_.Value();
+        if (!d->maskSet && IsMasked()) setEditMask(QString());
+        const Variant own = d->link.Value();
         const QString text = own.isEmpty() || own.isNull() ? QString() : QString::fromStdString(own.toText());
         if (MaskedText() != text) ShowText(text);
         return;
     }
-    const int field = link_.FieldIndex();
+    const int field = d->link.FieldIndex();
     if (field < 0) {
         ShowText(QString());
         return;
     }
-    if (!alignmentSet_) QLineEdit::setAlignment(FieldAlignment() | Qt::AlignVCenter);
-    if (!maskSet_ && EditMask() != FieldEditMask()) setEditMask(FieldEditMask());
-    const auto& def = link_.DataSource()->DataSet()->fields()[static_cast<std::size_t>(field)];
+    if (!d->alignmentSet) QLineEdit::setAlignment(FieldAlignment() | Qt::AlignVCenter);
+    if (!d->maskSet && EditMask() != FieldEditMask()) setEditMask(FieldEditMask());
+    const auto& def = d->link.DataSource()->DataSet()->fields()[static_cast<std::size_t>(field)];
     if (MaxLength() == 0 && !orvex::isBinaryType(def.type) && FieldAlignment() == Qt::AlignLeft)
-        setMaxLength(def.definedSize);
-    const Variant value = link_.Value();
+        SetMaxLength(def.definedSize);
+    const Variant value = d->link.Value();
     ShowText(value.isEmpty() || value.isNull() ? QString() : QString::fromStdString(value.toText()));
     setModified(false);
 }
 
 void TOvCustomDBEdit::FitMaxLength() {
-    const int field = link_.FieldIndex();
+    const int field = d->link.FieldIndex();
     if (field < 0) return;
-    if (link_.DataSource()->DataSet()->fields()[static_cast<std::size_t>(field)].definedSize == MaxLength())
-        setMaxLength(0);
+    if (d->link.DataSource()->DataSet()->fields()[static_cast<std::size_t>(field)].definedSize == MaxLength())
+        SetMaxLength(0);
 }
 
 void TOvCustomDBEdit::ShowText(const QString& text) {
-    const bool outer = showingText_;
-    showingText_ = true;
+    const QScopedValueRollback showing(d->showingText, true);
     setMaskedText(text);
-    showingText_ = outer;
 }
 
 void TOvCustomDBEdit::ShowValue(const Variant& value) {
@@ -356,33 +344,27 @@ void TOvCustomDBEdit::ShowValue(const Variant& value) {
 }
 
 void TOvCustomDBEdit::PostText() {
-    if (IsUnbound()) link_.setOwnValue(Variant(MaskedText().toStdString()));
-    else link_.WriteField(MaskedText());
+    if (IsUnbound()) d->link.setOwnValue(Variant(MaskedText().toStdString()));
+    else d->link.WriteField(MaskedText());
     setModified(false);
-    textModified_ = false;
+    d->textModified = false;
 }
 
 void TOvCustomDBEdit::CommitText() {
-    if (focused_) ValidateEdit();
+    if (d->focused) ValidateEdit();
     bool handled = false;
     if (_OnUpdateData) {
-        inUpdateData_ = true;
-        try {
-            _OnUpdateData(this, handled);
-        } catch (...) {
-            inUpdateData_ = false;
-            throw;
-        }
-        inUpdateData_ = false;
+        const QScopedValueRollback inside(d->inUpdateData, true);
+        _OnUpdateData(this, handled);
     }
     if (!handled) PostText();
 }
 
 void TOvCustomDBEdit::DisplayValue(const Variant& value) {
-    if (!IsUnbound()) link_.Edit();
+    if (!IsUnbound()) d->link.Edit();
     try {
         ShowValue(value);
-        if (!inUpdateData_) {
+        if (!d->inUpdateData) {
             try {
                 CommitText();
             } catch (...) {
@@ -396,16 +378,16 @@ void TOvCustomDBEdit::DisplayValue(const Variant& value) {
 }
 
 void TOvCustomDBEdit::NotifyValueChanged() {
-    if (_OnValueChanged) _OnValueChanged(this, Variant(value_));
+    if (_OnValueChanged) _OnValueChanged(this, Variant(d->value));
 }
 
 void TOvCustomDBEdit::storeIfChanged(const Variant& value) {
     const auto kind = [](const Variant& v) { return static_cast<std::uint16_t>(v.type()) & 0x0FFF; };
-    if (kind(value) != kind(value_)) {
-        value_ = value;
+    if (kind(value) != kind(d->value)) {
+        d->value = value;
         NotifyValueChanged();
-    } else if ((value.isInteger() || value.isText()) && !(value == value_)) {
-        value_ = value;
+    } else if ((value.isInteger() || value.isText()) && !(value == d->value)) {
+        d->value = value;
         NotifyValueChanged();
     }
 }
@@ -415,7 +397,7 @@ void TOvCustomDBEdit::SetValue(const Variant& value) {
     storeIfChanged(value);
 }
 
-void TOvCustomDBEdit::ClearValue() { SetValue(resetValue_); }
+void TOvCustomDBEdit::ClearValue() { SetValue(d->resetValue); }
 
 bool TOvCustomDBEdit::CheckNotEmpty() {
     if (!MaskedText().isEmpty() || _Empty()) return true;
@@ -426,32 +408,32 @@ bool TOvCustomDBEdit::CheckNotEmpty() {
     return false;
 }
 
-void TOvCustomDBEdit::RefreshReadOnly() { QLineEdit::setReadOnly(!(link_.CanModify() && !readOnlySet_)); }
+void TOvCustomDBEdit::RefreshReadOnly() { QLineEdit::setReadOnly(!(d->link.CanModify() && !d->readOnlySet)); }
 
-void TOvCustomDBEdit::setReadOnly(bool readOnly) {
-    readOnlySet_ = readOnly;
+void TOvCustomDBEdit::SetReadOnly(bool readOnly) {
+    d->readOnlySet = readOnly;
     RefreshReadOnly();
 }
 
-void TOvCustomDBEdit::setAlignment(Qt::Alignment alignment) {
-    alignmentSet_ = true;
+void TOvCustomDBEdit::SetAlignment(Qt::Alignment alignment) {
+    d->alignmentSet = true;
     QLineEdit::setAlignment(alignment);
 }
 
 void TOvCustomDBEdit::set_Flat(bool flat) {
-    flat_ = flat;
+    d->flat = flat;
     UpdateLayout();
     update();
 }
 
 void TOvCustomDBEdit::setAlwaysShowBorder(bool value) {
-    alwaysShowBorder_ = value;
+    d->alwaysShowBorder = value;
     update();
 }
 
 void TOvCustomDBEdit::set_EditMask(const QString& mask) {
-    if (maskSet_ && mask == EditMask()) return;
-    maskSet_ = true;
+    if (d->maskSet && mask == EditMask()) return;
+    d->maskSet = true;
     const QString kept = MaskedText();
     setEditMask(mask);
     if (IsUnbound()) {
@@ -468,8 +450,8 @@ void TOvCustomDBEdit::set_Prompt(const QString& text) {
 }
 
 void TOvCustomDBEdit::set_DataSource(TDataSource* source) {
-    if (link_.DataSource()) disconnect(link_.DataSource(), nullptr, this, nullptr);
-    link_.bind(source, link_.FieldName());
+    if (d->link.DataSource()) disconnect(d->link.DataSource(), nullptr, this, nullptr);
+    d->link.bind(source, d->link.FieldName());
     if (source)
         connect(source, &TDataSource::dataChanged, this, [this] {
             LinkActiveChanged();
@@ -481,30 +463,30 @@ void TOvCustomDBEdit::set_DataSource(TDataSource* source) {
 }
 
 void TOvCustomDBEdit::set_DataField(const QString& field) {
-    link_.bind(link_.DataSource(), field);
+    d->link.bind(d->link.DataSource(), field);
     LinkActiveChanged();
     RefreshReadOnly();
     RefreshFromLink();
 }
 
 void TOvCustomDBEdit::resetFromLink() {
-    link_.Reset();
+    d->link.Reset();
     RefreshFromLink();
     setModified(false);
-    textModified_ = false;
+    d->textModified = false;
 }
 
 // ---- focus ----
 
 void TOvCustomDBEdit::DoEnter() {
-    focused_ = true;
+    d->focused = true;
     TOvCustomMaskEdit::DoEnter();
     if (AutoSelect() && QApplication::mouseButtons() == Qt::NoButton) selectAll();
     update();
 }
 
 bool TOvCustomDBEdit::DoExit() {
-    if (textModified_) {
+    if (d->textModified) {
         try {
             CommitText();
         } catch (const std::exception& error) {
@@ -513,10 +495,10 @@ bool TOvCustomDBEdit::DoExit() {
             return false;
         }
     }
-    focused_ = false;
+    d->focused = false;
     RefreshFromLink();
     update();
-    for (const auto& pair : buttonControls_)
+    for (const auto& pair : d->buttonControls)
         if (pair.control->isDown()) pair.control->setDown(false);
     try {
         ValidateEdit();
@@ -565,10 +547,10 @@ void TOvCustomDBEdit::DBEditKeyPress(QKeyEvent* event) {
         return;
     }
     const bool pasteOrCut = mods == Qt::ControlModifier && (event->key() == Qt::Key_V || event->key() == Qt::Key_X);
-    if ((deleting || typed || pasteOrCut || event->key() == Qt::Key_Backspace) && !isReadOnly()) link_.Edit();
+    if ((deleting || typed || pasteOrCut || event->key() == Qt::Key_Backspace) && !isReadOnly()) d->link.Edit();
     if (event->key() == Qt::Key_Escape) {
         // Escape belongs to the dialog unless there is a change to take back.
-        if (!textModified_) {
+        if (!d->textModified) {
             event->ignore();
             return;
         }
@@ -618,51 +600,51 @@ void TOvCustomDBEdit::ButtonClicked(int index) {
     } else if (buttons[index]->_OnClick) {
         buttons[index]->_OnClick(buttons[index], handled);
     }
-    if (!handled && dropDownOpen_ && !mouseOpenedDropDown_) CloseDropDown();
-    mouseOpenedDropDown_ = false;
+    if (!handled && d->dropDownOpen && !d->mouseOpenedDropDown) CloseDropDown();
+    d->mouseOpenedDropDown = false;
 }
 
 // ---- layout and painting ----
 
 void TOvCustomDBEdit::UpdateLayout() {
-    if (!editButton_) return;
+    if (!d->editButton) return;
     layoutButtons();
 
     const QRect client = contentsRect();
     // Image strip at the left edge.
-    const bool showImage = editImage_->Visible() && !editImage_->Images().isEmpty();
-    imageWidth_ = 0;
+    const bool showImage = d->editImage->Visible() && !d->editImage->Images().isEmpty();
+    d->imageWidth = 0;
     if (showImage) {
-        const auto& images = editImage_->Images();
-        imageWidth_ = (editImage_->Width() > 0 ? editImage_->Width() : images.front().width()) + 4;
-        if (!imageControl_) {
-            imageControl_ = new QLabel(this);
-            imageControl_->setAlignment(Qt::AlignCenter);
-            imageControl_->setCursor(Qt::ArrowCursor);
-            imageControl_->installEventFilter(this);
+        const auto& images = d->editImage->Images();
+        d->imageWidth = (d->editImage->Width() > 0 ? d->editImage->Width() : images.front().width()) + 4;
+        if (!d->imageControl) {
+            d->imageControl = new QLabel(this);
+            d->imageControl->setAlignment(Qt::AlignCenter);
+            d->imageControl->setCursor(Qt::ArrowCursor);
+            d->imageControl->installEventFilter(this);
         }
-        const int index = editImage_->ImageIndex();
-        imageControl_->setPixmap(index >= 0 && index < images.size() ? images[index] : QPixmap());
-        imageControl_->setGeometry(client.left() + 2, client.top() + 1, imageWidth_ - 4, client.height() - 2);
-        imageControl_->show();
-    } else if (imageControl_) {
-        imageControl_->hide();
+        const int index = d->editImage->ImageIndex();
+        d->imageControl->setPixmap(index >= 0 && index < images.size() ? images[index] : QPixmap());
+        d->imageControl->setGeometry(client.left() + 2, client.top() + 1, d->imageWidth - 4, client.height() - 2);
+        d->imageControl->show();
+    } else if (d->imageControl) {
+        d->imageControl->hide();
     }
 
-    layoutLabel(befLabel_, true);
-    layoutLabel(aftLabel_, false);
-    setTextMargins(imageWidth_ + befLabelWidth_, 0, buttonsWidth_ + aftLabelWidth_, 0);
+    layoutLabel(d->befLabel, true);
+    layoutLabel(d->aftLabel, false);
+    setTextMargins(d->imageWidth + d->befLabelWidth, 0, d->buttonsWidth + d->aftLabelWidth, 0);
 }
 
 void TOvCustomDBEdit::layoutButtons() {
     const auto buttons = allButtons();
-    while (buttonControls_.size() > static_cast<std::size_t>(buttons.size())) {
-        delete buttonControls_.back().control;
-        delete buttonControls_.back().separator;
-        buttonControls_.pop_back();
+    while (d->buttonControls.size() > static_cast<std::size_t>(buttons.size())) {
+        delete d->buttonControls.back().control;
+        delete d->buttonControls.back().separator;
+        d->buttonControls.pop_back();
     }
-    while (buttonControls_.size() < static_cast<std::size_t>(buttons.size())) {
-        const int index = static_cast<int>(buttonControls_.size());
+    while (d->buttonControls.size() < static_cast<std::size_t>(buttons.size())) {
+        const int index = static_cast<int>(d->buttonControls.size());
         auto* control = new TEditButtonControl(this);
         control->setObjectName(index == 0 ? QStringLiteral("EditButton") : QStringLiteral("EditButton%1").arg(index));
         control->setCursor(Qt::ArrowCursor);
@@ -670,7 +652,7 @@ void TOvCustomDBEdit::layoutButtons() {
         connect(control, &QAbstractButton::clicked, this, [this, index] { ButtonClicked(index); });
         auto* separator = new QFrame(this);
         separator->setAutoFillBackground(true);
-        buttonControls_.push_back({control, separator});
+        d->buttonControls.push_back({control, separator});
     }
 
     const QRect client = contentsRect();
@@ -682,7 +664,7 @@ void TOvCustomDBEdit::layoutButtons() {
     for (int i = 0; i < buttons.size(); ++i) {
         TEditButton* button = buttons[i];
         if (!button->_Visible()) continue;
-        const int w = button->_Width() > 0 ? button->_Width() : (flat_ ? flatButtonWidth : scrollBarWidth);
+        const int w = button->_Width() > 0 ? button->_Width() : (d->flat ? flatButtonWidth : scrollBarWidth);
         widths[static_cast<std::size_t>(i)] = w;
         const int h = std::lround(w * 1.5) < clientHeight ? w : clientHeight;
         commonHeight = std::min(commonHeight, h);
@@ -692,10 +674,10 @@ void TOvCustomDBEdit::layoutButtons() {
     const QColor separatorColour = borderActive() ? palette().color(QPalette::Button) : toQColor(Color());
     for (int i = static_cast<int>(buttons.size()) - 1; i >= 0; --i) {
         TEditButton* button = buttons[i];
-        auto& pair = buttonControls_[static_cast<std::size_t>(i)];
+        auto& pair = d->buttonControls[static_cast<std::size_t>(i)];
         TEditButtonControl* control = pair.control;
         control->setVisible(button->_Visible());
-        pair.separator->setVisible(button->_Visible() && flat_);
+        pair.separator->setVisible(button->_Visible() && d->flat);
         if (!button->_Visible()) continue;
         const int w = widths[static_cast<std::size_t>(i)];
         control->setEnabled(button->_Enable() && CanUseButton());
@@ -704,7 +686,7 @@ void TOvCustomDBEdit::layoutButtons() {
                           button->_NumGlyphs());
         control->setCursor(button->_Cursor() == 0 ? Qt::ArrowCursor : static_cast<Qt::CursorShape>(button->_Cursor()));
         control->setToolTip(button->_Hint());
-        control->setFlat(flat_);
+        control->setFlat(d->flat);
         x -= w;
         control->setGeometry(x, client.top(), w, commonHeight);
         x -= 1;
@@ -713,13 +695,13 @@ void TOvCustomDBEdit::layoutButtons() {
         pair.separator->setPalette(pal);
         pair.separator->setGeometry(x, client.top(), 1, client.height());
     }
-    buttonsWidth_ = client.right() + 1 - x;
-    if (buttonsWidth_ == 1) buttonsWidth_ = 0;
-    buttonHeight_ = commonHeight;
+    d->buttonsWidth = client.right() + 1 - x;
+    if (d->buttonsWidth == 1) d->buttonsWidth = 0;
+    d->buttonHeight = commonHeight;
 }
 
 void TOvCustomDBEdit::layoutLabel(TEditLabel* label, bool before) {
-    int& width = before ? befLabelWidth_ : aftLabelWidth_;
+    int& width = before ? d->befLabelWidth : d->aftLabelWidth;
     if (!label->Visible()) {
         delete label->control_.data();
         width = 0;
@@ -749,12 +731,12 @@ void TOvCustomDBEdit::layoutLabel(TEditLabel* label, bool before) {
     else if (label->Width() > 0) width = label->Width() + 4;
     else width = label->Text().isEmpty() ? 0 : QFontMetrics(label->Font()).horizontalAdvance(label->Text()) + 4;
 
-    const int left = before ? client.left() + imageWidth_ : client.right() + 1 - buttonsWidth_ - width;
+    const int left = before ? client.left() + d->imageWidth : client.right() + 1 - d->buttonsWidth - width;
     control->setGeometry(left, client.top(), width, client.height());
     control->show();
 }
 
-bool TOvCustomDBEdit::borderActive() const { return hasFocus() || mouseAbove_ || alwaysShowBorder_; }
+bool TOvCustomDBEdit::borderActive() const { return hasFocus() || d->mouseAbove || d->alwaysShowBorder; }
 
 void TOvCustomDBEdit::resizeEvent(QResizeEvent* event) {
     TOvCustomMaskEdit::resizeEvent(event);
@@ -769,19 +751,19 @@ void TOvCustomDBEdit::changeEvent(QEvent* event) {
 
 void TOvCustomDBEdit::enterEvent(QEnterEvent* event) {
     TOvCustomMaskEdit::enterEvent(event);
-    mouseAbove_ = true;
-    if (flat_) update();
+    d->mouseAbove = true;
+    if (d->flat) update();
 }
 
 void TOvCustomDBEdit::leaveEvent(QEvent* event) {
     TOvCustomMaskEdit::leaveEvent(event);
-    mouseAbove_ = false;
-    if (flat_) update();
+    d->mouseAbove = false;
+    if (d->flat) update();
 }
 
 void TOvCustomDBEdit::paintEvent(QPaintEvent* event) {
     TOvCustomMaskEdit::paintEvent(event);
-    if (!flat_ || borderActive()) return;
+    if (!d->flat || borderActive()) return;
     // An inactive flat edit shows a plain frame in the button face colour.
     QPainter painter(this);
     const int frame = std::max(1, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this));
@@ -795,8 +777,8 @@ void TOvCustomDBEdit::paintEvent(QPaintEvent* event) {
 }
 
 bool TOvCustomDBEdit::eventFilter(QObject* watched, QEvent* event) {
-    const bool isLabel = (befLabel_->control_ && watched == befLabel_->control_) ||
-                         (aftLabel_->control_ && watched == aftLabel_->control_);
+    const bool isLabel = (d->befLabel->control_ && watched == d->befLabel->control_) ||
+                         (d->aftLabel->control_ && watched == d->aftLabel->control_);
     switch (event->type()) {
         case QEvent::MouseButtonPress: return true;  // never reaches the edit window
         case QEvent::MouseButtonRelease:

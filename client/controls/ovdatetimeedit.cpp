@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -63,9 +64,10 @@ void TOvCustomDBDateTimeEdit::set_DateKind(TDateStyle style) {
 
 void TOvCustomDBDateTimeEdit::RefreshMask() {
     const QString kept = MaskedText();
-    guarded_ = true;
-    setEditMask(kind_ == dtkDate ? cl::DateStyleMask(style_) : cl::TimeMask());
-    guarded_ = false;
+    {
+        const QScopedValueRollback guard(guarded_, true);
+        setEditMask(kind_ == dtkDate ? cl::DateStyleMask(style_) : cl::TimeMask());
+    }
     ShowText(kept.trimmed().isEmpty() ? QString() : kept);
 }
 
@@ -87,9 +89,8 @@ void TOvCustomDBDateTimeEdit::reparse() {
 }
 
 void TOvCustomDBDateTimeEdit::showGuarded(const QString& text) {
-    guarded_ = true;
+    const QScopedValueRollback guard(guarded_, true);
     TOvCustomDBEdit::ShowText(text);
-    guarded_ = false;
 }
 
 Variant TOvCustomDBDateTimeEdit::ReadValue() {
@@ -166,7 +167,7 @@ void TOvCustomDBDateTimeEdit::RefreshFromLink() {
 void TOvCustomDBDateTimeEdit::ValidateEdit() {
     TOvCustomDBEdit::ValidateEdit();
     if (validating_) return;
-    validating_ = true;
+    const QScopedValueRollback validating(validating_, true);
     const auto value = readText(true);
     if (!value) {
         showGuarded(QString());
@@ -174,7 +175,6 @@ void TOvCustomDBDateTimeEdit::ValidateEdit() {
     } else {
         ShowValue(Variant(*value));
     }
-    validating_ = false;
 }
 
 bool TOvCustomDBDateTimeEdit::DoExit() {

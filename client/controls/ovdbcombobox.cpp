@@ -90,7 +90,7 @@ void TOvCustomDBComboBox::recount() {
         ShowText(QString());
     }
     // In key mode the text is chosen, never typed.
-    setReadOnly(keyMode_);
+    SetReadOnly(keyMode_);
 }
 
 Variant TOvCustomDBComboBox::ReadValue() {
@@ -291,7 +291,7 @@ void TOvCustomDBComboBox::keyPressEvent(QKeyEvent* event) {
         DBEditKeyPress(event);
         return;
     }
-    setReadOnly(false);
+    SetReadOnly(false);
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier && !listOpen_ && editable()) {
         moveBy(key == Qt::Key_Up ? -1 : 1);
         event->accept();

@@ -45,7 +45,7 @@ TOvEdit::TOvEdit(QWidget* parent) : TOvCustomDBEdit(parent) {}
 
 void TOvEdit::set_FmtStr(TFmtType type) {
     fmtStr_ = type;
-    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SetAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 bool TOvEdit::Accepts(TFmtType type, QChar character) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 #include "client/controls/popupcalc.h"
@@ -23,7 +24,7 @@ TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(pa
     EditButton()->set_GlyphKind(TGlyphKind::gkCalc);
     EditButton()->set_Width(18);
     _AftLabel()->setVisible(true);
-    setMaxLength(0);
+    SetMaxLength(0);
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!guarded_ && !ShowingText()) textEdited();
     });
@@ -57,9 +58,8 @@ double TOvCustomDBFloatEdit::Limited(double value) const { return cl::ApplyLimit
 Variant TOvCustomDBFloatEdit::ReadValue() { return number_; }
 
 void TOvCustomDBFloatEdit::showGuarded(const QString& text) {
-    guarded_ = true;
+    const QScopedValueRollback guard(guarded_, true);
     TOvCustomDBEdit::ShowText(text);
-    guarded_ = false;
 }
 
 Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
@@ -163,9 +163,10 @@ void TOvCustomDBFloatEdit::Step(bool up) {
 
 void TOvCustomDBFloatEdit::paste() {
     const QString before = text();
-    guarded_ = true;
-    QLineEdit::paste();
-    guarded_ = false;
+    {
+        const QScopedValueRollback guard(guarded_, true);
+        QLineEdit::paste();
+    }
     try {
         number_ = readNumber(text());
         if (hasFocus()) GroupText(text());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QListWidget>
 #include <QWheelEvent>
 
@@ -68,9 +69,8 @@ void TOvCustomGlossaryEdit::set_NewButtonHelpStr(const QString& hint) { _EditBut
 Variant TOvCustomGlossaryEdit::ReadValue() { return value_; }
 
 void TOvCustomGlossaryEdit::showGuarded(const QString& text) {
-    guarded_ = true;
+    const QScopedValueRollback guard(guarded_, true);
     TOvCustomDBEdit::ShowText(text);
-    guarded_ = false;
 }
 
 void TOvCustomGlossaryEdit::ShowValue(const Variant& value) {

@@ -144,7 +144,7 @@ TEST_F(ControlsTest, NavigationKeysMoveBetweenFields) {
                 edits[i]->move(100, 10 + 40 * i);
             }
             TOvCustomEdit* e2 = edits[1];
-            e2->setMaxLength(c.maxLength);
+            e2->SetMaxLength(c.maxLength);
             e2->set_MustFull(c.mustFull);
             e2->set_FullCtl(c.fullCtl);
             e2->set_BackCtl(c.backCtl);
@@ -188,7 +188,7 @@ TEST_F(ControlsTest, TypingIntoAFullEditMovesOnWithThatKeystroke) {
         auto* e3 = new TOvEdit(form.get());
         e3->setObjectName("e3");
         e3->move(0, 40);
-        e2->setMaxLength(c.maxLength);
+        e2->SetMaxLength(c.maxLength);
         e2->set_FullCtl(true);
         showForm();
         e2->setFocus();
@@ -203,7 +203,7 @@ TEST_F(ControlsTest, TypingIntoAFullEditMovesOnWithThatKeystroke) {
     auto* edit = new TOvEdit(form.get());
     edit->setObjectName("e2");
     new TOvEdit(form.get());
-    edit->setMaxLength(2);
+    edit->SetMaxLength(2);
     showForm();
     edit->setFocus();
     type("中");
@@ -218,8 +218,8 @@ TEST_F(ControlsTest, MustFullEditRefusesToBeLeftShort) {
     e3->setObjectName("e3");
     e3->move(0, 40);
     e3->set_MustFull(true);  // never entered meanwhile, so never checked
-    e3->setMaxLength(4);
-    e2->setMaxLength(8);
+    e3->SetMaxLength(4);
+    e2->SetMaxLength(8);
     e2->set_MustFull(true);
     e2->setText("abcde");
     showForm();

@@ -54,7 +54,7 @@ TEST_F(ControlsTest, FmtStrFiltersTypedCharacters) {
 
 TEST_F(ControlsTest, SettingFmtStrLeftJustifies) {
     auto* edit = new TOvEdit(form.get());
-    edit->setAlignment(Qt::AlignRight);
+    edit->SetAlignment(Qt::AlignRight);
     edit->set_FmtStr(TFmtType::etDigital);
     EXPECT_TRUE(edit->alignment() & Qt::AlignLeft);
 }
