@@ -130,18 +130,53 @@ TEST_F(NumberEditTest, SteppingWithKeysAndWheel) {
 }
 
 TEST_F(NumberEditTest, PasteThatIsNoNumberRollsBack) {
-    auto* edit = makeForm();
-    type("12");
-    QApplication::clipboard()->setText("x9");
-    key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit->text(), "12");
-    EXPECT_EQ(edit->selectedText(), "12");
-    EXPECT_TRUE(shown().empty());
-    QApplication::clipboard()->setText("3456");
-    key(Qt::Key_End);
-    key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit->text(), "123,456");
-    EXPECT_EQ(edit->GetValue().toDouble(), 123456);
+    struct Case {
+        const char* behaviour;
+        QString clipboard, text;
+        double number;
+        bool selectedAll;
+    };
+    const Case cases[] = {
+        {"letters roll back", "x9", "12", 12, true},
+        {"digits join and group", "3456", "123,456", 123456, false},
+        {"grouped digits are read", "1,000", "121,000", 121000, false},
+        {"a second decimal separator rolls back", "1.2.3", "12", 12, true},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm<FloatEdit>();
+        type("12");
+        QApplication::clipboard()->setText(c.clipboard);
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), c.text) << c.behaviour;
+        EXPECT_EQ(edit->GetValue().toDouble(), c.number) << c.behaviour;
+        EXPECT_EQ(edit->selectedText() == edit->text(), c.selectedAll) << c.behaviour;
+        EXPECT_TRUE(shown().empty()) << c.behaviour;  // a refused paste shows no message
+        EXPECT_EQ(focused(), "edt_count") << c.behaviour;
+    }
+}
+
+TEST_F(NumberEditTest, DisplayTextWithoutTheFocus) {
+    auto* edit = makeForm<FloatEdit>();
+    key(Qt::Key_Tab);
+    edit->SetValue(Variant(1234.5));
+    EXPECT_EQ(edit->text(), "1234.5");  // the general float text
+    edit->setCurrency(true);
+    edit->SetValue(Variant(99.0));
+    edit->SetValue(Variant(1234.5));
+    EXPECT_EQ(edit->text(), "￥1,234.50");
+    edit->set_DisplayFormat("#,##0.000");
+    EXPECT_EQ(edit->text(), "1,234.500");
+}
+
+TEST_F(NumberEditTest, EqualFloatsFireNoEvent) {
+    auto* edit = makeForm<FloatEdit>();
+    std::vector<Variant> events;
+    edit->_OnValueChanged = [&](QObject*, const Variant& v) { events.push_back(v); };
+    edit->SetValue(Variant(2.5));
+    edit->SetValue(Variant(2.5));
+    EXPECT_EQ(events.size(), 1u);
+    edit->SetValue(Variant(3.5));
+    EXPECT_EQ(events.size(), 1u);  // same kind, not integer or text: the stored value stays
 }
 
 TEST_F(NumberEditTest, DeletingToNoNumberWhileTypingShowsTheError) {
