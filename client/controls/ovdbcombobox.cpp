@@ -22,7 +22,8 @@ void TOvDBComboBoxStrings::AddItem(const QString& caption, const Variant& key) {
     const QString display = caption + QLatin1Char('-') + keyText;
     for (const auto& entry : entries_)
         if (entry.display == display) return;
-    entries_.push_back({display, caption.left(50), keyText.left(255)});
+    // The kept caption and key are cut by their size in GBK bytes, never inside a character.
+    entries_.push_back({display, orvex::client::gbkPrefix(caption, 50), orvex::client::gbkPrefix(keyText, 255)});
     if (onChanged) onChanged();
 }
 

@@ -15,8 +15,8 @@ class QListWidget;
 // (published as the system-code combo TOvSysCode) and the data-dictionary combo TOvDataDit with
 // its new-value button. Main thread only.
 
-// The items of a choice combo: each shown as caption + "-" + key, with the caption (at most 50
-// characters) and the key's text (at most 255) kept beside it. A display text is held once.
+// The items of a choice combo: each shown as caption + "-" + key, with the caption (at most 50 GBK
+// bytes) and the key's text (at most 255) kept beside it. A display text is held once.
 class TOvDBComboBoxStrings {
 public:
     struct Entry {

@@ -39,9 +39,11 @@ bool TOvCustomGlossaryEdit::AddItem(const QString& text, const QString& state) {
     const QString word = cl::trimmed(text);
     for (const QString& held : words_)
         if (cl::trimmed(held) == word) return false;
+    // The state text keeps at most 8 GBK bytes, cut at a character's boundary.
+    const QString kept = cl::gbkPrefix(state, 8);
     words_.push_back(text);
-    states_.push_back(state.left(8));
-    PickList()->AddItem(text, state.left(8));
+    states_.push_back(kept);
+    PickList()->AddItem(text, kept);
     if (isEnabled() && !isReadOnly()) {
         SetValue(PickList()->TGlossary::GetValue());
         if (hasFocus()) selectAll();

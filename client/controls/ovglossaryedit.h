@@ -17,7 +17,7 @@ class TOvCustomGlossaryEdit : public TOvCustomDBEdit {
 public:
     explicit TOvCustomGlossaryEdit(QWidget* parent = nullptr);
 
-    // Adds a word with its state text (cut to 8 characters) unless the word list holds it already
+    // Adds a word with its state text (cut to 8 GBK bytes) unless the word list holds it already
     // (compared without surrounding blanks); returns false then. An editable entry then shows the
     // pick list's checked words.
     bool AddItem(const QString& text, const QString& state);

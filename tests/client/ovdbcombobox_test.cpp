@@ -61,6 +61,51 @@ TEST_F(ChoiceTest, ItemsShowCaptionAndKeyAndSetValueChoosesByKey) {
     EXPECT_TRUE(combo->GetValue().isEmpty());
 }
 
+TEST_F(ChoiceTest, CaptionAndKeyAreCutByGbkBytes) {
+    auto* combo = makeForm();
+    const QString caption = QString(24, QChar(u'字')) + QStringLiteral("ab字");  // 48 + 2 + 2 bytes
+    combo->_Items().AddItem(caption, Variant(std::string(300, 'k')));
+    EXPECT_EQ(combo->_Items().Item(0).caption, QString(24, QChar(u'字')) + QStringLiteral("ab"));
+    EXPECT_EQ(combo->_Items().Item(0).key.size(), 255);
+    EXPECT_EQ(combo->_Items().Item(0).display, caption + "-" + QString(300, QLatin1Char('k')));
+}
+
+TEST_F(ChoiceTest, KeyModeChoosesByTheKeyList) {
+    auto* combo = makeForm();
+    combo->KeyItems() << "Y" << "N";
+    combo->_Items().AddItem("1", Variant("是"));
+    combo->_Items().AddItem("0", Variant("否"));
+    ASSERT_TRUE(combo->KeyMode());
+    EXPECT_TRUE(combo->ReadOnly());  // the text is chosen, never typed
+    combo->SetValue(Variant("n"));
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->text(), "0-否");
+    EXPECT_EQ(combo->GetValue().toText(), "N");
+    showForm();
+    combo->setFocus();
+    key(Qt::Key_Delete);  // unbound: Delete empties the value
+    EXPECT_TRUE(combo->GetValue().isEmpty());
+    QTest::mouseClick(combo, Qt::LeftButton);  // a click opens the list
+    EXPECT_TRUE(combo->ListOpen());
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(combo->GetValue().toText(), "Y");
+}
+
+TEST(DropDownBox, AssignCopiesAllButAutoDrop) {
+    TOvDropDownBox source;
+    source._Align = daCenter;
+    source._AutoDrop = false;
+    source._Rows = 3;
+    source._Width = -1;
+    TOvDropDownBox target;
+    target.Assign(source);
+    EXPECT_EQ(target._Align, daCenter);
+    EXPECT_EQ(target._Rows, 3);
+    EXPECT_EQ(target._Width, -1);
+    EXPECT_TRUE(target._AutoDrop);
+}
+
 TEST_F(ChoiceTest, UnsupportedValueKindsReachTheCaller) {
     auto* combo = makeForm();
     for (const Variant& value : {Variant(2.5), Variant(true), Variant(orvex::formats::encodeDate(2005, 1, 1))}) {

@@ -95,8 +95,8 @@ TEST_F(GlossaryTest, AddItemKeepsOneWordAndShowsTheChecked) {
     EXPECT_FALSE(edit->AddItem("学习 ", "选中"));
     EXPECT_EQ(edit->Words().size(), 1);
     EXPECT_EQ(edit->text(), "学习");
-    EXPECT_TRUE(edit->AddItem("读书", "长长长长长长长长长长"));
-    EXPECT_EQ(edit->WordState(1), "长长长长长长长长");
+    EXPECT_TRUE(edit->AddItem("读书", "长长长长a长"));  // 8 GBK bytes end inside the fifth character
+    EXPECT_EQ(edit->WordState(1), "长长长长");
     EXPECT_EQ(edit->GetValue().toText(), "学习");
     edit->ClearItems();
     EXPECT_EQ(edit->text(), "");
