@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
@@ -113,6 +116,7 @@ void TOvCustomEComboBox::set_EditFocusColor(TColor color) {
 void TOvCustomEComboBox::set_Flat(bool flat) {
     flat_ = flat;
     setFrame(!flat);
+    placeEditPart();
     update();
 }
 
@@ -196,7 +200,88 @@ void TOvCustomEComboBox::changed() {
 
 void TOvCustomEComboBox::showPopup() {
     droppedIndex_ = currentIndex();
+    dropped_ = true;
     QComboBox::showPopup();
+    update();
+}
+
+void TOvCustomEComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    dropped_ = false;
+    update();
+}
+
+bool TOvCustomEComboBox::_SolidBorder() const {
+    return dropped_ || hasFocus() || (lineEdit() && lineEdit()->hasFocus()) || (hot_ && isEnabled());
+}
+
+void TOvCustomEComboBox::enterEvent(QEnterEvent* event) {
+    QComboBox::enterEvent(event);
+    hot_ = isEnabled();
+    if (flat_) update();
+}
+
+void TOvCustomEComboBox::leaveEvent(QEvent* event) {
+    QComboBox::leaveEvent(event);
+    hot_ = false;
+    if (flat_) update();
+}
+
+void TOvCustomEComboBox::placeEditPart() {
+    // The flat look leaves room for its narrow drop button at the right.
+    if (!flat_ || !lineEdit()) return;
+    const int height = defaultHeight_ ? this->height() - 6 : QFontMetrics(font()).height() - 2;
+    lineEdit()->setGeometry(3, (this->height() - height) / 2, width() - 19, height);
+}
+
+void TOvCustomEComboBox::paintEvent(QPaintEvent* event) {
+    if (!flat_ || style_ == csSimple) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect r = rect();
+    const QColor face = palette().color(QPalette::Button);
+    const QColor window = toQColor(clWindow);
+    const bool solid = _SolidBorder();
+    painter.fillRect(r, palette().color(QPalette::Base));
+    // Outer frame: a sunken edge when active, the button face when not; inside it a window frame.
+    if (solid) {
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    } else {
+        painter.setPen(face);
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    painter.setPen(face);
+    painter.drawRect(r.adjusted(1, 1, -2, -2));
+    painter.setPen(window);
+    painter.drawRect(r.adjusted(2, 2, -3, -3));
+    // The drop button: an 11-pixel strip 2 pixels in from the right, 1 from top and bottom.
+    const QRect button(r.right() - 2 - 11 + 1, r.top() + 1, 11, r.height() - 2);
+    painter.fillRect(button, dropped_ ? window : face);
+    painter.setPen(solid ? palette().color(QPalette::Shadow) : window);
+    painter.drawRect(button.adjusted(0, 0, -1, -1));
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = button.adjusted(2, 2, -2, -2);
+    if (!isEnabled()) arrow.state &= ~QStyle::State_Enabled;
+    if (dropped_) arrow.rect.translate(1, 1);
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
+    if (!isEditable()) {
+        const QRect textArea = r.adjusted(4, 2, -(button.width() + 5), -2);
+        if (hasFocus() && !dropped_) {
+            painter.fillRect(textArea, palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(QPalette::HighlightedText));
+        } else {
+            painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        }
+        painter.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());
+    }
 }
 
 void TOvCustomEComboBox::setVisible(bool visible) {
@@ -214,6 +299,8 @@ void TOvCustomEComboBox::DoExit() { setBackground(savedColor_); }
 
 void TOvCustomEComboBox::focusInEvent(QFocusEvent* event) {
     QComboBox::focusInEvent(event);
+    placeEditPart();
+    if (flat_) update();
     if (entered_) return;
     entered_ = true;
     DoEnter();
@@ -221,6 +308,7 @@ void TOvCustomEComboBox::focusInEvent(QFocusEvent* event) {
 
 void TOvCustomEComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
+    if (flat_) update();
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
     if (!entered_) return;
     entered_ = false;
@@ -284,6 +372,7 @@ void TOvCustomEComboBox::moveEvent(QMoveEvent* event) {
 
 void TOvCustomEComboBox::resizeEvent(QResizeEvent* event) {
     QComboBox::resizeEvent(event);
+    placeEditPart();
     PlaceLabel();
 }
 
@@ -294,6 +383,9 @@ void TOvCustomEComboBox::changeEvent(QEvent* event) {
 
 bool TOvCustomEComboBox::event(QEvent* event) {
     const bool result = QComboBox::event(event);
+    // The combo lays its edit part out again on these; the flat look keeps its own place.
+    if (event->type() == QEvent::Show || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        placeEditPart();
     if (event->type() == QEvent::ParentChange && label_) {
         label_->setParent(parentWidget());
         if (parentWidget()) label_->setVisible(!isHidden());

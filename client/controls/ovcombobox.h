@@ -90,7 +90,11 @@ public:
 
     TValueChangedEvent _OnValueChanged;
 
+    // Whether the flat border is drawn solid now.
+    bool _SolidBorder() const;
+
     void showPopup() override;
+    void hidePopup() override;
     void setVisible(bool visible) override;
     void PlaceLabel();
 
@@ -103,6 +107,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     virtual void DoEnter();
     virtual void DoExit();
     void SelectNextField(bool forward);
@@ -112,6 +119,7 @@ protected:
 private:
     void changed();
     void applyDisabledLook();
+    void placeEditPart();
 
     TOvComboBoxStrings items_;
     TComboBoxStyle style_ = csDropDown;
@@ -131,6 +139,8 @@ private:
     TColor listColor_ = clWindow;
     int droppedIndex_ = -1;
     bool entered_ = false;
+    bool hot_ = false;
+    bool dropped_ = false;
 };
 
 // The combo the windows place.

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     auto* city = place<TOvMemoryEdit>(&form, "cbx_city", QStringLiteral("城市"), 90, 195);
     city->Items().Add(QStringLiteral("北京"));
     city->Items().Add(QStringLiteral("广州"));
+    city->set_Flat(true);
 
     auto* flag = place<TOvSysCode>(&form, "cbx_default", QStringLiteral("默认标志"), 90, 230);
     flag->_Items().AddItem(QStringLiteral("1"), orvex::Variant("是"));

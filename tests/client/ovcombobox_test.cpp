@@ -198,3 +198,16 @@ TEST_F(ControlsTest, MemoValueRuleAndCheck) {
     key(Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(focused(), "edt_next");
 }
+
+TEST_F(ControlsTest, FlatComboDrawsItsBorderSolidOnlyWhileActive) {
+    auto* combo = addField<TOvComboBox>(form.get(), "cbx_kind", "类别", 0);
+    auto* next = addField<TOvEdit>(form.get(), "edt_next", "下一项", 40);
+    combo->set_Flat(true);
+    showForm();
+    next->setFocus();
+    EXPECT_FALSE(combo->_SolidBorder());
+    combo->setFocus();
+    EXPECT_TRUE(combo->_SolidBorder());
+    // The edit part leaves room for the narrow drop button.
+    EXPECT_EQ(combo->lineEdit()->geometry().right(), combo->width() - 19 + 2);
+}
