@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <QRegularExpression>
+
 #include "client/controls/controls_common.h"
 #include "platform/formats.h"
 
@@ -134,6 +136,57 @@ QString FormatNumber(double value, const QString& editFormat) {
     }
     text.replace(QLatin1Char('.'), decimalSeparator());
     return GroupNumberText(text, editFormat);
+}
+
+QString FormatFloatPicture(double value, const QString& displayFormat) {
+    // Sections split outside quotes.
+    QStringList sections{QString()};
+    QChar quote;
+    for (QChar c : displayFormat) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections.push_back(QString());
+            continue;
+        }
+        sections.back() += c;
+    }
+    QString section = sections[0];
+    bool sign = value < 0;
+    if (value < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+        section = sections[1];
+        sign = false;
+    } else if (value == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
+        section = sections[2];
+    }
+    const QString digits = EditFormatOf(section, 0);
+    // A section without placeholders shows only its text.
+    QString number = digits.isEmpty() ? QString() : FormatNumber(std::abs(value), digits);
+    if (sign && number.contains(QRegularExpression(QStringLiteral("[1-9]")))) number.prepend(QLatin1Char('-'));
+    // The literals before the first placeholder and after the last one stay where they are.
+    QString before, after;
+    bool seenDigits = false;
+    quote = QChar();
+    for (QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            else (seenDigits ? after : before) += c;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            continue;
+        }
+        if (QStringLiteral("0#,.").contains(c)) {
+            seenDigits = true;
+            after.clear();  // only what follows the last placeholder is a suffix
+            continue;
+        }
+        (seenDigits ? after : before) += c;
+    }
+    return before + number + after;
 }
 
 }  // namespace orvex::client

@@ -39,4 +39,9 @@ bool AcceptsNumberText(const QString& text, int decimals, const NumberLimits& li
 // The number written with the edit format's decimals and grouping.
 QString FormatNumber(double value, const QString& editFormat);
 
+// The number written with a display format: sections "positive;negative;zero" (a negative value
+// without its own section gets a minus sign), digit placeholders "0" and "#" with "," and ".",
+// and the other characters, quoted or not, copied around the number.
+QString FormatFloatPicture(double value, const QString& displayFormat);
+
 }  // namespace orvex::client

@@ -95,7 +95,7 @@ void TOvCustomDBFloatEdit::GroupText(const QString& text) {
 QString TOvCustomDBFloatEdit::DisplayText() const {
     if (number_.isEmpty() || number_.isNull()) return {};
     const double value = number_.toDouble();
-    if (!displayFormat_.isEmpty()) return cl::FormatNumber(value, cl::EditFormatOf(displayFormat_, decimals_));
+    if (!displayFormat_.isEmpty()) return cl::FormatFloatPicture(value, displayFormat_);
     if (currency_)
         return QStringLiteral("￥") + cl::FormatNumber(value, QStringLiteral(",0.") + QString(decimals_, QLatin1Char('0')));
     return QString::fromStdString(orvex::formats::formatFloat(value));

@@ -100,6 +100,24 @@ TEST(FloatText, AcceptedTexts) {
         EXPECT_EQ(cl::AcceptsNumberText(c.text, 2, {c.min, c.max}), c.accepted) << c.behaviour;
 }
 
+TEST(FloatText, FormattingWithADisplayFormat) {
+    struct Case {
+        double value;
+        QString format, expected;
+    };
+    const Case cases[] = {
+        {1234.5, "#,##0.00元", "1,234.50元"},
+        {1234.5, "￥#,##0.00", "￥1,234.50"},
+        {-1234.5, "#,##0.00", "-1,234.50"},
+        {-2, "0.00;(0.00)", "(2.00)"},
+        {0, "0.00;(0.00);\"无\"", "无"},
+        {3, "\"合计:\"0", "合计:3"},
+        {2.5, "0.##", "2.5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cl::FormatFloatPicture(c.value, c.format), c.expected) << c.format.toStdString();
+}
+
 TEST(FloatText, FormattingWithTheEditFormat) {
     EXPECT_EQ(cl::FormatNumber(1234567, ",#.00"), "1,234,567.00");
     EXPECT_EQ(cl::FormatNumber(2.5, "0.##"), "2.5");

@@ -164,8 +164,8 @@ TEST_F(NumberEditTest, DisplayTextWithoutTheFocus) {
     edit->SetValue(Variant(99.0));
     edit->SetValue(Variant(1234.5));
     EXPECT_EQ(edit->text(), "￥1,234.50");
-    edit->set_DisplayFormat("#,##0.000");
-    EXPECT_EQ(edit->text(), "1,234.500");
+    edit->set_DisplayFormat("#,##0.000元");
+    EXPECT_EQ(edit->text(), "1,234.500元");
 }
 
 TEST_F(NumberEditTest, EqualFloatsFireNoEvent) {
