@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
@@ -28,7 +29,30 @@ TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(pa
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!guarded_ && !ShowingText()) textEdited();
     });
+    // The press position tells the two halves of an up-down main button apart.
+    if (TEditButtonControl* control = ButtonControl(0)) control->installEventFilter(this);
     RefreshFromLink();
+}
+
+bool TOvCustomDBFloatEdit::eventFilter(QObject* watched, QEvent* event) {
+    TEditButtonControl* control = ButtonControl(0);
+    if (control && watched == control) {
+        if (event->type() == QEvent::MouseButtonPress)
+            pressedTopHalf_ = static_cast<QMouseEvent*>(event)->position().y() < control->height() / 2.0;
+        return false;
+    }
+    return TOvCustomDBEdit::eventFilter(watched, event);
+}
+
+void TOvCustomDBFloatEdit::ButtonMouseDown(int index) {
+    if (index != 0 || EditButton()->_Style() != TEditButtonStyle::ebsUpDown) {
+        TOvCustomDBEdit::ButtonMouseDown(index);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    bool autoRepeat = false, handled = false;
+    if (OnButtonDown) OnButtonDown(this, pressedTopHalf_, autoRepeat, handled);
+    if (!handled && isEnabled() && !isReadOnly()) Step(pressedTopHalf_);
 }
 
 void TOvCustomDBFloatEdit::set_MinValue(double value) {

@@ -50,6 +50,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool DoExit() override;
+    void ButtonMouseDown(int index) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Shows a text with grouping, keeping the caret's distance from the end.
     void GroupText(const QString& text);
     void showGuarded(const QString& text);
@@ -78,6 +80,7 @@ private:
     bool mustCorr_ = false;
     QPointer<TPopupCalc> calculator_;
     bool calcOpen_ = false;
+    bool pressedTopHalf_ = true;  // which half of an up-down main button was pressed last
 };
 
 // The whole-number entry: the numeric entry without decimals.

@@ -129,6 +129,21 @@ TEST_F(NumberEditTest, SteppingWithKeysAndWheel) {
     EXPECT_EQ(edit->GetValue().toDouble(), 3);  // stepping switched off
 }
 
+TEST_F(NumberEditTest, UpDownButtonHalvesStep) {
+    auto* edit = makeForm();
+    edit->EditButton()->set_Style(TEditButtonStyle::ebsUpDown);
+    edit->EditButton()->set_Visible(true);
+    edit->set_Increment(5);
+    TEditButtonControl* button = edit->ButtonControl(0);
+    const QPoint top(button->width() / 2, 2), bottom(button->width() / 2, button->height() - 3);
+    QTest::mouseClick(button, Qt::LeftButton, {}, top);
+    QTest::mouseClick(button, Qt::LeftButton, {}, top);
+    EXPECT_EQ(edit->GetValue().toDouble(), 10);
+    QTest::mouseClick(button, Qt::LeftButton, {}, bottom);
+    EXPECT_EQ(edit->GetValue().toDouble(), 5);
+    EXPECT_FALSE(edit->CalculatorOpen());
+}
+
 TEST_F(NumberEditTest, PasteThatIsNoNumberRollsBack) {
     struct Case {
         const char* behaviour;
