@@ -76,7 +76,7 @@ QString DateStyleMask(TDateStyle style) {
 QString TimeMask() { return QStringLiteral("!99:99:99;1; "); }
 
 int WidenYear(int year, int currentYear) {
-    if (year <= 0 || year >= 100) return year;
+    if (year < 0 || year >= 100) return year;
     const int first = currentYear - 60;
     int widened = first / 100 * 100 + year;
     if (widened < first) widened += 100;

@@ -39,7 +39,7 @@ std::optional<int> ReadTimeText(const QString& text, bool complete);
 QString FormatDateParts(const QString& format, const DateParts& date);
 QString FormatTimeSeconds(int seconds);
 
-// Widens a year below 100 into the hundred years that begin 60 years before the current year.
+// Widens a year below 100 (0 included) into the hundred years that begin 60 years before the current year.
 int WidenYear(int year, int currentYear);
 
 struct SteppedText {

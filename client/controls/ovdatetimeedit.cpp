@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -17,6 +18,15 @@ namespace cl = orvex::client;
 namespace {
 
 const char* const kInvalidDateTime = "输入的时间/日期无效";
+
+std::optional<int> timeOfDay(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*$"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const int h = match.captured(1).toInt(), m = match.captured(2).toInt(), s = match.captured(3).toInt();
+    if (h > 23 || m > 59 || s > 59) return std::nullopt;
+    return h * 3600 + m * 60 + s;
+}
 
 bool shortDateHoldsYear() {
     return QString::fromStdString(orvex::formats::shortDateFormat()).contains(QStringLiteral("YYY"), Qt::CaseInsensitive);
@@ -121,7 +131,10 @@ void TOvCustomDBDateTimeEdit::ShowValue(const Variant& value) {
     try {
         when = value.toDateTime();
     } catch (const orvex::VariantError&) {
-        throw EDBDateTimeError(kInvalidDateTime);
+        // A time of day alone ("8:30" or "08:30:00") is a date-time too, on day 0.
+        const auto time = value.isText() ? timeOfDay(QString::fromStdString(value.text())) : std::nullopt;
+        if (!time) throw EDBDateTimeError(kInvalidDateTime);
+        when = orvex::DateTime{*time / 86400.0};
     }
     if (kind_ == dtkDate) {
         cl::DateParts date;

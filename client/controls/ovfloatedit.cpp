@@ -1,9 +1,14 @@
 #include "client/controls/ovfloatedit.h"
 
 #include <cmath>
+#include <memory>
 
 #include <QApplication>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QWheelEvent>
@@ -270,6 +275,29 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
         return;
     }
     TOvCustomDBEdit::wheelEvent(event);
+}
+
+void TOvCustomDBFloatEdit::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(ContextMenu());
+    menu->exec(event->globalPos());
+}
+
+QMenu* TOvCustomDBFloatEdit::ContextMenu() {
+    // The menu's paste is checked like the keyboard's: a text that is no number is taken back.
+    QMenu* menu = createStandardContextMenu();
+    // The standard menu names its actions only by their texts; the paste entry shows the paste key.
+    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+        if (!action->text().endsWith(pasteKey)) continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] {
+            Link().Edit();
+            paste();
+            MarkTextModified();
+        });
+    }
+    return menu;
 }
 
 bool TOvCustomDBFloatEdit::DoExit() {

@@ -5,6 +5,7 @@
 #include "client/controls/float_text.h"
 #include "client/controls/ovcustomwincontrol.h"
 
+class QMenu;
 class TPopupCalc;
 
 // The numeric entry: takes only what can still become a number, groups thousands while the
@@ -37,6 +38,8 @@ public:
     // The calculator, created on demand.
     virtual TPopupCalc* Calculator();
     bool CalculatorOpen() const { return calcOpen_; }
+    // The edit's context menu, its paste checked as typing is; the caller owns it.
+    QMenu* ContextMenu();
 
 protected:
     Qt::Alignment FieldAlignment() const override;
@@ -49,6 +52,7 @@ protected:
     void PostText() override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool DoExit() override;
     void ButtonMouseDown(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -39,6 +39,7 @@ TEST(DateText, ReadingWithAndWithoutCompletion) {
         {"45 is 1945 in 2005", "YY-MM-DD", "45-01-01", false, "1945-01-01"},
         {"44 is 2044 in 2005", "YY-MM-DD", "44-01-01", false, "2044-01-01"},
         {"99 is 1999 in 2005", "YY-MM-DD", "99-12-31", false, "1999-12-31"},
+        {"00 is 2000 in 2005, not this year", "YY-MM-DD", "00-01-01", true, "2000-01-01"},
         {"a month style completes year and day", "MM", "07", true, "2005-07-15"},
         {"a day style completes year and month", "DD", "31", true, "2005-03-31"},
         {"year and month style", "YYYY-MM", "2006-02", true, "2006-02-15"},

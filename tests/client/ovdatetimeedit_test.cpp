@@ -116,6 +116,8 @@ TEST_F(DateEditTest, ArrowKeysStepThePartUnderTheCaret) {
     EXPECT_EQ(edit->MaskedText(), "2005-12-01");
 
     auto* time = makeForm(dtkTime);
+    time->SetValue(Variant("23:15"));
+    EXPECT_EQ(time->MaskedText(), "23:15:00");
     time->SetValue(Variant("2005-01-01 23:15:00"));
     time->setCursorPosition(0);
     key(Qt::Key_Up);

@@ -2,6 +2,7 @@
 // rollback, the typing error and the calculator drop-down.
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
@@ -168,6 +169,20 @@ TEST_F(NumberEditTest, PasteThatIsNoNumberRollsBack) {
         EXPECT_TRUE(shown().empty()) << c.behaviour;  // a refused paste shows no message
         EXPECT_EQ(focused(), "edt_count") << c.behaviour;
     }
+}
+
+TEST_F(NumberEditTest, ContextMenuPasteRollsBackToo) {
+    auto* edit = makeForm();
+    type("12");
+    QApplication::clipboard()->setText("abc");
+    std::unique_ptr<QMenu> menu(edit->ContextMenu());
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->objectName() == "edit-paste") paste = action;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(NumberEditTest, DisplayTextWithoutTheFocus) {
