@@ -1,0 +1,484 @@
+#include "client/reports/report_engine.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/formats.h"
+
+namespace {
+
+// A data set as a band runs over it: its records and the current one.
+struct Cursor {
+    QString name;
+    const orvex::RecordsetView* view = nullptr;
+    std::size_t count = 0;
+    std::size_t row = 0;
+    int line = 0;
+};
+
+// The rows a footer's aggregates run over: rows[from..] of the cursor.
+struct Scope {
+    Cursor* cursor = nullptr;
+    const std::vector<std::size_t>* rows = nullptr;
+    std::size_t from = 0;
+};
+
+enum SystemVariable {
+    svPage, svDate, svTime, svLine, svLineThrough, svColumn, svCurrent, svTotalPages, svValue, svOperator, svCompany,
+    svComment, svReportName, svAuthor, svVMajor, svVMinor, svRelease, svBuild, svReportDate, svLastChange,
+};
+
+// The system variables under their names and their designer names; the report's own follow.
+const std::pair<const char*, SystemVariable> kSystemVariables[] = {
+    {"VALUE", svValue},        {"PAGE#", svPage},         {"页#", svPage},
+    {"DATE", svDate},          {"日期", svDate},          {"TIME", svTime},
+    {"时间", svTime},          {"LINE#", svLine},         {"行#", svLine},
+    {"LINETHROUGH#", svLineThrough}, {"行 THROUGH#", svLineThrough}, {"COLUMN#", svColumn},
+    {"列#", svColumn},         {"CURRENT#", svCurrent},   {"当前行#", svCurrent},
+    {"TOTALPAGES", svTotalPages}, {"总页数", svTotalPages}, {"OPERATORNAME", svOperator},
+    {"操作员名称", svOperator}, {"COMPANY", svCompany},   {"公司名称", svCompany},
+    {"REPORTCOMMENT", svComment}, {"REPORTNAME", svReportName}, {"REPORTAUTOR", svAuthor},
+    {"VMAJOR", svVMajor},      {"VMINOR", svVMinor},      {"VRELEASE", svRelease},
+    {"VBUILD", svBuild},       {"REPORTDATE", svReportDate}, {"REPORTLASTCHANGE", svLastChange},
+};
+
+enum ResolvedKind { rkDictionary = 1, rkSystem = 2, rkBandField = 3 };
+
+class Preparer : public ExpressionContext {
+public:
+    Preparer(const ReportDocument& document, const ReportEnvironment& environment)
+        : doc_(document), env_(environment), now_(orvex::clock::now().days) {
+        for (const ReportVariable& variable : doc_.Variables) {
+            dictionaryNames_.push_back(variable.Name);
+            try {
+                dictionary_.push_back(parseExpression(variable.Expression));
+            } catch (const ExpressionError& e) {
+                throw ReportError(variable.Name, QString::fromStdString(e.what()));
+            }
+        }
+        for (const auto& [name, value] : env_.macroVariables) {
+            auto constant = std::make_unique<ExprNode>();
+            constant->constant = ReportValue::ofText(value);
+            dictionaryNames_.push_back(name);
+            dictionary_.push_back(std::move(constant));
+        }
+        for (const ReportPage& page : doc_.Pages)
+            for (const TOvSecView& band : page.Bands) {
+                compileBandExpression(band, band.Condition);
+                compileBandExpression(band, band.Filter);
+                for (const TOvMemoView& view : band.Views) {
+                    if (view.kind != ViewKind::Memo) continue;
+                    try {
+                        auto memo = std::make_unique<MemoTemplate>(view.Memo);
+                        needsTotal_ = needsTotal_ || memo->mentions(QStringLiteral("TOTALPAGES")) ||
+                                      memo->mentions(QStringLiteral("总页数"));
+                        templates_.emplace(&view, std::move(memo));
+                    } catch (const ExpressionError& e) {
+                        throw ReportError(view.Name, QString::fromStdString(e.what()));
+                    }
+                }
+            }
+    }
+
+    bool needsTotal() const { return needsTotal_; }
+
+    void run(PreparedReport& out, int totalPages) {
+        out_ = &out;
+        out.pages.clear();
+        totalPages_ = totalPages;
+        pageNo_ = 0;
+        lineThrough_ = 0;
+        for (const ReportPage& page : doc_.Pages) {
+            tpl_ = &page;
+            reprint_.clear();
+            masterCursor_ = nullptr;
+            masterRows_.clear();
+            newPage();
+            if (const TOvSecView* title = page.findBand(stReportTitle)) output(*title, nullptr, {});
+            runMaster();
+            if (const TOvSecView* summary = page.findBand(stReportSummary)) output(*summary, masterCursor_, masterScope(0));
+            endPage();
+        }
+    }
+
+    // ---- ExpressionContext ----
+
+    ReportValue name(const ExprNode& node) override {
+        if (env_.onGetValue) {
+            ReportValue value;
+            if (env_.onGetValue(node.name, value)) return value;
+        }
+        if (node.resolvedKind < 0) resolveName(node);
+        switch (node.resolvedKind) {
+            case rkDictionary: {
+                if (++depth_ > 32) throw ExpressionError("变量的定义循环引用: " + node.name.toStdString());
+                ReportValue value = dictionary_[static_cast<std::size_t>(node.resolvedIndex)]->evaluate(*this);
+                --depth_;
+                return value;
+            }
+            case rkSystem: return systemValue(static_cast<SystemVariable>(node.resolvedIndex));
+            default: return cellValue(node);
+        }
+    }
+
+    ReportValue field(const ExprNode& node) override {
+        if (node.resolvedKind < 0) {
+            Cursor* cursor = node.dataSet.isEmpty() ? bandCursor_ : cursorByName(node.dataSet);
+            if (!cursor) throw ExpressionError(QStringLiteral("数据集 \"%1\" 不存在").arg(node.dataSet).toStdString());
+            resolveField(node, cursor);
+            if (node.resolvedKind < 0)
+                throw ExpressionError(QStringLiteral("字段 \"%1\" 不存在").arg(node.name).toStdString());
+        }
+        return cellValue(node);
+    }
+
+    ReportValue aggregate(Aggregate kind, const ExprNode* argument) override {
+        Cursor* cursor = scope_.cursor;
+        double result = 0;
+        std::size_t count = 0;
+        if (cursor && scope_.rows) {
+            const std::size_t keep = cursor->row;
+            Cursor* keepBand = bandCursor_;
+            bandCursor_ = cursor;
+            for (std::size_t i = scope_.from; i < scope_.rows->size(); ++i) {
+                cursor->row = (*scope_.rows)[i];
+                if (!argument) {
+                    ++count;
+                    continue;
+                }
+                const double v = argument->evaluate(*this).toNumber();
+                if (count == 0) result = v;
+                else if (kind == Aggregate::Min) result = std::min(result, v);
+                else if (kind == Aggregate::Max) result = std::max(result, v);
+                else result += v;
+                ++count;
+            }
+            cursor->row = keep;
+            bandCursor_ = keepBand;
+        }
+        if (kind == Aggregate::Count) return ReportValue::ofNumber(static_cast<double>(count));
+        if (kind == Aggregate::Avg) return ReportValue::ofNumber(count ? result / static_cast<double>(count) : 0);
+        return ReportValue::ofNumber(result);
+    }
+
+private:
+    void compileBandExpression(const TOvSecView& band, const QString& text) {
+        if (text.trimmed().isEmpty() || bandExpressions_.count(&text)) return;
+        try {
+            bandExpressions_.emplace(&text, parseExpression(text));
+        } catch (const ExpressionError& e) {
+            throw ReportError(band.Name, QString::fromStdString(e.what()));
+        }
+    }
+
+    ReportValue bandExpression(const TOvSecView& band, const QString& text, Cursor* cursor) {
+        bandCursor_ = cursor;
+        try {
+            return bandExpressions_.at(&text)->evaluate(*this);
+        } catch (const ExpressionError& e) {
+            throw ReportError(band.Name, QString::fromStdString(e.what()));
+        }
+    }
+
+    void resolveName(const ExprNode& node) {
+        for (std::size_t i = 0; i < dictionaryNames_.size(); ++i)
+            if (dictionaryNames_[i].compare(node.name, Qt::CaseInsensitive) == 0) {
+                node.resolvedKind = rkDictionary;
+                node.resolvedIndex = static_cast<int>(i);
+                return;
+            }
+        const QString upper = node.name.toUpper();
+        for (const auto& [word, variable] : kSystemVariables)
+            if (upper == QString::fromUtf8(word)) {
+                node.resolvedKind = rkSystem;
+                node.resolvedIndex = variable;
+                return;
+            }
+        if (bandCursor_) resolveField(node, bandCursor_);
+        if (node.resolvedKind < 0)
+            throw ExpressionError(QStringLiteral("未知的变量或字段 \"%1\"").arg(node.name).toStdString());
+    }
+
+    static void resolveField(const ExprNode& node, Cursor* cursor) {
+        if (!cursor->view) return;
+        const int field = cursor->view->findField(node.name.toStdString());
+        if (field < 0) return;
+        const orvex::AdoType type = cursor->view->fields()[static_cast<std::size_t>(field)].type;
+        node.resolvedKind = rkBandField;
+        node.resolvedSource = cursor;
+        node.resolvedIndex = field;
+        node.resolvedText = orvex::isTextType(type);
+        node.resolvedBoolean = type == orvex::AdoType::adBoolean;
+    }
+
+    static ReportValue cellValue(const ExprNode& node) {
+        const auto* cursor = static_cast<const Cursor*>(node.resolvedSource);
+        if (cursor->row >= cursor->count) return ReportValue::ofVariant(orvex::Variant::null(), node.resolvedText, node.resolvedBoolean);
+        return ReportValue::ofVariant(cursor->view->cellAt(cursor->row, static_cast<std::size_t>(node.resolvedIndex)),
+                                      node.resolvedText, node.resolvedBoolean);
+    }
+
+    ReportValue systemValue(SystemVariable variable) const {
+        const ReportInfo& info = doc_.Info;
+        switch (variable) {
+            case svPage: return ReportValue::ofNumber(pageNo_);
+            case svDate: return ReportValue::ofDate(orvex::formats::dateOnly(orvex::DateTime{now_}).days);
+            case svTime: return ReportValue::ofText(QString::fromStdString(orvex::formats::isoTime(orvex::DateTime{now_})));
+            case svLine: return ReportValue::ofNumber(bandCursor_ ? bandCursor_->line : 0);
+            case svLineThrough: return ReportValue::ofNumber(lineThrough_);
+            case svColumn: return ReportValue::ofNumber(1);
+            case svCurrent: return ReportValue::ofNumber(bandCursor_ ? static_cast<double>(bandCursor_->row + 1) : 0);
+            case svTotalPages: return ReportValue::ofNumber(totalPages_);
+            case svValue: return ReportValue::ofText({});
+            case svOperator: return ReportValue::ofText(env_.operatorName);
+            case svCompany: return ReportValue::ofText(env_.company);
+            case svComment: return ReportValue::ofText(info.Comment);
+            case svReportName: return ReportValue::ofText(info.Name);
+            case svAuthor: return ReportValue::ofText(info.Author);
+            case svVMajor: return ReportValue::ofText(info.VMajor);
+            case svVMinor: return ReportValue::ofText(info.VMinor);
+            case svRelease: return ReportValue::ofText(info.VRelease);
+            case svBuild: return ReportValue::ofText(info.VBuild);
+            case svReportDate: return ReportValue::ofDate(info.Created.days);
+            case svLastChange: return ReportValue::ofDate(info.LastChange.days);
+        }
+        return {};
+    }
+
+    Cursor* cursorByName(const QString& name) {
+        for (Cursor& cursor : cursors_)
+            if (cursor.name == name) return &cursor;
+        Cursor cursor;
+        cursor.name = name;
+        if (const orvex::RecordsetView* view = env_.findDataSet ? env_.findDataSet(name) : nullptr) {
+            cursor.view = view;
+            cursor.count = view->recordCount();
+            cursor.row = view->recNo() > 0 ? view->recNo() - 1 : 0;
+        } else if (!name.isEmpty() && name[0] >= '1' && name[0] <= '9') {
+            int digits = 0;
+            while (digits < name.size() && name[digits].isDigit()) ++digits;
+            cursor.count = name.left(digits).toULongLong();
+        } else {
+            return nullptr;
+        }
+        cursors_.push_back(cursor);
+        return &cursors_.back();
+    }
+
+    Cursor* bandCursor(const TOvSecView& band) {
+        Cursor* cursor = cursorByName(band.DataSet);
+        if (!cursor) throw ReportError(band.Name, QStringLiteral("Missing %1").arg(band.DataSet));
+        cursor->count = cursor->view ? cursor->view->recordCount() : cursor->count;
+        cursor->line = 0;
+        return cursor;
+    }
+
+    Scope masterScope(std::size_t from) { return {masterCursor_, &masterRows_, from}; }
+
+    // ---- Pages and bands ----
+
+    double px(std::int32_t tenths) const { return pixelsOfTenthMm(tenths); }
+
+    void newPage() {
+        PreparedPage page;
+        page.size = QSizeF(px(tpl_->Width), px(tpl_->Height));
+        page.sizeMm = QSizeF(tpl_->Width / 10.0, tpl_->Height / 10.0);
+        page.landscape = tpl_->Landscape;
+        out_->pages.push_back(std::move(page));
+        ++pageNo_;
+        y_ = px(tpl_->MarginTop);
+        const TOvSecView* footer = tpl_->findBand(stPageFooter);
+        bottom_ = px(tpl_->Height - tpl_->MarginBottom) - (footer ? footer->Height : 0);
+        pageFrom_ = masterRows_.size();
+        if (const TOvSecView* header = tpl_->findBand(stPageHeader)) place(*header, masterCursor_, masterScope(pageFrom_));
+        for (const TOvSecView* band : reprint_) place(*band, masterCursor_, {});
+        fresh_ = true;
+    }
+
+    void endPage() {
+        const TOvSecView* footer = tpl_->findBand(stPageFooter);
+        if (!footer) return;
+        y_ = px(tpl_->Height - tpl_->MarginBottom) - footer->Height;
+        place(*footer, masterCursor_, masterScope(pageFrom_));
+    }
+
+    void output(const TOvSecView& band, Cursor* cursor, Scope scope) {
+        if (!fresh_ && (band.StartNewPage || y_ + band.Height > bottom_)) {
+            endPage();
+            newPage();
+        }
+        place(band, cursor, scope);
+        fresh_ = false;
+    }
+
+    void place(const TOvSecView& band, Cursor* cursor, Scope scope) {
+        bandCursor_ = cursor;
+        scope_ = scope;
+        PreparedPage& page = out_->pages.back();
+        const std::size_t first = page.objects.size();
+        const double left = px(tpl_->MarginLeft);
+        for (const TOvMemoView& view : band.Views) {
+            PreparedObject object;
+            object.view = &view;
+            object.band = &band;
+            object.rect = QRectF(left + view.Left, y_ + view.Top, view.Width, view.Height);
+            if (view.kind == ViewKind::Memo) {
+                const MemoTemplate& memo = *templates_.at(&view);
+                if (memo.isLiteral()) {
+                    object.text = object.computed = view.Memo;
+                } else {
+                    try {
+                        memo.evaluate(*this, view.DisplayFormat, object.computed, object.text);
+                    } catch (const ExpressionError& e) {
+                        throw ReportError(view.Name, QString::fromStdString(e.what()));
+                    }
+                }
+            }
+            page.objects.push_back(std::move(object));
+        }
+        y_ += band.Height;
+        if (env_.onBandOutput) env_.onBandOutput(band, page.objects.data() + first, page.objects.size() - first);
+    }
+
+    bool passes(const TOvSecView& band, Cursor* cursor) {
+        return band.Filter.trimmed().isEmpty() || bandExpression(band, band.Filter, cursor).toBool();
+    }
+
+    void runMaster() {
+        const TOvSecView* data = tpl_->findBand(stMasterData);
+        if (!data) return;
+        Cursor* cursor = bandCursor(*data);
+        masterCursor_ = cursor;
+        const TOvSecView* header = tpl_->findBand(stMasterHeader);
+        std::vector<const TOvSecView*> groupHeaders, groupFooters;
+        for (const TOvSecView& band : tpl_->Bands) {
+            if (band.Type == stGroupHeader) groupHeaders.push_back(&band);
+            if (band.Type == stGroupFooter) groupFooters.push_back(&band);
+        }
+        if (header) {
+            output(*header, cursor, {});
+            if (header->ReprintOnNewPage) reprint_.push_back(header);
+        }
+        std::vector<ReportValue> groupValues(groupHeaders.size());
+        std::vector<std::size_t> groupFrom(groupHeaders.size());
+        bool started = false;
+        // Group footers pair with headers by position, the innermost closing first.
+        auto closeGroups = [&](std::size_t from) {
+            const std::size_t keep = cursor->row;
+            cursor->row = masterRows_.back();
+            for (std::size_t i = groupHeaders.size(); i-- > from;)
+                if (i < groupFooters.size()) output(*groupFooters[i], cursor, masterScope(groupFrom[i]));
+            cursor->row = keep;
+        };
+        for (std::size_t row = 0; row < cursor->count; ++row) {
+            cursor->row = row;
+            if (!passes(*data, cursor)) continue;
+            std::size_t changed = groupHeaders.size();
+            std::vector<ReportValue> values;
+            for (std::size_t i = 0; i < groupHeaders.size(); ++i) {
+                values.push_back(bandExpression(*groupHeaders[i], groupHeaders[i]->Condition, cursor));
+                if (changed == groupHeaders.size() &&
+                    (!started || values[i].kind != groupValues[i].kind || values[i].toText() != groupValues[i].toText()))
+                    changed = i;
+            }
+            if (started && changed < groupHeaders.size()) closeGroups(changed);
+            for (std::size_t i = changed; i < groupHeaders.size(); ++i) {
+                groupValues[i] = values[i];
+                groupFrom[i] = masterRows_.size();
+                output(*groupHeaders[i], cursor, {});
+            }
+            started = true;
+            ++cursor->line;
+            ++lineThrough_;
+            output(*data, cursor, {});
+            masterRows_.push_back(row);
+            runLevel(stDetailHeader);
+        }
+        if (started) closeGroups(0);
+        reprint_.clear();
+        if (const TOvSecView* footer = tpl_->findBand(stMasterFooter)) {
+            if (!masterRows_.empty()) cursor->row = masterRows_.back();
+            output(*footer, cursor, masterScope(0));
+        }
+    }
+
+    // The detail (from stDetailHeader) or sub-detail (from stSubDetailHeader) level for the
+    // current record above it; its header and footer show only when it has records.
+    void runLevel(TSecType headerType) {
+        const TOvSecView* data = tpl_->findBand(static_cast<TSecType>(headerType + 1));
+        if (!data) return;
+        Cursor* cursor = bandCursor(*data);
+        std::vector<std::size_t> rows;
+        const TOvSecView* header = tpl_->findBand(headerType);
+        for (std::size_t row = 0; row < cursor->count; ++row) {
+            cursor->row = row;
+            if (!passes(*data, cursor)) continue;
+            if (rows.empty() && header) output(*header, cursor, {});
+            ++cursor->line;
+            ++lineThrough_;
+            output(*data, cursor, {});
+            rows.push_back(row);
+            if (headerType == stDetailHeader) runLevel(stSubDetailHeader);
+        }
+        const TOvSecView* footer = tpl_->findBand(static_cast<TSecType>(headerType + 2));
+        if (footer && !rows.empty()) {
+            cursor->row = rows.back();
+            output(*footer, cursor, {cursor, &rows, 0});
+        }
+    }
+
+    const ReportDocument& doc_;
+    const ReportEnvironment& env_;
+    double now_;
+    std::map<const TOvMemoView*, std::unique_ptr<MemoTemplate>> templates_;
+    std::map<const QString*, std::unique_ptr<ExprNode>> bandExpressions_;
+    std::vector<QString> dictionaryNames_;
+    std::vector<std::unique_ptr<ExprNode>> dictionary_;
+    std::deque<Cursor> cursors_;
+    bool needsTotal_ = false;
+    int depth_ = 0;
+
+    PreparedReport* out_ = nullptr;
+    const ReportPage* tpl_ = nullptr;
+    Cursor* bandCursor_ = nullptr;
+    Cursor* masterCursor_ = nullptr;
+    Scope scope_;
+    std::vector<std::size_t> masterRows_;
+    std::vector<const TOvSecView*> reprint_;
+    std::size_t pageFrom_ = 0;
+    double y_ = 0, bottom_ = 0;
+    bool fresh_ = true;
+    int pageNo_ = 0, totalPages_ = 0, lineThrough_ = 0;
+};
+
+}  // namespace
+
+ReportError::ReportError(const QString& memo, const QString& message)
+    : std::runtime_error(QStringLiteral("报表对象 %1: %2").arg(memo, message).toStdString()), memoName(memo) {}
+
+PreparedReport ReportEngine::prepare(std::shared_ptr<const ReportDocument> document, const ReportEnvironment& environment) {
+    PreparedReport report;
+    report.document = document;
+    if (!document || document->empty()) return report;
+    Preparer preparer(*document, environment);
+    preparer.run(report, 0);
+    if (preparer.needsTotal()) {
+        const int total = static_cast<int>(report.pages.size());
+        preparer.run(report, total);
+    }
+    return report;
+}
+
+std::vector<const PreparedObject*> PreparedPage::byName(const QString& memoName) const {
+    std::vector<const PreparedObject*> found;
+    for (const PreparedObject& object : objects)
+        if (object.view && object.view->Name == memoName) found.push_back(&object);
+    return found;
+}
+
+const PreparedObject* PreparedPage::findText(const QString& text) const {
+    for (const PreparedObject& object : objects)
+        if (object.text == text) return &object;
+    return nullptr;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include <QString>
+
+#include "client/reports/prepared_report.h"
+#include "client/reports/report_expression.h"
+#include "platform/recordset_view.h"
+
+// The banded report engine: lays the template's bands out on pages over their data sets and gives
+// the prepared pages. Page header and footer on every page, report title and summary once,
+// master/detail/sub-detail data bands with their headers and footers, group headers and footers on
+// a condition's change, page breaks where a band does not fit or asks for a new page, and a second
+// pass for "TOTALPAGES" when a memo names it. One engine prepares one report at a time; main
+// thread or any single thread.
+
+// A failure while preparing; the message names the memo.
+class ReportError : public std::runtime_error {
+public:
+    ReportError(const QString& memoName, const QString& message);
+    QString memoName;
+};
+
+// What the report brings to a preparation.
+struct ReportEnvironment {
+    // The data set of a band by its exact name (sections); none when there is no such section.
+    std::function<const orvex::RecordsetView*(const QString& name)> findDataSet;
+    // Report variables defined by the macro section: name to value text.
+    std::vector<std::pair<QString, QString>> macroVariables;
+    QString operatorName, company;
+    // Asked first for every name; true when it gave the value.
+    std::function<bool(const QString& name, ReportValue& value)> onGetValue;
+    // Raised for each band output, with the objects it placed (grid mode reads them).
+    std::function<void(const TOvSecView& band, const PreparedObject* objects, std::size_t count)> onBandOutput;
+};
+
+class ReportEngine {
+public:
+    // Prepares the document's pages; throws ReportError. The result shares the document.
+    PreparedReport prepare(std::shared_ptr<const ReportDocument> document, const ReportEnvironment& environment);
+};

@@ -1,0 +1,492 @@
+#include "client/reports/report_expression.h"
+
+#include <cmath>
+
+
+#include "platform/formats.h"
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) { throw ExpressionError(message.toStdString()); }
+
+bool isNameStart(QChar c) { return c.isLetter() || c == '_' || c == '#' || c.unicode() > 127; }
+bool isNamePart(QChar c) { return isNameStart(c) || c.isDigit() || c == '#'; }
+
+class Parser {
+public:
+    explicit Parser(const QString& text) : s_(text) {}
+
+    std::unique_ptr<ExprNode> parseAll() {
+        auto node = orExpr();
+        skip();
+        if (i_ < s_.size()) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处无法识别").arg(s_).arg(i_ + 1));
+        return node;
+    }
+
+private:
+    using Node = std::unique_ptr<ExprNode>;
+
+    void skip() {
+        while (i_ < s_.size() && s_[i_].isSpace()) ++i_;
+    }
+    bool peek(const char* token) {
+        skip();
+        const QString t = QString::fromLatin1(token);
+        return s_.mid(i_, t.size()) == t;
+    }
+    bool accept(const char* token) {
+        if (!peek(token)) return false;
+        i_ += static_cast<int>(qstrlen(token));
+        return true;
+    }
+    // A word operator (and, or, not), matched without regard to case and not as part of a name.
+    bool acceptWord(const char* word) {
+        skip();
+        const int n = static_cast<int>(qstrlen(word));
+        if (s_.mid(i_, n).compare(QLatin1String(word), Qt::CaseInsensitive) != 0) return false;
+        if (i_ + n < s_.size() && isNamePart(s_[i_ + n])) return false;
+        i_ += n;
+        return true;
+    }
+    void expect(const char* token) {
+        if (!accept(token)) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处缺少 \"%3\"").arg(s_).arg(i_ + 1).arg(token));
+    }
+    static Node binary(ExprNode::Op op, Node a, Node b) {
+        auto n = std::make_unique<ExprNode>();
+        n->op = op;
+        n->args.push_back(std::move(a));
+        n->args.push_back(std::move(b));
+        return n;
+    }
+
+    Node orExpr() {
+        Node left = andExpr();
+        while (acceptWord("or")) left = binary(ExprNode::Or, std::move(left), andExpr());
+        return left;
+    }
+    Node andExpr() {
+        Node left = comparison();
+        while (acceptWord("and")) left = binary(ExprNode::And, std::move(left), comparison());
+        return left;
+    }
+    Node comparison() {
+        Node left = additive();
+        static const std::pair<const char*, ExprNode::Op> ops[] = {
+            {"<>", ExprNode::Ne}, {"<=", ExprNode::Le}, {">=", ExprNode::Ge},
+            {"=", ExprNode::Eq},  {"<", ExprNode::Lt},  {">", ExprNode::Gt}};
+        for (const auto& [token, op] : ops)
+            if (accept(token)) return binary(op, std::move(left), additive());
+        return left;
+    }
+    Node additive() {
+        Node left = term();
+        for (;;) {
+            if (accept("+")) left = binary(ExprNode::Add, std::move(left), term());
+            else if (accept("-")) left = binary(ExprNode::Sub, std::move(left), term());
+            else return left;
+        }
+    }
+    Node term() {
+        Node left = unary();
+        for (;;) {
+            if (accept("*")) left = binary(ExprNode::Mul, std::move(left), unary());
+            else if (accept("/")) left = binary(ExprNode::Div, std::move(left), unary());
+            else return left;
+        }
+    }
+    Node unary() {
+        if (accept("-") || acceptWord("not")) {
+            const bool negate = s_[i_ - 1] == '-';
+            auto n = std::make_unique<ExprNode>();
+            n->op = negate ? ExprNode::Neg : ExprNode::Not;
+            n->args.push_back(unary());
+            return n;
+        }
+        return primary();
+    }
+    QString quoted(QChar quote) {
+        QString text;
+        ++i_;
+        for (;;) {
+            if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 中的文字没有结束").arg(s_));
+            if (s_[i_] == quote) {
+                if (i_ + 1 < s_.size() && s_[i_ + 1] == quote) {
+                    text += quote;
+                    i_ += 2;
+                    continue;
+                }
+                ++i_;
+                return text;
+            }
+            text += s_[i_++];
+        }
+    }
+    Node primary() {
+        skip();
+        if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 不完整").arg(s_));
+        const QChar c = s_[i_];
+        auto n = std::make_unique<ExprNode>();
+        if (c == '(') {
+            ++i_;
+            Node inner = orExpr();
+            expect(")");
+            return inner;
+        }
+        if (c == '[') {  // a nested "[...]" reads as its content
+            int depth = 0, start = i_ + 1;
+            for (; i_ < s_.size(); ++i_) {
+                if (s_[i_] == '[') ++depth;
+                else if (s_[i_] == ']' && --depth == 0) break;
+            }
+            if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 中的 \"[\" 没有结束").arg(s_));
+            const QString inner = s_.mid(start, i_ - start);
+            ++i_;
+            return parseBracket(inner);
+        }
+        if (c == '\'') {
+            n->constant = ReportValue::ofText(quoted('\''));
+            return n;
+        }
+        if (c == '"') {
+            n->op = ExprNode::Field;
+            n->name = quoted('"');
+            return n;
+        }
+        if (c.isDigit() || (c == '.' && i_ + 1 < s_.size() && s_[i_ + 1].isDigit())) {
+            const int start = i_;
+            while (i_ < s_.size() && (s_[i_].isDigit() || s_[i_] == '.')) ++i_;
+            bool ok = false;
+            const double v = s_.mid(start, i_ - start).toDouble(&ok);
+            if (!ok) fail(QStringLiteral("表达式 \"%1\" 中的数字 \"%2\" 无效").arg(s_, s_.mid(start, i_ - start)));
+            n->constant = ReportValue::ofNumber(v);
+            return n;
+        }
+        if (!isNameStart(c)) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处无法识别").arg(s_).arg(i_ + 1));
+        const int start = i_;
+        while (i_ < s_.size() && isNamePart(s_[i_])) ++i_;
+        const QString word = s_.mid(start, i_ - start);
+        if (i_ < s_.size() && s_[i_] == '.' && i_ + 1 < s_.size() && (s_[i_ + 1] == '"' || isNameStart(s_[i_ + 1]))) {
+            ++i_;
+            n->op = ExprNode::Field;
+            n->dataSet = word;
+            if (s_[i_] == '"') {
+                n->name = quoted('"');
+            } else {
+                const int fieldStart = i_;
+                while (i_ < s_.size() && isNamePart(s_[i_])) ++i_;
+                n->name = s_.mid(fieldStart, i_ - fieldStart);
+            }
+            return n;
+        }
+        if (peek("(")) {
+            accept("(");
+            const QString function = word.toUpper();
+            static const std::pair<const char*, Aggregate> aggregates[] = {
+                {"SUM", Aggregate::Sum}, {"COUNT", Aggregate::Count}, {"AVG", Aggregate::Avg},
+                {"MIN", Aggregate::Min}, {"MAX", Aggregate::Max}};
+            n->op = ExprNode::Call;
+            for (const auto& [fname, kind] : aggregates)
+                if (function == QLatin1String(fname)) {
+                    n->op = ExprNode::Agg;
+                    n->aggregate = kind;
+                }
+            n->name = function;
+            if (!accept(")")) {
+                do n->args.push_back(orExpr());
+                while (accept(","));
+                expect(")");
+            }
+            checkCall(*n);
+            return n;
+        }
+        n->op = ExprNode::Name;
+        n->name = word;
+        return n;
+    }
+    void checkCall(const ExprNode& n) {
+        const std::size_t count = n.args.size();
+        bool ok = false;
+        if (n.op == ExprNode::Agg) ok = n.aggregate == Aggregate::Count ? count <= 1 : count == 1;
+        else if (n.name == "IIF") ok = count == 3;
+        else if (n.name == "FORMATFLOAT" || n.name == "FORMATDATETIME") ok = count == 2;
+        else if (n.name == "TRIM" || n.name == "UPPERCASE" || n.name == "LOWERCASE" || n.name == "STR") ok = count == 1;
+        else fail(QStringLiteral("表达式 \"%1\" 中的函数 %2 不存在").arg(s_, n.name));
+        if (!ok) fail(QStringLiteral("表达式 \"%1\" 中的函数 %2 的参数个数不对").arg(s_, n.name));
+    }
+
+    const QString& s_;
+    int i_ = 0;
+
+public:
+    // A bracket's content: a name standing alone (system variables such as "行 through#" hold
+    // spaces) or an expression.
+    static Node parseBracket(const QString& content) {
+        const QString trimmed = content.trimmed();
+        bool plainName = !trimmed.isEmpty() && !trimmed.contains('"') && !trimmed.contains('\'');
+        for (QChar c : trimmed)
+            if (!(isNamePart(c) || c == ' ')) plainName = false;
+        if (plainName && trimmed.contains(' ')) {
+            auto n = std::make_unique<ExprNode>();
+            n->op = ExprNode::Name;
+            n->name = trimmed;
+            return n;
+        }
+        return Parser(content).parseAll();
+    }
+};
+
+double asNumber(const ReportValue& v) { return v.toNumber(); }
+
+int compare(const ReportValue& a, const ReportValue& b) {
+    const bool aText = a.kind == ReportValue::Text, bText = b.kind == ReportValue::Text;
+    if (aText && bText) return QString::compare(a.text, b.text);
+    if (aText || bText) {
+        bool ok = false;
+        const double other = (aText ? a.text : b.text).toDouble(&ok);
+        if (!ok) return QString::compare(a.toText(), b.toText());
+        const double x = aText ? other : a.number, y = bText ? other : b.number;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+}
+
+}  // namespace
+
+ReportValue ReportValue::ofVariant(const orvex::Variant& value, bool textField, bool booleanField) {
+    using orvex::VarType;
+    if (value.isNull() || value.isEmpty()) return textField ? ofText({}) : booleanField ? ofBool(false) : ofNumber(0);
+    if (const std::string* t = value.textIf()) return ofText(QString::fromStdString(*t));
+    switch (value.type()) {
+        case VarType::Boolean: return ofBool(value.boolean());
+        case VarType::Date: return ofDate(value.dateTime().days);
+        case VarType::ByteArray:
+        case VarType::Dispatch: return ofText({});
+        default:
+            try {
+                return ofNumber(value.toDouble());
+            } catch (const orvex::VariantError&) {
+                return ofText(QString::fromStdString(value.toText()));
+            }
+    }
+}
+
+QString ReportValue::toText() const {
+    switch (kind) {
+        case Null: return {};
+        case Text: return text;
+        case Boolean: return number != 0 ? QStringLiteral("True") : QStringLiteral("False");
+        case Date: {
+            const orvex::DateTime d{number};
+            return QString::fromStdString(number == std::floor(number) ? orvex::formats::formatDate(d)
+                                                                        : orvex::formats::formatDateTime(d));
+        }
+        case Number:
+            if (std::fabs(number) < 1e15 && number == std::floor(number)) return QString::number(static_cast<long long>(number));
+            return QString::fromStdString(orvex::formats::formatFloat(number));
+    }
+    return {};
+}
+
+double ReportValue::toNumber() const {
+    if (kind != Text) return number;
+    if (text.trimmed().isEmpty()) return 0;
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok) fail(QStringLiteral("\"%1\" 不是数字").arg(text));
+    return v;
+}
+
+bool ReportValue::toBool() const {
+    if (kind == Text) return !text.isEmpty() && text.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+    return number != 0;
+}
+
+ReportValue ExprNode::evaluate(ExpressionContext& context) const {
+    switch (op) {
+        case Constant: return constant;
+        case Name: return context.name(*this);
+        case Field: return context.field(*this);
+        case Neg: return ReportValue::ofNumber(-asNumber(args[0]->evaluate(context)));
+        case Not: return ReportValue::ofBool(!args[0]->evaluate(context).toBool());
+        case And: return ReportValue::ofBool(args[0]->evaluate(context).toBool() && args[1]->evaluate(context).toBool());
+        case Or: return ReportValue::ofBool(args[0]->evaluate(context).toBool() || args[1]->evaluate(context).toBool());
+        case Add: {
+            const ReportValue a = args[0]->evaluate(context), b = args[1]->evaluate(context);
+            if (a.kind == ReportValue::Text || b.kind == ReportValue::Text) return ReportValue::ofText(a.toText() + b.toText());
+            if (a.kind == ReportValue::Date) return ReportValue::ofDate(a.number + b.number);
+            return ReportValue::ofNumber(a.number + b.number);
+        }
+        case Sub: return ReportValue::ofNumber(asNumber(args[0]->evaluate(context)) - asNumber(args[1]->evaluate(context)));
+        case Mul: return ReportValue::ofNumber(asNumber(args[0]->evaluate(context)) * asNumber(args[1]->evaluate(context)));
+        case Div: {
+            const double divisor = asNumber(args[1]->evaluate(context));
+            if (divisor == 0) fail(QStringLiteral("除数为零"));
+            return ReportValue::ofNumber(asNumber(args[0]->evaluate(context)) / divisor);
+        }
+        case Eq: case Ne: case Lt: case Gt: case Le: case Ge: {
+            const int c = compare(args[0]->evaluate(context), args[1]->evaluate(context));
+            const bool r = op == Eq ? c == 0 : op == Ne ? c != 0 : op == Lt ? c < 0 : op == Gt ? c > 0 : op == Le ? c <= 0 : c >= 0;
+            return ReportValue::ofBool(r);
+        }
+        case Agg: return context.aggregate(aggregate, args.empty() ? nullptr : args[0].get());
+        case Call: {
+            if (name == "IIF") return args[0]->evaluate(context).toBool() ? args[1]->evaluate(context) : args[2]->evaluate(context);
+            const ReportValue a = args[0]->evaluate(context);
+            if (name == "FORMATFLOAT") return ReportValue::ofText(formatFloatPattern(a.toText(), asNumber(args[1]->evaluate(context))));
+            if (name == "FORMATDATETIME") {
+                const ReportValue date = args[1]->evaluate(context);
+                double days = date.number;
+                if (date.kind == ReportValue::Text) {
+                    orvex::DateTime parsed;
+                    if (!orvex::formats::parseDateTime(date.text.toStdString(), parsed)) fail(QStringLiteral("\"%1\" 不是日期").arg(date.text));
+                    days = parsed.days;
+                }
+                return ReportValue::ofText(formatDateTimePattern(a.toText(), days));
+            }
+            if (name == "TRIM") return ReportValue::ofText(a.toText().trimmed());
+            if (name == "UPPERCASE") return ReportValue::ofText(a.toText().toUpper());
+            if (name == "LOWERCASE") return ReportValue::ofText(a.toText().toLower());
+            return ReportValue::ofText(a.toText());  // STR
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<ExprNode> parseExpression(const QString& text) { return Parser(text).parseAll(); }
+
+MemoTemplate::MemoTemplate(const QString& memoText) {
+    QString literal;
+    for (int i = 0; i < memoText.size();) {
+        if (memoText[i] != '[') {
+            literal += memoText[i++];
+            continue;
+        }
+        int depth = 0, j = i;
+        for (; j < memoText.size(); ++j) {
+            if (memoText[j] == '[') ++depth;
+            else if (memoText[j] == ']' && --depth == 0) break;
+        }
+        if (j >= memoText.size()) fail(QStringLiteral("文本 \"%1\" 中的 \"[\" 没有结束").arg(memoText));
+        if (!literal.isEmpty()) parts_.push_back({std::move(literal), nullptr, {}});
+        literal.clear();
+        const QString source = memoText.mid(i + 1, j - i - 1);
+        parts_.push_back({{}, Parser::parseBracket(source), source});
+        i = j + 1;
+    }
+    if (!literal.isEmpty() || parts_.empty()) parts_.push_back({std::move(literal), nullptr, {}});
+}
+
+bool MemoTemplate::mentions(const QString& word) const {
+    for (const Part& part : parts_)
+        if (part.expr && part.source.contains(word, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+void MemoTemplate::evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const {
+    computed.clear();
+    shown.clear();
+    for (const Part& part : parts_) {
+        if (!part.expr) {
+            computed += part.literal;
+            shown += part.literal;
+            continue;
+        }
+        const ReportValue value = part.expr->evaluate(context);
+        computed += value.toText();
+        shown += displayFormat.isEmpty() ? value.toText() : formatValue(value, displayFormat);
+    }
+}
+
+QString formatFloatPattern(const QString& format, double value) {
+    if (format.isEmpty()) return ReportValue::ofNumber(value).toText();
+    // The section of digits: from the first 0/# to the last 0/#, with "," and "." inside it.
+    int first = -1, last = -1;
+    for (int i = 0; i < format.size(); ++i)
+        if (format[i] == '0' || format[i] == '#') {
+            if (first < 0) first = i;
+            last = i;
+        }
+    if (first < 0) return format;
+    const QString pattern = format.mid(first, last - first + 1);
+    const int point = pattern.indexOf('.');
+    const QString integerPart = point < 0 ? pattern : pattern.left(point);
+    const QString fraction = point < 0 ? QString() : pattern.mid(point + 1);
+    const bool grouped = integerPart.contains(',');
+    const int minDecimals = static_cast<int>(fraction.count('0'));
+    const int maxDecimals = minDecimals + static_cast<int>(fraction.count('#'));
+    const int minInteger = static_cast<int>(integerPart.count('0'));
+    QString digits = QString::number(std::fabs(value), 'f', maxDecimals);
+    if (maxDecimals > minDecimals) {
+        while (digits.endsWith('0') && digits.size() - digits.indexOf('.') - 1 > minDecimals) digits.chop(1);
+        if (digits.endsWith('.')) digits.chop(1);
+    }
+    const int dot = digits.indexOf('.');
+    QString whole = dot < 0 ? digits : digits.left(dot);
+    const QString decimals = dot < 0 ? QString() : digits.mid(dot);
+    if (whole == "0" && minInteger == 0) whole.clear();
+    while (whole.size() < minInteger) whole.prepend('0');
+    if (grouped)
+        for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, ',');
+    bool nonZero = false;
+    for (QChar c : whole + decimals) nonZero = nonZero || (c >= '1' && c <= '9');
+    const bool negative = value < 0 && nonZero;
+    return format.left(first) + (negative ? "-" : "") + whole + decimals + format.mid(last + 1);
+}
+
+QString formatDateTimePattern(const QString& format, double days) {
+    const orvex::formats::Date d = orvex::formats::decodeDate(orvex::DateTime{days});
+    const orvex::formats::Time t = orvex::formats::decodeTime(orvex::DateTime{days});
+    QString out;
+    const QString lower = format.toLower();
+    bool afterHour = false;
+    for (int i = 0; i < format.size();) {
+        auto run = [&](QChar c) {
+            int n = 0;
+            while (i + n < lower.size() && lower[i + n] == c) ++n;
+            return n;
+        };
+        const QChar c = lower[i];
+        auto pad = [](int v, int width) { return QString::number(v).rightJustified(width, '0'); };
+        if (c == 'y') {
+            const int n = run('y');
+            out += n <= 2 ? pad(d.year % 100, 2) : pad(d.year, 4);
+            i += n;
+        } else if (c == 'm') {
+            const int n = std::min(run('m'), 2);
+            out += pad(afterHour ? t.minute : d.month, n);
+            afterHour = false;
+            i += n;
+        } else if (c == 'd') {
+            const int n = std::min(run('d'), 2);
+            out += pad(d.day, n);
+            i += n;
+        } else if (c == 'h') {
+            const int n = std::min(run('h'), 2);
+            out += pad(t.hour, n);
+            afterHour = true;
+            i += n;
+        } else if (c == 'n') {
+            const int n = std::min(run('n'), 2);
+            out += pad(t.minute, n);
+            i += n;
+        } else if (c == 's') {
+            const int n = std::min(run('s'), 2);
+            out += pad(t.second, n);
+            i += n;
+        } else {
+            out += format[i++];
+        }
+    }
+    return out;
+}
+
+QString formatValue(const ReportValue& value, const QString& format) {
+    if (value.kind == ReportValue::Number) return formatFloatPattern(format, value.number);
+    if (value.kind == ReportValue::Date) return formatDateTimePattern(format, value.number);
+    if (value.kind == ReportValue::Text) {
+        bool ok = false;
+        const double number = value.text.trimmed().toDouble(&ok);
+        if (ok && (format.contains('0') || format.contains('#'))) return formatFloatPattern(format, number);
+    }
+    return value.toText();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <QString>
+
+#include "platform/variant.h"
+
+// The expressions of memo texts: "[...]" parts holding field references (Section."field" or a bare
+// field of the band's data set), variables, numbers, 'texts', + - * /, comparisons, and/or/not,
+// IIF, the aggregates SUM/COUNT/AVG/MIN/MAX, FormatFloat and FormatDateTime. A memo text is parsed
+// once into a template; evaluation asks a context for names and aggregates. Not thread-safe: a
+// parsed template caches how its names resolve for the report being prepared.
+
+// A computed value.
+struct ReportValue {
+    enum Kind { Null, Number, Text, Boolean, Date } kind = Null;
+    double number = 0;  // Number, Boolean (0/1) and Date (days since 1899-12-30)
+    QString text;
+
+    static ReportValue ofNumber(double v) { return {Number, v, {}}; }
+    static ReportValue ofText(QString v) { return {Text, 0, std::move(v)}; }
+    static ReportValue ofBool(bool v) { return {Boolean, v ? 1.0 : 0.0, {}}; }
+    static ReportValue ofDate(double days) { return {Date, days, {}}; }
+    // A field value: a null is the empty text for text fields, False for Boolean fields, 0 otherwise.
+    static ReportValue ofVariant(const orvex::Variant& value, bool textField, bool booleanField);
+
+    // The text a memo shows for the value without a display format.
+    QString toText() const;
+    double toNumber() const;  // throws ExpressionError for a text that is no number
+    bool toBool() const;
+};
+
+// A failure while parsing or computing: the message says what and where.
+class ExpressionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Aggregate { Sum, Count, Avg, Min, Max };
+
+struct ExprNode;
+
+// What an expression asks while it is computed.
+class ExpressionContext {
+public:
+    virtual ~ExpressionContext() = default;
+    // A name that is not a field of a named data set: a variable or a field of the band's data set.
+    // The node lets the context cache how the name resolved. Throws ExpressionError when unknown.
+    virtual ReportValue name(const ExprNode& node) = 0;
+    // A field "Set."field"": throws ExpressionError when the set or field is unknown.
+    virtual ReportValue field(const ExprNode& node) = 0;
+    // An aggregate of `argument` (none for COUNT()) over the rows the footer sums.
+    virtual ReportValue aggregate(Aggregate kind, const ExprNode* argument) = 0;
+};
+
+struct ExprNode {
+    enum Op {
+        Constant, Name, Field, Neg, Not, Add, Sub, Mul, Div, Eq, Ne, Lt, Gt, Le, Ge, And, Or, Call, Agg,
+    } op = Constant;
+    ReportValue constant;
+    QString name;     // Name, Field (the field), Call (the upper-case function)
+    QString dataSet;  // Field
+    Aggregate aggregate = Aggregate::Sum;
+    std::vector<std::unique_ptr<ExprNode>> args;
+    // How Name and Field resolved, filled by the context on first use.
+    mutable int resolvedKind = -1;
+    mutable const void* resolvedSource = nullptr;
+    mutable int resolvedIndex = -1;
+    mutable bool resolvedText = false, resolvedBoolean = false;
+
+    ReportValue evaluate(ExpressionContext& context) const;
+};
+
+// Parses one expression; throws ExpressionError naming the expression.
+std::unique_ptr<ExprNode> parseExpression(const QString& text);
+
+// A memo text cut into literal texts and expressions.
+class MemoTemplate {
+public:
+    // Throws ExpressionError for an unclosed "[" or a bad expression.
+    explicit MemoTemplate(const QString& memoText);
+    bool isLiteral() const { return parts_.size() == 1 && !parts_[0].expr; }
+    bool mentions(const QString& word) const;  // whether an expression names the word (any case)
+    // The computed text (values as they are) and the shown text (values through displayFormat).
+    void evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const;
+
+private:
+    struct Part {
+        QString literal;
+        std::unique_ptr<ExprNode> expr;
+        QString source;
+    };
+    std::vector<Part> parts_;
+};
+
+// The number through a format of "0", "#", ",", "." and literal texts ("#,##0.00", "0.0%"
+// excluded); an empty format gives the general form.
+QString formatFloatPattern(const QString& format, double value);
+// The date-time through a format of yyyy, yy, mm, m, dd, d, hh, h, nn, ss and literal texts.
+QString formatDateTimePattern(const QString& format, double days);
+// The value through a memo's display format: numbers by formatFloatPattern, dates by
+// formatDateTimePattern; other values as their text.
+QString formatValue(const ReportValue& value, const QString& format);

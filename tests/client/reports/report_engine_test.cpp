@@ -1,0 +1,214 @@
+// The engine on the prepared-page model: page breaks with page header and footer and the total
+// page count, groups with sums, variables, and the expressions of memo texts.
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/formats.h"
+#include "tests/client/reports/report_fixture.h"
+
+using namespace report_test;
+
+namespace {
+
+// An A4 page (1123 pixels high) with 10 mm margins: 1047 pixels between them.
+const QString kListing = QStringLiteral(R"(
+page width=2100 height=2970 margins=100,100,100,100
+band PageHeader name=PH height=40
+memo name=Title left=0 top=0 width=700 height=30 text="人员一览表"
+band MasterHeader name=MH height=20 reprint=1
+memo name=Caption left=0 top=0 width=100 height=20 text="姓名"
+band MasterData name=MD height=20 dataset=MastSec
+memo name=Name left=0 top=0 width=100 height=20 text="[name]"
+memo name=Line left=100 top=0 width=50 height=20 text="[LINE#]"
+band MasterFooter name=MF height=20
+memo name=Sum left=0 top=0 width=200 height=20 text="合计 [SUM([amount])]"
+band PageFooter name=PF height=30
+memo name=PageNo left=0 top=0 width=200 height=20 text="第[PAGE#]页/共[TOTALPAGES]页"
+)");
+
+TEST(ReportEngine, AMasterBandOverAHundredRowsBreaksOverPagesWithHeadersFootersAndTotalPages) {
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*people(100)));
+    const PreparedReport& report = p.run(kListing);
+    // Each page: 1047 - 40 (page header) - 20 (repeated caption) - 30 (page footer) = 957 -> 47 rows.
+    ASSERT_EQ(report.pages.size(), 3u);
+    QStringList expectedNames, expectedFooters;
+    for (int i = 1; i <= 100; ++i) expectedNames << QStringLiteral("人员%1").arg(i);
+    for (int i = 1; i <= 3; ++i) expectedFooters << QStringLiteral("第%1页/共3页").arg(i);
+    EXPECT_EQ(textsOf(report, "Name"), expectedNames);
+    EXPECT_EQ(textsOf(report, "PageNo"), expectedFooters);
+    EXPECT_EQ(textsOf(report, "Title").size(), 3);
+    EXPECT_EQ(textsOf(report, "Caption").size(), 3);  // the master header is shown again on each page
+    EXPECT_EQ(textsOf(report, "Sum"), QStringList({"合计 5050"}));
+    EXPECT_EQ(textsOf(report, "Line").last(), "100");
+    for (const PreparedPage& page : report.pages) {
+        const PreparedObject* footer = page.byName("PageNo").front();
+        EXPECT_NEAR(footer->rect.bottom(), page.size.height() - pixelsOfTenthMm(100) - 10, 0.01);
+        const double title = page.byName("Title").front()->rect.top();
+        EXPECT_NEAR(title, pixelsOfTenthMm(100), 0.01);
+        for (const PreparedObject* row : page.byName("Name")) {
+            EXPECT_GE(row->rect.top(), title + 60 - 0.01);
+            EXPECT_LE(row->rect.bottom(), footer->rect.top() + 0.01);
+        }
+    }
+    EXPECT_EQ(report.pages[0].byName("Name").size(), 47u);
+}
+
+TEST(ReportEngine, GroupFootersSumTheirOwnRows) {
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*people(25)));
+    const PreparedReport& report = p.run(QStringLiteral(R"(
+page
+band GroupHeader name=GH height=20 condition="[dept]"
+memo name=Dept left=0 top=0 width=100 height=20 text="[dept]"
+band MasterData name=MD height=20 dataset=MastSec
+memo name=Name left=0 top=0 width=100 height=20 text="[name]"
+band GroupFooter name=GF height=20
+memo name=GroupSum left=0 top=0 width=200 height=20 text="[dept] [COUNT()] [SUM([amount])] [MIN([amount])] [MAX([amount])] [AVG([amount])]"
+band ReportSummary name=RS height=20
+memo name=Total left=0 top=0 width=200 height=20 text="[SUM([MastSec.\"amount\"])]" format="#,##0.00"
+)"));
+    EXPECT_EQ(textsOf(report, "Dept"), QStringList({"部门0", "部门1", "部门2"}));
+    EXPECT_EQ(textsOf(report, "GroupSum"),
+              QStringList({"部门0 10 55 1 10 5.5", "部门1 10 155 11 20 15.5", "部门2 5 115 21 25 23"}));
+    EXPECT_EQ(textsOf(report, "Total"), QStringList({"325.00"}));
+    // The footer comes right after the last row of its group.
+    const auto& objects = report.pages[0].objects;
+    std::vector<QString> order;
+    for (const PreparedObject& object : objects) order.push_back(object.view->Name);
+    EXPECT_EQ(order[11], "GroupSum");
+    EXPECT_EQ(order[12], "Dept");
+}
+
+TEST(ReportEngine, VariablesOperatorCompanyAndReportInformation) {
+    orvex::clock::setFixedTime(orvex::formats::encodeDateTime({2026, 12, 13}, {9, 5, 7, 0}));
+    Prepared p;
+    p.environment.operatorName = "张三";
+    p.environment.company = "奥维克斯公司";
+    p.environment.macroVariables = {{"部门", "财务部"}, {"Year", "2026"}};
+    const PreparedReport& report = p.run(QStringLiteral(R"(
+report name="人员一览表"
+variable name="Double" expr="[Year] * 2"
+page
+band ReportTitle name=RT height=20
+memo name=A left=0 top=0 width=100 height=20 text="[操作员名称]|[OperatorName]|[公司名称]|[COMPANY]"
+memo name=B left=0 top=0 width=100 height=20 text="[部门]|[Double]|[REPORTNAME]|[DATE]|[TIME]|[页#]"
+)"));
+    orvex::clock::setFixedTime(std::nullopt);
+    EXPECT_EQ(textsOf(report, "A"), QStringList({"张三|张三|奥维克斯公司|奥维克斯公司"}));
+    EXPECT_EQ(textsOf(report, "B"), QStringList({"财务部|4052|人员一览表|2026-12-13|09:05:07|1"}));
+}
+
+TEST(ReportEngine, ExpressionsOfMemoTexts) {
+    struct Case { const char* memo; const char* format; const char* shown; };
+    const Case cases[] = {
+        {"[1 + 2 * 3]", "", "7"},
+        {"[(1 + 2) * 3 - 10 / 4]", "", "6.5"},
+        {"['a' + 'b' + 1]", "", "ab1"},
+        {"[IIF(amount > 2, 'big', 'small')]", "", "big"},
+        {"[IIF(name = '人员3' and not (amount < 3), 1, 0)]", "", "1"},
+        {"[amount <> 3]", "", "False"},
+        {"[FormatFloat('#,##0.00', 1234567.891)]", "", "1,234,567.89"},
+        {"[FormatFloat('0.0', -0.04)]", "", "0.0"},
+        {"[FormatDateTime('yyyy年mm月dd日 hh:nn', DATE)]", "", "2026年12月13日 00:00"},
+        {"[amount * 1000]", "#,##0.00", "3,000.00"},
+        {"[amount * 1000]", "0.0", "3000.0"},
+        {"值=[amount]", "", "值=3"},
+        {"[[name]]", "", "人员3"},
+        {"[MastSec.\"name\"]", "", "人员3"},
+        {"[MastSec.name]", "", "人员3"},
+        {"[行 through#]", "", "3"},
+        {"[CURRENT#]", "", "3"},
+    };
+    orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 13));
+    for (const Case& c : cases) {
+        Prepared p;
+        p.sections.emplace("MastSec", viewOf(*people(3)));
+        QString memo = QString::fromUtf8(c.memo);
+        memo.replace("\"", "\\\"");
+        const PreparedReport& report = p.run(QStringLiteral("page\nband MasterData name=MD height=20 dataset=MastSec\n"
+                                                            "memo name=M width=10 height=20 text=\"%1\" format=\"%2\"\n")
+                                                 .arg(memo, c.format));
+        EXPECT_EQ(textsOf(report, "M").value(2), QString::fromUtf8(c.shown)) << c.memo;
+    }
+    orvex::clock::setFixedTime(std::nullopt);
+}
+
+TEST(ReportEngine, ComputedTextKeepsValuesAsTheyAre) {
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*people(1)));
+    const PreparedReport& report = p.run(QStringLiteral(
+        "page\nband MasterData name=MD height=20 dataset=MastSec\n"
+        "memo name=M width=10 height=20 text=\"[amount * 1234.5]\" format=\"#,##0.00\"\n"));
+    const PreparedObject* object = report.pages[0].byName("M").front();
+    EXPECT_EQ(object->text, "1,234.50");
+    EXPECT_EQ(object->computed, "1234.5");
+}
+
+TEST(ReportEngine, BadNamesAndExpressionsNameTheMemo) {
+    struct Case { const char* memo; const char* message; };
+    const Case cases[] = {
+        {"[nosuch]", "未知的变量或字段 \"nosuch\""},
+        {"[1 +]", "不完整"},
+        {"[amount / 0]", "除数为零"},
+        {"[SUM(1, 2)]", "参数个数不对"},
+        {"[NoFunction(1)]", "函数 NOFUNCTION 不存在"},
+        {"[name", "没有结束"},
+        {"[mastsec.\"name\"]", "数据集 \"mastsec\" 不存在"},  // section names compare exactly
+        {"[MastSec.\"nofield\"]", "字段 \"nofield\" 不存在"},
+    };
+    for (const Case& c : cases) {
+        Prepared p;
+        p.sections.emplace("MastSec", viewOf(*people(1)));
+        QString memo = QString::fromUtf8(c.memo);
+        memo.replace("\"", "\\\"");
+        try {
+            p.run(QStringLiteral("page\nband MasterData name=MD height=20 dataset=MastSec\n"
+                                 "memo name=Memo7 width=10 height=20 text=\"%1\"\n").arg(memo));
+            ADD_FAILURE() << c.memo << " was computed";
+        } catch (const ReportError& e) {
+            EXPECT_EQ(e.memoName, "Memo7");
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("报表对象 Memo7: ")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
+}
+
+TEST(ReportEngine, BandDataSetsResolveByExactNameOrAsVirtualRecords) {
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*people(2)));
+    EXPECT_EQ(textsOf(p.run("page\nband MasterData name=MD height=20 dataset=4\nmemo name=M width=9 height=9 text=\"[LINE#]\"\n"), "M"),
+              QStringList({"1", "2", "3", "4"}));
+    try {
+        p.run("page\nband MasterData name=MD height=20 dataset=mastsec\n");
+        ADD_FAILURE() << "a band data set differing in case resolved";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.memoName, "MD");
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Missing mastsec"));
+    }
+}
+
+TEST(ReportEngine, DetailBandsFollowTheirMasterRecordAndFilter) {
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*recordset({{"dept", orvex::AdoType::adVarChar, 10}}, {{"部门0"}, {"部门1"}})));
+    p.sections.emplace("DtlSec", viewOf(*people(15)));
+    const PreparedReport& report = p.run(QStringLiteral(R"(
+page
+band MasterData name=MD height=20 dataset=MastSec
+memo name=Dept width=9 height=9 text="[dept]"
+band DetailData name=DD height=20 dataset=DtlSec filter="[DtlSec.\"dept\"] = [MastSec.\"dept\"]"
+memo name=Person width=9 height=9 text="[name]"
+band DetailFooter name=DF height=20
+memo name=Count width=9 height=9 text="[COUNT()]"
+)"));
+    EXPECT_EQ(textsOf(report, "Count"), QStringList({"10", "5"}));
+    EXPECT_EQ(textsOf(report, "Person").size(), 15);
+    EXPECT_EQ(report.pages[0].objects[1].text, "人员1");
+    EXPECT_EQ(report.pages[0].objects[12].text, "部门1");
+}
+
+TEST(ReportEngine, AnEmptyTemplatePreparesNoPages) {
+    EXPECT_TRUE(ReportEngine().prepare(std::make_shared<ReportDocument>(), {}).empty());
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The template file: what it writes and reads, the container's edge cases, and refusal of every
+// truncated or damaged template.
+#include <gtest/gtest.h>
+
+#include "client/reports/rept_format.h"
+#include "platform/codepage.h"
+#include "tests/client/reports/report_fixture.h"
+
+namespace {
+
+const QString kTemplate = QStringLiteral(R"(
+report name="人员一览表" author="王五" comment="人员"
+variable name="Total" expr="1+2"
+page width=2100 height=2970 margins=100,100,100,100
+band PageHeader name=PageHeader1 height=40
+memo name=Title left=0 top=0 width=700 height=30 text="人员一览表" font="WenQuanYi Micro Hei" size=16 style=bold align=center,middle
+band MasterData name=MasterData1 height=20 dataset=MastSec multititle=1
+memo name=Name left=10 top=0 width=100 height=20 text="[name]" treetext="姓名" field="name" fieldtype=ftMemo fieldsize=300 frame=all
+line name=Line1 left=0 top=19 width=700 height=0
+sections MacSec MastSec
+)");
+
+std::string written(const QString& source, orvex::DateTime now = {45000.5}) {
+    const ReptSource parsed = parseReptSource(source);
+    return writeRept(parsed.document, parsed.sectionNames, now);
+}
+
+std::size_t gbk(const QString& text) { return orvex::codepage::gbkLength(text.toStdString()); }
+
+// The offset just past the byte 252 that ends the page block: the tail after it is the section
+// table and the report information, whose size the texts below fix.
+std::size_t pageBlockEnd(const std::string& bytes, const QStringList& sections, const ReportInfo& info) {
+    std::size_t tail = 1;
+    for (const QString& name : sections) tail += 2 + gbk(name);
+    tail += 7 * 2 + 2 + 2 * static_cast<std::size_t>(info.Password.size()) + 1 + 1 + 16;
+    for (const QString* text : {&info.Comment, &info.Name, &info.Author})
+        tail += gbk(*text);
+    return bytes.size() - tail;
+}
+
+TEST(ReptFormat, RoundTripKeepsPagesBandsMemosSectionsAndInformation) {
+    const std::string bytes = written(kTemplate);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 25);
+    const ReptContent content = readRept(bytes);
+    ASSERT_EQ(content.document.Pages.size(), 1u);
+    const ReportPage& page = content.document.Pages[0];
+    ASSERT_EQ(page.Bands.size(), 2u);
+    EXPECT_EQ(page.Bands[1].Type, stMasterData);
+    EXPECT_EQ(page.Bands[1].DataSet, "MastSec");
+    EXPECT_TRUE(page.Bands[1].UseMultiTitle);
+    const TOvMemoView& title = page.Bands[0].Views[0];
+    EXPECT_EQ(title.Memo, "人员一览表");
+    EXPECT_EQ(title.FontName, "WenQuanYi Micro Hei");
+    EXPECT_EQ(title.FontSize, 16);
+    EXPECT_EQ(title.FontStyle, fsBold);
+    EXPECT_EQ(title.Alignment, frtaCenter | frtaMiddle);
+    const TOvMemoView& name = page.Bands[1].Views[0];
+    EXPECT_EQ(name.TreeText, "姓名");
+    EXPECT_EQ(name.FieldName, "name");
+    EXPECT_EQ(name.FieldType, ftMemo);  // 16 and 300 come back as written
+    EXPECT_EQ(name.FieldSize, 300);
+    EXPECT_EQ(name.FrameTyp, frameAll);
+    EXPECT_EQ(page.Bands[1].Views[1].kind, ViewKind::Line);
+    EXPECT_EQ(content.sectionNames, QStringList({"MacSec", "MastSec"}));
+    ASSERT_EQ(content.document.Variables.size(), 1u);
+    EXPECT_EQ(content.document.Variables[0].Expression, "1+2");
+    EXPECT_EQ(content.document.Info.Name, "人员一览表");
+    EXPECT_EQ(content.document.Info.Author, "王五");
+    EXPECT_EQ(content.document.Info.LastChange.days, 45000.5);  // writing stamps the change date
+    EXPECT_TRUE(content.hasInfo);
+}
+
+TEST(ReptFormat, FieldSizeKeepsSixteenBitsByName) {
+    TOvMemoView memo;
+    struct Case { const char* name; orvex::Variant value; orvex::Variant expected; };
+    const Case cases[] = {
+        {"FIELDSIZE", orvex::Variant(std::int32_t{300}), orvex::Variant(std::int32_t{300})},
+        {"FIELDSIZE", orvex::Variant(std::int32_t{70000}), orvex::Variant(std::int32_t{70000 - 65536})},
+        {"FIELDTYPE", orvex::Variant(std::int32_t{16}), orvex::Variant(std::int32_t{16})},
+        {"TREETEXT", orvex::Variant("金额"), orvex::Variant("金额")},
+        {"FIELDNAME", orvex::Variant("amount"), orvex::Variant("amount")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(setMemoProperty(memo, c.name, c.value)) << c.name;
+        EXPECT_EQ(memoProperty(memo, c.name), c.expected) << c.name;
+    }
+    EXPECT_FALSE(setMemoProperty(memo, "fieldsize", orvex::Variant(std::int32_t{1})));  // names are upper case
+}
+
+TEST(ReptFormat, NoSectionsWritesTheEndByteThenACountOfZero) {
+    const QString source = QStringLiteral("page\nband MasterData name=B height=10 dataset=1\n");
+    const std::string bytes = written(source);
+    const std::size_t end = pageBlockEnd(bytes, {}, ReportInfo{});
+    EXPECT_EQ(static_cast<unsigned char>(bytes[end - 1]), 252);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[end]), 0);
+}
+
+TEST(ReptFormat, AStreamEndingAfterThePageBlockLoadsWithoutSectionsOrInformation) {
+    const std::string bytes = written(kTemplate);
+    const ReptContent full = readRept(bytes);
+    const std::size_t end = pageBlockEnd(bytes, full.sectionNames, full.document.Info);
+    ASSERT_EQ(static_cast<unsigned char>(bytes[end - 1]), 252);
+    const ReptContent cut = readRept(bytes.substr(0, end));
+    EXPECT_FALSE(cut.hasSectionTable);
+    EXPECT_TRUE(cut.sectionNames.isEmpty());
+    EXPECT_FALSE(cut.hasInfo);
+    EXPECT_TRUE(cut.document.Info.Name.isEmpty());
+    EXPECT_EQ(cut.document.Pages.size(), 1u);
+}
+
+TEST(ReptFormat, EveryTruncationIsRefusedExceptTheTwoEndsTheContainerAllows) {
+    const std::string bytes = written(kTemplate);
+    const ReptContent full = readRept(bytes);
+    const std::size_t afterPageBlock = pageBlockEnd(bytes, full.sectionNames, full.document.Info);
+    std::size_t afterSections = afterPageBlock + 1;
+    for (const QString& name : full.sectionNames) afterSections += 2 + static_cast<std::size_t>(name.size());
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        if (n == afterPageBlock || n == afterSections) {
+            EXPECT_NO_THROW(readRept(bytes.substr(0, n))) << n;
+            continue;
+        }
+        try {
+            readRept(bytes.substr(0, n));
+            ADD_FAILURE() << "a template cut at " << n << " of " << bytes.size() << " bytes was read";
+        } catch (const ReptFormatError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(kReptBrokenMessage, 0), 0u) << e.what();
+        }
+    }
+    const ReptContent sectionsOnly = readRept(bytes.substr(0, afterSections));
+    EXPECT_EQ(sectionsOnly.sectionNames, full.sectionNames);
+    EXPECT_FALSE(sectionsOnly.hasInfo);
+}
+
+TEST(ReptFormat, DamagedValuesAreRefused) {
+    const std::string bytes = written(kTemplate);
+    struct Case { const char* what; std::size_t offset; unsigned char value; };
+    const std::size_t end = pageBlockEnd(bytes, {"MacSec", "MastSec"}, readRept(bytes).document.Info);
+    const Case cases[] = {
+        {"version 26", 0, 26},
+        {"page block version 2", 1, 2},
+        {"page block not ended by 252", end - 1, 251},
+        {"information mark not 88", bytes.size() - 18, 87},
+        {"password flag 2", bytes.size() - 17, 2},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = bytes;
+        damaged[c.offset] = static_cast<char>(c.value);
+        EXPECT_THROW(readRept(damaged), ReptFormatError) << c.what;
+    }
+    EXPECT_THROW(readRept(bytes + "x"), ReptFormatError) << "trailing bytes";
+}
+
+TEST(ReptFormat, AStreamWithoutVersionByteReadsAsVersion21) {
+    const std::string bytes = written(QStringLiteral("page\nband MasterData name=B height=10 dataset=3\n"));
+    const ReptContent content = readRept(bytes.substr(1));
+    EXPECT_EQ(content.version, 21);
+    ASSERT_EQ(content.document.Pages.size(), 1u);
+    EXPECT_EQ(content.document.Pages[0].Bands[0].DataSet, "3");
+}
+
+TEST(ReptFormat, AnUnknownObjectClassIsNamedInTheMessage) {
+    std::string bytes = written(QStringLiteral("page\n"));
+    // Version, page block version, empty printer name (length and zero byte), then the page mark;
+    // the page's band count follows its six sizes and the orientation.
+    ASSERT_EQ(static_cast<unsigned char>(bytes[5]), 255);
+    const std::size_t count = 6 + 6 * 4 + 1;
+    std::string addIn("\x0A\x07\x00TChart3\x00\x02\x00\x00\x00xy", 17);
+    bytes = bytes.substr(0, count) + std::string("\x01\x00", 2) + addIn + bytes.substr(count + 2);
+    try {
+        readRept(bytes);
+        FAIL() << "read";
+    } catch (const ReptMissingComponents& e) {
+        EXPECT_EQ(e.names, QStringList({"TChart3"}));
+        EXPECT_EQ(std::string(e.what()),
+                  "Report contains the following non-plugged components:\rTChart3\rYou must include these components into your project.");
+    }
+}
+
+}  // namespace
