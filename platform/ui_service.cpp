@@ -60,6 +60,7 @@ std::shared_ptr<UiService> installUiService(std::shared_ptr<UiService> service) 
 bool UiService::inputQuery(const std::string&, const std::string&, std::string&) { return false; }
 bool UiService::openFileDialog(const FileDialogRequest&, std::string&) { return false; }
 bool UiService::saveFileDialog(const FileDialogRequest&, std::string&) { return false; }
+bool UiService::printDialog(PrintRequest&) { return false; }
 
 std::string inputBox(const std::string& caption, const std::string& prompt, const std::string& defaultValue) {
     std::string value = defaultValue;
@@ -124,6 +125,13 @@ bool RecordingUiService::openFileDialog(const FileDialogRequest& request, std::s
 
 bool RecordingUiService::saveFileDialog(const FileDialogRequest& request, std::string& fileName) {
     return answerFileDialog(Request::SaveFile, request, fileName);
+}
+
+bool RecordingUiService::printDialog(PrintRequest& request) {
+    Shown shown;
+    shown.caption = request.title;
+    shown.request = Request::Print;
+    return answerWithText(std::move(shown), request.outputFile);
 }
 
 bool RecordingUiService::answerFileDialog(Request kind, const FileDialogRequest& request, std::string& fileName) {

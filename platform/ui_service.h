@@ -48,6 +48,18 @@ struct FileDialogRequest {
     std::string defaultExt;  // added to a chosen name without an extension (no dot)
 };
 
+// What a print dialog asks for and answers: the document's title and page count in, the chosen
+// printer (or an output file when printing to a file), copies and page range out.
+struct PrintRequest {
+    std::string title;
+    int minPage = 1, maxPage = 1;
+    int fromPage = 0, toPage = 0;  // 0: all pages
+    int copies = 1;
+    bool collate = true;
+    std::string printerName;
+    std::string outputFile;  // non-empty: print into this PDF file instead
+};
+
 // The shown messages. Implementations must be called from the program's main thread.
 class ORVEX_EXPORT UiService {
 public:
@@ -65,6 +77,9 @@ public:
     // the user cancels. A service that cannot ask answers as cancelled.
     virtual bool openFileDialog(const FileDialogRequest& request, std::string& fileName);
     virtual bool saveFileDialog(const FileDialogRequest& request, std::string& fileName);
+    // The print dialog; returns true with the choice in request, false when the user cancels.
+    // A service that cannot ask answers as cancelled.
+    virtual bool printDialog(PrintRequest& request);
 };
 
 // The input box as the platform offers it: returns the edited text, or defaultValue on cancel.
@@ -93,7 +108,7 @@ public:
 // thread shows messages.
 class ORVEX_EXPORT RecordingUiService : public UiService {
 public:
-    enum class Request { MessageBox, MessageDialog, InputQuery, OpenFile, SaveFile };
+    enum class Request { MessageBox, MessageDialog, InputQuery, OpenFile, SaveFile, Print };
     struct Shown {
         bool isDialog = false;
         std::string caption;  // message boxes, input boxes, file dialogs (their title)
@@ -110,6 +125,8 @@ public:
     bool inputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool openFileDialog(const FileDialogRequest& request, std::string& fileName) override;
     bool saveFileDialog(const FileDialogRequest& request, std::string& fileName) override;
+    // A print dialog: the queued text answer becomes the output file (printing into a PDF file).
+    bool printDialog(PrintRequest& request) override;
 
     void answer(int result);  // queues the answer to the next message
     // Queues the answer to the next input box or file dialog: confirmed with the text, or cancelled.

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStringList>
 
@@ -150,5 +152,24 @@ bool QtUiService::saveFileDialog(const ui::FileDialogRequest& request, std::stri
     dialog.setDefaultSuffix(fromUtf8(request.defaultExt));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+bool QtUiService::printDialog(ui::PrintRequest& request) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(fromUtf8(request.title));
+    printer.setCopyCount(request.copies);
+    printer.setCollateCopies(request.collate);
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(fromUtf8(request.title));
+    dialog.setMinMax(request.minPage, request.maxPage);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    request.printerName = printer.printerName().toStdString();
+    request.outputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName().toStdString() : std::string();
+    request.copies = printer.copyCount();
+    request.collate = printer.collateCopies();
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    request.fromPage = range ? printer.fromPage() : 0;
+    request.toPage = range ? printer.toPage() : 0;
     return true;
 }

@@ -15,6 +15,7 @@ public:
     bool inputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool openFileDialog(const orvex::ui::FileDialogRequest& request, std::string& fileName) override;
     bool saveFileDialog(const orvex::ui::FileDialogRequest& request, std::string& fileName) override;
+    bool printDialog(orvex::ui::PrintRequest& request) override;
 };
 
 // Returns the Qt form of a file filter written "description|patterns|description|patterns".

@@ -98,6 +98,9 @@ public:
     int Precision = 0;
     int DispPrecision = 0;
     QString Param;  // the condition built by SetColumnParam
+    // Report grids only: the title's alignment and the number format of the cells (",#0.00").
+    TAlignment TitleAlignment = taLeftJustify;
+    QString DisplayFormat;
     TCellColorConverts ColorConverts;
     TCellDisplayConverts DisplayConverts;
 

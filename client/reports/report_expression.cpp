@@ -407,6 +407,7 @@ QString formatFloatPattern(const QString& format, double value) {
             last = i;
         }
     if (first < 0) return format;
+    while (first > 0 && format[first - 1] == ',') --first;  // ",#0.00" groups thousands too
     const QString pattern = format.mid(first, last - first + 1);
     const int point = pattern.indexOf('.');
     const QString integerPart = point < 0 ? pattern : pattern.left(point);

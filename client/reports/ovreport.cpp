@@ -1,0 +1,337 @@
+#include "client/reports/ovreport.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QHeaderView>
+
+#include "client/reports/report_preview.h"
+#include "client/reports/rept_format.h"
+#include "platform/clock.h"
+#include "platform/ui_service.h"
+
+namespace {
+
+const QString kMacroSection = QStringLiteral("MacSec");
+const QString kMasterSection = QStringLiteral("MastSec");
+const char kScriptCalcError[] = "Script Calc Error!";
+
+// The record-set type of a memo's field type; false for a type outside the list.
+bool adoTypeOf(std::int32_t fieldType, orvex::AdoType& type) {
+    using orvex::AdoType;
+    switch (fieldType) {
+        case ftString: type = AdoType::adVarChar; return true;
+        case ftSmallint: type = AdoType::adSmallInt; return true;
+        case ftInteger: type = AdoType::adInteger; return true;
+        case ftWord: type = AdoType::adUnsignedSmallInt; return true;
+        case ftBoolean: type = AdoType::adBoolean; return true;
+        case ftFloat: type = AdoType::adDouble; return true;
+        case ftCurrency: type = AdoType::adCurrency; return true;
+        case ftBCD: type = AdoType::adNumeric; return true;
+        case ftDate: type = AdoType::adDBDate; return true;
+        case ftTime: type = AdoType::adDBTime; return true;
+        case ftDateTime: type = AdoType::adDBTimeStamp; return true;
+        case ftBytes: type = AdoType::adBinary; return true;
+        case ftVarBytes: type = AdoType::adVarBinary; return true;
+        case ftBlob: case ftGraphic: type = AdoType::adLongVarBinary; return true;
+        case ftMemo: case ftFmtMemo: type = AdoType::adLongVarChar; return true;
+        case ftFixedChar: type = AdoType::adChar; return true;
+        case ftWideString: type = AdoType::adVarWChar; return true;
+        case ftLargeint: type = AdoType::adBigInt; return true;
+        case ftVariant: type = AdoType::adVarWChar; return true;
+        default: return false;
+    }
+}
+
+bool sizedType(std::int32_t fieldType) {
+    return fieldType == ftString || fieldType == ftMemo || fieldType == ftFmtMemo || fieldType == ftFixedChar ||
+           fieldType == ftWideString;
+}
+
+// left/right/centre and vertically centred give a column alignment; other alignments none.
+bool columnAlignment(std::int32_t alignment, TAlignment& result) {
+    if ((alignment & 12) != frtaMiddle) return false;
+    switch (alignment & 3) {
+        case frtaLeft: result = taLeftJustify; return true;
+        case frtaRight: result = taRightJustify; return true;
+        case frtaCenter: result = taCenter; return true;
+        default: return false;
+    }
+}
+
+std::vector<const TOvMemoView*> memosOf(const TOvSecView* band) {
+    std::vector<const TOvMemoView*> memos;
+    if (band)
+        for (const TOvMemoView& view : band->Views)
+            if (view.kind == ViewKind::Memo) memos.push_back(&view);
+    return memos;
+}
+
+// A grid text stored into a field of its type; a text the field cannot take is stored without
+// thousands separators, or as null, so that one odd memo does not lose the row.
+orvex::Variant fieldValue(const orvex::FieldDef& field, const QString& text) {
+    if (text.isEmpty() && !orvex::isTextType(field.type)) return orvex::Variant::null();
+    for (const QString& candidate : {text, QString(text).remove(',')}) {
+        try {
+            return orvex::Recordset::convertForField(field, orvex::Variant(candidate.toStdString()));
+        } catch (const orvex::RecordsetError&) {
+        } catch (const orvex::VariantError&) {
+        }
+    }
+    return orvex::Variant::null();
+}
+
+bool isDataBand(TSecType type) { return type == stMasterData || type == stDetailData || type == stSubDetailData; }
+bool isFooterBand(TSecType type) {
+    return type == stMasterFooter || type == stDetailFooter || type == stSubDetailFooter || type == stGroupFooter;
+}
+
+}  // namespace
+
+TOvReport::TOvReport(QWidget* parent) : TRptDBGrid(parent), document_(std::make_shared<ReportDocument>()) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetDataSource2(&dataSet2_);
+    TOvDesigner::setCurrent(&designer_);
+}
+
+TOvReport::~TOvReport() {
+    if (TOvDesigner::current() == &designer_) TOvDesigner::setCurrent(nullptr);
+}
+
+ReportDocument& TOvReport::EditDocument() {
+    if (document_.use_count() > 1) document_ = std::make_shared<ReportDocument>(*document_);
+    return *document_;
+}
+
+void TOvReport::showError(const QString& text) const {
+    orvex::ui::uiService()->messageBox(kReptErrorCaption, text.toStdString(), orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+}
+
+void TOvReport::LoadFromMemoryStream(orvex::MemoryStream& stream) {
+    sections_.Clear();
+    stream.setPosition(0);
+    LoadFromStream(stream);
+}
+
+bool TOvReport::LoadFromStream(orvex::MemoryStream& stream) {
+    const auto& bytes = stream.bytes();
+    const std::size_t from = std::min(stream.position(), bytes.size());
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()) + from, bytes.size() - from);
+    stream.setPosition(bytes.size());
+    ReptContent content;
+    try {
+        content = readRept(data);
+    } catch (const ReptMissingComponents& e) {
+        document_ = std::make_shared<ReportDocument>();
+        showError(QString::fromUtf8(e.what()));
+        return false;
+    } catch (const ReptFormatError&) {
+        document_ = std::make_shared<ReportDocument>();
+        showError(QString::fromUtf8(kReptBrokenMessage));
+        return false;
+    }
+    const bool hadSections = sections_.Count() > 0;
+    for (int i = 0; i < content.sectionNames.size(); ++i) {
+        TOvSecColumn* section = hadSections ? sections_.GetSection(i) : nullptr;
+        if (!section) section = sections_.Add();
+        section->SetSectionName(content.sectionNames[i]);
+    }
+    document_ = std::make_shared<ReportDocument>(std::move(content.document));
+    return true;
+}
+
+orvex::MemoryStream& TOvReport::SaveToMemoryStream() {
+    stream_.clear();
+    QStringList names;
+    for (int i = 0; i < sections_.Count(); ++i) names << sections_.GetSection(i)->SectionName();
+    const std::string bytes = writeRept(*document_, names, orvex::clock::now());
+    stream_.write(bytes.data(), bytes.size());
+    stream_.setPosition(0);
+    return stream_;
+}
+
+std::vector<std::pair<QString, QString>> TOvReport::MacroVariables() const {
+    std::vector<std::pair<QString, QString>> variables;
+    const TOvSecColumn* macro = sections_.FindSection(kMacroSection);
+    if (!macro) return variables;
+    const orvex::RecordsetView& set = macro->DataSet();
+    if (set.fields().size() < 2) return variables;
+    for (std::size_t row = 0; row < set.recordCount(); ++row)
+        variables.emplace_back(GridModel::displayText(set.cellAt(row, 0)).trimmed(),
+                               GridModel::displayText(set.cellAt(row, 1)).trimmed());
+    return variables;
+}
+
+ReportEnvironment TOvReport::environment() const {
+    ReportEnvironment env;
+    env.findDataSet = [this](const QString& name) -> const orvex::RecordsetView* {
+        const TOvSecColumn* section = sections_.FindExact(name);
+        return section ? &section->DataSet() : nullptr;
+    };
+    env.macroVariables = MacroVariables();
+    env.operatorName = OperatorName;
+    env.company = Company;
+    env.onGetValue = OnGetValue;
+    return env;
+}
+
+bool TOvReport::PrepareReport(PreparedReport& report) {
+    try {
+        report = ReportEngine().prepare(document_, environment());
+        return true;
+    } catch (const ReportError& e) {
+        showError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+TfrPreviewForm* TOvReport::ShowReport() {
+    PreparedReport report;
+    if (!PrepareReport(report)) return nullptr;
+    QString caption = QStringLiteral("预览");
+    if (!Title.isEmpty()) caption += QStringLiteral(" - ") + Title;
+    auto* form = new TfrPreviewForm(std::move(report), caption);
+    if (ModalPreview) form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+    lastPreview_ = form;
+    return form;
+}
+
+void TOvReport::BuildGridColumns() {
+    if (SaveToMemoryStream().size() <= 59) return;
+    columns_.clear();
+    fieldNames_.clear();
+    const ReportPage& page = document_->Pages.front();
+    const TOvSecView* headerBand = page.findBand(stMasterHeader);
+    if (headerBand) set_UseMultiTitle(headerBand->UseMultiTitle);
+    std::vector<const TOvMemoView*> headers = memosOf(headerBand);
+    std::vector<const TOvMemoView*> data = memosOf(page.findBand(stMasterData));
+    const std::vector<const TOvMemoView*> footers = memosOf(page.findBand(stMasterFooter));
+    if (headers.size() != data.size() || headers.empty() || headers.size() * headers.size() < footers.size()) {
+        model_->columnsChanged();
+        return;
+    }
+    auto byLeft = [](const TOvMemoView* a, const TOvMemoView* b) { return a->Left < b->Left; };
+    std::sort(headers.begin(), headers.end(), byLeft);
+    std::sort(data.begin(), data.end(), byLeft);
+    set_UseSumRow(!footers.empty());
+    std::vector<orvex::FieldDef> fields;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const TOvMemoView& header = *headers[i];
+        auto column = std::make_unique<TColumnEh>();
+        column->Label = column->TitleCaption = header.TreeText;
+        columnAlignment(header.Alignment, column->TitleAlignment);
+        columnAlignment(data[i]->Alignment, column->Alignment);
+        column->FieldName = header.FieldName.trimmed();
+        column->Width = header.Width;
+        if (!header.DisplayFormat.isEmpty())
+            column->DisplayFormat = header.DisplayFormat.contains(',') ? QStringLiteral(",#0.00") : QStringLiteral("#0.00");
+        column->Visible = header.Visible;
+        fieldNames_ << header.FieldName;
+        for (const TOvMemoView* footer : footers)
+            if (footer->FieldName.trimmed().compare(column->FieldName, Qt::CaseInsensitive) == 0)
+                column->FooterValueType = fvtStaticText;
+        columns_.push_back(std::move(column));
+        orvex::AdoType type;
+        if (!adoTypeOf(header.FieldType, type)) continue;
+        fields.push_back({header.FieldName.toStdString(), type,
+                          sizedType(header.FieldType) ? static_cast<std::int32_t>(header.FieldSize) : 0, true});
+    }
+    records_.reset(fields);
+    dataSet2_.reset(fields);
+    applyColumns();
+}
+
+void TOvReport::applyColumns() {
+    model_->columnsChanged();
+    for (int i = 0; i < ColumnCount(); ++i) {
+        horizontalHeader()->resizeSection(i, Column(i)->Width);
+        setColumnHidden(i, !Column(i)->Visible);
+    }
+    repaintAll();
+}
+
+void TOvReport::RefreshGrid() {
+    if (records_.fields().empty() || dataSet2_.fields().empty()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (records_.recordCount() > 0 && dataSet2_.recordCount() > 0) {
+        records_.clearRows();
+        dataSet2_.clearRows();
+    }
+    for (const auto& column : columns_)
+        if (column->FooterValueType == fvtStaticText) column->FooterValue.clear();
+    ReportEnvironment env = environment();
+    env.onBandOutput = [&](const TOvSecView& band, const PreparedObject* objects, std::size_t count) {
+        if (isDataBand(band.Type)) {
+            std::vector<orvex::Variant> computed(records_.fields().size(), orvex::Variant::null());
+            std::vector<orvex::Variant> shown = computed;
+            for (std::size_t i = 0; i < count; ++i) {
+                const TOvMemoView& memo = *objects[i].view;
+                if (memo.kind != ViewKind::Memo || !fieldNames_.contains(memo.FieldName)) continue;
+                const int field = records_.findField(memo.FieldName.toStdString());
+                if (field < 0) continue;
+                const orvex::FieldDef& def = records_.fields()[static_cast<std::size_t>(field)];
+                computed[static_cast<std::size_t>(field)] = fieldValue(def, objects[i].computed.trimmed());
+                shown[static_cast<std::size_t>(field)] = fieldValue(def, objects[i].text.trimmed());
+            }
+            records_.appendRow(std::move(computed));
+            dataSet2_.appendRow(std::move(shown));
+        } else if (isFooterBand(band.Type)) {
+            for (const auto& column : columns_)
+                for (std::size_t i = 0; i < count; ++i)
+                    // Matched as BuildGridColumns matched them, so every footer it made gets its value.
+                    if (objects[i].view->kind == ViewKind::Memo &&
+                        column->FieldName.compare(objects[i].view->FieldName.trimmed(), Qt::CaseInsensitive) == 0)
+                        column->FooterValue = objects[i].computed.trimmed();
+        }
+    };
+    try {
+        ReportEngine().prepare(document_, env);
+    } catch (const ReportError& e) {
+        // A failure inside a footer's computation is reported as the script error it is.
+        bool inFooter = false;
+        for (const ReportPage& page : document_->Pages)
+            for (const TOvSecView& band : page.Bands)
+                for (const TOvMemoView& view : band.Views)
+                    if (view.Name == e.memoName && isFooterBand(band.Type)) inFooter = true;
+        showError(inFooter ? QString::fromLatin1(kScriptCalcError) : QString::fromUtf8(e.what()));
+    }
+    records_.first();
+    dataSet2_.first();
+    model_->reload();
+    syncCurrentRow();
+    repaintAll();
+    QApplication::restoreOverrideCursor();
+}
+
+void TOvReport::titleClicked(int index) {
+    if (index >= 0 && index < ColumnCount() && records_.recordCount() > 0 && dataSet2_.recordCount() > 0) {
+        TColumnEh& column = *Column(index);
+        const bool descending = column.SortMarker == smUpEh;
+        for (const auto& other : columns_) other->SortMarker = smNoneEh;
+        column.SortMarker = descending ? smDownEh : smUpEh;
+        const std::string sort = column.FieldName.toStdString() + (descending ? " DESC" : " ASC");
+        records_.setSort(sort);
+        dataSet2_.setSort(sort);
+        if (TOvSecColumn* master = sections_.FindSection(kMasterSection)) {
+            try {
+                master->DataSet().setSort(sort);
+            } catch (const orvex::RecordsetError&) {
+                // The section shows other fields than the grid; its order stays.
+            }
+        }
+        model_->reload();
+        syncCurrentRow();
+        repaintAll();
+    }
+    TRptDBGrid::titleClicked(index);
+}
+
+QString TOvReport::cellText(int row, int column) const {
+    const QString text = TRptDBGrid::cellText(row, column);
+    const QString& format = Column(column)->DisplayFormat;
+    if (format.isEmpty() || text.isEmpty()) return text;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? formatFloatPattern(format, value) : text;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QPointer>
+#include <QStringList>
+
+#include "client/reports/ovdesigner.h"
+#include "client/reports/ovseccolumns.h"
+#include "client/reports/prepared_report.h"
+#include "client/reports/report_engine.h"
+#include "client/reports/report_preview.h"
+#include "client/reports/rptdbgrid.h"
+#include "platform/memory_stream.h"
+
+class TfrPreviewForm;
+
+// The report component: a template with its sections, prepared for the preview and the printer,
+// and at the same time a report grid that can show the rows the template produces. Windows load a
+// template, bind record sets to sections, then either show the preview (ShowReport) or build the
+// grid's columns once and refresh its rows after each binding. Messages go through the UI service.
+// Main thread only; owned by its parent widget.
+class TOvReport : public TRptDBGrid {
+    Q_OBJECT
+public:
+    explicit TOvReport(QWidget* parent = nullptr);
+    ~TOvReport() override;
+
+    TOvSecColumns& Sections() { return sections_; }
+    TOvDesigner& Designer() { return designer_; }
+
+    // Removes every section, then reads the template from the stream's start. A template that
+    // cannot be read is reported ("REPT文件格式不受支持或者报表已经损坏!", caption "错误") and
+    // leaves the report empty.
+    void LoadFromMemoryStream(orvex::MemoryStream& stream);
+    // Reads a template from the stream's position keeping the sections: the names it holds go, in
+    // order, onto the existing sections (their record sets stay bound), or make new sections.
+    // Returns false (after the message) when the template cannot be read.
+    bool LoadFromStream(orvex::MemoryStream& stream);
+    // Writes the template into the report's own stream and returns it at its start.
+    orvex::MemoryStream& SaveToMemoryStream();
+
+    // The template; EditDocument() gives a copy of its own to change (prepared reports keep theirs).
+    const ReportDocument& Document() const { return *document_; }
+    ReportDocument& EditDocument();
+
+    // The grid's columns and the two data sets' fields from the master bands of the template.
+    void BuildGridColumns();
+    // The grid's rows and footers from a preparation over the bound sections.
+    void RefreshGrid();
+    // The field names of the grid's columns as BuildGridColumns found them.
+    const QStringList& GridFieldNames() const { return fieldNames_; }
+    orvex::RecordsetView& DataSet2() { return dataSet2_; }
+
+    // Prepares the pages (macro section first); false after showing the error.
+    bool PrepareReport(PreparedReport& report);
+    // Prepares and shows the preview window "预览 - <Title>"; none when preparing failed.
+    TfrPreviewForm* ShowReport();
+    TfrPreviewForm* LastPreview() const { return lastPreview_; }
+
+    // The report variables the macro section defines, in record order.
+    std::vector<std::pair<QString, QString>> MacroVariables() const;
+
+    QString OperatorName, Company;
+    QString Title = QStringLiteral("Untitled");
+    int DefaultCopies = 1;
+    bool DefaultCollate = true, GrayedButtons = false, MDIPreview = false, ModalPreview = true, ModifyPrepared = true,
+         PrintIfEmpty = true, ShowPrintDialog = true, ShowProgress = true, StoreInDFM = false, RebuildPrinter = false;
+    int PreviewButtons = 249;
+    std::function<bool(const QString& name, ReportValue& value)> OnGetValue;
+
+protected:
+    void titleClicked(int column) override;
+    QString cellText(int row, int column) const override;
+
+private:
+    ReportEnvironment environment() const;
+    void showError(const QString& text) const;
+    void applyColumns();
+
+    std::shared_ptr<ReportDocument> document_;
+    orvex::MemoryStream stream_;
+    TOvSecColumns sections_;
+    TOvDesigner designer_;
+    orvex::RecordsetView dataSet2_;
+    QStringList fieldNames_;
+    QPointer<TfrPreviewForm> lastPreview_;
+};

@@ -1,0 +1,133 @@
+#include "client/reports/report_preview.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "client/reports/report_printer.h"
+#include "platform/ui_service.h"
+
+namespace {
+namespace caption {
+const QString print = QStringLiteral("打印");
+const QString pdf = QStringLiteral("导出PDF");
+const QString zoomIn = QStringLiteral("放大");
+const QString zoomOut = QStringLiteral("缩小");
+const QString wholePage = QStringLiteral("整页");
+const QString pageWidth = QStringLiteral("页宽");
+const QString first = QStringLiteral("首页");
+const QString previous = QStringLiteral("上页");
+const QString next = QStringLiteral("下页");
+const QString last = QStringLiteral("末页");
+const QString close = QStringLiteral("关闭");
+const QString error = QStringLiteral("错误");
+}  // namespace caption
+
+void showError(const QString& text) {
+    orvex::ui::uiService()->messageBox(caption::error.toStdString(), text.toStdString(),
+                                       orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+}
+}  // namespace
+
+TfrPreviewForm::TfrPreviewForm(PreparedReport report, const QString& title, QWidget* parent)
+    : QWidget(parent, Qt::Window), report_(std::move(report)) {
+    setObjectName(QStringLiteral("frPreviewForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    printer_ = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    setUpPrinter(*printer_, report_);
+    preview_ = new QPrintPreviewWidget(printer_.get(), this);
+    preview_->setObjectName(QStringLiteral("PreviewPages"));
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this, &TfrPreviewForm::paintRequested);
+    connect(preview_, &QPrintPreviewWidget::previewChanged, this, &TfrPreviewForm::updatePageLabel);
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tb_preview"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [&](const QString& text, const char* name, auto slot) {
+        QAction* action = bar->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(caption::print, "btn_print", [this] { Print(); });
+    add(caption::pdf, "btn_pdf", [this] { ExportPdf(); });
+    bar->addSeparator();
+    add(caption::wholePage, "btn_wholepage", [this] { preview_->fitInView(); });
+    add(caption::pageWidth, "btn_pagewidth", [this] { preview_->fitToWidth(); });
+    add(caption::zoomIn, "btn_zoomin", [this] { preview_->zoomIn(); });
+    add(caption::zoomOut, "btn_zoomout", [this] { preview_->zoomOut(); });
+    bar->addSeparator();
+    add(caption::first, "btn_first", [this] { preview_->setCurrentPage(1); updatePageLabel(); });
+    add(caption::previous, "btn_prior", [this] { preview_->setCurrentPage(preview_->currentPage() - 1); updatePageLabel(); });
+    add(caption::next, "btn_next", [this] { preview_->setCurrentPage(preview_->currentPage() + 1); updatePageLabel(); });
+    add(caption::last, "btn_last", [this] { preview_->setCurrentPage(preview_->pageCount()); updatePageLabel(); });
+    pageLabel_ = new QLabel(this);
+    pageLabel_->setObjectName(QStringLiteral("lbl_page"));
+    bar->addWidget(pageLabel_);
+    bar->addSeparator();
+    add(caption::close, "btn_close", [this] { close(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(preview_, 1);
+    resize(900, 700);
+}
+
+TfrPreviewForm::~TfrPreviewForm() {
+    delete preview_;  // before the printer it shows
+}
+
+void TfrPreviewForm::paintRequested(QPrinter* printer) {
+    QPainter painter(printer);
+    paintPages(painter, *printer, report_);
+}
+
+void TfrPreviewForm::updatePageLabel() {
+    pageLabel_->setText(QStringLiteral(" 第 %1 页 / 共 %2 页 ").arg(preview_->currentPage()).arg(preview_->pageCount()));
+}
+
+bool TfrPreviewForm::Print() {
+    orvex::ui::PrintRequest request;
+    request.title = windowTitle().toStdString();
+    request.maxPage = std::max(1, static_cast<int>(report_.pages.size()));
+    if (!orvex::ui::uiService()->printDialog(request)) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!request.outputFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(request.outputFile));
+    } else {
+        printer.setPrinterName(QString::fromStdString(request.printerName));
+    }
+    printer.setDocName(windowTitle());
+    printer.setCopyCount(request.copies);
+    printer.setCollateCopies(request.collate);
+    QString error;
+    if (!printReport(report_, printer, &error, request.fromPage, request.toPage)) {
+        showError(error);
+        return false;
+    }
+    return true;
+}
+
+bool TfrPreviewForm::ExportPdf() {
+    orvex::ui::FileDialogRequest request;
+    request.title = caption::pdf.toStdString();
+    request.filter = "PDF文件(*.pdf)|*.pdf";
+    request.defaultExt = "pdf";
+    if (report_.document && !report_.document->Info.Name.isEmpty()) request.fileName = report_.document->Info.Name.toStdString() + ".pdf";
+    std::string fileName;
+    if (!orvex::ui::uiService()->saveFileDialog(request, fileName)) return false;
+    QString error;
+    if (!exportPdf(report_, QString::fromStdString(fileName), &error)) {
+        showError(error);
+        return false;
+    }
+    return true;
+}
