@@ -1,0 +1,73 @@
+// The sample report over sixty people, for screenshots under Xvfb (scripts/report-demo):
+//   report_demo <picture.png> [grid|page]
+// shows the preview window of the sample template at page width (with "page" a whole page), or
+// with "grid" the report as a grid built from the template's master bands and filled by running it.
+#include <memory>
+
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "client/controls/qt_ui_service.h"
+#include "client/reports/ovreport.h"
+#include "client/reports/report_preview.h"
+
+namespace {
+std::shared_ptr<orvex::Recordset> people() {
+    auto rows = std::make_shared<orvex::Recordset>(std::vector<orvex::FieldDef>{
+        {"name", orvex::AdoType::adVarChar, 20}, {"dept", orvex::AdoType::adVarChar, 40}, {"amount", orvex::AdoType::adDouble, 0}});
+    const char* depts[] = {"财务部", "人事部", "档案室", "信息中心"};
+    for (int i = 1; i <= 60; ++i)
+        rows->appendRow({orvex::Variant("人员" + std::to_string(i)), orvex::Variant(depts[i % 4]),
+                         orvex::Variant(1000.0 + i * 12.5)});
+    return rows;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    orvex::ui::installUiService(std::make_shared<QtUiService>());
+    const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("report-demo.png");
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool gridMode = mode == QLatin1String("grid");
+    QFile file(QStringLiteral(ORVEX_REPORT_TEMPLATE_DIR "/sample.rept"));
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray bytes = file.readAll();
+    orvex::MemoryStream stream;
+    stream.write(bytes.data(), static_cast<std::size_t>(bytes.size()));
+
+    TOvReport report;
+    report.setObjectName(QStringLiteral("rpt_people"));
+    report.LoadFromMemoryStream(stream);
+    report.Title = QStringLiteral("人员一览表");
+    report.OperatorName = QStringLiteral("张三");
+    report.Company = QStringLiteral("奥维克斯公司");
+    report.Sections().FindSection(QStringLiteral("MastSec"))->SetRecordset(people());
+
+    QWidget* shown = &report;
+    if (gridMode) {
+        report.BuildGridColumns();
+        report.RefreshGrid();
+        report.setWindowTitle(QStringLiteral("借阅历史 (报表网格)"));
+        report.resize(760, 420);
+        report.show();
+    } else {
+        TfrPreviewForm* form = report.ShowReport();
+        if (!form) return 1;
+        form->resize(1000, 740);
+        if (mode == QLatin1String("page")) form->previewWidget()->fitInView();
+        else form->previewWidget()->fitToWidth();
+        shown = form;
+    }
+    QTimer::singleShot(1000, [&] {
+        QPixmap picture = shown->screen()->grabWindow(0);
+        if (picture.isNull() || picture.width() < 10) picture = shown->grab();
+        picture.save(output);
+        app.quit();
+    });
+    return app.exec();
+}
