@@ -83,7 +83,10 @@ public:
 
     bool needsTotal() const { return needsTotal_; }
 
-    void run(PreparedReport& out, int totalPages) {
+    // With countOnly the pass lays the bands out without computing texts or raising band output:
+    // the first of two passes only counts the pages.
+    void run(PreparedReport& out, int totalPages, bool countOnly) {
+        countOnly_ = countOnly;
         out_ = &out;
         out.pages.clear();
         totalPages_ = totalPages;
@@ -313,6 +316,10 @@ private:
     }
 
     void place(const TOvSecView& band, Cursor* cursor, Scope scope) {
+        if (countOnly_) {
+            y_ += band.Height;
+            return;
+        }
         bandCursor_ = cursor;
         scope_ = scope;
         PreparedPage& page = out_->pages.back();
@@ -437,6 +444,7 @@ private:
     std::vector<std::unique_ptr<ExprNode>> dictionary_;
     std::deque<Cursor> cursors_;
     bool needsTotal_ = false;
+    bool countOnly_ = false;
     int depth_ = 0;
 
     PreparedReport* out_ = nullptr;
@@ -462,11 +470,12 @@ PreparedReport ReportEngine::prepare(std::shared_ptr<const ReportDocument> docum
     report.document = document;
     if (!document || document->empty()) return report;
     Preparer preparer(*document, environment);
-    preparer.run(report, 0);
+    int total = 0;
     if (preparer.needsTotal()) {
-        const int total = static_cast<int>(report.pages.size());
-        preparer.run(report, total);
+        preparer.run(report, 0, true);
+        total = static_cast<int>(report.pages.size());
     }
+    preparer.run(report, total, false);
     return report;
 }
 

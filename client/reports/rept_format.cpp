@@ -198,8 +198,12 @@ struct PageBlockReader {
         page.MarginTop = in.i32();
         page.MarginRight = in.i32();
         page.MarginBottom = in.i32();
-        if (page.Width <= 0 || page.Height <= 0 || page.MarginLeft < 0 || page.MarginTop < 0 || page.MarginRight < 0 ||
-            page.MarginBottom < 0 || page.MarginLeft + page.MarginRight >= page.Width ||
+        // Pages up to 10 m on a side; the margins leave some paper between them.
+        constexpr std::int32_t kLargest = 100000;
+        if (page.Width <= 0 || page.Height <= 0 || page.Width > kLargest || page.Height > kLargest ||
+            page.MarginLeft < 0 || page.MarginTop < 0 || page.MarginRight < 0 || page.MarginBottom < 0 ||
+            page.MarginLeft >= page.Width || page.MarginRight >= page.Width || page.MarginTop >= page.Height ||
+            page.MarginBottom >= page.Height || page.MarginLeft + page.MarginRight >= page.Width ||
             page.MarginTop + page.MarginBottom >= page.Height)
             broken("page size");
         page.Landscape = in.flag();

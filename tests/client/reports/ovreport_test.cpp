@@ -51,6 +51,8 @@ memo name=D2 left=100 width=80 height=20 text="[dept]" field="dept" align=right,
 memo name=D3 left=200 width=90 height=20 text="[amount * 1000]" field="amount" format="#,##0.00" align=right,middle
 band MasterFooter name=MF height=20
 memo name=F3 left=200 width=90 height=20 text="[SUM([amount])]" field="AMOUNT"
+band PageFooter name=PF height=20
+memo name=PN width=90 height=20 text="[PAGE#]/[TOTALPAGES]"
 )").arg(lefts.value(0), lefts.value(1), lefts.value(2), extraHeader);
 }
 

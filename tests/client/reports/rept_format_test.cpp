@@ -1,5 +1,7 @@
 // The template file: what it writes and reads, the container's edge cases, and refusal of every
 // truncated or damaged template.
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "client/reports/rept_format.h"
@@ -174,6 +176,43 @@ TEST(ReptFormat, AnUnknownObjectClassIsNamedInTheMessage) {
         EXPECT_EQ(std::string(e.what()),
                   "Report contains the following non-plugged components:\rTChart3\rYou must include these components into your project.");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A bounded mutation campaign that runs wherever the tests run (the libFuzzer campaign needs
+// clang): changed, inserted and removed bytes of a valid template are refused or read back into a
+// template that writes out the same way twice.
+TEST(ReptFormat, MutatedTemplatesAreRefusedOrReadConsistently) {
+    const std::string valid = written(kTemplate);
+    std::mt19937 random(24);
+    int read = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes = valid;
+        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 4) {
+                case 0: bytes[at] = static_cast<char>(random()); break;
+                case 1: bytes.insert(at, 1, static_cast<char>(random())); break;
+                case 2: bytes.erase(at, 1 + random() % 8); break;
+                default: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8))); break;
+            }
+            if (bytes.empty()) bytes = valid;
+        }
+        try {
+            const ReptContent content = readRept(bytes);
+            const std::string once = writeRept(content.document, content.sectionNames, {1.0});
+            const ReptContent again = readRept(once);
+            ASSERT_EQ(writeRept(again.document, again.sectionNames, {1.0}), once) << round;
+            ++read;
+        } catch (const ReptFormatError& e) {
+            ASSERT_EQ(std::string(e.what()).rfind("REPT", 0) == 0 || std::string(e.what()).rfind("Report contains", 0) == 0, true)
+                << e.what();
+        }
+    }
+    EXPECT_GT(read, 0);  // some changes (a text's letters, a colour) still make a template
 }
 
 }  // namespace

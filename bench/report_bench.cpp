@@ -1,0 +1,132 @@
+// The report engine against the plainest way to produce the same texts, in one run:
+// - BM_Prepare: preparing a 10,000-row report (one master band of 6 memos, a page footer with the
+//   page number and the total) against formatting the same 60,000 cells with QString::arg in a
+//   loop; the "ratio" counter is engine time / loop time (target: 5 or less).
+// - BM_PdfPages: painting the prepared pages into a PDF file; "pages_per_s" counts pages.
+#include <chrono>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "client/reports/report_engine.h"
+#include "client/reports/report_printer.h"
+#include "client/reports/rept_source.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRows = 10000;
+
+const char kTemplate[] = R"(
+page width=2100 height=2970 margins=100,100,100,100
+band MasterData name=MD height=20 dataset=MastSec
+memo name=M1 left=0 width=60 height=20 text="[code]"
+memo name=M2 left=60 width=120 height=20 text="[name]"
+memo name=M3 left=180 width=120 height=20 text="[dept]"
+memo name=M4 left=300 width=100 height=20 text="[amount]" format="#,##0.00"
+memo name=M5 left=400 width=100 height=20 text="[qty]"
+memo name=M6 left=500 width=100 height=20 text="[LINE#]"
+band PageFooter name=PF height=20
+memo name=P left=0 width=300 height=20 text="第[PAGE#]页/共[TOTALPAGES]页"
+)";
+
+orvex::RecordsetView& rows() {
+    static orvex::RecordsetView view = [] {
+        orvex::RecordsetView v({{"code", orvex::AdoType::adInteger, 0}, {"name", orvex::AdoType::adVarChar, 20},
+                                {"dept", orvex::AdoType::adVarChar, 20}, {"amount", orvex::AdoType::adDouble, 0},
+                                {"qty", orvex::AdoType::adInteger, 0}});
+        for (int i = 0; i < kRows; ++i)
+            v.appendRow({orvex::Variant(std::int32_t{i}), orvex::Variant("人员" + std::to_string(i)),
+                         orvex::Variant("部门" + std::to_string(i % 17)), orvex::Variant(i * 12.345),
+                         orvex::Variant(std::int32_t{i % 100})});
+        v.first();
+        return v;
+    }();
+    return view;
+}
+
+std::shared_ptr<const ReportDocument> document() {
+    static auto doc = std::make_shared<const ReportDocument>(parseReptSource(QString::fromUtf8(kTemplate)).document);
+    return doc;
+}
+
+ReportEnvironment environment() {
+    ReportEnvironment env;
+    env.findDataSet = [](const QString& name) { return name == "MastSec" ? &rows() : nullptr; };
+    return env;
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The same texts by hand: each cell's value through QString::arg, the amount with two decimals
+// and grouping, one footer text per page.
+std::vector<QString> formatByHand() {
+    const orvex::RecordsetView& v = rows();
+    std::vector<QString> texts;
+    texts.reserve(static_cast<std::size_t>(kRows) * 6 + kRows / 40);
+    const QLocale c = QLocale::c();
+    for (std::size_t r = 0; r < v.recordCount(); ++r) {
+        texts.push_back(QStringLiteral("%1").arg(v.cellAt(r, 0).integer()));
+        texts.push_back(QStringLiteral("%1").arg(QString::fromStdString(v.cellAt(r, 1).text())));
+        texts.push_back(QStringLiteral("%1").arg(QString::fromStdString(v.cellAt(r, 2).text())));
+        texts.push_back(c.toString(v.cellAt(r, 3).real(), 'f', 2));
+        texts.push_back(QStringLiteral("%1").arg(v.cellAt(r, 4).integer()));
+        texts.push_back(QStringLiteral("%1").arg(r + 1));
+        if (r % 48 == 0) texts.push_back(QStringLiteral("第%1页/共%2页").arg(r / 48 + 1).arg(kRows / 48 + 1));
+    }
+    return texts;
+}
+
+void BM_Prepare(benchmark::State& state) {
+    double engine = 0, baseline = 0;
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto texts = formatByHand();
+        benchmark::DoNotOptimize(texts.data());
+        const auto t1 = Clock::now();
+        PreparedReport report = ReportEngine().prepare(document(), environment());
+        benchmark::DoNotOptimize(report.pages.data());
+        const auto t2 = Clock::now();
+        baseline += seconds(t1 - t0);
+        engine += seconds(t2 - t1);
+        pages = report.pages.size();
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = engine / baseline;
+    state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_PdfPages(benchmark::State& state) {
+    const PreparedReport report = ReportEngine().prepare(document(), environment());
+    QTemporaryDir dir;
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        QString error;
+        if (!exportPdf(report, dir.filePath("bench.pdf"), &error)) state.SkipWithError("the PDF was not written");
+        const auto t1 = Clock::now();
+        total += seconds(t1 - t0);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    state.counters["pages"] = static_cast<double>(report.pages.size());
+    state.counters["pages_per_s"] = static_cast<double>(report.pages.size()) * static_cast<double>(state.iterations()) / total;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PdfPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);  // fonts for painting
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
