@@ -261,6 +261,9 @@ ReportValue ReportValue::ofVariant(const orvex::Variant& value, bool textField, 
         case VarType::Date: return ofDate(value.dateTime().days);
         case VarType::ByteArray:
         case VarType::Dispatch: return ofText({});
+        // Large integers give their display text: a double would lose their last digits.
+        case VarType::Int64:
+        case VarType::UInt64: return ofText(QString::fromStdString(value.toText()));
         default:
             try {
                 return ofNumber(value.toDouble());

@@ -4,6 +4,7 @@
 #include <QPalette>
 
 TRptCustomDBGrid::TRptCustomDBGrid(QWidget* parent) : TCustomDBGridEh(parent) {
+    FooterColor = clWindow;
     set_GridLineColor(lineColor_);
     applySelectionColours();
 }

@@ -134,6 +134,19 @@ TEST(ReportEngine, ExpressionsOfMemoTexts) {
     orvex::clock::setFixedTime(std::nullopt);
 }
 
+TEST(ReportEngine, FieldValuesNullsAndLargeIntegers) {
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*recordset({{"t", orvex::AdoType::adVarChar, 9}, {"b", orvex::AdoType::adBoolean, 0},
+                                                     {"n", orvex::AdoType::adInteger, 0}, {"big", orvex::AdoType::adBigInt, 0}},
+                                                    {{orvex::Variant::null(), orvex::Variant::null(), orvex::Variant::null(),
+                                                      orvex::Variant(std::int64_t{1234567890123456789})}})));
+    const PreparedReport& report = p.run(QStringLiteral(
+        "page\nband MasterData name=MD height=20 dataset=MastSec\n"
+        "memo name=M width=10 height=20 text=\"[t]|[b]|[n]|[big]\"\n"));
+    // A null is the empty text for texts, False for Booleans and 0 otherwise; a large integer keeps its digits.
+    EXPECT_EQ(textsOf(report, "M"), QStringList({"|False|0|1234567890123456789"}));
+}
+
 TEST(ReportEngine, ComputedTextKeepsValuesAsTheyAre) {
     Prepared p;
     p.sections.emplace("MastSec", viewOf(*people(1)));
