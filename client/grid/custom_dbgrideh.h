@@ -130,6 +130,8 @@ public:
     GridFooter* footer() const { return footer_; }
     // A press on the rows at the bottom edge: the empty row (when shown) or the sum row.
     virtual void bottomRowPressed(bool onEmptyRow, bool doubleClick);
+    // Whether selected cells keep the highlight colour while the grid has no focus (report grids).
+    virtual bool highlightsWithoutFocus() const { return false; }
 
 protected:
     void raiseDataScroll();

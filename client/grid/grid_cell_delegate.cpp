@@ -20,10 +20,12 @@ void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     if (look.emptyRow) option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
     const QColor text = look.foreground.isValid() ? look.foreground : option->palette.color(QPalette::Text);
     option->palette.setColor(QPalette::Text, text);
-    if (grid_->hasFocus()) {
-        option->palette.setColor(QPalette::Active, QPalette::Highlight, toQColor(grid_->_HighlightColor()));
-        option->palette.setColor(QPalette::Active, QPalette::HighlightedText,
-                                 look.foreground.isValid() ? look.foreground : option->palette.color(QPalette::HighlightedText));
+    if (grid_->hasFocus() || grid_->highlightsWithoutFocus()) {
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            option->palette.setColor(group, QPalette::Highlight, toQColor(grid_->_HighlightColor()));
+            option->palette.setColor(group, QPalette::HighlightedText,
+                                     look.foreground.isValid() ? look.foreground : option->palette.color(QPalette::HighlightedText));
+        }
     } else {
         for (auto group : {QPalette::Active, QPalette::Inactive}) {
             option->palette.setColor(group, QPalette::Highlight, option->palette.color(QPalette::Button));

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "client/reports/report_preview.h"
 #include "client/reports/rept_format.h"
@@ -191,9 +193,16 @@ TfrPreviewForm* TOvReport::ShowReport() {
     QString caption = QStringLiteral("预览");
     if (!Title.isEmpty()) caption += QStringLiteral(" - ") + Title;
     auto* form = new TfrPreviewForm(std::move(report), caption);
+    lastPreview_ = form;
+    if (MDIPreview)
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* window = qobject_cast<QMdiSubWindow*>(w); window && window->mdiArea()) {
+                QMdiSubWindow* child = window->mdiArea()->addSubWindow(form);
+                child->showNormal();
+                return form;
+            }
     if (ModalPreview) form->setWindowModality(Qt::ApplicationModal);
     form->show();
-    lastPreview_ = form;
     return form;
 }
 

@@ -55,7 +55,8 @@ public:
 
     // Prepares the pages (macro section first); false after showing the error.
     bool PrepareReport(PreparedReport& report);
-    // Prepares and shows the preview window "预览 - <Title>"; none when preparing failed.
+    // Prepares and shows the preview window "预览 - <Title>" (an MDI child of the report's own MDI
+    // area in normal state with MDIPreview); none when preparing failed.
     TfrPreviewForm* ShowReport();
     TfrPreviewForm* LastPreview() const { return lastPreview_; }
 

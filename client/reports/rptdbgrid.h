@@ -45,6 +45,7 @@ public:
 
     TGetRowValueEvent _OnRowClick;
     TNotifyEvent OnCellClick;
+    bool highlightsWithoutFocus() const override { return true; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -104,6 +106,39 @@ TEST_F(ReportOutputTest, ThePreviewCaptionWithoutTitleAndAFailedExportIsShown) {
     form->close();
     TOvReport untitled;
     EXPECT_EQ(untitled.Title, "Untitled");
+}
+
+TEST_F(ReportOutputTest, WithMdiPreviewThePreviewIsAChildOfTheReportsMdiArea) {
+    QMdiArea area;
+    auto* host = new QWidget;
+    QMdiSubWindow* window = area.addSubWindow(host);
+    auto* report2 = new TOvReport(host);
+    report2->MDIPreview = true;
+    orvex::MemoryStream& stream = report.SaveToMemoryStream();
+    report2->LoadFromMemoryStream(stream);
+    report2->Sections().FindSection("MastSec")->SetRecordset(people(3));
+    area.show();
+    TfrPreviewForm* form = report2->ShowReport();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(area.subWindowList().size(), 2);
+    EXPECT_EQ(area.subWindowList()[1]->widget(), form);
+    EXPECT_FALSE(area.subWindowList()[1]->isMaximized());
+    EXPECT_EQ(area.subWindowList()[1]->windowTitle(), "预览 - Untitled");
+    EXPECT_NE(window, nullptr);
+}
+
+TEST_F(ReportOutputTest, TheReportGridFillsSelectedCellsWithSelectedColourWithoutFocus) {
+    report.BuildGridColumns();
+    report.RefreshGrid();
+    report.setSelectedColor(0x0000FF);  // red
+    report.resize(600, 300);
+    report.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
+    report.selectRow(1);
+    report.clearFocus();
+    const QRect cell = report.visualRect(report.gridModel()->index(1, 1));
+    const QImage picture = report.viewport()->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(cell.right() - 3, cell.top() + 3), QColor(255, 0, 0));
 }
 
 }  // namespace
