@@ -160,6 +160,27 @@ TEST(ReptFormat, AStreamWithoutVersionByteReadsAsVersion21) {
     EXPECT_EQ(content.document.Pages[0].Bands[0].DataSet, "3");
 }
 
+TEST(ReptFormat, VersionsBelow23HoldTheGridTextsWithoutZeroByteAndUseTheDefaultCharacterSet) {
+    ReptSource source = parseReptSource(QStringLiteral(
+        "page\nband MasterHeader name=MH height=9\nmemo name=M width=9 height=9 treetext=TTTX field=FFFX\n"));
+    source.document.Pages[0].Bands[0].Views[0].FontCharset = 134;
+    std::string bytes = writeRept(source.document, {}, {});
+    EXPECT_EQ(readRept(bytes).document.Pages[0].Bands[0].Views[0].FontCharset, 134);
+    for (const char* text : {"TTTX", "FFFX"}) {
+        const std::size_t at = bytes.find(text);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(bytes[at + 4], '\0');
+        bytes.erase(at + 4, 1);
+    }
+    bytes[0] = 22;
+    const ReptContent old = readRept(bytes);
+    EXPECT_EQ(old.version, 22);
+    const TOvMemoView& memo = old.document.Pages[0].Bands[0].Views[0];
+    EXPECT_EQ(memo.TreeText, "TTTX");
+    EXPECT_EQ(memo.FieldName, "FFFX");
+    EXPECT_EQ(memo.FontCharset, 1);
+}
+
 TEST(ReptFormat, AnUnknownObjectClassIsNamedInTheMessage) {
     std::string bytes = written(QStringLiteral("page\n"));
     // Version, page block version, empty printer name (length and zero byte), then the page mark;
