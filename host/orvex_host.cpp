@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "host/com_host_service.h"
 #include "host/host_log.h"
@@ -82,13 +83,21 @@ int main(int argc, char** argv) {
         }
     }
 
-    ComHostService service(std::chrono::seconds(settings.leaseSeconds));
+    HostBounds bounds;
+    bounds.lease = std::chrono::seconds(settings.leaseSeconds);
+    bounds.maxCallBytes = std::size_t{settings.maxCallMegabytes} << 20;
+    bounds.unreadAnswerBytes = std::size_t{settings.unreadAnswerMegabytes} << 20;
+    ComHostService service(bounds);
     grpc::ServerBuilder builder;
     int port = 0;
     builder.AddListeningPort(settings.listen, credentials, &port);
     builder.RegisterService(&service);
-    builder.SetMaxReceiveMessageSize(orvex::com::kMaxMessageBytes);
+    // A larger request is refused by the transport before the service sees it.
+    builder.SetMaxReceiveMessageSize(static_cast<int>(settings.maxMessageMegabytes << 20));
     builder.SetMaxSendMessageSize(orvex::com::kMaxMessageBytes);
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> hooks;
+    hooks.push_back(service.callEndHook());
+    builder.experimental().SetInterceptorCreators(std::move(hooks));
     // Clients ping while idle so a dead connection shows; the host pings too, to find clients
     // that vanished without closing their connection.
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
@@ -102,13 +111,17 @@ int main(int argc, char** argv) {
     }
     const std::string address = settings.listen.substr(0, settings.listen.rfind(':'));
     hostLog("listening on " + address + ":" + std::to_string(port) +
-            (settings.certificateFile.empty() ? "" : " (TLS)") + ", lease " + std::to_string(settings.leaseSeconds) + " s");
+            (settings.certificateFile.empty() ? "" : " (TLS)") + ", lease " + std::to_string(settings.leaseSeconds) +
+            " s, requests up to " + std::to_string(settings.maxMessageMegabytes) + " MiB, calls up to " +
+            std::to_string(settings.maxCallMegabytes) + " MiB decoded, unread answers up to " +
+            std::to_string(settings.unreadAnswerMegabytes) + " MiB per client");
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     hostLog(std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
     server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
     service.releaseAll();
+    hostLogFlushRepeats(true);
     hostLog("stopped");
     return 0;
 }

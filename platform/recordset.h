@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/decode_budget.h"
 #include "platform/export.h"
 #include "platform/large_block_allocator.h"
 #include "platform/variant.h"
@@ -157,8 +158,11 @@ public:
     // exactly what encode() writes; anything else (truncated, trailing or garbage bytes, counts
     // that the data cannot hold, unknown types, invalid texts) throws RecordsetError and allocates
     // no more than the input's size justifies. The decoded set's cursor is on its first row.
+    // With a budget, every field, cell and text takes its share of it before it is built;
+    // DecodeLimitError when the set needs more than is left.
     std::string encode() const;
     static Recordset decode(std::string_view bytes);
+    static Recordset decode(std::string_view bytes, DecodeBudget& budget);
 
     // Converts a value to what a field of this definition stores; throws RecordsetError.
     static Variant convertForField(const FieldDef& field, const Variant& value);

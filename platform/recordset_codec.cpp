@@ -107,7 +107,7 @@ void encodeValue(Writer& w, AdoType type, const Variant& v) {
     }
 }
 
-Variant decodeValue(Reader& r, AdoType type) {
+Variant decodeValue(Reader& r, AdoType type, DecodeBudget& budget) {
     switch (type) {
         case AdoType::adTinyInt: return Variant(r.get<std::int8_t>("a value"));
         case AdoType::adUnsignedTinyInt: return Variant(r.get<std::uint8_t>("a value"));
@@ -140,6 +140,7 @@ Variant decodeValue(Reader& r, AdoType type) {
         default: {
             const auto size = r.get<std::uint32_t>("a length");
             const std::string_view data = r.getBytes(size, "a value");
+            budget.take(size);
             if (isBinaryType(type)) return Variant(ByteArray(data.begin(), data.end()));
             if (!codepage::isValidUtf8(data)) r.fail("a text is not valid UTF-8");
             return Variant(std::string(data));
@@ -178,6 +179,11 @@ std::string Recordset::encode() const {
 }
 
 Recordset Recordset::decode(std::string_view bytes) {
+    DecodeBudget unbounded;
+    return decode(bytes, unbounded);
+}
+
+Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     Reader r(bytes);
     if (r.getBytes(sizeof kMagic, "the header") != std::string_view(kMagic, sizeof kMagic))
         r.fail("not an encoded record set");
@@ -186,12 +192,14 @@ Recordset Recordset::decode(std::string_view bytes) {
     const auto fieldCount = r.get<std::uint32_t>("the header");
     if (fieldCount > r.remaining() / kFieldHeaderMinimum) r.fail("more fields than the data can hold");
 
+    budget.take(fieldCount, sizeof(FieldDef));
     Recordset rs;
     rs.fields_.reserve(fieldCount);
     for (std::uint32_t i = 0; i < fieldCount; ++i) {
         FieldDef f;
         const auto nameSize = r.get<std::uint16_t>("a field name");
         f.name = std::string(r.getBytes(nameSize, "a field name"));
+        budget.take(nameSize);
         if (!codepage::isValidUtf8(f.name)) r.fail("a field name is not valid UTF-8");
         const auto type = r.get<std::uint16_t>("a field type");
         if (!isKnownAdoType(type)) r.fail("unknown field type " + std::to_string(type));
@@ -210,6 +218,8 @@ Recordset Recordset::decode(std::string_view bytes) {
     // Every cell takes at least its one-byte marker, so the count is bounded by the input.
     const std::uint64_t cellCount = static_cast<std::uint64_t>(rowCount) * fieldCount;
     if (cellCount > r.remaining()) r.fail("more rows than the data can hold");
+    // A cell of one byte becomes a whole variant: the budget, not the input's size, bounds that.
+    budget.take(cellCount, sizeof(Variant));
 
     rs.cells_.reserve(static_cast<std::size_t>(cellCount));
     for (std::uint64_t i = 0; i < cellCount; ++i) {
@@ -217,7 +227,7 @@ Recordset Recordset::decode(std::string_view bytes) {
         if (marker == 0) {
             rs.cells_.push_back(Variant::null());
         } else if (marker == 1) {
-            rs.cells_.push_back(decodeValue(r, rs.fields_[i % fieldCount].type));
+            rs.cells_.push_back(decodeValue(r, rs.fields_[i % fieldCount].type, budget));
         } else {
             r.fail("an invalid value marker");
         }

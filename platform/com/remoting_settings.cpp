@@ -18,6 +18,15 @@ HostSettings loadHostSettings() {
     settings.certificateFile = registry.readString("Certificate");
     settings.privateKeyFile = registry.readString("PrivateKey");
     if (registry.valueExists("LeaseSeconds")) settings.leaseSeconds = registry.readInteger("LeaseSeconds");
+    // A bound of 0 or beyond what a message can be keeps the default.
+    const auto megabytes = [&](const char* name, unsigned& value, unsigned most) {
+        if (!registry.valueExists(name)) return;
+        const unsigned given = registry.readInteger(name);
+        if (given > 0 && given <= most) value = given;
+    };
+    megabytes("MaxMessageMegabytes", settings.maxMessageMegabytes, kMaxMessageBytes >> 20);
+    megabytes("MaxCallMegabytes", settings.maxCallMegabytes, 1u << 16);
+    megabytes("UnreadAnswerMegabytes", settings.unreadAnswerMegabytes, 1u << 16);
     return settings;
 }
 
