@@ -327,10 +327,17 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting
     }
     if (FAILED(code)) return failed(code, hresultText(code));
     const MethodInfo* method = info->findByDispid(request->dispid());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (method->params[i].isOutput()) toWire(args[i], *reply->add_outputs());
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (method->params[i].isOutput()) toWire(args[i], *reply->add_outputs());
+        }
+        toWire(result, *reply->mutable_result());
+    } catch (const std::exception& e) {
+        // An answer the wire cannot carry fails the call; half an answer is never sent.
+        reply->clear_outputs();
+        reply->clear_result();
+        return failed(E_FAIL, e.what());
     }
-    toWire(result, *reply->mutable_result());
     setStatus(status, code, "");
     answerQueued(context, request->client_id(), reply->ByteSizeLong());
     return grpc::Status::OK;

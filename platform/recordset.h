@@ -159,7 +159,9 @@ public:
     // that the data cannot hold, unknown types, invalid texts) throws RecordsetError and allocates
     // no more than the input's size justifies. The decoded set's cursor is on its first row.
     // With a budget, every field, cell and text takes its share of it before it is built;
-    // DecodeLimitError when the set needs more than is left.
+    // DecodeLimitError when the set needs more than is left. encode() throws RecordsetError for
+    // a set the form cannot carry (a field name over 65,535 bytes, more than 2^32 - 1 fields or
+    // rows, a value over 4 GiB).
     std::string encode() const;
     static Recordset decode(std::string_view bytes);
     static Recordset decode(std::string_view bytes, DecodeBudget& budget);

@@ -9,6 +9,7 @@
 // All numbers little-endian.
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -97,10 +98,12 @@ void encodeValue(Writer& w, AdoType type, const Variant& v) {
         default:
             if (isBinaryType(type)) {
                 const ByteArray& bytes = v.bytes();
+                if (bytes.size() > UINT32_MAX) throw RecordsetError("The record set cannot be sent: a value of more than 4 GiB.");
                 w.put(static_cast<std::uint32_t>(bytes.size()));
                 w.putBytes(bytes.data(), bytes.size());
             } else {
                 const std::string& text = v.text();
+                if (text.size() > UINT32_MAX) throw RecordsetError("The record set cannot be sent: a value of more than 4 GiB.");
                 w.put(static_cast<std::uint32_t>(text.size()));
                 w.putBytes(text.data(), text.size());
             }
@@ -151,6 +154,18 @@ Variant decodeValue(Reader& r, AdoType type, DecodeBudget& budget) {
 }  // namespace
 
 std::string Recordset::encode() const {
+    // Every count and length of the form has its width; what does not fit is refused rather than
+    // cut, so no encoded set ever fails to decode.
+    const auto fits = [](std::size_t value, std::uint64_t most, const std::string& what) {
+        if (value > most) {
+            throw RecordsetError("The record set cannot be sent: " + what + " (" + std::to_string(value) +
+                                 ") exceeds the " + std::to_string(most) + " its wire form carries.");
+        }
+    };
+    fits(fields_.size(), UINT32_MAX, "its field count");
+    fits(recordCount(), UINT32_MAX, "its row count");
+    for (const FieldDef& f : fields_) fits(f.name.size(), UINT16_MAX, "the length in bytes of the field name \"" +
+                                                                       f.name.substr(0, 32) + "...\"");
     std::string out;
     out.reserve(16 + fields_.size() * 24 + cells_.size() * 10);
     Writer w(out);

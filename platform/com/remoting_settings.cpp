@@ -18,7 +18,7 @@ HostSettings loadHostSettings() {
     settings.certificateFile = registry.readString("Certificate");
     settings.privateKeyFile = registry.readString("PrivateKey");
     if (registry.valueExists("LeaseSeconds")) settings.leaseSeconds = registry.readInteger("LeaseSeconds");
-    // A bound of 0 or beyond what a message can be keeps the default.
+    // A bound of 0 or beyond its sane range keeps the default.
     const auto megabytes = [&](const char* name, unsigned& value, unsigned most) {
         if (!registry.valueExists(name)) return;
         const unsigned given = registry.readInteger(name);
@@ -27,6 +27,7 @@ HostSettings loadHostSettings() {
     megabytes("MaxMessageMegabytes", settings.maxMessageMegabytes, kMaxMessageBytes >> 20);
     megabytes("MaxCallMegabytes", settings.maxCallMegabytes, 1u << 16);
     megabytes("UnreadAnswerMegabytes", settings.unreadAnswerMegabytes, 1u << 16);
+    megabytes("MaxConnections", settings.maxConnections, 1u << 20);
     return settings;
 }
 

@@ -18,6 +18,8 @@
 //                       (default 512); a call past it fails before anything large is built
 //   UnreadAnswerMegabytes  what the host keeps of one client's answers that the client has not
 //                       read yet (default 256); past it, the client's further calls are refused
+//   MaxConnections      connections the host keeps open at once (default 4096; never more than
+//                       the descriptor limit leaves after 256 for database sessions and files)
 //   TrustedCertificate  on a client: a PEM file of the certificate (or its authority) that hosts
 //                       present; when set, the client speaks TLS only
 namespace orvex::com {
@@ -35,6 +37,7 @@ struct HostSettings {
     unsigned maxMessageMegabytes = 64;
     unsigned maxCallMegabytes = 512;
     unsigned unreadAnswerMegabytes = 256;
+    unsigned maxConnections = 4096;
 };
 
 // Reads the host's settings; absent values keep the defaults. Throws RegistryError.

@@ -46,6 +46,8 @@ Variant fromWire(const remoting::Value& wire) {
 
 Variant fromWire(const remoting::Value& wire, DecodeBudget& budget) {
     budget.take(1, sizeof(Variant));
+    // The kind travels in 32 bits; only the known codes name a kind, whatever their width.
+    if (wire.type() > 0xFFFF) throw VariantError("Unknown variant kind " + std::to_string(wire.type()));
     switch (static_cast<VarType>(wire.type())) {
         case VarType::Empty: return Variant();
         case VarType::Null: return Variant::null();

@@ -9,7 +9,8 @@ namespace orvex::com {
 
 // A variant in its wire form, and back. fromWire throws VariantError or RecordsetError for a
 // value no variant can have (an unknown kind, invalid UTF-8, a damaged record set), and
-// DecodeLimitError when the value would take more than is left of the budget.
+// DecodeLimitError when the value would take more than is left of the budget. toWire throws
+// RecordsetError for a record set the wire form cannot carry.
 ORVEX_EXPORT void toWire(const Variant& value, remoting::Value& wire);
 ORVEX_EXPORT Variant fromWire(const remoting::Value& wire);
 ORVEX_EXPORT Variant fromWire(const remoting::Value& wire, DecodeBudget& budget);

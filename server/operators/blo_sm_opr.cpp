@@ -43,6 +43,12 @@ Variant loginRow(const Recordset& found, const std::string& session) {
     return answer;
 }
 
+// A hash with the server's parameters that no password matches but is checked like any other.
+const std::string& unknownNameHash() {
+    static const std::string hash = orvex::server::hashPassword("\x01unknown login name");
+    return hash;
+}
+
 }  // namespace
 
 int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
@@ -63,6 +69,9 @@ int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr
     dpo.QueryByAK();
     const std::shared_ptr<Recordset> found = dpo.GetRecordset();
     if (found->recordCount() != 1) {
+        // An unknown name costs what a wrong password costs, so the time tells no more than the
+        // answer does.
+        orvex::server::passwordMatches(unknownNameHash(), textOf(login.GetParam("passwd")));
         throttle.failed(throttled, database.loginThrottle);
         rststr = kUnknownLoginText;
         rstno = kUnknownLogin;

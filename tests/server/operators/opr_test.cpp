@@ -149,6 +149,18 @@ TEST_P(Operators, LoginHasFourOutcomes) {
     EXPECT_EQ(login("blank", "x").rstno, 600003);
 }
 
+TEST_P(Operators, AnUnknownNameCostsOneHashLikeAWrongPassword) {
+    ASSERT_EQ(insert({{"code", Variant("wang")}, {"passwd", Variant("wang1")}}).result, 1);
+    login("nobody", "x");  // the first unknown name makes the fixed hash once
+    const auto hashesFor = [&](const std::string& name, std::int32_t expected) {
+        const std::uint64_t before = orvex::server::passwordHashesComputed();
+        EXPECT_EQ(login(name, "wrong").rstno, expected) << name;
+        return orvex::server::passwordHashesComputed() - before;
+    };
+    EXPECT_EQ(hashesFor("wang", 600003), 1u);
+    EXPECT_EQ(hashesFor("nobody", 600002), 1u);
+}
+
 TEST_P(Operators, PasswordChangeIsTheSessionOperatorsOwn) {
     ASSERT_EQ(insert({{"code", Variant("qian")}, {"passwd", Variant("old1")}, {"oprtype", Variant("普通")}}).result, 1);
     ASSERT_EQ(insert({{"code", Variant("sun")}, {"passwd", Variant("sun1")}}).result, 1);
