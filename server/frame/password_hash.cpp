@@ -27,11 +27,20 @@ std::counting_semaphore<1024>& hashingSlots() {
 }
 
 std::atomic<std::uint64_t> hashesComputed{0};
+std::atomic<unsigned> hashesRunning{0};
+std::atomic<unsigned> hashesPeak{0};
 
 class HashingSlot {
 public:
-    HashingSlot() { hashingSlots().acquire(); }
+    HashingSlot() {
+        hashingSlots().acquire();
+        const unsigned running = hashesRunning.fetch_add(1) + 1;
+        unsigned peak = hashesPeak.load();
+        while (running > peak && !hashesPeak.compare_exchange_weak(peak, running)) {
+        }
+    }
     ~HashingSlot() {
+        hashesRunning.fetch_sub(1);
         hashesComputed.fetch_add(1, std::memory_order_relaxed);
         hashingSlots().release();
     }
@@ -53,6 +62,8 @@ std::string hashPassword(const std::string& scrambled) {
 }
 
 std::uint64_t passwordHashesComputed() { return hashesComputed.load(std::memory_order_relaxed); }
+
+unsigned passwordHashingPeak() { return hashesPeak.load(); }
 
 bool isPasswordHash(const std::string& stored) { return stored.rfind("$argon2id$", 0) == 0; }
 

@@ -21,8 +21,10 @@ std::string hashPassword(const std::string& scrambled);
 // empty password; any other value that is no hash matches nothing.
 bool passwordMatches(const std::string& stored, const std::string& scrambled);
 
-// How many hashes and checks this process has finished (for diagnostics).
+// How many hashes and checks this process has finished, and the most that ever ran at once
+// (for diagnostics).
 std::uint64_t passwordHashesComputed();
+unsigned passwordHashingPeak();
 
 // True when the text is a stored hash.
 bool isPasswordHash(const std::string& stored);

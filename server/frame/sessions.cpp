@@ -147,7 +147,8 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
         if (cache.size() >= kMaxRemembered) {
             std::erase_if(cache, [&](const auto& entry) { return steadyNow - entry.second.checked >= kRecheck; });
         }
-        if (fresh || endings == endingsBefore) cache[key] = known;
+        // Sessions ended since this check began are not brought back by it.
+        if (endings == endingsBefore) cache[key] = known;
     }
     return known.session;
 }
