@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/com_host_service.h"
@@ -89,10 +89,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // A host serves many connections, each a descriptor, beside database sessions and files.
+    // A host serves many connections, each a descriptor, beside database sessions, libraries and
+    // files, for which 256 descriptors stay free.
     const std::size_t descriptorLimit = raiseDescriptorLimit();
-    const std::size_t maxConnections =
-        std::min<std::size_t>(settings.maxConnections, std::max<std::size_t>(16, descriptorLimit - std::min<std::size_t>(descriptorLimit, 256)));
+    const std::size_t room = descriptorLimit > 256 ? descriptorLimit - 256 : 0;
+    const std::size_t maxConnections = std::min<std::size_t>(settings.maxConnections, std::max<std::size_t>(16, room));
     std::unique_ptr<ConnectionListener> listener;
     try {
         listener = std::make_unique<ConnectionListener>(settings.listen, maxConnections);
