@@ -1,8 +1,6 @@
 // A real orvex-host at its limits: a flood of connections past its descriptor limit, a stop while
 // a query runs without end, answers the wire form cannot carry, type codes beyond 16 bits, and
 // what a login's cost tells about a name.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "server/frame/password_hash.h"
 #include "tests/com/com_environment.h"
 #include "tests/com/raw_client.h"
+#include "tests/host/loopback_connections.h"
 
 namespace {
 
@@ -28,31 +27,12 @@ bool served(const std::string& address) {
     return client.stub().Activate(&context, request, &reply).ok() && reply.status().code() == S_OK;
 }
 
-// Plain TCP connections to the port that never say a word.
-std::vector<int> connectionFlood(int port, int count) {
-    std::vector<int> sockets;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < count; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) break;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close(fd);
-            continue;
-        }
-        sockets.push_back(fd);
-    }
-    return sockets;
-}
-
 TEST(ComHostLimits, AFloodOfConnectionsPastTheDescriptorLimitLeavesTheHostServing) {
     // The test lowers the host's limit itself: the host cannot raise it past this hard limit.
     HostProcess host({}, {"/usr/bin/prlimit", "--nofile=320:320", "--"});
     ASSERT_TRUE(served(host.address()));
     const int port = std::stoi(host.address().substr(host.address().rfind(':') + 1));
-    std::vector<int> flood = connectionFlood(port, 600);
+    std::vector<int> flood = loopbackConnections(port, 600);
     EXPECT_GT(flood.size(), 320u);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (int fd : flood) close(fd);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/connection_listener.h"
+#include "tests/host/loopback_connections.h"
 
 namespace {
 
@@ -45,15 +46,7 @@ pid_t connectFromChild(int port, int count, std::chrono::milliseconds pause) {
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
-    std::vector<int> sockets;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < count; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) sockets.push_back(fd);
-    }
+    const std::vector<int> sockets = loopbackConnections(port, count);
     std::this_thread::sleep_for(pause);
     _exit(0);
 }
