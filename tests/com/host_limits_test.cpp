@@ -38,8 +38,8 @@ TEST(ComHostLimits, AFloodOfConnectionsPastTheDescriptorLimitLeavesTheHostServin
     for (int fd : flood) close(fd);
     // Once the flood is gone, new clients are served again.
     EXPECT_TRUE(eventually([&] { return served(host.address()); })) << host.output();
-    EXPECT_NE(host.output().find("64 connections (descriptor limit 320)"), std::string::npos) << host.output();
-    EXPECT_NE(host.output().find("connection refused: 64 connections are open"), std::string::npos) << host.output();
+    EXPECT_NE(host.waitFor("64 connections \\(descriptor limit 320\\)"), "") << host.output();
+    EXPECT_NE(host.waitFor("connection refused: 64 connections are open"), "") << host.output();
     EXPECT_EQ(host.stop(), 0);
 }
 

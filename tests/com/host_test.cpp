@@ -158,7 +158,8 @@ TEST(ComHost, LeaseReleasesObjectsOfASilentClient) {
     client.activate();  // never attaches, never calls again
     EXPECT_EQ(client.status().live_objects(), 1u);
     EXPECT_TRUE(eventually([&] { return client.status().live_objects() == 0; }));
-    EXPECT_NE(host.output().find("lease expired"), std::string::npos);
+    // The line is written just after the objects leave the table: wait for it.
+    EXPECT_NE(host.waitFor("lease expired"), "") << host.output();
 }
 
 TEST(ComHost, LogsActivationsAndFailedCallsWithoutTheirArguments) {
