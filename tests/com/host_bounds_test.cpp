@@ -241,11 +241,9 @@ TEST(ComHostBounds, FailedLoginsSlowTheirOwnNameAndNeverLockItOut) {
     EXPECT_EQ(otherName, 1);
     EXPECT_EQ(guessed, 2);
 
-    // Never locked out: the right password, once its turn comes, gets in and clears the name.
+    // Never locked out: the right password, once its turn comes, gets in (and clears the name:
+    // see the throttle's own tests for the exact delays).
     EXPECT_EQ(host.login("zheng", "right1").rstno, 0);
-    const auto start = steady_clock::now();
-    EXPECT_EQ(host.login("zheng", "wrong").rstno, 600003);
-    EXPECT_LT(steady_clock::now() - start, milliseconds(1500)) << "the success cleared the name's delay";
 }
 
 TEST(ComHostBounds, AClientThatDoesNotReadItsAnswersIsRefusedPastItsBound) {
