@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/host_log.h"
@@ -10,6 +11,7 @@
 #include "platform/com/registration.h"
 #include "platform/com/type_library.h"
 #include "platform/com/value_codec.h"
+#include "platform/decode_budget.h"
 
 using namespace orvex;
 using namespace orvex::com;
@@ -42,6 +44,15 @@ bool validClientId(const std::string& id) {
 }
 
 std::string shortId(const std::string& clientId) { return clientId.substr(0, 8); }
+
+// A peer on this computer, as gRPC names it ("ipv4:127.0.0.1:40000", "ipv6:[::1]:40000",
+// "unix:...").
+bool loopbackPeer(const std::string& peer) {
+    return peer.rfind("ipv4:127.", 0) == 0 || peer.rfind("ipv6:[::1]:", 0) == 0 ||
+           peer.rfind("ipv6:[::ffff:127.", 0) == 0 || peer.rfind("unix:", 0) == 0;
+}
+
+std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // Interfaces that may be called through IDispatch: registered as dual interfaces of a type
 // library. Known ones are remembered; registrations do not go away while the host runs.
@@ -91,7 +102,30 @@ struct ComHostService::HostedObject {
     std::unordered_map<IID, IDispatch*, GuidHash> interfaces;  // Guarded by calls
 };
 
-ComHostService::ComHostService(std::chrono::seconds lease) : lease_(lease) {
+// Tells the service when a call has ended: the interceptor lives as long as the call's context,
+// which the server keeps until the answer has been written out or the call has failed.
+class ComHostService::CallEndHook final : public grpc::experimental::ServerInterceptorFactoryInterface {
+public:
+    explicit CallEndHook(ComHostService& service) : service_(service) {}
+    grpc::experimental::Interceptor* CreateServerInterceptor(grpc::experimental::ServerRpcInfo* info) override {
+        return new Watcher(service_, info->server_context());
+    }
+
+private:
+    class Watcher final : public grpc::experimental::Interceptor {
+    public:
+        Watcher(ComHostService& service, grpc::ServerContextBase* context) : service_(service), context_(context) {}
+        ~Watcher() override { service_.callEnded(context_); }
+        void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override { methods->Proceed(); }
+
+    private:
+        ComHostService& service_;
+        grpc::ServerContextBase* context_;
+    };
+    ComHostService& service_;
+};
+
+ComHostService::ComHostService(HostBounds bounds) : bounds_(bounds) {
     reaper_ = std::thread([this] {
         std::unique_lock lock(mutex_);
         while (!stopping_) {
@@ -99,9 +133,41 @@ ComHostService::ComHostService(std::chrono::seconds lease) : lease_(lease) {
             if (stopping_) break;
             lock.unlock();
             reapIdleClients();
+            hostLogFlushRepeats();
             lock.lock();
         }
     });
+}
+
+std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface> ComHostService::callEndHook() {
+    return std::make_unique<CallEndHook>(*this);
+}
+
+ComHostService::Client* ComHostService::clientOn(const std::string& clientId, const std::string& peer) {
+    auto [found, added] = clients_.try_emplace(clientId);
+    if (added) {
+        found->second.peer = peer;
+        found->second.lastSeen = std::chrono::steady_clock::now();
+    }
+    return found->second.peer == peer ? &found->second : nullptr;
+}
+
+void ComHostService::answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    auto client = clients_.find(clientId);
+    if (client == clients_.end()) return;
+    client->second.unreadBytes += bytes;
+    unreadAnswers_[context] = {clientId, bytes};
+}
+
+void ComHostService::callEnded(grpc::ServerContextBase* context) {
+    std::lock_guard lock(mutex_);
+    auto answer = unreadAnswers_.find(context);
+    if (answer == unreadAnswers_.end()) return;
+    if (auto client = clients_.find(answer->second.clientId); client != clients_.end()) {
+        client->second.unreadBytes -= std::min(client->second.unreadBytes, answer->second.bytes);
+    }
+    unreadAnswers_.erase(answer);
 }
 
 ComHostService::~ComHostService() {
@@ -114,11 +180,14 @@ ComHostService::~ComHostService() {
     releaseAll();
 }
 
-std::shared_ptr<ComHostService::HostedObject> ComHostService::find(const std::string& clientId, std::uint64_t objectId) {
+std::shared_ptr<ComHostService::HostedObject> ComHostService::find(const std::string& clientId,
+                                                                    const std::string& peer, std::uint64_t objectId) {
     std::lock_guard lock(mutex_);
     auto found = objects_.find(objectId);
     if (found == objects_.end() || found->second->clientId != clientId) return nullptr;
-    clients_[clientId].lastSeen = std::chrono::steady_clock::now();
+    auto client = clients_.find(clientId);
+    if (client == clients_.end() || client->second.peer != peer) return nullptr;
+    client->second.lastSeen = std::chrono::steady_clock::now();
     return found->second;
 }
 
@@ -127,20 +196,32 @@ grpc::Status ComHostService::Activate(grpc::ServerContext* context, const remoti
     const std::optional<CLSID> clsid = fromBytes(request->clsid());
     if (!validClientId(request->client_id()) || !clsid) {
         setFailure(*reply->mutable_status(), E_INVALIDARG);
-        hostLog("activation refused from " + context->peer() + ": malformed request");
+        hostLogRepeated("activation refused", "activation refused from " + context->peer() + ": malformed request");
         return grpc::Status::OK;
     }
-    const std::string who = "client " + shortId(request->client_id()) + " at " + context->peer();
+    const std::string peer = context->peer();
+    {
+        std::lock_guard lock(mutex_);
+        if (!clientOn(request->client_id(), peer)) {
+            setFailure(*reply->mutable_status(), E_ACCESSDENIED);
+            hostLogRepeated("activation refused",
+                            "activation refused from " + peer + ": the client id belongs to another connection");
+            return grpc::Status::OK;
+        }
+    }
+    const std::string who = "client " + shortId(request->client_id()) + " at " + peer;
     ComPtr<IUnknown> object;
     try {
         object = ComPtr<IUnknown>::adopt(static_cast<IUnknown*>(createInprocInstance(*clsid, IUnknown::iid)));
     } catch (const ComError& e) {
         setStatus(*reply->mutable_status(), e.code(), e.what());
-        hostLog("activation of " + toString(*clsid) + " for " + who + " failed: " + hresultHex(e.code()) + " " + e.what());
+        hostLogRepeated("activation failed " + hresultHex(e.code()), "activation of " + toString(*clsid) + " for " +
+                                                                        who + " failed: " + hresultHex(e.code()) + " " +
+                                                                        e.what());
         return grpc::Status::OK;
     } catch (const std::exception& e) {
         setStatus(*reply->mutable_status(), E_FAIL, e.what());
-        hostLog("activation of " + toString(*clsid) + " for " + who + " failed: " + e.what());
+        hostLogRepeated("activation failed", "activation of " + toString(*clsid) + " for " + who + " failed: " + e.what());
         return grpc::Status::OK;
     }
     std::uint64_t id = 0;
@@ -149,26 +230,30 @@ grpc::Status ComHostService::Activate(grpc::ServerContext* context, const remoti
         do {
             id = newObjectId();
         } while (objects_.count(id));
+        Client* client = clientOn(request->client_id(), peer);
+        if (!client) {  // the client went and its id was taken by another connection meanwhile
+            setFailure(*reply->mutable_status(), E_ACCESSDENIED);
+            return grpc::Status::OK;
+        }
         objects_.emplace(id, std::make_shared<HostedObject>(std::move(object), request->client_id(), id));
-        Client& client = clients_[request->client_id()];
-        client.lastSeen = std::chrono::steady_clock::now();
-        client.objects.insert(id);
+        client->lastSeen = std::chrono::steady_clock::now();
+        client->objects.insert(id);
     }
     reply->set_object_id(id);
-    reply->set_lease_seconds(static_cast<std::uint32_t>(lease_.count()));
+    reply->set_lease_seconds(static_cast<std::uint32_t>(bounds_.lease.count()));
     setStatus(*reply->mutable_status(), S_OK, "");
-    hostLog("activated " + toString(*clsid) + " for " + who);
+    hostLogRepeated("activated " + toString(*clsid), "activated " + toString(*clsid) + " for " + who);
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::QueryInterface(grpc::ServerContext*, const remoting::QueryInterfaceRequest* request,
+grpc::Status ComHostService::QueryInterface(grpc::ServerContext* context, const remoting::QueryInterfaceRequest* request,
                                             remoting::Status* reply) {
     const std::optional<IID> iid = fromBytes(request->iid());
     if (!iid) {
         setFailure(*reply, E_INVALIDARG);
         return grpc::Status::OK;
     }
-    std::shared_ptr<HostedObject> object = find(request->client_id(), request->object_id());
+    std::shared_ptr<HostedObject> object = find(request->client_id(), context->peer(), request->object_id());
     if (!object) {
         setFailure(*reply, RPC_E_DISCONNECTED);
         return grpc::Status::OK;
@@ -188,20 +273,39 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting
     remoting::Status& status = *reply->mutable_status();
     const auto failed = [&](HRESULT code, const std::string& text) {
         setStatus(status, code, text);
-        hostLog("call failed: client " + shortId(request->client_id()) + " object " +
-                std::to_string(request->object_id()) + " dispid " + std::to_string(request->dispid()) + ": " +
-                hresultHex(code) + " " + text);
+        hostLogRepeated("call failed " + hresultHex(code),
+                        "call failed: client " + shortId(request->client_id()) + " object " +
+                            std::to_string(request->object_id()) + " dispid " + std::to_string(request->dispid()) +
+                            ": " + hresultHex(code) + " " + text);
         return grpc::Status::OK;
     };
     const std::optional<IID> iid = fromBytes(request->iid());
     if (!iid) return failed(E_INVALIDARG, hresultText(E_INVALIDARG));
-    std::shared_ptr<HostedObject> object = find(request->client_id(), request->object_id());
+    const std::string peer = context->peer();
+    std::shared_ptr<HostedObject> object = find(request->client_id(), peer, request->object_id());
     if (!object) return failed(RPC_E_DISCONNECTED, hresultText(RPC_E_DISCONNECTED));
+    {
+        // A client that does not read its answers makes the host keep them: past the bound it gets
+        // no more until it has read them.
+        std::lock_guard lock(mutex_);
+        auto client = clients_.find(request->client_id());
+        if (client != clients_.end() && client->second.unreadBytes > bounds_.unreadAnswerBytes) {
+            hostLogRepeated("call refused", "call refused: client " + shortId(request->client_id()) + " at " + peer +
+                                                " has more than " + megabytes(bounds_.unreadAnswerBytes) +
+                                                " of answers unread");
+            return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                                "The answers this client has not read exceed " + megabytes(bounds_.unreadAnswerBytes) +
+                                    "; the host takes no more of its calls until it reads them.");
+        }
+    }
 
     std::vector<Variant> args;
-    args.reserve(request->args_size());
+    args.reserve(std::min(request->args_size(), 64));
+    DecodeBudget budget(bounds_.maxCallBytes);
     try {
-        for (const remoting::Value& arg : request->args()) args.push_back(fromWire(arg));
+        for (const remoting::Value& arg : request->args()) args.push_back(fromWire(arg, budget));
+    } catch (const DecodeLimitError& e) {
+        return failed(E_OUTOFMEMORY, std::string("The call's arguments are too large: ") + e.what() + ".");
     } catch (const std::exception& e) {
         return failed(RPC_E_INVALID_DATA, hresultText(RPC_E_INVALID_DATA) + ": " + e.what());
     }
@@ -223,29 +327,39 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting
     }
     if (FAILED(code)) return failed(code, hresultText(code));
     const MethodInfo* method = info->findByDispid(request->dispid());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (method->params[i].isOutput()) toWire(args[i], *reply->add_outputs());
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (method->params[i].isOutput()) toWire(args[i], *reply->add_outputs());
+        }
+        toWire(result, *reply->mutable_result());
+    } catch (const std::exception& e) {
+        // An answer the wire cannot carry fails the call; half an answer is never sent.
+        reply->clear_outputs();
+        reply->clear_result();
+        return failed(E_FAIL, e.what());
     }
-    toWire(result, *reply->mutable_result());
     setStatus(status, code, "");
+    answerQueued(context, request->client_id(), reply->ByteSizeLong());
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::Release(grpc::ServerContext*, const remoting::ReleaseRequest* request,
+grpc::Status ComHostService::Release(grpc::ServerContext* context, const remoting::ReleaseRequest* request,
                                      remoting::Status* reply) {
     std::shared_ptr<HostedObject> released;  // dropped after the lock, so the object goes outside it
+    const std::string peer = context->peer();
     {
         std::lock_guard lock(mutex_);
         auto found = objects_.find(request->object_id());
-        if (found == objects_.end() || found->second->clientId != request->client_id()) {
+        auto client = clients_.find(request->client_id());
+        if (found == objects_.end() || found->second->clientId != request->client_id() || client == clients_.end() ||
+            client->second.peer != peer) {
             setFailure(*reply, RPC_E_DISCONNECTED);
             return grpc::Status::OK;
         }
         released = std::move(found->second);
         objects_.erase(found);
-        Client& client = clients_[request->client_id()];
-        client.objects.erase(request->object_id());
-        client.lastSeen = std::chrono::steady_clock::now();
+        client->second.objects.erase(request->object_id());
+        client->second.lastSeen = std::chrono::steady_clock::now();
     }
     setStatus(*reply, S_OK, "");
     return grpc::Status::OK;
@@ -260,10 +374,18 @@ grpc::Status ComHostService::Attach(grpc::ServerContext* context, grpc::ServerRe
     }
     const std::string clientId = beat.client_id();
     {
+        // Only the connection that holds the client id may attach as that client: a stream from
+        // elsewhere would release the client's objects when it ends.
         std::lock_guard lock(mutex_);
-        Client& client = clients_[clientId];
-        ++client.attachStreams;
-        client.lastSeen = std::chrono::steady_clock::now();
+        Client* client = clientOn(clientId, context->peer());
+        if (!client) {
+            setFailure(*reply, E_ACCESSDENIED);
+            hostLogRepeated("attach refused",
+                            "attach refused from " + context->peer() + ": the client id belongs to another connection");
+            return grpc::Status::OK;
+        }
+        ++client->attachStreams;
+        client->lastSeen = std::chrono::steady_clock::now();
     }
     while (reader->Read(&beat)) {
         std::lock_guard lock(mutex_);
@@ -279,8 +401,12 @@ grpc::Status ComHostService::Attach(grpc::ServerContext* context, grpc::ServerRe
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::HostStatus(grpc::ServerContext*, const remoting::HostStatusRequest*,
+grpc::Status ComHostService::HostStatus(grpc::ServerContext* context, const remoting::HostStatusRequest*,
                                         remoting::HostStatusReply* reply) {
+    // Library paths and counts are the administrator's business: asked on the host machine.
+    if (!loopbackPeer(context->peer())) {
+        return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "The host's status is answered on its own computer only.");
+    }
     {
         std::lock_guard lock(mutex_);
         reply->set_live_objects(objects_.size());
@@ -323,7 +449,7 @@ void ComHostService::reapIdleClients() {
     {
         std::lock_guard lock(mutex_);
         for (auto& [id, client] : clients_) {
-            if (now - client.lastSeen > lease_) idle.push_back(id);
+            if (now - client.lastSeen > bounds_.lease) idle.push_back(id);
         }
     }
     for (const std::string& id : idle) releaseClient(id, "lease expired");

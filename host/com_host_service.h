@@ -10,18 +10,29 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <grpcpp/support/server_interceptor.h>
+
 #include "platform/com/com_ptr.h"
 #include "remoting.grpc.pb.h"
+
+// The bounds of what one caller can make the host hold.
+struct HostBounds {
+    std::chrono::seconds lease{360};  // objects of a client no longer heard from
+    std::size_t maxCallBytes = std::size_t{512} << 20;  // one call's arguments, decoded
+    std::size_t unreadAnswerBytes = std::size_t{256} << 20;  // one client's answers not yet read
+};
 
 // The service of orvex-host: activates objects of registered server libraries for remote clients
 // and carries their calls. One object per activation, owned by the client that made it. Calls to
 // one object are serialised (the objects are apartment-threaded); different objects run in
 // parallel on the server's threads. An object goes when its client releases it, when the
 // client's attach stream ends (the client is gone), or when nothing was heard from the client for
-// a lease. Every failure answers that caller only, as a status code and text.
+// a lease. Every failure answers that caller only, as a status code and text. A client id
+// belongs to the connection that first used it while the client is known; calls naming it from
+// another connection are refused. The host's status answers callers on this computer only.
 class ComHostService final : public orvex::remoting::ComHost::Service {
 public:
-    explicit ComHostService(std::chrono::seconds lease);
+    explicit ComHostService(HostBounds bounds);
     ~ComHostService() override;
 
     grpc::Status Activate(grpc::ServerContext* context, const orvex::remoting::ActivateRequest* request,
@@ -40,25 +51,42 @@ public:
     // Releases every object (at shutdown).
     void releaseAll();
 
+    // The hook the server needs so the service learns when an answer has left the host (the
+    // call ends only once its answer is written out to the client's connection).
+    std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface> callEndHook();
+
 private:
     struct HostedObject;
     struct Client {
+        std::string peer;  // the connection the client id belongs to
         std::chrono::steady_clock::time_point lastSeen;
         int attachStreams = 0;
         std::unordered_set<std::uint64_t> objects;
+        std::size_t unreadBytes = 0;  // answers handed to the transport but not yet delivered
     };
+    struct UnreadAnswer {
+        std::string clientId;
+        std::size_t bytes = 0;
+    };
+    class CallEndHook;
 
-    // The object, when it exists and belongs to the client; touches the client.
-    std::shared_ptr<HostedObject> find(const std::string& clientId, std::uint64_t objectId);
+    // The object, when it exists and belongs to the client on this connection; touches the client.
+    std::shared_ptr<HostedObject> find(const std::string& clientId, const std::string& peer, std::uint64_t objectId);
+    // The client of the id, made for this connection when it is new; null when the id belongs to
+    // another connection. Called with mutex_ held.
+    Client* clientOn(const std::string& clientId, const std::string& peer);
+    void answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes);
+    void callEnded(grpc::ServerContextBase* context);
     void releaseClient(const std::string& clientId, const char* why);
     void reapIdleClients();
 
-    const std::chrono::seconds lease_;
+    const HostBounds bounds_;
     // Guards the tables of objects and clients and the stop flag; never held during a call into
     // an object (each object serialises its own calls, see HostedObject::calls).
     std::mutex mutex_;
     std::unordered_map<std::uint64_t, std::shared_ptr<HostedObject>> objects_;  // Guarded by mutex_
     std::unordered_map<std::string, Client> clients_;                           // Guarded by mutex_
+    std::unordered_map<const void*, UnreadAnswer> unreadAnswers_;  // by call; Guarded by mutex_
     bool stopping_ = false;                                                      // Guarded by mutex_
     std::condition_variable wake_;  // wakes the reaper early, with mutex_
     std::thread reaper_;            // set in the constructor, joined in the destructor

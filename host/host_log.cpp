@@ -3,7 +3,34 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kWindow = std::chrono::minutes(1);
+// Lines of one kind written in full each minute: a few events read as they happened, a flood
+// as a count.
+constexpr unsigned kFullLinesPerWindow = 10;
+// A flood of kinds (there should be a handful) is counted under one.
+constexpr std::size_t kMaxKinds = 64;
+
+struct Repeats {
+    Clock::time_point windowStart;
+    unsigned written = 0;
+    unsigned long suppressed = 0;
+};
+
+std::mutex repeatMutex;
+std::map<std::string, Repeats> repeats;  // Guarded by repeatMutex
+
+void writeSummary(const std::string& kind, const Repeats& entry) {
+    if (entry.suppressed == 0) return;
+    hostLog(kind + ": " + std::to_string(entry.suppressed) + " more like it in the last minute");
+}
+
+}  // namespace
 
 void hostLog(const std::string& line) {
     static std::mutex mutex;
@@ -15,4 +42,35 @@ void hostLog(const std::string& line) {
     std::lock_guard lock(mutex);
     std::fprintf(stderr, "%s orvex-host: %s\n", stamp, line.c_str());
     std::fflush(stderr);
+}
+
+void hostLogRepeated(const std::string& givenKind, const std::string& line) {
+    const auto now = Clock::now();
+    std::lock_guard lock(repeatMutex);
+    const std::string kind = repeats.size() >= kMaxKinds && !repeats.count(givenKind) ? "other events" : givenKind;
+    auto [found, added] = repeats.try_emplace(kind);
+    Repeats& entry = found->second;
+    if (added || now - entry.windowStart >= kWindow) {
+        writeSummary(kind, entry);
+        entry = {now, 0, 0};
+    }
+    if (entry.written == kFullLinesPerWindow) {
+        ++entry.suppressed;
+        return;
+    }
+    ++entry.written;
+    hostLog(line);
+}
+
+void hostLogFlushRepeats(bool all) {
+    const auto now = Clock::now();
+    std::lock_guard lock(repeatMutex);
+    for (auto it = repeats.begin(); it != repeats.end();) {
+        if (all || now - it->second.windowStart >= kWindow) {
+            writeSummary(it->first, it->second);
+            it = repeats.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }

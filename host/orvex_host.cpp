@@ -10,13 +10,20 @@
 #include <grpcpp/grpcpp.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/com_host_service.h"
+#include "host/connection_listener.h"
 #include "host/host_log.h"
+#include "platform/ado/statement_stop.h"
 #include "platform/com/remoting_settings.h"
 
 namespace {
@@ -82,33 +89,84 @@ int main(int argc, char** argv) {
         }
     }
 
-    ComHostService service(std::chrono::seconds(settings.leaseSeconds));
+    // A host serves many connections, each a descriptor, beside database sessions, libraries and
+    // files, for which 256 descriptors stay free.
+    const std::size_t descriptorLimit = raiseDescriptorLimit();
+    const std::size_t room = descriptorLimit > 256 ? descriptorLimit - 256 : 0;
+    const std::size_t maxConnections = std::min<std::size_t>(settings.maxConnections, std::max<std::size_t>(16, room));
+    std::unique_ptr<ConnectionListener> listener;
+    try {
+        listener = std::make_unique<ConnectionListener>(settings.listen, maxConnections);
+    } catch (const std::exception& e) {
+        std::cerr << "orvex-host: " << e.what() << "\n";
+        return 1;
+    }
+
+    HostBounds bounds;
+    bounds.lease = std::chrono::seconds(settings.leaseSeconds);
+    bounds.maxCallBytes = std::size_t{settings.maxCallMegabytes} << 20;
+    bounds.unreadAnswerBytes = std::size_t{settings.unreadAnswerMegabytes} << 20;
+    ComHostService service(bounds);
     grpc::ServerBuilder builder;
-    int port = 0;
-    builder.AddListeningPort(settings.listen, credentials, &port);
+    // The host accepts the connections itself (see ConnectionListener) and hands them over.
+    std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor =
+        builder.experimental().AddExternalConnectionAcceptor(
+            grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, credentials);
     builder.RegisterService(&service);
-    builder.SetMaxReceiveMessageSize(orvex::com::kMaxMessageBytes);
+    // A larger request is refused by the transport before the service sees it.
+    builder.SetMaxReceiveMessageSize(static_cast<int>(settings.maxMessageMegabytes << 20));
     builder.SetMaxSendMessageSize(orvex::com::kMaxMessageBytes);
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> hooks;
+    hooks.push_back(service.callEndHook());
+    builder.experimental().SetInterceptorCreators(std::move(hooks));
     // Clients ping while idle so a dead connection shows; the host pings too, to find clients
-    // that vanished without closing their connection.
+    // that vanished without closing their connection. A connection that does not even finish its
+    // handshake is dropped soon, so it holds no place among the host's connections.
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, 60000);
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20000);
+    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, 20000);
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
-    if (!server || port == 0) {
-        std::cerr << "orvex-host: cannot listen on " << settings.listen << "\n";
+    if (!server) {
+        std::cerr << "orvex-host: cannot start serving on " << settings.listen << "\n";
         return 1;
     }
+    listener->start(std::move(acceptor));
+    const int port = listener->port();
     const std::string address = settings.listen.substr(0, settings.listen.rfind(':'));
     hostLog("listening on " + address + ":" + std::to_string(port) +
-            (settings.certificateFile.empty() ? "" : " (TLS)") + ", lease " + std::to_string(settings.leaseSeconds) + " s");
+            (settings.certificateFile.empty() ? "" : " (TLS)") + ", lease " + std::to_string(settings.leaseSeconds) +
+            " s, requests up to " + std::to_string(settings.maxMessageMegabytes) + " MiB, calls up to " +
+            std::to_string(settings.maxCallMegabytes) + " MiB decoded, unread answers up to " +
+            std::to_string(settings.unreadAnswerMegabytes) + " MiB per client, " + std::to_string(maxConnections) +
+            " connections (descriptor limit " + std::to_string(descriptorLimit) + ")");
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     hostLog(std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
-    server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    listener->stop();
+    // Calls under way get a moment to finish; then every statement still running is stopped in
+    // the database, so no call can hold the stop up (a runaway query would, for hours).
+    std::mutex stopMutex;
+    std::condition_variable stopped;
+    bool shutDown = false;
+    std::thread canceller([&] {
+        std::unique_lock lock(stopMutex);
+        if (!stopped.wait_for(lock, std::chrono::seconds(1), [&] { return shutDown; })) {
+            hostLog("stopping the statements still running");
+            orvex::ado::stopAllStatements();
+        }
+    });
+    server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(3));
+    {
+        std::lock_guard lock(stopMutex);
+        shutDown = true;
+    }
+    stopped.notify_all();
+    canceller.join();
     service.releaseAll();
+    hostLogFlushRepeats(true);
     hostLog("stopped");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/decode_budget.h"
 #include "platform/export.h"
 #include "platform/large_block_allocator.h"
 #include "platform/variant.h"
@@ -157,8 +158,13 @@ public:
     // exactly what encode() writes; anything else (truncated, trailing or garbage bytes, counts
     // that the data cannot hold, unknown types, invalid texts) throws RecordsetError and allocates
     // no more than the input's size justifies. The decoded set's cursor is on its first row.
+    // With a budget, every field, cell and text takes its share of it before it is built;
+    // DecodeLimitError when the set needs more than is left. encode() throws RecordsetError for
+    // a set the form cannot carry (a field name over 65,535 bytes, more than 2^32 - 1 fields or
+    // rows, a value over 4 GiB).
     std::string encode() const;
     static Recordset decode(std::string_view bytes);
+    static Recordset decode(std::string_view bytes, DecodeBudget& budget);
 
     // Converts a value to what a field of this definition stores; throws RecordsetError.
     static Variant convertForField(const FieldDef& field, const Variant& value);

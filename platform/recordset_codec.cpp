@@ -9,6 +9,7 @@
 // All numbers little-endian.
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -97,17 +98,19 @@ void encodeValue(Writer& w, AdoType type, const Variant& v) {
         default:
             if (isBinaryType(type)) {
                 const ByteArray& bytes = v.bytes();
+                if (bytes.size() > UINT32_MAX) throw RecordsetError("The record set cannot be sent: a value of more than 4 GiB.");
                 w.put(static_cast<std::uint32_t>(bytes.size()));
                 w.putBytes(bytes.data(), bytes.size());
             } else {
                 const std::string& text = v.text();
+                if (text.size() > UINT32_MAX) throw RecordsetError("The record set cannot be sent: a value of more than 4 GiB.");
                 w.put(static_cast<std::uint32_t>(text.size()));
                 w.putBytes(text.data(), text.size());
             }
     }
 }
 
-Variant decodeValue(Reader& r, AdoType type) {
+Variant decodeValue(Reader& r, AdoType type, DecodeBudget& budget) {
     switch (type) {
         case AdoType::adTinyInt: return Variant(r.get<std::int8_t>("a value"));
         case AdoType::adUnsignedTinyInt: return Variant(r.get<std::uint8_t>("a value"));
@@ -140,6 +143,7 @@ Variant decodeValue(Reader& r, AdoType type) {
         default: {
             const auto size = r.get<std::uint32_t>("a length");
             const std::string_view data = r.getBytes(size, "a value");
+            budget.take(size);
             if (isBinaryType(type)) return Variant(ByteArray(data.begin(), data.end()));
             if (!codepage::isValidUtf8(data)) r.fail("a text is not valid UTF-8");
             return Variant(std::string(data));
@@ -150,6 +154,18 @@ Variant decodeValue(Reader& r, AdoType type) {
 }  // namespace
 
 std::string Recordset::encode() const {
+    // Every count and length of the form has its width; what does not fit is refused rather than
+    // cut, so no encoded set ever fails to decode.
+    const auto fits = [](std::size_t value, std::uint64_t most, const std::string& what) {
+        if (value > most) {
+            throw RecordsetError("The record set cannot be sent: " + what + " (" + std::to_string(value) +
+                                 ") exceeds the " + std::to_string(most) + " its wire form carries.");
+        }
+    };
+    fits(fields_.size(), UINT32_MAX, "its field count");
+    fits(recordCount(), UINT32_MAX, "its row count");
+    for (const FieldDef& f : fields_) fits(f.name.size(), UINT16_MAX, "the length in bytes of the field name \"" +
+                                                                       f.name.substr(0, 32) + "...\"");
     std::string out;
     out.reserve(16 + fields_.size() * 24 + cells_.size() * 10);
     Writer w(out);
@@ -178,6 +194,11 @@ std::string Recordset::encode() const {
 }
 
 Recordset Recordset::decode(std::string_view bytes) {
+    DecodeBudget unbounded;
+    return decode(bytes, unbounded);
+}
+
+Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     Reader r(bytes);
     if (r.getBytes(sizeof kMagic, "the header") != std::string_view(kMagic, sizeof kMagic))
         r.fail("not an encoded record set");
@@ -186,12 +207,14 @@ Recordset Recordset::decode(std::string_view bytes) {
     const auto fieldCount = r.get<std::uint32_t>("the header");
     if (fieldCount > r.remaining() / kFieldHeaderMinimum) r.fail("more fields than the data can hold");
 
+    budget.take(fieldCount, sizeof(FieldDef));
     Recordset rs;
     rs.fields_.reserve(fieldCount);
     for (std::uint32_t i = 0; i < fieldCount; ++i) {
         FieldDef f;
         const auto nameSize = r.get<std::uint16_t>("a field name");
         f.name = std::string(r.getBytes(nameSize, "a field name"));
+        budget.take(nameSize);
         if (!codepage::isValidUtf8(f.name)) r.fail("a field name is not valid UTF-8");
         const auto type = r.get<std::uint16_t>("a field type");
         if (!isKnownAdoType(type)) r.fail("unknown field type " + std::to_string(type));
@@ -210,6 +233,8 @@ Recordset Recordset::decode(std::string_view bytes) {
     // Every cell takes at least its one-byte marker, so the count is bounded by the input.
     const std::uint64_t cellCount = static_cast<std::uint64_t>(rowCount) * fieldCount;
     if (cellCount > r.remaining()) r.fail("more rows than the data can hold");
+    // A cell of one byte becomes a whole variant: the budget, not the input's size, bounds that.
+    budget.take(cellCount, sizeof(Variant));
 
     rs.cells_.reserve(static_cast<std::size_t>(cellCount));
     for (std::uint64_t i = 0; i < cellCount; ++i) {
@@ -217,7 +242,7 @@ Recordset Recordset::decode(std::string_view bytes) {
         if (marker == 0) {
             rs.cells_.push_back(Variant::null());
         } else if (marker == 1) {
-            rs.cells_.push_back(decodeValue(r, rs.fields_[i % fieldCount].type));
+            rs.cells_.push_back(decodeValue(r, rs.fields_[i % fieldCount].type, budget));
         } else {
             r.fail("an invalid value marker");
         }

@@ -48,6 +48,15 @@ Variant readRow(const Recordset& data, std::size_t row) {
     return Variant();
 }
 
+bool sameNameIgnoringCase(const std::string& stored, const std::string& lowered) {
+    if (stored.size() != lowered.size()) return false;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const char c = stored[i] >= 'A' && stored[i] <= 'Z' ? static_cast<char>(stored[i] - 'A' + 'a') : stored[i];
+        if (c != lowered[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<orvex::FieldDef> TOvParameters::FieldDefs() {
@@ -78,7 +87,8 @@ int TOvParameters::findRow(const std::string& name) const {
     const std::size_t column = data_->fieldIndex("ParamName");
     for (std::size_t row = 0; row < data_->recordCount(); ++row) {
         const Variant& stored = data_->cell(row, column);
-        if (stored.isText() && stored.text() == name) return static_cast<int>(row);
+        // Names are stored in lower case, but a bag made elsewhere may hold them in any case.
+        if (stored.isText() && sameNameIgnoringCase(stored.text(), name)) return static_cast<int>(row);
     }
     return -1;
 }

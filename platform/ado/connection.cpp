@@ -1,3 +1,4 @@
+#include "platform/ado/statement_stop.h"
 #include "platform/ado/connection.h"
 
 #include "platform/ado/ado_error.h"
@@ -54,6 +55,7 @@ Dialect Connection::dialect() const {
 
 PhysicalConnection& Connection::session() {
     if (!connected()) throw AdoError("Operation is not allowed when the object is closed.");
+    if (allStatementsStopped()) throw AdoError("The server is stopping.");
     return *session_;
 }
 

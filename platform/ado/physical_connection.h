@@ -52,6 +52,9 @@ public:
     virtual bool lost() const { return !usable(); }
     // One round trip to the server; false when the session is gone.
     virtual bool ping() = 0;
+    // Stops the statement the session runs now, if any, so that it fails in the database. The
+    // one method that may be called from another thread while the session works.
+    virtual void interrupt() = 0;
 };
 
 // Opens a session for a parsed connection string; the provider picks the backend

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/backend_support.h"
 #include "platform/ado/client_query.h"
@@ -189,9 +190,22 @@ public:
             conn_ = nullptr;
             throw AdoError(message);
         }
+        // Made once: a cancel request may then be sent from any thread while the session works.
+        canceller_ = PQgetCancel(conn_);
+        addLiveSession(*this);
     }
 
-    ~PostgresConnection() override { PQfinish(conn_); }
+    ~PostgresConnection() override {
+        removeLiveSession(*this);
+        if (canceller_) PQfreeCancel(canceller_);
+        PQfinish(conn_);
+    }
+
+    void interrupt() override {
+        if (!canceller_) return;
+        char error[256];
+        PQcancel(canceller_, error, sizeof error);
+    }
 
     Dialect dialect() const override { return Dialect::PostgreSQL; }
 
@@ -548,6 +562,7 @@ private:
     }
 
     PGconn* conn_ = nullptr;
+    PGcancel* canceller_ = nullptr;
     StatementCache<Prepared> cache_;
     unsigned statementNumber_ = 0;
     bool readOnlyPending_ = false;  // asked for, not begun on the server yet

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/backend_support.h"
 #include "platform/ado/client_query.h"
@@ -215,9 +216,11 @@ public:
             sqlite3_close_v2(db_);
             throw;
         }
+        addLiveSession(*this);
     }
 
     ~SqliteConnection() override {
+        removeLiveSession(*this);
         cache_.forEach(finalize);
         rawCache_.forEach(finalize);
         clientCache_.forEach(finalize);
@@ -226,6 +229,8 @@ public:
     }
 
     Dialect dialect() const override { return Dialect::SQLite; }
+
+    void interrupt() override { sqlite3_interrupt(db_); }
 
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
         if (raw) {

@@ -224,7 +224,11 @@ public:
         request.set_object_id(objectId_);
         request.set_iid(toBytes(info.iid));
         request.set_dispid(dispid);
-        for (const Variant& arg : args) toWire(arg, *request.add_args());
+        try {
+            for (const Variant& arg : args) toWire(arg, *request.add_args());
+        } catch (const std::exception& e) {  // an argument the wire cannot carry
+            return fail(E_INVALIDARG, e.what());
+        }
         remoting::InvokeReply reply;
         grpc::ClientContext context;
         const grpc::Status status = connection_->stub().Invoke(&context, request, &reply);

@@ -18,6 +18,16 @@ HostSettings loadHostSettings() {
     settings.certificateFile = registry.readString("Certificate");
     settings.privateKeyFile = registry.readString("PrivateKey");
     if (registry.valueExists("LeaseSeconds")) settings.leaseSeconds = registry.readInteger("LeaseSeconds");
+    // A bound of 0 or beyond its sane range keeps the default.
+    const auto bounded = [&](const char* name, unsigned& value, unsigned most) {
+        if (!registry.valueExists(name)) return;
+        const unsigned given = registry.readInteger(name);
+        if (given > 0 && given <= most) value = given;
+    };
+    bounded("MaxMessageMegabytes", settings.maxMessageMegabytes, kMaxMessageBytes >> 20);
+    bounded("MaxCallMegabytes", settings.maxCallMegabytes, 1u << 16);
+    bounded("UnreadAnswerMegabytes", settings.unreadAnswerMegabytes, 1u << 16);
+    bounded("MaxConnections", settings.maxConnections, 1u << 20);
     return settings;
 }
 

@@ -12,11 +12,20 @@
 //   Certificate, PrivateKey   PEM files; when both are set the host speaks TLS only
 //   LeaseSeconds        how long the host keeps the objects of a client it no longer hears from
 //                       (default 360)
+//   MaxMessageMegabytes the largest request the host takes (default 64: the largest file a client
+//                       sends is a layout or report template)
+//   MaxCallMegabytes    what the arguments of one call may decode to in the host's memory
+//                       (default 512); a call past it fails before anything large is built
+//   UnreadAnswerMegabytes  what the host keeps of one client's answers that the client has not
+//                       read yet (default 256); past it, the client's further calls are refused
+//   MaxConnections      connections the host keeps open at once (default 4096; never more than
+//                       the descriptor limit leaves after 256 for database sessions and files)
 //   TrustedCertificate  on a client: a PEM file of the certificate (or its authority) that hosts
 //                       present; when set, the client speaks TLS only
 namespace orvex::com {
 
 inline constexpr const char* kRemotingKey = "SOFTWARE\\Orvex Information Technology\\Remoting";
+// The largest message a client sends or takes, and the largest answer a host sends.
 inline constexpr int kMaxMessageBytes = 256 << 20;
 inline constexpr int kActivationTimeoutSeconds = 30;
 
@@ -25,6 +34,10 @@ struct HostSettings {
     std::string certificateFile;
     std::string privateKeyFile;
     unsigned leaseSeconds = 360;
+    unsigned maxMessageMegabytes = 64;
+    unsigned maxCallMegabytes = 512;
+    unsigned unreadAnswerMegabytes = 256;
+    unsigned maxConnections = 4096;
 };
 
 // Reads the host's settings; absent values keep the defaults. Throws RegistryError.

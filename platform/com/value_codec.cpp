@@ -40,6 +40,14 @@ T narrow(std::int64_t value) {
 }  // namespace
 
 Variant fromWire(const remoting::Value& wire) {
+    DecodeBudget unbounded;
+    return fromWire(wire, unbounded);
+}
+
+Variant fromWire(const remoting::Value& wire, DecodeBudget& budget) {
+    budget.take(1, sizeof(Variant));
+    // The kind travels in 32 bits; only the known codes name a kind, whatever their width.
+    if (wire.type() > 0xFFFF) throw VariantError("Unknown variant kind " + std::to_string(wire.type()));
     switch (static_cast<VarType>(wire.type())) {
         case VarType::Empty: return Variant();
         case VarType::Null: return Variant::null();
@@ -60,12 +68,16 @@ Variant fromWire(const remoting::Value& wire) {
             return Variant(wire.integer() == 1);
         case VarType::Decimal: return Variant(Decimal::fromString(wire.data()));
         case VarType::Text:
+            budget.take(wire.data().size());
             if (!codepage::isValidUtf8(wire.data())) throw VariantError("A text value is not valid UTF-8");
             return Variant(wire.data());
-        case VarType::ByteArray: return Variant(ByteArray(wire.data().begin(), wire.data().end()));
+        case VarType::ByteArray:
+            budget.take(wire.data().size());
+            return Variant(ByteArray(wire.data().begin(), wire.data().end()));
         case VarType::Dispatch:
             if (wire.data().empty()) return Variant(std::shared_ptr<Recordset>());
-            return Variant(std::make_shared<Recordset>(Recordset::decode(wire.data())));
+            budget.take(1, sizeof(Recordset));
+            return Variant(std::make_shared<Recordset>(Recordset::decode(wire.data(), budget)));
     }
     throw VariantError("Unknown variant kind " + std::to_string(wire.type()));
 }

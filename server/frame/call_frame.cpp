@@ -40,11 +40,13 @@ int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::func
 }
 
 int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
-                      bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
-                      const std::function<void(TEntityBusinessObject&)>& operation) {
+                      BagWrite write, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
+                      const std::function<void(TEntityBusinessObject&, const Variant& bag)>& operation) {
     CallScope call(GlobalParamstr);
     if (settings.superUserWrites) requireSuperUser();
-    TOvParameters operationBag = loadBag(OperationParamstr);
+    const bool forInsert = write != BagWrite::Update;
+    const Variant prepared = settings.prepareBag ? settings.prepareBag(OperationParamstr, write) : OperationParamstr;
+    TOvParameters operationBag = loadBag(prepared);
     TOvParameters recorderBag;
     Tdpo_connect& connect = call.connect();
     std::unique_ptr<TEntityBusinessObject> bfo = makeBusinessObject(settings, connect.GetConnection());
@@ -86,7 +88,7 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
         }
         rststr.clear();
         rstrs = Variant();
-        operation(*bfo);
+        operation(*bfo, prepared);
     });
 }
 

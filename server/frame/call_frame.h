@@ -103,13 +103,14 @@ int WriteFrame(const Variant& GlobalParamstr, std::string& rststr, const MakeBus
     return runInTransaction(call.connect(), rststr, [&] { operation(*bfo); });
 }
 
-// Write frame with an operation bag (Insert, Update, LoadExcel): the rows the bag's reference
-// columns name are located before the transaction; inside it the bag's dictionary-coded values are
-// recorded, then the operation runs on the table's business object. forInsert: every referenced
-// row is located, else only those the bag names. A table whose writes are the super user's
-// refuses other operators before anything else.
+// Write frame with an operation bag (Insert, Update, LoadExcel): the table's bag preparation runs
+// and the rows the bag's reference columns name are located before the transaction; inside it the
+// bag's dictionary-coded values are recorded, then the operation runs on the table's business
+// object with the prepared bag. An insert or load locates every referenced row, an update only
+// those the bag names. A table whose writes are the super user's refuses other operators before
+// anything else.
 int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
-                      bool forInsert, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
-                      const std::function<void(TEntityBusinessObject&)>& operation);
+                      BagWrite write, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
+                      const std::function<void(TEntityBusinessObject&, const Variant& bag)>& operation);
 
 }  // namespace orvex::server

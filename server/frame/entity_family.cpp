@@ -32,29 +32,32 @@ int write(const TableSettings& table, const Variant& G, std::string& rststr, Var
 }
 
 // A write operation with an operation bag in its frame.
-int writeWithBag(const TableSettings& table, const Variant& G, const Variant& bag, bool forInsert, std::int32_t& rstno,
-                 std::string& rststr, Variant& rstrs, const std::function<void(TEntityBusinessObject&)>& operation) {
-    return answered(table, rstrs, WriteFrameWithBag(table, G, bag, forInsert, rstno, rststr, rstrs, operation));
+int writeWithBag(const TableSettings& table, const Variant& G, const Variant& bag, BagWrite write, std::int32_t& rstno,
+                 std::string& rststr, Variant& rstrs,
+                 const std::function<void(TEntityBusinessObject&, const Variant&)>& operation) {
+    return answered(table, rstrs, WriteFrameWithBag(table, G, bag, write, rstno, rststr, rstrs, operation));
 }
 
 }  // namespace
 
 int Insert(const TableSettings& table, const Variant& G, const Variant& InsertParamstr, std::int32_t& rstno,
            std::string& rststr, Variant& rstrs) {
-    return writeWithBag(table, G, InsertParamstr, true, rstno, rststr, rstrs,
-                        [&](TEntityBusinessObject& bfo) { bfo.Insert(G, InsertParamstr, rstno, rststr, rstrs); });
+    return writeWithBag(table, G, InsertParamstr, BagWrite::Insert, rstno, rststr, rstrs,
+                        [&](TEntityBusinessObject& bfo, const Variant& bag) { bfo.Insert(G, bag, rstno, rststr, rstrs); });
 }
 
 int Update(const TableSettings& table, const Variant& G, std::int32_t rid, const Variant& UpdateParamstr,
            std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return writeWithBag(table, G, UpdateParamstr, false, rstno, rststr, rstrs,
-                        [&](TEntityBusinessObject& bfo) { bfo.Update(G, rid, UpdateParamstr, rstno, rststr, rstrs); });
+    return writeWithBag(
+        table, G, UpdateParamstr, BagWrite::Update, rstno, rststr, rstrs,
+        [&](TEntityBusinessObject& bfo, const Variant& bag) { bfo.Update(G, rid, bag, rstno, rststr, rstrs); });
 }
 
 int LoadExcel(const TableSettings& table, const Variant& G, const Variant& LoadParamstr, std::int32_t& rstno,
               std::string& rststr, Variant& rstrs) {
-    return writeWithBag(table, G, LoadParamstr, true, rstno, rststr, rstrs,
-                        [&](TEntityBusinessObject& bfo) { bfo.LoadExcel(G, LoadParamstr, rstno, rststr, rstrs); });
+    return writeWithBag(
+        table, G, LoadParamstr, BagWrite::LoadExcel, rstno, rststr, rstrs,
+        [&](TEntityBusinessObject& bfo, const Variant& bag) { bfo.LoadExcel(G, bag, rstno, rststr, rstrs); });
 }
 
 int Delete(const TableSettings& table, const Variant& G, std::int32_t rid, std::int32_t& rstno, std::string& rststr,

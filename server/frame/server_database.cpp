@@ -28,6 +28,7 @@ struct ProductDatabase {
     std::string reader;
     std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
     ado::ClientQueryBounds clientQueryBounds;
+    LoginThrottleSettings loginThrottle;
 };
 
 std::mutex cacheMutex;
@@ -68,6 +69,14 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         bounds.timeout = std::chrono::seconds(setting("QueryTimeoutSeconds", 30));
         bounds.maxRows = setting("QueryMaxRows", static_cast<std::uint32_t>(bounds.maxRows));
         bounds.maxBytes = std::size_t{setting("QueryMaxMegabytes", static_cast<std::uint32_t>(bounds.maxBytes >> 20))} << 20;
+        LoginThrottleSettings& throttle = entry.loginThrottle;
+        throttle.freeFailures = setting("LoginFreeFailures", throttle.freeFailures);
+        throttle.firstDelay = std::chrono::milliseconds(
+            setting("LoginDelayMilliseconds", static_cast<std::uint32_t>(throttle.firstDelay.count())));
+        throttle.maxDelay = std::chrono::seconds(
+            setting("LoginMaxDelaySeconds", static_cast<std::uint32_t>(throttle.maxDelay.count() / 1000)));
+        throttle.forgetAfter =
+            std::chrono::seconds(setting("LoginForgetSeconds", static_cast<std::uint32_t>(throttle.forgetAfter.count())));
         const std::size_t sessions = setting("DatabaseSessions", kDefaultDatabaseSessions);
         const std::chrono::milliseconds wait = std::chrono::seconds(setting("DatabaseWaitSeconds", kDefaultDatabaseWaitSeconds));
         // Per role: a client's query holds the reader's session only, after the call's own session
@@ -124,7 +133,7 @@ ServerDatabase serverDatabase(const TOvParameters& global) {
     }
     if (!entry.exists || entry.stored != wanted)
         throw ado::AdoError("The connection string does not name this server's database.");
-    return {entry.full, entry.reader, entry.sessionIdleSeconds, entry.clientQueryBounds};
+    return {entry.full, entry.reader, entry.sessionIdleSeconds, entry.clientQueryBounds, entry.loginThrottle};
 }
 
 }  // namespace orvex::server

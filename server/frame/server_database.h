@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ado/client_query.h"
+#include "server/frame/login_throttle.h"
 
 #include "shared/ovparameters.h"
 
@@ -29,11 +30,16 @@ inline constexpr std::int64_t kDefaultSessionIdleSeconds = 12 * 3600;
 inline constexpr std::uint32_t kDefaultDatabaseSessions = 32;
 inline constexpr std::uint32_t kDefaultDatabaseWaitSeconds = 10;
 
+// How failed logins slow down the next attempts on their name: "LoginFreeFailures",
+// "LoginDelayMilliseconds" (the first delay, doubling with each further failure),
+// "LoginMaxDelaySeconds" and "LoginForgetSeconds", DWORDs under Console\ (see LoginThrottleSettings
+// for the defaults).
 struct ServerDatabase {
     std::string connectionString;  // with the password
     std::string readerConnectionString;  // for clients' own queries
     std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
     ado::ClientQueryBounds clientQueryBounds;
+    LoginThrottleSettings loginThrottle;
 };
 
 // The same check, with the server's settings for the database's sessions.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "server/frame/server_error.h"
@@ -29,9 +31,24 @@ struct KnownSession {
 };
 
 std::mutex cacheMutex;
-std::unordered_map<std::string, KnownSession> cache;  // by connection string and token hash
+std::unordered_map<std::string, KnownSession> cache;  // by connection string and token; Guarded by cacheMutex
+// Grows whenever sessions are ended: a check that read the database before then does not
+// remember what it read. Guarded by cacheMutex.
+std::uint64_t endings = 0;
 
 thread_local const CallSession* current = nullptr;
+// Operators (by connection string) whose sessions this thread's call ended: forgotten again once
+// the call is over and its transaction committed.
+thread_local std::vector<std::pair<std::string, std::int32_t>> endedByThisCall;
+
+void forgetSessionsOf(const std::string& connectionString, std::int32_t opr) {
+    const std::string prefix = connectionString + '\n';
+    std::lock_guard lock(cacheMutex);
+    ++endings;
+    std::erase_if(cache, [&](const auto& entry) {
+        return entry.second.session.opr == opr && entry.first.compare(0, prefix.size(), prefix) == 0;
+    });
+}
 
 void initialiseSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -88,8 +105,10 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
 
     KnownSession known;
     bool fresh = false;
+    std::uint64_t endingsBefore = 0;
     {
         std::lock_guard lock(cacheMutex);
+        endingsBefore = endings;
         if (auto found = cache.find(key); found != cache.end() && steadyNow - found->second.checked < kRecheck) {
             known = found->second;
             fresh = true;
@@ -108,6 +127,7 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
         known.session.opr = rows->value("opr").toInt32();
         known.session.oprtype = rows->value("oprtype").isNull() ? "" : rows->value("oprtype").toText();
         known.lastUsed = rows->value("last_used").toInt64();
+        known.session.tokenHash = tokenHash(token);
     }
     if (now - known.lastUsed > idleLimitSeconds) {
         std::lock_guard lock(cacheMutex);
@@ -127,7 +147,8 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
         if (cache.size() >= kMaxRemembered) {
             std::erase_if(cache, [&](const auto& entry) { return steadyNow - entry.second.checked >= kRecheck; });
         }
-        cache[key] = known;
+        // Sessions ended since this check began are not brought back by it.
+        if (endings == endingsBefore) cache[key] = known;
     }
     return known.session;
 }
@@ -137,9 +158,25 @@ const CallSession& currentSession() {
     return *current;
 }
 
-SessionScope::SessionScope(const CallSession& session) : previous_(current) { current = &session; }
+void endOtherSessions(ado::Connection& connection, std::int32_t opr) {
+    const std::string keep = current != nullptr && current->opr == opr ? current->tokenHash : "";
+    connection.execute("delete from sm_session where opr=:H_opr and token_hash<>:H_token_hash",
+                       {{"H_opr", Variant(opr)}, {"H_token_hash", Variant(keep)}});
+    forgetSessionsOf(connection.connectionString(), opr);
+    endedByThisCall.emplace_back(connection.connectionString(), opr);
+}
 
-SessionScope::~SessionScope() { current = previous_; }
+SessionScope::SessionScope(const CallSession& session) : previous_(current), outermost_(current == nullptr) {
+    current = &session;
+}
+
+SessionScope::~SessionScope() {
+    current = previous_;
+    if (!outermost_) return;
+    // The call's transaction is over: a check that read the ended sessions before it committed
+    // may have remembered them since.
+    for (const auto& [connectionString, opr] : std::exchange(endedByThisCall, {})) forgetSessionsOf(connectionString, opr);
+}
 
 void requireSuperUser() {
     if (!currentSession().superUser()) throw BusinessError(kSuperUserOnly);

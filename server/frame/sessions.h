@@ -21,6 +21,7 @@ inline constexpr const char* kSuperUserType = "超户";
 struct CallSession {
     std::int32_t opr = 0;
     std::string oprtype;
+    std::string tokenHash;  // of the session's token; empty outside a session
     bool superUser() const { return oprtype == kSuperUserType; }
 };
 
@@ -32,6 +33,12 @@ std::string createSession(ado::Connection& connection, std::int32_t opr, std::in
 // session is answered from memory). Throws BusinessError(kSessionRefused) when the bag names no
 // session, an unknown or finished one, or one whose operator is gone.
 CallSession requireSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds);
+
+// Ends every session of the operator on the connection but the current call's own (when it is
+// the operator's), as a password change must: inside the caller's transaction. The sessions
+// held in memory are forgotten at once and again when the call ends, after its transaction, so
+// no check answers from memory for a session the database no longer has.
+void endOtherSessions(ado::Connection& connection, std::int32_t opr);
 
 // The session of the call this thread runs; throws BusinessError(kSessionRefused) outside a call.
 const CallSession& currentSession();
@@ -46,6 +53,7 @@ public:
 
 private:
     const CallSession* previous_;
+    bool outermost_;
 };
 
 // Throws BusinessError(kSuperUserOnly) unless the current call's operator is a super user.

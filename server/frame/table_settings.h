@@ -64,6 +64,9 @@ struct DictionaryColumn {
     std::string dictionaryType;
 };
 
+// The writes that take an operation bag.
+enum class BagWrite { Insert, Update, LoadExcel };
+
 struct TableSettings;
 using MakeTableBusinessObject = std::unique_ptr<TEntityBusinessObject> (*)(const TableSettings&,
                                                                           ado::Connection&);
@@ -88,6 +91,10 @@ struct TableSettings {
     // The table's own business object, whose overrides replace standard operations (unset: the
     // engine's).
     MakeTableBusinessObject businessObject = nullptr;
+    // Turns an operation bag into the bag the write stores, once the caller's rights are checked
+    // and before the write's transaction begins: work too slow to do while the database is held
+    // for writing, such as hashing a password (unset: the bag as given).
+    Variant (*prepareBag)(const Variant& bag, BagWrite write) = nullptr;
     // The settings a Search with this search text runs with (unset: these).
     const TableSettings& (*searchSettings)(const std::string& SearchValue) = nullptr;
 

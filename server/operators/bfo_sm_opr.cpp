@@ -12,36 +12,25 @@ namespace {
 
 const char* const kSuperUserUndeletable = "系统超级用户不能被删除";
 
-// A copy of an operation bag whose password is its hash. hashMissing: a bag without a password
-// gets the hash of the empty one (what an insert stores when it gives none).
-Variant withPasswordHashed(const Variant& operationBag, bool hashMissing) {
+}  // namespace
+
+Variant withPasswordHashed(const Variant& operationBag, orvex::server::BagWrite write) {
     TOvParameters source = orvex::server::loadBag(operationBag);
     TOvParameters copy;
     if (source.GetData().isRecordset()) copy.SetData(Variant(std::make_shared<Recordset>(*source.GetData().recordset())));
     const Variant given = copy.GetParam("passwd");
-    if (!given.isEmpty() || hashMissing) {
+    if (!given.isEmpty() || write == orvex::server::BagWrite::Insert) {
         copy.SetParam("passwd", Variant(orvex::server::hashPassword(given.isEmpty() ? "" : given.toText())));
     }
     return copy.GetData();
 }
 
-}  // namespace
-
-int Tbfo_sm_opr::Insert(const Variant& GlobalParamstr, const Variant& InsertParamstr, std::int32_t& rstno,
-                        std::string& rststr, Variant& rstrs) {
-    return TEntityBusinessObject::Insert(GlobalParamstr, withPasswordHashed(InsertParamstr, true), rstno, rststr, rstrs);
-}
-
 int Tbfo_sm_opr::Update(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr,
                         std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-    return TEntityBusinessObject::Update(GlobalParamstr, rid, withPasswordHashed(UpdateParamstr, false), rstno, rststr,
-                                         rstrs);
-}
-
-int Tbfo_sm_opr::LoadExcel(const Variant& GlobalParamstr, const Variant& LoadParamstr, std::int32_t& rstno,
-                           std::string& rststr, Variant& rstrs) {
-    return TEntityBusinessObject::LoadExcel(GlobalParamstr, withPasswordHashed(LoadParamstr, false), rstno, rststr,
-                                            rstrs);
+    const int result = TEntityBusinessObject::Update(GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
+    // Whoever knew the old password is signed out with it.
+    if (!orvex::server::loadBag(UpdateParamstr).GetParam("passwd").isEmpty()) orvex::server::endOtherSessions(connection_, rid);
+    return result;
 }
 
 int Tbfo_sm_opr::Delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,

@@ -1,7 +1,10 @@
 #include "server/operators/blo_sm_opr.h"
 
+#include <thread>
+
 #include "platform/recordset.h"
 #include "server/frame/call_frame.h"
+#include "server/frame/login_throttle.h"
 #include "server/frame/password_hash.h"
 #include "server/frame/server_error.h"
 #include "server/operators/dpo_sm_opr.h"
@@ -40,30 +43,47 @@ Variant loginRow(const Recordset& found, const std::string& session) {
     return answer;
 }
 
+// A hash with the server's parameters that no password matches but is checked like any other.
+const std::string& unknownNameHash() {
+    static const std::string hash = orvex::server::hashPassword("\x01unknown login name");
+    return hash;
+}
+
 }  // namespace
 
 int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
     rststr.clear();
     rstrs = Variant();
     rstno = 0;
-    orvex::server::CallScope call(GlobalParamstr, orvex::server::CallScope::Session::NotNeeded);
     TOvParameters login = orvex::server::loadBag(LoginParamstr);
+    const std::string name = textOf(login.GetParam("Loginname"));
+    // Failed logins of a name make its next attempts wait, before a database session is taken.
+    const orvex::server::ServerDatabase database = orvex::server::serverDatabase(orvex::server::loadBag(GlobalParamstr));
+    auto& throttle = orvex::server::LoginThrottle::instance();
+    const std::string throttled = database.connectionString + '\n' + name;
+    std::this_thread::sleep_for(throttle.admit(throttled, database.loginThrottle));
+    orvex::server::CallScope call(GlobalParamstr, orvex::server::CallScope::Session::NotNeeded);
     Tdpo_sm_opr dpo(call.connection());
     dpo.Clear();
-    const std::string name = textOf(login.GetParam("Loginname"));
     if (!name.empty()) dpo.Set("code", Variant(name));
     dpo.QueryByAK();
     const std::shared_ptr<Recordset> found = dpo.GetRecordset();
     if (found->recordCount() != 1) {
+        // An unknown name costs what a wrong password costs, so the time tells no more than the
+        // answer does.
+        orvex::server::passwordMatches(unknownNameHash(), textOf(login.GetParam("passwd")));
+        throttle.failed(throttled, database.loginThrottle);
         rststr = kUnknownLoginText;
         rstno = kUnknownLogin;
         return 1;
     }
     if (!orvex::server::passwordMatches(textOf(found->cell(0, found->fieldIndex("passwd"))), textOf(login.GetParam("passwd")))) {
+        throttle.failed(throttled, database.loginThrottle);
         rststr = kWrongPasswordText;
         rstno = kWrongPassword;
         return 1;
     }
+    throttle.succeeded(throttled);
     const std::int32_t opr = found->cell(0, found->fieldIndex("rid")).toInt32();
     rstrs = loginRow(*found, orvex::server::createSession(call.connection(), opr, call.database().sessionIdleSeconds));
     return 1;
@@ -75,21 +95,33 @@ int blo_sm_opr_chgpasswd(const Variant& GlobalParamstr, const Variant& QueryPara
     orvex::server::CallScope call(GlobalParamstr);
     TOvParameters parameters = orvex::server::loadBag(QueryParameters);
     Tdpo_sm_opr dpo(call.connection());
-    return orvex::server::runInTransaction(call.connect(), rststr, [&] {
-        const std::string oldPassword = textOf(parameters.GetParam("oldpasswd"));
-        const std::string newPassword = textOf(parameters.GetParam("newpasswd"));
-        // Always the session's operator: a bag cannot name someone else's password.
+    // Always the session's operator: a bag cannot name someone else's password.
+    const auto storedPassword = [&] {
         dpo.Clear();
         dpo.SetRid(Variant(call.session().opr));
         dpo.LocateByPK();
         const std::shared_ptr<Recordset> row = dpo.GetRecordset();
-        if (!orvex::server::passwordMatches(textOf(row->cell(0, row->fieldIndex("passwd"))), oldPassword)) {
+        return textOf(row->cell(0, row->fieldIndex("passwd")));
+    };
+    // Both hashes are worked out before the transaction: on SQLite it holds the whole file for
+    // writing. The transaction then checks that the password is still the one checked.
+    std::string checked, newHash;
+    try {
+        checked = storedPassword();
+        if (!orvex::server::passwordMatches(checked, textOf(parameters.GetParam("oldpasswd"))))
             throw BusinessError(kWrongOldPasswordText);
-        }
+        newHash = orvex::server::hashPassword(textOf(parameters.GetParam("newpasswd")));
+    } catch (const std::exception& e) {
+        rststr = e.what();
+        return 0;
+    }
+    return orvex::server::runInTransaction(call.connect(), rststr, [&] {
+        if (storedPassword() != checked) throw BusinessError(kWrongOldPasswordText);
         dpo.Clear();
         dpo.SetRid(Variant(call.session().opr));
-        dpo.Set("passwd", Variant(orvex::server::hashPassword(newPassword)));
+        dpo.Set("passwd", Variant(newHash));
         dpo.UpdateByPK();
+        orvex::server::endOtherSessions(call.connection(), call.session().opr);
     });
 }
 

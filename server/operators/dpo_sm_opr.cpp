@@ -42,9 +42,11 @@ const TableSettings& sm_opr_settings() {
         t.dictionaryColumns = {{"sex", "性别"}, {"duty", "人员职务"}, {"dept", "部门"}};
         t.superUserWrites = true;
         t.secretColumns = {"passwd"};
-        // Passwords are stored hashed and the super user stays: see Tbfo_sm_opr. The rows of other
-        // tables that name an operator declare, on their columns, whether they refuse its delete or
-        // go with it.
+        // Passwords are stored hashed, hashed before the write's transaction holds the database;
+        // a new password ends the operator's other sessions and the super user stays: see
+        // Tbfo_sm_opr. The rows of other tables that name an operator declare, on their columns,
+        // whether they refuse its delete or go with it.
+        t.prepareBag = withPasswordHashed;
         t.businessObject = businessObjectOf<Tbfo_sm_opr>;
         return t;
     }();

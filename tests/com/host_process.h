@@ -96,6 +96,20 @@ public:
         if (reader_.joinable()) reader_.join();
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // Sends the signal and waits up to the timeout for the exit: its status as stop() gives it,
+    // or -1 when the process was still running (it is killed then).
+    int stopWithin(std::chrono::seconds timeout, int signal = SIGTERM) {
+        kill(pid_, signal);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;  // the destructor kills it
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pid_ = -1;
+        if (reader_.joinable()) reader_.join();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
     pid_t pid() const { return pid_; }
 
 private:
@@ -110,8 +124,10 @@ private:
 // orvex-host on 127.0.0.1 with a port of its own choosing.
 class HostProcess : public ChildProcess {
 public:
-    explicit HostProcess(std::vector<std::string> extra = {})
-        : ChildProcess(arguments(std::move(extra))) {
+    // extra: options after the host's; before: a program that starts the host (such as prlimit
+    // with its options).
+    explicit HostProcess(std::vector<std::string> extra = {}, std::vector<std::string> before = {})
+        : ChildProcess(arguments(std::move(extra), std::move(before))) {
         port_ = waitFor("listening on [^ ]*:([0-9]+)");
         if (port_.empty()) throw std::runtime_error("orvex-host did not start: " + output());
     }
@@ -119,8 +135,8 @@ public:
     std::string address() const { return "127.0.0.1:" + port_; }
 
 private:
-    static std::vector<std::string> arguments(std::vector<std::string> extra) {
-        std::vector<std::string> argv{ORVEX_HOST_PROGRAM, "--listen", "127.0.0.1:0"};
+    static std::vector<std::string> arguments(std::vector<std::string> extra, std::vector<std::string> argv) {
+        argv.insert(argv.end(), {ORVEX_HOST_PROGRAM, "--listen", "127.0.0.1:0"});
         argv.insert(argv.end(), extra.begin(), extra.end());
         return argv;
     }

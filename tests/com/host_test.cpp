@@ -12,100 +12,13 @@
 #include "platform/registry.h"
 #include "remoting.grpc.pb.h"
 #include "tests/com/com_environment.h"
+#include "tests/com/raw_client.h"
 #include "tlb/tessaly_tlb.h"
 
 using namespace orvex;
 using namespace orvex::com;
 
 namespace {
-
-// A client that speaks the wire directly, to send what no proxy would.
-class RawClient {
-public:
-    explicit RawClient(const std::string& address, std::string clientId = "raw-test-client")
-        : clientId_(std::move(clientId)),
-          channel_(grpc::CreateChannel(address, grpc::InsecureChannelCredentials())),
-          stub_(remoting::ComHost::NewStub(channel_)) {}
-
-    remoting::ActivateReply activate(const std::string& clsidBytes, const std::string& clientId) {
-        remoting::ActivateRequest request;
-        request.set_client_id(clientId);
-        request.set_clsid(clsidBytes);
-        remoting::ActivateReply reply;
-        grpc::ClientContext context;
-        EXPECT_TRUE(stub_->Activate(&context, request, &reply).ok());
-        return reply;
-    }
-    std::uint64_t activate() {
-        const remoting::ActivateReply reply = activate(toBytes(CLASS_CoTessaly), clientId_);
-        EXPECT_EQ(reply.status().code(), S_OK) << reply.status().text();
-        return reply.object_id();
-    }
-    remoting::InvokeReply invoke(std::uint64_t object, const IID& iid, DISPID dispid, const std::vector<Variant>& args,
-                                 const std::function<void(remoting::InvokeRequest&)>& spoil = {}) {
-        remoting::InvokeRequest request;
-        request.set_client_id(clientId_);
-        request.set_object_id(object);
-        request.set_iid(toBytes(iid));
-        request.set_dispid(dispid);
-        for (const Variant& arg : args) toWire(arg, *request.add_args());
-        if (spoil) spoil(request);
-        remoting::InvokeReply reply;
-        grpc::ClientContext context;
-        EXPECT_TRUE(stub_->Invoke(&context, request, &reply).ok());
-        return reply;
-    }
-    remoting::HostStatusReply status() {
-        remoting::HostStatusReply reply;
-        grpc::ClientContext context;
-        EXPECT_TRUE(stub_->HostStatus(&context, remoting::HostStatusRequest(), &reply).ok());
-        return reply;
-    }
-    void release(std::uint64_t object) {
-        remoting::ReleaseRequest request;
-        request.set_client_id(clientId_);
-        request.set_object_id(object);
-        remoting::Status reply;
-        grpc::ClientContext context;
-        stub_->Release(&context, request, &reply);
-    }
-    // Sends raw bytes as the request of a method; the transport's status.
-    grpc::Status sendBytes(const std::string& method, const std::string& bytes) {
-        grpc::GenericStub generic(channel_);
-        grpc::Slice slice(bytes);
-        grpc::ByteBuffer request(&slice, 1), reply;
-        grpc::ClientContext context;
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        grpc::Status result;
-        generic.UnaryCall(&context, method, grpc::StubOptions(), &request, &reply, [&](grpc::Status status) {
-            std::lock_guard lock(mutex);
-            result = status;
-            finished = true;
-            done.notify_all();
-        });
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return finished; });
-        return result;
-    }
-    std::shared_ptr<grpc::Channel> channel() const { return channel_; }
-
-private:
-    std::string clientId_;
-    std::shared_ptr<grpc::Channel> channel_;
-    std::unique_ptr<remoting::ComHost::Stub> stub_;
-};
-
-// Waits until the condition holds, up to the timeout; the condition's last answer.
-bool eventually(const std::function<bool()>& condition, std::chrono::seconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 bool everyLibraryCanUnload(const remoting::HostStatusReply& status) {
     for (const auto& library : status.libraries()) {
@@ -154,6 +67,10 @@ TEST(ComHost, BadRequestsFailForTheirCallerOnly) {
          {good[0], Variant("abc"), Variant(std::int32_t{0}), Variant(), Variant()}, {}},
         {"unknown variant kind", RPC_E_INVALID_DATA, Ism_sql::iid, 301, good,
          [](remoting::InvokeRequest& r) { r.mutable_args(1)->set_type(999); }},
+        {"kind of text beyond 16 bits", RPC_E_INVALID_DATA, Ism_sql::iid, 301, good,
+         [](remoting::InvokeRequest& r) { r.mutable_args(1)->set_type(65536 + 8); }},
+        {"kind of record set beyond 16 bits", RPC_E_INVALID_DATA, Ism_sql::iid, 301, good,
+         [](remoting::InvokeRequest& r) { r.mutable_args(0)->set_type(65536 + 9); }},
         {"invalid UTF-8", RPC_E_INVALID_DATA, Ism_sql::iid, 301, good,
          [](remoting::InvokeRequest& r) { r.mutable_args(1)->set_data("\xff\xfe"); }},
         {"damaged record set", RPC_E_INVALID_DATA, Ism_sql::iid, 301, good,
@@ -241,7 +158,8 @@ TEST(ComHost, LeaseReleasesObjectsOfASilentClient) {
     client.activate();  // never attaches, never calls again
     EXPECT_EQ(client.status().live_objects(), 1u);
     EXPECT_TRUE(eventually([&] { return client.status().live_objects() == 0; }));
-    EXPECT_NE(host.output().find("lease expired"), std::string::npos);
+    // The line is written just after the objects leave the table: wait for it.
+    EXPECT_NE(host.waitFor("lease expired"), "") << host.output();
 }
 
 TEST(ComHost, LogsActivationsAndFailedCallsWithoutTheirArguments) {
@@ -263,17 +181,7 @@ TEST(ComHost, LogsActivationsAndFailedCallsWithoutTheirArguments) {
 TEST(ComHost, SignInCallsWithTheSessionAndLosesItWhenIdle) {
     HostProcess& host = ComEnvironment::instance().host();
     // A second installation on the same database whose sessions end after two idle seconds.
-    {
-        TOvRegister settings;
-        settings.SetProductKey("OrvexShort");
-        Registry registry(RegistryRoot::CurrentUser);
-        registry.openKey(settings.ProductPath(), true);
-        registry.writeString("VersionType", "net");
-        settings.Console().SetCopyRight("Orvex Information Technology");
-        settings.Console().SetDBconnStr(ComEnvironment::instance().connectionString());
-        registry.openKey(settings.ProductPath() + "\\Console", false);
-        registry.writeInteger("SessionIdleSeconds", 2);
-    }
+    ComEnvironment::instance().addProduct("OrvexShort", {{"SessionIdleSeconds", 2}});
     ComEnvironment::instance().execute("insert into sm_opr(code,name,oprtype) values('brief','brief','普通')");
     registerTessalyProxies();
     ComPtr<Ism_system> system;

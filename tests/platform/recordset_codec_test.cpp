@@ -84,6 +84,24 @@ TEST(RecordsetCodec, RoundTripsEmptyAndClosedSets) {
     EXPECT_FALSE(Recordset::decode(closed.encode()).isOpen());
 }
 
+TEST(RecordsetCodec, RefusesToEncodeWhatItsFormCannotCarry) {
+    // A field name's length travels in 16 bits: the longest goes through, one byte more is refused
+    // rather than cut (which would give bytes that no longer decode).
+    const Recordset longest({{std::string(65535, 'x'), AdoType::adInteger, 4}});
+    EXPECT_EQ(Recordset::decode(longest.encode()).fields()[0].name.size(), 65535u);
+    const Recordset tooLong({{std::string(65536, 'x'), AdoType::adInteger, 4}});
+    try {
+        (void)tooLong.encode();
+        ADD_FAILURE() << "a 65,536-byte field name was encoded";
+    } catch (const RecordsetError& e) {
+        EXPECT_NE(std::string(e.what()).find("(65536) exceeds the 65535 its wire form carries"), std::string::npos)
+            << e.what();
+    }
+    std::string chinese;
+    for (int i = 0; i < 21846; ++i) chinese += "字";  // 65,538 bytes in 21,846 characters
+    EXPECT_THROW((void)Recordset({{chinese, AdoType::adInteger, 4}}).encode(), RecordsetError);
+}
+
 TEST(RecordsetCodec, EveryTruncationIsRefused) {
     Recordset rs({{"name", AdoType::adVarChar, 20}, {"n", AdoType::adInteger, 4}, {"d", AdoType::adDecimal, 19}});
     rs.appendRow({"信息", 7, Decimal::fromString("1.25")});

@@ -108,6 +108,21 @@ TEST(TOvParameters, NamesAreLowerCasedCutAndKeptInTheOrderLastSet) {
     EXPECT_EQ(bag.GetParam(longName).text(), "second");
 }
 
+TEST(TOvParameters, NamesAnotherProgramStoredInAnyCaseAreFound) {
+    // A bag built elsewhere (a client in another language) may keep "DBConnStr" as it wrote it.
+    auto rows = std::make_shared<orvex::Recordset>(TOvParameters::FieldDefs());
+    rows->appendRow({"DBConnStr", "Provider=SQLite;Data Source=/tmp/x.db", orvex::Variant::null(), orvex::Variant::null(),
+                     orvex::Variant::null(), orvex::Variant::null(), orvex::Variant::null(), orvex::Variant::null()});
+    rows->post();
+    TOvParameters bag;
+    bag.SetData(orvex::Variant(rows));
+    EXPECT_EQ(bag.GetParam("DBconnStr").text(), "Provider=SQLite;Data Source=/tmp/x.db");
+    EXPECT_EQ(bag.GetParam("dbconnstr").text(), "Provider=SQLite;Data Source=/tmp/x.db");
+    bag.SetParam("DBCONNSTR", "other");  // replaces the row rather than adding a second
+    EXPECT_EQ(bag.ParamCount(), 1);
+    EXPECT_EQ(bag.GetParam("DBconnStr").text(), "other");
+}
+
 TEST(TOvParameters, UnassignedRemovesNullKeepsARowWithoutValue) {
     TOvParameters bag;
     bag.SetParam("a", 1);

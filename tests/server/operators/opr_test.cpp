@@ -2,6 +2,8 @@
 // change, the delete's checks and cascades, sessions and rights, and the rights queries.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "server/frame/password_hash.h"
@@ -147,6 +149,18 @@ TEST_P(Operators, LoginHasFourOutcomes) {
     EXPECT_EQ(login("blank", "x").rstno, 600003);
 }
 
+TEST_P(Operators, AnUnknownNameCostsOneHashLikeAWrongPassword) {
+    ASSERT_EQ(insert({{"code", Variant("wang")}, {"passwd", Variant("wang1")}}).result, 1);
+    login("nobody", "x");  // the first unknown name makes the fixed hash once
+    const auto hashesFor = [&](const std::string& name, std::int32_t expected) {
+        const std::uint64_t before = orvex::server::passwordHashesComputed();
+        EXPECT_EQ(login(name, "wrong").rstno, expected) << name;
+        return orvex::server::passwordHashesComputed() - before;
+    };
+    EXPECT_EQ(hashesFor("wang", 600003), 1u);
+    EXPECT_EQ(hashesFor("nobody", 600002), 1u);
+}
+
 TEST_P(Operators, PasswordChangeIsTheSessionOperatorsOwn) {
     ASSERT_EQ(insert({{"code", Variant("qian")}, {"passwd", Variant("old1")}, {"oprtype", Variant("普通")}}).result, 1);
     ASSERT_EQ(insert({{"code", Variant("sun")}, {"passwd", Variant("sun1")}}).result, 1);
@@ -165,6 +179,68 @@ TEST_P(Operators, PasswordChangeIsTheSessionOperatorsOwn) {
     EXPECT_EQ(login("qian", "new1").rstno, 0);
     EXPECT_EQ(login("qian", "old1").rstno, 600003);
     EXPECT_EQ(login("sun", "sun1").rstno, 0);
+}
+
+TEST_P(Operators, ANewPasswordEndsTheOperatorsOtherSessionsAtOnce) {
+    ASSERT_EQ(insert({{"code", Variant("li")}, {"passwd", Variant("li1")}, {"oprtype", Variant("普通")}}).result, 1);
+    const Variant first = sessionBag(login("li", "li1"));
+    const Variant second = sessionBag(login("li", "li1"));
+    const Variant third = sessionBag(login("li", "li1"));
+    const auto works = [&](const Variant& global) {
+        return callServer([&](auto& rstno, auto& rststr, auto& rstrs) {
+                   return blo_sm_opr_queryopr(global, bag({}), rstno, rststr, rstrs);
+               }).result == 1;
+    };
+    // Every session was checked a moment ago, so the server would answer them from memory.
+    ASSERT_TRUE(works(first) && works(second) && works(third));
+
+    // His own change: the session that made it stays, the others end.
+    ASSERT_EQ(changePassword(first, "li1", "li2").result, 1);
+    EXPECT_TRUE(works(first));
+    EXPECT_FALSE(works(second));
+    EXPECT_FALSE(works(third));
+
+    // The super user's change ends them all, and leaves the super user's own session alone.
+    const Variant renewed = sessionBag(login("li", "li2"));
+    ASSERT_TRUE(works(renewed));
+    const Outcome set = callServer([&](auto& rstno, auto& rststr, auto& rstrs) {
+        return blo_sm_opr_update(G(), ridOf("li"), bag({{"passwd", Variant("li3")}}), rstno, rststr, rstrs);
+    });
+    ASSERT_EQ(set.result, 1) << set.rststr;
+    EXPECT_FALSE(works(first));
+    EXPECT_FALSE(works(renewed));
+    EXPECT_TRUE(works(G()));
+    EXPECT_EQ(login("li", "li3").rstno, 0);
+
+    // An update that leaves the password alone ends nothing.
+    const Variant kept = sessionBag(login("li", "li3"));
+    ASSERT_EQ(callServer([&](auto& rstno, auto& rststr, auto& rstrs) {
+                  return blo_sm_opr_update(G(), ridOf("li"), bag({{"name", Variant("李四")}}), rstno, rststr, rstrs);
+              }).result,
+              1);
+    EXPECT_TRUE(works(kept));
+}
+
+TEST_P(Operators, PasswordsAreHashedBeforeTheWriteHoldsTheDatabase) {
+    if (GetParam() != TestDatabase::SQLite) GTEST_SKIP() << "one writer holds the whole file on SQLite only";
+    // Another writer holds the file; the insert must have hashed its password while it waits.
+    orvex::ado::Connection holder(connectionString());
+    holder.open();
+    holder.beginTrans();
+    holder.execute("update sm_seqno set seqno=seqno where 1=0");
+    const std::uint64_t before = orvex::server::passwordHashesComputed();
+    Outcome outcome;
+    std::thread writer([&] {
+        outcome = insert({{"code", Variant("zhou")}, {"passwd", Variant("zhou1")}, {"sex", Variant("男")}});
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (orvex::server::passwordHashesComputed() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(orvex::server::passwordHashesComputed(), before) << "the hash waited for the write lock";
+    holder.commitTrans();
+    writer.join();
+    EXPECT_EQ(outcome.result, 1) << outcome.rststr;
+    EXPECT_EQ(login("zhou", "zhou1").rstno, 0);
 }
 
 TEST_P(Operators, DeleteIsRefusedWhileOtherTablesNameTheOperatorAndCascadesOtherwise) {

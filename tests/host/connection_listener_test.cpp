@@ -1,0 +1,113 @@
+// The host's listener against a full descriptor table: it sheds what it cannot take, keeps its
+// bound, and goes on accepting once descriptors are free again.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/connection_listener.h"
+#include "tests/host/loopback_connections.h"
+
+namespace {
+
+// Stands in for the server: keeps every connection it is given, as gRPC does while it serves it.
+class KeepingAcceptor final : public grpc::experimental::ExternalConnectionAcceptor {
+public:
+    explicit KeepingAcceptor(std::vector<int>& kept, std::mutex& mutex) : kept_(kept), mutex_(mutex) {}
+    void HandleNewConnection(NewConnectionParameters* p) override {
+        std::lock_guard lock(mutex_);
+        kept_.push_back(p->fd);
+    }
+
+private:
+    std::vector<int>& kept_;
+    std::mutex& mutex_;
+};
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// In a child process of its own (its own descriptor table, with the hard limit as its limit):
+// `count` connections to the port, held for the pause, then closed.
+pid_t connectFromChild(int port, int count, std::chrono::milliseconds pause) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    const std::vector<int> sockets = loopbackConnections(port, count);
+    std::this_thread::sleep_for(pause);
+    _exit(0);
+}
+
+bool eventuallyTrue(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(ConnectionListener, KeepsAcceptingAfterTheDescriptorTableWasFull) {
+    std::vector<int> kept;
+    std::mutex mutex;
+    ConnectionListener listener("127.0.0.1:0", 1000);
+    listener.start(std::make_unique<KeepingAcceptor>(kept, mutex));
+    const auto keptCount = [&] {
+        std::lock_guard lock(mutex);
+        return kept.size();
+    };
+
+    // Room for 20 more descriptors in this process, and a flood of 100 connections.
+    rlimit before{};
+    getrlimit(RLIMIT_NOFILE, &before);
+    rlimit tight = before;
+    tight.rlim_cur = openDescriptors() + 20;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const pid_t flood = connectFromChild(listener.port(), 100, std::chrono::milliseconds(1500));
+    int status = 0;
+    waitpid(flood, &status, 0);
+    // The table filled up after about 20: the rest were shed, not left waiting.
+    const std::size_t taken = keptCount();
+    EXPECT_GE(taken, 10u);
+    EXPECT_LE(taken, 25u);
+
+    // The server lets its connections go; the table has room again and new clients get in.
+    {
+        std::lock_guard lock(mutex);
+        for (int fd : kept) close(fd);
+        kept.clear();
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    const pid_t later = connectFromChild(listener.port(), 3, std::chrono::milliseconds(300));
+    EXPECT_TRUE(eventuallyTrue([&] { return keptCount() == 3; })) << keptCount();
+    waitpid(later, &status, 0);
+    listener.stop();
+}
+
+TEST(ConnectionListener, ClosesConnectionsPastItsBound) {
+    std::vector<int> kept;
+    std::mutex mutex;
+    ConnectionListener listener("127.0.0.1:0", 5);
+    listener.start(std::make_unique<KeepingAcceptor>(kept, mutex));
+    const pid_t flood = connectFromChild(listener.port(), 12, std::chrono::milliseconds(500));
+    int status = 0;
+    waitpid(flood, &status, 0);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(kept.size(), 5u);
+    for (int fd : kept) close(fd);
+}
+
+}  // namespace
