@@ -39,8 +39,8 @@ private:
 // ends in an error, never in exhausted memory or an endless loop.
 struct WorkbookLimits {
     std::size_t maxFileBytes = 64u << 20;       // the file itself
-    std::size_t maxPartBytes = 512u << 20;      // one unpacked part of an .xlsx
+    std::size_t maxPartBytes = 256u << 20;      // one unpacked part of an .xlsx
     std::size_t maxColumns = 16384;             // column XFD, the widest sheet a spreadsheet makes
     std::size_t maxRows = 1048576;
-    std::size_t maxCells = 32u << 20;           // cells stored, empty ones between filled ones included
+    std::size_t maxCells = 4u << 20;            // cells stored, empty ones between filled ones included
 };

@@ -1,7 +1,9 @@
 // Writing grids to workbooks, text files and web pages, and reading workbooks and text files back:
 // round trips, workbooks of another program, the counting rules, the status texts, the error boxes
 // and the missing-fields question.
+#include <QAction>
 #include <QDate>
+#include <QMenu>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -436,4 +438,26 @@ TEST_F(Files, ExportFailuresRaiseTheExportError) {
         dialog.setDBGridEh(gone.get());
     }
     EXPECT_EQ(dialog.DBGridEh(), nullptr) << "the dialog forgets a destroyed grid";
+}
+
+TEST_F(Files, RowMenuExcelItemSavesTheGrid) {
+    const auto grid = peopleGrid();
+    QAction* item = grid->RowMenu()->findChild<QAction*>(QStringLiteral("N_SaveAsExcel"));
+    if (!item) {
+        for (QAction* a : grid->RowMenu()->actions())
+            if (a->menu())
+                for (QAction* b : a->menu()->actions())
+                    if (b->objectName() == QStringLiteral("N_SaveAsExcel")) item = b;
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Execl 文件(&E)"));
+    ui->answerText(file("menu").toStdString());
+    item->trigger();
+    EXPECT_EQ(readWorkbookFile(file("menu.xlsx")).rowCount(), 5u);
+    // A file that cannot be written is reported, not thrown out of the menu.
+    ui->clear();
+    ui->answerText(file("no/such/folder/menu.xlsx").toStdString());
+    item->trigger();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].rfind("Please Provide DataSource！Or Could not Open！", 0), 0u);
 }
