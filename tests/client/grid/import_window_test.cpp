@@ -133,3 +133,36 @@ TEST_F(Files, ComponentExportsTheSourceGridInTheImportGridsColumns) {
     ImportGridFile(2, grid.get(), file("export.csv"), {}, {}, true);
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1, 2, 3, -4}));
 }
+
+TEST_F(Files, ImportWindowTellsHowManyRowsWereReadWhenACellFails) {
+    const auto source = peopleGrid();
+    TOvImpExp component;
+    prepare(component, *source);
+    TfrmImport& form = *component.ImportForm();
+    form.show();
+    std::vector<QString> panelAtBox;
+    ui->onShown([&](const orvex::ui::RecordingUiService::Shown& shown) {
+        if (shown.request == orvex::ui::RecordingUiService::Request::MessageBox) panelAtBox.push_back(form.statusText());
+    });
+    ui->answerText(workbook("bad_cell.xlsx").toStdString());
+    button(form, "btnOpen")->click();
+    ui->onShown({});
+    ASSERT_EQ(panelAtBox.size(), 1u);
+    EXPECT_EQ(panelAtBox[0], QStringLiteral("正在读取Excel中的数据...共4条,当前2条.")) << "shown behind the error box";
+    EXPECT_EQ(component.GetImportDataSet()->_RowCount(), 2) << "the rows read before the failure stay";
+    EXPECT_EQ(component.GetImportDataSet()->_row(), 1);
+    EXPECT_TRUE(button(form, "btnOpen")->isEnabled());
+    EXPECT_EQ(form.statusText(), QString());
+}
+
+TEST_F(Files, ImportWindowReadsANameWithoutExtensionAsAWorkbook) {
+    const auto source = peopleGrid();
+    TOvImpExp component;
+    prepare(component, *source);
+    TfrmImport& form = *component.ImportForm();
+    QString bare = workbook("people.xlsx");
+    bare.chop(5);
+    ui->answerText(bare.toStdString());
+    button(form, "btnOpen")->click();
+    EXPECT_EQ(component.GetImportDataSet()->_RowCount(), 3);
+}
