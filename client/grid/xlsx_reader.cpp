@@ -12,6 +12,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -86,8 +87,10 @@ public:
             unzOpenCurrentFile(zip_) != UNZ_OK)
             throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(name).toStdString());
         QByteArray out;
-        // The declared size is only a hint: a damaged or hostile entry may claim anything.
-        out.reserve(static_cast<qsizetype>(std::min<std::size_t>({info.uncompressed_size, maxPartBytes_, 16u << 20})));
+        // The declared size is only a hint: a damaged or hostile entry may claim anything, but
+        // deflate cannot expand its input more than about 1032 times.
+        const std::size_t plausible = static_cast<std::size_t>(info.compressed_size) * 1032u + 65536u;
+        out.reserve(static_cast<qsizetype>(std::min<std::size_t>({info.uncompressed_size, maxPartBytes_, plausible})));
         char buffer[65536];
         for (;;) {
             const int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
@@ -320,12 +323,27 @@ private:
     std::size_t slots_ = 0;
 };
 
+enum class CellKind { Number, Shared, Text, Boolean, IsoDate };
+
 orvex::Variant dateValue(double serial, bool date1904) {
     // Serial numbers count days from 1900-01-00 with the non-existent 1900-02-29; day 0 of the date
     // type is 1899-12-30, so serials before March 1900 are one day short.
     double days = date1904 ? serial + 1462 : serial;
     if (!date1904 && serial < 61 && serial >= 1) days += 1;
     return orvex::Variant(orvex::DateTime{days});
+}
+
+// A cell of kind "d" holds an ISO 8601 date, date-time or time of day.
+orvex::Variant isoDateValue(const QString& text) {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!moment.isValid()) {
+        const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
+        if (!time.isValid()) throw WorkbookError("工作表的日期无效");
+        return orvex::Variant(orvex::DateTime{time.msecsSinceStartOfDay() / 86400000.0});
+    }
+    moment.setTimeSpec(Qt::UTC);
+    return orvex::Variant(orvex::DateTime{static_cast<double>(epoch.msecsTo(moment)) / 86400000.0});
 }
 
 void readSheet(const QByteArray& bytes, const QString& part, const std::vector<std::string>& strings,
@@ -370,7 +388,14 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
                 if (column < 0 || r < 0) throw WorkbookError("工作表的单元格位置无效");
                 if (r != row) row = r;
             }
-            const QString type = attributes.value(QLatin1String("t")).toString();
+            // The cell's kind, taken before the reader moves on.
+            const QStringView t = attributes.value(QLatin1String("t"));
+            const CellKind type = t == QLatin1String("s")                ? CellKind::Shared
+                                  : t == QLatin1String("str") || t == QLatin1String("e") ||
+                                            t == QLatin1String("inlineStr") ? CellKind::Text
+                                  : t == QLatin1String("b")               ? CellKind::Boolean
+                                  : t == QLatin1String("d")               ? CellKind::IsoDate
+                                                                          : CellKind::Number;
             const long long style = attributes.value(QLatin1String("s")).toLongLong();
             orvex::Variant value;
             int depth = 1;
@@ -380,22 +405,23 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
                     if (xml.name() == QLatin1String("v")) {
                         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                         checkXml(part, xml);
-                        if (type == QLatin1String("s")) {
+                        if (type == CellKind::Shared) {
                             bool ok = false;
                             const long long index = text.trimmed().toLongLong(&ok);
                             if (!ok || index < 0 || static_cast<unsigned long long>(index) >= strings.size())
                                 throw WorkbookError("共享字符串的序号超出范围");
                             value = orvex::Variant(strings[static_cast<std::size_t>(index)]);
-                        } else if (type == QLatin1String("str") || type == QLatin1String("e") ||
-                                   type == QLatin1String("inlineStr")) {
+                        } else if (type == CellKind::Text) {
                             value = orvex::Variant(text.toStdString());
-                        } else if (type == QLatin1String("b")) {
+                        } else if (type == CellKind::IsoDate) {
+                            value = isoDateValue(text.trimmed());
+                        } else if (type == CellKind::Boolean) {
                             value = orvex::Variant(text.trimmed() == QLatin1String("1"));
                         } else {
                             bool ok = false;
                             const double number = text.trimmed().toDouble(&ok);
                             if (!ok || !std::isfinite(number)) throw WorkbookError("工作表的数值无效");
-                            const bool date = type != QLatin1String("d") && style >= 0 &&
+                            const bool date = style >= 0 &&
                                               static_cast<unsigned long long>(style) < dateStyles.size() &&
                                               dateStyles[static_cast<std::size_t>(style)];
                             value = date ? dateValue(number, date1904) : orvex::Variant(number);
@@ -442,7 +468,7 @@ SheetData readWorkbookFile(const QString& path, const WorkbookLimits& limits) {
         file.close();
         return readXls(path, limits);
     }
-    const QByteArray bytes = file.read(static_cast<qint64>(limits.maxFileBytes) + 1);
+    const QByteArray bytes = file.readAll();  // its size was checked above
     if (!head.startsWith("PK")) throw WorkbookError("文件不是Excel工作簿");
     return readXlsx(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), limits);
 }

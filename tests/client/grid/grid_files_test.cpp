@@ -169,7 +169,8 @@ TEST_F(Files, WorkbookOfOpenpyxlIsReadFromItsFirstSheet) {
 
 TEST_F(Files, SpecialCellsOfOtherWriters) {
     struct Case { const char* file; int code; const char* name; double day; };
-    for (const Case& c : {Case{"inline.xlsx", 5, "王五", 0}, Case{"epoch1904.xlsx", 1, nullptr, 45351}}) {
+    for (const Case& c : {Case{"inline.xlsx", 5, "王五", 0}, Case{"epoch1904.xlsx", 1, nullptr, 45351},
+                          Case{"iso_dates.xlsx", 1, nullptr, 45322}}) {  // the date field keeps the day
         SCOPED_TRACE(c.file);
         auto grid = emptyGrid();
         Import().run(1, *grid, workbook(c.file));
@@ -180,7 +181,7 @@ TEST_F(Files, SpecialCellsOfOtherWriters) {
             EXPECT_EQ(rows.cell(0, 1).toText(), c.name) << "rich text runs joined, phonetic runs left out";
         }
         if (c.day) {
-            EXPECT_EQ(rows.cell(0, 3).toDateTime().days, c.day) << "the 1904 date system";
+            EXPECT_EQ(rows.cell(0, 3).toDateTime().days, c.day) << "the 1904 date system, ISO 8601 texts";
         }
     }
 }

@@ -109,3 +109,9 @@ workbook("inline.xlsx",
          f'<c r="B1" t="s"><v>0</v></c></row><row r="2"><c r="A2"><v>5</v></c><c r="B2" t="inlineStr"><is><r><t>王</t></r><r><t>五</t></r></is></c></row>'
          f'</sheetData></worksheet>',
          shared=f'<sst {NS}><si><r><t>基本|</t></r><r><t>姓名</t></r><rPh><t>ignored</t></rPh></si></sst>')
+# Dates written as ISO 8601 texts (cells of kind "d"), as openpyxl does with iso_dates.
+wb = openpyxl.Workbook(iso_dates=True)
+ws = wb.active
+ws.append(["代码", "日期"])
+ws.append([1, datetime.datetime(2024, 1, 31, 12, 0)])
+wb.save(path("iso_dates.xlsx"))
