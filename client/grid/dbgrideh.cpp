@@ -119,6 +119,7 @@ void TDBGridEh::ClearColumnParams() {
 // ---- Field definitions ----
 
 std::vector<FieldDef> TDBGridEh::fieldDefs() const {
+    if (!ownFieldDefs_.empty()) return ownFieldDefs_;
     std::vector<FieldDef> defs;
     for (const auto& column : columns_) {
         const std::string name = column->FieldName.toStdString();
@@ -282,4 +283,29 @@ void TDBGridEh::RunNavigateEntry(int index) {
     if (index < 0 || index >= events_.Count()) return;
     const TOVEvent& entry = events_[index];
     if (_OnNavigate && !entry.PgmName.isEmpty()) _OnNavigate(this, entry.PgmLabel, entry.PgmName, entry.PgmParam);
+}
+
+void TDBGridEh::AssignColumns(const GridColumns& columns) {
+    columns_.clear();
+    for (const auto& source : columns) {
+        auto column = std::make_unique<TColumnEh>();
+        column->Assign(*source);
+        columns_.push_back(std::move(column));
+    }
+    model_->columnsChanged();
+    applyColumnsToView();
+}
+
+void TDBGridEh::UseOwnDataSet(const std::vector<FieldDef>& defs) {
+    ownFieldDefs_ = defs;
+    for (auto& def : ownFieldDefs_) def.nullable = true;  // imported rows may leave any field empty
+    ResetDataSet();
+}
+
+void TDBGridEh::ResetDataSet() {
+    records_.reset(fieldDefs());
+    rowIsEmpty_ = false;
+    model_->columnsChanged();
+    applyColumnsToView();
+    syncCurrentRow();
 }

@@ -70,6 +70,26 @@ public:
     // read-only marks say.
     bool FieldCanModify(const QString& fieldName) const { return records_.findField(fieldName.toStdString()) >= 0; }
 
+    // The field of the first column whose caption (levels joined by "|") equals the title without
+    // regard to case, when the record set has that field; empty otherwise.
+    QString FieldByTitle(const QString& title) const;
+    // Stores the value in the field FieldByTitle names; nothing without one.
+    void SetFieldByTitle(const QString& title, const orvex::Variant& value);
+
+    // Columns and a record set of the grid's own, for a grid laid out like another one: the columns
+    // become copies (converters left out); the record set takes the given field definitions (every
+    // field nullable) and is created anew, empty, by ResetDataSet().
+    void AssignColumns(const GridColumns& columns);
+    void UseOwnDataSet(const std::vector<orvex::FieldDef>& defs);
+    void ResetDataSet();
+    std::vector<orvex::FieldDef> FieldDefs() const { return records_.fields(); }
+
+    // Files (grid_files.cpp). SaveAsExcel asks for a workbook name and writes the grid; SaveAs asks
+    // for a name and a kind (Excel, text, web page). Both ask before overwriting. Write failures
+    // propagate as EExportError.
+    void SaveAsExcel();
+    void SaveAs();
+
     // Record sets handed out: detached copies in the grid's order.
     void GetDataNode(orvex::Variant& recordset) const;
     void GetSelectedRecords(orvex::Variant& recordset);
@@ -168,6 +188,7 @@ private:
     QAction* addItem(QMenu* menu, const QString& caption, void (TDBGridEh::*action)());
 
     GridLayoutDocument layout_;
+    std::vector<orvex::FieldDef> ownFieldDefs_;
     QString sqlTemplate_;
     QString attachedWhere_;
     bool queryAfterInit_ = false;

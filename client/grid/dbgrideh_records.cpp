@@ -241,6 +241,8 @@ void TDBGridEh::LastRecord() {
 void TDBGridEh::NewRecord() {
     if (!records_.isOpen()) return;
     records_.appendRow(std::vector<Variant>(records_.fields().size(), Variant::null()));
+    // While the display is frozen the view learns of the new rows when it is released.
+    if (!refresh_) return;
     model_->reload();
     syncCurrentRow();
 }
@@ -276,6 +278,7 @@ void TDBGridEh::SetFieldValue(const QString& fieldName, const Variant& value) {
         return;
     }
     records_.setValue(field, value);
+    if (!refresh_) return;
     const int row = static_cast<int>(records_.recNo()) - 1;
     emit model_->dataChanged(model_->index(row, 0), model_->index(row, std::max(0, ColumnCount() - 1)));
 }

@@ -65,8 +65,14 @@ void TDBGridEh::buildMenus() {
     navigateItem_->setVisible(false);
     rowMenu_->addSeparator();
     QMenu* saveAs = rowMenu_->addMenu(caption::saveAs);
-    // The Excel export joins here once the grid writes workbooks.
-    saveAs->addAction(caption::excel);
+    QAction* excel = saveAs->addAction(caption::excel, this, [this] {
+        try {
+            SaveAsExcel();
+        } catch (const std::exception& error) {
+            orvex::ui::uiService()->messageBox("错误", error.what(), orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        }
+    });
+    excel->setObjectName(QStringLiteral("N_SaveAsExcel"));
     setRowItemsEnabled(false);
 
     columnMenu_ = new QMenu(this);

@@ -1,0 +1,187 @@
+// Grid export and import of 100,000 rows x 10 columns as .xlsx against the plainest way to do the
+// same, in one run:
+// - BM_ExportXlsx: TOvExportDialog::Export against writing the same cells with libxlsxwriter alone
+//   (same options, same formats); "ratio" = export time / libxlsxwriter time (target: 1.5 or less).
+// - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
+//   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
+//   loop time (target: 1.5 or less).
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
+#include <xlsxwriter.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "client/grid/grid_import.h"
+#include "client/grid/ovdbgridimpexp.h"
+#include "client/grid/ovdbgrids.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRows = 100000;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::vector<orvex::FieldDef> fields() {
+    using orvex::AdoType;
+    return {{"code", AdoType::adInteger}, {"name", AdoType::adVarWChar, 20}, {"dept", AdoType::adVarWChar, 20},
+            {"city", AdoType::adVarWChar, 20}, {"phone", AdoType::adVarWChar, 20}, {"qty", AdoType::adInteger},
+            {"price", AdoType::adDouble}, {"amount", AdoType::adCurrency}, {"day", AdoType::adDBDate},
+            {"note", AdoType::adVarWChar, 40}};
+}
+
+orvex::Variant layout() {
+    QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><grid><columns>";
+    const char* columns[][3] = {{"code", "代码", "整形"},   {"name", "姓名", "字符串"}, {"dept", "部门", "字符串"},
+                                {"city", "城市", "字符串"}, {"phone", "电话", "字符串"}, {"qty", "数量", "整形"},
+                                {"price", "单价", "浮点"},  {"amount", "金额", "货币"},  {"day", "日期", "日期"},
+                                {"note", "备注", "字符串"}};
+    for (const auto& c : columns)
+        xml += QStringLiteral("<column><name>%1</name><label>%2</label><datatype>%3</datatype></column>").arg(c[0], c[1], c[2]);
+    xml += "</columns></grid>";
+    const QByteArray utf8 = xml.toUtf8();
+    return orvex::Variant(orvex::ByteArray(utf8.begin(), utf8.end()));
+}
+
+std::unique_ptr<TOVDBGrids> grid(bool filled) {
+    auto g = std::make_unique<TOVDBGrids>();
+    g->LoadLayout(layout());
+    g->UseOwnDataSet(fields());
+    if (!filled) return g;
+    auto set = std::make_shared<orvex::Recordset>(fields());
+    for (int r = 0; r < kRows; ++r) {
+        using orvex::Variant;
+        set->appendRow({Variant(r), Variant("姓名" + std::to_string(r % 977)), Variant("部门" + std::to_string(r % 31)),
+                        Variant("城市" + std::to_string(r % 53)), Variant("1380000" + std::to_string(r % 9973)),
+                        Variant(r % 100), Variant(r * 0.25), Variant(r * 1.5), Variant(orvex::DateTime{40000.0 + r % 3650}),
+                        r % 7 == 0 ? Variant::null() : Variant("备注文字" + std::to_string(r))});
+    }
+    set->first();
+    g->AppendRecords(orvex::Variant(set));
+    return g;
+}
+
+// The same cells through libxlsxwriter alone.
+void writeByHand(const TDBGridEh& g, const QString& path) {
+    orvex::Variant node;
+    g.GetDataNode(node);
+    const auto set = node.recordset();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format* money = workbook_add_format(book);
+    format_set_num_format(money, "#,##0.00");
+    for (int c = 0; c < g.ColumnCount(); ++c)
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), g.Column(c)->TitleCaption.toUtf8().constData(), nullptr);
+    for (std::size_t r = 0; r < set->recordCount(); ++r) {
+        for (std::size_t c = 0; c < 10; ++c) {
+            const orvex::Variant& v = set->cell(r, c);
+            if (v.isNull()) continue;
+            const auto row = static_cast<lxw_row_t>(r + 1);
+            const auto col = static_cast<lxw_col_t>(c);
+            if (const std::string* text = v.textIf()) worksheet_write_string(sheet, row, col, text->c_str(), nullptr);
+            else if (c == 8) worksheet_write_number(sheet, row, col, v.dateTime().days, date);
+            else worksheet_write_number(sheet, row, col, v.toDouble(), c == 7 ? money : nullptr);
+        }
+    }
+    workbook_close(book);
+}
+
+// The bare loop: unzip the sheet and visit every value's text.
+std::size_t readByHand(const QString& path) {
+    unzFile zip = unzOpen(QFile::encodeName(path).constData());
+    std::size_t cells = 0;
+    if (!zip) return 0;
+    if (unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        QByteArray xml;
+        char buffer[65536];
+        for (int n; (n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;) xml.append(buffer, n);
+        unzCloseCurrentFile(zip);
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && (reader.name() == QLatin1String("v") || reader.name() == QLatin1String("t"))) {
+                const QString text = reader.readElementText();
+                benchmark::DoNotOptimize(text.constData());
+                ++cells;
+            }
+        }
+    }
+    unzClose(zip);
+    return cells;
+}
+
+void BM_ExportXlsx(benchmark::State& state) {
+    const auto source = grid(true);
+    QTemporaryDir dir;
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        writeByHand(*source, dir.filePath("hand.xlsx"));
+        const auto t1 = Clock::now();
+        TOvExportDialog dialog;
+        dialog.setDBGridEh(source.get());
+        dialog.ExportType = csXls;
+        dialog.Export(dir.filePath("grid.xlsx"));
+        const auto t2 = Clock::now();
+        baseline += seconds(t1 - t0);
+        ours += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = ours / baseline;
+}
+
+void BM_ImportXlsx(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grid.xlsx");
+    {
+        const auto source = grid(true);
+        TOvExportDialog dialog;
+        dialog.setDBGridEh(source.get());
+        dialog.ExportType = csXls;
+        dialog.Export(path);
+    }
+    double ours = 0, baseline = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        auto target = grid(false);
+        target->set_Refresh(false);
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(readByHand(path));
+        const auto t1 = Clock::now();
+        ImportGridFile(1, target.get(), path, {}, {}, true);
+        const auto t2 = Clock::now();
+        baseline += seconds(t1 - t0);
+        ours += seconds(t2 - t1);
+        rows = target->_RowCount();
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    if (rows != kRows) state.SkipWithError("not every row was imported");
+    state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = ours / baseline;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,113 @@
+// The import window over a workbook just written from a grid, caught while its handler sends the
+// rows (status text and progress bar), or the export's save dialog ("另存为..."); saves a picture.
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include "client/controls/qt_ui_service.h"
+#include "client/grid/ovdbgridimpexp.h"
+#include "client/grid/ovimpexp.h"
+#include "client/grid/ovdbgrids.h"
+#include "platform/ui_service.h"
+
+namespace {
+
+const char kLayout[] = R"(<?xml version="1.0" encoding="UTF-8"?><grid><columns>
+<column><name>code</name><label>代码</label><datatype>整形</datatype><width>60</width></column>
+<column><name>name</name><label>姓名</label><datatype>字符串</datatype><width>90</width></column>
+<column><name>phone</name><label>电话</label><datatype>字符串</datatype><width>110</width></column>
+<column><name>amount</name><label>金额</label><datatype>货币</datatype><width>90</width></column>
+<column><name>day</name><label>日期</label><datatype>日期</datatype><width>90</width></column>
+<column><name>note</name><label>备注</label><datatype>字符串</datatype><width>150</width></column>
+</columns><heads><head name="联系人"><columns><c>name</c><c>phone</c></columns></head></heads></grid>)";
+
+std::unique_ptr<TOVDBGrids> sourceGrid() {
+    auto grid = std::make_unique<TOVDBGrids>();
+    const QByteArray xml(kLayout);
+    grid->LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
+    using orvex::AdoType;
+    using orvex::Variant;
+    grid->UseOwnDataSet({{"code", AdoType::adInteger}, {"name", AdoType::adVarWChar, 20}, {"phone", AdoType::adVarWChar, 20},
+                         {"amount", AdoType::adCurrency}, {"day", AdoType::adDBDate}, {"note", AdoType::adVarWChar, 40}});
+    auto set = std::make_shared<orvex::Recordset>(grid->FieldDefs());
+    const char* names[] = {"张三", "李四", "王五", "赵六", "钱七", "孙八", "周九", "吴十"};
+    for (int i = 0; i < 8; ++i)
+        set->appendRow({Variant(1001 + i), Variant(names[i]), Variant("1380013" + std::to_string(8000 + i * 7)),
+                        Variant(1250.5 * (i + 1)), Variant(orvex::DateTime{45300.0 + i * 9}),
+                        i % 3 == 1 ? Variant::null() : Variant("通讯录导入示例")});
+    set->first();
+    grid->AppendRecords(Variant(set));
+    return grid;
+}
+
+void save(QWidget* window, const QString& output) {
+    QPixmap picture = window->screen()->grabWindow(0);
+    const QRect frame = window->frameGeometry();
+    if (!picture.isNull() && picture.width() > 10) picture = picture.copy(frame.adjusted(-4, -4, 4, 4));
+    else picture = window->grab();
+    picture.save(output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("import-demo.png");
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("import");
+    const auto source = sourceGrid();
+    QTemporaryDir dir;
+
+    if (mode == QLatin1String("export")) {
+        orvex::ui::installUiService(std::make_shared<QtUiService>());
+        QTimer::singleShot(1200, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                save(dialog, output);
+                dialog->close();
+            }
+        });
+        source->SaveAs();
+        return 0;
+    }
+
+    const QString workbook = dir.filePath(QStringLiteral("通讯录.xlsx"));
+    writeXlsx(gridExportTable(*source, true), workbook);
+    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
+    orvex::ui::installUiService(ui);
+    TOvImpExp component;
+    component.CreateImportForm();
+    component.SetColumns(source->Columns());
+    component.SetFieldDefs(source->FieldDefs());
+    component.ResetImportGrid();
+    component.SetTitle(QStringLiteral("通讯录导入"));
+    TfrmImport* form = component.ImportForm();
+    bool shot = false;
+    component.OnImport = [&](QObject*) {
+        TDBGridEh* rows = component.GetImportDataSet();
+        const int total = rows->_RowCount();
+        for (int done = 1; done <= 3; ++done) {
+            component.ShowProgress(total, done);
+            if (done == 3 && !shot) {
+                app.processEvents();
+                save(form, output);
+                shot = true;
+            }
+        }
+    };
+    QTimer::singleShot(800, [&] {
+        ui->answerText(workbook.toStdString());
+        form->findChild<QToolButton*>(QStringLiteral("btnOpen"))->click();
+        form->grdimport()->set_row(3);
+        QTimer::singleShot(500, [&] {
+            form->findChild<QToolButton*>(QStringLiteral("btn_insert"))->click();
+            form->findChild<QToolButton*>(QStringLiteral("btn_exit"))->click();
+        });
+    });
+    component.ShowImportForm();
+    return shot ? 0 : 1;
+}

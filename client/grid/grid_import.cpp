@@ -1,0 +1,250 @@
+// Reading a workbook or a text file into a grid, with the import's status texts, error boxes and
+// the missing-fields question.
+#include "client/grid/grid_import.h"
+
+#include <memory>
+#include <new>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringConverter>
+#include <QWidget>
+
+#include "client/grid/dbgrideh.h"
+#include "client/grid/xlsx_reader.h"
+#include "platform/codepage.h"
+#include "platform/ui_service.h"
+
+namespace {
+
+// Lets the window repaint during a long import, at most every few frames so that the pause costs
+// nothing measurable per row.
+class EventPump {
+public:
+    EventPump() { timer_.start(); }
+    void maybeRun() {
+        if (timer_.elapsed() < 30) return;
+        QCoreApplication::processEvents();
+        timer_.restart();
+    }
+
+private:
+    QElapsedTimer timer_;
+};
+
+void showError(const QString& text) {
+    if (QWidget* window = QApplication::activeWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
+    orvex::ui::uiService()->messageBox("错误", text.toStdString(), orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
+}
+
+QString cellText(const orvex::Variant& value) {
+    if (value.isEmpty() || value.isNull()) return {};
+    if (const std::string* text = value.textIf()) return QString::fromStdString(*text);
+    return QString::fromStdString(value.toText());
+}
+
+// Step by step as the operator sees it; every failure is reported here and ends the import.
+void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportStatusEvent& status,
+                 const TImportRowEvent& rowReport) {
+    auto say = [&](const QString& text) {
+        if (status) status(&importer, text);
+    };
+    if (!QFileInfo::exists(fileName)) return;
+    // Nothing here drives another program, so the operator's open workbooks are safe and there is
+    // nothing to close first.
+    say(import_text::opening);
+    QCoreApplication::processEvents();
+    say(import_text::openingSheet);
+    SheetData sheet;
+    WorkbookFault fault = WorkbookFault::None;
+    QString reason;
+    try {
+        sheet = readWorkbookFile(fileName);
+    } catch (const WorkbookError& error) {
+        fault = error.fault();
+        reason = QString::fromUtf8(error.what());
+    }
+    if (fault == WorkbookFault::Unreadable) {
+        showError(import_text::bookOpenFailed + QLatin1Char('\n') + reason);
+        return;
+    }
+    say(import_text::connectingBook);
+    if (fault == WorkbookFault::NoSheet) return;
+    say(import_text::connectingSheet);
+    if (fault == WorkbookFault::SheetMissing) {
+        showError(import_text::sheetConnectFailed + QLatin1Char('\n') + reason);
+        return;
+    }
+    say(import_text::checking);
+    const int columns = countSheetColumns(sheet);
+    const int rows = countSheetRows(sheet, columns);
+
+    say(import_text::comparing);
+    QStringList headers;
+    for (int c = 0; c < columns; ++c) headers << cellText(sheet.cell(0, static_cast<std::size_t>(c)));
+    QString missing;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        const TColumnEh* column = grid.Column(i);
+        if (!column->Visible) continue;
+        const QString& caption = column->TitleCaption;
+        if (!headers.isEmpty() && (caption == QStringLiteral("序号") || caption == QStringLiteral("√"))) continue;
+        if (!headers.contains(caption, Qt::CaseInsensitive)) missing = QStringLiteral("%1 %2,").arg(missing, caption);
+    }
+    if (!missing.isEmpty() &&
+        orvex::ui::uiService()->messageDialog(import_text::missingFields.arg(missing).toStdString(),
+                                              orvex::ui::DialogKind::mtConfirmation,
+                                              orvex::ui::mbYes | orvex::ui::mbNo) != orvex::ui::mrYes)
+        return;
+
+    say(import_text::importing);
+    grid.LastRecord();
+    EventPump pump;
+    // The first grid column of each header's caption names its field, looked up once.
+    std::vector<QString> fields;
+    for (const QString& header : headers) fields.push_back(grid.FieldByTitle(header));
+    for (int r = 1; r < rows; ++r) {
+        pump.maybeRun();
+        grid.NewRecord();
+        int c = 0;
+        try {
+            for (; c < columns; ++c) {
+                const auto& value = sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
+                if (!fields[static_cast<std::size_t>(c)].isEmpty()) grid.SetFieldValue(fields[static_cast<std::size_t>(c)], value);
+            }
+        } catch (const std::exception&) {
+            // The record being filled was never complete: it goes, the rows before it stay.
+            grid.DeleteRecord(grid._row());
+            showError(headers[c] + QLatin1Char(' ') +
+                      cellText(sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c))) + import_text::cellFailed);
+            return;
+        }
+        grid.PostRecord();
+        if (rowReport) rowReport(&importer, rows - 1, r);
+    }
+}
+
+void importText(TDBGridEh& grid, const QString& fileName) {
+    const SheetData text = readDelimitedTextFile(fileName);
+    if (text.rowCount() == 0) return;
+    std::vector<QString> fields;
+    for (const auto& header : text.rows[0]) fields.push_back(grid.FieldByTitle(cellText(header)));
+    grid.LastRecord();
+    EventPump pump;
+    for (std::size_t r = 1; r < text.rowCount(); ++r) {
+        const auto& cells = text.rows[r];
+        if (cells.size() == 1 && text.isEmpty(r, 0)) continue;  // a blank line
+        pump.maybeRun();
+        grid.NewRecord();
+        for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c)
+            if (!fields[c].isEmpty() && !text.isEmpty(r, c)) grid.SetFieldValue(fields[c], cells[c]);
+        grid.PostRecord();
+    }
+}
+
+QString decodeText(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        auto decode = QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decode(bytes);
+        if (decode.hasError()) throw std::runtime_error("文本文件的UTF-16编码有误");
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        return text;
+    }
+    const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (orvex::codepage::isValidUtf8(raw)) return QString::fromUtf8(bytes);
+    return QString::fromStdString(orvex::codepage::gbkToUtf8(raw));
+}
+
+}  // namespace
+
+int countSheetColumns(const SheetData& sheet) {
+    const WorkbookLimits limits;
+    std::size_t c = 0;
+    while (c < limits.maxColumns && !sheet.isEmpty(0, c)) ++c;
+    return c == limits.maxColumns ? 0 : static_cast<int>(c);
+}
+
+int countSheetRows(const SheetData& sheet, int columns) {
+    const WorkbookLimits limits;
+    for (std::size_t r = 0; r < limits.maxRows; ++r) {
+        bool empty = true;
+        for (int c = 0; c < columns && empty; ++c) empty = sheet.isEmpty(r, static_cast<std::size_t>(c));
+        if (empty) return static_cast<int>(r);
+        if (r >= sheet.rowCount()) return static_cast<int>(r);
+    }
+    return 0;
+}
+
+SheetData readDelimitedTextFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
+    if (file.size() > static_cast<qint64>(WorkbookLimits{}.maxFileBytes)) throw std::runtime_error("文件过大");
+    const QString text = decodeText(file.readAll());
+    const QChar delimiter = fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QLatin1Char(',') : QLatin1Char('\t');
+    SheetData sheet;
+    std::vector<orvex::Variant> row;
+    QString cell;
+    bool quoted = false, wasQuoted = false;
+    auto endCell = [&] {
+        row.emplace_back(cell.isEmpty() && !wasQuoted ? orvex::Variant() : orvex::Variant(cell.toStdString()));
+        cell.clear();
+        wasQuoted = false;
+    };
+    auto endRow = [&] {
+        endCell();
+        sheet.rows.push_back(std::move(row));
+        row.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) { cell += ch; ++i; }
+                else quoted = false;
+            } else {
+                cell += ch;
+            }
+        } else if (ch == QLatin1Char('"') && cell.isEmpty()) {
+            quoted = wasQuoted = true;
+        } else if (ch == delimiter) {
+            endCell();
+        } else if (ch == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            // the line ends at the '\n'
+        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            endRow();
+        } else {
+            cell += ch;
+        }
+    }
+    if (quoted) throw std::runtime_error("文本文件的引号不成对");
+    if (!cell.isEmpty() || !row.empty() || wasQuoted) endRow();
+    return sheet;
+}
+
+void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
+                    const TImportRowEvent& rowReport, bool allRows) {
+    Q_UNUSED(allRows);  // every line of a text file is read
+    if (!grid) return;
+    if (kind == 1) {
+        std::unique_ptr<TDBGridImportASXls> importer;
+        try {
+            importer = std::make_unique<TDBGridImportASXls>();
+        } catch (const std::bad_alloc&) {
+            showError(import_text::createFailed);
+            return;
+        }
+        try {
+            importExcel(*importer, *grid, fileName, status, rowReport);
+        } catch (const std::exception&) {
+            showError(import_text::readFailed);
+        }
+    } else if (kind == 2) {
+        importText(*grid, fileName);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QObject>
+#include <QString>
+
+#include "client/grid/sheet_data.h"
+
+class TDBGridEh;
+
+// The progress reports of an import: a status text, and the data rows' total with the number of
+// the row just imported.
+using TImportStatusEvent = std::function<void(QObject* sender, const QString& text)>;
+using TImportRowEvent = std::function<void(QObject* sender, int total, int current)>;
+
+// The sender of an Excel import's progress reports.
+class TDBGridImportASXls : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+// The operator's texts of an Excel import.
+namespace import_text {
+inline const QString closeExcel = QStringLiteral("请关闭所有打开的Excel文件!");
+inline const QString opening = QStringLiteral("正在打开Excel, 请稍候...");
+inline const QString openingSheet = QStringLiteral("正在打开Excel工作表, 请稍候...");
+inline const QString connectingBook = QStringLiteral("正在连接Excel工作表, 请稍候...");
+inline const QString connectingSheet = QStringLiteral("正在连接Sheet, 请稍候...");
+inline const QString checking = QStringLiteral("正在验证有效数据, 这可能会花去您几分钟时间, 请稍候...");
+inline const QString comparing = QStringLiteral("正在比较列信息, 请稍候...");
+inline const QString importing = QStringLiteral("正在导入数据, 请稍候...");
+inline const QString openFailed = QStringLiteral("打开Excel失败，可能没有安装Excel，或者其他错误；请联系系统管理员！");
+inline const QString bookOpenFailed = QStringLiteral("工作表打开错误；请联系系统管理员！");
+inline const QString bookConnectFailed = QStringLiteral("工作表连接错误；请联系系统管理员！");
+inline const QString sheetConnectFailed = QStringLiteral("Sheet连接错误；请联系系统管理员！");
+inline const QString countFailed = QStringLiteral("取行列集错误；请联系系统管理员！");
+inline const QString cellFailed = QStringLiteral(" 错误；请联系系统管理员！");
+inline const QString missingFields = QStringLiteral("文件中缺少下列字段: %1 是否继续?");
+inline const QString createFailed = QStringLiteral("导入建立错误，请联系系统管理员.");
+inline const QString readFailed = QStringLiteral("读Excel表格出错，请联系系统管理员.");
+}  // namespace import_text
+
+// Fills a grid from a file: kind 1 an Excel workbook (.xlsx or .xls), kind 2 a text file (a title
+// line, then one record a line; tab-separated, comma-separated for ".csv"). Excel imports report
+// every failure in an error box and keep the rows imported so far; text-import errors propagate
+// (std::exception). Other kinds do nothing. Main thread only.
+void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
+                    const TImportRowEvent& rowReport, bool allRows);
+
+// Counting a sheet's data as the import does: the filled cells of the first row up to the first
+// empty one (0 when every column is filled), and the rows down to the first row empty in those
+// columns (0 when no row is).
+int countSheetColumns(const SheetData& sheet);
+int countSheetRows(const SheetData& sheet, int columns);
+
+// The rows of a text file, each split into cells (quotes as in CSV), decoded from UTF-8 or UTF-16
+// with a byte-order mark, UTF-8 without one, else GBK. Throws std::runtime_error when it cannot be
+// read or decoded.
+SheetData readDelimitedTextFile(const QString& fileName);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/variant.h"
+
+// The cells of one worksheet as read from a file: numbers as doubles, texts as UTF-8 texts, dates
+// as date-times, truth values as booleans and empty cells as Unassigned. Row and column numbers
+// count from 0. A plain value; not synchronised.
+struct SheetData {
+    std::vector<std::vector<orvex::Variant>> rows;
+
+    std::size_t rowCount() const { return rows.size(); }
+    // The cell, or an Unassigned value outside the stored cells.
+    const orvex::Variant& cell(std::size_t row, std::size_t column) const;
+    // Unassigned, Null and the empty text are empty cells.
+    bool isEmpty(std::size_t row, std::size_t column) const;
+};
+
+// Why a workbook gave no sheet: unreadable (damaged, not a workbook, over the limits), without any
+// sheet, or naming a first sheet that is not there.
+enum class WorkbookFault { None, Unreadable, NoSheet, SheetMissing };
+
+// A workbook that cannot be read: the message names the reason for the operator.
+class WorkbookError : public std::runtime_error {
+public:
+    explicit WorkbookError(const std::string& reason, WorkbookFault fault = WorkbookFault::Unreadable)
+        : std::runtime_error(reason), fault_(fault) {}
+    WorkbookFault fault() const { return fault_; }
+
+private:
+    WorkbookFault fault_;
+};
+
+// How much a workbook may hold before reading stops with a WorkbookError: a corrupt or hostile file
+// ends in an error, never in exhausted memory or an endless loop.
+struct WorkbookLimits {
+    std::size_t maxFileBytes = 64u << 20;       // the file itself
+    std::size_t maxPartBytes = 256u << 20;      // one unpacked part of an .xlsx
+    std::size_t maxColumns = 16384;             // column XFD, the widest sheet a spreadsheet makes
+    std::size_t maxRows = 1048576;
+    std::size_t maxCells = 4u << 20;            // cells stored, empty ones between filled ones included
+};

@@ -1,0 +1,474 @@
+// The .xlsx reader: the zip container is read from memory with minizip, each part is unpacked under
+// a size limit and its XML is read with QXmlStreamReader. Only what a sheet's values need is read:
+// the workbook's first sheet and its relationship, the shared strings, the cell formats (to tell
+// dates from numbers) and the 1904 date system flag.
+#include "client/grid/xlsx_reader.h"
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include "client/grid/xls_reader.h"
+
+namespace {
+
+// ---- The zip container in memory ----
+
+struct MemoryFile {
+    std::string_view bytes;
+    std::size_t position = 0;
+};
+
+voidpf memOpen(voidpf opaque, const char*, int) { return opaque; }
+
+uLong memRead(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto* file = static_cast<MemoryFile*>(stream);
+    const std::size_t n = std::min<std::size_t>(size, file->bytes.size() - file->position);
+    std::memcpy(buffer, file->bytes.data() + file->position, n);
+    file->position += n;
+    return static_cast<uLong>(n);
+}
+
+uLong memWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+long memTell(voidpf, voidpf stream) { return static_cast<long>(static_cast<MemoryFile*>(stream)->position); }
+
+long memSeek(voidpf, voidpf stream, uLong offset, int origin) {
+    // The archive reader seeks forward from a base only (the end with offset 0, then absolute
+    // positions); a seek outside the bytes fails as on a short file.
+    auto* file = static_cast<MemoryFile*>(stream);
+    const std::size_t size = file->bytes.size();
+    const std::size_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? file->position
+                             : origin == ZLIB_FILEFUNC_SEEK_END ? size
+                                                                : 0;
+    if (offset > size - base) return -1;
+    file->position = base + offset;
+    return 0;
+}
+
+int memClose(voidpf, voidpf) { return 0; }
+int memError(voidpf, voidpf) { return 0; }
+
+class ZipArchive {
+public:
+    ZipArchive(std::string_view bytes, std::size_t maxPartBytes) : file_{bytes, 0}, maxPartBytes_(maxPartBytes) {
+        zlib_filefunc_def functions{};
+        functions.zopen_file = memOpen;
+        functions.zread_file = memRead;
+        functions.zwrite_file = memWrite;
+        functions.ztell_file = memTell;
+        functions.zseek_file = memSeek;
+        functions.zclose_file = memClose;
+        functions.zerror_file = memError;
+        functions.opaque = &file_;
+        zip_ = unzOpen2("workbook", &functions);
+        if (!zip_) throw WorkbookError("文件不是有效的Excel工作簿(zip结构损坏)");
+    }
+    ~ZipArchive() {
+        if (zip_) unzClose(zip_);
+    }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // The unpacked part, or nothing when the archive has no such part. Throws for a damaged part.
+    std::optional<QByteArray> part(const QString& name) {
+        const QByteArray utf8 = name.toUtf8();
+        if (unzLocateFile(zip_, utf8.constData(), 2) != UNZ_OK) return std::nullopt;
+        unz_file_info info{};
+        if (unzGetCurrentFileInfo(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(zip_) != UNZ_OK)
+            throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(name).toStdString());
+        QByteArray out;
+        // The declared size is only a hint: a damaged or hostile entry may claim anything, but
+        // deflate cannot expand its input more than about 1032 times.
+        const std::size_t plausible = static_cast<std::size_t>(info.compressed_size) * 1032u + 65536u;
+        out.reserve(static_cast<qsizetype>(std::min<std::size_t>({info.uncompressed_size, maxPartBytes_, plausible})));
+        char buffer[65536];
+        for (;;) {
+            const int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
+            if (n < 0) {
+                unzCloseCurrentFile(zip_);
+                throw WorkbookError(QStringLiteral("工作簿的部件 %1 已损坏").arg(name).toStdString());
+            }
+            if (n == 0) break;
+            if (static_cast<std::size_t>(out.size()) + static_cast<std::size_t>(n) > maxPartBytes_) {
+                unzCloseCurrentFile(zip_);
+                throw WorkbookError(QStringLiteral("工作簿的部件 %1 过大").arg(name).toStdString());
+            }
+            out.append(buffer, n);
+        }
+        if (unzCloseCurrentFile(zip_) != UNZ_OK)
+            throw WorkbookError(QStringLiteral("工作簿的部件 %1 校验错误").arg(name).toStdString());
+        return out;
+    }
+
+private:
+    MemoryFile file_;
+    std::size_t maxPartBytes_;
+    unzFile zip_ = nullptr;
+};
+
+[[noreturn]] void xmlError(const QString& part, const QXmlStreamReader& xml) {
+    throw WorkbookError(QStringLiteral("工作簿的部件 %1 不是有效的XML: %2").arg(part, xml.errorString()).toStdString());
+}
+
+void checkXml(const QString& part, const QXmlStreamReader& xml) {
+    if (xml.hasError()) xmlError(part, xml);
+}
+
+// ---- Workbook, relationships, styles, shared strings ----
+
+QString joinPath(const QString& base, const QString& target) {
+    if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
+    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& piece : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+        } else if (piece != QLatin1String(".")) {
+            parts.append(piece);
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+struct WorkbookInfo {
+    QString firstSheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    bool date1904 = false;
+};
+
+WorkbookInfo readWorkbookInfo(ZipArchive& zip) {
+    WorkbookInfo info;
+    const auto workbook = zip.part(QStringLiteral("xl/workbook.xml"));
+    if (!workbook) throw WorkbookError("文件不是Excel工作簿(缺少xl/workbook.xml)");
+    QString firstId;
+    bool sawSheet = false;
+    QXmlStreamReader xml(*workbook);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        if (xml.name() == QLatin1String("workbookPr")) {
+            const QString flag = xml.attributes().value(QLatin1String("date1904")).toString();
+            info.date1904 = flag == QLatin1String("1") || flag.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        } else if (xml.name() == QLatin1String("sheet") && !sawSheet) {
+            sawSheet = true;
+            for (const auto& a : xml.attributes())
+                if (a.name() == QLatin1String("id")) firstId = a.value().toString();
+        }
+    }
+    checkXml(QStringLiteral("xl/workbook.xml"), xml);
+    if (!sawSheet) throw WorkbookError("工作簿中没有工作表", WorkbookFault::NoSheet);
+    if (firstId.isEmpty()) return info;
+    const auto rels = zip.part(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (!rels) return info;
+    QXmlStreamReader relsXml(*rels);
+    while (!relsXml.atEnd()) {
+        relsXml.readNext();
+        if (relsXml.isStartElement() && relsXml.name() == QLatin1String("Relationship") &&
+            relsXml.attributes().value(QLatin1String("Id")) == firstId)
+            info.firstSheetPart = joinPath(QStringLiteral("xl"), relsXml.attributes().value(QLatin1String("Target")).toString());
+    }
+    checkXml(QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml);
+    return info;
+}
+
+// Whether a custom number format shows a date or a time: a date or time letter outside quoted
+// texts, escapes and bracketed colours or conditions.
+bool isDateFormatCode(const QString& code) {
+    bool quoted = false, bracket = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (quoted) { quoted = ch != QLatin1Char('"'); continue; }
+        if (bracket) { bracket = ch != QLatin1Char(']'); continue; }
+        if (ch == QLatin1Char('"')) quoted = true;
+        else if (ch == QLatin1Char('[')) bracket = true;
+        else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) ++i;
+        else if (QStringLiteral("yYmMdDhHsS").contains(ch)) return true;
+    }
+    return false;
+}
+
+bool isBuiltInDateFormat(int id) {
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// For each cell format (the cells' "s" index), whether it shows a date.
+std::vector<bool> readDateStyles(ZipArchive& zip) {
+    std::vector<bool> dateStyles;
+    const auto styles = zip.part(QStringLiteral("xl/styles.xml"));
+    if (!styles) return dateStyles;
+    std::vector<std::pair<int, bool>> custom;
+    QXmlStreamReader xml(*styles);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto name = xml.name();
+            if (name == QLatin1String("numFmt")) {
+                custom.emplace_back(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                    isDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()));
+            } else if (name == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (name == QLatin1String("xf") && inCellXfs) {
+                if (dateStyles.size() >= 65536) throw WorkbookError("工作簿的单元格格式过多");
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                bool date = isBuiltInDateFormat(id);
+                for (const auto& [customId, customDate] : custom)
+                    if (customId == id) date = customDate;
+                dateStyles.push_back(date);
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    checkXml(QStringLiteral("xl/styles.xml"), xml);
+    return dateStyles;
+}
+
+// The text of an <si> or <is> element: its <t> texts, rich-text runs joined, phonetic runs left out.
+QString readStringItem(QXmlStreamReader& xml, const QString& part) {
+    QString text;
+    int depth = 1;
+    int phonetic = 0;
+    while (depth > 0 && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            if (xml.name() == QLatin1String("rPh")) ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0) {
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                --depth;
+            }
+        } else if (xml.isEndElement()) {
+            --depth;
+            if (xml.name() == QLatin1String("rPh")) --phonetic;
+        }
+    }
+    checkXml(part, xml);
+    return text;
+}
+
+std::vector<std::string> readSharedStrings(ZipArchive& zip, std::size_t maxCells) {
+    std::vector<std::string> strings;
+    const QString name = QStringLiteral("xl/sharedStrings.xml");
+    const auto part = zip.part(name);
+    if (!part) return strings;
+    QXmlStreamReader xml(*part);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+            if (strings.size() >= maxCells) throw WorkbookError("工作簿的共享字符串过多");
+            strings.push_back(readStringItem(xml, name).toStdString());
+        }
+    }
+    checkXml(name, xml);
+    return strings;
+}
+
+// ---- The sheet ----
+
+// "B12" → column 1, row 11 (either part may be missing in a damaged reference; -1 then).
+void parseReference(QStringView ref, long long& column, long long& row) {
+    column = 0;
+    row = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref[i].isLetter(); ++i) {
+        const char16_t ch = ref[i].toUpper().unicode();
+        if (ch < u'A' || ch > u'Z' || column > 1'000'000) { column = -1; row = -1; return; }
+        column = column * 26 + (ch - u'A' + 1);
+    }
+    for (; i < ref.size(); ++i) {
+        if (!ref[i].isDigit() || row > 100'000'000) { row = -1; return; }
+        row = row * 10 + (ref[i].unicode() - u'0');
+    }
+    column -= 1;
+    row -= 1;
+}
+
+class SheetBuilder {
+public:
+    SheetBuilder(SheetData& sheet, const WorkbookLimits& limits) : sheet_(sheet), limits_(limits) {}
+
+    void put(long long row, long long column, orvex::Variant value) {
+        if (column < 0 || static_cast<std::size_t>(column) >= limits_.maxColumns)
+            throw WorkbookError("工作表的列数超出范围");
+        if (row < 0 || static_cast<std::size_t>(row) >= limits_.maxRows) throw WorkbookError("工作表的行数超出范围");
+        auto& rows = sheet_.rows;
+        if (static_cast<std::size_t>(row) >= rows.size()) {
+            grow(static_cast<std::size_t>(row) + 1 - rows.size());
+            rows.resize(static_cast<std::size_t>(row) + 1);
+        }
+        auto& cells = rows[static_cast<std::size_t>(row)];
+        if (static_cast<std::size_t>(column) >= cells.size()) {
+            grow(static_cast<std::size_t>(column) + 1 - cells.size());
+            cells.resize(static_cast<std::size_t>(column) + 1);
+        }
+        cells[static_cast<std::size_t>(column)] = std::move(value);
+    }
+
+private:
+    void grow(std::size_t more) {
+        slots_ += more;
+        if (slots_ > limits_.maxCells) throw WorkbookError("工作表的单元格过多");
+    }
+    SheetData& sheet_;
+    const WorkbookLimits& limits_;
+    std::size_t slots_ = 0;
+};
+
+enum class CellKind { Number, Shared, Text, Boolean, IsoDate };
+
+orvex::Variant dateValue(double serial, bool date1904) {
+    // Serial numbers count days from 1900-01-00 with the non-existent 1900-02-29; day 0 of the date
+    // type is 1899-12-30, so serials before March 1900 are one day short.
+    double days = date1904 ? serial + 1462 : serial;
+    if (!date1904 && serial < 61 && serial >= 1) days += 1;
+    return orvex::Variant(orvex::DateTime{days});
+}
+
+// A cell of kind "d" holds an ISO 8601 date, date-time or time of day.
+orvex::Variant isoDateValue(const QString& text) {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!moment.isValid()) {
+        const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
+        if (!time.isValid()) throw WorkbookError("工作表的日期无效");
+        return orvex::Variant(orvex::DateTime{time.msecsSinceStartOfDay() / 86400000.0});
+    }
+    moment.setTimeSpec(Qt::UTC);
+    return orvex::Variant(orvex::DateTime{static_cast<double>(epoch.msecsTo(moment)) / 86400000.0});
+}
+
+void readSheet(const QByteArray& bytes, const QString& part, const std::vector<std::string>& strings,
+               const std::vector<bool>& dateStyles, bool date1904, const WorkbookLimits& limits, SheetData& sheet) {
+    SheetBuilder builder(sheet, limits);
+    QXmlStreamReader xml(bytes);
+    long long row = -1;
+    long long column = -1;
+    bool sawSheetData = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("sheetData")) {
+            sawSheetData = true;
+        } else if (name == QLatin1String("dimension")) {
+            // A declared extent beyond the limits is refused before any cell is stored.
+            const QString ref = xml.attributes().value(QLatin1String("ref")).toString();
+            const QString last = ref.section(QLatin1Char(':'), -1);
+            long long c = 0, r = 0;
+            parseReference(last, c, r);
+            if (c >= 0 && static_cast<unsigned long long>(c) >= limits.maxColumns) throw WorkbookError("工作表的列数超出范围");
+            if (r >= 0 && static_cast<unsigned long long>(r) >= limits.maxRows) throw WorkbookError("工作表的行数超出范围");
+        } else if (name == QLatin1String("row")) {
+            const auto r = xml.attributes().value(QLatin1String("r"));
+            if (r.isEmpty()) ++row;
+            else {
+                bool ok = false;
+                const long long number = r.toLongLong(&ok);
+                if (!ok || number < 1) throw WorkbookError("工作表的行号无效");
+                row = number - 1;
+            }
+            column = -1;
+        } else if (name == QLatin1String("c")) {
+            if (row < 0) row = 0;
+            const auto attributes = xml.attributes();
+            const auto ref = attributes.value(QLatin1String("r"));
+            if (ref.isEmpty()) ++column;
+            else {
+                long long r = 0;
+                parseReference(ref, column, r);
+                if (column < 0 || r < 0) throw WorkbookError("工作表的单元格位置无效");
+                if (r != row) row = r;
+            }
+            // The cell's kind, taken before the reader moves on.
+            const QStringView t = attributes.value(QLatin1String("t"));
+            const CellKind type = t == QLatin1String("s")                ? CellKind::Shared
+                                  : t == QLatin1String("str") || t == QLatin1String("e") ||
+                                            t == QLatin1String("inlineStr") ? CellKind::Text
+                                  : t == QLatin1String("b")               ? CellKind::Boolean
+                                  : t == QLatin1String("d")               ? CellKind::IsoDate
+                                                                          : CellKind::Number;
+            const long long style = attributes.value(QLatin1String("s")).toLongLong();
+            orvex::Variant value;
+            int depth = 1;
+            while (depth > 0 && !xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement()) {
+                    if (xml.name() == QLatin1String("v")) {
+                        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        checkXml(part, xml);
+                        if (type == CellKind::Shared) {
+                            bool ok = false;
+                            const long long index = text.trimmed().toLongLong(&ok);
+                            if (!ok || index < 0 || static_cast<unsigned long long>(index) >= strings.size())
+                                throw WorkbookError("共享字符串的序号超出范围");
+                            value = orvex::Variant(strings[static_cast<std::size_t>(index)]);
+                        } else if (type == CellKind::Text) {
+                            value = orvex::Variant(text.toStdString());
+                        } else if (type == CellKind::IsoDate) {
+                            value = isoDateValue(text.trimmed());
+                        } else if (type == CellKind::Boolean) {
+                            value = orvex::Variant(text.trimmed() == QLatin1String("1"));
+                        } else {
+                            bool ok = false;
+                            const double number = text.trimmed().toDouble(&ok);
+                            if (!ok || !std::isfinite(number)) throw WorkbookError("工作表的数值无效");
+                            const bool date = style >= 0 &&
+                                              static_cast<unsigned long long>(style) < dateStyles.size() &&
+                                              dateStyles[static_cast<std::size_t>(style)];
+                            value = date ? dateValue(number, date1904) : orvex::Variant(number);
+                        }
+                    } else if (xml.name() == QLatin1String("is")) {
+                        value = orvex::Variant(readStringItem(xml, part).toStdString());
+                    } else {
+                        ++depth;
+                    }
+                } else if (xml.isEndElement()) {
+                    --depth;
+                }
+            }
+            checkXml(part, xml);
+            if (!value.isEmpty()) builder.put(row, column, std::move(value));
+        }
+    }
+    checkXml(part, xml);
+    if (!sawSheetData) throw WorkbookError("工作表中没有数据区(sheetData)");
+}
+
+}  // namespace
+
+SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
+    if (bytes.size() > limits.maxFileBytes) throw WorkbookError("文件过大");
+    ZipArchive zip(bytes, limits.maxPartBytes);
+    const WorkbookInfo info = readWorkbookInfo(zip);
+    const std::vector<bool> dateStyles = readDateStyles(zip);
+    const std::vector<std::string> strings = readSharedStrings(zip, limits.maxCells);
+    const auto sheet = zip.part(info.firstSheetPart);
+    if (!sheet) throw WorkbookError(QStringLiteral("工作簿缺少工作表 %1").arg(info.firstSheetPart).toStdString(),
+                                          WorkbookFault::SheetMissing);
+    SheetData data;
+    readSheet(*sheet, info.firstSheetPart, strings, dateStyles, info.date1904, limits, data);
+    return data;
+}
+
+SheetData readWorkbookFile(const QString& path, const WorkbookLimits& limits) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw WorkbookError(QStringLiteral("无法打开文件: %1").arg(file.errorString()).toStdString());
+    if (static_cast<std::size_t>(file.size()) > limits.maxFileBytes) throw WorkbookError("文件过大");
+    const QByteArray head = file.peek(8);
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        file.close();
+        return readXls(path, limits);
+    }
+    const QByteArray bytes = file.readAll();  // its size was checked above
+    if (!head.startsWith("PK")) throw WorkbookError("文件不是Excel工作簿");
+    return readXlsx(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), limits);
+}

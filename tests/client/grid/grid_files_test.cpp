@@ -1,0 +1,464 @@
+// Writing grids to workbooks, text files and web pages, and reading workbooks and text files back:
+// round trips, workbooks of another program, the counting rules, the status texts, the error boxes
+// and the missing-fields question.
+#include <QAction>
+#include <QDate>
+#include <QMenu>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "client/grid/grid_import.h"
+#include "client/grid/ovdbgridimpexp.h"
+#include "client/grid/xlsx_reader.h"
+#include "grid_files_fixture.h"
+#include "platform/codepage.h"
+
+using namespace grid_files_test;
+using orvex::Variant;
+
+namespace {
+
+void expectSameRows(const orvex::Recordset& expected, const orvex::Recordset& actual) {
+    ASSERT_EQ(expected.recordCount(), actual.recordCount());
+    ASSERT_EQ(expected.fields().size(), actual.fields().size());
+    for (std::size_t r = 0; r < expected.recordCount(); ++r)
+        for (std::size_t c = 0; c < expected.fields().size(); ++c)
+            EXPECT_TRUE(expected.cell(r, c) == actual.cell(r, c))
+                << "row " << r << " field " << expected.fields()[c].name << ": expected "
+                << (expected.cell(r, c).isNull() ? "Null" : expected.cell(r, c).toText()) << ", got "
+                << (actual.cell(r, c).isNull() ? "Null" : actual.cell(r, c).toText());
+}
+
+struct Import {
+    std::vector<QString> statuses;
+    std::vector<std::pair<int, int>> rowReports;
+    void run(std::uint8_t kind, TDBGridEh& grid, const QString& fileName) {
+        ImportGridFile(
+            kind, &grid, fileName, [this](QObject*, const QString& text) { statuses.push_back(text); },
+            [this](QObject*, int total, int current) { rowReports.emplace_back(total, current); }, true);
+    }
+};
+
+const std::vector<QString> kAllStatuses = {import_text::opening,         import_text::openingSheet,
+                                           import_text::connectingBook,  import_text::connectingSheet,
+                                           import_text::checking,        import_text::comparing,
+                                           import_text::importing};
+
+std::vector<QString> firstStatuses(std::size_t n) { return {kAllStatuses.begin(), kAllStatuses.begin() + n}; }
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+}  // namespace
+
+// ---- Round trips ----
+
+TEST_F(Files, ExportedFilesReadBackIntoAnEqualGrid) {
+    const auto source = peopleGrid();
+    const orvex::Recordset expected = rowsOf(*source);
+    struct Case { TExportFileType type; const char* name; std::uint8_t kind; };
+    for (const Case& c : {Case{csXls, "people.xlsx", 1}, Case{csText, "people.txt", 2}, Case{csCsv, "people.csv", 2}}) {
+        SCOPED_TRACE(c.name);
+        TOvExportDialog dialog;
+        dialog.setDBGridEh(source.get());
+        dialog.ExportType = c.type;
+        dialog.Export(file(c.name));
+        auto target = emptyGrid();
+        Import import;
+        import.run(c.kind, *target, file(c.name));
+        expectSameRows(expected, rowsOf(*target));
+        if (c.kind == 2) {
+            EXPECT_TRUE(readAll(file(c.name)).startsWith("\xEF\xBB\xBF")) << "byte-order mark";
+        }
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Files, ExportedWorkbookReadsRightInOpenpyxl) {
+    const auto source = peopleGrid();
+    TOvExportDialog dialog;
+    dialog.setDBGridEh(source.get());
+    dialog.ExportType = csXls;
+    dialog.Export(file("people.xlsx"));
+    const QString json = python(QStringLiteral(R"(
+import json, sys, datetime, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+def val(c):
+    v = c.value
+    if isinstance(v, datetime.datetime): return ["date", v.strftime("%Y-%m-%d")]
+    return [type(v).__name__, v]
+print(json.dumps({"rows": [[val(c) for c in row] for row in ws.iter_rows()],
+                  "money": ws["C2"].number_format, "date": ws["D2"].number_format}, ensure_ascii=False))
+)"), {file("people.xlsx")});
+    const QJsonObject result = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonArray rows = result["rows"].toArray();
+    ASSERT_EQ(rows.size(), 5);
+    const QJsonArray header = rows[0].toArray();
+    EXPECT_EQ(header[1].toArray()[1].toString(), QStringLiteral("基本|姓名"));
+    const QJsonArray first = rows[1].toArray();
+    EXPECT_EQ(first[0].toArray()[1].toInt(), 1);
+    EXPECT_EQ(first[1].toArray()[1].toString(), QStringLiteral("张三"));
+    EXPECT_EQ(first[2].toArray()[1].toDouble(), 12.5);
+    EXPECT_EQ(first[3].toArray()[0].toString(), QStringLiteral("date"));
+    EXPECT_EQ(first[3].toArray()[1].toString(), QStringLiteral("2024-01-31"));
+    EXPECT_EQ(rows[2].toArray()[2].toArray()[0].toString(), QStringLiteral("NoneType")) << "an empty cell stays empty";
+    EXPECT_EQ(result["money"].toString(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(result["date"].toString(), QStringLiteral("yyyy-mm-dd"));
+}
+
+TEST_F(Files, WebPageIsAUtf8TableWithTheTwoLevelHeading) {
+    const auto source = peopleGrid();
+    TOvExportDialog dialog;
+    dialog.setDBGridEh(source.get());
+    dialog.ExportType = csHtml;
+    dialog.Export(file("people.htm"));
+    const QString json = python(QStringLiteral(R"(
+import json, sys
+from html.parser import HTMLParser
+class P(HTMLParser):
+    def __init__(self):
+        super().__init__(); self.rows = []; self.cell = None
+    def handle_starttag(self, tag, attrs):
+        if tag == "tr": self.rows.append([])
+        if tag in ("td", "th"): self.cell = [tag, dict(attrs), ""]
+    def handle_endtag(self, tag):
+        if tag in ("td", "th"): self.rows[-1].append(self.cell); self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None: self.cell[2] += data
+p = P(); p.feed(open(sys.argv[1], encoding="utf-8").read())
+print(json.dumps(p.rows, ensure_ascii=False))
+)"), {file("people.htm")});
+    const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 6) << "two title rows and four data rows";
+    const QJsonArray top = rows[0].toArray();
+    ASSERT_EQ(top.size(), 5);
+    EXPECT_EQ(top[0].toArray()[2].toString(), QStringLiteral("代码"));
+    EXPECT_EQ(top[0].toArray()[1].toObject()["rowspan"].toString(), QStringLiteral("2"));
+    EXPECT_EQ(top[1].toArray()[2].toString(), QStringLiteral("基本"));
+    EXPECT_EQ(rows[1].toArray()[0].toArray()[2].toString(), QStringLiteral("姓名"));
+    EXPECT_EQ(rows[2].toArray()[1].toArray()[2].toString(), QStringLiteral("张三"));
+    EXPECT_EQ(rows[5].toArray()[4].toArray()[2].toString(), QStringLiteral("<b>&</b>")) << "texts are escaped";
+}
+
+// ---- Workbooks of another program ----
+
+TEST_F(Files, WorkbookOfOpenpyxlIsReadFromItsFirstSheet) {
+    auto grid = emptyGrid();
+    Import import;
+    import.run(1, *grid, workbook("people.xlsx"));
+    EXPECT_EQ(import.statuses, kAllStatuses);
+    EXPECT_EQ(import.rowReports, (std::vector<std::pair<int, int>>{{3, 1}, {3, 2}, {3, 3}}));
+    const orvex::Recordset rows = rowsOf(*grid);
+    ASSERT_EQ(rows.recordCount(), 3u) << "the second sheet is not read";
+    EXPECT_EQ(rows.cell(0, 1).toText(), "张三");
+    EXPECT_EQ(rows.cell(0, 2).toDouble(), 12.5);
+    EXPECT_EQ(rows.cell(0, 3).toDateTime().days, 45322) << "2024-01-31 by its number format";
+    EXPECT_EQ(static_cast<int>(rows.cell(1, 3).toDateTime().days), 45261) << "a date-time cell";
+    EXPECT_TRUE(rows.cell(1, 2).isNull()) << "an empty cell";
+    EXPECT_TRUE(rows.cell(1, 4).isNull());
+    EXPECT_EQ(rows.cell(2, 1).toText(), "Ünïcode ☃");
+    EXPECT_EQ(rows.cell(2, 2).toDouble(), 1234567.25);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Files, SpecialCellsOfOtherWriters) {
+    struct Case { const char* file; int code; const char* name; double day; };
+    for (const Case& c : {Case{"inline.xlsx", 5, "王五", 0}, Case{"epoch1904.xlsx", 1, nullptr, 45351},
+                          Case{"iso_dates.xlsx", 1, nullptr, 45322}}) {  // the date field keeps the day
+        SCOPED_TRACE(c.file);
+        auto grid = emptyGrid();
+        Import().run(1, *grid, workbook(c.file));
+        const orvex::Recordset rows = rowsOf(*grid);
+        ASSERT_EQ(rows.recordCount(), 1u);
+        EXPECT_EQ(rows.cell(0, 0).toInt32(), c.code);
+        if (c.name) {
+            EXPECT_EQ(rows.cell(0, 1).toText(), c.name) << "rich text runs joined, phonetic runs left out";
+        }
+        if (c.day) {
+            EXPECT_EQ(rows.cell(0, 3).toDateTime().days, c.day) << "the 1904 date system, ISO 8601 texts";
+        }
+    }
+}
+
+TEST_F(Files, LegacyXlsIsReadWithFreexl) {
+    auto grid = emptyGrid();
+    Import import;
+    import.run(1, *grid, QStringLiteral(ORVEX_GRID_FIXTURES "/legacy.xls"));
+    EXPECT_EQ(import.statuses, kAllStatuses);
+    const orvex::Recordset rows = rowsOf(*grid);
+    ASSERT_EQ(rows.recordCount(), 3u);
+    EXPECT_EQ(rows.cell(0, 1).toText(), "张三");
+    EXPECT_EQ(rows.cell(0, 2).toDouble(), 12.5);
+    EXPECT_EQ(rows.cell(0, 3).toDateTime().days, 45322);
+    EXPECT_TRUE(rows.cell(1, 2).isNull());
+    EXPECT_EQ(rows.cell(2, 3).toDateTime().days, 36525);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  备注, 是否继续?"}));
+}
+
+// ---- Counting, captions, the question ----
+
+TEST_F(Files, CountingStopsAtTheFirstEmptyHeadingAndTheFirstEmptyRow) {
+    const SheetData sheet = readWorkbookFile(workbook("counting.xlsx"));
+    const int columns = countSheetColumns(sheet);
+    EXPECT_EQ(columns, 5) << "only the headers before the empty one";
+    EXPECT_EQ(countSheetRows(sheet, columns), 2) << "the third row is empty in the read columns";
+    EXPECT_EQ(countSheetColumns(SheetData{}), 0);
+    EXPECT_EQ(countSheetRows(SheetData{}, 0), 0);
+    auto grid = emptyGrid();
+    Import().run(1, *grid, workbook("counting.xlsx"));
+    const orvex::Recordset rows = rowsOf(*grid);
+    ASSERT_EQ(rows.recordCount(), 1u) << "only row 2 is imported";
+    EXPECT_EQ(rows.cell(0, 0).toInt32(), 7) << "the 代码 right of the empty heading is not read";
+    // The headers 'a' and 'b' name no column: their values are read and dropped; the grid's
+    // 日期 and 备注 are missing, asked about and answered with the first button (Yes).
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  日期, 备注, 是否继续?"}));
+}
+
+TEST_F(Files, MissingFieldsQuestionAnsweredNoAndYes) {
+    for (int answer : {orvex::ui::mrNo, orvex::ui::mrYes}) {
+        SCOPED_TRACE(answer);
+        ui->clear();
+        ui->answer(answer);
+        auto grid = emptyGrid();
+        Import import;
+        import.run(1, *grid, workbook("header_only.xlsx"));
+        EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  金额, 日期, 备注, 是否继续?"}));
+        EXPECT_EQ(import.statuses, firstStatuses(answer == orvex::ui::mrYes ? 7 : 6));
+        EXPECT_EQ(grid->_RowCount(), 0) << "a header row alone adds no record";
+        EXPECT_EQ(ui->shown()[0].kind, orvex::ui::DialogKind::mtConfirmation);
+    }
+}
+
+TEST_F(Files, CaptionsMatchWithoutCaseAndTheFirstOfTwinsWins) {
+    TOVDBGrids grid;
+    grid.LoadLayout(grid_test::layout({"<name>a</name><label>Code</label><datatype>整形</datatype>",
+                                       "<name>b</name><label>Code</label><datatype>整形</datatype>",
+                                       "<name>c</name><label>序号</label><datatype>整形</datatype>",
+                                       "<name>d</name><label>√</label><datatype>布尔</datatype>"}));
+    EXPECT_EQ(grid.FieldByTitle(QStringLiteral("CODE")), QStringLiteral("a"));
+    EXPECT_EQ(grid.FieldByTitle(QStringLiteral("none")), QString());
+    QFile text(file("codes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("cOdE\n5\n");
+    text.close();
+    Import().run(2, grid, file("codes.txt"));
+    const orvex::Recordset rows = rowsOf(grid);
+    ASSERT_EQ(rows.recordCount(), 1u);
+    EXPECT_EQ(rows.cell(0, 0).toInt32(), 5);
+    EXPECT_TRUE(rows.cell(0, 1).isNull()) << "the second column of the same caption gets nothing";
+    // 序号 and √ are never missing while the sheet has a header; Code is there.
+    ui->clear();
+    TOvExportDialog dialog;
+    dialog.setDBGridEh(&grid);
+    dialog.ExportType = csXls;
+    dialog.Export(file("codes.xlsx"));
+    TOVDBGrids again;
+    again.LoadLayout(grid_test::layout({"<name>a</name><label>CODE</label><datatype>整形</datatype>",
+                                        "<name>c</name><label>序号</label><datatype>整形</datatype>",
+                                        "<name>d</name><label>√</label><datatype>布尔</datatype>"}));
+    python(QStringLiteral("import openpyxl,sys\nwb=openpyxl.Workbook();wb.active.append(['code']);wb.active.append([9]);wb.save(sys.argv[1])"),
+           {file("only_code.xlsx")});
+    Import().run(1, again, file("only_code.xlsx"));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(rowsOf(again).cell(0, 0).toInt32(), 9);
+}
+
+// ---- Failures ----
+
+TEST_F(Files, UnreadableWorkbooksEndInTheOpenErrorBoxWithTheReason) {
+    // A sparse file just over the size limit.
+    QFile big(file("big.xlsx"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("PK");
+    ASSERT_TRUE(big.resize((64 << 20) + 1));
+    big.close();
+    struct Case { QString path; const char* reason; };
+    const std::vector<Case> cases = {
+        {workbook("truncated.xlsx"), "zip"},
+        {workbook("not_a_zip.xlsx"), "zip"},
+        {workbook("plain_text.xlsx"), "不是Excel工作簿"},
+        {workbook("million_columns.xlsx"), "列数超出范围"},
+        {workbook("far_cell.xlsx"), "列数超出范围"},
+        {workbook("bad_shared_index.xlsx"), "共享字符串的序号超出范围"},
+        {workbook("not_a_sheet.xlsx"), "sheetData"},
+        {workbook("broken_xml.xlsx"), "不是有效的XML"},
+        {file("big.xlsx"), "文件过大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ui->clear();
+        auto grid = emptyGrid();
+        Import import;
+        import.run(1, *grid, c.path);
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind("工作表打开错误；请联系系统管理员！\n", 0), 0u) << shown[0];
+        EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+        EXPECT_EQ(ui->shown()[0].flags, orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
+        EXPECT_EQ(import.statuses, firstStatuses(2));
+        EXPECT_EQ(grid->_RowCount(), 0) << "nothing imported";
+    }
+}
+
+TEST_F(Files, SheetsThatAreNotThereAndFilesThatAreNot) {
+    struct Case { QString path; std::size_t statuses; std::vector<std::string> boxes; };
+    const std::vector<Case> cases = {
+        {workbook("missing_sheet.xlsx"), 4, {"Sheet连接错误；请联系系统管理员！\n工作簿缺少工作表 xl/worksheets/sheet1.xml"}},
+        {workbook("no_sheet.xlsx"), 3, {}},  // a workbook without sheets ends silently
+        {file("nowhere.xlsx"), 0, {}},       // so does a file that does not exist
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ui->clear();
+        auto grid = emptyGrid();
+        Import import;
+        import.run(1, *grid, c.path);
+        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(import.statuses, firstStatuses(c.statuses));
+    }
+}
+
+TEST_F(Files, ACellThatDoesNotFitEndsTheImportAndKeepsTheRowsBefore) {
+    auto grid = emptyGrid();
+    Import import;
+    import.run(1, *grid, workbook("bad_cell.xlsx"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  日期, 备注, 是否继续?",
+                                                 "代码 abc 错误；请联系系统管理员！"}));
+    EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1, 2}));
+    EXPECT_EQ(import.rowReports.size(), 2u);
+}
+
+// ---- Text files ----
+
+TEST_F(Files, TextImportDetectsItsEncoding) {
+    const std::string utf8 = "代码\t基本|姓名\r\n1\t张三\r\n";
+    struct Case { const char* name; QByteArray bytes; };
+    QByteArray utf16("\xFF\xFE");
+    const QString text = QString::fromStdString(utf8);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const std::string gbk = orvex::codepage::utf8ToGbk(utf8);
+    for (const Case& c : {Case{"bom.txt", QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(utf8)},
+                          Case{"plain.txt", QByteArray::fromStdString(utf8)}, Case{"utf16.txt", utf16},
+                          Case{"gbk.txt", QByteArray::fromStdString(gbk)}}) {
+        SCOPED_TRACE(c.name);
+        QFile f(file(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        auto grid = emptyGrid();
+        Import().run(2, *grid, file(c.name));
+        const orvex::Recordset rows = rowsOf(*grid);
+        ASSERT_EQ(rows.recordCount(), 1u);
+        EXPECT_EQ(rows.cell(0, 1).toText(), "张三");
+    }
+}
+
+TEST_F(Files, TextImportErrorsReachTheCaller) {
+    QFile f(file("bad.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("代码\nnot a number\n");
+    f.close();
+    auto grid = emptyGrid();
+    EXPECT_ANY_THROW(Import().run(2, *grid, file("bad.txt")));
+    EXPECT_ANY_THROW(Import().run(2, *grid, file("absent.txt")));
+}
+
+// ---- Saving through the dialogs ----
+
+TEST_F(Files, SaveAsExcelAppendsTheExtensionAndAsksBeforeOverwriting) {
+    const auto grid = peopleGrid();
+    ui->answerText(file("out").toStdString());
+    grid->SaveAsExcel();
+    ASSERT_TRUE(QFileInfo::exists(file("out.xlsx")));
+    EXPECT_EQ(ui->shown()[0].filter, "*.xlsx|*.xlsx");
+    EXPECT_EQ(readWorkbookFile(file("out.xlsx")).rowCount(), 5u);
+
+    grid->DeleteRecord(1);
+    ui->clear();
+    ui->answerText(file("out.xlsx").toStdString());
+    ui->answer(orvex::ui::mrNo);
+    grid->SaveAsExcel();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{file("out.xlsx").toStdString() + " 已存在，是否覆盖?"}));
+    EXPECT_EQ(readWorkbookFile(file("out.xlsx")).rowCount(), 5u) << "No keeps the file";
+
+    ui->answerText(file("out.xlsx").toStdString());
+    ui->answer(orvex::ui::mrYes);
+    grid->SaveAsExcel();
+    EXPECT_EQ(readWorkbookFile(file("out.xlsx")).rowCount(), 4u);
+}
+
+TEST_F(Files, SaveAsTakesTheKindFromTheName) {
+    const auto grid = peopleGrid();
+    struct Case { const char* answer; const char* written; QByteArray starts; };
+    for (const Case& c : {Case{"plain", "plain.xlsx", "PK"}, Case{"t.txt", "t.txt", "\xEF\xBB\xBF\xE4\xBB\xA3\xE7\xA0\x81\t"},
+                          Case{"c.csv", "c.csv", "\xEF\xBB\xBF\xE4\xBB\xA3\xE7\xA0\x81,"}, Case{"w.html", "w.html", "<!DOCTYPE html>"}}) {
+        SCOPED_TRACE(c.answer);
+        ui->clear();
+        ui->answerText(file(c.answer).toStdString());
+        grid->SaveAs();
+        EXPECT_EQ(ui->shown()[0].caption, "另存为...");
+        EXPECT_TRUE(readAll(file(c.written)).startsWith(c.starts));
+    }
+    ui->clear();
+    ui->answerText(file("t.txt").toStdString());
+    ui->answer(orvex::ui::mrNo);
+    grid->SaveAs();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件已存在，是否覆盖?"}));
+}
+
+TEST_F(Files, ExportFailuresRaiseTheExportError) {
+    const auto grid = peopleGrid();
+    TOvExportDialog dialog;
+    dialog.ExportType = csXls;
+    try {
+        dialog.Export(file("x.xlsx"));
+        FAIL() << "no grid";
+    } catch (const EExportError& e) {
+        EXPECT_STREQ(e.what(), "Please Provide DataSource！Or Could not Open！");
+    }
+    dialog.setDBGridEh(grid.get());
+    for (TExportFileType type : {csXls, csText, csHtml}) {
+        dialog.ExportType = type;
+        EXPECT_THROW(dialog.Export(file("no/such/folder/x")), EExportError);
+    }
+    QFile old(file("keep.xlsx"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    dialog.setDBGridEh(nullptr);
+    EXPECT_THROW(dialog.Export(file("keep.xlsx")), EExportError);
+    EXPECT_EQ(readAll(file("keep.xlsx")), QByteArray("old"));
+    {
+        auto gone = peopleGrid();
+        dialog.setDBGridEh(gone.get());
+    }
+    EXPECT_EQ(dialog.DBGridEh(), nullptr) << "the dialog forgets a destroyed grid";
+}
+
+TEST_F(Files, RowMenuExcelItemSavesTheGrid) {
+    const auto grid = peopleGrid();
+    QAction* item = grid->RowMenu()->findChild<QAction*>(QStringLiteral("N_SaveAsExcel"));
+    if (!item) {
+        for (QAction* a : grid->RowMenu()->actions())
+            if (a->menu())
+                for (QAction* b : a->menu()->actions())
+                    if (b->objectName() == QStringLiteral("N_SaveAsExcel")) item = b;
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Execl 文件(&E)"));
+    ui->answerText(file("menu").toStdString());
+    item->trigger();
+    EXPECT_EQ(readWorkbookFile(file("menu.xlsx")).rowCount(), 5u);
+    // A file that cannot be written is reported, not thrown out of the menu.
+    ui->clear();
+    ui->answerText(file("no/such/folder/menu.xlsx").toStdString());
+    item->trigger();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].rfind("Please Provide DataSource！Or Could not Open！", 0), 0u);
+}

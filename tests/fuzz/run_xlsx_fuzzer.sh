@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# A short, bounded fuzzing campaign of the .xlsx reader, seeded with workbooks written by openpyxl
+# and damaged ones, limited in time and memory so that a reader that over-allocates fails.
+set -euo pipefail
+bin_dir=$1
+corpus=$2
+make_workbooks=$3
+mkdir -p "$corpus"
+seeds=$(mktemp -d)
+trap 'rm -rf "$seeds"' EXIT
+/usr/bin/python3 "$make_workbooks" "$seeds" >/dev/null
+cp -n "$seeds"/*.xlsx "$corpus"/ 2>/dev/null || true
+"$bin_dir/xlsx_read_fuzzer" "$corpus" \
+  -max_total_time="${ORVEX_FUZZ_SECONDS:-25}" -max_len=16384 -malloc_limit_mb=128 -rss_limit_mb=1024 \
+  -timeout=10 -print_final_stats=1
