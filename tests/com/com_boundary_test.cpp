@@ -101,7 +101,7 @@ TEST_P(ComBoundary, SlotAndDispatchCallsReachTheSameTransactionFunctions) {
 
 TEST_P(ComBoundary, FailuresAnswerOkWithResultZeroAndTheMessage) {
     ComPtr<Ism_seqno> seqno = create<Ism_seqno>();
-    ComPtr<Ism_parameter> parameter = create<Ism_parameter>();
+    ComPtr<Ism_events> events = create<Ism_events>();
     ComPtr<Ism_sql> sql = create<Ism_sql>();
     std::int32_t rstno = 77, result = -1;
     std::string rststr = "stale";
@@ -114,7 +114,7 @@ TEST_P(ComBoundary, FailuresAnswerOkWithResultZeroAndTheMessage) {
     EXPECT_EQ(rstno, 77);
 
     // A method whose table is not served yet.
-    ASSERT_EQ(parameter->QueryMatchBy(G(), bag({{"name", Variant("x")}}), rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(events->QueryMatchBy(G(), bag({{"name", Variant("x")}}), rstno, rststr, rstrs, result), S_OK);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(rststr, "功能尚未提供");
 

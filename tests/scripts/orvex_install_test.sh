@@ -127,6 +127,7 @@ p=$(product_key Orvex)
 [[ $(reg_value "$p\\Desktop" LoginName) == admin ]] || fail "LoginName is $(reg_value "$p\\Desktop" LoginName)"
 [[ $(cat "$work/bin/Orvex_desktop.ini") == $'[SYS]\r\nProduct=Orvex\r' ]] || fail "ini file: $(cat -A "$work/bin/Orvex_desktop.ini")"
 [[ -d $home ]] || fail "install folder not created"
+[[ -d $home/Console/RunTimeData/grid && -d $home/Console/RunTimeData/Report ]] || fail "the server files' folders were not created"
 [[ $(stat -c %a "$hive") == 600 ]] || fail "hive mode is $(stat -c %a "$hive")"
 grep -q "installed Orvex, single-user edition" "$work/out" || fail "no summary printed: $(cat "$work/out")"
 "$install" --edition single --server --client --install-folder "$work/other" --program-folder "$work/bin" \
