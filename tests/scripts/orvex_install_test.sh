@@ -49,6 +49,9 @@ begin "orvex-initdb: company row and super user, options in either order"
 [[ $(sqlite3 "$work/c.db" "select count(*)||'['||hvalue||']' from sm_parameter where name='公司名称'") == "1[]" ]] ||
     fail "c.db has no empty company row"
 [[ $(sqlite3 "$work/c.db" "select code||'|'||oprtype from sm_opr") == "admin|超户" ]] || fail "c.db has no super user"
+# The numbering rules the servers draw from by name, kept out of the voucher rules' window.
+rules=$(sqlite3 "$work/c.db" "select name||'|'||prefixstr||'|'||seqno||'|'||seqtype from sm_seqno order by orderno" | tr '\n' ' ')
+[[ $rules == "文档编号|D|0|系统流水号 事件提醒序号|N|0|系统流水号 S|S|0|系统流水号 " ]] || fail "c.db numbering rules: $rules"
 grep -q "first password: [A-Za-z0-9]\{12\}$" "$work/c.out" || fail "no generated password printed"
 grep -q "first password" "$work/a.out" && fail "a given password was printed"
 "$initdb" "$(sqlite_cs "$work/c.db")" >/dev/null 2>&1

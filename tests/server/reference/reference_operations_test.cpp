@@ -374,6 +374,37 @@ TEST_P(ReferenceOperations, DocumentsTakeDrawnNumbersAndKeepThoseInUse) {
     EXPECT_TRUE(list.isEmpty());
 }
 
+TEST_P(ReferenceOperations, GetDefaultAnswersEachTablesRowsInItsOrder) {
+    run("insert into sm_sysctrl_desc(orderno,sysctrltype,deftag,name,descr) values(3,'A','','z',''),(1,'A','','y',''),"
+        "(2,'B','','x','')");
+    run("insert into sm_datadic(orderno,name,canNew,descr) values(2,'b','',''),(1,'a','','')");
+    run("insert into sm_document(orderno,fno,name,content,flag,usedcnt) values(2,'D2','','','',0),(1,'D1','','','',0)");
+    struct Case {
+        const char* what;
+        std::function<int(std::int32_t&, std::string&, Variant&)> call;
+        const char* column;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"choices of one option",
+         [&](auto& no, auto& str, auto& rs) { return blo_sm_sysctrl_desc_getdefault(G(), bag({{"sysctrltype", "A"}}), no, str, rs); },
+         "name", {"y", "z"}},
+        {"every choice",
+         [&](auto& no, auto& str, auto& rs) { return blo_sm_sysctrl_desc_getdefault(G(), bag({}), no, str, rs); },
+         "name", {"y", "x", "z"}},
+        {"dictionary lists, the bag unread",
+         [&](auto& no, auto& str, auto& rs) { return blo_sm_datadic_getdefault(G(), bag({{"name", "b"}}), no, str, rs); },
+         "name", {"a", "b"}},
+        {"documents",
+         [&](auto& no, auto& str, auto& rs) { return blo_sm_document_getdefault(G(), bag({{"fno", "D2"}}), no, str, rs); },
+         "fno", {"D1", "D2"}},
+    };
+    for (auto& c : cases) {
+        Outcome answer = call(c.call);
+        ASSERT_EQ(answer.result, 1) << c.what << ": " << answer.rststr;
+        EXPECT_EQ(answer.column(c.column), c.expected) << c.what;
+    }
+}
+
 INSTANTIATE_ON_BOTH_DATABASES(ReferenceOperations);
 INSTANTIATE_ON_BOTH_DATABASES(SystemOptions);
 INSTANTIATE_ON_BOTH_DATABASES(AddressBook);
