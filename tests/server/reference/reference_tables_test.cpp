@@ -2,6 +2,8 @@
 // table's key, messages and the exact statements of its queries and search.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/ado/statement_trace.h"
 #include "server/frame/table_registry.h"
 #include "server/frame/blo_sm_datadic_desc.h"
@@ -122,6 +124,29 @@ std::vector<Table> tables() {
     };
 }
 
+// The statements of a table's insert, in the order they run: the key check, the insert, the
+// display order (where the table has one) and the new row read back by its key.
+std::vector<std::string> insertStatements(const std::string& table, const std::string& columns,
+                                          const std::vector<std::string>& key, bool displayOrder = true) {
+    std::string clause = "where   ";
+    for (std::size_t i = 0; i < key.size(); ++i) clause += (i ? "   and  " : "") + key[i] + "=:H_" + key[i];
+    clause += " ";
+    std::string names, markers;
+    std::string rest = columns.substr(4);  // without "rid,"
+    names = rest;
+    for (std::size_t at = 0; at <= rest.size();) {
+        std::size_t end = rest.find(',', at);
+        if (end == std::string::npos) end = rest.size();
+        markers += (markers.empty() ? ":H_" : ",:H_") + rest.substr(at, end - at);
+        at = end + 1;
+    }
+    std::vector<std::string> statements{"select rid from " + table + " " + clause,
+                                        "insert into " + table + "(" + names + ") values(" + markers + ")"};
+    if (displayOrder) statements.push_back("update " + table + " set orderno=rid " + clause);
+    statements.push_back("select " + columns + " from " + table + " " + clause);
+    return statements;
+}
+
 class ReferenceTables : public ServerDatabaseTest {
 protected:
     void SetUp() override {
@@ -161,7 +186,30 @@ TEST_P(ReferenceTables, EachTableKeepsThePatternWithItsOwnCaptionKeyAndStatement
     for (const Table& t : tables()) {
         SCOPED_TRACE(t.name);
         const std::string label = t.label;
+        const orvex::server::TableSettings& settings = orvex::server::registeredTable(t.name);
+        StatementTrace::clear();
+        StatementTrace::setEnabled(true);
         Outcome first = callServer([&](auto& no, auto& str, auto& rs) { return t.insert(G(), rowBag(t.first), no, str, rs); });
+        StatementTrace::setEnabled(false);
+        // The table's statements run in this order (the recorder's and the number draw's between them).
+        // The column lists and keys as the tables' descriptions give them.
+        const std::map<std::string, std::pair<std::string, std::vector<std::string>>> described{
+            {"sm_datadic", {"rid,orderno,name,canNew,descr", {"name"}}},
+            {"sm_datadic_desc", {"rid,orderno,datadictype,name", {"datadictype", "name"}}},
+            {"sm_glossary", {"rid,orderno,name,descr", {"name"}}},
+            {"sm_glossary_desc", {"rid,orderno,glossarytype,name,selected", {"glossarytype", "name"}}},
+            {"sm_partaker", {kPartakerColumns, {"name", "birthday", "creator"}}},
+            {"sm_sysctrl_desc", {"rid,orderno,sysctrltype,deftag,name,descr", {"sysctrltype", "name"}}},
+            {"sm_sysctrl", {"rid,orderno,name,ctype,descr", {"name"}}},
+            {"sm_parameter", {"rid,orderno,name,hvalue", {"name"}}},
+            {"sm_document", {"rid,orderno,fno,name,content,flag,usedcnt", {"fno"}}},
+        };
+        const auto& [columns, key] = described.at(t.name);
+        std::vector<std::string> expected = insertStatements(t.name, columns, key, settings.displayOrder);
+        std::size_t next = 0;
+        for (const auto& entry : StatementTrace::entries())
+            if (next < expected.size() && entry.text == expected[next]) ++next;
+        EXPECT_EQ(next, expected.size()) << "missing: " << (next < expected.size() ? expected[next] : "");
         ASSERT_EQ(first.result, 1) << first.rststr;
         ASSERT_EQ(first.rowCount(), 1u);
         const std::int32_t rid = first.rows()->value("rid").toInt32();
