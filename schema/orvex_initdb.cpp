@@ -1,6 +1,7 @@
 // orvex-initdb "<connection string>" [--admin-password TEXT] [--company TEXT]: creates the tables
-// of a new, empty database, its super user "admin" (operator type 超户) and the company-name
-// parameter that the server's system information reads (empty unless given). The password is the
+// of a new, empty database, its super user "admin" (operator type 超户), the company-name
+// parameter that the server's system information reads (empty unless given) and the numbering
+// rules the servers draw from by name ("文档编号", "事件提醒序号", "S"). The password is the
 // one given, or a new random one that is printed once; the database keeps only the hash of its
 // scrambled form, as for every operator.
 #include <sodium.h>
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
         orvex::ado::Connection connection(connectionString);
         connection.open();
         const std::string hash = orvex::server::hashPassword(TMystery().ScramblePassword(password));
-        // Both rows or neither: without the company name GetInfo refuses the database, and then
+        // All rows or none: without the company name GetInfo refuses the database, and then
         // nobody can log in with the super user either.
         connection.beginTrans();
         connection.execute(
@@ -79,6 +80,13 @@ int main(int argc, char** argv) {
             {{"H_passwd", orvex::Variant(hash)}});
         connection.execute("insert into sm_parameter(orderno,name,hvalue) values(1,'公司名称',:H_company)",
                            {{"H_company", orvex::Variant(company)}});
+        // The numbering rules the servers draw from by name. Their seqtype keeps them out of the
+        // numbering window, which offers the voucher rules ("单据流水号") only.
+        connection.executeRaw(
+            "insert into sm_seqno(orderno,name,codetype,prefixlen,prefixstr,seqnolen,seqno,seqtype,subsystem,remark) "
+            "values(1,'文档编号','',1,'D',11,0,'系统流水号','系统管理','文档的编号'),"
+            "(2,'事件提醒序号','',1,'N',11,0,'系统流水号','系统管理','事件提醒的序号'),"
+            "(3,'S','',1,'S',11,0,'系统流水号','系统管理','凭证类型的编号')");
         connection.commitTrans();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvex-initdb: %s\n", e.what());

@@ -83,6 +83,10 @@ void writeInstallation(const InstallationPlan& plan) {
         // SQLite stands where the single-user edition keeps its Access file.
         console.SetDBType(plan.edition == Edition::Single ? "Access" : "SQL");
         console.SetDBconnStr(plan.connectionString);
+        // The server's files (grid layouts, report templates) live here; the file service hands
+        // out nothing outside it.
+        for (const char* folder : {"grid", "Report"})
+            std::filesystem::create_directories(plan.installFolder / "Console" / "RunTimeData" / folder);
     }
     if (plan.client) {
         writeValues(productPath + "\\Desktop", {

@@ -7,7 +7,8 @@
 // product's values, the Console\ values of a server installation, the Desktop\ values of a client
 // installation, and the client's Orvex_desktop.ini beside the program. The database and the
 // registration of the server libraries are separate steps (orvex-initdb, orvex-regsvr).
-// Writes only the settings and the one ini file; not for use from several threads at once.
+// Writes the settings, the one ini file and, for a server, the empty folders of its files
+// (Console/RunTimeData/grid and Report); not for use from several threads at once.
 namespace orvex::setup {
 
 enum class Edition { Single, Net };

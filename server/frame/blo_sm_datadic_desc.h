@@ -19,3 +19,15 @@ inline constexpr auto& blo_sm_datadic_desc_locatebyak = sm_datadic_desc_operatio
 inline constexpr auto& blo_sm_datadic_desc_exchgordno = sm_datadic_desc_operations::ExchgOrdno;
 inline constexpr auto& blo_sm_datadic_desc_getselected = sm_datadic_desc_operations::GetSelected;
 inline constexpr auto& blo_sm_datadic_desc_getdefault = sm_datadic_desc_operations::GetDefault;
+
+// The most used value of the bag's "datadictype" (blanks and control characters around it
+// removed): at most one row of every column, the lowest rid among values of equal count, so the
+// answer is stable. The type is bound as a parameter. Result 1, also without rows.
+int blo_sm_datadic_desc_GetMaxOrdno(const orvex::Variant& GlobalParamstr, const orvex::Variant& GetmaxordnoParamstr,
+                                    std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
+// Counts one use of the bag's value ("datadictype", "name"): a new value is stored with count 0,
+// a known one gets one more, in one statement of its own transaction. rstrs: the value's row as
+// now stored. A bag without a name (or with "") does nothing; one without a type fails with the
+// unique-key message of "按唯一关键字进行记录的查找".
+int blo_sm_datadic_desc_new(const orvex::Variant& GlobalParamstr, const orvex::Variant& newParamstr,
+                            std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);

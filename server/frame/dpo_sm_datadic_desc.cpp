@@ -21,6 +21,7 @@ const TableSettings& sm_datadic_desc_settings() {
                           {"datadictype", QueryOperator::Equal},
                           {"name", QueryOperator::Contains}};
         t.searchColumns = {{"datadictype", false}, {"name", true}};
+        t.searchEqualsWrapped = true;
         t.displayOrder = false;
         t.defaultFilter = {"datadictype"};
         t.businessObject = businessObjectOf<Tbfo_sm_datadic_desc>;  // its ExchgOrdno exchanges nothing

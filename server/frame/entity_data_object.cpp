@@ -406,8 +406,10 @@ void TEntityDataObject::Search() {
         std::string terms;
         for (const SearchColumn& search : settings_.searchColumns) {
             if (!terms.empty()) terms += " or ";
-            terms += search.like ? search.name + " like " + literal("%" + searchValue_ + "%")
-                                 : search.name + " = " + literal(searchValue_);
+            const std::string wrapped = literal("%" + searchValue_ + "%");
+            terms += search.like                   ? search.name + " like " + wrapped
+                     : settings_.searchEqualsWrapped ? search.name + " = " + wrapped
+                                                     : search.name + " = " + literal(searchValue_);
         }
         text += connector + " (" + terms + ") ";
     }

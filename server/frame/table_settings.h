@@ -78,6 +78,9 @@ struct TableSettings {
     std::vector<std::string> uniqueKey;
     std::vector<QueryColumn> queryColumns;
     std::vector<SearchColumn> searchColumns;
+    // The "=" terms of the search group compare with the same "%<text>%" literal as the "like"
+    // terms (so they find only a stored value that is that literal), instead of the bare text.
+    bool searchEqualsWrapped = false;
     bool displayOrder = true;  // orderno follows rid on insert and sorts the ordered queries
     std::string propertyColumn = "name";        // GetPropertyStr
     std::vector<std::string> defaultFilter;     // GetDefault's columns from the bag

@@ -1,6 +1,7 @@
 #include "server/reference/dpo_sm_partaker.h"
 
 #include "server/frame/table_registry.h"
+#include "server/reference/bfo_sm_partaker.h"
 
 namespace orvex::server {
 
@@ -52,7 +53,12 @@ const TableSettings& sm_partaker_settings() {
             {"company", true},    {"duty", false},    {"precinct", true},  {"kidney", true},
             {"fancy", true},      {"birthday", true}, {"homeaddr", true},  {"business", true},
         };
+        t.searchEqualsWrapped = true;
         t.displayOrder = true;
+        // Each operator keeps his own address book: the keeper of a new entry is the caller, and
+        // the business object shows an operator only his own entries (the super user all).
+        t.prepareBag = withCreatorOfSession;
+        t.businessObject = businessObjectOf<Tbfo_sm_partaker>;
         t.dictionaryColumns = {
             {"symbol", "称谓"}, {"relatype", "关系类型"}, {"relagrade", "关系程度"}, {"duty", "职务"}};
         return t;

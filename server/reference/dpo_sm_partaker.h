@@ -14,4 +14,7 @@ class Tdpo_sm_partaker : public orvex::server::TEntityDataObject {
 public:
     explicit Tdpo_sm_partaker(orvex::ado::Connection& connection)
         : TEntityDataObject(orvex::server::sm_partaker_settings(), connection) {}
+
+    // What an operator's delete asks first: refuses while an entry names the creator set here.
+    void CheckRefCreator() { CheckRef("creator"); }
 };

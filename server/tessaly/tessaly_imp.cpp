@@ -12,6 +12,15 @@
 #include "server/operators/blo_sm_pgm_canberun.h"
 #include "server/operators/blo_sm_subsystem.h"
 #include "server/operators/blo_sm_subsystem_pgm.h"
+#include "server/reference/blo_sm_datadic.h"
+#include "server/reference/blo_sm_document.h"
+#include "server/reference/blo_sm_file.h"
+#include "server/reference/blo_sm_glossary.h"
+#include "server/reference/blo_sm_glossary_desc.h"
+#include "server/reference/blo_sm_parameter.h"
+#include "server/reference/blo_sm_partaker.h"
+#include "server/reference/blo_sm_sysctrl.h"
+#include "server/reference/blo_sm_sysctrl_desc.h"
 
 orvex::com::IUnknown* TCoTessaly::Create(orvex::com::ModuleLifetime& lifetime) { return new TCoTessaly(lifetime); }
 

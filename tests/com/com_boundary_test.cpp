@@ -54,6 +54,38 @@ TEST_P(ComBoundary, ActivatesByClassIdentifierAndByProgIdWithEveryInterface) {
     EXPECT_THROW(CreateRemote("Tessaly.NoSuchClass", host()), ComError);
 }
 
+// Every reference-data interface answers through the object: a list of its table (no
+// "功能尚未提供"), and the file service a list of the server's report templates.
+TEST_P(ComBoundary, TheReferenceDataInterfacesAnswerThroughTheObject) {
+    const auto listed = [&](auto object, const char* name) {
+        ASSERT_TRUE(object) << name;
+        std::int32_t rstno = 0, result = -1;
+        std::string rststr;
+        Variant rstrs;
+        ASSERT_EQ(object->QueryMatchBy(G(), Variant(), rstno, rststr, rstrs, result), S_OK) << name;
+        EXPECT_EQ(result, 1) << name << ": " << rststr;
+        EXPECT_TRUE(rstrs.isRecordset()) << name;
+    };
+    listed(create<Ism_datadic>(), "Ism_datadic");
+    listed(create<Ism_datadic_desc>(), "Ism_datadic_desc");
+    listed(create<Ism_glossary>(), "Ism_glossary");
+    listed(create<Ism_glossary_desc>(), "Ism_glossary_desc");
+    listed(create<Ism_partaker>(), "Ism_partaker");
+    listed(create<Ism_sysctrl>(), "Ism_sysctrl");
+    listed(create<Ism_sysctrl_desc>(), "Ism_sysctrl_desc");
+    listed(create<Ism_parameter>(), "Ism_parameter");
+    listed(create<Ism_document>(), "Ism_document");
+
+    ComPtr<Ism_file> file = create<Ism_file>();
+    std::int32_t rstno = 0, result = -1;
+    std::string rststr;
+    Variant rstrs;
+    ASSERT_EQ(file->GetList(G(), "Console\\RunTimeData\\Report\\*.rept", rstno, rststr, rstrs, result), S_OK);
+    EXPECT_EQ(result, 1) << rststr;
+    ASSERT_TRUE(rstrs.isRecordset());
+    EXPECT_EQ(rstrs.recordset()->fields().at(0).name, "FileName");
+}
+
 TEST_P(ComBoundary, SlotAndDispatchCallsReachTheSameTransactionFunctions) {
     ComPtr<Ism_seqno> seqno = create<Ism_seqno>();
     ComPtr<Ism_datadic_desc> datadic = create<Ism_datadic_desc>();
@@ -101,7 +133,7 @@ TEST_P(ComBoundary, SlotAndDispatchCallsReachTheSameTransactionFunctions) {
 
 TEST_P(ComBoundary, FailuresAnswerOkWithResultZeroAndTheMessage) {
     ComPtr<Ism_seqno> seqno = create<Ism_seqno>();
-    ComPtr<Ism_parameter> parameter = create<Ism_parameter>();
+    ComPtr<Ism_events> events = create<Ism_events>();
     ComPtr<Ism_sql> sql = create<Ism_sql>();
     std::int32_t rstno = 77, result = -1;
     std::string rststr = "stale";
@@ -114,7 +146,7 @@ TEST_P(ComBoundary, FailuresAnswerOkWithResultZeroAndTheMessage) {
     EXPECT_EQ(rstno, 77);
 
     // A method whose table is not served yet.
-    ASSERT_EQ(parameter->QueryMatchBy(G(), bag({{"name", Variant("x")}}), rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(events->QueryMatchBy(G(), bag({{"name", Variant("x")}}), rstno, rststr, rstrs, result), S_OK);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(rststr, "功能尚未提供");
 

@@ -49,6 +49,9 @@ begin "orvex-initdb: company row and super user, options in either order"
 [[ $(sqlite3 "$work/c.db" "select count(*)||'['||hvalue||']' from sm_parameter where name='公司名称'") == "1[]" ]] ||
     fail "c.db has no empty company row"
 [[ $(sqlite3 "$work/c.db" "select code||'|'||oprtype from sm_opr") == "admin|超户" ]] || fail "c.db has no super user"
+# The numbering rules the servers draw from by name, kept out of the voucher rules' window.
+rules=$(sqlite3 "$work/c.db" "select name||'|'||prefixstr||'|'||seqno||'|'||seqtype from sm_seqno order by orderno" | tr '\n' ' ')
+[[ $rules == "文档编号|D|0|系统流水号 事件提醒序号|N|0|系统流水号 S|S|0|系统流水号 " ]] || fail "c.db numbering rules: $rules"
 grep -q "first password: [A-Za-z0-9]\{12\}$" "$work/c.out" || fail "no generated password printed"
 grep -q "first password" "$work/a.out" && fail "a given password was printed"
 "$initdb" "$(sqlite_cs "$work/c.db")" >/dev/null 2>&1
@@ -127,6 +130,7 @@ p=$(product_key Orvex)
 [[ $(reg_value "$p\\Desktop" LoginName) == admin ]] || fail "LoginName is $(reg_value "$p\\Desktop" LoginName)"
 [[ $(cat "$work/bin/Orvex_desktop.ini") == $'[SYS]\r\nProduct=Orvex\r' ]] || fail "ini file: $(cat -A "$work/bin/Orvex_desktop.ini")"
 [[ -d $home ]] || fail "install folder not created"
+[[ -d $home/Console/RunTimeData/grid && -d $home/Console/RunTimeData/Report ]] || fail "the server files' folders were not created"
 [[ $(stat -c %a "$hive") == 600 ]] || fail "hive mode is $(stat -c %a "$hive")"
 grep -q "installed Orvex, single-user edition" "$work/out" || fail "no summary printed: $(cat "$work/out")"
 "$install" --edition single --server --client --install-folder "$work/other" --program-folder "$work/bin" \

@@ -24,6 +24,11 @@
 #include "client/frame/cio_sm_subsystem.h"
 #include "client/frame/cio_sm_subsystem_pgm.h"
 #include "client/frame/cio_sm_system.h"
+#include "client/frame/ufo_datadic.h"
+#include "client/frame/ufo_openserverfiletostream.h"
+#include "client/frame/ufo_ovdbgrid.h"
+#include <filesystem>
+#include <fstream>
 #include "platform/com/inproc_servers.h"
 #include "platform/net.h"
 #include "platform/registry.h"
@@ -39,7 +44,8 @@ namespace ui = orvex::ui;
 
 namespace {
 
-const char* const kPending = "功能尚未提供";
+const char* const kParameterMissing =
+    "按照主键进行[参数设置(sm_parameter)]表的记录更新时，未更新到记录，可能记录已被别人删除!";
 const char* const kNoServer = "你的选择的服务器没有安装服务端程序，请重新选择服务器";
 const char* const kVersionLost = "由于当前版本信息丢失，请重新安装澄岳ERP！";
 const char* const kUpdateMissing =
@@ -257,11 +263,9 @@ TEST_P(ClientCalls, AFailedOperationShowsTheServersTextOnceAndReturnsZero) {
              return seqno.Update(G(), 9999, bag({{"remark", "x"}}), no, str, rs);
          },
          kUpdateMissing, 0},
-        {"an operation the server does not provide yet",
-         [&](auto& no, auto& str, auto& rs) {
-             return parameter.QueryMatchBy(G(), bag({{"name", "x"}}), no, str, rs);
-         },
-         kPending, 0},
+        {"a parameter's Update of a row that is gone",
+         [&](auto& no, auto& str, auto& rs) { return parameter.Update(G(), 9999, bag({{"hvalue", "x"}}), no, str, rs); },
+         kParameterMissing, 0},
         {"GetInfo for a product the server has no settings of",
          [&](auto& no, auto& str, auto& rs) { return system.GetInfo("Nosuch", "3.1.0", sysParams, no, str, rs); },
          kVersionLost, 600000},
@@ -372,6 +376,85 @@ TEST_F(ClientObjectCreation, AHostThatCannotBeReachedFailsWithTheTransportsCodeA
         EXPECT_STREQ(e.what(), "连接127.0.0.1:1失败,请检查网络连接情况");
     }
     EXPECT_TRUE(shown().empty());
+}
+
+// The client's free server routines against the server in this process.
+class ServerRoutines : public ClientCalls {
+protected:
+    void SetUp() override {
+        ClientCalls::SetUp();
+        runTimeData_ = folder() / "server" / "Console" / "RunTimeData";
+        std::filesystem::create_directories(runTimeData_ / "Report");
+        TOvRegister settings;
+        settings.SetProductKey("Orvex");
+        settings.Console().SetInstallPath((folder() / "server").string() + "\\");
+        globalBag().SetParam("Server", Variant(""));
+    }
+    std::filesystem::path runTimeData_;
+};
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ServerRoutines, ::testing::Values(TestDatabase::SQLite), testDatabaseName);
+
+TEST_P(ServerRoutines, OpenServerFileToStreamAppendsAtThePositionAndRewinds) {
+    std::ofstream(runTimeData_ / "Report" / "人员名单.rept", std::ios::binary) << "REPT";
+    orvex::MemoryStream stream;
+    stream.write("ab", 2);
+    ASSERT_TRUE(OpenServerFileToStream(G(), "Console\\RunTimeData\\Report\\人员名单.rept", stream));
+    EXPECT_EQ(std::string(stream.bytes().begin(), stream.bytes().end()), "abREPT");
+    EXPECT_EQ(stream.position(), 0u);
+    EXPECT_TRUE(shown().empty());
+
+    EXPECT_FALSE(OpenServerFileToStream(G(), "Console\\RunTimeData\\Report\\无.rept", stream));
+    EXPECT_EQ(std::string(stream.bytes().begin(), stream.bytes().end()), "abREPT");
+    ASSERT_EQ(shown().size(), 1u);
+}
+
+TEST_P(ServerRoutines, SaveServerFileOfAMissingFileShowsTheServersMessageOnceAndCreatesNothing) {
+    const std::string name = "Console\\RunTimeData\\grid\\grd_none_mtn.txt";
+    Variant data(orvex::ByteArray{'x'});
+    EXPECT_FALSE(SaveServerFile(G(), name, data));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "文件 \"" + (folder() / "server").string() + "\\" + name + "\" 不存在!");
+    EXPECT_FALSE(std::filesystem::exists(runTimeData_ / "grid" / "grd_none_mtn.txt"));
+
+    std::filesystem::create_directories(runTimeData_ / "grid");
+    std::ofstream(runTimeData_ / "grid" / "grd_none_mtn.txt") << "old";
+    forgetShown();
+    EXPECT_TRUE(SaveServerFile(G(), name, data));
+    Variant back;
+    ASSERT_TRUE(OpenServerFile(G(), name, back));
+    EXPECT_EQ(back.bytes(), orvex::ByteArray{'x'});
+    EXPECT_TRUE(shown().empty());
+
+    Variant records = staleRows();
+    EXPECT_FALSE(RunServerQuery(G(), "delete from sm_seqno", records));
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(RunServerQuery(G(), "select name from sm_seqno order by name", records));
+    EXPECT_EQ(column(records, "name"), (std::vector<std::string>{"AP", "BX"}));
+}
+
+TEST_P(ServerRoutines, DataDicCanNewMakesAMissingListOpenAndAnswersByItsFlag) {
+    EXPECT_TRUE(DataDicCanNew(G(), "民族"));
+    EXPECT_EQ(select("select canNew from sm_datadic where name='民族'")->value(std::size_t{0}).toText(), "是");
+    EXPECT_TRUE(DataDicCanNew(G(), "民族"));
+    EXPECT_EQ(count("sm_datadic"), 1);
+    run("insert into sm_datadic(orderno,name,canNew,descr) values(9,'性别','否','')");
+    EXPECT_FALSE(DataDicCanNew(G(), "性别"));
+    EXPECT_EQ(count("sm_datadic"), 2);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_P(ServerRoutines, GetLastDataDicValueGivesTheMostUsedValueOrUnassigned) {
+    Variant value("stale");
+    GetLastDataDicValue(G(), "称谓", value);
+    EXPECT_TRUE(value.isEmpty());
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(2,'称谓','先生'),(5,'称谓','女士')");
+    GetLastDataDicValue(G(), "称谓", value);
+    EXPECT_EQ(value.toText(), "女士");
+    Variant items;
+    ASSERT_TRUE(GetDataDicItems(G(), "称谓", items));
+    EXPECT_EQ(column(items, "name"), (std::vector<std::string>{"女士", "先生"}));
 }
 
 }  // namespace

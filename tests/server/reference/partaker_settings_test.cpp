@@ -24,7 +24,7 @@ TEST_P(AddressBookForOperators, CheckRefCreatorRefusesOnlyTheOperatorWhoKeepsACo
     }
     Tdpo_sm_partaker dpo(connection);
     dpo.Set("creator", std::int32_t{8});
-    EXPECT_NO_THROW(dpo.CheckRef("creator"));
+    EXPECT_NO_THROW(dpo.CheckRefCreator());
     dpo.Set("creator", std::int32_t{7});
     try {
         dpo.CheckRef("creator");

@@ -1,0 +1,3 @@
+#include "client/frame/ufo_specialcode.h"
+
+Tufo_SpecialCode::Tufo_SpecialCode(const std::string&) {}
