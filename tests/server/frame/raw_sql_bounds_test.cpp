@@ -130,6 +130,8 @@ TEST_P(RawSqlBounds, SecretsAreNotReadableThroughAQuery) {
 TEST_P(RawSqlBounds, QueriesBeyondTheSessionBoundWaitThenFail) {
     setConsoleValue("DatabaseSessions", 2);
     setConsoleValue("DatabaseWaitSeconds", 1);
+    // The slow queries must end by themselves however loaded the machine is: only the session bound is under test.
+    setConsoleValue("QueryTimeoutSeconds", 600);
     std::atomic<bool> running{true};
     std::atomic<std::size_t> mostInUse{0};
     std::thread sampler([&] {
