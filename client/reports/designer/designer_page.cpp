@@ -11,24 +11,17 @@
 #include <QPainter>
 
 #include "client/reports/designer/report_designer.h"
+#include "client/reports/rept_source.h"
 
 namespace {
 
 constexpr int kMargin = 20;      // widget pixels around the page
 constexpr int kHandle = 6;       // the resize handle's size
 constexpr int kEdgeGrip = 3;     // how near a band's lower edge a press resizes it
+constexpr int kCaptionWidth = 170;  // band captions right of the paper, clear of the views
 const char kFieldMime[] = "application/x-orvex-report-field";
 
 QColor colorOf(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-QString typeCaption(TSecType type) {
-    static const char* names[] = {"Report title", "Report summary", "Page header", "Page footer", "Master header",
-                                  "Master data", "Master footer", "Detail header", "Detail data", "Detail footer",
-                                  "Subdetail header", "Subdetail data", "Subdetail footer", "Overlay",
-                                  "Column header", "Column footer", "Group header", "Group footer", "Cross header",
-                                  "Cross data", "Cross footer", "Child", "None"};
-    return QString::fromLatin1(names[std::min<int>(type, stNone)]);
-}
 
 }  // namespace
 
@@ -111,7 +104,7 @@ int DesignerPage::bandAt(QPoint point, QPoint* local) const {
 
 void DesignerPage::relayout() {
     const ReportPage& page = designer_->reportPage();
-    setMinimumSize(static_cast<int>(pixelsOfTenthMm(page.Width) * zoom_) + 2 * kMargin,
+    setMinimumSize(static_cast<int>(pixelsOfTenthMm(page.Width) * zoom_) + 2 * kMargin + kCaptionWidth,
                    static_cast<int>(pixelsOfTenthMm(page.Height) * zoom_) + 2 * kMargin);
     resize(minimumSize());
     update();
@@ -138,12 +131,13 @@ void DesignerPage::paintEvent(QPaintEvent*) {
             std::find(selection_.begin(), selection_.end(), DesignerObject{b, -1}) != selection_.end();
         p.setPen(QPen(bandSelected ? QColor(0, 0, 200) : QColor(160, 160, 160), 1, Qt::DashLine));
         p.drawRect(r.adjusted(0, 0, -1, -1));
-        QFont captionFont(QStringLiteral("WenQuanYi Micro Hei"), 7);
+        QFont captionFont(QStringLiteral("WenQuanYi Micro Hei"), 8);
         p.setFont(captionFont);
         p.setPen(QColor(120, 120, 120));
-        QString caption = band.Name + QStringLiteral(": ") + typeCaption(band.Type);
+        QString caption = band.Name + QStringLiteral(": ") + bandTypeName(band.Type);
         if (!band.DataSet.isEmpty()) caption += QStringLiteral(" [") + band.DataSet + QStringLiteral("]");
-        p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignBottom, caption);
+        p.drawText(QRect(paper.right() + 6, r.top(), kCaptionWidth - 8, std::max(r.height(), 12)),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
         for (int v = 0; v < static_cast<int>(band.Views.size()); ++v) {
             const TOvMemoView& view = band.Views[v];
             const QRect vr = viewRect(b, v);

@@ -4,17 +4,14 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "client/reports/rept_source.h"
+
 TfrBandTypesForm::TfrBandTypesForm(QWidget* parent) : QDialog(parent), list_(new QListWidget(this)) {
     setObjectName(QStringLiteral("BandTypesForm"));
     setWindowTitle(QStringLiteral("New band"));
     list_->setObjectName(QStringLiteral("BandTypes"));
-    static const char* names[] = {"Report title", "Report summary", "Page header", "Page footer", "Master header",
-                                  "Master data", "Master footer", "Detail header", "Detail data", "Detail footer",
-                                  "Subdetail header", "Subdetail data", "Subdetail footer", "Overlay",
-                                  "Column header", "Column footer", "Group header", "Group footer", "Cross header",
-                                  "Cross data", "Cross footer", "Child"};
     for (int type = stReportTitle; type < stNone; ++type) {
-        auto* item = new QListWidgetItem(QString::fromLatin1(names[type]), list_);
+        auto* item = new QListWidgetItem(bandTypeName(static_cast<TSecType>(type)), list_);
         item->setData(Qt::UserRole, type);
     }
     list_->setCurrentRow(0);

@@ -19,6 +19,7 @@
 #include "client/reports/designer/secmtn.h"
 #include "client/reports/ovreport.h"
 #include "client/reports/report_preview.h"
+#include "client/reports/rept_source.h"
 #include "platform/registry.h"
 #include "platform/ui_service.h"
 
@@ -65,15 +66,6 @@ QString sectionNameFor(TSecType type) {
         case stCrossData: return QStringLiteral("CrsSec");
         default: return {};
     }
-}
-
-QString bandBaseName(TSecType type) {
-    static const char* names[] = {"ReportTitle", "ReportSummary", "PageHeader", "PageFooter", "MasterHeader",
-                                  "MasterData", "MasterFooter", "DetailHeader", "DetailData", "DetailFooter",
-                                  "SubdetailHeader", "SubdetailData", "SubdetailFooter", "Overlay",
-                                  "ColumnHeader", "ColumnFooter", "GroupHeader", "GroupFooter", "CrossHeader",
-                                  "CrossData", "CrossFooter", "Child", "Band"};
-    return QString::fromLatin1(names[std::min<int>(type, stNone)]);
 }
 
 QString quotedText(QString text) { return '\'' + text.replace('\'', QStringLiteral("''")) + '\''; }
@@ -136,6 +128,9 @@ TfrDesignerForm::TfrDesignerForm(TOvReport* report, const QString& fileName, QWi
     dbFields_->setWidget(fieldTree_);
     addDockWidget(Qt::RightDockWidgetArea, dbFields_);
     dbFields_->hide();
+    inspectorDock->setMinimumWidth(250);
+    dbFields_->setMinimumWidth(160);
+    resizeDocks({inspectorDock, dbFields_}, {260, 180}, Qt::Horizontal);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusText"));
@@ -259,7 +254,7 @@ QString TfrDesignerForm::uniqueName(const QString& prefix) const {
 int TfrDesignerForm::insertBand(TSecType type) {
     TOvSecView band;
     band.Type = type;
-    band.Name = uniqueName(bandBaseName(type));
+    band.Name = uniqueName(bandTypeName(type));
     band.Height = 40;
     ReportPage& page = beginChange();
     page.Bands.push_back(band);
