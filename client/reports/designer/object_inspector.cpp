@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,13 @@ bool TObjectInspector::isOffered(const QString& property) const {
     return w && form_->isRowVisible(w);
 }
 
+void TObjectInspector::setRecentFonts(const QStringList& fonts) {
+    auto* completer = new QCompleter(fonts, fontName_);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    delete fontName_->completer();
+    fontName_->setCompleter(completer);
+}
+
 void TObjectInspector::show(const QString& name, bool visible) {
     if (QWidget* w = editor(name)) form_->setRowVisible(w, visible);
 }
@@ -200,16 +208,16 @@ void TObjectInspector::store(TOvSecView& band, TOvMemoView* view) const {
     if (view->kind != ViewKind::Memo) return;
     view->Memo = text_->text();
     view->Alignment = std::max(0, hAlign_->currentIndex()) | (std::max(0, vAlign_->currentIndex()) << 2);
-    view->FrameTyp = (frameLeft_->isChecked() ? frameLeft : 0) | (frameTop_->isChecked() ? frameTop : 0) |
-                     (frameRight_->isChecked() ? frameRight : 0) | (frameBottom_->isChecked() ? frameBottom : 0);
+    const auto bit = [](const QCheckBox* box, unsigned flag) { return box->isChecked() ? flag : 0u; };
+    view->FrameTyp = bit(frameLeft_, frameLeft) | bit(frameTop_, frameTop) | bit(frameRight_, frameRight) |
+                     bit(frameBottom_, frameBottom);
     view->FillColor = static_cast<std::int32_t>(colorValue(fillColor_->text(), view->FillColor));
     view->DisplayFormat = displayFormat_->text();
     if (!fontName_->text().trimmed().isEmpty()) view->FontName = fontName_->text().trimmed();
     view->FontSize = fontSize_->value();
     view->FontColor = static_cast<std::uint32_t>(std::max<std::int64_t>(0, colorValue(fontColor_->text(), view->FontColor)));
-    view->FontStyle = static_cast<std::uint16_t>((view->FontStyle & fsStrikeOut) | (bold_->isChecked() ? fsBold : 0) |
-                                                 (italic_->isChecked() ? fsItalic : 0) |
-                                                 (underline_->isChecked() ? fsUnderline : 0));
+    view->FontStyle = static_cast<std::uint16_t>((view->FontStyle & fsStrikeOut) | bit(bold_, fsBold) |
+                                                 bit(italic_, fsItalic) | bit(underline_, fsUnderline));
     view->TreeText = treeText_->text();
     view->FieldName = fieldName_->text();
     if (fieldType_->currentIndex() >= 0) view->FieldType = fieldTypeCodes()[fieldType_->currentIndex()];

@@ -28,6 +28,8 @@ public:
     // The editor of a property by its name ("TreeText", "FieldType", "UseMultiTitle"...), or none.
     QWidget* editor(const QString& property) const;
     bool isOffered(const QString& property) const;
+    // The fonts offered first when a font name is typed (the recently used ones).
+    void setRecentFonts(const QStringList& fonts);
 
 signals:
     void edited();

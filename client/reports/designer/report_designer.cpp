@@ -29,6 +29,8 @@ const QString kMacroSection = QStringLiteral("MacSec");
 const QString kMasterSection = QStringLiteral("MastSec");
 const char kFieldMime[] = "application/x-orvex-report-field";
 const char kMacroRecordError[] = "ReportLabel Record Error!";
+const char kFontKey[] = "\\Software\\Orvex Information Technology\\OvReport\\Font";
+constexpr int kRecentFontCount = 8;
 const char kNothingSaved[] = "没有保存：报表没有接收模板的处理程序。";
 
 // The field-type code a record-set field stands for.
@@ -353,7 +355,13 @@ void TfrDesignerForm::inspectorEdited() {
     if (selection.empty()) return;
     const DesignerObject o = selection.front();
     TOvSecView& band = beginChange().Bands[o.band];
-    inspector_->store(band, o.view >= 0 ? &band.Views[o.view] : nullptr);
+    TOvMemoView* view = o.view >= 0 ? &band.Views[o.view] : nullptr;
+    const QString fontBefore = view ? view->FontName : QString();
+    inspector_->store(band, view);
+    if (view && view->FontName != fontBefore) {
+        rememberFont(view->FontName);
+        inspector_->setRecentFonts(recentFonts());
+    }
     changed();
 }
 
@@ -511,7 +519,31 @@ QString TfrDesignerForm::settingsKey() const {
     return QStringLiteral("Software\\OvReport\\") + QCoreApplication::applicationName();
 }
 
+QStringList TfrDesignerForm::recentFonts() {
+    try {
+        orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+        if (!registry.openKey(kFontKey, false) || !registry.valueExists("Recent")) return {};
+        return QString::fromStdString(registry.readString("Recent")).split(';', Qt::SkipEmptyParts);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void TfrDesignerForm::rememberFont(const QString& font) {
+    QStringList fonts = recentFonts();
+    fonts.removeAll(font);
+    fonts.prepend(font);
+    while (fonts.size() > kRecentFontCount) fonts.removeLast();
+    try {
+        orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+        registry.openKey(kFontKey, true);
+        registry.writeString("Recent", fonts.join(';').toStdString());
+    } catch (const std::exception&) {
+    }
+}
+
 void TfrDesignerForm::loadSettings() {
+    inspector_->setRecentFonts(recentFonts());
     try {
         orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
         if (!registry.openKey(settingsKey().toStdString(), false)) return;

@@ -72,6 +72,9 @@ public:
     void setZoom(double zoom);
     void refreshDbFields();
 
+    // The recently used font names, the latest first (kept per user).
+    static QStringList recentFonts();
+
     // The macro section's rows as dictionary variables (done when the designer is shown).
     void addMacroVariables();
 
@@ -85,6 +88,7 @@ private:
     void inspectorEdited();
     void loadSettings();
     void storeSettings() const;
+    static void rememberFont(const QString& font);
     QString uniqueName(const QString& prefix) const;
     QString settingsKey() const;
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "client/reports/ovreport.h"
 #include "client/reports/report_preview.h"
 #include "client/reports/rept_format.h"
+#include "platform/registry.h"
 #include "platform/ui_service.h"
 #include "tests/client/reports/report_fixture.h"
 
@@ -370,6 +372,41 @@ TEST_F(ReportDesignerTest, InspectorOffersTheMemosAddedPropertiesAndUseMultiTitl
     auto* multi = qobject_cast<QAbstractButton*>(inspector->editor("UseMultiTitle"));
     multi->setChecked(true);
     EXPECT_TRUE(designer_->reportPage().Bands[0].UseMultiTitle);
+}
+
+TEST_F(ReportDesignerTest, SettingsAreKeptPerUserAndTheFieldsWindowReopensOnlyWithData) {
+    open(kListTemplate);
+    report_.Sections().FindSection("MastSec")->SetRecordset(people(2));
+    designer_->updateTools();
+    designer_->setZoom(1.5);
+    designer_->showDbFields();
+    designer_->page()->setSelection({{1, 0}});
+    auto* font = qobject_cast<QLineEdit*>(designer_->inspector()->editor("FontName"));
+    font->setText("Noto Sans");
+    font->setModified(true);
+    emit font->editingFinished();
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[0].FontName, "Noto Sans");
+    EXPECT_EQ(TfrDesignerForm::recentFonts(), QStringList{"Noto Sans"});
+    designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+    report_._OnCloseSaveReport = [](QObject*, std::uint16_t, orvex::MemoryStream*) {};
+    ui_->answer(orvex::ui::IDNO);
+    ASSERT_TRUE(designer_->close());
+    delete designer_.data();
+
+    orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey("Software\\OvReport\\" + QCoreApplication::applicationName().toStdString(), false));
+    EXPECT_EQ(registry.readInteger("Zoom"), 150u);
+    EXPECT_EQ(registry.readInteger("DBFieldsVisible"), 1u);
+
+    open();  // still bound: the fields window comes back, at the kept zoom
+    EXPECT_DOUBLE_EQ(designer_->page()->zoom(), 1.5);
+    EXPECT_TRUE(designer_->dbFieldsWindow()->isVisible());
+    designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete designer_.data();
+    report_.Sections().Clear();
+    report_.Sections().Add()->SetSectionName("MastSec");  // no record set: it stays closed
+    open();
+    EXPECT_FALSE(designer_->dbFieldsWindow()->isVisible());
 }
 
 TEST_F(ReportDesignerTest, MacroSectionRowsBecomeVariablesWhenShown) {
