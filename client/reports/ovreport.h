@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,11 @@
 #include "platform/memory_stream.h"
 
 class TfrPreviewForm;
+
+// Raised by the designer: closing with a close state (6 Yes with the written template, 7 No with
+// none), and saving with the written template. The stream belongs to the report.
+using TCloseSaveEvent = std::function<void(QObject* sender, std::uint16_t closeState, orvex::MemoryStream* stream)>;
+using TDesignSaveEvent = std::function<void(QObject* sender, orvex::MemoryStream& stream)>;
 
 // The report component: a template with its sections, prepared for the preview and the printer,
 // and at the same time a report grid that can show the rows the template produces. Windows load a
@@ -70,6 +76,8 @@ public:
          PrintIfEmpty = true, ShowPrintDialog = true, ShowProgress = true, StoreInDFM = false, RebuildPrinter = false;
     int PreviewButtons = 249;
     std::function<bool(const QString& name, ReportValue& value)> OnGetValue;
+    TCloseSaveEvent _OnCloseSaveReport;
+    TDesignSaveEvent _OnDesignSaveReport;
 
 protected:
     void titleClicked(int column) override;

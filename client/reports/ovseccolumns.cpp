@@ -60,3 +60,12 @@ TOvSecColumn* TOvSecColumns::FindExact(const QString& name) const {
         if (item->ReportDataSetName() == name) return item.get();
     return nullptr;
 }
+
+bool TOvSecColumns::Remove(const TOvSecColumn* section) {
+    for (auto it = items_.begin(); it != items_.end(); ++it)
+        if (it->get() == section) {
+            items_.erase(it);
+            return true;
+        }
+    return false;
+}

@@ -29,6 +29,8 @@ public:
     // names ("MacSec", "MastSec", "DtlSec", "SubDtlSec", "CrsSec", any case) set the type.
     void SetSectionName(const QString& name);
     TSecType SectionType() const { return type_; }
+    // The designer gives a section it creates for a band that band's type.
+    void SetSectionType(TSecType type) { type_ = type; }
     // The name, or the class name without its leading letter for a section without one.
     QString DisplayName() const;
     const QString& DataSetName() const { return dataSetName_; }
@@ -63,6 +65,8 @@ public:
     TOvSecColumn* FindSection(const QString& name) const;
     // The section whose report data set has exactly that name (band look-ups); none otherwise.
     TOvSecColumn* FindExact(const QString& name) const;
+    // Removes the section from the report (the pointer dangles afterwards); false when not ours.
+    bool Remove(const TOvSecColumn* section);
     void Clear() { items_.clear(); }
 
 private:

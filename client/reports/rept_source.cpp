@@ -167,6 +167,8 @@ void readView(Statement& st, TOvMemoView& view) {
 
 }  // namespace
 
+QString bandTypeName(TSecType type) { return QString::fromLatin1(kBandTypeNames[type < stNone ? type : stNone]); }
+
 bool bandTypeOfName(const QString& name, TSecType& type) {
     for (int i = 0; i <= stNone; ++i)
         if (name == QLatin1String(kBandTypeNames[i])) {

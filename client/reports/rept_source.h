@@ -26,3 +26,5 @@ ReptSource parseReptSource(const QString& text);
 
 // The band type of a name such as "MasterData" (no "st"); false when there is none.
 bool bandTypeOfName(const QString& name, TSecType& type);
+// The name of a band type ("MasterData"); "None" for a value outside the types.
+QString bandTypeName(TSecType type);

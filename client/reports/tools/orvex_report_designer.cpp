@@ -1,0 +1,26 @@
+// orvex-report-designer FILE.rept [--data SECTION=FILE.csv ...]: authors report templates.
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+
+#include "client/controls/qt_ui_service.h"
+#include "client/reports/designer/designer_program.h"
+#include "client/reports/designer/report_designer.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvex-report-designer"));
+    orvex::ui::installUiService(std::make_shared<QtUiService>());
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    TfrDesignerForm* designer = nullptr;
+    try {
+        designer = openDesignerProgram(arguments);
+    } catch (const DesignerProgramError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    designer->show();
+    return app.exec();
+}

@@ -1,0 +1,497 @@
+// The report designer on a TOvReport, offscreen: bands and the sections they add, memos placed,
+// moved and resized with the mouse and keys, the field drop, the data tools, the section dialog,
+// saving through the report's events, the close question, and the template author's program.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "client/reports/designer/designer_program.h"
+#include "client/reports/designer/object_inspector.h"
+#include "client/reports/designer/report_designer.h"
+#include "client/reports/designer/secmtn.h"
+#include "client/reports/ovreport.h"
+#include "client/reports/report_preview.h"
+#include "client/reports/rept_format.h"
+#include "platform/registry.h"
+#include "platform/ui_service.h"
+#include "tests/client/reports/report_fixture.h"
+
+using namespace report_test;
+
+namespace {
+
+class ReportDesignerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        setenv("ORVEX_REGISTRY", dir_.filePath("registry").toLocal8Bit().constData(), 1);
+        previous_ = orvex::ui::installUiService(ui_);
+    }
+    void TearDown() override {
+        std::vector<QPointer<QWidget>> previews;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrPreviewForm*>(w)) previews.emplace_back(w);
+        for (const QPointer<QWidget>& w : previews) delete w.data();
+        if (designer_) {
+            designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete designer_.data();
+        }
+        orvex::ui::installUiService(previous_);
+    }
+
+    TfrDesignerForm* open(const QString& source = {}) {
+        if (!source.isEmpty()) {
+            const ReptSource parsed = parseReptSource(source);
+            const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
+            orvex::MemoryStream stream;
+            stream.write(bytes.data(), bytes.size());
+            report_.LoadFromMemoryStream(stream);
+        }
+        designer_ = new TfrDesignerForm(&report_, QStringLiteral("test.rept"));
+        designer_->show();
+        QApplication::setActiveWindow(designer_);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(designer_));
+        return designer_;
+    }
+
+    QAction* action(const char* name) { return designer_->findChild<QAction*>(name); }
+    QStringList sectionNames() {
+        QStringList names;
+        for (int i = 0; i < report_.Sections().Count(); ++i) names << report_.Sections().GetSection(i)->SectionName();
+        return names;
+    }
+    // The template as a save hands it over, read back.
+    ReptContent savedTemplate() {
+        ReptContent content;
+        report_._OnDesignSaveReport = [&](QObject*, orvex::MemoryStream& stream) {
+            const auto& b = stream.bytes();
+            content = readRept(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+        };
+        EXPECT_TRUE(designer_->save());
+        return content;
+    }
+
+    QTemporaryDir dir_;
+    std::shared_ptr<orvex::ui::RecordingUiService> ui_ = std::make_shared<orvex::ui::RecordingUiService>();
+    std::shared_ptr<orvex::ui::UiService> previous_;
+    TOvReport report_;
+    QPointer<TfrDesignerForm> designer_;
+};
+
+const QString kListTemplate = QStringLiteral(R"(
+sections MastSec
+page width=2100 height=2970 margins=100,100,100,100
+band MasterHeader name=MasterHeader1 height=26
+memo name=HName left=0 top=0 width=200 height=26 text="姓名" treetext="姓名" field="name"
+band MasterData name=MasterData1 height=22 dataset=MastSec
+memo name=DName left=0 top=0 width=200 height=22 text="[name]" field="name"
+)");
+
+TEST_F(ReportDesignerTest, InsertingBandsAddsTheirSections) {
+    struct Case {
+        const char* behaviour;
+        std::vector<TSecType> bands;
+        QStringList sections;
+        std::vector<TSecType> types;
+    };
+    const Case cases[] = {
+        {"two master data bands give two MastSec", {stMasterData, stMasterData}, {"MastSec", "MastSec"},
+         {stMasterData, stMasterData}},
+        {"a page header then a title give one MacSec", {stPageHeader, stReportTitle}, {"MacSec"}, {stPageHeader}},
+        {"data bands name their sections", {stDetailData, stSubDetailData, stCrossData},
+         {"DtlSec", "SubDtlSec", "CrsSec"}, {stDetailData, stSubDetailData, stCrossData}},
+        {"an overlay is named like its band", {stOverlay}, {"Overlay1"}, {stOverlay}},
+        {"headers and footers share the macro section", {stMasterHeader, stGroupFooter, stChild}, {"MacSec"},
+         {stMasterHeader}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        report_.Sections().Clear();
+        report_.EditDocument() = ReportDocument();
+        open();
+        for (TSecType type : c.bands) designer_->insertBand(type);
+        EXPECT_EQ(sectionNames(), c.sections);
+        for (int i = 0; i < report_.Sections().Count(); ++i)
+            EXPECT_EQ(report_.Sections().GetSection(i)->SectionType(), c.types[i]);
+        EXPECT_EQ(designer_->reportPage().Bands.size(), c.bands.size());
+        if (c.sections.contains("MastSec")) {  // the first of equal names is the one found
+            EXPECT_EQ(report_.Sections().FindSection("mastsec"), report_.Sections().GetSection(0));
+        }
+        designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete designer_.data();
+    }
+}
+
+TEST_F(ReportDesignerTest, NewBandDialogInsertsTheChosenType) {
+    open();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* list = dialog->findChild<QListWidget*>("BandTypes");
+        ASSERT_EQ(list->count(), 22);
+        list->setCurrentRow(stMasterData);
+        dialog->accept();
+    });
+    action("InsertBand")->trigger();
+    ASSERT_EQ(designer_->reportPage().Bands.size(), 1u);
+    EXPECT_EQ(designer_->reportPage().Bands[0].Type, stMasterData);
+    EXPECT_EQ(designer_->reportPage().Bands[0].Name, "MasterData1");
+    EXPECT_EQ(sectionNames(), QStringList{"MastSec"});
+}
+
+TEST_F(ReportDesignerTest, DataToolsWorkOnlyWhileMastSecHasARecordSet) {
+    open(kListTemplate);
+    QWidget* page = designer_->page();
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_F5);
+    QTest::keyClick(page, Qt::Key_Insert);
+    EXPECT_EQ(report_.LastPreview(), nullptr);
+    EXPECT_FALSE(designer_->dbFieldsWindow()->isVisible());
+    EXPECT_FALSE(action("FilePreview")->isEnabled());
+    EXPECT_FALSE(action("InsertDBField")->isEnabled());
+    EXPECT_FALSE(action("InsertFields")->isEnabled());
+
+    report_.Sections().FindSection("MastSec")->SetRecordset(people(3));
+    designer_->updateTools();
+    QTest::keyClick(page, Qt::Key_Insert);
+    EXPECT_TRUE(designer_->dbFieldsWindow()->isVisible());
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_NE(report_.LastPreview(), nullptr);
+    EXPECT_EQ(report_.LastPreview()->report().pages.size(), 1u);
+}
+
+TEST_F(ReportDesignerTest, DroppingAFieldFillsTheMemosFieldData) {
+    open(kListTemplate);
+    report_.Sections().FindSection("MastSec")->SetRecordset(people(3));
+    const int memo = designer_->dropField(1, QPoint(300, 0), "MastSec", "amount");
+    ASSERT_GE(memo, 0);
+    const TOvMemoView& view = designer_->reportPage().Bands[1].Views[memo];
+    EXPECT_EQ(view.FieldName, "amount");
+    EXPECT_EQ(view.FieldType, ftFloat);
+    EXPECT_EQ(view.FieldSize, 0);
+    EXPECT_EQ(view.Memo, "[MastSec.\"amount\"]");
+    const int name = designer_->dropField(1, QPoint(400, 0), "MastSec", "name");
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[name].FieldSize, 20);
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[name].FieldType, ftString);
+    EXPECT_EQ(designer_->dropField(1, QPoint(0, 0), "MastSec", "nosuch"), -1);
+    EXPECT_TRUE(designer_->isModified());
+
+    // The dropped field shows its values in the preview.
+    QTest::keyClick(designer_->page(), Qt::Key_F5);
+    ASSERT_NE(report_.LastPreview(), nullptr);
+    EXPECT_EQ(textsOf(report_.LastPreview()->report(), designer_->reportPage().Bands[1].Views[memo].Name),
+              (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(ReportDesignerTest, SectionDialogListsAndDeletesSections) {
+    open(QStringLiteral("sections MastSec MacSec DtlSec\npage width=2100 height=2970\nband MasterData name=MasterData1 height=20 dataset=MastSec\n"));
+    QStringList shownList;
+    int removed = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TSecMtn*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->size(), QSize(229, 140));
+        QListWidget* list = dialog->list();
+        for (int i = 0; i < list->count(); ++i) shownList << list->item(i)->text();
+        list->setCurrentRow(0);  // "[无]" cannot be deleted
+        QTest::keyClick(list, Qt::Key_Delete);
+        list->setCurrentRow(3);  // "MacSec" after sorting
+        QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);  // with a modifier: nothing
+        QTest::keyClick(list, Qt::Key_Delete);
+        removed = dialog->removedCount();
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    });
+    QTest::keyClick(designer_->page(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(shownList, (QStringList{"[无]", "虚拟数据集", "DtlSec", "MacSec", "MastSec"}));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(sectionNames(), (QStringList{"MastSec", "DtlSec"}));
+    EXPECT_TRUE(designer_->isModified());
+}
+
+TEST_F(ReportDesignerTest, SavingHandsTheTemplateToTheReportsEvent) {
+    open(kListTemplate);
+    designer_->insertBand(stPageFooter);
+    ASSERT_TRUE(designer_->isModified());
+    EXPECT_FALSE(designer_->save());  // no handler: nothing saved
+    EXPECT_TRUE(designer_->isModified());
+
+    const ReptContent saved = savedTemplate();
+    EXPECT_FALSE(designer_->isModified());
+    ASSERT_EQ(saved.document.Pages.size(), 1u);
+    EXPECT_EQ(saved.document.Pages[0].Bands.size(), 3u);
+    EXPECT_EQ(saved.sectionNames, (QStringList{"MastSec", "MacSec"}));
+}
+
+TEST_F(ReportDesignerTest, CloseQuestionAnswers) {
+    struct Case {
+        const char* behaviour;
+        int answer;
+        bool handler;
+        bool closes;
+        int closeState;  // -1: not raised
+        bool stream;
+        bool modifiedAfter;
+    };
+    const Case cases[] = {
+        {"No closes without saving", orvex::ui::IDNO, true, true, 7, false, true},
+        {"Yes saves into the handler", orvex::ui::IDYES, true, true, 6, true, false},
+        {"Yes without a handler says nothing was saved", orvex::ui::IDYES, false, true, -1, false, true},
+        {"Cancel stays open", orvex::ui::IDCANCEL, true, false, -1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        ui_->clear();
+        int state = -1;
+        bool gotStream = false;
+        report_._OnCloseSaveReport = nullptr;
+        if (c.handler)
+            report_._OnCloseSaveReport = [&](QObject* sender, std::uint16_t s, orvex::MemoryStream* stream) {
+                EXPECT_EQ(sender, &report_);
+                state = s;
+                gotStream = stream && stream->size() > 60;
+            };
+        open(kListTemplate);
+        designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+        designer_->insertBand(stPageFooter);
+        ui_->answer(c.answer);
+        EXPECT_EQ(designer_->close(), c.closes);
+        const auto shown = ui_->shown();
+        ASSERT_GE(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "确认");
+        EXPECT_EQ(shown[0].text, "保存变动 到 test.rept?");
+        EXPECT_EQ(shown[0].flags, orvex::ui::MB_YESNOCANCEL | orvex::ui::MB_ICONQUESTION);
+        EXPECT_EQ(state, c.closeState);
+        EXPECT_EQ(gotStream, c.stream);
+        EXPECT_EQ(designer_->isModified(), c.modifiedAfter);
+        if (!c.handler && c.answer == orvex::ui::IDYES) {
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_NE(shown[1].text.find("没有保存"), std::string::npos);
+        }
+        delete designer_.data();
+    }
+}
+
+TEST_F(ReportDesignerTest, MouseInsertsMovesAndResizesAMemo) {
+    open(kListTemplate);
+    DesignerPage* page = designer_->page();
+    page->setGrid(4, true);
+    action("InsertMemo")->trigger();
+    const QRect band = page->bandRect(1);
+    QTest::mouseClick(page, Qt::LeftButton, {}, band.topLeft() + QPoint(301, 1));
+    const auto& views = designer_->reportPage().Bands[1].Views;
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(QRect(views[1].Left, views[1].Top, views[1].Width, views[1].Height), QRect(300, 0, 100, 24));
+    ASSERT_EQ(page->selection().size(), 1u);
+
+    // Drag by (41, 3): snapped to the grid of 4.
+    const QPoint inside = page->viewRect(1, 1).center();
+    QTest::mousePress(page, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(page, inside + QPoint(20, 1));
+    QTest::mouseMove(page, inside + QPoint(41, 3));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, inside + QPoint(41, 3));
+    EXPECT_EQ(views[1].Left, 340);
+    EXPECT_EQ(views[1].Top, 4);
+
+    // The handle at the lower right corner resizes.
+    const QPoint corner = page->viewRect(1, 1).bottomRight();
+    QTest::mousePress(page, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(page, corner + QPoint(28, 10));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, corner + QPoint(28, 10));
+    EXPECT_EQ(QRect(views[1].Left, views[1].Top, views[1].Width, views[1].Height), QRect(340, 4, 128, 36));
+
+    // Arrow keys move by a pixel, with Shift they resize; undo takes back the last change.
+    QTest::keyClick(page, Qt::Key_Right);
+    QTest::keyClick(page, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(QRect(views[1].Left, views[1].Top, views[1].Width, views[1].Height), QRect(341, 4, 128, 37));
+    action("EditUndo")->trigger();
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[1].Height, 36);
+
+    // The saved template holds the new rectangle.
+    const ReptContent saved = savedTemplate();
+    const TOvMemoView& stored = saved.document.Pages[0].Bands[1].Views[1];
+    EXPECT_EQ(QRect(stored.Left, stored.Top, stored.Width, stored.Height), QRect(341, 4, 128, 36));
+    EXPECT_EQ(stored.Name, views[1].Name);
+}
+
+TEST_F(ReportDesignerTest, BandLowerEdgeDragResizesAndShiftClickSelectsSeveral) {
+    open(kListTemplate);
+    DesignerPage* page = designer_->page();
+    page->setGrid(1, false);
+    const QRect band = page->bandRect(1);
+    const QPoint edge(band.left() + 400, band.bottom());
+    QTest::mousePress(page, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(page, edge + QPoint(0, 18));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, edge + QPoint(0, 18));
+    EXPECT_EQ(designer_->reportPage().Bands[1].Height, 40);
+
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->viewRect(0, 0).center());
+    QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, page->viewRect(1, 0).center());
+    ASSERT_EQ(page->selection().size(), 2u);
+    QTest::keyClick(page, Qt::Key_Left);
+    EXPECT_EQ(designer_->reportPage().Bands[0].Views[0].Left, -1);
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[0].Left, -1);
+    QTest::keyClick(page, Qt::Key_Delete);
+    EXPECT_TRUE(designer_->reportPage().Bands[0].Views.empty());
+    EXPECT_TRUE(designer_->reportPage().Bands[1].Views.empty());
+}
+
+TEST_F(ReportDesignerTest, InspectorOffersTheMemosAddedPropertiesAndUseMultiTitleOnMasterHeaders) {
+    open(kListTemplate);
+    TObjectInspector* inspector = designer_->inspector();
+    DesignerPage* page = designer_->page();
+    page->setSelection({{0, -1}});
+    EXPECT_TRUE(inspector->isOffered("UseMultiTitle"));
+    page->setSelection({{1, -1}});
+    EXPECT_FALSE(inspector->isOffered("UseMultiTitle"));
+    page->setSelection({{1, 0}});
+    for (const char* name : {"TreeText", "FieldName", "FieldType", "FieldSize"}) EXPECT_TRUE(inspector->isOffered(name));
+    auto* types = qobject_cast<QComboBox*>(inspector->editor("FieldType"));
+    ASSERT_TRUE(types);
+    QStringList items;
+    for (int i = 0; i < types->count(); ++i) items << types->itemText(i);
+    EXPECT_EQ(items.join(';'), QString::fromLatin1(kFieldTypeList));
+    types->setCurrentIndex(items.indexOf("ftMemo"));
+    emit types->activated(types->currentIndex());
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[0].FieldType, ftMemo);
+
+    page->setSelection({{0, -1}});
+    auto* multi = qobject_cast<QAbstractButton*>(inspector->editor("UseMultiTitle"));
+    multi->setChecked(true);
+    EXPECT_TRUE(designer_->reportPage().Bands[0].UseMultiTitle);
+}
+
+TEST_F(ReportDesignerTest, SettingsAreKeptPerUserAndTheFieldsWindowReopensOnlyWithData) {
+    open(kListTemplate);
+    report_.Sections().FindSection("MastSec")->SetRecordset(people(2));
+    designer_->updateTools();
+    designer_->setZoom(1.5);
+    designer_->showDbFields();
+    designer_->page()->setSelection({{1, 0}});
+    auto* font = qobject_cast<QLineEdit*>(designer_->inspector()->editor("FontName"));
+    font->setText("Noto Sans");
+    font->setModified(true);
+    emit font->editingFinished();
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[0].FontName, "Noto Sans");
+    EXPECT_EQ(TfrDesignerForm::recentFonts(), QStringList{"Noto Sans"});
+    designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+    report_._OnCloseSaveReport = [](QObject*, std::uint16_t, orvex::MemoryStream*) {};
+    ui_->answer(orvex::ui::IDNO);
+    ASSERT_TRUE(designer_->close());
+    delete designer_.data();
+
+    orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.openKey("Software\\OvReport\\" + QCoreApplication::applicationName().toStdString(), false));
+    EXPECT_EQ(registry.readInteger("Zoom"), 150u);
+    EXPECT_EQ(registry.readInteger("DBFieldsVisible"), 1u);
+
+    open();  // still bound: the fields window comes back, at the kept zoom
+    EXPECT_DOUBLE_EQ(designer_->page()->zoom(), 1.5);
+    EXPECT_TRUE(designer_->dbFieldsWindow()->isVisible());
+    designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete designer_.data();
+    report_.Sections().Clear();
+    report_.Sections().Add()->SetSectionName("MastSec");  // no record set: it stays closed
+    open();
+    EXPECT_FALSE(designer_->dbFieldsWindow()->isVisible());
+}
+
+TEST_F(ReportDesignerTest, MacroSectionRowsBecomeVariablesWhenShown) {
+    report_.EditDocument() = ReportDocument();
+    const ReptSource parsed = parseReptSource(QStringLiteral("sections MacSec MastSec\npage width=2100 height=2970\nband PageHeader name=P height=20\n"));
+    const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
+    orvex::MemoryStream stream;
+    stream.write(bytes.data(), bytes.size());
+    report_.LoadFromMemoryStream(stream);
+    report_.Sections().FindSection("MacSec")->SetRecordset(
+        recordset({{"name", orvex::AdoType::adVarChar, 20}, {"value", orvex::AdoType::adVarChar, 20}},
+                  {{orvex::Variant(" 单位 "), orvex::Variant("奥维克斯")}, {orvex::Variant("年度"), orvex::Variant("2026")}}));
+    open();
+    const auto& variables = report_.Document().Variables;
+    ASSERT_EQ(variables.size(), 3u);
+    EXPECT_TRUE(variables[0].Name.startsWith(' '));
+    EXPECT_EQ(variables[1].Name, "单位");
+    EXPECT_EQ(variables[1].Expression, "'奥维克斯'");
+    EXPECT_EQ(variables[2].Name, "年度");
+
+    // A macro record set without a value column cannot make variables.
+    designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete designer_.data();
+    report_.Sections().FindSection("MacSec")->SetRecordset(
+        recordset({{"name", orvex::AdoType::adVarChar, 20}}, {{orvex::Variant("x")}}));
+    ui_->clear();
+    open();
+    ASSERT_EQ(ui_->shown().size(), 1u);
+    EXPECT_EQ(ui_->shown()[0].text, "ReportLabel Record Error!");
+}
+
+TEST_F(ReportDesignerTest, ProgramOpensTheSampleWithCsvDataAndSavesItBack) {
+    const QString file = dir_.filePath("sample.rept");
+    ASSERT_TRUE(QFile::copy(ORVEX_REPORT_TEMPLATE_DIR "/sample.rept", file));
+    const QString csv = dir_.filePath("people.csv");
+    {
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("name,dept,amount\n张三,财务部,1200.5\n李四,人事部,980\n");
+    }
+    designer_ = openDesignerProgram({file, "--data", "MastSec=" + csv});
+    designer_->show();
+    TOvReport* report = designer_->report();
+    ASSERT_TRUE(designer_->dataToolsEnabled());
+    EXPECT_EQ(report->Sections().FindSection("MastSec")->DataSet().recordCount(), 2u);
+
+    const int band = 2;  // MasterData1
+    ASSERT_EQ(designer_->reportPage().Bands[band].Name, "MasterData1");
+    designer_->findChild<QAction*>("InsertMemo")->trigger();
+    QTest::mouseClick(designer_->page(), Qt::LeftButton, {}, designer_->page()->bandRect(band).topLeft() + QPoint(600, 2));
+    const int dropped = designer_->dropField(band, QPoint(0, 0), "MastSec", "dept");
+    ASSERT_GE(dropped, 0);
+    designer_->findChild<QAction*>("FileSave")->trigger();
+    EXPECT_FALSE(designer_->isModified());
+
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const ReptContent content = readRept(std::string_view(bytes.constData(), bytes.size()));
+    EXPECT_EQ(content.sectionNames, (QStringList{"MacSec", "MastSec"}));
+    const auto& views = content.document.Pages[0].Bands[band].Views;
+    ASSERT_EQ(views.size(), 5u);
+    EXPECT_EQ(views[3].Left, 600);
+    EXPECT_EQ(views[4].FieldName, "dept");
+    EXPECT_EQ(views[4].FieldSize, 6);  // "财务部" in GBK bytes
+    EXPECT_EQ(views[4].Memo, "[MastSec.\"dept\"]");
+    EXPECT_FALSE(QDir(dir_.path()).entryList({"*.rept.*", "*~"}, QDir::Files | QDir::Hidden).size());
+}
+
+TEST_F(ReportDesignerTest, ProgramRefusesBadArguments) {
+    const QString csv = dir_.filePath("x.csv");
+    const struct {
+        const char* behaviour;
+        QStringList arguments;
+    } cases[] = {
+        {"no template", {}},
+        {"a binding without a file", {"a.rept", "--data", "MastSec="}},
+        {"an unknown option", {"a.rept", "--nope"}},
+        {"a section the template lacks", {dir_.filePath("new.rept"), "--data", "MastSec=" + csv}},
+        {"a missing data file", {ORVEX_REPORT_TEMPLATE_DIR "/sample.rept", "--data", "MastSec=" + csv}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        EXPECT_THROW(openDesignerProgram(c.arguments), DesignerProgramError);
+    }
+}
+
+}  // namespace
