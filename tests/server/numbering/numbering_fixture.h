@@ -7,6 +7,8 @@
 
 // A fresh database with the numbering rules that notices ("事件提醒序号", prefix "N") and voucher
 // types ("S", prefix "S") draw from, and the super user's rid at hand.
+using BagCall = int (*)(const orvex::Variant&, const orvex::Variant&, std::int32_t&, std::string&, orvex::Variant&);
+
 class NumberingDatabaseTest : public ServerDatabaseTest {
 protected:
     void SetUp() override {

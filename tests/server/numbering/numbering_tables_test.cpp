@@ -20,7 +20,6 @@ using orvex::ado::StatementTrace;
 
 namespace {
 
-using BagCall = int (*)(const Variant&, const Variant&, std::int32_t&, std::string&, Variant&);
 using RidCall = int (*)(const Variant&, std::int32_t, std::int32_t&, std::string&, Variant&);
 using UpdateCall = int (*)(const Variant&, std::int32_t, const Variant&, std::int32_t&, std::string&, Variant&);
 using SearchCall = int (*)(const Variant&, const std::string&, const Variant&, std::int32_t&, std::string&, Variant&);
