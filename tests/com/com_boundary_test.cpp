@@ -94,6 +94,38 @@ TEST_P(ComBoundary, TheReferenceDataInterfacesAnswerThroughTheObject) {
     EXPECT_EQ(rstrs.recordset()->fields().at(0).name, "FileName");
 }
 
+// One operator sends a notice through the object, the recipient's own session polls it.
+TEST_P(ComBoundary, ANoticeSentByOneOperatorReachesTheRecipientsPoll) {
+    ComEnvironment& environment = ComEnvironment::instance();
+    const std::string code = GetParam() == Where::InProcess ? "rcpt_in" : "rcpt_remote";
+    environment.execute("insert into sm_seqno(orderno,name,prefixstr,seqno,seqtype) select 9,'事件提醒序号','N',0,'系统流水号' "
+                        "where not exists (select 1 from sm_seqno where name='事件提醒序号')");
+    environment.execute("insert into sm_opr(code,name,oprtype) values('" + code + "','" + code + "','普通')");
+    TOvParameters recipient;
+    recipient.SetData(G());
+    std::int32_t rid = 0;
+    {
+        ado::Connection connection(environment.connectionString());
+        connection.open();
+        rid = connection.queryRaw("select rid from sm_opr where code='" + code + "'")->value(std::size_t{0}).toInt32();
+        recipient.SetParam("Session", Variant(server::createSession(connection, rid, 3600)));
+    }
+    ComPtr<Ism_events_notify> notices = create<Ism_events_notify>();
+    std::int32_t rstno = 0, result = -1;
+    std::string rststr;
+    Variant rstrs;
+    ASSERT_EQ(notices->SendMsg(G(), bag({{"oprcount", Variant("1")}, {"oprid0", Variant(rid)}, {"subject", Variant("盘点")}}),
+                               rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(result, 1) << rststr;
+    ASSERT_EQ(notices->GetNewMsg(recipient.GetData(), bag({{"maxrid", Variant("0")}}), rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(result, 1) << rststr;
+    ASSERT_TRUE(rstrs.isRecordset());
+    ASSERT_EQ(rstrs.recordset()->recordCount(), 1u);
+    EXPECT_EQ(rstrs.recordset()->value("subject").toText(), "盘点");
+    EXPECT_EQ(rstrs.recordset()->value("sendoprname").toText(), "admin");
+    EXPECT_EQ(rstrs.recordset()->value("status").toText(), "未处理");
+}
+
 TEST_P(ComBoundary, SlotAndDispatchCallsReachTheSameTransactionFunctions) {
     ComPtr<Ism_seqno> seqno = create<Ism_seqno>();
     ComPtr<Ism_datadic_desc> datadic = create<Ism_datadic_desc>();
