@@ -1,5 +1,6 @@
--- Event subscriptions, notices between operators and the register of confirmed vouchers. Each
--- names operators by their sm_opr rid; the operator delete checks these columns itself.
+-- Events, notices between operators, numbering of voucher types, the register of confirmed
+-- vouchers and the code segments. Operators are named by their sm_opr rid; the operator delete
+-- checks those columns itself.
 
 create table sm_events_publish (
     rid @IDENTITY@,
@@ -53,3 +54,65 @@ create table sm_vpd_list (
 );
 create unique index sm_vpd_list_ak on sm_vpd_list (vocno);
 create index sm_vpd_list_makopr on sm_vpd_list (makopr);
+
+-- The event catalogue; subscriptions name an event by this name, unchecked.
+create table sm_events (
+    rid @IDENTITY@,
+    orderno integer not null default 0,
+    name varchar(60) not null default '',
+    types varchar(40) not null default '',
+    subject varchar(100) not null default '',
+    execpro varchar(255) not null default '',
+    parameter varchar(255) not null default ''
+);
+create unique index sm_events_ak on sm_events (name);
+
+-- Voucher types, named and coded by a number of the rule "S".
+create table sm_voucher_def (
+    rid @IDENTITY@,
+    orderno integer not null default 0,
+    name varchar(40) not null default '',
+    code varchar(40) not null default '',
+    trxtype varchar(40) not null default '',
+    hlpdll varchar(255) not null default '',
+    seqname varchar(40) not null default '',
+    cancreate varchar(10) not null default '',
+    canimport varchar(10) not null default '',
+    canref varchar(10) not null default '',
+    canreverse varchar(10) not null default '',
+    remark varchar(200) not null default ''
+);
+create unique index sm_voucher_def_ak on sm_voucher_def (name);
+
+-- Which voucher type may refer to which, by name; the voucher number queries join refname
+-- with the register's vocname.
+create table sm_voucher_ref (
+    rid @IDENTITY@,
+    orderno integer not null default 0,
+    name varchar(40) not null default '',
+    refname varchar(40) not null default '',
+    loadmode varchar(20) not null default '',
+    refmode varchar(20) not null default ''
+);
+create unique index sm_voucher_ref_ak on sm_voucher_ref (name, refname);
+create index sm_voucher_ref_refname on sm_voucher_ref (refname);
+create index sm_vpd_list_vocname on sm_vpd_list (vocname);
+
+create table sm_segment (
+    rid @IDENTITY@,
+    orderno integer not null default 0,
+    name varchar(40) not null default ''
+);
+create unique index sm_segment_ak on sm_segment (name);
+
+-- A segment's ranges name it by text; bounds and radix are kept as text.
+create table sm_segment_desc (
+    rid @IDENTITY@,
+    orderno integer not null default 0,
+    name varchar(40) not null default '',
+    lab varchar(40) not null default '',
+    hlow varchar(40) not null default '',
+    hhigh varchar(40) not null default '',
+    radix varchar(20) not null default ''
+);
+create unique index sm_segment_desc_ak on sm_segment_desc (name, lab);

@@ -1,6 +1,7 @@
 #include "server/numbering/dpo_sm_events_notify.h"
 
 #include "server/frame/table_registry.h"
+#include "server/numbering/bfo_sm_events_notify.h"
 
 namespace orvex::server {
 
@@ -42,8 +43,11 @@ const TableSettings& sm_events_notify_settings() {
         };
         t.searchColumns = {{"seqno", true},   {"opr", true},     {"sendoprname", true}, {"sendoprid", true},
                            {"subject", true}, {"content", true}, {"excutetype", false}, {"status", false}};
+        t.searchEqualsWrapped = true;
         t.displayOrder = true;
         t.dictionaryColumns = {{"sorttype", "事件分类类型"}, {"status", "事件处理标志"}};
+        // Its insert numbers the notice from the rule "事件提醒序号".
+        t.businessObject = businessObjectOf<Tbfo_sm_events_notify>;
         return t;
     }();
     return settings;

@@ -25,6 +25,7 @@ const TableSettings& sm_events_publish_settings() {
                           {"opr", QueryOperator::Equal},
                           {"auto", QueryOperator::Prefix}};
         t.searchColumns = {{"name", false}, {"auto", true}};
+        t.searchEqualsWrapped = true;
         t.displayOrder = true;
         return t;
     }();

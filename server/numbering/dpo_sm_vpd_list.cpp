@@ -44,6 +44,7 @@ const TableSettings& sm_vpd_list_settings() {
         };
         t.searchColumns = {{"vocno", true}, {"code", true},    {"vocname", true}, {"org", false},
                            {"dept", true},  {"person", true},  {"vocflag", false}, {"tfrflag", false}};
+        t.searchEqualsWrapped = true;
         t.displayOrder = true;
         t.dictionaryColumns = {{"org", "对方单位"}};
         return t;

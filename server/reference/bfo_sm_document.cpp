@@ -4,43 +4,14 @@
 
 #include "platform/ado/ado_error.h"
 #include "platform/recordset.h"
-#include "server/frame/bfo_vno.h"
 #include "server/frame/parameter_bags.h"
-#include "server/frame/server_error.h"
+#include "server/frame/unused_number.h"
 
 using orvex::Variant;
 
-namespace {
-
-const char* const kNumberRule = "文档编号";
-const char* const kNumberFailed = "获取[文档编号]流水号出错!";
-// A rule whose next thousand numbers are all taken is broken, not busy: stop instead of
-// drawing it empty.
-constexpr int kMostDraws = 1000;
-
-}  // namespace
-
 int Tbfo_sm_document::Insert(const Variant& G, const Variant& InsertParamstr, std::int32_t& rstno,
                              std::string& rststr, Variant& rstrs) {
-    orvex::server::TEntityDataObject& dpo = DataObject();
-    std::string number;
-    for (int draw = 0; number.empty(); ++draw) {
-        if (draw == kMostDraws) throw orvex::server::BusinessError(kNumberFailed);
-        std::string drawn, message;
-        std::int32_t drawNo = 0;
-        Variant rule;
-        int drawnOk = 0;
-        try {
-            drawnOk = BFO_Vno::NewVno(G, kNumberRule, drawn, drawNo, message, rule);
-        } catch (const std::exception&) {
-            drawnOk = 0;
-        }
-        if (drawnOk != 1) throw orvex::server::BusinessError(kNumberFailed);
-        dpo.Clear();
-        dpo.Set("fno", Variant(drawn));
-        dpo.QueryMatchBy();
-        if (dpo.GetRecordset()->recordCount() == 0) number = drawn;
-    }
+    const std::string number = orvex::server::drawUnusedNumber(G, "文档编号", DataObject(), "fno");
     TOvParameters bag(orvex::server::loadBag(InsertParamstr));
     bag.SetParam("fno", Variant(number));
     return TEntityBusinessObject::Insert(G, bag.GetData(), rstno, rststr, rstrs);

@@ -54,8 +54,8 @@ TEST_P(ComBoundary, ActivatesByClassIdentifierAndByProgIdWithEveryInterface) {
     EXPECT_THROW(CreateRemote("Tessaly.NoSuchClass", host()), ComError);
 }
 
-// Every reference-data interface answers through the object: a list of its table (no
-// "功能尚未提供"), and the file service a list of the server's report templates.
+// Every reference-data, numbering and event interface answers through the object: a list of its
+// table (no "功能尚未提供"), and the file service a list of the server's report templates.
 TEST_P(ComBoundary, TheReferenceDataInterfacesAnswerThroughTheObject) {
     const auto listed = [&](auto object, const char* name) {
         ASSERT_TRUE(object) << name;
@@ -75,6 +75,14 @@ TEST_P(ComBoundary, TheReferenceDataInterfacesAnswerThroughTheObject) {
     listed(create<Ism_sysctrl_desc>(), "Ism_sysctrl_desc");
     listed(create<Ism_parameter>(), "Ism_parameter");
     listed(create<Ism_document>(), "Ism_document");
+    listed(create<Ism_events>(), "Ism_events");
+    listed(create<Ism_events_publish>(), "Ism_events_publish");
+    listed(create<Ism_events_notify>(), "Ism_events_notify");
+    listed(create<Ism_vpd_list>(), "Ism_vpd_list");
+    listed(create<Ism_voucher_def>(), "Ism_voucher_def");
+    listed(create<Ism_voucher_ref>(), "Ism_voucher_ref");
+    listed(create<Ism_segment>(), "Ism_segment");
+    listed(create<Ism_segment_desc>(), "Ism_segment_desc");
 
     ComPtr<Ism_file> file = create<Ism_file>();
     std::int32_t rstno = 0, result = -1;
@@ -84,6 +92,38 @@ TEST_P(ComBoundary, TheReferenceDataInterfacesAnswerThroughTheObject) {
     EXPECT_EQ(result, 1) << rststr;
     ASSERT_TRUE(rstrs.isRecordset());
     EXPECT_EQ(rstrs.recordset()->fields().at(0).name, "FileName");
+}
+
+// One operator sends a notice through the object, the recipient's own session polls it.
+TEST_P(ComBoundary, ANoticeSentByOneOperatorReachesTheRecipientsPoll) {
+    ComEnvironment& environment = ComEnvironment::instance();
+    const std::string code = GetParam() == Where::InProcess ? "rcpt_in" : "rcpt_remote";
+    environment.execute("insert into sm_seqno(orderno,name,prefixstr,seqno,seqtype) select 9,'事件提醒序号','N',0,'系统流水号' "
+                        "where not exists (select 1 from sm_seqno where name='事件提醒序号')");
+    environment.execute("insert into sm_opr(code,name,oprtype) values('" + code + "','" + code + "','普通')");
+    TOvParameters recipient;
+    recipient.SetData(G());
+    std::int32_t rid = 0;
+    {
+        ado::Connection connection(environment.connectionString());
+        connection.open();
+        rid = connection.queryRaw("select rid from sm_opr where code='" + code + "'")->value(std::size_t{0}).toInt32();
+        recipient.SetParam("Session", Variant(server::createSession(connection, rid, 3600)));
+    }
+    ComPtr<Ism_events_notify> notices = create<Ism_events_notify>();
+    std::int32_t rstno = 0, result = -1;
+    std::string rststr;
+    Variant rstrs;
+    ASSERT_EQ(notices->SendMsg(G(), bag({{"oprcount", Variant("1")}, {"oprid0", Variant(rid)}, {"subject", Variant("盘点")}}),
+                               rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(result, 1) << rststr;
+    ASSERT_EQ(notices->GetNewMsg(recipient.GetData(), bag({{"maxrid", Variant("0")}}), rstno, rststr, rstrs, result), S_OK);
+    ASSERT_EQ(result, 1) << rststr;
+    ASSERT_TRUE(rstrs.isRecordset());
+    ASSERT_EQ(rstrs.recordset()->recordCount(), 1u);
+    EXPECT_EQ(rstrs.recordset()->value("subject").toText(), "盘点");
+    EXPECT_EQ(rstrs.recordset()->value("sendoprname").toText(), "admin");
+    EXPECT_EQ(rstrs.recordset()->value("status").toText(), "未处理");
 }
 
 TEST_P(ComBoundary, SlotAndDispatchCallsReachTheSameTransactionFunctions) {
@@ -145,10 +185,11 @@ TEST_P(ComBoundary, FailuresAnswerOkWithResultZeroAndTheMessage) {
     EXPECT_NE(rststr.find("未更新到记录"), std::string::npos) << rststr;
     EXPECT_EQ(rstno, 77);
 
-    // A method whose table is not served yet.
-    ASSERT_EQ(events->QueryMatchBy(G(), bag({{"name", Variant("x")}}), rstno, rststr, rstrs, result), S_OK);
+    // A business failure of a write: the locate message, rstno untouched.
+    ASSERT_EQ(events->Delete(G(), 424242, rstno, rststr, rstrs, result), S_OK);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(rststr, "功能尚未提供");
+    EXPECT_EQ(rststr, "在按主键进行[事件(sm_events)]的记录删除前的记录查询时，查询记录不存在，可能被别人删除!");
+    EXPECT_EQ(rstno, 77);
 
     // A failure before the guarded steps: no connection string in the bag.
     ASSERT_EQ(sql->Query(bag({{"Product", Variant("Orvex")}}), "select 1", rstno, rststr, rstrs, result), S_OK);

@@ -1,0 +1,336 @@
+// What the numbering, voucher and event interfaces add to the standard family, through their
+// transaction functions on both databases: numbers drawn for notices and voucher types, operators
+// located before anything is written, sending and polling notices, the number preview, the voucher
+// number queries, and the operator delete meeting these tables.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/formats.h"
+#include "server/numbering/blo_sm_events_notify.h"
+#include "server/numbering/blo_sm_events_publish.h"
+#include "server/numbering/blo_sm_seqno_getvno.h"
+#include "server/numbering/blo_sm_voucher_def.h"
+#include "server/numbering/blo_sm_voucher_ref.h"
+#include "server/numbering/blo_sm_vpd_list.h"
+#include "server/operators/blo_sm_opr.h"
+#include "tests/server/call_outcome.h"
+#include "tests/server/numbering/numbering_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+const std::string kNoOperator = "按照主键进行[人员(sm_opr)]的记录定位时，未定位到记录，可能记录已被别人删除!";
+
+class NumberingOperations : public NumberingDatabaseTest {
+protected:
+    void TearDown() override {
+        orvex::clock::setFixedTime(std::nullopt);
+        NumberingDatabaseTest::TearDown();
+    }
+    std::int32_t operatorRid(const std::string& code) {
+        signIn(code, "普通");
+        return select("select rid from sm_opr where code='" + code + "'")->value(std::size_t{0}).toInt32();
+    }
+    Outcome notice(const Variant& global, std::initializer_list<std::pair<const char*, Variant>> values) {
+        return callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_insert(global, bag(values), no, str, rs); });
+    }
+    long long dictionaryValues() { return count("sm_datadic_desc"); }
+};
+
+TEST_P(NumberingOperations, ANoticeIsNumberedFromItsRuleSkippingTakenNumbers) {
+    const Variant me(adminRid());
+    Outcome first = notice(G(), {{"seqno", "mine"}, {"opr", me}, {"sendoprid", me}});
+    ASSERT_EQ(first.result, 1) << first.rststr;
+    EXPECT_EQ(first.text("seqno"), "N00000000001");  // the caller's seqno is never used
+    // A number that some notice already carries is skipped (and stays used).
+    run("update sm_events_notify set seqno='N00000000002' where seqno='N00000000001'");
+    run("update sm_seqno set seqno=1 where name='事件提醒序号'");
+    Outcome second = notice(G(), {{"opr", me}, {"sendoprid", me}});
+    ASSERT_EQ(second.result, 1) << second.rststr;
+    EXPECT_EQ(second.text("seqno"), "N00000000003");
+    EXPECT_EQ(select("select seqno from sm_seqno where name='事件提醒序号'")->value(std::size_t{0}).toInt32(), 3);
+
+    run("delete from sm_seqno where name='事件提醒序号'");
+    Outcome ruleless = notice(G(), {{"opr", me}, {"sendoprid", me}});
+    EXPECT_EQ(ruleless.result, 0);
+    EXPECT_EQ(ruleless.rststr, "获取[事件提醒序号]流水号出错!");
+    EXPECT_EQ(count("sm_events_notify"), 2);
+}
+
+// An unknown operator is refused before the transaction: nothing stored, nothing recorded.
+TEST_P(NumberingOperations, OperatorsAreLocatedBeforeAnythingIsWritten) {
+    const Variant me(adminRid()), nobody(std::int32_t{999999});
+    struct Case {
+        const char* behaviour;
+        BagCall call;
+        const char* table;
+        std::vector<std::pair<const char*, Variant>> values;
+    };
+    const std::vector<Case> cases{
+        {"a subscription of an unknown operator", &blo_sm_events_publish_insert, "sm_events_publish", {{"name", "日结"}, {"opr", nobody}}},
+        {"a subscription without an operator", &blo_sm_events_publish_insert, "sm_events_publish", {{"name", "日结"}}},
+        {"a notice to an unknown recipient", &blo_sm_events_notify_insert, "sm_events_notify",
+         {{"opr", nobody}, {"sendoprid", me}, {"sorttype", "提醒"}, {"status", "未处理"}}},
+        {"a notice from an unknown sender", &blo_sm_events_notify_insert, "sm_events_notify",
+         {{"opr", me}, {"sendoprid", nobody}, {"sorttype", "提醒"}}},
+        {"a voucher confirmed by an unknown operator", &blo_sm_vpd_list_insert, "sm_vpd_list",
+         {{"vocno", "CG1"}, {"org", "华东公司"}, {"makopr", nobody}}},
+        {"a voucher without its confirming operator", &blo_sm_vpd_list_insert, "sm_vpd_list", {{"vocno", "CG1"}, {"org", "华东公司"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TOvParameters values;
+        for (const auto& [name, value] : c.values) values.SetParam(name, value);
+        const long long recorded = dictionaryValues();
+        Outcome refused = callServer([&](auto& no, auto& str, auto& rs) { return c.call(G(), values.GetData(), no, str, rs); });
+        EXPECT_EQ(refused.result, 0);
+        EXPECT_EQ(refused.rststr, kNoOperator);
+        EXPECT_EQ(count(c.table), 0);
+        EXPECT_EQ(dictionaryValues(), recorded);
+    }
+    // The rule was not drawn either: the notice's number is taken only once the operators exist.
+    EXPECT_EQ(select("select seqno from sm_seqno where name='事件提醒序号'")->value(std::size_t{0}).toInt32(), 0);
+    // With real operators the category, the status and the counterparty are recorded.
+    ASSERT_EQ(notice(G(), {{"opr", me}, {"sendoprid", me}, {"sorttype", "提醒"}, {"status", "未处理"}}).result, 1);
+    EXPECT_EQ(select("select count(*) from sm_datadic_desc where (datadictype='事件分类类型' and name='提醒') or "
+                     "(datadictype='事件处理标志' and name='未处理')")->value(std::size_t{0}).toInt32(), 2);
+}
+
+TEST_P(NumberingOperations, SendMsgSendsOneNoticePerRecipientInOneTransaction) {
+    orvex::clock::setFixedTime(orvex::formats::encodeDateTime({2026, 3, 5}, {14, 7, 9, 0}));
+    const std::int32_t li = operatorRid("li"), wang = operatorRid("wang"), zhao = operatorRid("zhao");
+    const Variant fromLi = globalFor("li", "普通");
+    const auto send = [&](std::vector<std::pair<const char*, Variant>> values) {
+        TOvParameters parameters;
+        for (const auto& [name, value] : values) parameters.SetParam(name, value);
+        return callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_sendmsg(fromLi, parameters.GetData(), no, str, rs); });
+    };
+    Outcome sent = send({{"oprcount", "3"}, {"oprid0", Variant(wang)}, {"oprid1", Variant(zhao)}, {"oprid2", Variant(adminRid())},
+                         {"sendoprid", Variant(adminRid())}, {"sendoprname", "冒名"}, {"subject", "盘点"},
+                         {"content", "明天盘点"}, {"sorttype", "提醒"}});
+    ASSERT_EQ(sent.result, 1) << sent.rststr;
+    EXPECT_EQ(sent.text("opr"), std::to_string(adminRid()));  // the last notice
+    auto rows = select("select opr,seqno,sendoprid,sendoprname,hdate,htime,subject,content,sorttype,execpro,parameter,"
+                       "excutetype,status from sm_events_notify order by opr");
+    ASSERT_EQ(rows->recordCount(), 3u);
+    std::set<std::string> numbers;
+    for (std::size_t row = 0; row < 3; ++row) {
+        const auto cell = [&](const char* field) { return rows->cell(row, rows->fieldIndex(field)).toText(); };
+        numbers.insert(cell("seqno"));
+        EXPECT_EQ(cell("sendoprid"), std::to_string(li));  // the session's operator, whatever the bag says
+        EXPECT_EQ(cell("sendoprname"), "li");
+        EXPECT_EQ(cell("hdate"), "2026-03-05");
+        EXPECT_EQ(cell("htime"), "14:07:09");
+        EXPECT_EQ(cell("subject"), "盘点");
+        EXPECT_EQ(cell("content"), "明天盘点");
+        EXPECT_EQ(cell("sorttype"), "提醒");
+        EXPECT_EQ(cell("execpro"), "");
+        EXPECT_EQ(cell("parameter"), "");
+        EXPECT_EQ(cell("excutetype"), "手工执行");
+        EXPECT_EQ(cell("status"), "未处理");
+    }
+    EXPECT_EQ(numbers.size(), 3u);
+
+    struct Case {
+        const char* behaviour;
+        std::vector<std::pair<const char*, Variant>> values;
+        int result;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"an unknown recipient writes nothing", {{"oprcount", "2"}, {"oprid0", Variant(wang)}, {"oprid1", Variant(std::int32_t{999999})}}, 0, kNoOperator},
+        {"a missing recipient key writes nothing", {{"oprcount", "3"}, {"oprid0", Variant(wang)}, {"oprid1", Variant(zhao)}}, 0,
+         "在记录[新增]时[事件提醒(sm_events_notify)]的[人员]字段不能为空，必须进行赋值!"},
+        {"no recipients", {{"oprcount", "0"}}, 1, ""},
+        {"no oprcount", {{"subject", "x"}}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Outcome outcome = send(c.values);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.rststr, c.message);
+        EXPECT_EQ(count("sm_events_notify"), 3);
+    }
+}
+
+TEST_P(NumberingOperations, GetNewMsgAnswersOnlyTheSessionOperatorsNewerNotices) {
+    const std::int32_t li = operatorRid("li"), wang = operatorRid("wang");
+    const Variant me(adminRid());
+    for (std::int32_t to : {li, wang, li}) ASSERT_EQ(notice(G(), {{"opr", Variant(to)}, {"sendoprid", me}}).result, 1);
+    // li's global bag claims to be wang: the session decides.
+    TOvParameters liBag;
+    liBag.SetData(globalFor("li", "普通"));
+    liBag.SetParam("opr", Variant(wang));
+    const auto poll = [&](std::initializer_list<std::pair<const char*, Variant>> values) {
+        return callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_GetNewMsg(liBag.GetData(), bag(values), no, str, rs); });
+    };
+    Outcome all = poll({{"maxrid", "0"}});
+    ASSERT_EQ(all.result, 1) << all.rststr;
+    ASSERT_EQ(all.rowCount(), 2u);
+    EXPECT_EQ(all.column("opr"), (std::vector<std::string>{std::to_string(li), std::to_string(li)}));
+    const std::string newest = std::max(all.text("rid", 0), all.text("rid", 1), [](auto& a, auto& b) { return std::stoi(a) < std::stoi(b); });
+    EXPECT_EQ(poll({{"maxrid", Variant(newest)}}).rowCount(), 0u);
+    ASSERT_EQ(notice(G(), {{"opr", Variant(li)}, {"sendoprid", me}}).result, 1);
+    Outcome later = poll({{"maxrid", Variant(newest)}});
+    ASSERT_EQ(later.rowCount(), 1u);
+    EXPECT_GT(std::stoi(later.text("rid")), std::stoi(newest));
+    EXPECT_EQ(later.rows()->fieldCount(), 15u);
+    EXPECT_EQ(poll({}).rowCount(), 0u);  // without maxrid nothing matches
+}
+
+TEST_P(NumberingOperations, GetVnoPreviewsTheNextNumberAndNeverFails) {
+    run("update sm_seqno set seqno=41 where name='S'");
+    struct Case {
+        const char* behaviour;
+        std::string rule;
+        std::string number;
+    };
+    const std::vector<Case> cases{
+        {"prefix S, counter 41", "S", "S00000000042"},
+        {"no such rule", "没有的规则", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        std::string number = "stale";
+        Outcome outcome = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_seqno_getvno(G(), c.rule, number, no, str, rs); });
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_EQ(outcome.rststr, "");
+        EXPECT_EQ(number, c.number);
+    }
+    EXPECT_EQ(select("select seqno from sm_seqno where name='S'")->value(std::size_t{0}).toInt32(), 41);
+    // A database failure (here: a connection string that is not the server's) is swallowed too.
+    TOvParameters elsewhere;
+    elsewhere.SetData(G());
+    elsewhere.SetParam("DBconnStr", Variant("Provider=SQLite;Data Source=/nonexistent/other.db"));
+    std::string number = "stale";
+    Outcome failed = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_seqno_getvno(elsewhere.GetData(), "S", number, no, str, rs); });
+    EXPECT_EQ(failed.result, 1);
+    EXPECT_EQ(failed.rststr, "");
+    EXPECT_EQ(number, "");
+}
+
+TEST_P(NumberingOperations, AVoucherTypeIsNamedFromRuleSWhateverTheBagSays) {
+    run("update sm_seqno set seqno=41 where name='S'");
+    run("insert into sm_voucher_def(orderno,name,code) values(1,'S00000000042','占用')");
+    Outcome made = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_sm_voucher_def_insert(G(), bag({{"name", "采购单"}, {"code", "CG"}, {"trxtype", "入库"}}), no, str, rs);
+    });
+    ASSERT_EQ(made.result, 1) << made.rststr;
+    EXPECT_EQ(made.text("name"), "S00000000043");
+    EXPECT_EQ(made.text("code"), "S00000000043");
+    EXPECT_EQ(made.text("trxtype"), "入库");
+    run("delete from sm_seqno where name='S'");
+    Outcome ruleless = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_voucher_def_insert(G(), bag({}), no, str, rs); });
+    EXPECT_EQ(ruleless.result, 0);
+    EXPECT_EQ(ruleless.rststr, "获取[S]流水号出错!");
+    EXPECT_EQ(count("sm_voucher_def"), 2);
+}
+
+TEST_P(NumberingOperations, VoucherNumberQueriesFilterByEachGivenKey) {
+    const std::string me = std::to_string(adminRid());
+    run("insert into sm_vpd_list(orderno,vocno,vocname,trxdate,org,dept,person,vocflag,makopr) values"
+        "(1,'A0042','采购入库单','2026-01-10','华东','采购部','张三','蓝字'," + me + "),"
+        "(2,'B0042','采购入库单','2026-02-10','华北','采购部','李四','红字'," + me + "),"
+        "(3,'C0043','销售出库单','2026-03-10','华东','销售部','张三','蓝字'," + me + "),"
+        "(4,'D0044','','2026-04-10','','','','蓝字'," + me + ")");
+    run("insert into sm_voucher_ref(orderno,name,refname,refmode) values(1,'付款单','采购入库单','全部'),"
+        "(2,'收款单','销售出库单','部分'),(3,'退货单','采购入库单','部分')");
+    struct Case {
+        const char* behaviour;
+        BagCall call;
+        std::vector<std::pair<const char*, Variant>> values;
+        std::vector<std::string> vocnos;
+    };
+    const std::vector<Case> cases{
+        {"no filter: every blue voucher", &blo_sm_vpd_list_queryvocno, {}, {"A0042", "C0043", "D0044"}},
+        {"number ends with", &blo_sm_vpd_list_queryvocno, {{"vocno", "0042"}}, {"A0042"}},
+        {"empty number matches every number", &blo_sm_vpd_list_queryvocno, {{"vocno", ""}}, {"A0042", "C0043", "D0044"}},
+        {"type and date from", &blo_sm_vpd_list_queryvocno, {{"vocname", "采购入库单"}, {"begdate", "2026-01-01"}}, {"A0042"}},
+        {"only the last day", &blo_sm_vpd_list_queryvocno, {{"enddate", "2026-03-10"}}, {"A0042", "C0043"}},
+        {"empty type filters for ''", &blo_sm_vpd_list_queryvocno, {{"vocname", ""}}, {"D0044"}},
+        {"counterparty, department, handler", &blo_sm_vpd_list_queryvocno,
+         {{"org", "华东"}, {"dept", "销售部"}, {"person", "张三"}}, {"C0043"}},
+        {"the whole join, every kind", &blo_sm_vpd_list_queryrefvocno, {}, {"A0042", "A0042", "B0042", "B0042", "C0043"}},
+        {"what one type may refer to", &blo_sm_vpd_list_queryrefvocno, {{"name", "付款单"}}, {"A0042", "B0042"}},
+        {"referred type and number", &blo_sm_vpd_list_queryrefvocno, {{"refname", "销售出库单"}, {"vocno", "43"}}, {"C0043"}},
+        {"empty name filters for ''", &blo_sm_vpd_list_queryrefvocno, {{"name", ""}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TOvParameters values;
+        for (const auto& [name, value] : c.values) values.SetParam(name, value);
+        Outcome outcome = callServer([&](auto& no, auto& str, auto& rs) { return c.call(G(), values.GetData(), no, str, rs); });
+        ASSERT_EQ(outcome.result, 1) << outcome.rststr;
+        EXPECT_EQ(outcome.column("vocno"), c.vocnos);
+    }
+    Outcome referred = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_sm_vpd_list_queryrefvocno(G(), bag({{"name", "收款单"}}), no, str, rs);
+    });
+    ASSERT_EQ(referred.rowCount(), 1u);
+    EXPECT_EQ(referred.text("refmode"), "部分");
+    EXPECT_EQ(referred.rows()->fieldCount(), 9u);
+}
+
+TEST_P(NumberingOperations, TheOperatorDeleteMeetsSubscriptionsNoticesAndVouchers) {
+    const Variant me(adminRid());
+    struct Case {
+        const char* behaviour;
+        std::string naming;  // a row naming the operator @id
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"a subscription", "insert into sm_events_publish(orderno,name,opr) values(0,'日结',@id)",
+         "[事件订阅(sm_events_publish)]的[opr]字段已经使用了您要删除的记录的值,删除[事件订阅(sm_events_publish)]的相关记录后再删除!"},
+        {"a sent notice", "insert into sm_events_notify(orderno,seqno,opr,sendoprid) values(0,'X1',@admin,@id)",
+         "[事件提醒(sm_events_notify)]的[sendoprid]字段已经使用了您要删除的记录的值,删除[事件提醒(sm_events_notify)]的相关记录后再删除!"},
+        {"a confirmed voucher", "insert into sm_vpd_list(orderno,vocno,makopr) values(0,'V1',@id)",
+         "[确认单据明细表(sm_vpd_list)]的[makopr]字段已经使用了您要删除的记录的值,删除[确认单据明细表(sm_vpd_list)]的相关记录后再删除!"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const std::int32_t id = operatorRid("opr" + std::to_string(++n));
+        std::string sql = c.naming;
+        sql.replace(sql.find("@id"), 3, std::to_string(id));
+        if (auto at = sql.find("@admin"); at != std::string::npos) sql.replace(at, 6, std::to_string(adminRid()));
+        run(sql);
+        Outcome refused = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_opr_delete(G(), id, no, str, rs); });
+        EXPECT_EQ(refused.result, 0);
+        EXPECT_EQ(refused.rststr, c.refusal);
+    }
+    // Notices received go with their recipient.
+    const std::int32_t gone = operatorRid("gone");
+    ASSERT_EQ(notice(G(), {{"opr", Variant(gone)}, {"sendoprid", me}}).result, 1);
+    ASSERT_EQ(notice(G(), {{"opr", Variant(gone)}, {"sendoprid", me}}).result, 1);
+    Outcome deleted = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_opr_delete(G(), gone, no, str, rs); });
+    EXPECT_EQ(deleted.result, 1) << deleted.rststr;
+    EXPECT_EQ(select("select count(*) from sm_events_notify where opr=" + std::to_string(gone))->value(std::size_t{0}).toInt32(), 0);
+}
+
+// Concurrent inserts each draw their own number (PostgreSQL: SQLite has one writer anyway).
+TEST_P(NumberingOperations, ConcurrentNoticeInsertsGetDifferentNumbers) {
+    if (!onPostgres()) GTEST_SKIP() << "one writer on SQLite";
+    const Variant me(adminRid());
+    const Variant global = G();
+    std::vector<Outcome> outcomes(32);
+    std::vector<std::thread> threads;
+    for (auto& outcome : outcomes)
+        threads.emplace_back([&] { outcome = notice(global, {{"opr", me}, {"sendoprid", me}}); });
+    for (auto& thread : threads) thread.join();
+    std::set<std::string> numbers;
+    for (const auto& outcome : outcomes) {
+        ASSERT_EQ(outcome.result, 1) << outcome.rststr;
+        numbers.insert(outcome.text("seqno"));
+    }
+    EXPECT_EQ(numbers.size(), 32u);
+    EXPECT_EQ(count("sm_events_notify"), 32);
+}
+
+INSTANTIATE_ON_BOTH_DATABASES(NumberingOperations);
+
+}  // namespace
