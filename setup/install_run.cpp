@@ -1,0 +1,424 @@
+#include "setup/install_run.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include "platform/codepage.h"
+#include "platform/registry.h"
+#include "platform/ui_service.h"
+
+namespace orvex::setup {
+namespace fs = std::filesystem;
+using namespace orvex::ui;
+
+namespace {
+const char* const kCaption = "澄岳软件";
+constexpr int kMaxCommandLine = 512;
+
+QString childText(const QDomElement& e, const char* name) { return e.firstChildElement(name).text(); }
+bool hasChild(const QDomElement& e, const char* name) { return !e.firstChildElement(name).isNull(); }
+std::string s(const QString& q) { return q.toStdString(); }
+
+QString xmlEscaped(QString v) {
+    return v.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
+}
+
+// The declaration the record and the script keep, whatever the writer would put there.
+const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\" ?>\n";
+
+bool writeGb2312(const QString& path, const QString& text) {
+    std::string bytes;
+    try {
+        bytes = codepage::utf8ToGbk(text.toStdString());
+    } catch (const std::exception&) {
+        return false;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return f.commit();
+}
+
+QString timeText(const fs::path& p) {
+    std::error_code ec;
+    auto t = fs::last_write_time(p, ec);
+    if (ec) return {};
+    auto sys = std::chrono::file_clock::to_sys(t);
+    auto secs = std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+    return QDateTime::fromSecsSinceEpoch(secs).toLocalTime().toString("yyyy/MM/dd,hh:mm:ss");
+}
+}  // namespace
+
+QString nativePath(const QString& scriptPath) {
+    QString p = scriptPath;
+    return p.replace('\\', '/');
+}
+
+bool readGb2312File(const QString& path, QString& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    try {
+        text = QString::fromStdString(codepage::gbkToUtf8(std::string_view(bytes.constData(), bytes.size())));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+QString operatingSystemName() {
+    QFile f("/etc/os-release");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.startsWith("PRETTY_NAME=")) {
+            QString v = line.mid(12).trimmed();
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) v = v.mid(1, v.size() - 2);
+            return v;
+        }
+    }
+    return {};
+}
+
+SetupEnvironment defaultSetupEnvironment(const QString& programFolder) {
+    SetupEnvironment env;
+    env.programFolder = programFolder.endsWith('/') ? programFolder : programFolder + "/";
+    env.startMenuFolder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    env.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    env.osName = operatingSystemName();
+    env.programsBase = ::geteuid() == 0 ? QStringLiteral("/opt") : QDir::homePath() + "/.local/opt";
+    return env;
+}
+
+bool readPackageInfo(const QString& scriptPath, PackageInfo& info, QString& message) {
+    QString text;
+    QDomDocument doc;
+    if (!readGb2312File(scriptPath, text) || !doc.setContent(text)) {
+        message = "包的配置文件有错";
+        return false;
+    }
+    const QDomElement root = doc.documentElement();
+    if (!hasChild(root, "ProductCHName")) { message = "安装包中缺少产品的中文名称描述"; return false; }
+    if (!hasChild(root, "ProductVersion")) {
+        message = "安装包配置文件有错,缺少版本(ProductVersion)描述";
+        return false;
+    }
+    if (!hasChild(root, "ProductEnName")) { message = "安装包中缺少产品的英文名称描述"; return false; }
+    info.chName = childText(root, "ProductCHName");
+    info.version = childText(root, "ProductVersion");
+    info.enName = childText(root, "ProductEnName");
+    info.hasSingle = hasChild(root, "Single");
+    info.hasNet = hasChild(root, "Net");
+    return true;
+}
+
+InstallRun::InstallRun(SetupEnvironment env, PackageInfo info, ui::UiService& ui)
+    : env_(std::move(env)), info_(std::move(info)), ui_(ui) {}
+
+void InstallRun::status(const QString& text) {
+    if (status_) status_(text);
+}
+
+void InstallRun::fail(const QString& text) { ui_.messageBox("错误", s(text), MB_OK | MB_ICONERROR); }
+
+QString InstallRun::ExpandMacros(const QString& text) const {
+    const std::pair<const char*, QString> macros[] = {
+        {"[$InstallPath]", choice_.targetFolder},
+        {"[$ProductEnName]", info_.enName},
+        {"[$ProductCHName]", info_.chName},
+        {"[$StartDir]", env_.startMenuFolder + "/" + info_.chName},
+        {"[$DeskTopDir]", env_.desktopFolder},
+        {"[$SystemDir]", env_.systemFolder},
+        {"[$VersionType]", choice_.edition},
+        {"[$CurVersion]", info_.version},
+        {"[$Http]", kMakerHttp},
+        {"[$Email]", kMakerEmail},
+        {"[$CopyRight]", kMakerCopyRight},
+        {"[$Company]", kMakerCompany},
+    };
+    QString out = text;
+    for (const auto& [macro, value] : macros) out.replace(macro, xmlEscaped(value), Qt::CaseSensitive);
+    return out;
+}
+
+bool InstallRun::LoadScript(QDomDocument& script) {
+    const QString source = env_.programFolder + "Install.txt";
+    QString text;
+    if (!readGb2312File(source, text)) {
+        fail("读文件" + source + "出错");
+        return false;
+    }
+    const QString expanded = ExpandMacros(text);
+    const QString copy = choice_.targetFolder + "Install.txt";
+    if (!writeGb2312(copy, expanded) || !script.setContent(expanded)) {
+        fail("安装包配置文件有错");
+        return false;
+    }
+    return true;
+}
+
+bool InstallRun::StartUninstallRecord() {
+    // Written through the DOM so that a name with "&" or "<" stays a well-formed record.
+    QDomDocument doc;
+    QDomElement root = doc.createElement("RootNode");
+    doc.appendChild(root);
+    QDomElement en = doc.createElement("ProductEnName");
+    en.appendChild(doc.createTextNode(info_.enName));
+    root.appendChild(en);
+    QDomElement ch = doc.createElement("ProductCHName");
+    ch.appendChild(doc.createTextNode(info_.chName));
+    root.appendChild(ch);
+    if (!saveRecord(doc)) {
+        ui_.messageBox(kCaption, "无法生成卸载配置文件", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool InstallRun::saveRecord(const QDomDocument& record) {
+    QString body;
+    QTextStream out(&body);
+    record.documentElement().save(out, 2);
+    out.flush();
+    return writeGb2312(choice_.targetFolder + "Uninstall.txt", kDeclaration + body);
+}
+
+bool InstallRun::run(const InstallChoice& choice) {
+    choice_ = choice;
+    if (!choice_.targetFolder.endsWith('/')) choice_.targetFolder += '/';
+    QDir().mkpath(choice_.targetFolder);
+    QDomDocument script;
+    bool ok = LoadScript(script) && StartUninstallRecord();
+    if (ok && !choice_.edition.isEmpty()) {
+        const QDomElement edition = script.documentElement().firstChildElement(choice_.edition);
+        const QString part = choice_.edition == "Net" && !choice_.server ? "DeskTop" : "Console";
+        ok = InstallSection(part, edition);
+    }
+    if (progress_) progress_(0, 100);
+    QFile::remove(choice_.targetFolder + "Install.txt");
+    status(QString());
+    if (ok) status(kThanksText);
+    return ok;
+}
+
+bool InstallRun::InstallSection(const QString& part, const QDomElement& edition) {
+    QDomDocument record;
+    QString text;
+    if (!readGb2312File(choice_.targetFolder + "Uninstall.txt", text) || !record.setContent(text)) {
+        fail("卸载配置文件有错");
+        return false;
+    }
+    QDir().mkdir(choice_.targetFolder + part);
+    status("正在检查安装包" + part);
+    const QDomElement section = edition.firstChildElement(part);
+    bool ok = true;
+    if (!section.isNull()) {
+        ok = CheckOS(section.firstChildElement("OSSetting"), part) &&
+             CopyDirs(section.firstChildElement("Dirs"), record);
+        if (ok && hasChild(section, "ShortCuts")) MakeShortCuts(section.firstChildElement("ShortCuts"), record);
+        if (ok && hasChild(section, "Register")) ok = WriteRegistry(section.firstChildElement("Register"), record);
+    }
+    if (!saveRecord(record)) {
+        ui_.messageBox(kCaption, "无法生成卸载配置文件", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return ok;
+}
+
+bool InstallRun::CheckOS(const QDomElement& osSetting, const QString&) {
+    const QString name = env_.osName.toLower().trimmed();
+    for (QDomElement e = osSetting.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.text().toLower() == name) return true;
+    ui_.messageBox("警告", s("不能在" + name + "下安装此软件"), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+static QDomElement ensureChild(QDomDocument& record, const char* name) {
+    QDomElement root = record.documentElement();
+    QDomElement e = root.firstChildElement(name);
+    if (e.isNull()) e = root.appendChild(record.createElement(name)).toElement();
+    return e;
+}
+
+static QDomElement addTextElement(QDomDocument& record, QDomElement parent, const char* name, const QString& text) {
+    QDomElement e = record.createElement(name);
+    if (!text.isEmpty()) e.appendChild(record.createTextNode(text));
+    parent.appendChild(e);
+    return e;
+}
+
+bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
+    QDomElement files = ensureChild(record, "UninstallFiles");
+    QDomElement operate = ensureChild(record, "UninstallOperate");
+    int count = 0;
+    for (QDomElement e = dirs.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) ++count;
+    int number = 0;
+    for (QDomElement entry = dirs.firstChildElement(); !entry.isNull(); entry = entry.nextSiblingElement()) {
+        ++number;
+        for (const char* need : {"SourceFileDir", "TargetFileDir"})
+            if (!hasChild(entry, need)) {
+                fail(entry.tagName() + "下" + QString::number(number) + "行" + need + "有错");
+                return false;
+            }
+        const QString source = env_.programFolder + nativePath(childText(entry, "SourceFileDir"));
+        if (!QFileInfo(source).isDir()) {
+            ui_.messageBox(kCaption, s("安装包中" + source + "丢失!请重新获取正确的完整的" + info_.chName + "安装包"),
+                           MB_OK | MB_ICONERROR);
+            return false;
+        }
+        QString target = nativePath(childText(entry, "TargetFileDir"));
+        if (!target.endsWith('/')) target += '/';
+        const QString type = childText(entry, "UninstallType");
+        QDomElement dir = addTextElement(record, files, "Dir", {});
+        const bool created = !QFileInfo(target).isDir();
+        if (created) QDir().mkpath(target);
+        addTextElement(record, dir, "DirPath", created ? target : QString());
+        QDomElement filePath = addTextElement(record, dir, "FilePath", {});
+        const auto names = QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& name : names) {
+            status("正在拷贝" + name);
+            addTextElement(record, filePath, "FileName", target + name).setAttribute("UninstallType", type);
+            bool ignored = false;
+            if (!copyOneFile(source + name, target + name, name, ignored)) return false;
+            if (!ignored) {
+                std::error_code ec;
+                fs::permissions(fs::path(s(target + name)), fs::perms::owner_write, fs::perm_options::add, ec);
+            }
+            for (QDomElement c = entry.firstChildElement("InstallCommand").firstChildElement(); !c.isNull();
+                 c = c.nextSiblingElement()) {
+                if (c.text().trimmed().isEmpty()) continue;
+                status("正在安装" + name + "......");
+                if (!runCommand(c.text(), name)) return false;
+            }
+            for (QDomElement c = entry.firstChildElement("UninstallCommand").firstChildElement(); !c.isNull();
+                 c = c.nextSiblingElement())
+                if (!c.text().trimmed().isEmpty())
+                    addTextElement(record, operate, "Operate", QString(c.text()).replace("[$File]", name));
+        }
+        if (progress_) progress_(number, count);
+    }
+    return true;
+}
+
+// Copies through a temporary file renamed over the target, so a running program keeps its old
+// file and never sees a half-written one; the source's time goes with the copy.
+static bool replaceFile(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".setup-tmp");
+    fs::remove(temp, ec);
+    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) return false;
+    fs::permissions(temp, fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::last_write_time(temp, fs::last_write_time(source, ec), ec);
+    fs::rename(temp, target, ec);
+    if (ec) fs::remove(temp, ec);
+    return !ec;
+}
+
+bool InstallRun::copyOneFile(const QString& sourceText, const QString& targetText, const QString& name, bool& ignored) {
+    const fs::path source(s(sourceText)), target(s(targetText));
+    std::error_code ec;
+    const bool exists = fs::exists(target, ec);
+    if (exists && timeText(source) == timeText(target)) return true;
+    while (!replaceFile(source, target)) {
+        if (!exists) {
+            const int answer = ui_.messageBox("错误", s("拷贝文件" + name + "失败"), MB_ABORTRETRYIGNORE | MB_ICONWARNING);
+            if (answer == IDABORT) return false;
+            if (answer == IDIGNORE) { ignored = true; return true; }
+        } else if (ui_.messageBox("警告",
+                                  s(name + "已经存在,但是正在被使用,为了保证正确安装,请关闭对他的使用或者请重新启动电脑后在安装！"),
+                                  MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InstallRun::runCommand(const QString& command, const QString& file) {
+    const QString commandLine = QString(command).replace("[$File]", file);
+    if (commandLine.size() > kMaxCommandLine) {
+        fail("命令行超过" + QString::number(kMaxCommandLine) + "个字符: " + commandLine.left(60) + "...");
+        return false;
+    }
+    // No shell, and the file name put in after splitting: a name with blanks or shell characters
+    // stays one argument of this command and can run nothing else.
+    QStringList args = QProcess::splitCommand(command);
+    if (args.isEmpty()) return true;
+    for (QString& arg : args) arg.replace("[$File]", file);
+    QProcess process;
+    process.setWorkingDirectory(env_.programFolder);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    const QString program = args.takeFirst();
+    process.start(program, args);
+    if (!process.waitForStarted(-1)) {
+        fail("执行任务出错");
+        return false;
+    }
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        fail("执行任务出错: " + commandLine + " (" + QString::number(process.exitCode()) + ")");
+        return false;
+    }
+    return true;
+}
+
+void InstallRun::MakeShortCuts(const QDomElement& shortCuts, QDomDocument& record) {
+    QDomElement files = ensureChild(record, "UninstallFiles");
+    for (QDomElement entry = shortCuts.firstChildElement(); !entry.isNull(); entry = entry.nextSiblingElement()) {
+        QDomElement dir = addTextElement(record, files, "Dir", {});
+        QDomElement filePath = addTextElement(record, dir, "FilePath", {});
+        if (!hasChild(entry, "Locate") || !hasChild(entry, "Target")) continue;
+        const QString locate = nativePath(childText(entry, "Locate"));
+        QString target = nativePath(childText(entry, "Target"));
+        // A Windows link becomes an XDG desktop entry of the same name.
+        if (target.endsWith(".lnk", Qt::CaseInsensitive)) target = target.left(target.size() - 4) + ".desktop";
+        const QString folder = QFileInfo(target).path();
+        QDir().mkpath(folder);
+        dir.insertBefore(addTextElement(record, dir, "DirPath", folder), filePath);
+        if (!QFileInfo::exists(locate)) continue;
+        const QString descr = childText(entry, "Descr");
+        const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=\"%3\"\nPath=%4\n")
+                                 .arg(QFileInfo(target).completeBaseName(), descr, locate, folder);
+        QSaveFile f(target);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(text.toUtf8());
+            if (f.commit()) QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
+        }
+        addTextElement(record, filePath, "FileName", target).setAttribute("UninstallType", childText(entry, "UninstallType"));
+    }
+}
+
+bool InstallRun::WriteRegistry(const QDomElement& reg, QDomDocument& record) {
+    Registry registry(RegistryRoot::CurrentUser);
+    try {
+        // A reinstall keeps what the script does not write (the database settings, the stored
+        // password): only the values the script lists are replaced below.
+        status("正在将信息写入注册表.....");
+        for (QDomElement entry = reg.firstChildElement(); !entry.isNull(); entry = entry.nextSiblingElement()) {
+            if (!hasChild(entry, "RootKey") || !hasChild(entry, "SubKey")) continue;
+            const QString rootKey = childText(entry, "RootKey");
+            registry.openKey(s(rootKey), true);
+            for (QDomElement v = entry.firstChildElement("SubKey").firstChildElement(); !v.isNull(); v = v.nextSiblingElement())
+                if (hasChild(v, "Name")) registry.writeString(s(childText(v, "Name")), s(childText(v, "Value")));
+            addTextElement(record, ensureChild(record, "UnRegister"), "RootKey", rootKey);
+            registry.closeKey();
+        }
+    } catch (const std::exception& e) {
+        fail(QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvex::setup

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+
+namespace orvex::ui {
+class UiService;
+}
+
+// One installation run: the package's Install.txt (GB2312) with its macros expanded, one part of
+// one edition carried out (OSSetting, Dirs, ShortCuts, Register) and recorded in the target
+// folder's Uninstall.txt (GB2312 XML). Messages go through the UI service, status texts through a
+// callback, so the wizard page and the unattended run share every step. One thread.
+namespace orvex::setup {
+
+// Where the run takes its machine-dependent values; defaultSetupEnvironment() fills them for Linux.
+struct SetupEnvironment {
+    QString programFolder;  // the package folder (setup's own folder), ends with "/"
+    QString startMenuFolder;  // XDG applications folder, no trailing "/"
+    QString desktopFolder;  // XDG desktop folder
+    QString systemFolder = QStringLiteral("/usr/lib/");
+    QString osName;  // PRETTY_NAME of /etc/os-release
+    QString programsBase;  // ~/.local/opt for a user, /opt as root
+};
+SetupEnvironment defaultSetupEnvironment(const QString& programFolder);
+QString operatingSystemName();  // PRETTY_NAME of /etc/os-release; "" when unreadable
+
+// The maker's constants behind [$Http], [$Email], [$CopyRight] and [$Company].
+inline constexpr const char* kMakerHttp = "http://www.orvex.example";
+inline constexpr const char* kMakerEmail = "support@orvex.example";
+inline constexpr const char* kMakerCopyRight = "Copyright (C) Orvex Information Technology";
+inline constexpr const char* kMakerCompany = "泓岭市澄岳信息技术有限公司";
+
+inline constexpr const char* kThanksText = "感谢您选择泓岭市澄岳信息技术有限公司的产品, 更多产品请登陆公司网站";
+inline constexpr const char* kProductKeyBase = "Software\\Orvex Information Technology\\";
+
+// The package's product texts and editions (top level, no macro expansion).
+struct PackageInfo {
+    QString enName, chName, version;
+    bool hasSingle = false, hasNet = false;
+};
+// Reads a GB2312 Install.txt; false with the message of the first fault.
+bool readPackageInfo(const QString& scriptPath, PackageInfo& info, QString& message);
+// GB2312 bytes of a file as text; false when unreadable or not GBK.
+bool readGb2312File(const QString& path, QString& text);
+// "\" to "/": the script writes folders as the system always has.
+QString nativePath(const QString& scriptPath);
+
+struct InstallChoice {
+    QString edition;  // "Single" or "Net"; "" installs nothing
+    bool server = false;  // Net: Console (服务端) when true, DeskTop (客户端) when false
+    QString targetFolder;  // ends with "/"
+    bool reinstall = false;  // the product key existed when setup started
+};
+
+class InstallRun {
+public:
+    InstallRun(SetupEnvironment env, PackageInfo info, ui::UiService& ui);
+    InstallRun(const InstallRun&) = delete;
+    InstallRun& operator=(const InstallRun&) = delete;
+
+    void onStatus(std::function<void(const QString&)> status) { status_ = std::move(status); }
+    void onProgress(std::function<void(int value, int maximum)> progress) { progress_ = std::move(progress); }
+
+    // The whole run after PrepareRun: true when it ended with the thanks text.
+    bool run(const InstallChoice& choice);
+
+    // The script text with the twelve macros replaced, values XML-escaped.
+    QString ExpandMacros(const QString& text) const;
+
+private:
+    bool LoadScript(QDomDocument& script);
+    bool StartUninstallRecord();
+    bool InstallSection(const QString& part, const QDomElement& edition);
+    bool CheckOS(const QDomElement& osSetting, const QString& part);
+    bool CopyDirs(const QDomElement& dirs, QDomDocument& record);
+    bool copyOneFile(const QString& source, const QString& target, const QString& name, bool& ignored);
+    void MakeShortCuts(const QDomElement& shortCuts, QDomDocument& record);
+    bool WriteRegistry(const QDomElement& reg, QDomDocument& record);
+    bool runCommand(const QString& command, const QString& file);
+    bool saveRecord(const QDomDocument& record);
+    void status(const QString& text);
+    void fail(const QString& text);  // an error box ("错误")
+
+    SetupEnvironment env_;
+    PackageInfo info_;
+    ui::UiService& ui_;
+    InstallChoice choice_;
+    std::function<void(const QString&)> status_;
+    std::function<void(int, int)> progress_;
+};
+
+}  // namespace orvex::setup

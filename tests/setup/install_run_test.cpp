@@ -1,0 +1,240 @@
+#include "setup/install_run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/codepage.h"
+#include "platform/registry.h"
+#include "platform/ui_service.h"
+
+namespace orvex::setup {
+namespace {
+namespace fs = std::filesystem;
+
+void writeFile(const QString& path, const std::string& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+std::string readFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A package with a single-user edition whose Console part copies Files\ (three files), runs one
+// install command per file, records two uninstall commands, makes a shortcut and writes two keys.
+std::string script(const std::string& osName, const std::string& dirsExtra = {},
+                   const std::string& command = "/usr/bin/touch \"[$InstallPath]ran-[$File]\"") {
+    return R"(<?xml version="1.0" encoding="GB2312" ?>
+<Package>
+<ProductEnName>Orvex</ProductEnName><ProductCHName>澄岳档案</ProductCHName><ProductVersion>2.1</ProductVersion>
+<Single><Console>
+<OSSetting><A>)" + osName + R"(</A></OSSetting>
+<Dirs><Files>
+ <SourceFileDir>Files\</SourceFileDir><TargetFileDir>[$InstallPath]Console\Lib\</TargetFileDir>
+ <UninstallType>File</UninstallType>
+ <InstallCommand><C>)" + command + R"(</C></InstallCommand>
+ <UninstallCommand><C>orvex-regsvr -u [$File]</C><D>rm [$File]</D></UninstallCommand>
+</Files>)" + dirsExtra + R"(</Dirs>
+<ShortCuts><S><Locate>[$InstallPath]Console\Lib\a.bin</Locate><Target>[$DeskTopDir]\档案.lnk</Target><Descr>[$ProductCHName]</Descr><UninstallType>Link</UninstallType></S></ShortCuts>
+<Register>
+ <K><RootKey>Software\Orvex Information Technology\[$ProductEnName]</RootKey><SubKey><V><Name>InstallPath</Name><Value>[$InstallPath]</Value></V><V><Name>Lower</Name><Value>[$installpath]</Value></V></SubKey></K>
+ <K><RootKey>Software\Orvex Information Technology\[$ProductEnName]\Console</RootKey><SubKey><V><Name>Version</Name><Value>[$CurVersion] [$VersionType]</Value></V></SubKey></K>
+</Register>
+</Console></Single>
+</Package>
+)";
+}
+
+class InstallRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+        package = dir.path() + "/package/";
+        target = dir.path() + "/target/";
+        env.programFolder = package;
+        env.startMenuFolder = dir.path() + "/menu";
+        env.desktopFolder = dir.path() + "/desktop";
+        env.osName = "Debian GNU/Linux 12 (bookworm)";
+        writeFile(package + "Files/a.bin", "alpha");
+        writeFile(package + "Files/b.bin", "beta");
+        writeFile(package + "Files/c d.bin", "gamma");
+        writeFile(package + "Files/sub/skipped.bin", "x");
+        writePackage(script("debian gnu/linux 12 (bookworm)"));
+    }
+    void writePackage(const std::string& utf8) { writeFile(package + "Install.txt", codepage::utf8ToGbk(utf8)); }
+    bool install(const QString& into) {
+        PackageInfo info;
+        QString message;
+        EXPECT_TRUE(readPackageInfo(package + "Install.txt", info, message)) << message.toStdString();
+        InstallRun run(env, info, ui);
+        run.onStatus([this](const QString& s) { statuses << s; });
+        return run.run(InstallChoice{"Single", false, into, false});
+    }
+    QDomDocument record(const QString& into) {
+        QString text;
+        EXPECT_TRUE(readGb2312File(into + "Uninstall.txt", text));
+        QDomDocument doc;
+        EXPECT_TRUE(doc.setContent(text));
+        return doc;
+    }
+    std::vector<std::string> messages() {
+        std::vector<std::string> out;
+        for (const auto& s : ui.shown()) out.push_back(s.text);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString package, target;
+    SetupEnvironment env;
+    ui::RecordingUiService ui;
+    QStringList statuses;
+};
+
+TEST_F(InstallRunTest, InstallsFilesRunsCommandsRecordsAndWritesSettings) {
+    fs::last_write_time(fs::path((package + "Files/a.bin").toStdString()),
+                        fs::file_time_type::clock::now() - std::chrono::hours(48));
+    ASSERT_TRUE(install(target)) << (messages().empty() ? "" : messages().front());
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(statuses.last().toStdString(), kThanksText);
+    EXPECT_TRUE(statuses.contains("正在检查安装包Console"));
+    EXPECT_TRUE(statuses.contains("正在拷贝c d.bin"));
+    EXPECT_TRUE(statuses.contains("正在安装c d.bin......"));
+    EXPECT_TRUE(statuses.contains("正在将信息写入注册表....."));
+    for (const char* name : {"a.bin", "b.bin", "c d.bin"}) {
+        EXPECT_TRUE(QFile::exists(target + "Console/Lib/" + name)) << name;
+        EXPECT_TRUE(QFile::exists(target + "ran-" + name)) << "install command for " << name;
+        EXPECT_EQ(fs::last_write_time((package + "Files/" + name).toStdString()),
+                  fs::last_write_time((target + "Console/Lib/" + name).toStdString()));
+    }
+    EXPECT_FALSE(QFile::exists(target + "Console/sub")) << "sub-folders are not copied";
+    EXPECT_FALSE(QFile::exists(target + "Install.txt")) << "the expanded copy lives only during the run";
+
+    // The record: GB2312 on disk, decoded here by iconv itself.
+    const std::string raw = readFile(target + "Uninstall.txt");
+    EXPECT_EQ(raw.rfind("<?xml version=\"1.0\" encoding=\"GB2312\" ?>", 0), 0u);
+    QProcess iconv;
+    iconv.start("iconv", {"-f", "GBK", "-t", "UTF-8", target + "Uninstall.txt"});
+    ASSERT_TRUE(iconv.waitForFinished());
+    EXPECT_EQ(iconv.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(iconv.readAllStandardOutput()).contains("<ProductCHName>澄岳档案</ProductCHName>"));
+    const QDomDocument doc = record(target);
+    const QDomElement files = doc.documentElement().firstChildElement("UninstallFiles");
+    const QDomElement firstDir = files.firstChildElement("Dir");
+    EXPECT_EQ(firstDir.firstChildElement("DirPath").text(), target + "Console/Lib/") << "created by setup";
+    EXPECT_EQ(firstDir.firstChildElement("FilePath").elementsByTagName("FileName").size(), 3);
+    EXPECT_EQ(firstDir.firstChildElement("FilePath").firstChildElement("FileName").attribute("UninstallType"), "File");
+    EXPECT_EQ(doc.elementsByTagName("Operate").size(), 6);
+    EXPECT_EQ(doc.elementsByTagName("Operate").at(1).toElement().text(), "rm a.bin");
+    EXPECT_EQ(doc.documentElement().firstChildElement("UnRegister").elementsByTagName("RootKey").size(), 2);
+
+    // The shortcut: a desktop entry where the script says .lnk.
+    const QString link = env.desktopFolder + "/档案.desktop";
+    ASSERT_TRUE(QFile::exists(link));
+    EXPECT_NE(readFile(link).find("Exec=\"" + (target + "Console/Lib/a.bin").toStdString() + "\""), std::string::npos);
+
+    Registry reg(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(reg.openKey("Software\\Orvex Information Technology\\Orvex", false));
+    EXPECT_EQ(reg.readString("InstallPath"), target.toStdString());
+    EXPECT_EQ(reg.readString("Lower"), "[$installpath]") << "macros keep their exact case";
+    ASSERT_TRUE(reg.openKey("Software\\Orvex Information Technology\\Orvex\\Console", false));
+    EXPECT_EQ(reg.readString("Version"), "2.1 Single");
+
+    // A second run copies nothing: a target with the source's time keeps its own contents.
+    const auto time = fs::last_write_time((target + "Console/Lib/b.bin").toStdString());
+    writeFile(target + "Console/Lib/b.bin", "changed");
+    fs::last_write_time((target + "Console/Lib/b.bin").toStdString(), time);
+    ASSERT_TRUE(install(target));
+    EXPECT_EQ(readFile(target + "Console/Lib/b.bin"), "changed");
+    EXPECT_TRUE(record(target).documentElement().firstChildElement("UninstallFiles")
+                    .firstChildElement("Dir").firstChildElement("DirPath").text().isEmpty())
+        << "an existing folder is recorded empty";
+}
+
+TEST_F(InstallRunTest, RefusesAnotherOperatingSystemAfterCreatingThePartFolder) {
+    env.osName = "  Windows 98 ";
+    EXPECT_FALSE(install(target));
+    EXPECT_EQ(messages(), std::vector<std::string>{"不能在windows 98下安装此软件"});
+    EXPECT_TRUE(QFileInfo(target + "Console").isDir());
+    EXPECT_FALSE(QFile::exists(target + "Console/Lib/a.bin"));
+    EXPECT_FALSE(statuses.contains(kThanksText));
+    EXPECT_TRUE(QFile::exists(target + "Uninstall.txt")) << "saved also after a failed part";
+}
+
+TEST_F(InstallRunTest, TargetFolderWithMarkupCharactersInstallsAndRecords) {
+    const QString odd = dir.path() + "/R&D <x>/";
+    ASSERT_TRUE(install(odd)) << (messages().empty() ? "" : messages().front());
+    EXPECT_TRUE(QFile::exists(odd + "Console/Lib/a.bin"));
+    EXPECT_EQ(record(odd).elementsByTagName("FileName").at(0).toElement().text(), odd + "Console/Lib/a.bin");
+}
+
+TEST_F(InstallRunTest, FailuresStopTheRunWithTheirMessage) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string message;
+    };
+    const std::string os = "debian gnu/linux 12 (bookworm)";
+    const Case cases[] = {
+        {"missing source folder",
+         script(os, "<Gone><SourceFileDir>Gone\\</SourceFileDir><TargetFileDir>[$InstallPath]x\\</TargetFileDir></Gone>"),
+         "安装包中" + package.toStdString() + "Gone/丢失!请重新获取正确的完整的澄岳档案安装包"},
+        {"entry without a target", script(os, "<Two><SourceFileDir>Files\\</SourceFileDir></Two>"),
+         "Two下2行TargetFileDir有错"},
+        {"failing install command", script(os, {}, "/bin/false [$File]"), "执行任务出错: /bin/false a.bin (1)"},
+        {"command that cannot start", script(os, {}, "/no/such/program [$File]"), "执行任务出错"},
+        {"command over 512 characters", script(os, {}, "/bin/true " + std::string(510, 'x')), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        statuses.clear();
+        writePackage(c.script);
+        EXPECT_FALSE(install(target));
+        ASSERT_FALSE(messages().empty());
+        if (c.message.empty()) EXPECT_EQ(messages().front().rfind("命令行超过512个字符", 0), 0u);
+        else EXPECT_EQ(messages().front(), c.message);
+        EXPECT_FALSE(statuses.contains(kThanksText));
+    }
+}
+
+TEST(PackageInfoTest, EditionsAndMissingTexts) {
+    QTemporaryDir dir;
+    struct Case {
+        std::string body;
+        bool ok, single, net;
+        const char* message;
+    };
+    const std::string names = "<ProductEnName>Orvex</ProductEnName><ProductCHName>档案</ProductCHName>";
+    const Case cases[] = {
+        {names + "<ProductVersion>1</ProductVersion><Net/>", true, false, true, ""},
+        {names + "<ProductVersion>1</ProductVersion><Single/><Net/>", true, true, true, ""},
+        {names, false, false, false, "安装包配置文件有错,缺少版本(ProductVersion)描述"},
+        {"<ProductVersion>1</ProductVersion>", false, false, false, "安装包中缺少产品的中文名称描述"},
+        {"<ProductCHName>档案</ProductCHName><ProductVersion>1</ProductVersion>", false, false, false,
+         "安装包中缺少产品的英文名称描述"},
+        {"<unclosed>", false, false, false, "包的配置文件有错"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        writeFile(dir.path() + "/Install.txt",
+                  codepage::utf8ToGbk("<?xml version=\"1.0\" encoding=\"GB2312\" ?><P>" + c.body + "</P>"));
+        PackageInfo info;
+        QString message;
+        EXPECT_EQ(readPackageInfo(dir.path() + "/Install.txt", info, message), c.ok);
+        EXPECT_EQ(message.toStdString(), c.message);
+        EXPECT_EQ(info.hasSingle, c.single);
+        EXPECT_EQ(info.hasNet, c.net);
+    }
+}
+
+}  // namespace
+}  // namespace orvex::setup
