@@ -1,0 +1,189 @@
+#include "setup/frm_setup.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "platform/registry.h"
+#include "platform/ui_service.h"
+
+using namespace orvex::ui;
+
+Tfrm_SetUp::Tfrm_SetUp(orvex::setup::SetupEnvironment env, QString pageFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      env_(std::move(env)), pageFolder_(std::move(pageFolder)), pages_(new QStackedWidget(this)) {
+    setWindowTitle("Orvex_Install");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages_);
+    pages_->addWidget(makeWelcome());
+    pages_->addWidget(makeAgreement());
+    pages_->addWidget(makeUseInfo());
+    pages_->addWidget(makeBeginSetup());
+    resize(560, 400);
+}
+
+bool Tfrm_SetUp::ReadPackage() {
+    QString message;
+    if (!orvex::setup::readPackageInfo(pageFolder_ + "Install.txt", info_, message)) {
+        uiService()->messageBox("", message.toStdString(), MB_OK);
+        return false;
+    }
+    setWindowTitle(info_.chName + "安装程序");
+    orvex::Registry reg(orvex::RegistryRoot::CurrentUser);
+    if (reg.keyExists(orvex::setup::kProductKeyBase + info_.enName.toStdString())) {
+        reinstall_ = true;
+        if (uiService()->messageBox("澄岳软件", "安装程序发现系统中已经安装了本产品,重新安装会覆盖以前的安装.是否继续?",
+                                    MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            return false;
+    }
+    single_->setVisible(info_.hasSingle);
+    net_->setVisible(info_.hasNet);
+    if (info_.hasSingle) single_->click();
+    useinfoNext_->setEnabled(info_.hasSingle || info_.hasNet);
+    return true;
+}
+
+int Tfrm_SetUp::currentPage() const { return pages_->currentIndex(); }
+
+void Tfrm_SetUp::showPage(int index) {
+    reloadTexts(index);
+    if (index == 3) {
+        targetFolder_ = env_.programsBase + "/" + info_.chName + "/";
+        path_->setText(targetFolder_);
+    }
+    pages_->setCurrentIndex(index);
+}
+
+void Tfrm_SetUp::reloadTexts(int index) {
+    auto load = [this](QPlainTextEdit* memo, const char* name) {
+        QFile f(pageFolder_ + QString::fromUtf8(name));
+        QString text;
+        if (f.exists() && orvex::setup::readGb2312File(f.fileName(), text)) memo->setPlainText(text);
+    };
+    if (index == 0) { load(title_, "标题.txt"); load(welcome_, "欢迎.txt"); }
+    if (index == 1) load(agreement_, "协议.txt");
+    if (index == 2) load(useinfo_, "说明.txt");
+}
+
+void Tfrm_SetUp::confirmExit() {
+    if (uiService()->messageBox("澄岳软件",
+                                "现在安装尚未完成。如果你现在退出,这个系统将不会被安装,你可以选择其他时间再次运行安装程序以完成安装过程。退出安装吗?",
+                                MB_OKCANCEL | MB_ICONWARNING) == IDOK)
+        close();
+}
+
+QWidget* Tfrm_SetUp::buttons(QWidget* page, bool back, bool next, QPushButton** nextButton) {
+    auto* row = new QWidget(page);
+    auto* layout = new QHBoxLayout(row);
+    layout->addStretch();
+    const int index = pages_->count();
+    if (back) connect(new QPushButton("<上一步", row), &QPushButton::clicked, this, [this, index] { showPage(index - 1); });
+    if (next) {
+        auto* b = new QPushButton("下一步>", row);
+        connect(b, &QPushButton::clicked, this, [this, index] { showPage(index + 1); });
+        if (nextButton) *nextButton = b;
+    }
+    connect(new QPushButton("退出", row), &QPushButton::clicked, this, [this] { confirmExit(); });
+    for (auto* b : row->findChildren<QPushButton*>()) layout->addWidget(b);
+    return row;
+}
+
+QWidget* Tfrm_SetUp::makeWelcome() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    title_ = new QPlainTextEdit("欢迎使用安装程序", page);
+    welcome_ = new QPlainTextEdit("本程序将把产品安装到您的计算机上。", page);
+    for (auto* m : {title_, welcome_}) { m->setReadOnly(true); layout->addWidget(m); }
+    title_->setMaximumHeight(60);
+    layout->addWidget(buttons(page, false, true, nullptr));
+    return page;
+}
+
+QWidget* Tfrm_SetUp::makeAgreement() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* group = new QGroupBox("安装协议", page);
+    auto* g = new QVBoxLayout(group);
+    agreement_ = new QPlainTextEdit(group);
+    agreement_->setReadOnly(true);
+    g->addWidget(agreement_);
+    auto* agree = new QRadioButton("同意", group);
+    auto* disagree = new QRadioButton("不同意", group);
+    disagree->setChecked(true);
+    g->addWidget(agree);
+    g->addWidget(disagree);
+    layout->addWidget(group);
+    layout->addWidget(buttons(page, true, true, &agreementNext_));
+    agreementNext_->setEnabled(false);
+    connect(agree, &QRadioButton::toggled, agreementNext_, &QPushButton::setEnabled);
+    return page;
+}
+
+QWidget* Tfrm_SetUp::makeUseInfo() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* notes = new QGroupBox("安装注意事项", page);
+    auto* n = new QVBoxLayout(notes);
+    useinfo_ = new QPlainTextEdit(notes);
+    useinfo_->setReadOnly(true);
+    n->addWidget(useinfo_);
+    layout->addWidget(notes);
+    auto* options = new QGroupBox("安装选项", page);
+    auto* o = new QHBoxLayout(options);
+    single_ = new QRadioButton("单机版", options);
+    net_ = new QRadioButton("网络版", options);
+    o->addWidget(single_);
+    o->addWidget(net_);
+    partGroup_ = new QGroupBox(page);
+    auto* p = new QHBoxLayout(partGroup_);
+    client_ = new QRadioButton("客户端", partGroup_);
+    server_ = new QRadioButton("服务端", partGroup_);
+    client_->setChecked(true);
+    p->addWidget(client_);
+    p->addWidget(server_);
+    connect(single_, &QRadioButton::clicked, this, [this] { edition_ = "Single"; partGroup_->setEnabled(false); });
+    connect(net_, &QRadioButton::clicked, this, [this] { edition_ = "Net"; partGroup_->setEnabled(true); });
+    layout->addWidget(options);
+    layout->addWidget(partGroup_);
+    layout->addWidget(buttons(page, true, true, &useinfoNext_));
+    return page;
+}
+
+QWidget* Tfrm_SetUp::makeBeginSetup() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* group = new QGroupBox("安装", page);
+    auto* g = new QVBoxLayout(group);
+    for (const char* line : {"安装程序将此程序安装到此文件夹", "如果想安装到其他文件夹，请用浏览，并选择指定的文件夹",
+                             "如果要退出软件安装，则请选择退出"})
+        g->addWidget(new QLabel(line, group));
+    layout->addWidget(group);
+    auto* folder = new QGroupBox("安装目录", page);
+    auto* f = new QHBoxLayout(folder);
+    path_ = new QLabel(folder);
+    f->addWidget(path_, 1);
+    f->addWidget(new QPushButton("浏览..", folder));
+    layout->addWidget(folder);
+    layout->addWidget(new QLabel(page));
+    auto* bar = new QProgressBar(page);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    layout->addWidget(bar);
+    auto* row = buttons(page, true, false, nullptr);
+    auto* finish = new QPushButton("完成", row);
+    finish->setEnabled(false);
+    auto* install = new QPushButton("安装", row);
+    static_cast<QHBoxLayout*>(row->layout())->insertWidget(1, finish);
+    static_cast<QHBoxLayout*>(row->layout())->insertWidget(2, install);
+    layout->addWidget(row);
+    return page;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "setup/install_run.h"
+
+class QButtonGroup;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
+// The setup program's host window: no close box, four pages (welcome, agreement, notes with the
+// edition and part, begin with the target folder) on one stack. ReadPackage checks the package
+// before anything is shown. Main thread only.
+class Tfrm_SetUp : public QWidget {
+public:
+    Tfrm_SetUp(orvex::setup::SetupEnvironment env, QString pageFolder, QWidget* parent = nullptr);
+
+    // Reads the package's Install.txt; false after showing its message (or a declined reinstall).
+    bool ReadPackage();
+    void showPage(int index);  // 0 welcome, 1 agreement, 2 notes, 3 begin
+    int currentPage() const;
+    QString edition() const { return edition_; }
+    QString targetFolder() const { return targetFolder_; }
+
+private:
+    QWidget* makeWelcome();
+    QWidget* makeAgreement();
+    QWidget* makeUseInfo();
+    QWidget* makeBeginSetup();
+    QWidget* buttons(QWidget* page, bool back, bool next, QPushButton** nextButton);
+    void reloadTexts(int index);
+    void confirmExit();
+
+    orvex::setup::SetupEnvironment env_;
+    QString pageFolder_;
+    orvex::setup::PackageInfo info_;
+    bool reinstall_ = false;
+    QString edition_;
+    QString targetFolder_;
+    QStackedWidget* pages_;
+    QPlainTextEdit *title_ = nullptr, *welcome_ = nullptr, *agreement_ = nullptr, *useinfo_ = nullptr;
+    QPushButton* agreementNext_ = nullptr;
+    QPushButton* useinfoNext_ = nullptr;
+    QRadioButton *single_ = nullptr, *net_ = nullptr, *client_ = nullptr, *server_ = nullptr;
+    QWidget* partGroup_ = nullptr;
+    QLabel* path_ = nullptr;
+};
