@@ -16,7 +16,7 @@
 #include "shared/ovparameters.h"
 #include "tests/com/host_process.h"
 
-// One installation for the whole test program: a registry folder of its own with libTessaly.so
+// One installation for the whole test program: a registry folder of its own with libTessaly.so and libQuillan.so
 // registered by orvex-regsvr, the server settings of the product "Orvex" naming an SQLite
 // database with the system's tables, and one orvex-host serving that registry on loopback.
 class ComEnvironment : public ::testing::Environment {
@@ -33,6 +33,8 @@ public:
         setenv("ORVEX_REGISTRY", (folder_ / "registry").c_str(), 1);
         ChildProcess regsvr({ORVEX_REGSVR_PROGRAM, "/s", ORVEX_TESSALY_LIBRARY});
         ASSERT_EQ(regsvr.stop(0), 0) << regsvr.output();
+        ChildProcess quillan({ORVEX_REGSVR_PROGRAM, "/s", ORVEX_QUILLAN_LIBRARY});
+        ASSERT_EQ(quillan.stop(0), 0) << quillan.output();
 
         connectionString_ = "Provider=SQLite;Data Source=" + (folder_ / "orvex.db").string();
         orvex::schema::createDatabase(connectionString_);
