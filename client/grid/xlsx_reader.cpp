@@ -129,11 +129,11 @@ void checkXml(const QString& part, const QXmlStreamReader& xml) {
 QString joinPath(const QString& base, const QString& target) {
     if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
     QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& piece : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (piece == QLatin1String("..")) {
+    for (const QString& step : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("..")) {
             if (!parts.isEmpty()) parts.removeLast();
-        } else if (piece != QLatin1String(".")) {
-            parts.append(piece);
+        } else if (step != QLatin1String(".")) {
+            parts.append(step);
         }
     }
     return parts.join(QLatin1Char('/'));

@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 
 #include "client/reports/designer/new_band_dialog.h"
-#include "client/reports/designer/object_inspector.h"
+#include "client/reports/designer/property_panel.h"
 #include "client/reports/designer/secmtn.h"
 #include "client/reports/ovreport.h"
 #include "client/reports/report_preview.h"

@@ -20,7 +20,7 @@
 #include <QTimer>
 
 #include "client/reports/designer/designer_program.h"
-#include "client/reports/designer/object_inspector.h"
+#include "client/reports/designer/property_panel.h"
 #include "client/reports/designer/report_designer.h"
 #include "client/reports/designer/secmtn.h"
 #include "client/reports/ovreport.h"

@@ -1,4 +1,4 @@
-#include "client/reports/designer/object_inspector.h"
+#include "client/reports/designer/property_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
