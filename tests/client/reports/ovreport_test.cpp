@@ -198,7 +198,9 @@ TEST_F(OvReportTest, BuildGridColumnsCases) {
         load(report, c.source);
         report.BuildGridColumns();
         EXPECT_EQ(report.ColumnCount(), c.columns) << c.what;
-        if (c.columns) EXPECT_EQ(report.Column(0)->DisplayFormat, c.format) << c.what;
+        if (c.columns) {
+            EXPECT_EQ(report.Column(0)->DisplayFormat, c.format) << c.what;
+        }
     }
 }
 
