@@ -84,6 +84,7 @@ public:
 
     int run(Lending operation, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
         const int result = orvex::server::runInTransaction(call_.connect(), rststr, [&] {
+            holdFile();
             if (file_->recordCount() == 0) throw BusinessError(textsOf(operation).fileMissing);
             if (operation == Lending::Out) {
                 if (file_->value("fstate").toText() == kFileLent) throw BusinessError("文件已经被借阅，不能借阅！");
@@ -107,6 +108,18 @@ public:
     }
 
 private:
+    // The lending operations of one file run one after another: its row is held from here to
+    // the end of the transaction and read again, so a lending committed meanwhile is seen and
+    // never left open behind a second one.
+    void holdFile() {
+        call_.connection().execute("update do_interior_catalog set ftimes=ftimes where rid=:H_rid",
+                                   {{"H_rid", Variant(rid_)}});
+        files_.Clear();
+        files_.SetRid(Variant(rid_));
+        files_.QueryByPK();
+        file_ = files_.GetRecordset();
+    }
+
     void recordBorrower(std::int32_t& rstno) {
         orvex::dossier::recordRequestValue(recorder_, global_, request_, "fjperson", "借阅人员", rstno);
     }

@@ -147,6 +147,31 @@ TEST_P(DossierCatalog, GetPropertyStrOfAMissingDossierIsPleaseChoose) {
     }
 }
 
+TEST_P(DossierCatalog, LoadExcelInsertsANewNumberAndWritesTheCarriedColumnsOfAKnownOne) {
+    const std::int32_t known = addDossier("A-01", "旧题名", "文书");
+    run("update do_dossier_catalog set hposition='一号柜' where fnumber='A-01'");
+    Outcome written = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_loadexcel(G(), bag({{"fnumber", "A-01"}, {"name", "新题名"}, {"limter", "永久"}}), no, str, rs);
+    });
+    ASSERT_EQ(written.result, 1) << written.rststr;
+    EXPECT_EQ(written.text("rid"), std::to_string(known));
+    EXPECT_EQ(written.text("name"), "新题名");
+    EXPECT_EQ(written.text("hposition"), "一号柜");  // a column the row does not carry stays
+    EXPECT_EQ(uses("案卷期限", "永久"), "0");
+    Outcome inserted = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_loadexcel(G(), bag({{"fnumber", "B-01"}}), no, str, rs);
+    });
+    ASSERT_EQ(inserted.result, 1) << inserted.rststr;
+    EXPECT_EQ(inserted.text("orderno"), inserted.text("rid"));
+    std::int32_t ord0 = 0, ord1 = 0;
+    Outcome swapped = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_exchgordno(G(), known, std::stoi(inserted.text("rid")), ord0, ord1, no, str, rs);
+    });
+    ASSERT_EQ(swapped.result, 1) << swapped.rststr;
+    EXPECT_EQ(ord0, std::stoi(inserted.text("rid")));
+    EXPECT_EQ(ord1, known);
+}
+
 TEST_P(DossierCatalog, CoaliMovesEveryFileAndLocatesTheReceivingDossierFirst) {
     const std::int32_t source = addDossier("A-01");
     const std::int32_t target = addDossier("B-01");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -288,6 +289,30 @@ TEST_P(InteriorCatalog, TheLendingHistoryFamilyDepartsOnlyWhereItSays) {
     ASSERT_EQ(byPerson.result, 1) << byPerson.rststr;
     EXPECT_EQ(uses("借阅人员", "赵六"), "0");
     EXPECT_EQ(uses("归还状态", "否"), "0");
+}
+
+TEST_P(InteriorCatalog, ConcurrentLendingsOfOneFileLeaveOneOpenLending) {
+    const std::int32_t file = addFile(addDossier("A-01"), "F-1");
+    const Variant global = G();
+    std::vector<Outcome> outcomes(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        threads.emplace_back([&, i] {
+            outcomes[i] = callServer([&](auto& no, auto& str, auto& rs) {
+                return blo_do_interior_catalog_outreg(
+                    global, bag({{"rid", Variant(file)}, {"fjdate", "2005-03-01"}, {"fjperson", Variant("借阅人" + std::to_string(i))}}),
+                    no, str, rs);
+            });
+        });
+    for (std::thread& thread : threads) thread.join();
+    int lent = 0;
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.result == 1) ++lent;
+        else EXPECT_EQ(outcome.rststr, "文件已经被借阅，不能借阅！");
+    }
+    EXPECT_EQ(lent, 1);
+    EXPECT_EQ(count("do_interior_his"), 1);
+    EXPECT_EQ(fileState(file), value("select rid from do_interior_his") + "|已借|1");
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(InteriorCatalog);
