@@ -13,6 +13,7 @@
 #include "client/do/cio_do_interior_inout_his.h"
 #include "platform/com/inproc_servers.h"
 #include "platform/ui_service.h"
+#include "tests/com/host_process.h"
 #include "tests/server/server_fixture.h"
 
 using orvex::Variant;
@@ -63,6 +64,46 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(SQLite, DossierClientCalls, ::testing::Values(TestDatabase::SQLite), testDatabaseName);
+
+// The same client objects on a real orvex-host on loopback, over PostgreSQL.
+class DossierClientsThroughHost : public DossierClientCalls {};
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, DossierClientsThroughHost, ::testing::Values(TestDatabase::PostgreSQL),
+                         testDatabaseName);
+
+TEST_P(DossierClientsThroughHost, ThreeClientObjectsAreThreeServerObjectsAndAFailureIsShownOnce) {
+    HostProcess host;
+    auto dossiers = std::make_unique<Tcio_do_dossier_catalog>(host.address());
+    auto files = std::make_unique<Tcio_do_interior_catalog>(host.address());
+    auto journal = std::make_unique<Tcio_do_interior_inout_his>(host.address());
+    EXPECT_FALSE(quillanObjectsAlive());  // nothing of the server runs in this process
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
+    ASSERT_EQ(dossiers->checkrow(G(), bag({{"fnumber", "H-01"}}), rstno, rststr, rstrs), 1) << rststr;
+    const std::int32_t dossier = std::stoi(field(rstrs, "rid"));
+    ASSERT_EQ(files->Insert(G(), bag({{"fnumber", "HF-1"}, {"dossier", Variant(dossier)}, {"finter", Variant(std::int32_t{0})}}),
+                            rstno, rststr, rstrs),
+              1)
+        << rststr;
+    const std::int32_t file = std::stoi(field(rstrs, "rid"));
+    // Releasing two leaves the third its own object.
+    dossiers.reset();
+    ASSERT_EQ(files->outreg(G(), bag({{"rid", Variant(file)}, {"fjdate", "2005-03-01"}, {"fjperson", "张三"}}), rstno, rststr, rstrs),
+              1)
+        << rststr;
+    EXPECT_EQ(field(rstrs, "fjperson"), "张三");
+    files.reset();
+    ASSERT_EQ(journal->do_interior_inout_his(G(), bag({{"sectionname", "MastSec"}, {"fnumber", "HF-1"}}), rstno, rststr, rstrs), 1)
+        << rststr;
+    EXPECT_EQ(rstrs.recordset()->recordCount(), 1u);
+    EXPECT_TRUE(shown().empty());
+
+    Tcio_do_interior_catalog again(host.address());
+    EXPECT_EQ(again.outreg(G(), bag({{"rid", Variant(file)}, {"fjdate", "2005-03-02"}}), rstno, rststr, rstrs), 0);
+    EXPECT_EQ(rststr, "文件已经被借阅，不能借阅！");
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "文件已经被借阅，不能借阅！");
+}
 
 TEST_P(DossierClientCalls, ThreeClientObjectsHoldThreeServerObjectsThatGoOneByOne) {
     auto dossiers = std::make_unique<Tcio_do_dossier_catalog>("");
