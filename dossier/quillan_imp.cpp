@@ -1,5 +1,10 @@
 #include "dossier/quillan_imp.h"
 
+#include "dossier/blo_do_dossier_catalog.h"
+#include "dossier/blo_do_interior_catalog.h"
+#include "dossier/blo_do_interior_his.h"
+#include "dossier/blo_lending_reports.h"
+
 orvex::com::IUnknown* TCoQuillan::Create(orvex::com::ModuleLifetime& lifetime) { return new TCoQuillan(lifetime); }
 
 void* TCoQuillan::findInterface(const orvex::com::IID& riid) {

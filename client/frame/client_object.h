@@ -49,7 +49,7 @@ std::string connectionFailureText(const std::string& host);
 // another host at the same address, or let the object go after its lease. The call never ran.
 bool objectUnknownToHost(com::HRESULT status);
 
-// What every client object Tcio_<table> is: one CoTessaly object of its own on a host, reached
+// What every client object Tcio_<table> is: one server object of its own on a host, reached
 // through the interface I of its table. Each operation takes the server method's arguments in
 // the same order (the global bag's variant first, the operation's own inputs, its extra outputs,
 // then rstno, rststr, rstrs), empties rststr and rstrs, calls the method and returns its result:
@@ -66,7 +66,9 @@ bool objectUnknownToHost(com::HRESULT status);
 // Belongs to the thread that created it (the client's main thread, since failures are shown);
 // every call blocks until the server answers. Not copyable: it owns its server object, which
 // goes when the client object goes.
-template <class I>
+// Factory: the server's object factory, whose CreateOnServer(host) makes a new object of its
+// class on the host (CoCoTessaly by default; the dossier server's objects use CoCoQuillan).
+template <class I, class Factory = CoCoTessaly>
 class ClientObject {
 public:
     ClientObject(const ClientObject&) = delete;
@@ -133,7 +135,7 @@ private:
     // A new server object on the host, as its interface I.
     static com::ComPtr<I> activate(const std::string& host) {
         try {
-            return queryOrThrow<I>(CoCoTessaly::CreateOnServer(host));
+            return queryOrThrow<I>(Factory::CreateOnServer(host));
         } catch (const com::ComError& error) {
             raiseFailure(error.code(), error.what(), host);
         }

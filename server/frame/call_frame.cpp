@@ -4,6 +4,21 @@
 #include "server/frame/table_registry.h"
 
 namespace orvex::server {
+namespace {
+
+// Whether a bag value names row 0: the number 0 or a text that reads as 0 (the empty text
+// binds 0). A text that is no number is left for the locate to refuse.
+bool namesRowZero(const Variant& value) {
+    if (value.isNull()) return false;
+    if (value.isText() && value.text().find_first_not_of(" \t") == std::string::npos) return true;
+    try {
+        return value.toInt64() == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
 
 CallScope::CallScope(const Variant& GlobalParamstr, Session session) : CallScope(loadBag(GlobalParamstr), session) {}
 
@@ -60,11 +75,14 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
     // Referenced rows must exist before anything is written.
     try {
         for (std::size_t i = 0; i < references.size(); ++i) {
+            const ColumnReference& rule = references[i]->references;
             Variant value = operationBag.GetParam(references[i]->name);
             if (!forInsert && value.isEmpty()) continue;
+            if (write == BagWrite::Insert && !rule.locatedOnInsert) continue;
             // An insert without the column names row 0, which no table has: the referenced
             // table's not-found message tells the caller what is missing.
             if (value.isEmpty()) value = Variant(std::int32_t{0});
+            if (rule.zeroNamesNoRow && namesRowZero(value)) continue;
             TEntityDataObject& dpo = *referenced[i];
             dpo.Clear();
             dpo.SetRid(value);

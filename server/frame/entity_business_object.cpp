@@ -187,7 +187,8 @@ int TEntityBusinessObject::GetPropertyStr(const Variant&, std::int32_t rid, std:
     dpo_->SetRid(Variant(rid));
     dpo_->QueryByPK();
     auto found = dpo_->GetRecordset();
-    propstr = found->recordCount() == 1 ? found->value(settings_.propertyColumn).toText() : "请选择";
+    if (found->recordCount() != 1) propstr = "请选择";
+    else if (!settings_.propertyColumn.empty()) propstr = found->value(settings_.propertyColumn).toText();
     return 1;
 }
 

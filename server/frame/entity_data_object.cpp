@@ -402,18 +402,21 @@ void TEntityDataObject::Search() {
         connector = " and ";
         bound.push_back(query.name);
     }
+    ado::Parameters parameters = parametersFor(bound);
     if (!searchValue_.empty() && !settings_.searchColumns.empty()) {
         std::string terms;
+        if (settings_.searchTextBound) parameters.emplace_back("H_searchvalue", Variant("%" + searchValue_ + "%"));
         for (const SearchColumn& search : settings_.searchColumns) {
             if (!terms.empty()) terms += " or ";
-            const std::string wrapped = literal("%" + searchValue_ + "%");
+            const std::string wrapped = settings_.searchTextBound ? ":H_searchvalue" : literal("%" + searchValue_ + "%");
             terms += search.like                   ? search.name + " like " + wrapped
                      : settings_.searchEqualsWrapped ? search.name + " = " + wrapped
                                                      : search.name + " = " + literal(searchValue_);
         }
         text += connector + " (" + terms + ") ";
     }
-    open(text + " " + orderBy_, bound);
+    sql_ = text + " " + orderBy_;
+    recordset_ = connection_->query(sql_, parameters);
 }
 
 void TEntityDataObject::CheckRef(const std::string& column) {

@@ -30,6 +30,11 @@ struct ColumnReference {
     // Among the referenced table's checks (or cascades), the lower runs first: with several
     // refusing references, the first one's message is the one the caller sees.
     int position = 0;
+    // 0 in the column names no row (a file that is not lent out), so a 0 is never located.
+    bool zeroNamesNoRow = false;
+    // Whether an insert locates the row before it writes; when not, only an update or a load
+    // that carries the column does.
+    bool locatedOnInsert = true;
 };
 
 // One column, declared with designated initializers: {.name = "opr", .caption = "操作员",
@@ -81,8 +86,11 @@ struct TableSettings {
     // The "=" terms of the search group compare with the same "%<text>%" literal as the "like"
     // terms (so they find only a stored value that is that literal), instead of the bare text.
     bool searchEqualsWrapped = false;
+    // The search text is bound as the parameter :H_searchvalue instead of being written into the
+    // statement as a quoted literal.
+    bool searchTextBound = false;
     bool displayOrder = true;  // orderno follows rid on insert and sorts the ordered queries
-    std::string propertyColumn = "name";        // GetPropertyStr
+    std::string propertyColumn = "name";        // GetPropertyStr; empty: the table has none, found rows answer ""
     std::vector<std::string> defaultFilter;     // GetDefault's columns from the bag
     std::vector<DictionaryColumn> dictionaryColumns;
 

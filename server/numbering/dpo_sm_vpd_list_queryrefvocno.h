@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/numbering/template_query.h"
+#include "server/frame/template_query.h"
 
 // The confirmed vouchers of every kind joined with the voucher references whose refname is their
 // type, with the reference's refmode, by the filters vocno (number ends with), name, refname,

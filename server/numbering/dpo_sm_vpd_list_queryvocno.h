@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/numbering/template_query.h"
+#include "server/frame/template_query.h"
 
 // The confirmed vouchers of kind "蓝字" by the filters vocno (number ends with), vocname, begdate
 // and enddate (trxdate range, compared as text), org, dept and person, ordered by number.

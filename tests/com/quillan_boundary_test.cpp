@@ -1,6 +1,6 @@
-// The dossier server's type library and its object, in-process and through orvex-host: every
-// interface at its slots and dispatch identifiers, and each method not served yet answering
-// S_OK with result 0 and "功能尚未提供".
+// The dossier server's type library, its entry points and its object, in-process and through
+// orvex-host: every interface at its slots and dispatch identifiers, each answering a call by slot
+// and by dispatch identifier, and a failure answering S_OK with result 0 and the message.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,8 +8,11 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
+#include "platform/registry.h"
 #include "tests/com/com_environment.h"
+#include "tests/com/server_library_fixture.h"
 #include "tlb/quillan_tlb.h"
+#include "tlb/tessaly_tlb.h"
 
 using namespace orvex;
 using namespace orvex::com;
@@ -103,31 +106,171 @@ TEST_P(QuillanBoundary, ActivatesByClassIdentifierAndProgIdWithEveryInterface) {
     EXPECT_NE(second.get(), third.get());
 }
 
-TEST_P(QuillanBoundary, MethodsNotServedYetAnswerOkWithResultZeroBySlotAndByDispid) {
-    ComPtr<IUnknown> object = CreateRemote(CLASS_CoQuillan, host());
-    ComPtr<Ido_interior_catalog> files;
-    ASSERT_EQ(object.query(files), S_OK);
-    std::int32_t rstno = 77, result = -1;
+// One call of an interface method: by its slot through the C++ interface, or by its dispatch
+// identifier with the arguments in the table's order (rstno, rststr and rstrs last).
+struct Call {
+    std::int32_t result = -1;
+    std::int32_t rstno = 77;
     std::string rststr = "stale";
-    Variant rstrs("stale");
-    ASSERT_EQ(files->outreg(G(), Variant(), rstno, rststr, rstrs, result), S_OK);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(rststr, "功能尚未提供");
-    EXPECT_EQ(rstno, 77);
-    EXPECT_TRUE(rstrs.isEmpty());
+    Variant rstrs = Variant("stale");
+    std::string text(const char* field) const {
+        auto rs = rstrs.recordset();
+        return rs->cell(0, rs->fieldIndex(field)).toText();
+    }
+};
 
+template <class I>
+Call byDispid(const ComPtr<IUnknown>& object, DISPID dispid, std::vector<Variant> inputs) {
+    ComPtr<I> target;
+    EXPECT_EQ(object.query(target), S_OK);
+    const std::size_t tail = inputs.size();
+    inputs.insert(inputs.end(), {Variant(std::int32_t{77}), Variant(), Variant()});
+    Variant answer;
+    Call call;
+    EXPECT_EQ(target->Invoke(dispid, inputs, answer), S_OK);
+    call.result = answer.toInt32();
+    call.rstno = inputs[tail].toInt32();
+    call.rststr = inputs[tail + 1].isEmpty() ? "" : inputs[tail + 1].text();
+    call.rstrs = inputs[tail + 2];
+    return call;
+}
+
+TEST_P(QuillanBoundary, EveryInterfaceAnswersBySlotAndByDispatchIdentifier) {
+    static int round = 0;
+    const std::string number = "QB-" + std::to_string(++round);
+    ComPtr<IUnknown> object = CreateRemote(CLASS_CoQuillan, host());
+
+    // Ido_dossier_catalog: checkrow (slot 8) creates the dossier, checkrow by 302 finds it.
     ComPtr<Ido_dossier_catalog> dossiers;
     ASSERT_EQ(object.query(dossiers), S_OK);
-    std::vector<Variant> args{G(), Variant(), Variant(std::int32_t{0}), Variant(), Variant()};
+    Call created;
+    ASSERT_EQ(dossiers->checkrow(G(), bag({{"fnumber", Variant(number)}, {"name", "边界卷"}}), created.rstno, created.rststr,
+                                 created.rstrs, created.result),
+              S_OK);
+    ASSERT_EQ(created.result, 1) << created.rststr;
+    EXPECT_EQ(created.rstno, 77);
+    const std::int32_t dossier = std::stoi(created.text("rid"));
+    Call found = byDispid<Ido_dossier_catalog>(object, 302, {G(), bag({{"fnumber", Variant(number)}})});
+    ASSERT_EQ(found.result, 1) << found.rststr;
+    EXPECT_EQ(found.text("rid"), std::to_string(dossier));
+
+    // Ido_interior_catalog: Insert (slot 10), GetPropertyStr by 112.
+    ComPtr<Ido_interior_catalog> files;
+    ASSERT_EQ(object.query(files), S_OK);
+    Call file;
+    ASSERT_EQ(files->Insert(G(), bag({{"fnumber", Variant(number)}, {"name", "边界文件"}, {"dossier", Variant(dossier)},
+                                      {"finter", Variant(std::int32_t{0})}}),
+                            file.rstno, file.rststr, file.rstrs, file.result),
+              S_OK);
+    ASSERT_EQ(file.result, 1) << file.rststr;
+    const std::int32_t fileRid = std::stoi(file.text("rid"));
+    ComPtr<Ido_interior_catalog> sameFiles;
+    ASSERT_EQ(object.query(sameFiles), S_OK);
+    std::vector<Variant> propertyArgs{G(), Variant(fileRid), Variant(), Variant(std::int32_t{0}), Variant(), Variant()};
     Variant answer;
-    ASSERT_EQ(dossiers->Invoke(301, args, answer), S_OK);
-    EXPECT_EQ(answer.toInt32(), 0);
-    EXPECT_EQ(args[3].text(), "功能尚未提供");
+    ASSERT_EQ(sameFiles->Invoke(112, propertyArgs, answer), S_OK);
+    EXPECT_EQ(answer.toInt32(), 1);
+    EXPECT_EQ(propertyArgs[2].text(), "边界文件");
+
+    // Ido_interior_his: a failing Locate (slot 15) answers S_OK, 0 and the message; Query (105)
+    // of the same row answers no row.
+    ComPtr<Ido_interior_his> lendings;
+    ASSERT_EQ(object.query(lendings), S_OK);
+    Call missing;
+    ASSERT_EQ(lendings->Locate(G(), 987654, missing.rstno, missing.rststr, missing.rstrs, missing.result), S_OK);
+    EXPECT_EQ(missing.result, 0);
+    EXPECT_EQ(missing.rststr, "按照主键进行[借阅历史(do_interior_his)]的记录定位时，未定位到记录，可能记录已被别人删除!");
+    EXPECT_EQ(missing.rstno, 77);
+    Call none = byDispid<Ido_interior_his>(object, 105, {G(), Variant(std::int32_t{987654})});
+    EXPECT_EQ(none.result, 1) << none.rststr;
+    EXPECT_EQ(none.rstrs.recordset()->recordCount(), 0u);
+
+    // The four reports: the header by slot 7, the rows by 101.
+    ComPtr<Ido_interior_inout_his> journal;
+    ComPtr<Ido_interior_out_sum> outSum;
+    ComPtr<Ido_interior_in_sum> inSum;
+    ComPtr<Ido_interior_overin_sum> overinSum;
+    ASSERT_EQ(object.query(journal), S_OK);
+    ASSERT_EQ(object.query(outSum), S_OK);
+    ASSERT_EQ(object.query(inSum), S_OK);
+    ASSERT_EQ(object.query(overinSum), S_OK);
+    Call heads[4];
+    ASSERT_EQ(journal->do_interior_inout_his(G(), bag({{"sectionname", "MacSec"}}), heads[0].rstno, heads[0].rststr,
+                                             heads[0].rstrs, heads[0].result),
+              S_OK);
+    ASSERT_EQ(outSum->do_interior_out_sum(G(), bag({{"sectionname", "MacSec"}}), heads[1].rstno, heads[1].rststr,
+                                          heads[1].rstrs, heads[1].result),
+              S_OK);
+    ASSERT_EQ(inSum->do_interior_in_sum(G(), bag({{"sectionname", "MacSec"}}), heads[2].rstno, heads[2].rststr,
+                                        heads[2].rstrs, heads[2].result),
+              S_OK);
+    ASSERT_EQ(overinSum->do_interior_overin_sum(G(), bag({{"sectionname", "MacSec"}}), heads[3].rstno, heads[3].rststr,
+                                                heads[3].rstrs, heads[3].result),
+              S_OK);
+    for (const Call& head : heads) {
+        EXPECT_EQ(head.result, 1) << head.rststr;
+        EXPECT_EQ(head.text("LabelProp"), "制表人");
+    }
+    const Variant rowsBag = bag({{"sectionname", "MastSec"}, {"fnumber", Variant(number)}});
+    EXPECT_EQ(byDispid<Ido_interior_inout_his>(object, 101, {G(), rowsBag}).result, 1);
+    EXPECT_EQ(byDispid<Ido_interior_out_sum>(object, 101, {G(), rowsBag}).result, 1);
+    EXPECT_EQ(byDispid<Ido_interior_in_sum>(object, 101, {G(), rowsBag}).result, 1);
+    EXPECT_EQ(byDispid<Ido_interior_overin_sum>(object, 101, {G(), rowsBag}).result, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, QuillanBoundary, ::testing::Values(Where::InProcess, Where::Remote),
                          [](const ::testing::TestParamInfo<Where>& info) {
                              return std::string(info.param == Where::InProcess ? "InProcess" : "Remote");
                          });
+
+// The library's entry points, loaded as a host loads it.
+class QuillanLibrary : public ServerLibraryTest {
+protected:
+    void SetUp() override { load(ORVEX_QUILLAN_LIBRARY); }
+};
+
+TEST_F(QuillanLibrary, ClassFactoryMakesObjectsOfItsClassOnlyAndTheLibraryUnloadsWhenTheyAreGone) {
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(getClassObject_(CLASS_CoTessaly, IClassFactory::iid, &object), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(getClassObject_(CLASS_CoQuillan, IClassFactory::iid, &object), S_OK);
+    auto* factory = static_cast<IClassFactory*>(object);
+    EXPECT_EQ(canUnloadNow_(), S_OK);
+    void* dossiers = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, Ido_dossier_catalog::iid, &dossiers), S_OK);
+    EXPECT_EQ(canUnloadNow_(), S_FALSE);
+    static_cast<IUnknown*>(dossiers)->Release();
+    EXPECT_EQ(canUnloadNow_(), S_OK);
+    factory->LockServer(true);
+    EXPECT_EQ(canUnloadNow_(), S_FALSE);
+    factory->LockServer(false);
+    factory->Release();
+    EXPECT_EQ(canUnloadNow_(), S_OK);
+}
+
+TEST_F(QuillanLibrary, RegistersAndUnregistersItsRecords) {
+    ASSERT_EQ(register_(), S_OK);
+    Registry hkcr(RegistryRoot::ClassesRoot);
+    const std::string clsidKey = "CLSID\\{90D88B2F-3059-47C6-BC0E-B7C26CC8155F}";
+    const std::string path = *inprocServerPath(CLASS_CoQuillan);
+    EXPECT_NE(path.find("libQuillan.so"), std::string::npos);
+    struct Value {
+        std::string key, name, value;
+    };
+    for (const Value& v : std::vector<Value>{
+             {clsidKey, "", "CoClass of CoQuillan"},
+             {clsidKey + "\\InprocServer32", "ThreadingModel", "Apartment"},
+             {clsidKey + "\\ProgID", "", "Quillan.CoQuillan"},
+             {clsidKey + "\\TypeLib", "", "{94F73538-1520-46E5-8D48-B60E517D4049}"},
+             {clsidKey + "\\Version", "", "1.0"},
+             {"Quillan.CoQuillan\\Clsid", "", "{90D88B2F-3059-47C6-BC0E-B7C26CC8155F}"},
+         }) {
+        ASSERT_TRUE(hkcr.openKey(v.key, false)) << v.key;
+        EXPECT_EQ(hkcr.readString(v.name), v.value) << v.key;
+    }
+    ASSERT_EQ(unregister_(), S_OK);
+    EXPECT_FALSE(inprocServerPath(CLASS_CoQuillan));
+    EXPECT_FALSE(clsidFromProgId("Quillan.CoQuillan"));
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/registration.h"
 #include "platform/registry.h"
+#include "tests/com/server_library_fixture.h"
 #include "tests/shared/registry_fixture.h"
 #include "tlb/tessaly_tlb.h"
 
@@ -127,30 +128,9 @@ TEST(TessalyTypeLibrary, DumpListsInterfacesMethodsSlotsAndDispids) {
 }
 
 // The library itself, loaded as a host loads it.
-// The registry folder is this test's own, and the program's is restored afterwards.
-class TessalyLibrary : public TempRegistry {
+class TessalyLibrary : public ServerLibraryTest {
 protected:
-    void SetUp() override {
-        if (const char* previous = std::getenv("ORVEX_REGISTRY")) previous_ = previous;
-        TempRegistry::SetUp();
-        handle_ = dlopen(ORVEX_TESSALY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        getClassObject_ = reinterpret_cast<DllGetClassObjectFunction>(dlsym(handle_, "DllGetClassObject"));
-        canUnloadNow_ = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(handle_, "DllCanUnloadNow"));
-        register_ = reinterpret_cast<DllRegisterServerFunction>(dlsym(handle_, "DllRegisterServer"));
-        unregister_ = reinterpret_cast<DllUnregisterServerFunction>(dlsym(handle_, "DllUnregisterServer"));
-        ASSERT_TRUE(getClassObject_ && canUnloadNow_ && register_ && unregister_);
-    }
-    void TearDown() override {
-        TempRegistry::TearDown();
-        if (!previous_.empty()) setenv("ORVEX_REGISTRY", previous_.c_str(), 1);
-    }
-    std::string previous_;
-    void* handle_ = nullptr;
-    DllGetClassObjectFunction getClassObject_ = nullptr;
-    DllCanUnloadNowFunction canUnloadNow_ = nullptr;
-    DllRegisterServerFunction register_ = nullptr;
-    DllUnregisterServerFunction unregister_ = nullptr;
+    void SetUp() override { load(ORVEX_TESSALY_LIBRARY); }
 };
 
 TEST_F(TessalyLibrary, ClassFactoryMakesObjectsOfItsClassOnly) {

@@ -1,4 +1,4 @@
-#include "server/numbering/template_query.h"
+#include "server/frame/template_query.h"
 
 #include <stdexcept>
 

@@ -1,0 +1,153 @@
+#include "dossier/blo_do_dossier_catalog.h"
+
+#include <memory>
+
+#include "dossier/dpo_do_interior_catalog.h"
+#include "dossier/request_values.h"
+#include "server/frame/call_frame.h"
+#include "server/frame/dpo_sm_datadic_desc.h"
+#include "server/frame/hwo_sm_datadic_desc.h"
+#include "server/frame/parameter_bags.h"
+#include "server/frame/server_error.h"
+
+using orvex::Recordset;
+using orvex::Variant;
+using orvex::dossier::requestHolds;
+using orvex::dossier::recordRequestValue;
+using orvex::dossier::requestInteger;
+using orvex::dossier::requestText;
+using orvex::server::CallScope;
+using orvex::server::loadBag;
+using orvex::server::runInTransaction;
+
+int blo_do_dossier_catalog_coali(const Variant& GlobalParamstr, const Variant& Paramstr, std::int32_t&,
+                                 std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    CallScope call(GlobalParamstr);
+    const TOvParameters bag = loadBag(Paramstr);
+    const std::int32_t target = requestInteger(bag, "dossierid");
+    const std::int32_t source = requestInteger(bag, "rid");
+    // Files never move to a dossier that is not there.
+    try {
+        Tdpo_do_dossier_catalog dossiers(call.connection());
+        dossiers.Clear();
+        dossiers.SetRid(Variant(target));
+        dossiers.LocateByPK();
+    } catch (const std::exception& e) {
+        rststr = e.what();
+        return 0;
+    }
+    if (source == target) return 1;
+    Tdpo_do_interior_catalog files(call.connection());
+    return runInTransaction(call.connect(), rststr, [&] {
+        files.Clear();
+        files.Set("dossier", Variant(source));
+        files.QueryBlurBy();
+        // The list read here is walked to its end while the same object updates each file.
+        const std::shared_ptr<Recordset> moving = files.GetRecordset();
+        for (std::size_t row = 0; row < moving->recordCount(); ++row) {
+            files.Clear();
+            files.SetRid(Variant(moving->cell(row, moving->fieldIndex("rid")).toInt32()));
+            files.Set("dossier", Variant(target));
+            files.UpdateByPK();
+        }
+    });
+}
+
+int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant& Paramstr, std::int32_t& rstno,
+                                    std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    CallScope call(GlobalParamstr);
+    const TOvParameters bag = loadBag(Paramstr);
+    std::unique_ptr<orvex::server::TEntityBusinessObject> dossiers =
+        orvex::server::makeBusinessObject(orvex::server::do_dossier_catalog_settings(), call.connection());
+    Variant found;
+    try {
+        TOvParameters byNumber;
+        if (requestHolds(bag, "fnumber")) byNumber.SetParam("fnumber", bag.GetParam("fnumber"));
+        std::string text;
+        dossiers->QueryMatchBy(GlobalParamstr, byNumber.GetData(), rstno, text, found);
+    } catch (const std::exception& e) {
+        rststr = e.what();
+        return 0;
+    }
+    Thwo_sm_datadic_desc recorder(call.connection());
+    return runInTransaction(call.connect(), rststr, [&] {
+        const std::size_t rows = found.isRecordset() ? found.recordset()->recordCount() : 0;
+        if (rows == 1) {
+            rstrs = found;
+            return;
+        }
+        if (rows > 1) throw orvex::server::BusinessError("案卷中存在多义性记录！");
+        recordRequestValue(recorder, GlobalParamstr, bag, "dotype", "案卷分类", rstno);
+        recordRequestValue(recorder, GlobalParamstr, bag, "limter", "案卷期限", rstno);
+        std::string text;
+        dossiers->Insert(GlobalParamstr, Paramstr, rstno, text, rstrs);
+    });
+}
+
+int blo_do_dossier_catalog_upkind(const Variant& GlobalParamstr, const Variant& Paramstr, std::int32_t&,
+                                  std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    CallScope call(GlobalParamstr);
+    const TOvParameters bag = loadBag(Paramstr);
+    const std::int32_t rid = requestInteger(bag, "rid");
+    const std::string oldname = requestText(bag, "oldname");
+    const std::string newname = requestText(bag, "newname");
+    Tdpo_sm_datadic_desc values(call.connection());
+    std::shared_ptr<Recordset> renamed;
+    try {
+        values.Clear();
+        values.SetRid(Variant(rid));
+        values.QueryByPK();
+        renamed = values.GetRecordset();
+    } catch (const std::exception& e) {
+        rststr = e.what();
+        return 0;
+    }
+    Tdpo_do_dossier_catalog dossiers(call.connection());
+    return runInTransaction(call.connect(), rststr, [&] {
+        if (renamed->recordCount() == 0) throw orvex::server::BusinessError("你所修改的数据字典已经被删除了！");
+        // A type holds each name once: renaming onto a name the type already has merges the two
+        // values, the surviving one counting the uses of both.
+        values.Clear();
+        values.Set("datadictype", renamed->value("datadictype"));
+        values.Set("name", Variant(newname));
+        values.QueryByAK();
+        const std::shared_ptr<Recordset> namesake = values.GetRecordset();
+        if (namesake->recordCount() == 1 && namesake->value("rid").toInt32() != rid) {
+            const std::int32_t uses = namesake->value("orderno").toInt32() + renamed->value("orderno").toInt32();
+            values.Clear();
+            values.SetRid(namesake->value("rid"));
+            values.Set("orderno", Variant(uses));
+            values.UpdateByPK();
+            values.Clear();
+            values.SetRid(Variant(rid));
+            values.DeleteByPK();
+        } else {
+            values.Clear();
+            values.SetRid(Variant(rid));
+            values.Set("name", Variant(newname));
+            values.UpdateByPK();
+        }
+        dossiers.Clear();
+        dossiers.Set("dotype", Variant(oldname));
+        // A given empty name is a condition here: dossiers without a classification take the
+        // new one.
+        dossiers.QueryBlurBy();
+        const std::shared_ptr<Recordset> classified = dossiers.GetRecordset();
+        for (std::size_t row = 0; row < classified->recordCount(); ++row) {
+            dossiers.Clear();
+            dossiers.SetRid(Variant(classified->cell(row, classified->fieldIndex("rid")).toInt32()));
+            dossiers.Set("dotype", Variant(newname));
+            dossiers.UpdateByPK();
+        }
+        dossiers.Clear();
+        dossiers.Set("dotype", Variant(newname));
+        dossiers.QueryBlurBy();
+        rstrs = Variant(dossiers.GetRecordset());
+    });
+}

@@ -1,0 +1,218 @@
+#include "dossier/blo_do_interior_catalog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "dossier/dpo_do_interior_his.h"
+#include "dossier/request_values.h"
+#include "platform/clock.h"
+#include "platform/formats.h"
+#include "server/frame/call_frame.h"
+#include "server/frame/hwo_sm_datadic_desc.h"
+#include "server/frame/parameter_bags.h"
+#include "server/frame/server_error.h"
+#include "server/frame/utl_sql.h"
+
+using orvex::DateTime;
+using orvex::Recordset;
+using orvex::Variant;
+using orvex::dossier::requestInteger;
+using orvex::dossier::requestText;
+using orvex::server::BusinessError;
+using orvex::server::CallScope;
+using orvex::server::kFileLent;
+using orvex::server::kFileOnShelf;
+using orvex::server::kNo;
+using orvex::server::kYes;
+
+namespace {
+
+enum class Lending { Out, Back, Move };
+
+// The failure texts of one operation: the file gone, the open lending gone.
+struct LendingTexts {
+    const char* fileMissing;
+    const char* lendingMissing;
+};
+
+const LendingTexts& textsOf(Lending operation) {
+    static const LendingTexts out{"文件不存在，可能被删除，不能借阅！", ""};
+    static const LendingTexts back{"文件不存在，可能被删除，不能归还！", "借阅历史不存在，可能被删除，不能归还！"};
+    static const LendingTexts move{"文件不存在，可能被删除，不能转移！", "借阅历史不存在，可能被删除，不能转移！"};
+    return operation == Lending::Out ? out : operation == Lending::Back ? back : move;
+}
+
+DateTime readDate(const std::string& text) {
+    DateTime value{};
+    if (!orvex::formats::parseDateTime(text, value)) throw BusinessError("'" + text + "' is not a valid date");
+    return orvex::formats::dateOnly(value);
+}
+
+DateTime plusDays(DateTime date, std::int32_t days) { return DateTime{date.days + days}; }
+
+// Whole days from the second date to the first.
+std::int32_t daysBetween(DateTime later, DateTime earlier) {
+    return static_cast<std::int32_t>(std::lround(later.days - earlier.days));
+}
+
+// The row the lending operations answer: the file's lending state and its borrower.
+Variant lendingState(orvex::ado::Connection& connection, std::int32_t rid, bool fileMayBeOnShelf) {
+    const std::string join = fileMayBeOnShelf ? "left join" : "inner join";
+    const std::string sql = utl_sql::PrepareSql(
+        "select do_interior_catalog.finter,do_interior_his.fjperson,"
+        "do_interior_catalog.fstate "
+        "from (do_interior_catalog " +
+        join +
+        " do_interior_his on do_interior_catalog.finter = do_interior_his.rid) "
+        "where do_interior_catalog.rid = :H_rid");
+    return Variant(connection.query(sql, {{"H_rid", Variant(rid)}}));
+}
+
+// One call of a lending operation: the file read before the transaction, then the steps inside it.
+class LendingCall {
+public:
+    LendingCall(const Variant& GlobalParamstr, const Variant& Paramstr)
+        : global_(GlobalParamstr), call_(GlobalParamstr), request_(orvex::server::loadBag(Paramstr)),
+          rid_(requestInteger(request_, "rid")), files_(call_.connection()), lendings_(call_.connection()),
+          recorder_(call_.connection()) {
+        files_.Clear();
+        files_.SetRid(Variant(rid_));
+        files_.QueryByPK();
+        file_ = files_.GetRecordset();
+    }
+
+    int run(Lending operation, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
+        const int result = orvex::server::runInTransaction(call_.connect(), rststr, [&] {
+            holdFile();
+            if (file_->recordCount() == 0) throw BusinessError(textsOf(operation).fileMissing);
+            if (operation == Lending::Out) {
+                if (file_->value("fstate").toText() == kFileLent) throw BusinessError("文件已经被借阅，不能借阅！");
+                recordBorrower(rstno);
+                lendOut(readDate(requestText(request_, "fjdate")));
+            } else if (operation == Lending::Back) {
+                closeOpenLending(operation, requestText(request_, "fdate"), false);
+                files_.Clear();
+                files_.SetRid(Variant(rid_));
+                files_.Set("finter", Variant(std::int32_t{0}));
+                files_.Set("fstate", Variant(kFileOnShelf));
+                files_.UpdateByPK();
+            } else {
+                recordBorrower(rstno);
+                closeOpenLending(operation, orvex::formats::isoDate(orvex::clock::today()), true);
+                lendOut(readDate(requestText(request_, "fjdate")));
+            }
+        });
+        if (result == 1) rstrs = lendingState(call_.connection(), rid_, operation == Lending::Back);
+        return result;
+    }
+
+private:
+    // The lending operations of one file run one after another: its row is held from here to
+    // the end of the transaction and read again, so a lending committed meanwhile is seen and
+    // never left open behind a second one.
+    void holdFile() {
+        call_.connection().execute("update do_interior_catalog set ftimes=ftimes where rid=:H_rid",
+                                   {{"H_rid", Variant(rid_)}});
+        files_.Clear();
+        files_.SetRid(Variant(rid_));
+        files_.QueryByPK();
+        file_ = files_.GetRecordset();
+    }
+
+    void recordBorrower(std::int32_t& rstno) {
+        orvex::dossier::recordRequestValue(recorder_, global_, request_, "fjperson", "借阅人员", rstno);
+    }
+
+    // Closes the file's open lending on the return date; the returner is the request's, or, when
+    // handing on, the lending's own borrower.
+    void closeOpenLending(Lending operation, const std::string& returnedText, bool handedOn) {
+        lendings_.Clear();
+        lendings_.SetRid(Variant(file_->value("finter").toInt32()));
+        lendings_.QueryByPK();
+        const std::shared_ptr<Recordset> open = lendings_.GetRecordset();
+        if (open->recordCount() == 0) throw BusinessError(textsOf(operation).lendingMissing);
+        const DateTime returned = readDate(returnedText);
+        const DateTime due = plusDays(readDate(open->value("fjdate").toText()), open->value("fjends").toInt32());
+        const std::int32_t spare = daysBetween(due, returned);
+        const std::int32_t lending = open->value("rid").toInt32();
+        const Variant returner =
+            handedOn ? open->value("fjperson") : Variant(requestText(request_, "fbperson"));
+        lendings_.Clear();
+        lendings_.SetRid(Variant(lending));
+        lendings_.Set("bkstatus", Variant(kYes));
+        lendings_.Set("fdate", Variant(returnedText));
+        lendings_.Set("fbperson", returner);
+        lendings_.Set("ovstatus", Variant(spare >= 0 ? kNo : kYes));
+        lendings_.Set("ovdates", Variant(spare >= 0 ? 0 : -spare));
+        lendings_.UpdateByPK();
+    }
+
+    // Opens a new lending from the request and points the file to it.
+    void lendOut(DateTime lent) {
+        const std::string fnumber = file_->value("fnumber").toText();
+        const std::int32_t lentTimes = file_->value("ftimes").toInt32();
+        // A file number may have been used by a deleted file whose lendings stay: the new
+        // lending's number follows every number already taken for it.
+        auto taken = call_.connection().query("select max(fntimes) as fntimes from do_interior_his where fnumber=:H_fnumber",
+                                              {{"H_fnumber", Variant(fnumber)}});
+        const Variant highest = taken->value("fntimes");
+        const std::int32_t fntimes =
+            std::max(lentTimes, highest.isNull() || highest.isEmpty() ? 0 : highest.toInt32()) + 1;
+        const std::int32_t days = requestInteger(request_, "fjends");
+        lendings_.Clear();
+        lendings_.Set("orderno", Variant(std::int32_t{0}));
+        lendings_.Set("fntimes", Variant(fntimes));
+        lendings_.Set("fnumber", Variant(fnumber));
+        lendings_.Set("fjdate", Variant(requestText(request_, "fjdate")));
+        lendings_.Set("fjperson", Variant(requestText(request_, "fjperson")));
+        lendings_.Set("fjdescr", Variant(requestText(request_, "fjdescr")));
+        lendings_.Set("fjends", Variant(days));
+        lendings_.Set("fjbdate", Variant(orvex::formats::isoDate(plusDays(lent, days))));
+        lendings_.Set("bkstatus", Variant(kNo));
+        lendings_.Set("fdate", Variant(std::string()));
+        lendings_.Set("fbperson", Variant(std::string()));
+        lendings_.Set("ovstatus", Variant(kNo));
+        lendings_.Set("ovdates", Variant(std::int32_t{0}));
+        lendings_.Insert();
+        const std::int32_t lending = lendings_.GetRecordset()->value("rid").toInt32();
+        files_.Clear();
+        files_.SetRid(Variant(rid_));
+        files_.Set("finter", Variant(lending));
+        files_.Set("fstate", Variant(kFileLent));
+        files_.Set("ftimes", Variant(lentTimes + 1));
+        files_.UpdateByPK();
+    }
+
+    const Variant& global_;
+    CallScope call_;
+    TOvParameters request_;
+    std::int32_t rid_;
+    Tdpo_do_interior_catalog files_;
+    Tdpo_do_interior_his lendings_;
+    Thwo_sm_datadic_desc recorder_;
+    std::shared_ptr<Recordset> file_;
+};
+
+}  // namespace
+
+int blo_do_interior_catalog_outreg(const Variant& GlobalParamstr, const Variant& Paramstr, std::int32_t& rstno,
+                                   std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    return LendingCall(GlobalParamstr, Paramstr).run(Lending::Out, rstno, rststr, rstrs);
+}
+
+int blo_do_interior_catalog_inreg(const Variant& GlobalParamstr, const Variant& Paramstr, std::int32_t& rstno,
+                                  std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    return LendingCall(GlobalParamstr, Paramstr).run(Lending::Back, rstno, rststr, rstrs);
+}
+
+int blo_do_interior_catalog_move(const Variant& GlobalParamstr, const Variant& Paramstr, std::int32_t& rstno,
+                                 std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    return LendingCall(GlobalParamstr, Paramstr).run(Lending::Move, rstno, rststr, rstrs);
+}

@@ -1,0 +1,33 @@
+#include "dossier/request_values.h"
+
+#include "server/frame/hwo_sm_datadic_desc.h"
+
+namespace orvex::dossier {
+
+std::int32_t requestInteger(const TOvParameters& bag, const std::string& key) {
+    const Variant value = bag.GetParam(key);
+    if (value.isEmpty() || value.isNull()) return 0;
+    if (value.isText() && value.text().find_first_not_of(" \t") == std::string::npos) return 0;
+    return value.toInt32();
+}
+
+std::string requestText(const TOvParameters& bag, const std::string& key) {
+    const Variant value = bag.GetParam(key);
+    if (value.isEmpty() || value.isNull()) return {};
+    return value.toText();
+}
+
+bool requestHolds(const TOvParameters& bag, const std::string& key) { return !bag.GetParam(key).isEmpty(); }
+
+void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, const TOvParameters& bag,
+                        const std::string& key, const std::string& dictionaryType, std::int32_t& rstno) {
+    if (!requestHolds(bag, key)) return;
+    TOvParameters value;
+    value.SetParam("datadictype", Variant(dictionaryType));
+    value.SetParam("name", bag.GetParam(key));
+    std::string ignoredText;
+    Variant ignoredRows;
+    recorder.RecordValue(GlobalParamstr, value.GetData(), rstno, ignoredText, ignoredRows);
+}
+
+}  // namespace orvex::dossier

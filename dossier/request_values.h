@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/ovparameters.h"
+
+class Thwo_sm_datadic_desc;
+
+// How the dossier server's own operations read their request bags: a key the bag lacks reads as
+// 0 or the empty text, as the client's bags are read everywhere.
+namespace orvex::dossier {
+
+// The value as an integer: 0 when absent or blank; a text that is no number fails the call with
+// the conversion's message.
+std::int32_t requestInteger(const TOvParameters& bag, const std::string& key);
+// The value as text: the empty text when absent.
+std::string requestText(const TOvParameters& bag, const std::string& key);
+// Whether the bag holds the key, whatever its value.
+bool requestHolds(const TOvParameters& bag, const std::string& key);
+
+// Records the bag's value of the key as a value of the dictionary type, when the bag holds the
+// key (an empty value is ignored by the recorder), inside the caller's transaction.
+void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, const TOvParameters& bag,
+                        const std::string& key, const std::string& dictionaryType, std::int32_t& rstno);
+
+}  // namespace orvex::dossier

@@ -1,0 +1,287 @@
+// The dossier catalogue through its transaction functions, as the server object calls them, on
+// SQLite and PostgreSQL: the family with its departures, then the merge, the row check and the
+// classification rename.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/server/dossier/dossier_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+const char* const kDuplicateInsert = "在记录[新增]时，[案卷(do_dossier_catalog)]的唯一关键字重复，不可以进行记录的[新增]!";
+const char* const kDuplicateUpdate = "在记录[修改]时，[案卷(do_dossier_catalog)]的唯一关键字重复，不可以进行记录的[修改]!";
+const char* const kDossierInUse =
+    "[文件(do_interior_catalog)]的[dossier]字段已经使用了您要删除的记录的值,删除[文件(do_interior_catalog)]的相关记录后再删除!";
+const char* const kDossierMissing =
+    "按照主键进行[案卷(do_dossier_catalog)]的记录定位时，未定位到记录，可能记录已被别人删除!";
+
+class DossierCatalog : public DossierDatabaseTest {};
+
+TEST_P(DossierCatalog, InsertRecordsTheClassificationAndPeriodAndRefusesADuplicateNumberRecordingNothing) {
+    Outcome added = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_insert(
+            G(), bag({{"fnumber", "A-01"}, {"name", "合同"}, {"dotype", "文书"}, {"limter", "永久"}, {"hfyear", "2004"}}),
+            no, str, rs);
+    });
+    ASSERT_EQ(added.result, 1) << added.rststr;
+    EXPECT_EQ(added.text("orderno"), added.text("rid"));
+    EXPECT_EQ(added.text("dotype"), "文书");
+    EXPECT_EQ(added.text("htyear"), "");
+    EXPECT_EQ(uses("案卷分类", "文书"), "0");
+    EXPECT_EQ(uses("案卷期限", "永久"), "0");
+
+    Outcome twice = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_insert(G(), bag({{"fnumber", "A-01"}, {"dotype", "文书"}, {"limter", "十年"}}), no,
+                                             str, rs);
+    });
+    EXPECT_EQ(twice.result, 0);
+    EXPECT_EQ(twice.rststr, kDuplicateInsert);
+    EXPECT_EQ(uses("案卷分类", "文书"), "0");  // the second use was rolled back with the insert
+    EXPECT_EQ(uses("案卷期限", "十年"), "");
+    EXPECT_EQ(count("do_dossier_catalog"), 1);
+}
+
+TEST_P(DossierCatalog, AnEmptyBagStoresOneDossierWithEmptyTextsAndASecondIsADuplicate) {
+    Outcome first = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_dossier_catalog_insert(G(), bag({}), no, str, rs); });
+    ASSERT_EQ(first.result, 1) << first.rststr;
+    EXPECT_EQ(first.text("fnumber"), "");
+    EXPECT_EQ(first.text("orderno"), first.text("rid"));
+    Outcome second = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_dossier_catalog_insert(G(), bag({}), no, str, rs); });
+    EXPECT_EQ(second.result, 0);
+    EXPECT_EQ(second.rststr, kDuplicateInsert);
+}
+
+TEST_P(DossierCatalog, UpdateWritesOnlyTheGivenColumnsAndRefusesAnotherDossiersNumber) {
+    const std::int32_t a = addDossier("A-01", "旧题名", "文书");
+    addDossier("B-01");
+    Outcome renamed = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_update(G(), a, bag({{"name", "新题名"}}), no, str, rs);
+    });
+    ASSERT_EQ(renamed.result, 1) << renamed.rststr;
+    EXPECT_EQ(renamed.text("name"), "新题名");
+    EXPECT_EQ(renamed.text("dotype"), "文书");
+    Outcome clash = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_update(G(), a, bag({{"fnumber", "B-01"}}), no, str, rs);
+    });
+    EXPECT_EQ(clash.result, 0);
+    EXPECT_EQ(clash.rststr, kDuplicateUpdate);
+}
+
+TEST_P(DossierCatalog, ADossierThatHoldsAFileCannotBeDeletedUntilTheFileMovesAway) {
+    const std::int32_t full = addDossier("A-01");
+    const std::int32_t other = addDossier("B-01");
+    addFile(full, "F-1");
+    Outcome refused = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_dossier_catalog_delete(G(), full, no, str, rs); });
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(refused.rststr, kDossierInUse);
+    EXPECT_EQ(count("do_dossier_catalog"), 2);
+    Outcome moved = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_coali(G(), bag({{"rid", Variant(full)}, {"dossierid", Variant(other)}}), no, str, rs);
+    });
+    ASSERT_EQ(moved.result, 1) << moved.rststr;
+    Outcome deleted = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_dossier_catalog_delete(G(), full, no, str, rs); });
+    EXPECT_EQ(deleted.result, 1) << deleted.rststr;
+    EXPECT_EQ(count("do_dossier_catalog"), 1);
+}
+
+TEST_P(DossierCatalog, QueriesMatchTitlesAnywhereClassificationsExactlyAndIgnoreTheRemark) {
+    addDossier("A-01", "年度合同汇编", "合同");
+    addDossier("B-01", "会议纪要", "合同类");
+    addDossier("C-01", "O'Brien 合同", "文书");
+    struct Case {
+        const char* behaviour;
+        Variant conditions;
+        std::vector<std::string> numbers;
+    };
+    const Case cases[] = {
+        {"a title contains the text", bag({{"name", "合同"}}), {"A-01", "C-01"}},
+        {"a classification is equal", bag({{"dotype", "合同"}}), {"A-01"}},
+        {"a remark is no condition", bag({{"descr", "无此备注"}}), {"A-01", "B-01", "C-01"}},
+        {"an empty value is no condition", bag({{"name", ""}, {"dotype", ""}}), {"A-01", "B-01", "C-01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Outcome found = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_queryblurby(G(), c.conditions, no, str, rs);
+        });
+        ASSERT_EQ(found.result, 1) << found.rststr;
+        EXPECT_EQ(found.column("fnumber"), c.numbers);
+    }
+}
+
+TEST_P(DossierCatalog, SearchFindsByTitleNumberAndPlaceWithTheTextBoundNotWritten) {
+    addDossier("A-01", "年度合同汇编", "合同");
+    addDossier("B-01", "会议纪要");
+    addDossier("C-01", "O'Brien 档案");
+    struct Case {
+        const char* text;
+        std::vector<std::string> numbers;
+    };
+    const Case cases[] = {{"合同", {"A-01"}}, {"B-0", {"B-01"}}, {"O'Bri", {"C-01"}}, {"' or '1'='1", {}}, {"", {"A-01", "B-01", "C-01"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Outcome found = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_search(G(), c.text, bag({}), no, str, rs);
+        });
+        ASSERT_EQ(found.result, 1) << found.rststr;
+        std::vector<std::string> numbers = found.column("fnumber");
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, c.numbers);
+    }
+}
+
+TEST_P(DossierCatalog, GetPropertyStrOfAMissingDossierIsPleaseChoose) {
+    const std::int32_t a = addDossier("A-01", "合同");
+    for (const auto& [rid, expected] : {std::pair{a, std::string("合同")}, std::pair{a + 100, std::string("请选择")}}) {
+        std::string propstr = "stale";
+        Outcome got = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_getpropertystr(G(), rid, propstr, no, str, rs);
+        });
+        EXPECT_EQ(got.result, 1);
+        EXPECT_EQ(propstr, expected);
+    }
+}
+
+TEST_P(DossierCatalog, LoadExcelInsertsANewNumberAndWritesTheCarriedColumnsOfAKnownOne) {
+    const std::int32_t known = addDossier("A-01", "旧题名", "文书");
+    run("update do_dossier_catalog set hposition='一号柜' where fnumber='A-01'");
+    Outcome written = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_loadexcel(G(), bag({{"fnumber", "A-01"}, {"name", "新题名"}, {"limter", "永久"}}), no, str, rs);
+    });
+    ASSERT_EQ(written.result, 1) << written.rststr;
+    EXPECT_EQ(written.text("rid"), std::to_string(known));
+    EXPECT_EQ(written.text("name"), "新题名");
+    EXPECT_EQ(written.text("hposition"), "一号柜");  // a column the row does not carry stays
+    EXPECT_EQ(uses("案卷期限", "永久"), "0");
+    Outcome inserted = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_loadexcel(G(), bag({{"fnumber", "B-01"}}), no, str, rs);
+    });
+    ASSERT_EQ(inserted.result, 1) << inserted.rststr;
+    EXPECT_EQ(inserted.text("orderno"), inserted.text("rid"));
+    std::int32_t ord0 = 0, ord1 = 0;
+    Outcome swapped = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_exchgordno(G(), known, std::stoi(inserted.text("rid")), ord0, ord1, no, str, rs);
+    });
+    ASSERT_EQ(swapped.result, 1) << swapped.rststr;
+    EXPECT_EQ(ord0, std::stoi(inserted.text("rid")));
+    EXPECT_EQ(ord1, known);
+}
+
+TEST_P(DossierCatalog, CoaliMovesEveryFileAndLocatesTheReceivingDossierFirst) {
+    const std::int32_t source = addDossier("A-01");
+    const std::int32_t target = addDossier("B-01");
+    const std::int32_t empty = addDossier("C-01");
+    for (const char* number : {"F-1", "F-2", "F-3"}) addFile(source, number);
+    struct Case {
+        const char* behaviour;
+        std::int32_t rid, dossierid;
+        int result;
+        std::string message;
+        std::string filesInTarget;
+    };
+    const Case cases[] = {
+        {"a missing receiver is refused", source, target + 100, 0, kDossierMissing, "0"},
+        {"a dossier onto itself changes nothing", source, source, 1, "", "0"},
+        {"a dossier without files changes nothing", empty, target, 1, "", "0"},
+        {"three files move", source, target, 1, "", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Outcome merged = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_coali(G(), bag({{"rid", Variant(c.rid)}, {"dossierid", Variant(c.dossierid)}}), no,
+                                                str, rs);
+        });
+        EXPECT_EQ(merged.result, c.result);
+        EXPECT_EQ(merged.rststr, c.message);
+        EXPECT_TRUE(merged.rstrs.isEmpty());
+        EXPECT_EQ(value("select count(*) from do_interior_catalog where dossier=" + std::to_string(target)), c.filesInTarget);
+    }
+    EXPECT_EQ(count("do_dossier_catalog"), 3);  // the emptied dossier stays
+}
+
+TEST_P(DossierCatalog, CheckrowFindsOneCreatesNoneAndRefusesSeveral) {
+    const std::int32_t a = addDossier("A-01");
+    Outcome found = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_checkrow(G(), bag({{"fnumber", "A-01"}, {"dotype", "不记录"}}), no, str, rs);
+    });
+    ASSERT_EQ(found.result, 1) << found.rststr;
+    EXPECT_EQ(found.text("rid"), std::to_string(a));
+    EXPECT_EQ(uses("案卷分类", "不记录"), "");
+
+    Outcome created = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_checkrow(G(), bag({{"fnumber", "N-01"}, {"name", "新卷"}, {"dotype", "文书"}, {"limter", "永久"}}),
+                                               no, str, rs);
+    });
+    ASSERT_EQ(created.result, 1) << created.rststr;
+    EXPECT_EQ(created.text("fnumber"), "N-01");
+    EXPECT_EQ(created.text("orderno"), created.text("rid"));
+    EXPECT_EQ(uses("案卷分类", "文书"), "0");
+    EXPECT_EQ(uses("案卷期限", "永久"), "0");
+
+    Outcome several = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_checkrow(G(), bag({{"dotype", "文书"}}), no, str, rs);
+    });
+    EXPECT_EQ(several.result, 0);
+    EXPECT_EQ(several.rststr, "案卷中存在多义性记录！");
+    EXPECT_EQ(uses("案卷分类", "文书"), "0");
+    EXPECT_EQ(count("do_dossier_catalog"), 2);
+}
+
+TEST_P(DossierCatalog, UpkindRenamesAValueMergesOntoANamesakeAndRefusesADeletedOne) {
+    addDossier("A-01", "", "文书");
+    addDossier("B-01", "", "文书");
+    addDossier("C-01", "", "档案");
+    addDossier("D-01", "", "档案");  // 档案 is used twice: count 1
+    const auto ridOf = [&](const char* name) {
+        return std::stoi(value(std::string("select rid from sm_datadic_desc where datadictype='案卷分类' and name='") + name + "'"));
+    };
+
+    Outcome gone = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_upkind(G(), bag({{"rid", Variant(ridOf("文书") + 100)}, {"oldname", "文书"}, {"newname", "x"}}),
+                                             no, str, rs);
+    });
+    EXPECT_EQ(gone.result, 0);
+    EXPECT_EQ(gone.rststr, "你所修改的数据字典已经被删除了！");
+    EXPECT_EQ(value("select count(*) from do_dossier_catalog where dotype='文书'"), "2");
+
+    Outcome renamed = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_upkind(G(), bag({{"rid", Variant(ridOf("文书"))}, {"oldname", "文书"}, {"newname", "公文"}}),
+                                             no, str, rs);
+    });
+    ASSERT_EQ(renamed.result, 1) << renamed.rststr;
+    EXPECT_EQ(renamed.column("fnumber"), (std::vector<std::string>{"A-01", "B-01"}));
+    EXPECT_EQ(uses("案卷分类", "文书"), "");
+    EXPECT_EQ(uses("案卷分类", "公文"), "1");
+
+    // 档案 onto 公文: one value of that name stays, counting the uses of both.
+    Outcome merged = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_upkind(G(), bag({{"rid", Variant(ridOf("档案"))}, {"oldname", "档案"}, {"newname", "公文"}}),
+                                             no, str, rs);
+    });
+    ASSERT_EQ(merged.result, 1) << merged.rststr;
+    EXPECT_EQ(merged.column("fnumber"), (std::vector<std::string>{"A-01", "B-01", "C-01", "D-01"}));
+    EXPECT_EQ(value("select count(*) from sm_datadic_desc where datadictype='案卷分类' and name='公文'"), "1");
+    EXPECT_EQ(uses("案卷分类", "公文"), "2");
+    EXPECT_EQ(uses("案卷分类", "档案"), "");
+}
+
+TEST_P(DossierCatalog, EveryCallNeedsALiveSession) {
+    TOvParameters global;
+    global.SetData(G());
+    global.SetParam("Session", Variant("0000"));
+    Outcome refused = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_checkrow(global.GetData(), bag({{"fnumber", "A"}}), no, str, rs);
+    });
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(refused.rststr, "会话无效或已过期，请重新登录");
+    EXPECT_EQ(count("do_dossier_catalog"), 0);
+}
+
+INSTANTIATE_ON_BOTH_DATABASES(DossierCatalog);
+
+}  // namespace

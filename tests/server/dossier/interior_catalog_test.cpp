@@ -1,0 +1,320 @@
+// The catalogue of files and the lending history through their transaction functions, on SQLite
+// and PostgreSQL: the families with their departures and the lending state machine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/formats.h"
+#include "tests/server/dossier/dossier_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+const char* const kDossierMissing =
+    "按照主键进行[案卷(do_dossier_catalog)]的记录定位时，未定位到记录，可能记录已被别人删除!";
+const char* const kLendingMissing =
+    "按照主键进行[借阅历史(do_interior_his)]的记录定位时，未定位到记录，可能记录已被别人删除!";
+const char* const kFinterNull = "在记录[新增]时[文件(do_interior_catalog)]的[借阅历史]字段不能为空，必须进行赋值!";
+const char* const kFileDuplicate = "在记录[新增]时，[文件(do_interior_catalog)]的唯一关键字重复，不可以进行记录的[新增]!";
+const char* const kLendingInUse =
+    "[文件(do_interior_catalog)]的[finter]字段已经使用了您要删除的记录的值,删除[文件(do_interior_catalog)]的相关记录后再删除!";
+
+class InteriorCatalog : public DossierDatabaseTest {
+protected:
+    void TearDown() override {
+        orvex::clock::setFixedTime(std::nullopt);
+        DossierDatabaseTest::TearDown();
+    }
+    Outcome outreg(std::int32_t file, const char* fjdate, std::int32_t fjends, const char* fjperson = "张三") {
+        return callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_interior_catalog_outreg(G(),
+                                                  bag({{"rid", Variant(file)},
+                                                       {"fjdate", fjdate},
+                                                       {"fjperson", fjperson},
+                                                       {"fjdescr", "查阅"},
+                                                       {"fjends", Variant(fjends)}}),
+                                                  no, str, rs);
+        });
+    }
+    Outcome inreg(std::int32_t file, const char* fdate, const char* fbperson = "李四") {
+        return callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_interior_catalog_inreg(G(), bag({{"rid", Variant(file)}, {"fdate", fdate}, {"fbperson", fbperson}}),
+                                                 no, str, rs);
+        });
+    }
+    Outcome move(std::int32_t file, const char* fjdate, std::int32_t fjends, const char* fjperson) {
+        return callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_interior_catalog_move(
+                G(), bag({{"rid", Variant(file)}, {"fjdate", fjdate}, {"fjperson", fjperson}, {"fjends", Variant(fjends)}}),
+                no, str, rs);
+        });
+    }
+    // "finter|fstate|ftimes" of the file.
+    std::string fileState(std::int32_t file) {
+        auto rows = select("select finter,fstate,ftimes from do_interior_catalog where rid=" + std::to_string(file));
+        return rows->value("finter").toText() + "|" + rows->value("fstate").toText() + "|" + rows->value("ftimes").toText();
+    }
+    // "fntimes|fjperson|fjbdate|bkstatus|fdate|fbperson|ovstatus|ovdates" of each lending, oldest first.
+    std::vector<std::string> lendings() {
+        auto rows = select("select fntimes,fjperson,fjbdate,bkstatus,fdate,fbperson,ovstatus,ovdates from do_interior_his order by rid");
+        std::vector<std::string> found;
+        for (std::size_t r = 0; r < rows->recordCount(); ++r) {
+            std::string line;
+            for (std::size_t f = 0; f < 8; ++f) line += (f ? "|" : "") + rows->cell(r, f).toText();
+            found.push_back(line);
+        }
+        return found;
+    }
+};
+
+TEST_P(InteriorCatalog, InsertChecksTheDossierThenTheLendingStateAndTheNumber) {
+    const std::int32_t dossier = addDossier("A-01");
+    struct Case {
+        const char* behaviour;
+        Variant bag;
+        int result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a missing dossier is refused first", bag({{"fnumber", "F-1"}, {"dossier", Variant(dossier + 100)}}), 0, kDossierMissing},
+        {"no dossier names row 0", bag({{"fnumber", "F-1"}, {"finter", Variant(std::int32_t{0})}}), 0, kDossierMissing},
+        {"finter has no default", bag({{"fnumber", "F-1"}, {"dossier", Variant(dossier)}}), 0, kFinterNull},
+        {"finter 0 is a file on the shelf",
+         bag({{"fnumber", "F-1"}, {"dossier", Variant(dossier)}, {"finter", Variant(std::int32_t{0})}, {"limter", "十年"}, {"secretlvl", "秘密"}}),
+         1, ""},
+        {"the number is unique across dossiers",
+         bag({{"fnumber", "F-1"}, {"dossier", Variant(dossier)}, {"finter", Variant(std::int32_t{0})}, {"limter", "永久"}}), 0,
+         kFileDuplicate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Outcome added = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_catalog_insert(G(), c.bag, no, str, rs); });
+        EXPECT_EQ(added.result, c.result);
+        EXPECT_EQ(added.rststr, c.message);
+    }
+    EXPECT_EQ(count("do_interior_catalog"), 1);
+    EXPECT_EQ(uses("文件期限", "十年"), "0");
+    EXPECT_EQ(uses("文件密级", "秘密"), "0");
+    EXPECT_EQ(uses("文件期限", "永久"), "");
+}
+
+TEST_P(InteriorCatalog, UpdateLetsFinterZeroPassAndLocatesAnyOtherLending) {
+    const std::int32_t dossier = addDossier("A-01");
+    const std::int32_t file = addFile(dossier, "F-1");
+    struct Case {
+        const char* behaviour;
+        Variant bag;
+        int result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"only the name checks nothing", bag({{"name", "新名"}}), 1, ""},
+        {"finter 0 names no lending", bag({{"finter", Variant(std::int32_t{0})}}), 1, ""},
+        {"an unknown lending is refused", bag({{"finter", Variant(std::int32_t{77})}}), 0, kLendingMissing},
+        {"an unknown dossier is refused", bag({{"dossier", Variant(dossier + 100)}}), 0, kDossierMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Outcome updated =
+            callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_catalog_update(G(), file, c.bag, no, str, rs); });
+        EXPECT_EQ(updated.result, c.result);
+        EXPECT_EQ(updated.rststr, c.message);
+    }
+    EXPECT_EQ(value("select name from do_interior_catalog"), "新名");
+    // A spreadsheet row of a file on the shelf loads too.
+    Outcome loaded = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_interior_catalog_loadexcel(
+            G(), bag({{"fnumber", "F-2"}, {"dossier", Variant(dossier)}, {"finter", Variant(std::int32_t{0})}}), no, str, rs);
+    });
+    EXPECT_EQ(loaded.result, 1) << loaded.rststr;
+}
+
+TEST_P(InteriorCatalog, FileQueriesMatchAuthorsAnywhereAndIgnoreTheState) {
+    const std::int32_t dossier = addDossier("A-01");
+    addFile(dossier, "F-1");
+    addFile(dossier, "F-2");
+    run("update do_interior_catalog set duty='王小明' where fnumber='F-1'");
+    struct Case {
+        const char* behaviour;
+        Variant conditions;
+        std::vector<std::string> numbers;
+    };
+    const Case cases[] = {
+        {"an author contains the text", bag({{"duty", "小"}}), {"F-1"}},
+        {"the state is no condition", bag({{"fstate", "已借"}}), {"F-1", "F-2"}},
+        {"the dossier lists its files", bag({{"dossier", Variant(dossier)}}), {"F-1", "F-2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Outcome found = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_interior_catalog_queryblurby(G(), c.conditions, no, str, rs);
+        });
+        ASSERT_EQ(found.result, 1) << found.rststr;
+        EXPECT_EQ(found.column("fnumber"), c.numbers);
+    }
+}
+
+TEST_P(InteriorCatalog, LendingOutBackOnTimeAndBackLate) {
+    const std::int32_t file = addFile(addDossier("A-01"), "F-1");
+    Outcome out = outreg(file, "2005-03-01", 30);
+    ASSERT_EQ(out.result, 1) << out.rststr;
+    ASSERT_EQ(out.rowCount(), 1u);
+    const std::string first = value("select rid from do_interior_his");
+    EXPECT_EQ(out.text("finter"), first);
+    EXPECT_EQ(out.text("fstate"), "已借");
+    EXPECT_EQ(out.text("fjperson"), "张三");
+    EXPECT_EQ(fileState(file), first + "|已借|1");
+    EXPECT_EQ(lendings(), (std::vector<std::string>{"1|张三|2005-03-31|否|||否|0"}));
+    EXPECT_EQ(uses("借阅人员", "张三"), "0");
+
+    Outcome back = inreg(file, "2005-03-31");  // on the due date: not late
+    ASSERT_EQ(back.result, 1) << back.rststr;
+    EXPECT_EQ(back.text("finter"), "0");
+    EXPECT_EQ(back.text("fstate"), "未借");
+    EXPECT_TRUE(back.rows()->value("fjperson").isNull());  // no open lending to join
+    EXPECT_EQ(fileState(file), "0|未借|1");
+    EXPECT_EQ(uses("借阅人员", "李四"), "");  // nothing is recorded on return
+
+    ASSERT_EQ(outreg(file, "2005-04-01", 0).result, 1);  // no period: due the same day
+    Outcome late = inreg(file, "2005-04-04");
+    ASSERT_EQ(late.result, 1) << late.rststr;
+    EXPECT_EQ(lendings(), (std::vector<std::string>{"1|张三|2005-03-31|是|2005-03-31|李四|否|0",
+                                                    "2|张三|2005-04-01|是|2005-04-04|李四|是|3"}));
+    EXPECT_EQ(fileState(file), "0|未借|2");
+}
+
+TEST_P(InteriorCatalog, MoveClosesTheOpenLendingTodayAndOpensTheNext) {
+    const std::int32_t file = addFile(addDossier("A-01"), "F-1");
+    ASSERT_EQ(outreg(file, "2026-12-01", 10).result, 1);
+    orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 14));  // four days late
+    Outcome handed = move(file, "2026-12-14", 7, "王五");
+    ASSERT_EQ(handed.result, 1) << handed.rststr;
+    EXPECT_EQ(handed.text("fjperson"), "王五");
+    EXPECT_EQ(handed.text("fstate"), "已借");
+    EXPECT_EQ(lendings(), (std::vector<std::string>{"1|张三|2026-12-11|是|2026-12-14|张三|是|3",
+                                                    "2|王五|2026-12-21|否|||否|0"}));
+    EXPECT_EQ(fileState(file), value("select max(rid) from do_interior_his") + "|已借|2");
+    EXPECT_EQ(uses("借阅人员", "王五"), "0");
+}
+
+TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
+    const std::int32_t dossier = addDossier("A-01");
+    const std::int32_t shelf = addFile(dossier, "F-1");
+    const std::int32_t lent = addFile(dossier, "F-2");
+    ASSERT_EQ(outreg(lent, "2005-03-01", 30).result, 1);
+    const std::string before = fileState(shelf) + "/" + fileState(lent);
+    const std::vector<std::string> lendingsBefore = lendings();
+    struct Case {
+        const char* behaviour;
+        Outcome outcome;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"lend a missing file", outreg(lent + 100, "2005-03-01", 1), "文件不存在，可能被删除，不能借阅！"},
+        {"take back a missing file", inreg(lent + 100, "2005-03-01"), "文件不存在，可能被删除，不能归还！"},
+        {"hand on a missing file", move(lent + 100, "2005-03-01", 1, "王五"), "文件不存在，可能被删除，不能转移！"},
+        {"take back a file on the shelf", inreg(shelf, "2005-03-01"), "借阅历史不存在，可能被删除，不能归还！"},
+        {"hand on a file on the shelf", move(shelf, "2005-03-01", 1, "新人"), "借阅历史不存在，可能被删除，不能转移！"},
+        {"lend a file that is lent out", outreg(lent, "2005-03-05", 1, "另一人"), "文件已经被借阅，不能借阅！"},
+        {"a date that is none", outreg(shelf, "2005-13-45", 1, "另一人"), "'2005-13-45' is not a valid date"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        EXPECT_EQ(c.outcome.result, 0);
+        EXPECT_EQ(c.outcome.rststr, c.message);
+        EXPECT_TRUE(c.outcome.rstrs.isEmpty());
+    }
+    EXPECT_EQ(fileState(shelf) + "/" + fileState(lent), before);
+    EXPECT_EQ(lendings(), lendingsBefore);
+    EXPECT_EQ(uses("借阅人员", "新人"), "");  // recorded borrowers roll back with the call
+    EXPECT_EQ(uses("借阅人员", "另一人"), "");
+}
+
+TEST_P(InteriorCatalog, ALentFileAndItsOpenLendingCannotBeDeleted) {
+    const std::int32_t file = addFile(addDossier("A-01"), "F-1");
+    ASSERT_EQ(outreg(file, "2005-03-01", 30).result, 1);
+    const std::int32_t lending = std::stoi(value("select rid from do_interior_his"));
+    Outcome fileRefused = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_catalog_delete(G(), file, no, str, rs); });
+    EXPECT_EQ(fileRefused.result, 0);
+    EXPECT_EQ(fileRefused.rststr, "文件已经被借阅，不能删除！");
+    Outcome lendingRefused =
+        callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_his_delete(G(), lending, no, str, rs); });
+    EXPECT_EQ(lendingRefused.result, 0);
+    EXPECT_EQ(lendingRefused.rststr, kLendingInUse);
+    ASSERT_EQ(inreg(file, "2005-03-02").result, 1);
+    Outcome lendingGone = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_his_delete(G(), lending, no, str, rs); });
+    EXPECT_EQ(lendingGone.result, 1) << lendingGone.rststr;
+    Outcome fileGone = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_catalog_delete(G(), file, no, str, rs); });
+    EXPECT_EQ(fileGone.result, 1) << fileGone.rststr;
+}
+
+TEST_P(InteriorCatalog, AReusedFileNumberContinuesTheNumberingOfItsOldLendings) {
+    const std::int32_t dossier = addDossier("A-01");
+    const std::int32_t old = addFile(dossier, "F-1");
+    ASSERT_EQ(outreg(old, "2005-03-01", 30).result, 1);
+    ASSERT_EQ(inreg(old, "2005-03-02").result, 1);
+    ASSERT_EQ(callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_catalog_delete(G(), old, no, str, rs); }).result, 1);
+    const std::int32_t renewed = addFile(dossier, "F-1");
+    Outcome out = outreg(renewed, "2006-01-01", 5);
+    ASSERT_EQ(out.result, 1) << out.rststr;
+    EXPECT_EQ(value("select max(fntimes) from do_interior_his where fnumber='F-1'"), "2");
+    EXPECT_EQ(fileState(renewed), out.text("finter") + "|已借|1");
+}
+
+TEST_P(InteriorCatalog, TheLendingHistoryFamilyDepartsOnlyWhereItSays) {
+    Outcome empty = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_his_insert(G(), bag({}), no, str, rs); });
+    ASSERT_EQ(empty.result, 1) << empty.rststr;
+    EXPECT_EQ(empty.text("fntimes"), "0");
+    EXPECT_EQ(empty.text("orderno"), empty.text("rid"));
+    Outcome again = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_his_insert(G(), bag({}), no, str, rs); });
+    EXPECT_EQ(again.rststr, "在记录[新增]时，[借阅历史(do_interior_his)]的唯一关键字重复，不可以进行记录的[新增]!");
+    const std::int32_t rid = std::stoi(empty.text("rid"));
+    std::string propstr = "stale";
+    EXPECT_EQ(callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_his_getpropertystr(G(), rid, propstr, no, str, rs); }).result, 1);
+    EXPECT_EQ(propstr, "");
+    Outcome missing = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_his_locate(G(), rid + 100, no, str, rs); });
+    EXPECT_EQ(missing.result, 0);
+    EXPECT_EQ(missing.rststr, kLendingMissing);
+    Outcome none = callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_his_query(G(), rid + 100, no, str, rs); });
+    EXPECT_EQ(none.result, 1);
+    EXPECT_EQ(none.rowCount(), 0u);
+    Outcome byPerson = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_interior_his_insert(G(), bag({{"fntimes", Variant(std::int32_t{1})}, {"fnumber", "X-9"}, {"fjperson", "赵六"}, {"bkstatus", "否"}}),
+                                          no, str, rs);
+    });
+    ASSERT_EQ(byPerson.result, 1) << byPerson.rststr;
+    EXPECT_EQ(uses("借阅人员", "赵六"), "0");
+    EXPECT_EQ(uses("归还状态", "否"), "0");
+}
+
+TEST_P(InteriorCatalog, ConcurrentLendingsOfOneFileLeaveOneOpenLending) {
+    const std::int32_t file = addFile(addDossier("A-01"), "F-1");
+    const Variant global = G();
+    std::vector<Outcome> outcomes(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        threads.emplace_back([&, i] {
+            outcomes[i] = callServer([&](auto& no, auto& str, auto& rs) {
+                return blo_do_interior_catalog_outreg(
+                    global, bag({{"rid", Variant(file)}, {"fjdate", "2005-03-01"}, {"fjperson", Variant("借阅人" + std::to_string(i))}}),
+                    no, str, rs);
+            });
+        });
+    for (std::thread& thread : threads) thread.join();
+    int lent = 0;
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.result == 1) ++lent;
+        else EXPECT_EQ(outcome.rststr, "文件已经被借阅，不能借阅！");
+    }
+    EXPECT_EQ(lent, 1);
+    EXPECT_EQ(count("do_interior_his"), 1);
+    EXPECT_EQ(fileState(file), value("select rid from do_interior_his") + "|已借|1");
+}
+
+INSTANTIATE_ON_BOTH_DATABASES(InteriorCatalog);
+
+}  // namespace
