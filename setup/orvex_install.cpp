@@ -4,22 +4,39 @@
 //   orvex-install --edition single|net [--server] [--client] --install-folder DIR
 //                 [--program-folder DIR] [--connection "<connection string>"] [--remote-host HOST]
 //                 [--product CODE] [--login-name NAME] [--force]
-//   orvex-install --check [--product CODE]
+//   orvex-install --check [--product CODE] [--edition single|net]
+//   orvex-install [--database "<connection string>" [--admin-password TEXT]] [--remote-host HOST]
+//                 [--product CODE]
+//
+// --database is what the package's script runs for the server part: it keeps the server's
+// database connection in the settings (the password scrambled, as the settings keep it) and
+// creates the tables with orvex-initdb, beside this program, when the database has none yet; an
+// existing database is kept as it is. --remote-host sets the client's server host.
 //
 // Exit status 0 on success; 1 when the installation exists already (without --force) or cannot be
 // written; 2 for a wrong command line. --check answers 0 when the product's settings exist for the
 // current user and 1 when they do not. The settings live under $ORVEX_REGISTRY as for every
 // program of the system. Nothing printed holds the database password.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/registry.h"
 #include "setup/installation.h"
+#include "shared/g_register.h"
+
+extern char** environ;
 
 namespace {
 
@@ -33,7 +50,9 @@ int usage(const std::string& problem = {}) {
                  "usage: orvex-install --edition single|net [--server] [--client] --install-folder DIR\n"
                  "                     [--program-folder DIR] [--connection \"<connection string>\"]\n"
                  "                     [--remote-host HOST] [--product CODE] [--login-name NAME] [--force]\n"
-                 "       orvex-install --check [--product CODE]\n"
+                 "       orvex-install --check [--product CODE] [--edition single|net]\n"
+                 "       orvex-install [--database \"<connection string>\" [--admin-password TEXT]]\n"
+                 "                     [--remote-host HOST] [--product CODE]\n"
                  "  --server          this machine holds the server installation (needs --connection)\n"
                  "  --client          this machine runs orvex-desktop (needs --program-folder, the\n"
                  "                    folder of orvex-desktop, which gets %s)\n"
@@ -44,16 +63,130 @@ int usage(const std::string& problem = {}) {
                  "  --product         the product code (default Orvex)\n"
                  "  --login-name      the login name the first login dialog offers (default admin)\n"
                  "  --force           write over an existing installation of the product\n"
-                 "  --check           exit 0 when the product is installed for this user, 1 when not\n",
+                 "  --check           exit 0 when the product is installed for this user, 1 when not; with\n"
+                 "                    --edition, installed as that edition with its database set\n",
                  kDesktopIniFileName);
     return 2;
 }
 
 std::string describe(const std::string& text, const char* whenEmpty) { return text.empty() ? whenEmpty : text; }
 
+// True when the database answers for the operators' table: it has been created before.
+bool hasTables(const std::string& connectionString, const orvex::ado::ConnectionString& parsed) {
+    if (orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite") &&
+        !std::filesystem::exists(parsed.value("Data Source")))
+        return false;
+    try {
+        orvex::ado::Connection connection(connectionString);
+        connection.open();
+        connection.queryRaw("select count(*) from sm_opr");
+        connection.close();
+        orvex::ado::ConnectionPool::instance().clear();
+        return true;
+    } catch (const std::exception&) {
+        orvex::ado::ConnectionPool::instance().clear();
+        return false;
+    }
+}
+
+// orvex-initdb, beside this program, on the connection; its exit status.
+int runInitdb(const std::string& connectionString, const std::string& adminPassword) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string program = (self.parent_path() / "orvex-initdb").string();
+    std::vector<std::string> argv{program, connectionString};
+    if (!adminPassword.empty()) argv.insert(argv.end(), {"--admin-password", adminPassword});
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
+        std::fprintf(stderr, "orvex-install: cannot start %s\n", program.c_str());
+        return 1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 1;
+    return WEXITSTATUS(status);
+}
+
+int installDatabase(const std::string& product, const std::string& connectionString, const std::string& adminPassword) {
+    orvex::ado::ConnectionString parsed;
+    try {
+        parsed = orvex::ado::ConnectionString::parse(connectionString);
+    } catch (const std::exception& e) {
+        return usage(e.what());
+    }
+    const std::string provider = parsed.value("Provider");
+    const bool sqlite = orvex::codepage::equalsIgnoreCase(provider, "SQLite");
+    if (!sqlite && !orvex::codepage::equalsIgnoreCase(provider, "PostgreSQL"))
+        return usage("the database is Provider=SQLite or Provider=PostgreSQL");
+    // The in-process server opens the file from whatever folder the desktop was started in.
+    if (sqlite && !std::filesystem::path(parsed.value("Data Source")).is_absolute())
+        return usage("the database file needs its full path: Data Source=/...");
+    if (!sqlite && (parsed.value("Data Source").empty() || parsed.value("Initial Catalog").empty()))
+        return usage("the database needs Data Source=<host[:port]> and Initial Catalog=<db>");
+    try {
+        TOvRegister settings;
+        settings.SetProductKey(product);
+        TConsole& console = settings.Console();
+        // SQLite stands where the single-user edition keeps its Access file.
+        console.SetDBType(sqlite ? "Access" : "SQL");
+        console.SetDBconnStr(connectionString);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvex-install: %s\n", e.what());
+        return 1;
+    }
+    if (hasTables(connectionString, parsed)) {
+        std::printf("orvex-install: keeping the database %s with its tables and users\n",
+                    orvex::ado::maskPassword(connectionString).c_str());
+        return 0;
+    }
+    return runInitdb(connectionString, adminPassword) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The steps the package's script and scripts/run call: --database and --remote-host.
+    bool hasEdition = false, step = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        hasEdition = hasEdition || option == "--edition";
+        step = step || option == "--database" || option == "--remote-host";
+    }
+    if (step && !hasEdition) {
+        std::string product = "Orvex", connection, password, remoteHost;
+        bool hasConnection = false, hasHost = false;
+        for (int j = 1; j < argc; ++j) {
+            const std::string option = argv[j];
+            if (option != "--database" && option != "--product" && option != "--admin-password" &&
+                option != "--remote-host")
+                return usage("--database and --remote-host take only --product and --admin-password");
+            if (j + 1 >= argc) return usage(option + " needs a value");
+            const std::string value = argv[++j];
+            if (option == "--database") { connection = value; hasConnection = true; }
+            else if (option == "--remote-host") { remoteHost = value; hasHost = true; }
+            else if (option == "--product") product = value;
+            else password = value;
+        }
+        if ((hasConnection && connection.empty()) || (hasHost && remoteHost.empty()))
+            return usage("--database and --remote-host need a value");
+        if (product.empty() || product.find_first_of("\\/\r\n") != std::string::npos)
+            return usage("the product code must be a non-empty name without \\ or /");
+        if (hasHost) {
+            try {
+                TOvRegister settings;
+                settings.SetProductKey(product);
+                settings.Desktop().SetRemoteHost(remoteHost);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "orvex-install: %s\n", e.what());
+                return 1;
+            }
+        }
+        return hasConnection ? installDatabase(product, connection, password) : 0;
+    }
+
     InstallationPlan plan;
     std::string edition;
     bool server = false;
@@ -67,7 +200,7 @@ int main(int argc, char** argv) {
     bool onlyProduct = true;  // --check takes no other option
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option != "--check" && option != "--product") onlyProduct = false;
+        if (option != "--check" && option != "--product" && option != "--edition") onlyProduct = false;
         if (option == "--server") {
             server = true;
         } else if (option == "--client") {
@@ -113,9 +246,19 @@ int main(int argc, char** argv) {
         return usage("the product code must be a non-empty name without \\ or /");
 
     if (check) {
-        if (!onlyProduct) return usage("--check takes only --product");
+        if (!onlyProduct) return usage("--check takes only --product and --edition");
+        if (!edition.empty() && edition != "single" && edition != "net")
+            return usage("unknown edition '" + edition + "'");
         try {
-            return orvex::setup::installationExists(plan.product) ? 0 : 1;
+            if (!orvex::setup::installationExists(plan.product)) return 1;
+            if (edition.empty()) return 0;
+            // The edition counts as installed once its database is set: its kind follows the edition.
+            TOvRegister settings;
+            settings.LoadServerSettings(plan.product);
+            return orvex::codepage::asciiLower(settings.GetVersionType()) == edition &&
+                           settings.Console().GetDBType() == (edition == "single" ? "Access" : "SQL")
+                       ? 0
+                       : 1;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "orvex-install: %s\n", e.what());
             return 1;
