@@ -27,7 +27,6 @@ struct SetupEnvironment {
     QString programsBase;  // ~/.local/opt for a user, /opt as root
 };
 SetupEnvironment defaultSetupEnvironment(const QString& programFolder);
-QString operatingSystemName();  // PRETTY_NAME of /etc/os-release; "" when unreadable
 
 // The maker's constants behind [$Http], [$Email], [$CopyRight] and [$Company]: configuration of
 // the build (ORVEX_MAKER_HTTP, ORVEX_MAKER_EMAIL, ORVEX_MAKER_COPYRIGHT, ORVEX_MAKER_COMPANY in
