@@ -170,4 +170,40 @@ has_key "$(product_key OrvexClient)\\Desktop" || fail "client-only install has n
 has_key "$(product_key OrvexClient)\\Console" && fail "client-only install wrote a Console key"
 end
 
+begin "orvex-install: the package script's steps --database and --remote-host, --check --edition"
+export ORVEX_REGISTRY=$work/registry-steps
+hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+db="$work/steps dir/orvex.db"
+mkdir -p "$work/steps dir"
+p=$(product_key Orvex)
+"$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "--database failed: $(cat "$work/out")"
+grep -q "first password: [A-Za-z0-9]\{12\}$" "$work/out" || fail "a new database printed no first password: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select code from sm_opr") == admin ]] || fail "no super user in the new database"
+[[ $(reg_value "$p\\Console" DBType) == Access ]] || fail "DBType is $(reg_value "$p\\Console" DBType)"
+[[ $(reg_value "$p\\Console" DBconnStr) == "Provider=SQLite;Data Source=$db" ]] || fail "DBconnStr is $(reg_value "$p\\Console" DBconnStr)"
+hash=$(sqlite3 "$db" "select passwd from sm_opr")
+"$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a second --database failed: $(cat "$work/out")"
+grep -q "keeping the database" "$work/out" || fail "a second --database said: $(cat "$work/out")"
+grep -q "first password" "$work/out" && fail "a second --database made a new password"
+[[ $(sqlite3 "$db" "select passwd from sm_opr") == "$hash" ]] || fail "the kept database's super user changed"
+# A database that cannot be reached fails the step, and its password never shows.
+"$install" --database "$pg_cs" >"$work/out" 2>&1
+[[ $? -eq 1 ]] || fail "an unreachable database did not fail with 1"
+grep -q "Sekr1tPw" "$work/out" "$hive" && fail "the database password shows in the output or the settings"
+[[ $(reg_value "$p\\Console" DBType) == SQL ]] || fail "DBType after the PostgreSQL step is $(reg_value "$p\\Console" DBType)"
+"$install" --remote-host server.example:5135 || fail "--remote-host failed"
+[[ $(reg_value "$p\\Desktop" RemoteHost) == server.example:5135 ]] || fail "RemoteHost is $(reg_value "$p\\Desktop" RemoteHost)"
+# No VersionType yet: neither edition counts as installed.
+for edition in single net; do
+    "$install" --check --edition $edition && fail "--check --edition $edition answered 0 without a VersionType"
+done
+"$install" --check --edition multi >/dev/null 2>&1
+[[ $? -eq 2 ]] || fail "--check with an unknown edition did not exit 2"
+for args in "--database" "--database x --bogus y" "--remote-host"; do
+    # shellcheck disable=SC2086  # the cases are word lists on purpose
+    "$install" $args >/dev/null 2>&1
+    [[ $? -eq 2 ]] || fail "'$args' did not exit 2"
+done
+end
+
 finish
