@@ -60,6 +60,9 @@ protected:
         if (const char* home = std::getenv("HOME")) oldHome_ = home;
         setenv("HOME", (folder() / "home").c_str(), 1);
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"}) unsetenv(name);
+        // setup's single-instance lock of its own, so a setup run elsewhere on the machine does not meet it.
+        if (const char* temp = std::getenv("TMPDIR")) oldTemp_ = temp;
+        setenv("TMPDIR", folder().c_str(), 1);
         fs::create_directories(folder() / "home");
         recorder_ = std::make_shared<orvex::ui::RecordingUiService>();
         previous_ = orvex::ui::installUiService(recorder_);
@@ -71,6 +74,8 @@ protected:
         orvex::ui::installUiService(previous_);
         orvex::ado::ConnectionPool::instance().clear();
         setenv("HOME", oldHome_.c_str(), 1);
+        if (oldTemp_.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", oldTemp_.c_str(), 1);
         TempRegistry::TearDown();
     }
 
@@ -139,7 +144,7 @@ protected:
     std::unique_ptr<Tfrm_DeskTop> desktop_;
 
 private:
-    std::string oldHome_;
+    std::string oldHome_, oldTemp_;
     std::shared_ptr<orvex::ui::RecordingUiService> recorder_;
     std::shared_ptr<orvex::ui::UiService> previous_;
 };
