@@ -1,9 +1,12 @@
 // setup_demo PACKAGE_FOLDER PAGE OUTPUT.png: the wizard of the package on one page (0 welcome,
-// 1 agreement, 2 notes, 3 begin), captured from the screen, for review under a virtual X server
-// (scripts/setup-screenshots). The settings are the caller's (ORVEX_REGISTRY).
+// 1 agreement, 2 notes, 3 begin; 4: the begin page after the single-user edition was installed
+// into $TMPDIR/setup-demo, every question answered OK), captured from the screen, for review
+// under a virtual X server (scripts/setup-screenshots). The settings are the caller's
+// (ORVEX_REGISTRY).
 #include <cstdio>
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QRadioButton>
@@ -25,14 +28,20 @@ int main(int argc, char** argv) {
     if (!folder.endsWith('/')) folder += '/';
     const int page = QString(argv[2]).toInt();
     const QString output = QString::fromLocal8Bit(argv[3]);
-    Tfrm_SetUp host(orvex::setup::defaultSetupEnvironment(folder), folder);
+    orvex::setup::SetupEnvironment env = orvex::setup::defaultSetupEnvironment(folder);
+    if (page == 4) {
+        env.programsBase = QDir::tempPath() + "/setup-demo";
+        orvex::ui::installUiService(std::make_shared<orvex::ui::ConsoleUiService>());
+    }
+    Tfrm_SetUp host(env, folder);
     if (!host.ReadPackage()) return 1;
     host.move(20, 20);
     host.show();
-    host.showPage(page);
+    host.showPage(page < 4 ? page : 3);
     // The agreement accepted and the network edition's server part chosen, as a user would.
     for (auto* r : host.findChildren<QRadioButton*>())
         if (r->text() == "同意" || (page == 2 && (r->text() == "网络版" || r->text() == "服务端"))) r->click();
+    if (page == 4) host.btn_SetupClick();
     int status = 1;
     QTimer::singleShot(700, [&] {
         status = QGuiApplication::primaryScreen()->grabWindow(0).copy(0, 0, host.width() + 40, host.height() + 40).save(output) ? 0 : 1;
