@@ -60,6 +60,7 @@ std::shared_ptr<UiService> installUiService(std::shared_ptr<UiService> service) 
 bool UiService::inputQuery(const std::string&, const std::string&, std::string&) { return false; }
 bool UiService::openFileDialog(const FileDialogRequest&, std::string&) { return false; }
 bool UiService::saveFileDialog(const FileDialogRequest&, std::string&) { return false; }
+bool UiService::folderDialog(const FileDialogRequest&, std::string&) { return false; }
 bool UiService::printDialog(PrintRequest&) { return false; }
 
 std::string inputBox(const std::string& caption, const std::string& prompt, const std::string& defaultValue) {
@@ -125,6 +126,10 @@ bool RecordingUiService::openFileDialog(const FileDialogRequest& request, std::s
 
 bool RecordingUiService::saveFileDialog(const FileDialogRequest& request, std::string& fileName) {
     return answerFileDialog(Request::SaveFile, request, fileName);
+}
+
+bool RecordingUiService::folderDialog(const FileDialogRequest& request, std::string& folder) {
+    return answerFileDialog(Request::Folder, request, folder);
 }
 
 bool RecordingUiService::printDialog(PrintRequest& request) {

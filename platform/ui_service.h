@@ -77,6 +77,10 @@ public:
     // the user cancels. A service that cannot ask answers as cancelled.
     virtual bool openFileDialog(const FileDialogRequest& request, std::string& fileName);
     virtual bool saveFileDialog(const FileDialogRequest& request, std::string& fileName);
+    // A folder dialog (request.title is its caption, request.initialDir the folder it opens at);
+    // true with the chosen folder in folder, false when the user cancels. A service that cannot
+    // ask answers as cancelled.
+    virtual bool folderDialog(const FileDialogRequest& request, std::string& folder);
     // The print dialog; returns true with the choice in request, false when the user cancels.
     // A service that cannot ask answers as cancelled.
     virtual bool printDialog(PrintRequest& request);
@@ -108,7 +112,7 @@ public:
 // thread shows messages.
 class ORVEX_EXPORT RecordingUiService : public UiService {
 public:
-    enum class Request { MessageBox, MessageDialog, InputQuery, OpenFile, SaveFile, Print };
+    enum class Request { MessageBox, MessageDialog, InputQuery, OpenFile, SaveFile, Print, Folder };
     struct Shown {
         bool isDialog = false;
         std::string caption;  // message boxes, input boxes, file dialogs (their title)
@@ -125,6 +129,7 @@ public:
     bool inputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool openFileDialog(const FileDialogRequest& request, std::string& fileName) override;
     bool saveFileDialog(const FileDialogRequest& request, std::string& fileName) override;
+    bool folderDialog(const FileDialogRequest& request, std::string& folder) override;
     // A print dialog: the queued text answer becomes the output file (printing into a PDF file).
     bool printDialog(PrintRequest& request) override;
 

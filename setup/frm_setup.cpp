@@ -1,6 +1,8 @@
 #include "setup/frm_setup.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QFont>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -86,13 +88,20 @@ QWidget* Tfrm_SetUp::buttons(QWidget* page, bool back, bool next, QPushButton** 
     auto* layout = new QHBoxLayout(row);
     layout->addStretch();
     const int index = pages_->count();
-    if (back) connect(new QPushButton("<上一步", row), &QPushButton::clicked, this, [this, index] { showPage(index - 1); });
+    if (back) {
+        auto* b = new QPushButton("<上一步", row);
+        b->setObjectName("btn_back");
+        connect(b, &QPushButton::clicked, this, [this, index] { showPage(index - 1); });
+    }
     if (next) {
         auto* b = new QPushButton("下一步>", row);
+        b->setObjectName("btn_next");
         connect(b, &QPushButton::clicked, this, [this, index] { showPage(index + 1); });
         if (nextButton) *nextButton = b;
     }
-    connect(new QPushButton("退出", row), &QPushButton::clicked, this, [this] { confirmExit(); });
+    auto* exit = new QPushButton("退出", row);
+    exit->setObjectName("btn_exit");
+    connect(exit, &QPushButton::clicked, this, [this] { confirmExit(); });
     for (auto* b : row->findChildren<QPushButton*>()) layout->addWidget(b);
     return row;
 }
@@ -160,6 +169,7 @@ QWidget* Tfrm_SetUp::makeUseInfo() {
 
 QWidget* Tfrm_SetUp::makeBeginSetup() {
     auto* page = new QWidget;
+    page->setObjectName("frm_BeginSetup");
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox("安装", page);
     auto* g = new QVBoxLayout(group);
@@ -170,20 +180,90 @@ QWidget* Tfrm_SetUp::makeBeginSetup() {
     auto* folder = new QGroupBox("安装目录", page);
     auto* f = new QHBoxLayout(folder);
     path_ = new QLabel(folder);
+    path_->setObjectName("lab_path");
     f->addWidget(path_, 1);
-    f->addWidget(new QPushButton("浏览..", folder));
+    browse_ = new QPushButton("浏览..", folder);
+    browse_->setObjectName("btn_browse");
+    connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
+    f->addWidget(browse_);
     layout->addWidget(folder);
-    layout->addWidget(new QLabel(page));
-    auto* bar = new QProgressBar(page);
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    layout->addWidget(bar);
+    status_ = new QLabel(page);
+    status_->setObjectName("lab_status");
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+    bar_ = new QProgressBar(page);
+    bar_->setObjectName("ProgressBar");
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    layout->addWidget(bar_);
     auto* row = buttons(page, true, false, nullptr);
-    auto* finish = new QPushButton("完成", row);
-    finish->setEnabled(false);
-    auto* install = new QPushButton("安装", row);
-    static_cast<QHBoxLayout*>(row->layout())->insertWidget(1, finish);
-    static_cast<QHBoxLayout*>(row->layout())->insertWidget(2, install);
+    back_ = row->findChild<QPushButton*>("btn_back");
+    exit_ = row->findChild<QPushButton*>("btn_exit");
+    finish_ = new QPushButton("完成", row);
+    finish_->setObjectName("btn_finish");
+    finish_->setEnabled(false);
+    connect(finish_, &QPushButton::clicked, this, [this] { close(); });
+    install_ = new QPushButton("安装", row);
+    install_->setObjectName("btn_Setup");
+    connect(install_, &QPushButton::clicked, this, [this] { btn_SetupClick(); });
+    static_cast<QHBoxLayout*>(row->layout())->insertWidget(1, finish_);
+    static_cast<QHBoxLayout*>(row->layout())->insertWidget(2, install_);
     layout->addWidget(row);
     return page;
+}
+
+void Tfrm_SetUp::Browse() {
+    orvex::ui::FileDialogRequest request;
+    request.title = "请选择安装目录:";
+    request.initialDir = targetFolder_.toStdString();
+    std::string chosen;
+    if (!uiService()->folderDialog(request, chosen)) return;
+    QString folder = QString::fromStdString(chosen);
+    if (!folder.endsWith('/')) folder += '/';
+    targetFolder_ = folder + info_.chName + "/";
+    path_->setText(targetFolder_);
+}
+
+void Tfrm_SetUp::PrepareRun() {
+    install_->hide();
+    back_->hide();
+    exit_->hide();
+    finish_->setEnabled(false);
+    browse_->setEnabled(false);
+    QDir().mkpath(targetFolder_);
+}
+
+bool Tfrm_SetUp::btn_SetupClick() {
+    if (uiService()->messageBox("澄岳软件", "为了能顺利的安装本系统,建议您关闭所有正在运行的程序.现在就开始安装吗?",
+                                MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return false;
+    PrepareRun();
+    orvex::setup::InstallRun run(env_, info_, *uiService());
+    // The page repaints after each status change: the run keeps the one thread.
+    run.onStatus([this](const QString& text) {
+        status_->setText(text);
+        QCoreApplication::processEvents();
+    });
+    run.onProgress([this](int value, int maximum) {
+        bar_->setMaximum(maximum > 0 ? maximum : 100);
+        bar_->setValue(value);
+        QCoreApplication::processEvents();
+    });
+    orvex::setup::InstallChoice choice;
+    choice.edition = edition_;
+    choice.server = server_->isChecked();
+    choice.targetFolder = targetFolder_;
+    choice.reinstall = reinstall_;
+    const bool ok = run.run(choice);
+    finish_->setEnabled(true);
+    install_->hide();
+    bar_->setValue(0);
+    status_->clear();
+    if (ok) {
+        QFont small = status_->font();
+        small.setPointSize(7);
+        status_->setFont(small);
+        status_->setText(orvex::setup::kThanksText);
+    }
+    return ok;
 }

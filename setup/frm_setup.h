@@ -27,6 +27,14 @@ public:
     QString edition() const { return edition_; }
     QString targetFolder() const { return targetFolder_; }
 
+    // The begin page's 安装: the question, PrepareRun, the installation run; true when it ended
+    // with the thanks text. Afterwards the page offers only 完成.
+    bool btn_SetupClick();
+    // Hides 安装, <上一步 and 退出, disables 完成 and 浏览.., creates the target folder.
+    void PrepareRun();
+    // 浏览..: the folder dialog; a chosen folder + the product's name becomes the target folder.
+    void Browse();
+
 private:
     QWidget* makeWelcome();
     QWidget* makeAgreement();
@@ -49,4 +57,7 @@ private:
     QRadioButton *single_ = nullptr, *net_ = nullptr, *client_ = nullptr, *server_ = nullptr;
     QWidget* partGroup_ = nullptr;
     QLabel* path_ = nullptr;
+    QLabel* status_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QPushButton *install_ = nullptr, *finish_ = nullptr, *browse_ = nullptr, *back_ = nullptr, *exit_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/ui_service.h"
+#include "setup/setup_utils.h"
 
 namespace orvex::setup {
 namespace fs = std::filesystem;
@@ -77,27 +78,12 @@ bool readGb2312File(const QString& path, QString& text) {
     return true;
 }
 
-QString operatingSystemName() {
-    QFile f("/etc/os-release");
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.startsWith("PRETTY_NAME=")) {
-            QString v = line.mid(12).trimmed();
-            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) v = v.mid(1, v.size() - 2);
-            return v;
-        }
-    }
-    return {};
-}
-
 SetupEnvironment defaultSetupEnvironment(const QString& programFolder) {
     SetupEnvironment env;
     env.programFolder = programFolder.endsWith('/') ? programFolder : programFolder + "/";
-    env.startMenuFolder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    env.startMenuFolder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);  // ProgramsFolderPath's folder
     env.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    env.osName = operatingSystemName();
+    env.osName = WindowsProductName();
     env.programsBase = ::geteuid() == 0 ? QStringLiteral("/opt") : QDir::homePath() + "/.local/opt";
     return env;
 }
@@ -336,10 +322,12 @@ bool InstallRun::copyOneFile(const QString& sourceText, const QString& targetTex
             const int answer = ui_.messageBox("错误", s("拷贝文件" + name + "失败"), MB_ABORTRETRYIGNORE | MB_ICONWARNING);
             if (answer == IDABORT) return false;
             if (answer == IDIGNORE) { ignored = true; return true; }
-        } else if (ui_.messageBox("警告",
-                                  s(name + "已经存在,但是正在被使用,为了保证正确安装,请关闭对他的使用或者请重新启动电脑后在安装！"),
-                                  MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
-            return false;
+        } else {
+            // A replace that fails on a file nobody holds asks the same way, so the loop has a way out.
+            const QString text = FileInUse(targetText)
+                                     ? name + "已经存在,但是正在被使用,为了保证正确安装,请关闭对他的使用或者请重新启动电脑后在安装！"
+                                     : "拷贝文件" + name + "失败";
+            if (ui_.messageBox("警告", s(text), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) return false;
         }
     }
     return true;
@@ -356,18 +344,13 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
     QStringList args = QProcess::splitCommand(command);
     if (args.isEmpty()) return true;
     for (QString& arg : args) arg.replace("[$File]", file);
-    QProcess process;
-    process.setWorkingDirectory(env_.programFolder);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    const QString program = args.takeFirst();
-    process.start(program, args);
-    if (!process.waitForStarted(-1)) {
+    int exitCode = 0;
+    if (!RunAndWait(args, env_.programFolder, exitCode)) {
         fail("执行任务出错");
         return false;
     }
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        fail("执行任务出错: " + commandLine + " (" + QString::number(process.exitCode()) + ")");
+    if (exitCode != 0) {
+        fail("执行任务出错: " + commandLine + " (" + QString::number(exitCode) + ")");
         return false;
     }
     return true;

@@ -27,13 +27,14 @@ struct SetupEnvironment {
     QString programsBase;  // ~/.local/opt for a user, /opt as root
 };
 SetupEnvironment defaultSetupEnvironment(const QString& programFolder);
-QString operatingSystemName();  // PRETTY_NAME of /etc/os-release; "" when unreadable
 
-// The maker's constants behind [$Http], [$Email], [$CopyRight] and [$Company].
-inline constexpr const char* kMakerHttp = "http://www.orvex.example";
-inline constexpr const char* kMakerEmail = "support@orvex.example";
-inline constexpr const char* kMakerCopyRight = "Copyright (C) Orvex Information Technology";
-inline constexpr const char* kMakerCompany = "泓岭市澄岳信息技术有限公司";
+// The maker's constants behind [$Http], [$Email], [$CopyRight] and [$Company]: configuration of
+// the build (ORVEX_MAKER_HTTP, ORVEX_MAKER_EMAIL, ORVEX_MAKER_COPYRIGHT, ORVEX_MAKER_COMPANY in
+// CMake); an address nobody gave stays empty rather than made up.
+inline constexpr const char* kMakerHttp = ORVEX_MAKER_HTTP;
+inline constexpr const char* kMakerEmail = ORVEX_MAKER_EMAIL;
+inline constexpr const char* kMakerCopyRight = ORVEX_MAKER_COPYRIGHT;
+inline constexpr const char* kMakerCompany = ORVEX_MAKER_COMPANY;
 
 inline constexpr const char* kThanksText = "感谢您选择泓岭市澄岳信息技术有限公司的产品, 更多产品请登陆公司网站";
 inline constexpr const char* kProductKeyBase = "Software\\Orvex Information Technology\\";

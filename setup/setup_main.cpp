@@ -1,18 +1,39 @@
-// setup: installs the product from the package folder it lies in.
+// setup: installs the product from the package folder it lies in; with --unattended, without
+// pages (see setup/unattended.h).
+#include <cstdio>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
-#include <QTimer>
+#include <QStringList>
 
 #include "client/controls/qt_ui_service.h"
 #include "platform/ui_service.h"
 #include "setup/frm_setup.h"
+#include "setup/unattended.h"
 
 int main(int argc, char** argv) {
-    // One setup per machine user at a time: a second one ends silently, before any window.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const orvex::setup::UnattendedOptions options = orvex::setup::parseUnattendedOptions(arguments);
+    if (!options.problem.isEmpty()) {
+        std::fprintf(stderr, "setup: %s\n%s", qPrintable(options.problem), qPrintable(orvex::setup::unattendedUsage()));
+        return 2;
+    }
+    // One setup per machine user at a time: a second one ends silently, before any window. An
+    // unattended one says so and fails, since its caller waits for an installation.
     QLockFile lock(QDir::tempPath() + "/Orvex_Install.lock");
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) return 0;
+    if (!lock.tryLock(0)) {
+        if (!options.requested) return 0;
+        std::fprintf(stderr, "setup: another setup is running\n");
+        return 1;
+    }
+    if (options.requested) {
+        QCoreApplication app(argc, argv);
+        return orvex::setup::runUnattended(options, QCoreApplication::applicationDirPath() + "/");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvex_Install");
     orvex::ui::installUiService(std::make_shared<QtUiService>());

@@ -145,6 +145,14 @@ bool QtUiService::openFileDialog(const ui::FileDialogRequest& request, std::stri
     return true;
 }
 
+bool QtUiService::folderDialog(const ui::FileDialogRequest& request, std::string& folder) {
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), fromUtf8(request.title),
+                                                             fromUtf8(request.initialDir));
+    if (chosen.isEmpty()) return false;
+    folder = chosen.toStdString();
+    return true;
+}
+
 bool QtUiService::saveFileDialog(const ui::FileDialogRequest& request, std::string& fileName) {
     QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title), startPath(request),
                        QtFileFilter(fromUtf8(request.filter)));

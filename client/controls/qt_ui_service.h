@@ -14,6 +14,7 @@ public:
     int messageDialog(const std::string& text, orvex::ui::DialogKind kind, unsigned buttons) override;
     bool inputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     bool openFileDialog(const orvex::ui::FileDialogRequest& request, std::string& fileName) override;
+    bool folderDialog(const orvex::ui::FileDialogRequest& request, std::string& folder) override;
     bool saveFileDialog(const orvex::ui::FileDialogRequest& request, std::string& fileName) override;
     bool printDialog(orvex::ui::PrintRequest& request) override;
 };

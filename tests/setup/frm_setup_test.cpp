@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/codepage.h"
 #include "platform/ui_service.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -56,6 +63,180 @@ TEST(SetupWizardTest, EditionChoiceFollowsThePackage) {
     EXPECT_FALSE(broken.ReadPackage());
     ASSERT_FALSE(ui->shown().empty());
     EXPECT_EQ(ui->shown().back().text, "安装包配置文件有错,缺少版本(ProductVersion)描述");
+}
+
+// A package whose Single edition copies one file, allowed on the test's system name.
+void writeRunnablePackage(const QString& folder) {
+    QDir().mkpath(folder + "files");
+    std::ofstream((folder + "files/readme.txt").toStdString()) << "hello";
+    std::ofstream((folder + "Install.txt").toStdString(), std::ios::binary) << orvex::codepage::utf8ToGbk(
+        "<?xml version=\"1.0\" encoding=\"GB2312\" ?><P><ProductEnName>OrvexT</ProductEnName>"
+        "<ProductCHName>档案</ProductCHName><ProductVersion>1</ProductVersion><Single><Console>"
+        "<OSSetting><A>Test OS</A></OSSetting><Dirs><D><SourceFileDir>files\\</SourceFileDir>"
+        "<TargetFileDir>[$InstallPath]doc\\</TargetFileDir><UninstallType>File</UninstallType></D></Dirs>"
+        "</Console></Single></P>");
+}
+
+QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
+
+TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
+    QTemporaryDir dir;
+    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
+    orvex::ui::installUiService(ui);
+    const QString folder = dir.path() + "/package/";
+    writeRunnablePackage(folder);
+    orvex::setup::SetupEnvironment env;
+    env.programFolder = folder;
+    env.programsBase = dir.path() + "/opt";
+    env.osName = "Test OS";
+    Tfrm_SetUp wizard(env, folder);
+    ASSERT_TRUE(wizard.ReadPackage());
+    wizard.show();
+    wizard.showPage(3);
+    const QString proposed = dir.path() + "/opt/档案/";
+    EXPECT_EQ(wizard.findChild<QLabel*>("lab_path")->text(), proposed);
+
+    // Browsing appends the product's name to the chosen folder, also to the proposed one itself.
+    ui->answerText((dir.path() + "/chosen").toStdString());
+    button(wizard, "btn_browse")->click();
+    ASSERT_FALSE(ui->shown().empty());
+    EXPECT_EQ(ui->shown().back().request, orvex::ui::RecordingUiService::Request::Folder);
+    EXPECT_EQ(ui->shown().back().caption, "请选择安装目录:");
+    EXPECT_EQ(wizard.targetFolder(), dir.path() + "/chosen/档案/");
+    ui->answerText(proposed.toStdString());
+    button(wizard, "btn_browse")->click();
+    EXPECT_EQ(wizard.targetFolder(), proposed + "档案/");
+    // Back and forward again: the proposed folder again.
+    wizard.showPage(2);
+    wizard.showPage(3);
+    EXPECT_EQ(wizard.targetFolder(), proposed);
+
+    // 安装 asks first; Cancel leaves the page as it was.
+    ui->clear();
+    ui->answer(orvex::ui::IDCANCEL);
+    EXPECT_FALSE(wizard.btn_SetupClick());
+    ASSERT_EQ(ui->shown().size(), 1u);
+    EXPECT_EQ(ui->shown()[0].text, "为了能顺利的安装本系统,建议您关闭所有正在运行的程序.现在就开始安装吗?");
+    EXPECT_EQ(ui->shown()[0].caption, "澄岳软件");
+    EXPECT_FALSE(button(wizard, "btn_Setup")->isHidden());
+    EXPECT_FALSE(button(wizard, "btn_finish")->isEnabled());
+    EXPECT_FALSE(QFile::exists(proposed));
+
+    ui->answer(orvex::ui::IDOK);
+    EXPECT_TRUE(wizard.btn_SetupClick());
+    EXPECT_TRUE(QFile::exists(proposed + "doc/readme.txt"));
+    EXPECT_TRUE(QFile::exists(proposed + "Uninstall.txt"));
+    auto* page = wizard.findChild<QWidget*>("frm_BeginSetup");
+    for (const char* hidden : {"btn_Setup", "btn_back", "btn_exit"}) EXPECT_TRUE(button(*page, hidden)->isHidden()) << hidden;
+    EXPECT_TRUE(button(*page, "btn_finish")->isEnabled());
+    EXPECT_FALSE(button(*page, "btn_browse")->isEnabled());
+    auto* status = wizard.findChild<QLabel*>("lab_status");
+    EXPECT_EQ(status->text(), orvex::setup::kThanksText);
+    EXPECT_EQ(status->font().pointSize(), 7);
+    button(*page, "btn_finish")->click();
+    EXPECT_FALSE(wizard.isVisible());
+}
+
+TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
+    QTemporaryDir dir;
+    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
+    orvex::ui::installUiService(ui);
+    const QString folder = dir.path() + "/package/";
+    writeRunnablePackage(folder);
+    orvex::setup::SetupEnvironment env;
+    env.programFolder = folder;
+    env.programsBase = dir.path() + "/opt";
+    env.osName = "Other OS";
+    Tfrm_SetUp wizard(env, folder);
+    ASSERT_TRUE(wizard.ReadPackage());
+    wizard.showPage(3);
+    ui->answer(orvex::ui::IDOK);
+    EXPECT_FALSE(wizard.btn_SetupClick());
+    EXPECT_EQ(ui->shown().back().text, "不能在other os下安装此软件");
+    EXPECT_TRUE(wizard.findChild<QLabel*>("lab_status")->text().isEmpty());
+    EXPECT_TRUE(button(wizard, "btn_finish")->isEnabled());
+    EXPECT_TRUE(button(wizard, "btn_Setup")->isHidden());
+}
+
+// Runs the package's setup with a lock folder and settings of the test's own; exit code and output.
+int runSetup(const QString& temp, const QStringList& arguments, QString& output, int waitMs) {
+    QProcess p;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temp);
+    environment.insert("ORVEX_REGISTRY", temp + "/registry");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(environment);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(ORVEX_SETUP_PROGRAM, arguments);
+    if (!p.waitForFinished(waitMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    output = QString::fromUtf8(p.readAll());
+    return p.exitCode();
+}
+
+TEST(SetupWizardTest, ASecondSetupEndsAtOnceWithoutAWindow) {
+    QTemporaryDir dir;
+    QProcess first;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", dir.path());
+    environment.insert("ORVEX_REGISTRY", dir.path() + "/registry");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    first.setProcessEnvironment(environment);
+    first.start(ORVEX_SETUP_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first one holds the lock while its wizard is open.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(dir.path() + "/Orvex_Install.lock") && waited.elapsed() < 10000) QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(dir.path() + "/Orvex_Install.lock"));
+
+    QString output;
+    QElapsedTimer second;
+    second.start();
+    EXPECT_EQ(runSetup(dir.path(), {}, output, 10000), 0);
+    EXPECT_LT(second.elapsed(), 5000);
+    EXPECT_TRUE(output.trimmed().isEmpty()) << output.toStdString();
+    // An unattended one is waited for by its caller: it says why it did nothing.
+    EXPECT_EQ(runSetup(dir.path(), {"--unattended", "--edition", "Single"}, output, 10000), 1);
+    EXPECT_TRUE(output.contains("another setup is running")) << output.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+}
+
+TEST(SetupWizardTest, TheUnattendedCommandLineIsCheckedBeforeAnythingRuns) {
+    using orvex::setup::parseUnattendedOptions;
+    struct Case {
+        QStringList arguments;
+        const char* problem;  // "" : accepted
+    } cases[] = {
+        {{}, ""},
+        {{"--unattended", "--edition", "Single"}, ""},
+        {{"--unattended", "--edition", "Net", "--part", "server", "--target", "/tmp/x"}, ""},
+        {{"--edition", "Single"}, "the options need --unattended"},
+        {{"--unattended"}, "--edition is Single or Net"},
+        {{"--unattended", "--edition", "single"}, "--edition is Single or Net"},
+        {{"--unattended", "--edition", "Net"}, "the Net edition needs --part client or --part server"},
+        {{"--unattended", "--edition", "Single", "--part", "server"}, "the Single edition has one part: no --part"},
+        {{"--unattended", "--edition", "Single", "--target"}, "--target needs a value"},
+        {{"--unattended", "--bogus"}, "unknown argument: --bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(parseUnattendedOptions(c.arguments).problem.toStdString(), c.problem);
+    }
+    const auto net = parseUnattendedOptions({"--unattended", "--edition", "Net", "--part", "server"});
+    EXPECT_TRUE(net.requested);
+    EXPECT_TRUE(net.server);
+    QTemporaryDir dir;
+    QString output;
+    EXPECT_EQ(runSetup(dir.path(), {"--unattended", "--edition", "Net"}, output, 10000), 2);
+    EXPECT_TRUE(output.contains("usage: setup --unattended")) << output.toStdString();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/ui_service.h"
+#include "setup/setup_utils.h"
 
 namespace orvex::setup {
 namespace {
@@ -234,6 +235,51 @@ TEST(PackageInfoTest, EditionsAndMissingTexts) {
         EXPECT_EQ(info.hasSingle, c.single);
         EXPECT_EQ(info.hasNet, c.net);
     }
+}
+
+TEST(SetupRoutinesTest, FileInUseMeansTheFileCannotBeOpenedForWriting) {
+    QTemporaryDir dir;
+    const QString plain = dir.path() + "/plain.txt";
+    std::ofstream(plain.toStdString()) << "x";
+    // A running program's file cannot be opened for writing, as a file in use could not.
+    const QString program = dir.path() + "/sleeper";
+    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+    QProcess running;
+    running.start(program, {"30"});
+    ASSERT_TRUE(running.waitForStarted());
+    struct Case {
+        const char* what;
+        QString path;
+        bool inUse;
+    } cases[] = {
+        {"missing file", dir.path() + "/missing", false},
+        {"plain file", plain, false},
+        {"running program", program, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileInUse(c.path), c.inUse) << c.what;
+    running.kill();
+    running.waitForFinished();
+    EXPECT_FALSE(FileInUse(program)) << "after the program ended";
+}
+
+TEST(SetupRoutinesTest, RunAndWaitGivesTheExitCodeAndFailsOnlyWhenNothingStarts) {
+    QTemporaryDir dir;
+    int code = -5;
+    ASSERT_TRUE(RunAndWait({"sh", "-c", "pwd > out.txt; exit 3"}, dir.path(), code));
+    EXPECT_EQ(code, 3);
+    QFile out(dir.path() + "/out.txt");
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(out.readAll()).trimmed(), QDir(dir.path()).canonicalPath()) << "runs in the given folder";
+    EXPECT_FALSE(RunAndWait({dir.path() + "/no-such-program"}, dir.path(), code));
+    EXPECT_FALSE(RunAndWait({}, dir.path(), code));
+}
+
+TEST(SetupRoutinesTest, ProgramsFolderAndProductName) {
+    EXPECT_TRUE(ProgramsFolderPath("档案").endsWith("/applications/档案"));
+    QFile release("/etc/os-release");
+    ASSERT_TRUE(release.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(release.readAll()).contains("PRETTY_NAME=\"" + WindowsProductName() + "\""));
+    EXPECT_FALSE(WindowsProductName().isEmpty());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@
 #include "platform/ui_service.h"
 #include "schema/database_schema.h"
 #include "server/frame/password_hash.h"
-#include "setup/installation.h"
+#include "tests/client/frame/settings_writer.h"
 #include "shared/g_mystery.h"
 #include "platform/registry.h"
 #include "tests/client/key_input.h"

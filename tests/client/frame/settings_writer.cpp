@@ -1,4 +1,4 @@
-#include "setup/installation.h"
+#include "tests/client/frame/settings_writer.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <string>
 
-// An unattended installation of the product for the current user: the settings tree with the
-// product's values, the Console\ values of a server installation, the Desktop\ values of a client
+// The settings an installation leaves, written straight for the client tests' fixtures (the
+// product itself installs through setup from its package): the settings tree with the product's
+// values, the Console\ values of a server installation, the Desktop\ values of a client
 // installation, and the client's Orvex_desktop.ini beside the program. The database and the
-// registration of the server libraries are separate steps (orvex-initdb, orvex-regsvr).
+// registration of the server libraries are the fixture's own steps.
 // Writes the settings, the one ini file and, for a server, the empty folders of its files
 // (Console/RunTimeData/grid and Report); not for use from several threads at once.
 namespace orvex::setup {

@@ -1,0 +1,52 @@
+# Puts the installation package together (cmake -P, called by the target orvex_package):
+#   OUT/setup, Install.txt and the four page texts (GB2312), lib/ (the programs' shared libraries),
+#   bin/ (the desktop and its ini file), server/ (host, registration and database tools),
+#   database/ (orvex-install, the script's database step), servers/ (the two server libraries),
+#   help/, grid/ and Report/ (the server's run-time files).
+# Copies keep their file times, so installing a rebuilt package again replaces only what changed.
+foreach(var OUT BIN LIB SOURCE HELP REPORTS)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "make_package.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+foreach(folder lib bin server database servers help grid Report)
+  file(MAKE_DIRECTORY ${OUT}/${folder})
+endforeach()
+file(COPY ${BIN}/setup DESTINATION ${OUT})
+file(COPY ${LIB}/liborvex_platform.so ${LIB}/liborvex_shared.so ${LIB}/liborvex_com.so DESTINATION ${OUT}/lib)
+file(COPY ${BIN}/orvex-desktop DESTINATION ${OUT}/bin)
+file(COPY ${BIN}/orvex-host ${BIN}/orvex-regsvr ${BIN}/orvex-initdb DESTINATION ${OUT}/server)
+file(COPY ${BIN}/orvex-install DESTINATION ${OUT}/database)
+file(COPY ${LIB}/libTessaly.so ${LIB}/libQuillan.so DESTINATION ${OUT}/servers)
+file(GLOB pages ${HELP}/*.htm)
+file(COPY ${pages} DESTINATION ${OUT}/help)
+file(GLOB templates ${REPORTS}/*.rept)
+if(templates)
+  file(COPY ${templates} DESTINATION ${OUT}/Report)
+endif()
+
+# The desktop reads its product code from the ini file beside it; written only when it changes,
+# so its time stays that of the first package.
+set(ini "[SYS]\r\nProduct=Orvex\r\n")
+set(old "")
+if(EXISTS ${OUT}/bin/Orvex_desktop.ini)
+  file(READ ${OUT}/bin/Orvex_desktop.ini old)
+endif()
+if(NOT old STREQUAL ini)
+  file(WRITE ${OUT}/bin/Orvex_desktop.ini "${ini}")
+endif()
+
+# The script and the page texts are GB2312 files; their sources are UTF-8.
+foreach(pair "Install.xml|Install.txt" "标题.txt|标题.txt" "欢迎.txt|欢迎.txt" "协议.txt|协议.txt" "说明.txt|说明.txt")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  execute_process(COMMAND iconv -f UTF-8 -t GBK ${SOURCE}/${from}
+                  OUTPUT_FILE ${OUT}/${to}.new RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "iconv could not turn ${SOURCE}/${from} into GB2312")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}/${to}.new ${OUT}/${to})
+  file(REMOVE ${OUT}/${to}.new)
+endforeach()

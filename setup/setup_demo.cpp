@@ -1,0 +1,52 @@
+// setup_demo PACKAGE_FOLDER PAGE OUTPUT.png: the wizard of the package on one page (0 welcome,
+// 1 agreement, 2 notes, 3 begin; 4: the begin page after the single-user edition was installed
+// into $TMPDIR/setup-demo, every question answered OK), captured from the screen, for review
+// under a virtual X server (scripts/setup-screenshots). The settings are the caller's
+// (ORVEX_REGISTRY).
+#include <cstdio>
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "client/controls/qt_ui_service.h"
+#include "platform/ui_service.h"
+#include "setup/frm_setup.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: setup_demo PACKAGE_FOLDER PAGE OUTPUT.png\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    orvex::ui::installUiService(std::make_shared<QtUiService>());
+    QString folder = QString::fromLocal8Bit(argv[1]);
+    if (!folder.endsWith('/')) folder += '/';
+    const int page = QString(argv[2]).toInt();
+    const QString output = QString::fromLocal8Bit(argv[3]);
+    orvex::setup::SetupEnvironment env = orvex::setup::defaultSetupEnvironment(folder);
+    if (page == 4) {
+        env.programsBase = QDir::tempPath() + "/setup-demo";
+        orvex::ui::installUiService(std::make_shared<orvex::ui::ConsoleUiService>());
+    }
+    Tfrm_SetUp host(env, folder);
+    if (!host.ReadPackage()) return 1;
+    host.move(20, 20);
+    host.show();
+    host.showPage(page < 4 ? page : 3);
+    // The agreement accepted and the network edition's server part chosen, as a user would.
+    for (auto* r : host.findChildren<QRadioButton*>())
+        if (r->text() == "同意" || (page == 2 && (r->text() == "网络版" || r->text() == "服务端"))) r->click();
+    if (page == 4) host.btn_SetupClick();
+    int status = 1;
+    QTimer::singleShot(700, [&] {
+        status = QGuiApplication::primaryScreen()->grabWindow(0).copy(0, 0, host.width() + 40, host.height() + 40).save(output) ? 0 : 1;
+        app.quit();
+    });
+    app.exec();
+    return status;
+}

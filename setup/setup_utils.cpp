@@ -1,0 +1,53 @@
+#include "setup/setup_utils.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace orvex::setup {
+
+QString ProgramsFolderPath(const QString& name) {
+    return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + "/" + name;
+}
+
+bool RunAndWait(const QStringList& arguments, const QString& workingFolder, int& exitCode) {
+    if (arguments.isEmpty()) return false;
+    QProcess process;
+    process.setWorkingDirectory(workingFolder);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(arguments.front(), arguments.mid(1));
+    if (!process.waitForStarted(-1)) return false;
+    process.waitForFinished(-1);
+    exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return true;
+}
+
+bool FileInUse(const QString& path) {
+    if (!QFileInfo::exists(path)) return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return true;
+    ::close(fd);
+    return false;
+}
+
+QString WindowsProductName() {
+    QFile f("/etc/os-release");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.startsWith("PRETTY_NAME=")) {
+            QString v = line.mid(12).trimmed();
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) v = v.mid(1, v.size() - 2);
+            return v;
+        }
+    }
+    return {};
+}
+
+}  // namespace orvex::setup

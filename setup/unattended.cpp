@@ -1,0 +1,111 @@
+#include "setup/unattended.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <QDir>
+
+#include "platform/registry.h"
+#include "platform/ui_service.h"
+#include "setup/install_run.h"
+
+namespace orvex::setup {
+using namespace orvex::ui;
+
+namespace {
+
+// Nobody is there to answer: going on is what the command asked for, and a failed copy ends the
+// run instead of asking again for ever.
+class UnattendedUiService : public ConsoleUiService {
+public:
+    int messageBox(const std::string& caption, const std::string& text, unsigned flags) override {
+        std::fprintf(stderr, "setup: %s: %s\n", caption.c_str(), text.c_str());
+        switch (flags & 0xF) {
+        case MB_OKCANCEL: return IDOK;
+        case MB_ABORTRETRYIGNORE: return IDABORT;
+        case MB_YESNOCANCEL:
+        case MB_YESNO: return IDYES;
+        case MB_RETRYCANCEL: return IDCANCEL;
+        default: return IDOK;
+        }
+    }
+};
+
+}  // namespace
+
+QString unattendedUsage() {
+    return "usage: setup --unattended --edition Single [--target DIR]\n"
+           "       setup --unattended --edition Net --part client|server [--target DIR]\n"
+           "  installs from the package folder of setup without pages; the target folder defaults\n"
+           "  to ~/.local/opt/<product> (/opt/<product> as root)\n";
+}
+
+UnattendedOptions parseUnattendedOptions(const QStringList& arguments) {
+    UnattendedOptions o;
+    QString part;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString a = arguments[i];
+        if (a == "--unattended") {
+            o.requested = true;
+        } else if (a == "--edition" || a == "--part" || a == "--target") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                o.problem = a + " needs a value";
+                return o;
+            }
+            const QString v = arguments[++i];
+            if (a == "--edition") o.edition = v;
+            else if (a == "--part") part = v;
+            else o.target = v;
+        } else {
+            o.problem = "unknown argument: " + a;
+            return o;
+        }
+    }
+    if (!o.requested) {
+        if (!arguments.isEmpty()) o.problem = "the options need --unattended";
+        return o;
+    }
+    if (o.edition != "Single" && o.edition != "Net") {
+        o.problem = "--edition is Single or Net";
+    } else if (o.edition == "Net") {
+        if (part != "client" && part != "server") o.problem = "the Net edition needs --part client or --part server";
+        o.server = part == "server";
+    } else if (!part.isEmpty()) {
+        o.problem = "the Single edition has one part: no --part";
+    }
+    return o;
+}
+
+int runUnattended(const UnattendedOptions& options, const QString& packageFolder) {
+    auto service = std::make_shared<UnattendedUiService>();
+    installUiService(service);
+    PackageInfo info;
+    QString message;
+    if (!readPackageInfo(packageFolder + "Install.txt", info, message)) {
+        std::fprintf(stderr, "setup: %s\n", qPrintable(message));
+        return 1;
+    }
+    if ((options.edition == "Single" && !info.hasSingle) || (options.edition == "Net" && !info.hasNet)) {
+        std::fprintf(stderr, "setup: the package has no %s edition\n", qPrintable(options.edition));
+        return 1;
+    }
+    const SetupEnvironment env = defaultSetupEnvironment(packageFolder);
+    InstallChoice choice;
+    choice.edition = options.edition;
+    choice.server = options.server;
+    choice.reinstall = Registry(RegistryRoot::CurrentUser).keyExists(kProductKeyBase + info.enName.toStdString());
+    QString target = options.target.isEmpty() ? env.programsBase + "/" + info.chName : QDir(options.target).absolutePath();
+    choice.targetFolder = target.endsWith('/') ? target : target + "/";
+    InstallRun run(env, info, *service);
+    run.onStatus([](const QString& text) {
+        if (!text.isEmpty()) std::printf("setup: %s\n", qPrintable(text));
+        std::fflush(stdout);
+    });
+    std::printf("setup: installing %s (%s%s) into %s\n", qPrintable(info.chName), qPrintable(options.edition),
+                options.edition == "Net" ? (options.server ? ", server" : ", client") : "",
+                qPrintable(choice.targetFolder));
+    std::fflush(stdout);
+    return run.run(choice) ? 0 : 1;
+}
+
+}  // namespace orvex::setup

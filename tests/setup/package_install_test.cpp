@@ -1,0 +1,221 @@
+// The installation package as a user gets it: build/package/ installed by its own setup without
+// pages into a temporary folder, then the desktop's start-up, run from the installed program
+// folder with the installed settings, logs the super user in: the single-user edition with the
+// installed server library in this process on its SQLite file, the network edition through the
+// installed orvex-host on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include "client/controls/ovedit.h"
+#include "client/frame/desktop.h"
+#include "client/frame/login_frm.h"
+#include "client/frame/ovdesktop.h"
+#include "client/frame/startup.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
+#include "platform/com/inproc_servers.h"
+#include "platform/ui_service.h"
+#include "tests/com/host_process.h"
+#include "tests/shared/registry_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The generated first password of the super user, as orvex-initdb prints it once.
+std::string firstPassword(const std::string& output) {
+    std::smatch match;
+    return std::regex_search(output, match, std::regex("first password: ([A-Za-z0-9]+)")) ? match[1].str() : "";
+}
+
+}  // namespace
+
+class PackageInstallTest : public TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        // Shortcuts go to the XDG folders of a home of the test's own.
+        if (const char* home = std::getenv("HOME")) oldHome_ = home;
+        setenv("HOME", (folder() / "home").c_str(), 1);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"}) unsetenv(name);
+        // setup's single-instance lock of its own, so a setup run elsewhere on the machine does not meet it.
+        if (const char* temp = std::getenv("TMPDIR")) oldTemp_ = temp;
+        setenv("TMPDIR", folder().c_str(), 1);
+        fs::create_directories(folder() / "home");
+        recorder_ = std::make_shared<orvex::ui::RecordingUiService>();
+        previous_ = orvex::ui::installUiService(recorder_);
+    }
+    void TearDown() override {
+        desktop_.reset();
+        session_.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) delete widget;
+        orvex::ui::installUiService(previous_);
+        orvex::ado::ConnectionPool::instance().clear();
+        setenv("HOME", oldHome_.c_str(), 1);
+        if (oldTemp_.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", oldTemp_.c_str(), 1);
+        TempRegistry::TearDown();
+    }
+
+    // The installation folder, with a blank and an "&" in its name as users' folders may have.
+    fs::path target() const { return folder() / "R&D inst"; }
+
+    // Runs a program to its end; its exit code and merged output.
+    static int run(const QString& program, const QStringList& arguments, std::string& output) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(180000)) return -1;
+        output = process.readAll().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // The package's setup without pages into the target folder; its output.
+    std::string runSetup(const QStringList& arguments) {
+        std::string output;
+        const int code = run(QString(ORVEX_PACKAGE_DIR) + "/setup",
+                             QStringList{"--unattended", "--target", QString::fromStdString(target().string())} + arguments,
+                             output);
+        EXPECT_EQ(code, 0) << output;
+        return output;
+    }
+
+    std::string runInstalled(const char* program, const QStringList& arguments) {
+        std::string output;
+        EXPECT_EQ(run(QString::fromStdString((target() / "bin" / program).string()), arguments, output), 0) << output;
+        return output;
+    }
+
+    // The desktop's start-up from the installed program folder, its login dialog answered with
+    // the super user and the password; the desktop window, or nullptr.
+    Tfrm_DeskTop* logIn(const std::string& password) {
+        auto started = std::chrono::steady_clock::now();
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, password, started] {
+            if (auto* dialog = qobject_cast<Tfrm_login*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                QApplication::setActiveWindow(dialog);
+                dialog->SetLoginName("admin");
+                dialog->edt_password->setText(QString::fromStdString(password));
+                dialog->btn_Ok->click();
+            } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(20)) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "no login dialog was shown";
+            }
+        });
+        timer->start();
+        session_ = std::make_unique<TOvDeskTop>(target() / "bin");
+        desktop_ = StartUp(*session_);
+        return desktop_.get();
+    }
+
+    std::vector<std::string> shownTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& message : recorder_->shown()) texts.push_back(message.text);
+        return texts;
+    }
+
+    std::unique_ptr<TOvDeskTop> session_;
+    std::unique_ptr<Tfrm_DeskTop> desktop_;
+
+private:
+    std::string oldHome_, oldTemp_;
+    std::shared_ptr<orvex::ui::RecordingUiService> recorder_;
+    std::shared_ptr<orvex::ui::UiService> previous_;
+};
+
+TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheInstalledServer) {
+    const std::string output = runSetup({"--edition", "Single"});
+    const std::string password = firstPassword(output);
+    ASSERT_FALSE(password.empty()) << output;
+    EXPECT_NE(output.find("感谢您选择泓岭市澄岳信息技术有限公司的产品"), std::string::npos) << output;
+    for (const char* file : {"bin/orvex-desktop", "bin/Orvex_desktop.ini", "lib/libTessaly.so", "lib/libQuillan.so",
+                             "Console/orvex.db", "Desktop/Help/Orvex.chm/index.htm", "Uninstall.txt"})
+        EXPECT_TRUE(fs::exists(target() / file)) << file;
+    EXPECT_TRUE(fs::is_directory(target() / "Console/RunTimeData/grid"));
+    EXPECT_FALSE(fs::exists(target() / "Install.txt")) << "the expanded script stays only for the run";
+    EXPECT_TRUE(fs::exists(folder() / "home/Desktop/澄岳ERP.desktop"));
+    // Both server libraries registered by the script's commands, by their installed paths.
+    const std::string classes = fileText(folder() / "HKEY_CLASSES_ROOT.reg");
+    for (const char* library : {"lib/libTessaly.so", "lib/libQuillan.so"})
+        EXPECT_NE(classes.find((target() / library).string()), std::string::npos) << library;
+
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
+    EXPECT_TRUE(desktop_->isVisible());
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(session_->GlobalParams().GetParam("DBType").toText(), "Access");
+    bool installedServer = false;
+    for (const auto& server : orvex::com::loadedServers())
+        installedServer = installedServer || server.path == (target() / "lib/libTessaly.so").string();
+    EXPECT_TRUE(installedServer) << "the session runs the installed libTessaly.so";
+    desktop_.reset();
+    session_.reset();
+
+    // Installing again keeps the database, its super user and password.
+    const std::string again = runSetup({"--edition", "Single"});
+    EXPECT_EQ(firstPassword(again), "") << again;
+    EXPECT_NE(again.find("keeping the database"), std::string::npos) << again;
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
+}
+
+TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHost) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    auto database = orvex::ado::ConnectionString::parse(server);
+    const std::string catalog = "orvex_pkg" + std::to_string(::getpid());
+    database.setValue("Initial Catalog", catalog);
+
+    runSetup({"--edition", "Net", "--part", "server"});
+    runSetup({"--edition", "Net", "--part", "client"});
+    EXPECT_TRUE(fs::exists(target() / "bin/orvex-host"));
+    EXPECT_TRUE(fs::exists(target() / "bin/orvex-desktop"));
+    EXPECT_FALSE(fs::exists(target() / "Console/orvex.db")) << "the network edition keeps no SQLite file";
+    // The steps the script cannot carry: the server's database and the client's server host.
+    const std::string created = runInstalled("orvex-install", {"--database", QString::fromStdString(database.toString())});
+    const std::string password = firstPassword(created);
+    ASSERT_FALSE(password.empty()) << created;
+    ChildProcess host({(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
+    const std::string port = host.waitFor("listening on [^ ]*:([0-9]+)");
+    ASSERT_FALSE(port.empty()) << host.output();
+    const std::string address = "127.0.0.1:" + port;
+    runInstalled("orvex-install", {"--remote-host", QString::fromStdString(address)});
+
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts()) << host.output();
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(session_->GlobalParams().GetParam("Server").toText(), address);
+    EXPECT_EQ(session_->GlobalParams().GetParam("DBType").toText(), "SQL");
+
+    desktop_.reset();
+    session_.reset();
+    EXPECT_EQ(host.stop(), 0) << host.output();
+    orvex::ado::ConnectionPool::instance().clear();
+    database.setValue("Initial Catalog", "postgres");
+    orvex::ado::Connection admin(database.toString());
+    admin.open();
+    admin.executeRaw("drop database if exists " + catalog + " with (force)");
+}
