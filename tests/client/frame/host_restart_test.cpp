@@ -66,7 +66,11 @@ TEST_F(HostRestartTest, TheNextCallAfterTheHostRestartsWorksWithoutANewLogin) {
 
     host = startHost(connectionString(), address);
     ASSERT_TRUE(channelBack(address));
+    // The probe's own activation reaches the host's log a moment later: count from after it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (activations(*host) == 0 && std::chrono::steady_clock::now() < deadline) QTest::qWait(20);
     const std::size_t before = activations(*host);
+    ASSERT_EQ(before, 1u) << host->output();
     dialog.btn_ok->click();
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{lost, "密码修改成功"}));
     EXPECT_EQ(dialog.NewPassword(), desk.Mystery().ScramblePassword("新口令9"));
