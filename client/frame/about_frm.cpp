@@ -24,8 +24,7 @@ const char* const kMakerTelephone = ORVEX_MAKER_TELEPHONE;
 const char* const kSeriesText = "澄岳系列产品之:";
 const char* const kWarningTitle = "警告：";
 const char* const kWarningText =
-    "本计算机程序受著作权法和国际条约保护。未经授权擅自复制或传播本程序的全部或任何部分，"
-    "将受到严厉的民事和刑事制裁，并将在法律许可的范围内受到最大可能的起诉。";
+    "本程序受著作权法和国际条约保护。未经授权，擅自复制或传播本程序的全部或部分，将依法承担民事和刑事责任。";
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height) {
     auto* label = new QLabel(text, parent);
@@ -91,11 +90,11 @@ Tfrm_About::Tfrm_About(QWidget* owner)
     bevel->setObjectName(QStringLiteral("Bevel1"));
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(120, 194, 346, 4);
+    bevel->setGeometry(120, 192, 346, 4);
 
-    auto* warningTitle = addLabel(this, "Label9", QString::fromUtf8(kWarningTitle), 120, 202, 48, 18);
+    auto* warningTitle = addLabel(this, "Label9", QString::fromUtf8(kWarningTitle), 120, 200, 48, 18);
     setLook(warningTitle, warningTitle->font().pointSize(), true, QColor(0, 0, 0));
-    auto* warning = addLabel(this, "Label10", QString::fromUtf8(kWarningText), 164, 202, 302, 48);
+    auto* warning = addLabel(this, "Label10", QString::fromUtf8(kWarningText), 164, 200, 302, 52);
     warning->setWordWrap(true);
     warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
