@@ -163,6 +163,7 @@ void Tfrm_Question::btn_OkClick() {
 }
 
 void Tfrm_Question::btn_CancelClick() {
+    if (OvEmail1->Busy()) return;
     SetModalResult(ui::mrCancel);
     close();
 }

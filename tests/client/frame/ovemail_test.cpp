@@ -1,11 +1,6 @@
 // The support mail's parts against a real SMTP server on loopback (aiosmtpd): the wire form of a
 // message, the SMTP session with AUTH LOGIN and STARTTLS with its certificate checks, and the
 // mail component with its credentials prompt and its calls off the main thread.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -220,38 +215,22 @@ TEST_F(OvEmailTest, ACancelledPromptNeitherConnectsNorChangesTheAccount) {
 }
 
 TEST_F(OvEmailTest, TheMessageLoopRunsWhileTheServerIsSlowToAnswer) {
-    // A server that greets only once the main thread's timer has fired (or after 5 s).
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::atomic<bool> timerFired{false};
-    std::thread slowServer([&] {
-        const int peer = accept(listener, nullptr, nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!timerFired && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const char refusal[] = "554 no service here\r\n";
-        if (peer >= 0) {
-            (void)!write(peer, refusal, sizeof refusal - 1);
-            close(peer);
-        }
-    });
+    SlowSmtpServer server;
     TOvEmail mail;
     mail.SetHost("127.0.0.1");
-    mail.SetPort(ntohs(address.sin_port));
+    mail.SetPort(server.port());
     mail.SetCredentialsKnown(true);
+    bool timerFired = false;
+    // The server answers only once this timer of the main thread has run.
     QTimer::singleShot(50, [&] {
-        EXPECT_TRUE(mail.Busy());
         timerFired = true;
+        EXPECT_TRUE(mail.Busy());
+        // A second call while the first one runs is refused, not run on the same session.
+        EXPECT_THROW(mail.Connect(), std::runtime_error);
+        server.release();
     });
     EXPECT_THROW(mail.Connect(), std::runtime_error);
-    slowServer.join();
-    close(listener);
     EXPECT_TRUE(timerFired);
     EXPECT_FALSE(mail.Busy());
+    EXPECT_EQ(server.connections(), 1);
 }

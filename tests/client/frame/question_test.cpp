@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "client/controls/ovedit.h"
 #include "client/controls/ovmemo.h"
@@ -200,4 +201,27 @@ TEST_F(QuestionTest, ASendThatFailsIsReportedAndTheWindowStays) {
     });
     EXPECT_TRUE(server.events("mail").empty());
     EXPECT_FALSE(server.waitFor("^(quit)$").empty()) << "the connection is closed after the failure";
+}
+
+TEST_F(QuestionTest, WhileTheMailIsOnItsWayTheWindowStaysAndSendsNothingMore) {
+    SlowSmtpServer server;
+    std::vector<bool> visibleDuringTheCall;
+    inQuestionWindow([&](Tfrm_Question* form) {
+        write(form, QString::fromUtf8(kQuestion));
+        form->OvEmail1->SetPort(server.port());
+        QTimer::singleShot(50, [&] {
+            EXPECT_EQ(status(form), QStringLiteral("正在连接....."));
+            form->btn_Ok->click();
+            QTest::keyClick(form->mmo_content, Qt::Key_Escape);
+            form->btn_Cancel->click();
+            form->close();
+            visibleDuringTheCall.push_back(form->isVisible());
+            server.release();
+        });
+        form->btn_Ok->click();
+        EXPECT_TRUE(form->isVisible());
+    });
+    EXPECT_EQ(visibleDuringTheCall, std::vector<bool>{true});
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?", "连接网络失败"}));
+    EXPECT_EQ(server.connections(), 1);
 }

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/com/host_process.h"
@@ -75,4 +78,51 @@ private:
         return argv;
     }
     int port_ = 0;
+};
+
+// A server on loopback that accepts one connection and answers it only when released (or after
+// 5 s), and then with a refusal: a call to it blocks until the test lets it go.
+class SlowSmtpServer {
+public:
+    SlowSmtpServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the slow server cannot listen");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            const int peer = accept(listener_, nullptr, nullptr);
+            if (peer >= 0) ++connections_;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!released_ && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const char refusal[] = "554 no service here\r\n";
+            if (peer >= 0) {
+                (void)!write(peer, refusal, sizeof refusal - 1);
+                close(peer);
+            }
+        });
+    }
+    ~SlowSmtpServer() {
+        release();
+        thread_.join();
+        close(listener_);
+    }
+    SlowSmtpServer(const SlowSmtpServer&) = delete;
+    SlowSmtpServer& operator=(const SlowSmtpServer&) = delete;
+
+    int port() const { return port_; }
+    void release() { released_ = true; }
+    int connections() const { return connections_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> released_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
 };
