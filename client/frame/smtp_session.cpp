@@ -1,5 +1,6 @@
 #include "client/frame/smtp_session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -50,7 +51,13 @@ void SmtpSession::connect(const Account& account) {
     if (!curl_) throw SmtpError("连接: 无法建立邮件会话");
     // NOOP after the login: the connection, the TLS and the authentication are then done, and
     // libcurl keeps the connection in this handle for the mail that follows.
-    perform("NOOP", {});
+    try {
+        perform("NOOP", {});
+    } catch (const SmtpError&) {
+        // Whatever libcurl still holds of the failed attempt goes now, on the caller's thread.
+        disconnect();
+        throw;
+    }
     connected_ = true;
 }
 
