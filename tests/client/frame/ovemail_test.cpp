@@ -134,6 +134,8 @@ TEST_F(SmtpSessionTest, FailuresAreErrorsThatNeverNameThePassword) {
         EXPECT_FALSE(session.connected());
         EXPECT_THROW(session.send("a@b.example", {"a@b.example"}, "Subject: x\r\n\r\nx\r\n"), SmtpError);
     }
+    // The server's lines reach the test through a pipe: wait for the one that matters.
+    ASSERT_FALSE(server.waitFor("^(auth .*)$").empty()) << server.output();
     EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support refused tls=no"});
 }
 
@@ -165,8 +167,8 @@ TEST_F(SmtpSessionTest, StartTlsIsUsedWhenOfferedAndTheCertificateIsChecked) {
         const MailMessage message = supportMail();
         session.send(message.From, message.Recipients, ComposeMail(message, std::time(nullptr)));
         session.disconnect();
+        ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
         EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=yes"});
-        ASSERT_FALSE(server.waitFor("^mail (.*)$").empty());
         EXPECT_NE(server.events("mail")[0].find("\"tls\": true"), std::string::npos) << server.output();
     }
 }
@@ -194,6 +196,7 @@ TEST_F(OvEmailTest, UnknownCredentialsAreAskedForFirst) {
     EXPECT_TRUE(prompted);
     EXPECT_TRUE(mail.Connected());
     mail.Disconnect();
+    ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
     EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=no"});
 }
 

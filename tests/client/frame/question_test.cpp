@@ -148,6 +148,7 @@ TEST_F(QuestionTest, ARefusedConnectionIsReportedAndTheQuestionCanBeSentAgain) {
     });
     EXPECT_EQ(statusWhileShown, (std::vector<std::string>{"", "正在连接.....", "", ""}));
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?", "连接网络失败", "是否立即提交您的问题?", "提交完毕"}));
+    ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
     EXPECT_EQ(server.events("mail").size(), 1u) << server.output();
 }
 
@@ -199,8 +200,8 @@ TEST_F(QuestionTest, ASendThatFailsIsReportedAndTheWindowStays) {
         EXPECT_TRUE(form->isVisible());
         EXPECT_FALSE(form->OvEmail1->Connected());
     });
-    EXPECT_TRUE(server.events("mail").empty());
     EXPECT_FALSE(server.waitFor("^(quit)$").empty()) << "the connection is closed after the failure";
+    EXPECT_TRUE(server.events("mail").empty());
 }
 
 TEST_F(QuestionTest, WhileTheMailIsOnItsWayTheWindowStaysAndSendsNothingMore) {
