@@ -1,10 +1,28 @@
 #include "client/controls/ovmemo.h"
 
+#include <algorithm>
+
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPalette>
+#include <QTextCursor>
 
 using orvex::Variant;
+using orvex::client::gbkLength;
+using orvex::client::gbkPrefix;
+
+namespace {
+
+// A line break is kept as CR LF where the text is stored.
+int typedLength(const QString& text) {
+    QString lines = text;
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return gbkLength(lines) + static_cast<int>(lines.count(QLatin1Char('\n')));
+}
+
+}  // namespace
 
 TOvMemo::TOvMemo(QWidget* parent) : QPlainTextEdit(parent) {
     label_ = new TOvLabel(this, [this] { PlaceLabel(); });
@@ -112,7 +130,43 @@ void TOvMemo::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QString typed = event->text();
+    const int room = roomLeft();
+    if (room >= 0 && !typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0) == QLatin1Char('\r')) &&
+        typedLength(typed) > room) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+int TOvMemo::roomLeft() const {
+    if (maxLength_ <= 0) return -1;
+    const QString selected = textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return std::max(0, maxLength_ - typedLength(toPlainText()) + typedLength(selected));
+}
+
+void TOvMemo::insertFromMimeData(const QMimeData* source) {
+    const int room = roomLeft();
+    if (room < 0 || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // What fits of the pasted text goes in, cut at a character.
+    QString text = source->text();
+    while (!text.isEmpty() && typedLength(text) > room) text = gbkPrefix(text, gbkLength(text) - 1);
+    if (!text.isEmpty()) textCursor().insertText(text);
+}
+
+void TOvMemo::inputMethodEvent(QInputMethodEvent* event) {
+    const int room = roomLeft();
+    if (room >= 0 && typedLength(event->commitString()) > room) {
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(gbkPrefix(event->commitString(), room));
+        QPlainTextEdit::inputMethodEvent(&cut);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 void TOvMemo::setVisible(bool visible) {

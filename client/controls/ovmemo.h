@@ -33,6 +33,10 @@ public:
     void set_LabelSpacing(int spacing);
     TColor _FocusColor() const { return focusColor_; }
     void set_FocusColor(TColor color) { focusColor_ = color; }
+    // The most GBK bytes the user may type or paste (a line break counts two); 0 means no limit.
+    // Texts the program sets are not cut.
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int bytes) { maxLength_ = bytes < 0 ? 0 : bytes; }
     bool WantReturns() const { return wantReturns_; }
     void setWantReturns(bool value) { wantReturns_ = value; }
 
@@ -54,8 +58,12 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // The bytes still free for typed text, counting the selection as replaced; -1 without a limit.
+    int roomLeft() const;
     void setMargin(int which, int value);
     void store(const orvex::Variant& value);
     void setBackground(TColor color);
@@ -70,6 +78,7 @@ private:
     TColor color_ = clWhite;
     TColor savedColor_ = clWhite;
     bool wantReturns_ = true;
+    int maxLength_ = 0;
     bool entered_ = false;
     orvex::Variant value_;
 };

@@ -21,11 +21,13 @@
 #include <QUrl>
 
 #include "client/controls/controls_common.h"
+#include "client/frame/about_frm.h"
 #include "client/frame/application.h"
 #include "client/frame/callpgmfrm.h"
 #include "client/frame/chgpassword_frm.h"
 #include "client/frame/lockscreen_frm.h"
 #include "client/frame/ovdesktop.h"
+#include "client/frame/question_frm.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/ui_service.h"
@@ -98,7 +100,7 @@ const ProgramWindow kProgramWindows[] = {
 const int kPanelWidths[4] = {100, 150, 120, 70};
 const char* const kPanelTexts[4] = {"日期", "工作站", "操作员", ""};
 
-// The backup, upgrade, question and about dialogs are not part of the client yet: their items
+// The backup and upgrade dialogs are not part of the client yet: their items
 // report what the launcher reports for a window class it cannot find. This is the one place to
 // replace when they arrive.
 void reportMissingDialog(const char* className) {
@@ -323,8 +325,16 @@ void Tfrm_DeskTop::N_CloseAllClick() { closeAllChildren(); }
 
 void Tfrm_DeskTop::N_DBSafeClick() { reportMissingDialog("Tfrm_dbsafe"); }
 void Tfrm_DeskTop::N_DBChgClick() { reportMissingDialog("Tfrm_chgdb"); }
-void Tfrm_DeskTop::N_QuestionClick() { reportMissingDialog("Tfrm_Question"); }
-void Tfrm_DeskTop::N_AboutClick() { reportMissingDialog("Tfrm_About"); }
+
+void Tfrm_DeskTop::N_QuestionClick() {
+    std::unique_ptr<Tfrm_Question> form(new Tfrm_Question(this));
+    form->ShowModal();
+}
+
+void Tfrm_DeskTop::N_AboutClick() {
+    std::unique_ptr<Tfrm_About> box(new Tfrm_About(this));
+    box->exec();
+}
 
 void Tfrm_DeskTop::N_HelpClick() {
     const std::string helpFile = session_.GlobalParams().GetParam("svrpath").toText() + "Desktop\\Help\\" +

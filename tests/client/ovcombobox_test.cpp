@@ -1,7 +1,10 @@
 // The combo box, the memory edit and the memo on a form: keys kept with their items, completion,
 // the value-changed rule, the refusal hint, the memo's value rule and the required checks.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextCursor>
 
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
@@ -210,4 +213,49 @@ TEST_F(ControlsTest, FlatComboDrawsItsBorderSolidOnlyWhileActive) {
     EXPECT_TRUE(combo->_SolidBorder());
     // The edit part leaves room for the narrow drop button.
     EXPECT_EQ(combo->lineEdit()->geometry().right(), combo->width() - 19 + 2);
+}
+
+TEST_F(ControlsTest, MemoMaxLengthLimitsWhatIsTypedOrPastedInGbkBytes) {
+    auto* memo = addField<TOvMemo>(form.get(), "mmo_note", "备注", 0);
+    memo->resize(200, 80);
+    memo->SetMaxLength(10);
+    showForm();
+    memo->setFocus();
+    struct Case {
+        const char* what;
+        const char* before;  // the text set by the program
+        int selectFrom, selectTo;  // the selection (in characters) that the typing or paste replaces
+        const char* typed;
+        bool paste;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"ASCII up to the limit", "", 0, 0, "abcdefghijk", false, "abcdefghij"},
+        {"a Chinese character that would cross the limit", "abcdefghi", 9, 9, "问", false, "abcdefghi"},
+        {"a line break counts two bytes", "abcdefghi", 9, 9, "\r", false, "abcdefghi"},
+        {"typing over a selection", "问问问问问", 0, 2, "ab", false, "ab问问问"},
+        {"what fits of a paste, cut at a character", "abcdef", 6, 6, "问题提交", true, "abcdef问题"},
+        {"a paste over a selection", "问问问问问", 0, 5, "0123456789AB", true, "0123456789"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memo->setPlainText(QString::fromUtf8(c.before));
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(c.selectFrom);
+        cursor.setPosition(c.selectTo, QTextCursor::KeepAnchor);
+        memo->setTextCursor(cursor);
+        const QString typed = QString::fromUtf8(c.typed);
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(typed);
+            memo->paste();
+        } else if (typed == QLatin1String("\r")) {
+            key(Qt::Key_Return);
+        } else {
+            type(typed);
+        }
+        EXPECT_EQ(memo->toPlainText(), QString::fromUtf8(c.after));
+    }
+    // The program's own text is not cut.
+    memo->setPlainText(QStringLiteral("0123456789ABCDEF"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("0123456789ABCDEF"));
 }
