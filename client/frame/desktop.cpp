@@ -23,7 +23,9 @@
 #include "client/controls/controls_common.h"
 #include "client/frame/application.h"
 #include "client/frame/callpgmfrm.h"
+#include "client/frame/chgdb_frm.h"
 #include "client/frame/chgpassword_frm.h"
+#include "client/frame/dbsafe_frm.h"
 #include "client/frame/lockscreen_frm.h"
 #include "client/frame/ovdesktop.h"
 #include "platform/codepage.h"
@@ -321,8 +323,24 @@ void Tfrm_DeskTop::sb_exitClick() { close(); }
 void Tfrm_DeskTop::N_ExitClick() { close(); }
 void Tfrm_DeskTop::N_CloseAllClick() { closeAllChildren(); }
 
-void Tfrm_DeskTop::N_DBSafeClick() { reportMissingDialog("Tfrm_dbsafe"); }
-void Tfrm_DeskTop::N_DBChgClick() { reportMissingDialog("Tfrm_chgdb"); }
+void Tfrm_DeskTop::N_DBSafeClick() {
+    std::unique_ptr<Tfrm_dbsafe> dialog(new Tfrm_dbsafe(session_, this));
+    const bool shown = dialog->InitDialog();
+    const int result = shown ? dialog->exec() : QDialog::Rejected;
+    dialog.reset();
+    // A restore changed the database under the server: the operator logs in again.
+    if (shown && result != QDialog::Rejected) Relogin();
+}
+
+void Tfrm_DeskTop::N_DBChgClick() {
+    std::unique_ptr<Tfrm_chgdb> dialog(new Tfrm_chgdb(session_, this));
+    dialog->InitDialog();
+    const int result = dialog->exec();
+    dialog.reset();
+    if (result == QDialog::Rejected) return;
+    utl_public::ShowMessageDlg("数据库升级完毕.", orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+    Relogin();
+}
 void Tfrm_DeskTop::N_QuestionClick() { reportMissingDialog("Tfrm_Question"); }
 void Tfrm_DeskTop::N_AboutClick() { reportMissingDialog("Tfrm_About"); }
 

@@ -335,8 +335,6 @@ TEST_F(DesktopWindowTest, WindowItemsOpenTheirWindowByFormName) {
 TEST_F(DesktopWindowTest, DialogsNotYetInTheClientAreReportedAsMissing) {
     Tfrm_DeskTop& window = started();
     const std::pair<const char*, const char*> cases[] = {
-        {"N_DBSafe", "没有找到Tfrm_dbsafe程序模块"},
-        {"N_DBChg", "没有找到Tfrm_chgdb程序模块"},
         {"N_Question", "没有找到Tfrm_Question程序模块"},
         {"N_About", "没有找到Tfrm_About程序模块"},
     };
