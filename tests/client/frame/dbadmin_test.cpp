@@ -102,13 +102,17 @@ protected:
     }
     QAction* item(const char* name) { return desktop->findChild<QAction*>(QString::fromLatin1(name)); }
     fs::path backupPath() const { return folder() / "每日备份.OvAccess"; }
-    // Answers the login dialog of a relogin with the super user's password.
-    static void answerRelogin(int& logins) {
-        whenModal<Tfrm_login>([&logins](Tfrm_login* dialog) {
-            ++logins;
-            dialog->edt_password->clear();
-            type(dialog->edt_password, QString::fromUtf8(kAdminPassword));
-            dialog->btn_Ok->click();
+    // Answers the login dialog of the relogin that follows the message with the super user's
+    // password; waiting for the dialog starts with the message, however long the work before took.
+    void answerReloginAfter(const std::string& message, int& logins) {
+        recorder->onShown([message, &logins](const ui::RecordingUiService::Shown& shown) {
+            if (shown.text != message) return;
+            whenModal<Tfrm_login>([&logins](Tfrm_login* dialog) {
+                ++logins;
+                dialog->edt_password->clear();
+                type(dialog->edt_password, QString::fromUtf8(kAdminPassword));
+                dialog->btn_Ok->click();
+            });
         });
     }
 
@@ -146,7 +150,7 @@ TEST_F(DatabaseDialogTest, RestoreFromTheMenuBringsBackTheBackedUpRowAndLogsInAg
 
         setCompanyValue(connectionString(), "备份之后改过");
         recorder->answerText(backupPath().string());
-        answerRelogin(logins);
+        answerReloginAfter("数据还原已成功，将重新登录", logins);
         dialog->btn_Restore->click();
     });
     item("N_DBSafe")->trigger();
@@ -448,7 +452,7 @@ TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
             EXPECT_TRUE(config->rb_nt->isChecked());
             config->btn_OK->click();
         });
-        answerRelogin(logins);
+        answerReloginAfter("数据库升级完毕.", logins);
         dialog->btn_ok->click();
     });
     item("N_DBChg")->trigger();
