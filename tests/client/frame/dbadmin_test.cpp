@@ -132,6 +132,30 @@ TEST_F(DatabaseDialogTest, BackupDialogShowsItsControlsAndTheDatabaseType) {
     EXPECT_FALSE(dialog.Memo1->isEnabled());
     EXPECT_TRUE(dialog.Memo1->toPlainText().startsWith(QStringLiteral("  为了防止意外的数据丢失")));
     EXPECT_EQ(dialog.ProgressBar1->maximum(), 100);
+    // Esc closes it without a result, as 退出 does.
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(DatabaseDialogTest, UpgradeDialogShowsItsControls) {
+    started();
+    Tfrm_chgdb dialog(*session);
+    EXPECT_TRUE(dialog.InitDialog());
+    EXPECT_EQ(dialog.size(), QSize(479, 277));
+    EXPECT_EQ(panelText(dialog, 0), "当前数据库:Access");
+    EXPECT_EQ(dialog.btn_ok->text(), QStringLiteral("确定"));
+    EXPECT_TRUE(dialog.btn_ok->isDefault());
+    EXPECT_EQ(dialog.btn_exit->text(), QStringLiteral("取消"));
+    EXPECT_EQ(dialog.Lab_status->toPlainText().split(QLatin1Char('\n')).size(), 9);
+    EXPECT_FALSE(dialog.Lab_status->isEnabled());
+    for (QProgressBar* bar : {dialog.pgs_record, dialog.pgs_table}) EXPECT_EQ(bar->maximum(), 100);
+    // Cancelling the first question ends it with nothing done.
+    recorder->answer(ui::mrCancel);
+    dialog.btn_ok->click();
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(session->Register().Console().GetDBType(), "Access");
 }
 
 // The round trip from the desktop's menu: a backup, a change, a restore that brings the row back,
@@ -487,6 +511,25 @@ TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
     EXPECT_EQ(session->GlobalParams().GetParam("OprType").toText(), "超户");
     EXPECT_FALSE(item("N_DBChg")->isEnabled());
     EXPECT_TRUE(item("N_DBSafe")->isEnabled());
+}
+
+// A login the server refuses ends the upgrade without a message; nothing is created or changed.
+TEST_F(UpgradeTest, ARefusedLoginEndsSilently) {
+    started();
+    const auto settingsBefore = storedSettings();
+    Tfrm_chgdb dialog(*session);
+    dialog.InitDialog();
+    whenModal<Tfrm_ConfigDB>([](Tfrm_ConfigDB* config) {
+        config->rb_default->click();
+        config->edt_name->setText(QStringLiteral("orvex"));
+        config->edt_key->setText(QStringLiteral("wrong password"));
+        config->btn_OK->click();
+    });
+    dialog.btn_ok->click();
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(panelText(dialog, 1), "");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(storedSettings(), settingsBefore);
 }
 
 // The copy fails on the third table: the new database's tables stay empty, the settings and the
