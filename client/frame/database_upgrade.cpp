@@ -16,7 +16,9 @@ namespace {
 bool answers(const std::string& host) {
     const char* keys[] = {"host", "connect_timeout", nullptr};
     const char* values[] = {host.c_str(), "5", nullptr};
-    return PQpingParams(keys, values, 0) == PQPING_OK || PQpingParams(keys, values, 0) == PQPING_REJECT;
+    // A server that refuses new sessions for now is still a server on this machine.
+    const PGPing answer = PQpingParams(keys, values, 0);
+    return answer == PQPING_OK || answer == PQPING_REJECT;
 }
 
 template <typename Step>
