@@ -105,10 +105,15 @@ protected:
     // Answers the login dialog of the relogin that follows the message with the super user's
     // password; waiting for the dialog starts with the message, however long the work before took.
     void answerReloginAfter(const std::string& message, int& logins) {
+        // A message after the first login means it failed: the next dialog is cancelled, so the
+        // test fails on the count instead of waiting for ever.
         recorder->onShown([message, &logins](const ui::RecordingUiService::Shown& shown) {
-            if (shown.text != message) return;
+            if (shown.text != message && logins == 0) return;
             whenModal<Tfrm_login>([&logins](Tfrm_login* dialog) {
-                ++logins;
+                if (++logins > 1) {
+                    dialog->btn_Cancel->click();
+                    return;
+                }
                 dialog->edt_password->clear();
                 type(dialog->edt_password, QString::fromUtf8(kAdminPassword));
                 dialog->btn_Ok->click();
