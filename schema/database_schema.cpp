@@ -97,6 +97,34 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
 
 }  // namespace
 
+const std::vector<std::string>& systemTableNames() {
+    // Read back from a database made in memory by the scripts themselves, so the list can never
+    // fall behind them.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        sqlite3* db = nullptr;
+        if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+            sqlite3_close(db);
+            throw SchemaError("An in-memory database cannot be opened.");
+        }
+        for (const SchemaScript& script : schemaScripts())
+            if (script.dialect == "sqlite" && sqlite3_exec(db, script.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+                std::string message = sqlite3_errmsg(db);
+                sqlite3_close(db);
+                throw SchemaError("The schema script " + script.part + " fails: " + message);
+            }
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "select lower(name) from sqlite_master where type='table' and name not like 'sqlite_%' order by rowid",
+                           -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            list.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return list;
+    }();
+    return names;
+}
+
 void createDatabase(const std::string& connectionString) {
     ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
     std::string provider = parsed.value("Provider");

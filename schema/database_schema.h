@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Creating a new, empty database of the system.
 namespace orvex::schema {
@@ -19,5 +20,8 @@ public:
 // user's password), which clients' own queries use, is made when absent and may read every table
 // but sm_session and sm_opr.passwd.
 void createDatabase(const std::string& connectionString);
+
+// The names of the system's tables, in the order the schema creates them (lower case).
+const std::vector<std::string>& systemTableNames();
 
 }  // namespace orvex::schema

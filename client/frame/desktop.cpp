@@ -24,7 +24,9 @@
 #include "client/frame/about_frm.h"
 #include "client/frame/application.h"
 #include "client/frame/callpgmfrm.h"
+#include "client/frame/chgdb_frm.h"
 #include "client/frame/chgpassword_frm.h"
+#include "client/frame/dbsafe_frm.h"
 #include "client/frame/lockscreen_frm.h"
 #include "client/frame/ovdesktop.h"
 #include "client/frame/question_frm.h"
@@ -99,13 +101,6 @@ const ProgramWindow kProgramWindows[] = {
 
 const int kPanelWidths[4] = {100, 150, 120, 70};
 const char* const kPanelTexts[4] = {"日期", "工作站", "操作员", ""};
-
-// The backup and upgrade dialogs are not part of the client yet: their items
-// report what the launcher reports for a window class it cannot find. This is the one place to
-// replace when they arrive.
-void reportMissingDialog(const char* className) {
-    orvex::client::HandleException(std::runtime_error(std::string("没有找到") + className + "程序模块"));
-}
 
 }  // namespace
 
@@ -323,8 +318,24 @@ void Tfrm_DeskTop::sb_exitClick() { close(); }
 void Tfrm_DeskTop::N_ExitClick() { close(); }
 void Tfrm_DeskTop::N_CloseAllClick() { closeAllChildren(); }
 
-void Tfrm_DeskTop::N_DBSafeClick() { reportMissingDialog("Tfrm_dbsafe"); }
-void Tfrm_DeskTop::N_DBChgClick() { reportMissingDialog("Tfrm_chgdb"); }
+void Tfrm_DeskTop::N_DBSafeClick() {
+    std::unique_ptr<Tfrm_dbsafe> dialog(new Tfrm_dbsafe(session_, this));
+    const bool shown = dialog->InitDialog();
+    const int result = shown ? dialog->exec() : QDialog::Rejected;
+    dialog.reset();
+    // A restore changed the database under the server: the operator logs in again.
+    if (shown && result != QDialog::Rejected) Relogin();
+}
+
+void Tfrm_DeskTop::N_DBChgClick() {
+    std::unique_ptr<Tfrm_chgdb> dialog(new Tfrm_chgdb(session_, this));
+    dialog->InitDialog();
+    const int result = dialog->exec();
+    dialog.reset();
+    if (result == QDialog::Rejected) return;
+    utl_public::ShowMessageDlg("数据库升级完毕.", orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+    Relogin();
+}
 
 void Tfrm_DeskTop::N_QuestionClick() {
     std::unique_ptr<Tfrm_Question> form(new Tfrm_Question(this));

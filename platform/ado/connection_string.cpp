@@ -1,7 +1,13 @@
 #include "platform/ado/connection_string.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "platform/ado/ado_error.h"
 #include "platform/codepage.h"
+#include "platform/net.h"
 
 namespace orvex::ado {
 
@@ -94,7 +100,14 @@ std::string ConnectionString::value(std::string_view key) const {
 
 std::string ConnectionString::user() const {
     std::string user = value("User ID");
-    return user.empty() ? value("UID") : user;
+    if (user.empty()) user = value("UID");
+    if (user.empty() && integratedSecurity()) user = currentSystemUser();
+    return user;
+}
+
+bool ConnectionString::integratedSecurity() const {
+    const std::string setting = value("Integrated Security");
+    return equalsIgnoreCase(setting, "SSPI") || equalsIgnoreCase(setting, "true") || equalsIgnoreCase(setting, "yes");
 }
 
 std::string ConnectionString::password() const {
@@ -150,6 +163,37 @@ std::string maskPassword(std::string_view connectionString) {
         return "***";
     }
 }
+
+PostgresLogin postgresLogin(const ConnectionString& cs) {
+    PostgresLogin login;
+    const net::HostPort source = net::splitHostPort(cs.value("Data Source"));
+    login.host = source.host;
+    login.port = source.port;
+    if (login.host.empty()) login.host = cs.value("Server");
+    const bool integrated = cs.integratedSecurity();
+    if (login.host.empty()) login.host = integrated ? localPostgresSocketFolder() : "localhost";
+    login.database = cs.value("Initial Catalog");
+    if (login.database.empty()) login.database = cs.value("Database");
+    login.user = cs.user();
+    if (!integrated) login.password = cs.password();
+    return login;
+}
+
+std::string localPostgresSocketFolder() {
+    const char* host = std::getenv("PGHOST");
+    if (host && host[0] == '/') return host;
+    return "/var/run/postgresql";
+}
+
+std::string currentSystemUser() {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return {};
+    return found->pw_name;
+}
+
+std::string connectionValue(std::string_view value) { return needsQuotes(value) || value.find('"') != value.npos ? quoted(value) : std::string(value); }
 
 std::string clientReaderName(std::string_view user) { return std::string(user) + "_reader"; }
 

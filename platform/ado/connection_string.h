@@ -22,8 +22,13 @@ public:
     std::string value(std::string_view key) const;
     bool contains(std::string_view key) const;
     // The user and the password, under either of their keys ("User ID" or "UID", "Password" or
-    // "Pwd"); "" when absent.
+    // "Pwd"); "" when absent. With integrated security and no user named, the user is the
+    // current system user.
     std::string user() const;
+    // True when "Integrated Security" is "SSPI", "true" or "yes" (any case): the database server
+    // of this machine is reached through its local socket as the current system user, whose
+    // system login is the proof (peer authentication), and no password is sent.
+    bool integratedSecurity() const;
     std::string password() const;
     // Replaces the value of the key in place, or appends the field.
     void setValue(std::string_view key, std::string_view value);
@@ -36,6 +41,29 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
+
+// How a PostgreSQL connection string reaches its server: "Data Source" (or "Server") as
+// "host[:port]"; without one, this machine's server: its local socket folder for integrated
+// security, "localhost" otherwise. A port left out is libpq's (PGPORT, else 5432). Database from
+// "Initial Catalog" (or "Database"). "Persist Security Info" is accepted and means nothing here.
+struct PostgresLogin {
+    std::string host;
+    std::string port;  // "" when not given
+    std::string database;
+    std::string user;  // "" lets libpq choose
+    std::string password;  // "" for integrated security
+};
+ORVEX_EXPORT PostgresLogin postgresLogin(const ConnectionString& connectionString);
+
+// The folder of this machine's PostgreSQL socket: PGHOST when it names a folder, else the
+// Debian default "/var/run/postgresql".
+ORVEX_EXPORT std::string localPostgresSocketFolder();
+// The name of the user this process runs as; "" when the system cannot tell.
+ORVEX_EXPORT std::string currentSystemUser();
+
+// The value as a connection string must hold it: unchanged when plain, quoted when it has ";",
+// quotes, or blanks at its ends, so no typed text can add a field of its own.
+ORVEX_EXPORT std::string connectionValue(std::string_view value);
 
 // The connection string for clients' own queries: on PostgreSQL the same database as the role
 // "<user>_reader", which may read every table but sm_session and sm_opr.passwd; any other

@@ -163,14 +163,12 @@ bool parameterText(const Variant& value, std::string& text) {
 class PostgresConnection final : public PhysicalConnection {
 public:
     explicit PostgresConnection(const ConnectionString& cs) {
-        const net::HostPort source = net::splitHostPort(cs.value("Data Source"));
-        const std::string& port = source.port;
-        std::string host = source.host;
-        if (host.empty()) host = cs.value("Server");
-        std::string database = cs.value("Initial Catalog");
-        if (database.empty()) database = cs.value("Database");
-        const std::string user = cs.user();
-        const std::string password = cs.password();
+        const PostgresLogin login = postgresLogin(cs);
+        const std::string& host = login.host;
+        const std::string& port = login.port;
+        const std::string& database = login.database;
+        const std::string& user = login.user;
+        const std::string& password = login.password;
         if (host.empty()) throw AdoError("The connection string names no database server (Data Source).");
         if (database.empty()) throw AdoError("The connection string names no database (Initial Catalog).");
         std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",

@@ -117,7 +117,11 @@ ServerDatabase serverDatabase(const TOvParameters& global) {
     {
         std::lock_guard lock(cacheMutex);
         auto found = cache.find(key);
-        if (found != cache.end() && now - found->second.checked < kRecheckInterval) {
+        // A bag that names another database than the cached settings may follow a change of the
+        // settings made a moment ago (a database upgrade or restore on this machine, then the
+        // login): the settings file is looked at again before the call is refused.
+        const bool cachedMatches = found != cache.end() && found->second.exists && found->second.stored == wanted;
+        if (found != cache.end() && now - found->second.checked < kRecheckInterval && cachedMatches) {
             entry = found->second;
         } else {
             struct stat info {};

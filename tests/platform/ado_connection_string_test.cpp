@@ -50,6 +50,51 @@ TEST(ConnectionString, MaskPasswordHidesEveryPasswordField) {
     EXPECT_EQ(maskPassword("Password=\"unterminated"), "***");
 }
 
+// The login fields of the database dialogs: integrated security reaches this machine's server
+// through its socket as the system user, without a password; a typed login goes to localhost.
+TEST(ConnectionString, PostgresLoginOfEachKindOfString) {
+    setenv("PGHOST", "/run/pg-test-socket", 1);
+    const std::string me = currentSystemUser();
+    ASSERT_FALSE(me.empty());
+    struct Case {
+        const char* behaviour;
+        const char* text;
+        PostgresLogin expected;
+    };
+    const Case cases[] = {
+        {"integrated security", "Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Orvex",
+         {"/run/pg-test-socket", "", "Orvex", me, ""}},
+        {"integrated security ignores a password", "Provider=PostgreSQL;Integrated Security=true;Password=x;Initial Catalog=d",
+         {"/run/pg-test-socket", "", "d", me, ""}},
+        {"typed login with blanks around the key", "Provider=PostgreSQL;Persist Security Info=True;User ID = u;Password=p;Initial Catalog=d",
+         {"localhost", "", "d", "u", "p"}},
+        {"empty password", "Provider=PostgreSQL;Persist Security Info=True;Password=\"\";Initial Catalog=d",
+         {"localhost", "", "d", "", ""}},
+        {"a named server", "Provider=PostgreSQL;Data Source=db:6000;Initial Catalog=d;User ID=u;Password=p",
+         {"db", "6000", "d", "u", "p"}},
+    };
+    for (const Case& c : cases) {
+        const PostgresLogin login = postgresLogin(ConnectionString::parse(c.text));
+        EXPECT_EQ(login.host, c.expected.host) << c.behaviour;
+        EXPECT_EQ(login.port, c.expected.port) << c.behaviour;
+        EXPECT_EQ(login.database, c.expected.database) << c.behaviour;
+        EXPECT_EQ(login.user, c.expected.user) << c.behaviour;
+        EXPECT_EQ(login.password, c.expected.password) << c.behaviour;
+    }
+    setenv("PGHOST", "127.0.0.1", 1);
+    EXPECT_EQ(localPostgresSocketFolder(), "/var/run/postgresql");
+    unsetenv("PGHOST");
+}
+
+TEST(ConnectionString, ATypedValueCannotAddAField) {
+    EXPECT_EQ(connectionValue("plain"), "plain");
+    for (const char* typed : {"a;Data Source=evil", "\"quoted\"", " blank", "it's"}) {
+        const auto parsed = ConnectionString::parse("User ID=" + connectionValue(typed) + ";Initial Catalog=d");
+        EXPECT_EQ(parsed.user(), typed);
+        EXPECT_EQ(parsed.fields().size(), 2u) << typed;
+    }
+}
+
 TEST(SqlParameters, NamedMarkersBecomePositionsOutsideQuotesCommentsAndCasts) {
     struct Case {
         const char* sql;

@@ -332,21 +332,6 @@ TEST_F(DesktopWindowTest, WindowItemsOpenTheirWindowByFormName) {
     }
 }
 
-TEST_F(DesktopWindowTest, DialogsNotYetInTheClientAreReportedAsMissing) {
-    Tfrm_DeskTop& window = started();
-    const std::pair<const char*, const char*> cases[] = {
-        {"N_DBSafe", "没有找到Tfrm_dbsafe程序模块"},
-        {"N_DBChg", "没有找到Tfrm_chgdb程序模块"},
-    };
-    for (const auto& [control, message] : cases) {
-        recorder->clear();
-        action(window, control)->trigger();
-        ASSERT_EQ(shown().size(), 1u) << control;
-        EXPECT_EQ(shown()[0].text, message);
-        EXPECT_EQ(shown()[0].flags, ui::MB_ICONERROR | ui::MB_OK);
-    }
-}
-
 TEST_F(DesktopWindowTest, AnOpenWindowIsBroughtBackInsteadOfOpenedAgain) {
     Tfrm_DeskTop& window = started();
     RegisterClass<Tfrm_test_mtn>();
