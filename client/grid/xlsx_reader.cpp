@@ -87,9 +87,11 @@ public:
             unzOpenCurrentFile(zip_) != UNZ_OK)
             throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(name).toStdString());
         QByteArray out;
-        // The declared size is only a hint: a damaged or hostile entry may claim anything, but
-        // deflate cannot expand its input more than about 1032 times.
-        const std::size_t plausible = static_cast<std::size_t>(info.compressed_size) * 1032u + 65536u;
+        // The declared sizes are only hints: a damaged or hostile entry may claim anything, but
+        // its packed bytes lie inside the archive, and deflate cannot expand its input more than
+        // about 1032 times.
+        const std::size_t packed = std::min<std::size_t>(info.compressed_size, file_.bytes.size());
+        const std::size_t plausible = packed * 1032u + 65536u;
         out.reserve(static_cast<qsizetype>(std::min<std::size_t>({info.uncompressed_size, maxPartBytes_, plausible})));
         char buffer[65536];
         for (;;) {

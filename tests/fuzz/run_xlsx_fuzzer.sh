@@ -10,6 +10,8 @@ seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
 /usr/bin/python3 "$make_workbooks" "$seeds" >/dev/null
 cp -n "$seeds"/*.xlsx "$corpus"/ 2>/dev/null || true
+# Inputs that once made the reader fail are run first, every time.
+cp -n "$(dirname "$0")"/xlsx_regressions/*.xlsx "$corpus"/
 "$bin_dir/xlsx_read_fuzzer" "$corpus" \
   -max_total_time="${ORVEX_FUZZ_SECONDS:-25}" -max_len=16384 -malloc_limit_mb=128 -rss_limit_mb=1024 \
   -timeout=10 -print_final_stats=1
