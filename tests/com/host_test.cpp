@@ -133,7 +133,8 @@ TEST(ComHost, ObjectsOfAClientThatVanishesAreReleased) {
         EXPECT_TRUE(eventually([&] { return everyLibraryCanUnload(observer.status()); }, std::chrono::seconds(60)))
             << mode;
     }
-    EXPECT_NE(host.output().find("client gone"), std::string::npos) << host.output();
+    // The host's log reaches the test through a reader thread: wait for the line.
+    EXPECT_NE(host.waitFor("client gone"), "") << host.output();
 }
 
 TEST(ComHost, TheQueryOfAClientThatVanishesIsCancelledInTheDatabase) {
