@@ -13,6 +13,7 @@
 #include "server/numbering/blo_sm_voucher_ref.h"
 #include "server/numbering/blo_sm_vpd_list.h"
 #include "tests/server/call_outcome.h"
+#include "tests/server/table_statements.h"
 #include "tests/server/numbering/numbering_fixture.h"
 
 using orvex::Variant;
@@ -127,26 +128,6 @@ std::vector<Table> tables() {
     };
 }
 
-// The statements of an insert, in the order they run: the key check, the insert, the display
-// order and the new row read back by its key.
-std::vector<std::string> insertStatements(const std::string& table, const std::string& columns,
-                                          const std::vector<std::string>& key) {
-    std::string clause = "where   ";
-    for (std::size_t i = 0; i < key.size(); ++i) clause += (i ? "   and  " : "") + key[i] + "=:H_" + key[i];
-    clause += " ";
-    const std::string names = columns.substr(4);  // without "rid,"
-    std::string markers;
-    for (std::size_t at = 0; at <= names.size();) {
-        std::size_t end = names.find(',', at);
-        if (end == std::string::npos) end = names.size();
-        markers += (markers.empty() ? ":H_" : ",:H_") + names.substr(at, end - at);
-        at = end + 1;
-    }
-    return {"select rid from " + table + " " + clause,
-            "insert into " + table + "(" + names + ") values(" + markers + ")",
-            "update " + table + " set orderno=rid " + clause, "select " + columns + " from " + table + " " + clause};
-}
-
 class NumberingTables : public NumberingDatabaseTest {
 protected:
     void TearDown() override {
@@ -159,22 +140,6 @@ protected:
         for (const auto& [name, value] : values)
             parameters.SetParam(name, std::string(value) == "@admin" ? Variant(adminRid()) : Variant(value));
         return parameters.GetData();
-    }
-    // The bag with every query column of the table: the numbers 1, the texts "x".
-    Variant everyQueryColumn(const char* table) {
-        const orvex::server::TableSettings& settings = orvex::server::registeredTable(table);
-        TOvParameters parameters;
-        for (const auto& column : settings.queryColumns) {
-            const bool number = settings.columns[settings.columnIndex(column.name)].kind != orvex::server::ColumnKind::Text;
-            parameters.SetParam(column.name, Variant(number ? "1" : "x"));
-        }
-        return parameters.GetData();
-    }
-    std::string lastStatement() {
-        std::string last;
-        for (const auto& entry : StatementTrace::entries())
-            if (entry.text.find("sm_session") == std::string::npos) last = entry.text;
-        return last;
     }
 };
 

@@ -16,6 +16,7 @@
 #include "server/reference/blo_sm_sysctrl.h"
 #include "server/reference/blo_sm_sysctrl_desc.h"
 #include "tests/server/call_outcome.h"
+#include "tests/server/table_statements.h"
 #include "tests/server/server_fixture.h"
 
 using orvex::Variant;
@@ -124,29 +125,6 @@ std::vector<Table> tables() {
     };
 }
 
-// The statements of a table's insert, in the order they run: the key check, the insert, the
-// display order (where the table has one) and the new row read back by its key.
-std::vector<std::string> insertStatements(const std::string& table, const std::string& columns,
-                                          const std::vector<std::string>& key, bool displayOrder = true) {
-    std::string clause = "where   ";
-    for (std::size_t i = 0; i < key.size(); ++i) clause += (i ? "   and  " : "") + key[i] + "=:H_" + key[i];
-    clause += " ";
-    std::string names, markers;
-    std::string rest = columns.substr(4);  // without "rid,"
-    names = rest;
-    for (std::size_t at = 0; at <= rest.size();) {
-        std::size_t end = rest.find(',', at);
-        if (end == std::string::npos) end = rest.size();
-        markers += (markers.empty() ? ":H_" : ",:H_") + rest.substr(at, end - at);
-        at = end + 1;
-    }
-    std::vector<std::string> statements{"select rid from " + table + " " + clause,
-                                        "insert into " + table + "(" + names + ") values(" + markers + ")"};
-    if (displayOrder) statements.push_back("update " + table + " set orderno=rid " + clause);
-    statements.push_back("select " + columns + " from " + table + " " + clause);
-    return statements;
-}
-
 class ReferenceTables : public ServerDatabaseTest {
 protected:
     void SetUp() override {
@@ -163,22 +141,6 @@ protected:
         TOvParameters parameters;
         for (const auto& [name, value] : values) parameters.SetParam(name, Variant(value));
         return parameters.GetData();
-    }
-    // The bag with every query column of the table: rid and the other numbers 1, the texts "x".
-    Variant everyQueryColumn(const char* table) {
-        const orvex::server::TableSettings& settings = orvex::server::registeredTable(table);
-        TOvParameters parameters;
-        for (const auto& column : settings.queryColumns) {
-            const bool number = settings.columns[settings.columnIndex(column.name)].kind != orvex::server::ColumnKind::Text;
-            parameters.SetParam(column.name, Variant(number ? "1" : "x"));
-        }
-        return parameters.GetData();
-    }
-    std::string lastStatement() {
-        std::string last;
-        for (const auto& entry : StatementTrace::entries())
-            if (entry.text.find("sm_session") == std::string::npos) last = entry.text;
-        return last;
     }
 };
 
