@@ -106,11 +106,20 @@ QWidget* Tfrm_SetUp::buttons(QWidget* page, bool back, bool next, QPushButton** 
     return row;
 }
 
-QWidget* Tfrm_SetUp::makeWelcome() {
+// Each page keeps its caption and name, though only the host window's caption is seen.
+static QWidget* newPage(const char* name, const char* caption) {
     auto* page = new QWidget;
+    page->setObjectName(name);
+    page->setWindowTitle(caption);
+    return page;
+}
+
+QWidget* Tfrm_SetUp::makeWelcome() {
+    auto* page = newPage("frm_welcome", "frm_welcome");
     auto* layout = new QVBoxLayout(page);
-    title_ = new QPlainTextEdit("欢迎使用安装程序", page);
-    welcome_ = new QPlainTextEdit("本程序将把产品安装到您的计算机上。", page);
+    // The texts come from the package's page files each time the page is shown.
+    title_ = new QPlainTextEdit(page);
+    welcome_ = new QPlainTextEdit(page);
     for (auto* m : {title_, welcome_}) { m->setReadOnly(true); layout->addWidget(m); }
     title_->setMaximumHeight(60);
     layout->addWidget(buttons(page, false, true, nullptr));
@@ -118,7 +127,7 @@ QWidget* Tfrm_SetUp::makeWelcome() {
 }
 
 QWidget* Tfrm_SetUp::makeAgreement() {
-    auto* page = new QWidget;
+    auto* page = newPage("frm_agreement", "安装协议...");
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox("安装协议", page);
     auto* g = new QVBoxLayout(group);
@@ -138,7 +147,7 @@ QWidget* Tfrm_SetUp::makeAgreement() {
 }
 
 QWidget* Tfrm_SetUp::makeUseInfo() {
-    auto* page = new QWidget;
+    auto* page = newPage("frm_useinfo", "使用说明");
     auto* layout = new QVBoxLayout(page);
     auto* notes = new QGroupBox("安装注意事项", page);
     auto* n = new QVBoxLayout(notes);
@@ -168,8 +177,7 @@ QWidget* Tfrm_SetUp::makeUseInfo() {
 }
 
 QWidget* Tfrm_SetUp::makeBeginSetup() {
-    auto* page = new QWidget;
-    page->setObjectName("frm_BeginSetup");
+    auto* page = newPage("frm_BeginSetup", "开始安装");
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox("安装", page);
     auto* g = new QVBoxLayout(group);
