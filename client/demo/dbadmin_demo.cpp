@@ -15,10 +15,10 @@
 #include <QTimer>
 
 #include "client/controls/qt_ui_service.h"
-#include "client/frame/chgdb_frm.h"
-#include "client/frame/configdb_frm.h"
-#include "client/frame/dbsafe_frm.h"
-#include "client/frame/ovdesktop.h"
+#include "client/dbadmin/chgdb_frm.h"
+#include "client/dbadmin/configdb_frm.h"
+#include "client/dbadmin/dbsafe_frm.h"
+#include "client/desktop/ovdesktop.h"
 
 namespace {
 
@@ -52,12 +52,12 @@ int main(int argc, char** argv) {
     session.GlobalParams().SetParam("DBType", orvex::Variant(std::string("Access")));
     session.GlobalParams().SetParam("product", orvex::Variant(std::string("Orvex")));
 
-    Tfrm_dbsafe dbsafe(session);
+    Tfrm_dbsafe dbsafe(session.Register(), session.GlobalParams());
     dbsafe.InitDialog();
     setPanel(dbsafe, 1, "正在备份数据");
     dbsafe.ProgressBar1->setValue(60);
 
-    Tfrm_chgdb chgdb(session);
+    Tfrm_chgdb chgdb(session.Register(), session.GlobalParams());
     chgdb.InitDialog();
     setPanel(chgdb, 1, "正在导入数据,请稍候....");
     chgdb.pgs_record->setValue(35);

@@ -15,10 +15,10 @@
 
 #include "client/controls/ovmemo.h"
 #include "client/controls/qt_ui_service.h"
-#include "client/frame/about_frm.h"
-#include "client/frame/inputuserinfo.h"
-#include "client/frame/ovdesktop.h"
-#include "client/frame/question_frm.h"
+#include "client/desktop/ovdesktop.h"
+#include "client/help/about_frm.h"
+#include "client/help/inputuserinfo.h"
+#include "client/help/question_frm.h"
 #include "platform/registry.h"
 
 namespace {
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     session.GlobalParams().SetParam("Http", orvex::Variant("https://www.orvex.example/"));
     session.GlobalParams().SetParam("Email", orvex::Variant("support@orvex.example"));
 
-    Tfrm_Question question;
+    Tfrm_Question question(session.Register());
     question.mmo_content->setPlainText(QStringLiteral("打印预览时报表是空白的，换一台打印机也一样。\n请问应该检查哪些设置？"));
     question.show();
     question.StatusBar1->showMessage(QStringLiteral("正在连接....."));
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     credentials.SetUserName("support");
     credentials.show();
 
-    Tfrm_About about;
+    Tfrm_About about(session.Register(), session.GlobalParams());
     about.show();
 
     QTimer::singleShot(800, [&] {

@@ -21,10 +21,10 @@
 #include <QTimer>
 
 #include "client/controls/ovedit.h"
-#include "client/frame/desktop.h"
-#include "client/frame/login_frm.h"
-#include "client/frame/ovdesktop.h"
-#include "client/frame/startup.h"
+#include "client/desktop/desktop.h"
+#include "client/desktop/login_frm.h"
+#include "client/desktop/ovdesktop.h"
+#include "client/desktop/startup.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "client/calls/client_object.h"
+#include "client/calls/quillan_factory.h"
+
+// The dossiers (table do_dossier_catalog) as the dossier window keeps them: the family's writes,
+// the merge of two dossiers, the row check that finds or creates a dossier, and the
+// classification rename.
+// One CoQuillan object of its own on the host; main thread only. Every operation takes the
+// server method's arguments and answers as orvex::client::ClientObject says: 1 done, 0 failed
+// with rststr shown once; a failed call raises orvex::com::ComError.
+class Tcio_do_dossier_catalog final : public orvex::client::ClientObject<Ido_dossier_catalog, CoCoQuillan> {
+public:
+    // Creates the server object on the host ("" or this computer's name: in this process).
+    // Throws orvex::com::ComError when the host cannot be reached or has no such class.
+    explicit Tcio_do_dossier_catalog(const std::string& host);
+
+    using ClientObject::Insert;
+    using ClientObject::Update;
+    using ClientObject::Delete;
+    using ClientObject::ExchgOrdno;
+
+    // Moves the files of dossier "rid" into dossier "dossierid".
+    int coali(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
+              std::string& rststr, orvex::Variant& rstrs);
+    // The dossier of the bag's "fnumber", created from the bag when there is none; in rstrs.
+    int checkrow(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
+                 std::string& rststr, orvex::Variant& rstrs);
+    // Renames the classification "oldname" (dictionary value "rid") to "newname".
+    int upkind(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
+               std::string& rststr, orvex::Variant& rstrs);
+    // One spreadsheet row, inserted or written over the dossier of its number.
+    int LoadExcel(const orvex::Variant& GlobalParamstr, const orvex::Variant& LoadParamstr, std::int32_t& rstno,
+                  std::string& rststr, orvex::Variant& rstrs);
+};

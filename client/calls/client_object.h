@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "client/calls/tessaly_factory.h"
+#include "platform/com/activation.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/hresult.h"
+#include "platform/variant.h"
+
+namespace orvex::client {
+
+// The text of a failed status: the host's reason when it gave one, else the platform's text of
+// the code.
+std::string failureText(com::HRESULT status);
+
+// A bag argument the server cannot reach back through: a variant holding a record set gets a
+// record set of its own, since an object in this process would otherwise share the caller's
+// rows and cursor. Other values are copied as they are.
+Variant ownCopy(const Variant& value);
+
+// The object's interface I, with one reference. Throws com::ComError with the failure code when
+// the object does not have it.
+template <class I, class From>
+com::ComPtr<I> queryOrThrow(const com::ComPtr<From>& object) {
+    com::ComPtr<I> target;
+    const com::HRESULT status = object.query(target);
+    if (com::FAILED(status)) throw com::ComError(status, failureText(status));
+    return target;
+}
+
+// Shows a failed operation's text in the information dialog.
+void showFailure(const std::string& rststr);
+
+// "连接" + host + "失败,请检查网络连接情况": what the user reads when the host cannot be reached.
+std::string connectionFailureText(const std::string& host);
+
+// Raises the failure of creating or calling a server object on the host as com::ComError with
+// its code. The user reads it: a lost or refused connection says connectionFailureText(host), as
+// the login does; other failures keep their own text. The technical text (the
+// transport's reason) goes to standard error in every case.
+[[noreturn]] void raiseFailure(com::HRESULT status, const std::string& technicalText, const std::string& host);
+
+// True for the answer of a host that does not know the object: it was restarted, replaced by
+// another host at the same address, or let the object go after its lease. The call never ran.
+bool objectUnknownToHost(com::HRESULT status);
+
+// What every client object Tcio_<table> is: one server object of its own on a host, reached
+// through the interface I of its table. Each operation takes the server method's arguments in
+// the same order (the global bag's variant first, the operation's own inputs, its extra outputs,
+// then rstno, rststr, rstrs), empties rststr and rstrs, calls the method and returns its result:
+// 1 done, 0 failed, in which case the server's rststr has been shown once in the information
+// dialog. rstno, rststr, rstrs and the other outputs come back as the server set them; the bag
+// arguments are left as they were. A failure of the call itself (the host went away, a COM
+// failure) raises com::ComError with the code and a text for the user (see raiseFailure), and
+// shows nothing.
+// The servers keep nothing between calls and sessions live in the database, so a server object
+// lost with its host is as good as a new one: when the host answers that it does not know the
+// object, the client object activates a new one at the same address and makes the call again,
+// once per lost object. A call that was under way when the connection broke is not repeated,
+// since it may have run; it fails with the connection message.
+// Belongs to the thread that created it (the client's main thread, since failures are shown);
+// every call blocks until the server answers. Not copyable: it owns its server object, which
+// goes when the client object goes.
+// Factory: the server's object factory, whose CreateOnServer(host) makes a new object of its
+// class on the host (CoCoTessaly by default; the dossier server's objects use CoCoQuillan).
+template <class I, class Factory = CoCoTessaly>
+class ClientObject {
+public:
+    ClientObject(const ClientObject&) = delete;
+    ClientObject& operator=(const ClientObject&) = delete;
+
+protected:
+    // Creates the server object on the host and keeps only its interface I. Throws com::ComError
+    // when the object cannot be created there or lacks the interface.
+    explicit ClientObject(const std::string& host) : host_(host), server_(activate(host)) {}
+    ~ClientObject() = default;
+
+    // The members of the standard operation family that client objects publish; a class makes
+    // public those its windows call.
+    int Insert(const Variant& GlobalParamstr, const Variant& InsertParamstr, std::int32_t& rstno, std::string& rststr,
+               Variant& rstrs) {
+        return call(&I::Insert, GlobalParamstr, InsertParamstr, rstno, rststr, rstrs);
+    }
+    int Update(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr, std::int32_t& rstno,
+               std::string& rststr, Variant& rstrs) {
+        return call(&I::Update, GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
+    }
+    int Delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
+               Variant& rstrs) {
+        return call(&I::Delete, GlobalParamstr, rid, rstno, rststr, rstrs);
+    }
+    int QueryBlurBy(const Variant& GlobalParamstr, const Variant& QueryBlurByParamstr, std::int32_t& rstno,
+                    std::string& rststr, Variant& rstrs) {
+        return call(&I::QueryBlurBy, GlobalParamstr, QueryBlurByParamstr, rstno, rststr, rstrs);
+    }
+    int QueryMatchBy(const Variant& GlobalParamstr, const Variant& QueryMatchByParamstr, std::int32_t& rstno,
+                     std::string& rststr, Variant& rstrs) {
+        return call(&I::QueryMatchBy, GlobalParamstr, QueryMatchByParamstr, rstno, rststr, rstrs);
+    }
+    // ord0 and ord1: the new display orders of the rows rid0 and rid1.
+    int ExchgOrdno(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0,
+                   std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
+        return call(&I::ExchgOrdno, GlobalParamstr, rid0, rid1, ord0, ord1, rstno, rststr, rstrs);
+    }
+
+    // Calls the method with the arguments, which end with rstno, rststr and rstrs, and handles
+    // the outcome as the class comment says. The bag arguments are the ones passed as
+    // const Variant&: the outputs are plain references.
+    template <class Method, class... Args>
+    int call(Method method, Args&&... args) {
+        auto arguments = std::forward_as_tuple(args...);
+        std::string& rststr = std::get<sizeof...(Args) - 2>(arguments);
+        Variant& rstrs = std::get<sizeof...(Args) - 1>(arguments);
+        rststr.clear();
+        rstrs = Variant();
+        // A text left by an earlier failure must not pass for this call's.
+        com::takeErrorText();
+        std::int32_t result = 0;
+        com::HRESULT status = (server_.get()->*method)(passed<Args>(args)..., result);
+        if (objectUnknownToHost(status)) {
+            server_ = activate(host_);
+            status = (server_.get()->*method)(passed<Args>(args)..., result);
+        }
+        if (com::FAILED(status)) raiseFailure(status, failureText(status), host_);
+        if (result == 0) showFailure(rststr);
+        return result;
+    }
+
+private:
+    // A new server object on the host, as its interface I.
+    static com::ComPtr<I> activate(const std::string& host) {
+        try {
+            return queryOrThrow<I>(Factory::CreateOnServer(host));
+        } catch (const com::ComError& error) {
+            raiseFailure(error.code(), error.what(), host);
+        }
+    }
+
+    // A bag goes as a copy of its own; every other argument as it is.
+    template <class Arg>
+    static decltype(auto) passed(Arg&& arg) {
+        if constexpr (std::is_same_v<Arg, const Variant&>)
+            return ownCopy(arg);
+        else
+            return std::forward<Arg>(arg);
+    }
+
+    const std::string host_;
+    com::ComPtr<I> server_;
+};
+
+}  // namespace orvex::client

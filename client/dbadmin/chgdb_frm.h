@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/forms/ovform.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class TOvParameters;
+class TOvRegister;
+
+// The upgrade dialog: moves the single-user database (SQLite, type "Access") into a new
+// PostgreSQL database named after the product on this machine's PostgreSQL server, then points
+// this machine's settings and the global bag at it. Accepted after a successful upgrade (the
+// desktop then logs the operator in again); a failure leaves the settings as they were and the
+// new database's tables empty. Main thread only.
+class Tfrm_chgdb : public TOvDialog {
+    Q_OBJECT
+public:
+    // The dialog uses the session's settings and global bag, which its opener hands over and
+    // which outlive it.
+    Tfrm_chgdb(TOvRegister& settings, TOvParameters& globals, QWidget* owner = nullptr);
+
+    // Reads "DBType" and "product" from the global bag; status panel 0 shows the type; true.
+    bool InitDialog() override;
+
+    QPlainTextEdit* Lab_status = nullptr;
+    QPushButton* btn_ok = nullptr;
+    QPushButton* btn_exit = nullptr;
+    QProgressBar* pgs_record = nullptr;
+    QProgressBar* pgs_table = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+
+public slots:
+    void btn_okClick();
+
+private:
+    // True when the database was upgraded and the settings point at it.
+    bool UpgradeDatabase();
+    // True when a PostgreSQL server answers on this machine; otherwise says so.
+    bool FindSqlDataFolder();
+    // True when the string logs in; otherwise false without a message.
+    bool TestSqlLogin(const std::string& connStr);
+    // True when the target database is ready for the copy; otherwise the error has been shown.
+    bool RestoreTemplateDatabase(const std::string& connStr);
+    bool CopyAccessTables(const std::string& source, const std::string& target);
+    void setPanel(int index, const std::string& text);
+
+    TOvRegister& settings_;
+    TOvParameters& globals_;
+    std::string dbType_;
+    std::string product_;
+    std::vector<QLabel*> panels_;
+};

@@ -1,0 +1,145 @@
+#include "client/dbadmin/database_upgrade.h"
+
+#include <libpq-fe.h>
+
+#include <string_view>
+
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
+#include "platform/codepage.h"
+#include "schema/database_schema.h"
+
+namespace orvex::client {
+namespace {
+
+bool answers(const std::string& host) {
+    const char* keys[] = {"host", "connect_timeout", nullptr};
+    const char* values[] = {host.c_str(), "5", nullptr};
+    // A server that refuses new sessions for now is still a server on this machine.
+    const PGPing answer = PQpingParams(keys, values, 0);
+    return answer == PQPING_OK || answer == PQPING_REJECT;
+}
+
+template <typename Step>
+auto databaseStep(Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const ado::AdoError& e) {
+        throw DatabaseAdminError(e.what());
+    } catch (const schema::SchemaError& e) {
+        throw DatabaseAdminError(e.what());
+    }
+}
+
+std::string identifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+// True when the database holds every table of the system and none holds a row.
+bool holdsEmptySystemTables(ado::Connection& target) {
+    for (const std::string& table : schema::systemTableNames()) {
+        const auto found = target.query(
+            "select count(*) from information_schema.tables where table_schema = current_schema() and table_name = :H_table",
+            {{"H_table", Variant(table)}});
+        if (found->value(std::size_t{0}).toInt64() != 1) return false;
+        if (target.queryRaw("select count(*) from " + identifier(table))->value(std::size_t{0}).toInt64() != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LocalPostgresAnswers() { return answers(ado::localPostgresSocketFolder()) || answers("localhost"); }
+
+void TestPostgresLogin(const std::string& connectionString) {
+    databaseStep([&] {
+        ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+        parsed.setValue("Initial Catalog", "postgres");
+        parsed.remove("Database");
+        ado::Connection connection(parsed.toString());
+        connection.open();
+        connection.queryRaw("select 1");
+    });
+}
+
+void PrepareUpgradeDatabase(const std::string& connectionString) {
+    databaseStep([&] {
+        try {
+            schema::createDatabase(connectionString);
+            return;
+        } catch (const schema::SchemaError&) {
+            // Below: a database that holds tables already.
+        }
+        ado::Connection target(connectionString);
+        target.open();
+        if (!holdsEmptySystemTables(target))
+            throw DatabaseAdminError("PostgreSQL中已有数据库" +
+                                     ado::postgresLogin(ado::ConnectionString::parse(connectionString)).database +
+                                     "，其中已有数据，不能用于升级");
+        // Left by an earlier attempt: its reader gets the rights decided now, not those it had.
+        schema::grantReaderRights(connectionString);
+    });
+}
+
+void CopyDatabaseTables(const std::string& sourceConnection, const std::string& targetConnection,
+                        const CopyProgress& tables, const CopyProgress& records) {
+    databaseStep([&] {
+        ado::Connection source(sourceConnection);
+        ado::Connection target(targetConnection);
+        source.open();
+        target.open();
+        const auto listed =
+            source.queryRaw("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by rowid");
+        std::vector<std::string> names;
+        for (listed->first(); !listed->eof(); listed->next()) names.push_back(listed->value(std::size_t{0}).toText());
+        if (tables) tables(0, static_cast<long long>(names.size()));
+
+        target.beginTrans();
+        try {
+            long long copied = 0;
+            for (const std::string& table : names) {
+                const std::string quotedTable = identifier(table);
+                const auto rows = source.queryRaw("select * from " + quotedTable);
+                std::string fieldList, parameterList;
+                ado::Parameters parameters;
+                bool hasRid = false;
+                for (std::size_t i = 0; i < rows->fieldCount(); ++i) {
+                    const std::string& name = rows->fields()[i].name;
+                    hasRid = hasRid || codepage::equalsIgnoreCase(name, "rid");
+                    fieldList += (i ? "," : "") + identifier(name);
+                    parameterList += (i ? ",:" : ":") + name;
+                    parameters.emplace_back(name, Variant());
+                }
+                const long long count = static_cast<long long>(rows->recordCount());
+                if (records) records(0, count);
+                target.executeRaw("delete from " + quotedTable);
+                const std::string insert =
+                    "insert into " + quotedTable + " (" + fieldList + " ) values(" + parameterList + " ) ";
+                long long done = 0;
+                for (rows->first(); !rows->eof(); rows->next()) {
+                    for (std::size_t i = 0; i < parameters.size(); ++i) parameters[i].second = rows->value(i);
+                    target.execute(insert, parameters);
+                    if (records) records(++done, count);
+                }
+                // Identity columns take the copied rids as given; the next insert must draw past them.
+                if (hasRid)
+                    target.query("select setval(pg_get_serial_sequence(:H_table, 'rid'), coalesce((select max(rid) from " +
+                                     quotedTable + "), 0) + 1, false)",
+                                 {{"H_table", Variant(quotedTable)}});
+                if (tables) tables(++copied, static_cast<long long>(names.size()));
+            }
+            target.commitTrans();
+        } catch (...) {
+            target.rollbackTrans();
+            throw;
+        }
+    });
+}
+
+}  // namespace orvex::client

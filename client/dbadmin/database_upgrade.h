@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "client/dbadmin/database_admin.h"
+
+// The move of the single-user database (SQLite) into a new PostgreSQL database on this
+// machine's server. Main thread only.
+namespace orvex::client {
+
+// True when a PostgreSQL server answers on this machine: on its local socket, or on localhost.
+bool LocalPostgresAnswers();
+
+// Logs in with the connection string (which names no database: the server's maintenance
+// database "postgres" is used). Throws DatabaseAdminError with the server's text.
+void TestPostgresLogin(const std::string& connectionString);
+
+// Makes the database the connection string names ready to take the copy: a database that does
+// not exist, or holds no table, gets the system's tables as orvex-initdb makes them; one that
+// holds the system's tables, all empty (left by an earlier upgrade that failed), is used as it
+// is. Anything else is refused with DatabaseAdminError, and nothing is changed.
+void PrepareUpgradeDatabase(const std::string& connectionString);
+
+// Copies every table of the source into the same table of the target in ONE transaction on the
+// target, with the same rids, then moves each identity sequence past the largest rid. Progress:
+// `tables` after each table, `records` after each record. Throws DatabaseAdminError after
+// rolling back: the target's tables are then as they were before the copy.
+void CopyDatabaseTables(const std::string& sourceConnection, const std::string& targetConnection,
+                        const CopyProgress& tables, const CopyProgress& records);
+
+}  // namespace orvex::client

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/dbadmin/database_admin.h"
+
+// Backup and restore of the network edition's database, a PostgreSQL database, with the
+// server's own tools: pg_dump in its custom format, pg_restore. They run as programs with
+// argument lists; the password goes to them in their environment (PGPASSWORD), never on a
+// command line. Main thread only.
+namespace orvex::client {
+
+// Runs while a tool works, every few hundredths of a second: the dialogs let the message loop
+// run in it.
+using WaitHook = std::function<void()>;
+
+// The arguments that point a PostgreSQL tool at the database of the connection string (host,
+// port, user, the database as a connection text so no name is read as an option), and the
+// password for its environment ("" for none).
+struct PostgresToolTarget {
+    std::vector<std::string> arguments;
+    std::string password;
+};
+PostgresToolTarget postgresToolTarget(const std::string& connectionString);
+
+// Dumps the database into backupFile through a temporary file beside it, which pg_restore must
+// be able to list before it takes the name. Throws DatabaseAdminError with the tool's error
+// output; no file is left under the name then (an earlier file of that name stays).
+void BackupPostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);
+
+// Throws DatabaseAdminError unless pg_restore reads the file as a backup holding every table of
+// the system.
+void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait);
+
+// Checks the file, ends every other session of the database (the client's own idle ones
+// first), then restores it with pg_restore --clean --if-exists --single-transaction: the
+// database is either wholly the backup or as it was. Throws DatabaseAdminError.
+void RestorePostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);
+
+}  // namespace orvex::client

@@ -1,0 +1,177 @@
+#include "client/dbadmin/sqlite_backup.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include "schema/database_schema.h"
+
+namespace orvex::client {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How long a copy waits for a database that another connection holds locked.
+constexpr std::chrono::seconds kBusyLimit{30};
+// Pages per backup step: small enough for the bar to move, large enough to cost nothing.
+constexpr int kPagesPerStep = 64;
+
+class Database {
+public:
+    Database(const std::string& file, int flags) {
+        const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw DatabaseAdminError("无法打开数据库文件" + file + "：" + message);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+    }
+    ~Database() { sqlite3_close_v2(db_); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    sqlite3* get() const { return db_; }
+    std::string error() const { return sqlite3_errmsg(db_); }
+
+    // The first column of each row of the statement, as text.
+    std::vector<std::string> column(const char* sql) const {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) throw DatabaseAdminError(error());
+        std::vector<std::string> values;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) throw DatabaseAdminError(error());
+        return values;
+    }
+    void run(const char* sql) const {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw DatabaseAdminError(error());
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Copies every page of `from` into `to` in one write transaction of `to`.
+void copyPages(const Database& from, const Database& to, const CopyProgress& progress) {
+    sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+    if (!backup) throw DatabaseAdminError(to.error());
+    const auto started = std::chrono::steady_clock::now();
+    int rc;
+    for (;;) {
+        rc = sqlite3_backup_step(backup, kPagesPerStep);
+        const int total = sqlite3_backup_pagecount(backup);
+        if (progress) progress(total - sqlite3_backup_remaining(backup), total);
+        if (rc == SQLITE_OK) continue;
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() - started < kBusyLimit) {
+            sqlite3_sleep(20);
+            continue;
+        }
+        break;
+    }
+    // finish rolls the destination back unless every page arrived.
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_errcode(to.get());
+        throw DatabaseAdminError(std::string("复制数据失败：") +
+                                 (code != SQLITE_OK ? to.error() : std::string(sqlite3_errstr(rc))));
+    }
+}
+
+void removeDatabaseFiles(const fs::path& file) {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
+}
+
+// A name beside `near` that no other copy uses at the same time.
+fs::path temporaryBeside(const fs::path& near, std::string_view tag) {
+    return near.parent_path() / ("." + near.filename().string() + "." + std::string(tag) + "-" +
+                                 std::to_string(::getpid()) + ".tmp");
+}
+
+// Makes sure the file's bytes are on the disk before it takes the final name.
+void syncFile(const fs::path& file) {
+    if (FILE* handle = std::fopen(file.c_str(), "rb")) {
+        ::fsync(fileno(handle));
+        std::fclose(handle);
+    }
+}
+
+// The file must be intact; a backup to restore from must hold every table of the system too (a
+// backup taken of the live database is only checked to be intact).
+void checkDatabase(const Database& db, const std::string& name, bool systemTables) {
+    std::vector<std::string> check;
+    try {
+        check = db.column("pragma quick_check");
+    } catch (const DatabaseAdminError&) {
+        throw DatabaseAdminError(name + "不是有效的备份文件");
+    }
+    if (check.size() != 1 || check[0] != "ok") throw DatabaseAdminError(name + "已经损坏，不是有效的备份文件");
+    if (!systemTables) return;
+    const std::vector<std::string> tables =
+        db.column("select lower(name) from sqlite_master where type='table' and name not like 'sqlite_%'");
+    const std::set<std::string> held(tables.begin(), tables.end());
+    for (const std::string& table : schema::systemTableNames())
+        if (!held.contains(table)) throw DatabaseAdminError(name + "不是本系统的备份文件（缺少数据表" + table + "）");
+}
+
+}  // namespace
+
+void CheckSqliteBackup(const std::string& backupFile) {
+    const Database db(backupFile, SQLITE_OPEN_READONLY);
+    checkDatabase(db, backupFile, true);
+}
+
+void BackupSqliteDatabase(const std::string& databaseFile, const std::string& backupFile, const CopyProgress& progress) {
+    const fs::path target(backupFile);
+    const fs::path temporary = temporaryBeside(target, "backup");
+    removeDatabaseFiles(temporary);
+    try {
+        {
+            const Database source(databaseFile, SQLITE_OPEN_READONLY);
+            const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            copyPages(source, copy, progress);
+            // The backup is one self-contained file, whatever journal the live database keeps.
+            copy.run("pragma journal_mode=delete");
+            checkDatabase(copy, backupFile, false);
+        }
+        syncFile(temporary);
+        std::error_code error;
+        fs::rename(temporary, target, error);
+        if (error) throw DatabaseAdminError("无法保存备份文件" + backupFile + "：" + error.message());
+    } catch (...) {
+        removeDatabaseFiles(temporary);
+        throw;
+    }
+}
+
+void RestoreSqliteDatabase(const std::string& backupFile, const std::string& databaseFile, const CopyProgress& progress) {
+    const fs::path temporary = temporaryBeside(fs::path(databaseFile), "restore");
+    removeDatabaseFiles(temporary);
+    try {
+        const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        {
+            const Database backup(backupFile, SQLITE_OPEN_READONLY);
+            copyPages(backup, copy, progress);
+        }
+        checkDatabase(copy, backupFile, true);
+        const Database live(databaseFile, SQLITE_OPEN_READWRITE);
+        copyPages(copy, live, progress);
+    } catch (...) {
+        removeDatabaseFiles(temporary);
+        throw;
+    }
+    removeDatabaseFiles(temporary);
+}
+
+}  // namespace orvex::client

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "client/dbadmin/database_admin.h"
+
+// Backup and restore of the single-user database, an SQLite file, with SQLite's online backup:
+// pages are copied from a consistent snapshot even while the in-process server uses the file
+// (a plain copy of a live WAL database may miss what is still in its log). Main thread only.
+namespace orvex::client {
+
+// Copies the database into backupFile (replacing it) through a temporary file beside it, which
+// is checked (integrity and the system's tables) and only then renamed to the name. Progress
+// counts pages. Throws DatabaseAdminError and leaves no file under the name on any failure; an
+// earlier file of that name stays then.
+void BackupSqliteDatabase(const std::string& databaseFile, const std::string& backupFile, const CopyProgress& progress);
+
+// Throws DatabaseAdminError unless the file is an intact SQLite database holding every table of
+// the system.
+void CheckSqliteBackup(const std::string& backupFile);
+
+// Replaces the content of the database with the backup's: the backup is first copied to a
+// temporary file beside the database and checked there, then its pages replace the database's
+// in one transaction, so the database is either wholly the backup or untouched. Progress counts
+// pages of each of the two copies. Throws DatabaseAdminError.
+void RestoreSqliteDatabase(const std::string& backupFile, const std::string& databaseFile, const CopyProgress& progress);
+
+}  // namespace orvex::client

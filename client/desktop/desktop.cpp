@@ -1,0 +1,366 @@
+#include "client/desktop/desktop.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include <QApplication>
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "client/controls/controls_common.h"
+#include "client/dbadmin/dbadmin_classes.h"
+#include "client/desktop/chgpassword_frm.h"
+#include "client/desktop/lockscreen_frm.h"
+#include "client/desktop/ovdesktop.h"
+#include "client/forms/application.h"
+#include "client/forms/callpgmfrm.h"
+#include "client/help/help_classes.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/ui_service.h"
+#include "shared/utl_public.h"
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+struct MenuItem {
+    const char* name;  // nullptr: a separator
+    const char* caption;
+    bool captionAsHint;
+    void (Tfrm_DeskTop::*handler)();
+};
+
+const MenuItem kManageItems[] = {
+    {"N_DBSafe", "数据备份与还原", true, &Tfrm_DeskTop::N_DBSafeClick},
+    {"N_DBChg", "数据库升级", false, &Tfrm_DeskTop::N_DBChgClick},
+    {nullptr, nullptr, false, nullptr},
+    {"N_Right", "用户权限", false, &Tfrm_DeskTop::N_RightClick},
+    {"N_SysCtrl", "系统选项", false, &Tfrm_DeskTop::N_SysCtrlClick},
+    {"N_Parameter", "系统参数", false, &Tfrm_DeskTop::N_ParameterClick},
+    {"N_Seqno", "系统编号", false, &Tfrm_DeskTop::N_SeqnoClick},
+    {nullptr, nullptr, false, nullptr},
+    {"N_Exit", "退出", false, &Tfrm_DeskTop::N_ExitClick},
+};
+const MenuItem kWindowItems[] = {
+    {"N_CloseAll", "关闭所有子窗体", false, &Tfrm_DeskTop::N_CloseAllClick},
+};
+const MenuItem kHelpItems[] = {
+    {"N_Help", "在线帮助", true, &Tfrm_DeskTop::N_HelpClick},
+    {"N_Surport", "支持网站", true, &Tfrm_DeskTop::N_SurportClick},
+    {"N_Question", "我有问题", true, &Tfrm_DeskTop::N_QuestionClick},
+    {"N_About", "关于本系统", true, &Tfrm_DeskTop::N_AboutClick},
+};
+
+struct ToolButton {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    QStyle::StandardPixmap picture;
+    void (Tfrm_DeskTop::*handler)();
+};
+
+const ToolButton kToolButtons[] = {
+    {"sb_doss", "档案", "档案", QStyle::SP_DirIcon, &Tfrm_DeskTop::sb_dossClick},
+    {"sb_partaker", "通讯录", "通讯录", QStyle::SP_FileDialogContentsView, &Tfrm_DeskTop::sb_partakerClick},
+    {"sb_key", "密码", "修改密码", QStyle::SP_DialogApplyButton, &Tfrm_DeskTop::sb_keyClick},
+    {"sb_Rest", "锁定", "临时离开时，可以锁定屏幕", QStyle::SP_BrowserStop, &Tfrm_DeskTop::sb_RestClick},
+    {"sb_exit", "退出", "退出系统", QStyle::SP_DialogCloseButton, &Tfrm_DeskTop::sb_exitClick},
+};
+
+struct ProgramWindow {
+    const char* control;
+    const char* caption;
+    const char* formName;
+};
+
+// The windows opened by name: the caption given to each replaces the window's own.
+const ProgramWindow kProgramWindows[] = {
+    {"N_Right", "用户权限", "frm_sm_opr_mtn"},
+    {"N_SysCtrl", "系统选项", "frm_sm_sysctrl_mtn"},
+    {"N_Parameter", "系统参数", "frm_sm_parameter_mtn"},
+    {"N_Seqno", "系统编号", "frm_sm_seqno_mtn"},
+    {"sb_partaker", "通讯录", "frm_sm_partaker_mtn"},
+    {"sb_doss", "档案", "frm_do_dossier_catalog_mtn"},
+};
+
+const int kPanelWidths[4] = {100, 150, 120, 70};
+const char* const kPanelTexts[4] = {"日期", "工作站", "操作员", ""};
+
+}  // namespace
+
+Tfrm_DeskTop::Tfrm_DeskTop(TOvDeskTop& session, QWidget* parent) : QMainWindow(parent), session_(session) {
+    setObjectName(QStringLiteral("frm_DeskTop"));
+    setWindowTitle(QStringLiteral("澄岳ERP"));
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("mdi_desktop"));
+    setCentralWidget(mdiArea_);
+    orvex::client::SetMainMdiArea(mdiArea_);
+    // The administration and help dialogs are opened by class name like every window, made over
+    // this session's settings and global bag.
+    orvex::client::RegisterDbAdminClasses(session_.Register(), session_.GlobalParams());
+    orvex::client::RegisterHelpClasses(session_.Register(), session_.GlobalParams());
+
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    setWindowState(Qt::WindowMaximized);
+}
+
+Tfrm_DeskTop::~Tfrm_DeskTop() {
+    if (orvex::client::MainMdiArea() == mdiArea_) orvex::client::SetMainMdiArea(nullptr);
+}
+
+void Tfrm_DeskTop::createMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mm_desktop"));
+    const auto addMenu = [this, bar](const char* name, const char* caption, auto& items) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(caption));
+        menu->setObjectName(QString::fromLatin1(name));
+        for (const MenuItem& item : items) {
+            if (!item.name) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+            action->setObjectName(QString::fromLatin1(item.name));
+            if (item.captionAsHint) action->setStatusTip(action->text());
+            connect(action, &QAction::triggered, this, item.handler);
+        }
+        return menu;
+    };
+    addMenu("M_Manage", "管理", kManageItems);
+    windowMenu_ = addMenu("M_Window", "窗体", kWindowItems);
+    addMenu("M_Help", "帮助", kHelpItems);
+    connect(windowMenu_, &QMenu::aboutToShow, this, &Tfrm_DeskTop::rebuildWindowList);
+}
+
+void Tfrm_DeskTop::createToolBar() {
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tlb_desktop"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const ToolButton& item : kToolButtons) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(QString::fromLatin1(item.name));
+        button->setText(QString::fromUtf8(item.caption));
+        button->setToolTip(QString::fromUtf8(item.hint));
+        button->setStatusTip(button->toolTip());
+        button->setIcon(style()->standardIcon(item.picture));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setFixedSize(80, 40);
+        connect(button, &QToolButton::clicked, this, item.handler);
+        bar->addWidget(button);
+    }
+    addToolBar(Qt::TopToolBarArea, bar);
+}
+
+void Tfrm_DeskTop::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stb_state"));
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(QString::fromUtf8(kPanelTexts[i]), bar);
+        panel->setObjectName(QStringLiteral("stb_state_panel%1").arg(i));
+        // Each panel sunk in a frame of its own, so that neighbouring texts read apart.
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setIndent(2);
+        bar->addWidget(panel);
+        panels_[i] = panel;
+        setPanelText(i, panel->text());
+    }
+}
+
+void Tfrm_DeskTop::setPanelText(int index, const QString& text) {
+    // A panel keeps its set width, and widens when the font of this machine needs more room, so
+    // that the date and the names are never cut off.
+    QLabel* panel = panels_[index];
+    panel->setText(text);
+    const int needed = panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() + panel->indent() + 4;
+    panel->setFixedWidth(std::max(kPanelWidths[index], needed));
+}
+
+bool Tfrm_DeskTop::InitAfterLogin() {
+    InitCaptionAndStatus();
+    DisableAdminItems();
+    EnableByRights(session_.GlobalParams().GetParam("DBType").toText(),
+                   session_.GlobalParams().GetParam("OprType").toText());
+    closeAllChildren();
+    return true;
+}
+
+void Tfrm_DeskTop::InitCaptionAndStatus() {
+    orvex::client::SetApplicationTitle(qs(session_.CaptionText()));
+    setWindowTitle(orvex::client::ApplicationTitle());
+
+    const std::string versionType = orvex::codepage::asciiLower(session_.Register().GetVersionType());
+    if (versionType == "net")
+        setPanelText(3, QStringLiteral("【网络版】"));
+    else if (versionType == "single")
+        setPanelText(3, QStringLiteral("【单机版】"));
+
+    setPanelText(0, QStringLiteral("日期: ") + qs(session_.GlobalParams().GetParam("ServerDate").toText()));
+    setPanelText(1, qs(session_.WorkstationText()));
+    setPanelText(2, QStringLiteral("操作员:") + qs(session_.GlobalParams().GetParam("OprName").toText()));
+}
+
+void Tfrm_DeskTop::DisableAdminItems() {
+    setItemsEnabled({"N_Right", "N_Seqno", "N_SysCtrl", "N_Parameter", "N_DBSafe", "N_DBChg", "sb_partaker", "sb_key",
+                     "sb_Rest", "sb_doss", "N_About"},
+                    false);
+}
+
+void Tfrm_DeskTop::EnableByRights(const std::string& DBType, const std::string& OprType) {
+    if (session_.Register().Console().ConsoleKeyExists()) {
+        if (utl_public::VarToTrimmedText(OprType) != "超户") {
+            setItemsEnabled({"N_Right", "N_DBSafe", "N_DBChg", "N_Seqno", "N_SysCtrl", "N_Parameter"}, false);
+        } else {
+            setItemsEnabled({"N_Right", "N_Seqno", "N_SysCtrl", "N_Parameter", "N_DBSafe"}, true);
+            setItemsEnabled({"N_DBChg"}, orvex::codepage::asciiLower(DBType) == "access");
+        }
+    } else {
+        setItemsEnabled({"N_DBChg", "N_DBSafe", "N_Right", "N_Seqno", "N_SysCtrl", "N_Parameter"}, false);
+    }
+    setItemsEnabled({"sb_partaker", "sb_key", "sb_Rest", "sb_doss", "N_About"}, true);
+}
+
+void Tfrm_DeskTop::setItemsEnabled(std::initializer_list<const char*> names, bool enabled) {
+    for (const char* name : names)
+        if (QObject* item = findChild<QObject*>(QString::fromLatin1(name))) item->setProperty("enabled", enabled);
+}
+
+void Tfrm_DeskTop::OpenProgramWindow(const std::string& caption, const std::string& name) {
+    const std::string className = "T" + name;
+    for (QMdiSubWindow* frame : mdiArea_->subWindowList()) {
+        QWidget* window = frame->widget();
+        if (window && className == window->metaObject()->className()) {
+            frame->showNormal();
+            mdiArea_->setActiveSubWindow(frame);
+            return;
+        }
+    }
+    session_.GlobalParams().SetParam("JobName", orvex::Variant(name));
+    // A launcher whose window is gone holds nothing any more; freeing it frees no window.
+    std::erase_if(launchers_, [](const std::unique_ptr<TCallPgmFrm>& launcher) { return !launcher->Window(); });
+    launchers_.push_back(std::make_unique<TCallPgmFrm>(nullptr, className));
+    TCallPgmFrm& launcher = *launchers_.back();
+    launcher.SetCaption(caption);
+    launcher.SetGlobalParamstr(session_.GlobalParams().GetData());
+    launcher.ShowMDIFrm();
+}
+
+bool Tfrm_DeskTop::Relogin() {
+    for (;;) {
+        if (!session_.ShowLoginDialog()) return false;
+        if (session_.LoadSystemInfo() && session_.LoginOperator()) break;
+    }
+    return InitAfterLogin();
+}
+
+void Tfrm_DeskTop::closeAllChildren() {
+    // Each frame frees itself, and its window, when it closes.
+    for (QMdiSubWindow* frame : mdiArea_->subWindowList()) frame->close();
+}
+
+void Tfrm_DeskTop::rebuildWindowList() {
+    for (QAction* action : windowListActions_) delete action;
+    windowListActions_.clear();
+    const QList<QMdiSubWindow*> frames = mdiArea_->subWindowList();
+    if (frames.isEmpty()) return;
+    windowListActions_.push_back(windowMenu_->addSeparator());
+    int number = 0;
+    for (QMdiSubWindow* frame : frames) {
+        QAction* action = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(++number).arg(frame->windowTitle()));
+        action->setCheckable(true);
+        action->setChecked(frame == mdiArea_->activeSubWindow());
+        QPointer<QMdiSubWindow> target(frame);
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (target) mdiArea_->setActiveSubWindow(target);
+        });
+        windowListActions_.push_back(action);
+    }
+}
+
+void Tfrm_DeskTop::openWindowOf(const char* control) {
+    for (const ProgramWindow& window : kProgramWindows)
+        if (std::string_view(window.control) == control)
+            orvex::client::Guarded([&] { OpenProgramWindow(window.caption, window.formName); });
+}
+
+void Tfrm_DeskTop::sb_dossClick() { openWindowOf("sb_doss"); }
+void Tfrm_DeskTop::sb_partakerClick() { openWindowOf("sb_partaker"); }
+void Tfrm_DeskTop::N_RightClick() { openWindowOf("N_Right"); }
+void Tfrm_DeskTop::N_SysCtrlClick() { openWindowOf("N_SysCtrl"); }
+void Tfrm_DeskTop::N_ParameterClick() { openWindowOf("N_Parameter"); }
+void Tfrm_DeskTop::N_SeqnoClick() { openWindowOf("N_Seqno"); }
+
+void Tfrm_DeskTop::sb_keyClick() {
+    std::unique_ptr<Tchgpw_frm> dialog(new Tchgpw_frm(session_, this));
+    if (dialog->exec() == QDialog::Accepted) session_.SetPasswordText(dialog->NewPassword());
+}
+
+void Tfrm_DeskTop::sb_RestClick() { ShowLockScreen(session_.Password(), &session_.Mystery()); }
+
+void Tfrm_DeskTop::sb_exitClick() { close(); }
+void Tfrm_DeskTop::N_ExitClick() { close(); }
+void Tfrm_DeskTop::N_CloseAllClick() { closeAllChildren(); }
+
+int Tfrm_DeskTop::showDialog(const char* className) {
+    int result = QDialog::Rejected;
+    orvex::client::Guarded([&] { result = ShowModalByName(this, className); });
+    return result;
+}
+
+void Tfrm_DeskTop::N_DBSafeClick() {
+    // A restore changed the database under the server: the operator logs in again. A dialog that
+    // was not shown counts as rejected.
+    if (showDialog("Tfrm_dbsafe") != QDialog::Rejected) Relogin();
+}
+
+void Tfrm_DeskTop::N_DBChgClick() {
+    if (showDialog("Tfrm_chgdb") == QDialog::Rejected) return;
+    utl_public::ShowMessageDlg("数据库升级完毕.", orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+    Relogin();
+}
+
+void Tfrm_DeskTop::N_QuestionClick() { showDialog("Tfrm_Question"); }
+
+void Tfrm_DeskTop::N_AboutClick() { showDialog("Tfrm_About"); }
+
+void Tfrm_DeskTop::N_HelpClick() {
+    const std::string helpFile = session_.GlobalParams().GetParam("svrpath").toText() + "Desktop\\Help\\" +
+                                 utl_public::VarToTrimmedText(session_.Register().ProductKey()) + ".chm";
+    // Help is a folder of HTML pages under the help file's name, entered through its index page.
+    const std::filesystem::path folder = orvex::paths::localPath(helpFile);
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+        orvex::client::ShellOpen(QUrl::fromLocalFile(qs((folder / "index.htm").string())));
+        return;
+    }
+    utl_public::ShowMessageDlg("找不到帮助文件" + helpFile, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+}
+
+void Tfrm_DeskTop::N_SurportClick() {
+    // The address comes from the server's bag: only a web address is opened, never a file or a
+    // program that a changed setting might name.
+    const QUrl address(qs(session_.GlobalParams().GetParam("http").toText()).trimmed());
+    const QString scheme = address.scheme().toLower();
+    if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        orvex::client::ShellOpen(address);
+}

@@ -1,0 +1,198 @@
+#include "client/desktop/ovdesktop.h"
+
+#include <future>
+#include <stdexcept>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "client/calls/cio_sm_events_notify.h"
+#include "client/calls/cio_sm_file.h"
+#include "client/calls/cio_sm_opr.h"
+#include "client/calls/cio_sm_opr_subsystem.h"
+#include "client/calls/cio_sm_parameter.h"
+#include "client/calls/cio_sm_pgm.h"
+#include "client/calls/cio_sm_subsystem.h"
+#include "client/calls/cio_sm_subsystem_pgm.h"
+#include "client/calls/cio_sm_system.h"
+#include "client/calls/client_object.h"
+#include "client/controls/ovedit.h"
+#include "client/desktop/login_frm.h"
+#include "platform/com/activation.h"
+#include "platform/ini_file.h"
+#include "platform/net.h"
+#include "platform/recordset.h"
+#include "platform/ui_service.h"
+#include "shared/utl_public.h"
+
+namespace {
+
+namespace ui = orvex::ui;
+
+const char* const kIniFileName = "Orvex_desktop.ini";
+const char* const kIniMissingText = "文件丢失,请重新安装系统";
+const char* const kProductMissingText = "当前运行的系统信息丢失";
+const char* const kWorkstationPrefix = "工作站: ";
+
+TOvDeskTop* instance = nullptr;
+
+std::filesystem::path runningProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return program.parent_path();
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+}
+
+// The field of the first row as text; the empty text for Unassigned and Null.
+std::string fieldText(const orvex::Recordset& rows, std::string_view name) {
+    const orvex::Variant& value = rows.cell(0, rows.fieldIndex(name));
+    return value.isEmpty() || value.isNull() ? std::string() : value.toText();
+}
+
+}  // namespace
+
+TOvDeskTop::TOvDeskTop(std::filesystem::path programFolder)
+    : programFolder_(programFolder.empty() ? runningProgramFolder() : std::move(programFolder)),
+      register_(std::make_unique<TOvRegister>()),
+      mystery_(std::make_unique<TMystery>()),
+      globalParams_(std::make_unique<TOvParameters>()),
+      callParams_(std::make_unique<TOvParameters>()) {
+    if (instance != nullptr) throw std::logic_error("the desktop's session exists already");
+    globalParams_->Clear();
+    instance = this;
+}
+
+TOvDeskTop::~TOvDeskTop() {
+    FreeServerObjects();
+    if (instance == this) instance = nullptr;
+}
+
+TOvDeskTop* TOvDeskTop::Instance() { return instance; }
+
+std::filesystem::path TOvDeskTop::IniFilePath() const { return programFolder_ / kIniFileName; }
+
+bool TOvDeskTop::LoadStartupSettings() {
+    const std::filesystem::path ini = IniFilePath();
+    if (!std::filesystem::is_regular_file(ini)) {
+        utl_public::ShowInfoBox(ini.string() + kIniMissingText, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    register_->SetProductKey(orvex::ini::readString(ini, "SYS", "Product", ""));
+    if (!register_->ProductKeyExists()) {
+        utl_public::ShowInfoBox(kProductMissingText, ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
+    register_->LoadDesktopSettings();
+    // On the server machine the console settings are read as well.
+    if (register_->Console().ConsoleKeyExists()) register_->LoadAll();
+    return true;
+}
+
+bool TOvDeskTop::ShowLoginDialog() {
+    Tfrm_login dialog;
+    // On the server machine the host is this machine's installation and cannot be changed here.
+    if (register_->Console().ConsoleKeyExists()) dialog.edt_server->setEnabled(false);
+    TDesktop& desktop = register_->Desktop();
+    dialog.SetLoginName(desktop.GetLoginName());
+    dialog.SetServer(desktop.GetRemoteHost());
+    dialog.SetUsedHosts(desktop.GetUsedHosts());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    desktop.SetLoginName(dialog.GetLoginName());
+    password_ = mystery_->ScramblePassword(dialog.GetPassword());
+    desktop.SetRemoteHost(dialog.GetServer());
+    return true;
+}
+
+bool TOvDeskTop::ConnectServer() {
+    const std::string host = utl_public::VarToTrimmedText(register_->Desktop().GetRemoteHost());
+    QCoreApplication::processEvents();
+    try {
+        // Each replacement frees the object of an earlier attempt as it is stored.
+        system_ = std::make_unique<Tcio_sm_system>(host);
+        file_ = std::make_unique<Tcio_sm_file>(host);
+        oprSubsystem_ = std::make_unique<Tcio_sm_opr_subsystem>(host);
+        opr_ = std::make_unique<Tcio_sm_opr>(host);
+        subsystem_ = std::make_unique<Tcio_sm_subsystem>(host);
+        eventsNotify_ = std::make_unique<Tcio_sm_events_notify>(host);
+        subsystemPgm_ = std::make_unique<Tcio_sm_subsystem_pgm>(host);
+        pgm_ = std::make_unique<Tcio_sm_pgm>(host);
+        parameter_ = std::make_unique<Tcio_sm_parameter>(host);
+    } catch (const std::exception&) {
+        utl_public::ShowInfoBox(orvex::client::connectionFailureText(host), ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    remoteObjects_ = !orvex::com::isLocalComputer(host);
+    register_->Desktop().SetRemoteHost(host);
+    // The login dialog offers the hosts that worked before.
+    register_->Desktop().AddUsedHost(host);
+    return true;
+}
+
+bool TOvDeskTop::LoadSystemInfo() {
+    rststr_.clear();
+    rstrs_ = orvex::Variant();
+    orvex::Variant systemParams;
+    if (system_->GetInfo(register_->ProductKey(), register_->GetCurVersion(), systemParams, rstno_, rststr_, rstrs_) == 0)
+        return false;
+    globalParams_->MergeData(systemParams);
+    captionText_ = globalParams_->GetParam("Caption").toText();
+    const std::string computer = utl_public::GetLocalHostName();
+    globalParams_->SetParam("Client", orvex::Variant(computer));
+    globalParams_->SetParam("Server", orvex::Variant(register_->Desktop().GetRemoteHost()));
+    globalParams_->SetParam("ClientPath", orvex::Variant(register_->Desktop().GetInstallPath()));
+    SetWorkstationText(computer);
+    return true;
+}
+
+bool TOvDeskTop::LoginOperator() {
+    const std::string loginName = register_->Desktop().GetLoginName();
+    callParams_->Clear();
+    callParams_->SetParam("loginname", orvex::Variant(loginName));
+    callParams_->SetParam("passwd", orvex::Variant(password_));
+    rststr_.clear();
+    rstrs_ = orvex::Variant();
+    if (opr_->Login(globalParams_->GetData(), callParams_->GetData(), rstno_, rststr_, rstrs_) == 0) return false;
+    if (rstno_ != 0) {
+        utl_public::ShowInfoBox(rststr_, ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    if (!rstrs_.isRecordset() || rstrs_.recordset()->recordCount() == 0)
+        throw std::runtime_error("the server accepted the login without the operator's row");
+    const orvex::Recordset& row = *rstrs_.recordset();
+    globalParams_->SetParam("Opr", row.cell(0, row.fieldIndex("rid")));
+    globalParams_->SetParam("LoginName", orvex::Variant(loginName));
+    globalParams_->SetParam("OprName", orvex::Variant(utl_public::VarToTrimmedText(fieldText(row, "name"))));
+    globalParams_->SetParam("OprType", orvex::Variant(utl_public::VarToTrimmedText(fieldText(row, "OprType"))));
+    // Every later call of both servers proves the login with this token.
+    globalParams_->SetParam("Session", orvex::Variant(fieldText(row, "session")));
+    return true;
+}
+
+void TOvDeskTop::FreeServerObjects() {
+    // Letting a server object go on orvex-host waits for the host's answer. One after the other,
+    // the nine objects cost nine round trips when the program ends (about 1.8 s at 200 ms each);
+    // let go together they cost one. Objects in this process go at once anyway, and in order.
+    std::vector<std::future<void>> releases;
+    const auto release = [this, &releases](auto& object) {
+        if (!object) return;
+        if (!remoteObjects_) {
+            object.reset();
+            return;
+        }
+        releases.push_back(std::async(std::launch::async, [held = std::move(object)]() mutable { held.reset(); }));
+    };
+    release(system_);
+    globalParams_.reset();
+    callParams_.reset();
+    release(file_);
+    release(oprSubsystem_);
+    release(opr_);
+    release(eventsNotify_);
+    release(subsystem_);
+    release(subsystemPgm_);
+    release(pgm_);
+    release(parameter_);
+    for (std::future<void>& released : releases) released.wait();
+}
+
+void TOvDeskTop::SetWorkstationText(const std::string& host) { workstationText_ = kWorkstationPrefix + host; }

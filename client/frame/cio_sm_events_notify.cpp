@@ -1,3 +1,0 @@
-#include "client/frame/cio_sm_events_notify.h"
-
-Tcio_sm_events_notify::Tcio_sm_events_notify(const std::string& host) : ClientObject(host) {}

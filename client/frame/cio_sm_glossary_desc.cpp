@@ -1,3 +1,0 @@
-#include "client/frame/cio_sm_glossary_desc.h"
-
-Tcio_sm_glossary_desc::Tcio_sm_glossary_desc(const std::string& host) : ClientObject(host) {}

@@ -1,3 +1,0 @@
-#include "client/frame/cio_sm_opr_subsystem.h"
-
-Tcio_sm_opr_subsystem::Tcio_sm_opr_subsystem(const std::string& host) : ClientObject(host) {}

@@ -1,3 +1,0 @@
-#include "client/frame/cio_sm_pgm.h"
-
-Tcio_sm_pgm::Tcio_sm_pgm(const std::string& host) : ClientObject(host) {}

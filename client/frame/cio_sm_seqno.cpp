@@ -1,3 +1,0 @@
-#include "client/frame/cio_sm_seqno.h"
-
-Tcio_sm_seqno::Tcio_sm_seqno(const std::string& host) : ClientObject(host) {}

@@ -1,0 +1,126 @@
+#include "client/help/smtp_session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace {
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The server's answers to NOOP and the like are not wanted.
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+struct Upload {
+    const std::string* text = nullptr;
+    std::size_t offset = 0;
+};
+
+size_t readUpload(char* buffer, size_t size, size_t count, void* user) {
+    auto* upload = static_cast<Upload*>(user);
+    const std::size_t left = upload->text->size() - upload->offset;
+    const std::size_t n = std::min(left, size * count);
+    std::memcpy(buffer, upload->text->data() + upload->offset, n);
+    upload->offset += n;
+    return n;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+}  // namespace
+
+SmtpSession::SmtpSession() { initialiseCurlOnce(); }
+
+SmtpSession::~SmtpSession() { disconnect(); }
+
+void SmtpSession::connect(const Account& account) {
+    disconnect();
+    account_ = account;
+    curl_ = curl_easy_init();
+    if (!curl_) throw SmtpError("连接: 无法建立邮件会话");
+    // NOOP after the login: the connection, the TLS and the authentication are then done, and
+    // libcurl keeps the connection in this handle for the mail that follows.
+    try {
+        perform("NOOP", {});
+    } catch (const SmtpError&) {
+        // Whatever libcurl still holds of the failed attempt goes now, on the caller's thread.
+        disconnect();
+        throw;
+    }
+    connected_ = true;
+}
+
+void SmtpSession::send(const std::string& from, const std::vector<std::string>& recipients, const std::string& text) {
+    if (!connected_) throw SmtpError("发送: 没有连接邮件服务器");
+    CURL* curl = static_cast<CURL*>(curl_);
+    curl_easy_reset(curl);
+    Upload upload{&text, 0};
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, ("<" + from + ">").c_str());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
+    perform(nullptr, recipients);
+}
+
+void SmtpSession::disconnect() {
+    connected_ = false;
+    if (!curl_) return;
+    // Cleaning up the handle closes its cached connection, with QUIT.
+    curl_easy_cleanup(static_cast<CURL*>(curl_));
+    curl_ = nullptr;
+}
+
+void SmtpSession::perform(const char* command, const std::vector<std::string>& recipients) {
+    CURL* curl = static_cast<CURL*>(curl_);
+    if (command) curl_easy_reset(curl);
+    const char* const step = command ? "连接" : "发送";
+
+    // The host goes in as a host part only, so a setting cannot add a path, a user or a scheme.
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_HOST, account_.host.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_PORT, std::to_string(account_.port).c_str(), 0) != CURLUE_OK)
+        throw SmtpError(std::string(step) + ": 邮件服务器的名称或端口无效");
+    curl_easy_setopt(curl, CURLOPT_CURLU, url.get());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, account_.userName.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, account_.password.c_str());
+    if (account_.loginAuthentication) curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    // STARTTLS whenever the server offers it; the certificate and the host name are checked.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!account_.trustedCertificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, account_.trustedCertificates.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    if (command) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
+
+    std::unique_ptr<curl_slist, SlistDeleter> rcpt;
+    for (const std::string& recipient : recipients) {
+        curl_slist* grown = curl_slist_append(rcpt.get(), ("<" + recipient + ">").c_str());
+        if (!grown) throw SmtpError(std::string(step) + ": 内存不足");
+        rcpt.release();
+        rcpt.reset(grown);
+    }
+    if (rcpt) curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt.get());
+
+    char reason[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);
+    if (result != CURLE_OK)
+        throw SmtpError(std::string(step) + ": " + (reason[0] ? reason : curl_easy_strerror(result)));
+}

@@ -1,0 +1,610 @@
+// The database dialogs on real databases: backup and restore of the single-user SQLite file and of
+// a PostgreSQL database, the upgrade of the SQLite database into a new PostgreSQL database, the
+// connection strings of the login choice, and the desktop's menu items and relogin around them.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "client/controls/ovedit.h"
+#include "client/dbadmin/chgdb_frm.h"
+#include "client/dbadmin/configdb_frm.h"
+#include "client/dbadmin/dbsafe_frm.h"
+#include "client/desktop/desktop.h"
+#include "client/desktop/login_frm.h"
+#include "client/dbadmin/postgres_backup.h"
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection_string.h"
+#include "schema/database_schema.h"
+#include "shared/ovparameters.h"
+#include "tests/client/desktop/desktop_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = orvex::ui;
+
+std::string panelText(const QWidget& dialog, int index) {
+    auto* panel = dialog.findChild<QLabel*>(QStringLiteral("StatusBar1_panel%1").arg(index));
+    EXPECT_NE(panel, nullptr) << index;
+    return panel ? panel->text().toStdString() : std::string();
+}
+
+std::string firstCompanyValue(const std::string& connection) {
+    orvex::ado::Connection db(connection);
+    db.open();
+    return db.queryRaw("select hvalue from sm_parameter where name='公司名称'")->value(std::size_t{0}).toText();
+}
+
+void setCompanyValue(const std::string& connection, const std::string& value) {
+    orvex::ado::Connection db(connection);
+    db.open();
+    db.execute("update sm_parameter set hvalue=:H_v where name='公司名称'", {{"H_v", orvex::Variant(value)}});
+}
+
+// The test server's connection string for a database of this test's own.
+std::string ownPostgresDatabase(const char* stem) {
+    auto parsed = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG"));
+    parsed.setValue("Initial Catalog", std::string(stem) + std::to_string(::getpid()));
+    return parsed.toString();
+}
+
+// The first line sqlite3 prints for the statement on the file.
+std::string sqlite3Answer(const fs::path& file, const std::string& sql) {
+    const std::string command = "sqlite3 -readonly '" + file.string() + "' \"" + sql + "\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "(sqlite3 did not start)";
+    char line[512] = {};
+    std::string answer = std::fgets(line, sizeof line, pipe) ? line : "";
+    pclose(pipe);
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+}
+
+bool havePostgres() {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    return server != nullptr && *server != '\0';
+}
+
+}  // namespace
+
+class DatabaseDialogTest : public DesktopTest {
+protected:
+    Tfrm_DeskTop& started() {
+        TOvDeskTop& desk = loggedIn();
+        desktop = std::make_unique<Tfrm_DeskTop>(desk);
+        desktop->show();
+        EXPECT_TRUE(desktop->InitAfterLogin());
+        return *desktop;
+    }
+    void TearDown() override {
+        desktop.reset();
+        DesktopTest::TearDown();
+    }
+    // The texts of the messages and questions shown, without the file dialogs.
+    std::vector<std::string> messages() const {
+        std::vector<std::string> texts;
+        for (const auto& message : recorder->shown())
+            if (message.request == ui::RecordingUiService::Request::MessageBox ||
+                message.request == ui::RecordingUiService::Request::MessageDialog)
+                texts.push_back(message.text);
+        return texts;
+    }
+    QAction* item(const char* name) { return desktop->findChild<QAction*>(QString::fromLatin1(name)); }
+    fs::path backupPath() const { return folder() / "每日备份.OvAccess"; }
+    // Answers the login dialog of the relogin that follows the message with the super user's
+    // password; waiting for the dialog starts with the message, however long the work before took.
+    void answerReloginAfter(const std::string& message, int& logins) {
+        // A message after the first login means it failed: the next dialog is cancelled, so the
+        // test fails on the count instead of waiting for ever.
+        recorder->onShown([message, &logins](const ui::RecordingUiService::Shown& shown) {
+            if (shown.text != message && logins == 0) return;
+            whenModal<Tfrm_login>([&logins](Tfrm_login* dialog) {
+                if (++logins > 1) {
+                    dialog->btn_Cancel->click();
+                    return;
+                }
+                dialog->edt_password->clear();
+                type(dialog->edt_password, QString::fromUtf8(kAdminPassword));
+                dialog->btn_Ok->click();
+            });
+        });
+    }
+
+    std::unique_ptr<Tfrm_DeskTop> desktop;
+};
+
+TEST_F(DatabaseDialogTest, BackupDialogShowsItsControlsAndTheDatabaseType) {
+    started();
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    EXPECT_TRUE(dialog.InitDialog());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("备份与还原"));
+    EXPECT_EQ(dialog.size(), QSize(492, 264));
+    EXPECT_EQ(panelText(dialog, 0), "当前数据库：Access");
+    EXPECT_EQ(dialog.btn_Backup->text(), QStringLiteral("备份"));
+    EXPECT_EQ(dialog.btn_Restore->text(), QStringLiteral("还原"));
+    EXPECT_EQ(dialog.btn_exit->text(), QStringLiteral("退出"));
+    EXPECT_FALSE(dialog.Memo1->isEnabled());
+    EXPECT_TRUE(dialog.Memo1->toPlainText().startsWith(QStringLiteral("  为了防止意外的数据丢失")));
+    EXPECT_EQ(dialog.ProgressBar1->maximum(), 100);
+    // Esc closes it without a result, as 退出 does.
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(DatabaseDialogTest, UpgradeDialogShowsItsControls) {
+    started();
+    Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+    EXPECT_TRUE(dialog.InitDialog());
+    EXPECT_EQ(dialog.size(), QSize(479, 277));
+    EXPECT_EQ(panelText(dialog, 0), "当前数据库:Access");
+    EXPECT_EQ(dialog.btn_ok->text(), QStringLiteral("确定"));
+    EXPECT_TRUE(dialog.btn_ok->isDefault());
+    EXPECT_EQ(dialog.btn_exit->text(), QStringLiteral("取消"));
+    EXPECT_EQ(dialog.Lab_status->toPlainText().split(QLatin1Char('\n')).size(), 9);
+    EXPECT_FALSE(dialog.Lab_status->isEnabled());
+    for (QProgressBar* bar : {dialog.pgs_record, dialog.pgs_table}) EXPECT_EQ(bar->maximum(), 100);
+    // Cancelling the first question ends it with nothing done.
+    recorder->answer(ui::mrCancel);
+    dialog.btn_ok->click();
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(session->Register().Console().GetDBType(), "Access");
+}
+
+// The round trip from the desktop's menu: a backup, a change, a restore that brings the row back,
+// and the relogin that follows the restore.
+TEST_F(DatabaseDialogTest, RestoreFromTheMenuBringsBackTheBackedUpRowAndLogsInAgain) {
+    started();
+    const std::string before = firstCompanyValue(connectionString());
+    int logins = 0;
+    whenModal<Tfrm_dbsafe>([&](Tfrm_dbsafe* dialog) {
+        EXPECT_EQ(panelText(*dialog, 0), "当前数据库：Access");
+        recorder->answerText(backupPath().string());
+        dialog->btn_Backup->click();
+        EXPECT_EQ(panelText(*dialog, 1), "备份完成");
+        EXPECT_TRUE(fs::exists(backupPath()));
+        EXPECT_EQ(dialog->ProgressBar1->value(), 0);
+
+        setCompanyValue(connectionString(), "备份之后改过");
+        recorder->answerText(backupPath().string());
+        answerReloginAfter("数据还原已成功，将重新登录", logins);
+        dialog->btn_Restore->click();
+    });
+    item("N_DBSafe")->trigger();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"备份完成,文件已经保存为" + backupPath().string(),
+                                                  "系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+    EXPECT_EQ(firstCompanyValue(connectionString()), before);
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(session->GlobalParams().GetParam("Company").toText(), before);
+    // The backup is a self-contained SQLite file that sqlite3 itself reads, holding the old value.
+    EXPECT_EQ(sqlite3Answer(backupPath(), "pragma integrity_check"), "ok");
+    EXPECT_EQ(sqlite3Answer(backupPath(), "pragma journal_mode"), "delete");
+    EXPECT_EQ(sqlite3Answer(backupPath(), "select hvalue from sm_parameter where name='公司名称'"), before);
+}
+
+TEST_F(DatabaseDialogTest, WithoutADataSourceBothSayTheDataFileIsMissing) {
+    started();
+    session->GlobalParams().SetParam("DBconnStr", orvex::Variant(std::string("Provider=SQLite")));
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    recorder->answerText(backupPath().string());
+    dialog.btn_Backup->click();
+    fs::path existing = folder() / "some.OvAccess";
+    std::ofstream(existing) << "x";
+    recorder->answerText(existing.string());
+    dialog.btn_Restore->click();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"找不到数据文件", "系统还原后将不可恢复，是否继续!!", "找不到数据文件"}));
+    EXPECT_FALSE(fs::exists(backupPath()));
+}
+
+TEST_F(DatabaseDialogTest, CancellingTheRestoreQuestionLeavesTheDatabaseUntouched) {
+    started();
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    recorder->answerText(backupPath().string());
+    dialog.btn_Backup->click();
+    setCompanyValue(connectionString(), "改过");
+    recorder->answerText(backupPath().string());
+    recorder->answer(ui::mrCancel);
+    dialog.btn_Restore->click();
+    EXPECT_EQ(firstCompanyValue(connectionString()), "改过");
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(messages().back(), "系统还原后将不可恢复，是否继续!!");
+}
+
+// A restore starts only from an intact backup of this system: each bad file is refused and the
+// database stays as it is.
+TEST_F(DatabaseDialogTest, ARestoreRefusesFilesThatAreNoIntactBackup) {
+    started();
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    recorder->answerText(backupPath().string());
+    dialog.btn_Backup->click();
+    setCompanyValue(connectionString(), "改过");
+
+    const fs::path truncated = folder() / "truncated.OvAccess";
+    fs::copy_file(backupPath(), truncated);
+    fs::resize_file(truncated, fs::file_size(truncated) / 2);
+    const fs::path text = folder() / "text.OvAccess";
+    std::ofstream(text) << "not a database at all";
+    const fs::path foreign = folder() / "foreign.OvAccess";
+    ASSERT_EQ(std::system(("sqlite3 '" + foreign.string() + "' 'create table t(a integer)'").c_str()), 0);
+    for (const fs::path& bad : {truncated, text, foreign}) {
+        recorder->clear();
+        recorder->answerText(bad.string());
+        dialog.btn_Restore->click();
+        ASSERT_EQ(messages().size(), 2u) << bad;
+        EXPECT_TRUE(messages()[1].starts_with("还原失败\n")) << messages()[1];
+        EXPECT_EQ(firstCompanyValue(connectionString()), "改过") << bad;
+        EXPECT_EQ(panelText(dialog, 1), "") << bad;
+    }
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// A backup that cannot be finished says so and leaves no file that looks complete; an earlier
+// backup of that name stays as it was.
+TEST_F(DatabaseDialogTest, AFailedBackupLeavesNoFile) {
+    started();
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    const fs::path missingFolder = folder() / "no-such-folder" / "x.OvAccess";
+    recorder->answerText(missingFolder.string());
+    dialog.btn_Backup->click();
+    EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0], "备份完成,文件已经保存为" + missingFolder.string());
+
+    // The database file is not readable as a database: the earlier backup of the name stays.
+    std::ofstream(backupPath()) << "earlier";
+    const fs::path broken = folder() / "broken.db";
+    std::ofstream(broken) << "this is no database";
+    session->GlobalParams().SetParam("DBconnStr", orvex::Variant("Provider=SQLite;Data Source=" + broken.string()));
+    recorder->clear();
+    recorder->answerText(backupPath().string());
+    dialog.btn_Backup->click();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(panelText(dialog, 1), "备份完成");
+    std::ifstream earlier(backupPath());
+    std::string content;
+    std::getline(earlier, content);
+    EXPECT_EQ(content, "earlier");
+    for (const auto& entry : fs::directory_iterator(folder()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(DatabaseDialogTest, ConfigDialogBuildsTheConnectionStringOfEachChoice) {
+    struct Case {
+        const char* behaviour;
+        bool typed;
+        const char* user;
+        const char* password;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"integrated security", false, "ignored", "ignored",
+         "Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;"},
+        {"empty user and password", true, "", "", "Provider=PostgreSQL;Persist Security Info=True;Password=\"\";"},
+        {"user and password", true, "orvex", "pw", "Provider=PostgreSQL;Persist Security Info=True;User ID = orvex;Password=pw;"},
+        {"a ; in the password stays in its value", true, "u", "a;Data Source=evil",
+         "Provider=PostgreSQL;Persist Security Info=True;User ID = u;Password=\"a;Data Source=evil\";"},
+    };
+    for (const Case& c : cases) {
+        Tfrm_ConfigDB dialog;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("切换到PostgreSQL"));
+        EXPECT_TRUE(dialog.rb_nt->isChecked());
+        EXPECT_FALSE(dialog.edt_name->isEnabled());
+        EXPECT_FALSE(dialog.edt_key->isEnabled());
+        if (c.typed) {
+            dialog.rb_default->click();
+            EXPECT_TRUE(dialog.edt_name->isEnabled());
+            EXPECT_TRUE(dialog.edt_key->isEnabled());
+        }
+        dialog.edt_name->setText(QString::fromUtf8(c.user));
+        dialog.edt_key->setText(QString::fromUtf8(c.password));
+        dialog.btn_OK->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.behaviour;
+        EXPECT_EQ(dialog.ConnStr(), c.expected) << c.behaviour;
+        EXPECT_TRUE(dialog.btn_OK->isEnabled());
+        EXPECT_TRUE(dialog.lab_status->text().isEmpty());
+        // Our connection layer reads every field of it.
+        const auto parsed = orvex::ado::ConnectionString::parse(dialog.ConnStr());
+        EXPECT_EQ(parsed.integratedSecurity(), !c.typed) << c.behaviour;
+        if (c.typed) {
+            EXPECT_EQ(parsed.password(), c.password) << c.behaviour;
+            EXPECT_EQ(orvex::ado::postgresLogin(parsed).host, "localhost") << c.behaviour;
+        }
+    }
+}
+
+TEST_F(DatabaseDialogTest, ThePasswordReachesTheToolsInTheirEnvironmentOnly) {
+    const auto target = orvex::client::postgresToolTarget(
+        "Provider=PostgreSQL;Data Source=db.example:6543;Initial Catalog=my -db;User ID=u;Password=s3cret");
+    EXPECT_EQ(target.password, "s3cret");
+    EXPECT_EQ(target.arguments, (std::vector<std::string>{"--no-password", "--host=db.example", "--port=6543",
+                                                          "--username=u", "--dbname=dbname='my -db'"}));
+}
+
+// The network edition's database: pg_dump's backup, a change, pg_restore bringing the row back.
+TEST_F(DatabaseDialogTest, PostgresBackupAndRestoreRoundTrip) {
+    if (!havePostgres()) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    started();
+    const std::string database = ownPostgresDatabase("orvex_safe");
+    createDatabase(database);
+    TConsole& console = session->Register().Console();
+    console.SetDBType("SQL");
+    console.SetDBconnStr(database);
+
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    EXPECT_EQ(panelText(dialog, 0), "当前数据库：SQL");
+    const fs::path backup = folder() / "每日备份.OvSQL";
+    recorder->answerText(backup.string());
+    dialog.btn_Backup->click();
+    ASSERT_EQ(messages(), std::vector<std::string>{"备份完成,文件已经保存为" + backup.string()});
+    // An existing file: the backup asks first, and Cancel keeps it.
+    const auto written = fs::last_write_time(backup);
+    recorder->clear();
+    recorder->answerText(backup.string());
+    recorder->answer(ui::mrCancel);
+    dialog.btn_Backup->click();
+    EXPECT_EQ(messages(), std::vector<std::string>{"该目录下已经存在一个相同的文件,是否覆盖?"});
+    EXPECT_EQ(fs::last_write_time(backup), written);
+
+    setCompanyValue(database, "备份之后改过");
+    // A session of another program on the database is ended by the restore.
+    orvex::ado::Connection other(database);
+    other.open();
+    other.beginTrans();
+    other.queryRaw("select count(*) from sm_opr");
+
+    recorder->clear();
+    recorder->answerText(backup.string());
+    dialog.btn_Restore->click();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(firstCompanyValue(database), "澄岳信息技术有限公司");
+    EXPECT_THROW(other.queryRaw("select 1"), orvex::ado::AdoError);
+}
+
+TEST_F(DatabaseDialogTest, PostgresRestoreRefusesAFileThatIsNoBackupOfTheSystem) {
+    if (!havePostgres()) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    started();
+    const std::string database = ownPostgresDatabase("orvex_safe_bad");
+    createDatabase(database);
+    session->Register().Console().SetDBType("SQL");
+    session->Register().Console().SetDBconnStr(database);
+    setCompanyValue(database, "不变");
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    const fs::path bad = folder() / "bad.OvSQL";
+    std::ofstream(bad) << "PGDMP but not really";
+    recorder->answerText(bad.string());
+    dialog.btn_Restore->click();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_NE(messages()[1].find("不是有效的备份文件"), std::string::npos) << messages()[1];
+    EXPECT_EQ(firstCompanyValue(database), "不变");
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// The upgrade of the single-user database into a new PostgreSQL database on this machine's
+// server: here the test server, whose local socket PGHOST names, with a role for the current
+// system user as integrated security logs in.
+class UpgradeTest : public DatabaseDialogTest {
+protected:
+    void SetUp() override {
+        if (!havePostgres()) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+        DatabaseDialogTest::SetUp();
+        const char* tmp = std::getenv("ORVEX_PG_TMPDIR");
+        ASSERT_NE(tmp, nullptr);
+        previousHost_ = std::getenv("PGHOST") ? std::getenv("PGHOST") : "";
+        setenv("PGHOST", (std::string(tmp) + "/sock").c_str(), 1);
+        ensureSystemUserRole();
+    }
+    void TearDown() override {
+        if (!previousHost_.empty()) setenv("PGHOST", previousHost_.c_str(), 1);
+        DatabaseDialogTest::TearDown();
+    }
+
+    // Tests run in parallel against one server: whoever comes first makes the role.
+    static void ensureSystemUserRole() {
+        auto admin = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG"));
+        admin.setValue("User ID", "postgres");
+        admin.setValue("Initial Catalog", "postgres");
+        orvex::ado::Connection server(admin.toString());
+        server.open();
+        const std::string user = orvex::ado::currentSystemUser();
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            try {
+                server.executeRaw("create role \"" + user + "\" login createdb createrole");
+            } catch (const orvex::ado::AdoError&) {
+            }
+            if (server.query("select count(*) from pg_roles where rolname=:H_u", {{"H_u", orvex::Variant(user)}})
+                    ->value(std::size_t{0}).toInt64() == 1)
+                return;
+            usleep(20000);
+        }
+        FAIL() << "no role for " << user;
+    }
+
+    static std::vector<long long> rids(const std::string& connection, const std::string& table) {
+        orvex::ado::Connection db(connection);
+        db.open();
+        auto rows = db.queryRaw("select rid from " + table + " order by rid");
+        std::vector<long long> list;
+        for (rows->first(); !rows->eof(); rows->next()) list.push_back(rows->value(std::size_t{0}).toInt64());
+        return list;
+    }
+    static long long count(const std::string& connection, const std::string& table) {
+        orvex::ado::Connection db(connection);
+        db.open();
+        return db.queryRaw("select count(*) from " + table)->value(std::size_t{0}).toInt64();
+    }
+    // The stored settings as a new reader of the registry sees them.
+    static std::pair<std::string, std::string> storedSettings() {
+        TOvRegister settings;
+        EXPECT_TRUE(settings.LoadServerSettings(kProduct));
+        return {settings.Console().GetDBType(), settings.Console().GetDBconnStr()};
+    }
+
+    std::string previousHost_;
+};
+
+TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
+    started();
+    addOperator("zhang", "张三", "操作员", "pw1");
+    {
+        // A gap in the rids, which the copy keeps.
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("insert into sm_parameter(orderno,name,hvalue) values(2,'甲','1'),(3,'乙','2'),(4,'丙','3')");
+        db.executeRaw("delete from sm_parameter where name='乙'");
+    }
+    const std::string product = "orvex_upg" + std::to_string(::getpid());
+    session->GlobalParams().SetParam("product", orvex::Variant(product));
+    int logins = 0;
+    whenModal<Tfrm_chgdb>([&](Tfrm_chgdb* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("升级到PostgreSQL"));
+        EXPECT_EQ(panelText(*dialog, 0), "当前数据库:Access");
+        whenModal<Tfrm_ConfigDB>([](Tfrm_ConfigDB* config) {
+            EXPECT_TRUE(config->rb_nt->isChecked());
+            config->btn_OK->click();
+        });
+        answerReloginAfter("数据库升级完毕.", logins);
+        dialog->btn_ok->click();
+    });
+    item("N_DBChg")->trigger();
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "在升级到PostgreSQL数据库之前请做好Sql数据库备份,是否现在就开始将系统数据库升级到PostgreSQL?",
+                  "数据库升级完毕."}));
+    const std::string target =
+        "Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" + product;
+    EXPECT_EQ(storedSettings(), std::make_pair(std::string("SQL"), target));
+    // The relogin has added its session to sm_session since the copy.
+    for (const std::string& table : orvex::schema::systemTableNames()) {
+        if (table != "sm_session") {
+            EXPECT_EQ(count(target, table), count(connectionString(), table)) << table;
+        }
+    }
+    for (const char* table : {"sm_opr", "sm_parameter", "sm_seqno"}) {
+        EXPECT_EQ(rids(target, table), rids(connectionString(), table)) << table;
+    }
+    // The next row gets the rid after the largest copied one.
+    const long long largest = rids(connectionString(), "sm_parameter").back();
+    {
+        orvex::ado::Connection db(target);
+        db.open();
+        db.executeRaw("insert into sm_parameter(orderno,name,hvalue) values(9,'丁','4')");
+        EXPECT_EQ(db.queryRaw("select rid from sm_parameter where name='丁'")->value(std::size_t{0}).toInt64(), largest + 1);
+    }
+    // The relogin ran on the new database through the in-process server.
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(session->GlobalParams().GetParam("DBType").toText(), "SQL");
+    EXPECT_EQ(session->GlobalParams().GetParam("DBconnStr").toText(), target);
+    EXPECT_EQ(session->GlobalParams().GetParam("OprType").toText(), "超户");
+    EXPECT_FALSE(item("N_DBChg")->isEnabled());
+    EXPECT_TRUE(item("N_DBSafe")->isEnabled());
+}
+
+// A login the server refuses ends the upgrade without a message; nothing is created or changed.
+TEST_F(UpgradeTest, ARefusedLoginEndsSilently) {
+    started();
+    const auto settingsBefore = storedSettings();
+    Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    whenModal<Tfrm_ConfigDB>([](Tfrm_ConfigDB* config) {
+        config->rb_default->click();
+        config->edt_name->setText(QStringLiteral("orvex"));
+        config->edt_key->setText(QStringLiteral("wrong password"));
+        config->btn_OK->click();
+    });
+    dialog.btn_ok->click();
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(panelText(dialog, 1), "");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(storedSettings(), settingsBefore);
+}
+
+// The copy fails on the third table: the new database's tables stay empty, the settings and the
+// bag unchanged; once the bad row is gone a second attempt uses the same empty database.
+TEST_F(UpgradeTest, AFailureOnTheThirdTableLeavesTheTargetEmptyAndTheSettingsUnchanged) {
+    started();
+    std::string third;
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        auto tables = db.queryRaw("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by rowid");
+        tables->moveTo(2);
+        third = tables->value(std::size_t{0}).toText();
+        // A row PostgreSQL refuses: every text one character wider than its column.
+        auto columns = db.queryRaw("select name, type from pragma_table_info('" + third + "') where name <> 'rid'");
+        std::string names, values;
+        for (columns->first(); !columns->eof(); columns->next()) {
+            const std::string type = columns->value(std::size_t{1}).toText();
+            std::string value = "1";
+            if (type.starts_with("varchar(")) value = "'" + std::string(std::stoi(type.substr(8)) + 1, 'x') + "'";
+            else if (type == "text") value = "'x'";
+            names += (names.empty() ? "" : ",") + columns->value(std::size_t{0}).toText();
+            values += (values.empty() ? "" : ",") + value;
+        }
+        db.executeRaw("insert into " + third + "(" + names + ") values(" + values + ")");
+    }
+    const auto settingsBefore = storedSettings();
+    const std::string bagBefore = session->GlobalParams().GetParam("DBconnStr").toText();
+    const std::string product = "orvex_upgf" + std::to_string(::getpid());
+    session->GlobalParams().SetParam("product", orvex::Variant(product));
+    const std::string password = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG")).password();
+
+    const auto typedLogin = [&] {
+        whenModal<Tfrm_ConfigDB>([&](Tfrm_ConfigDB* config) {
+            config->rb_default->click();
+            config->edt_name->setText(QStringLiteral("orvex"));
+            config->edt_key->setText(QString::fromStdString(password));
+            config->btn_OK->click();
+        });
+    };
+    Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    typedLogin();
+    dialog.btn_ok->click();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_NE(messages()[1].find("too long"), std::string::npos) << messages()[1];
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(storedSettings(), settingsBefore);
+    EXPECT_EQ(session->Register().Console().GetDBType(), "Access");
+    EXPECT_EQ(session->GlobalParams().GetParam("DBType").toText(), "Access");
+    EXPECT_EQ(session->GlobalParams().GetParam("DBconnStr").toText(), bagBefore);
+    const std::string target =
+        "Provider=PostgreSQL;Persist Security Info=True;User ID = orvex;Password=" + password + ";Initial Catalog=" + product;
+    for (const std::string& table : orvex::schema::systemTableNames()) EXPECT_EQ(count(target, table), 0) << table;
+
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("delete from " + third + " where rid = (select max(rid) from " + third + ")");
+    }
+    recorder->clear();
+    typedLogin();
+    dialog.btn_ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const auto [type, stored] = storedSettings();
+    EXPECT_EQ(type, "SQL");
+    const auto parsed = orvex::ado::ConnectionString::parse(stored);
+    EXPECT_EQ(parsed.value("Initial Catalog"), product);
+    EXPECT_EQ(parsed.user(), "orvex");
+    EXPECT_EQ(parsed.password(), password);
+    EXPECT_EQ(rids(target, "sm_opr"), rids(connectionString(), "sm_opr"));
+    EXPECT_EQ(session->GlobalParams().GetParam("DBconnStr").toText().find(password), std::string::npos);
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+// A complete single-user installation for each test of the desktop client's frame: the settings
+// of the product "Orvex" for this machine as server and client, Orvex_desktop.ini in a program
+// folder, an SQLite database with the tables, the super user "admin" (password "secret") and the
+// company name, and the server library registered, so that the client objects live in this
+// process. Messages are recorded by a recording UI service, and modal dialogs are answered by
+// callbacks that run while they are open.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "client/forms/callpgmfrm.h"
+#include "client/desktop/ovdesktop.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/com/unknown.h"
+#include "platform/ui_service.h"
+#include "schema/database_schema.h"
+#include "server/frame/password_hash.h"
+#include "tests/client/desktop/settings_writer.h"
+#include "shared/g_mystery.h"
+#include "platform/registry.h"
+#include "tests/client/key_input.h"
+#include "tests/com/host_process.h"
+#include "tests/shared/registry_fixture.h"
+
+inline const char* const kProduct = "Orvex";
+inline const char* const kAdminPassword = "secret";
+
+class DesktopTest : public TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        connectionString_ = "Provider=SQLite;Data Source=" + (folder() / "orvex.db").string();
+        createDatabase(connectionString_);
+        registerTessaly();
+        writeInstallation(/*serverMachine=*/true);
+        recorder = std::make_shared<orvex::ui::RecordingUiService>();
+        previous_ = orvex::ui::installUiService(recorder);
+        UnregisterAllClasses();
+    }
+    void TearDown() override {
+        session.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) delete widget;
+        orvex::ui::installUiService(previous_);
+        orvex::ado::ConnectionPool::instance().clear();
+        TempRegistry::TearDown();
+    }
+
+    // The installation's settings and ini file; without the server part this machine is a client
+    // of the server installed elsewhere (no Console\ key).
+    void writeInstallation(bool serverMachine, const std::string& remoteHost = "") {
+        orvex::setup::InstallationPlan plan;
+        plan.product = kProduct;
+        plan.server = serverMachine;
+        plan.installFolder = folder() / "install";
+        plan.programFolder = programFolder();
+        plan.connectionString = connectionString_;
+        plan.remoteHost = remoteHost;
+        orvex::setup::writeInstallation(plan);
+    }
+
+    // orvex-host on loopback with a settings tree of its own: the server installation of the
+    // product on the database and the server library registered. "127.0.0.1:0" lets it choose
+    // its port; starting it again on the address it had is a restart of the same host.
+    std::unique_ptr<HostProcess> startHost(const std::string& databaseConnection,
+                                           const std::string& listen = "127.0.0.1:0") {
+        const std::string clientRegistry = std::getenv("ORVEX_REGISTRY");
+        struct RestoreRegistry {
+            std::string folder;
+            ~RestoreRegistry() { setenv("ORVEX_REGISTRY", folder.c_str(), 1); }
+        } restore{clientRegistry};
+        setenv("ORVEX_REGISTRY", (folder() / "host-registry").c_str(), 1);
+        registerTessaly();
+        orvex::setup::InstallationPlan plan;
+        plan.product = kProduct;
+        plan.edition = orvex::setup::Edition::Net;
+        plan.client = false;
+        plan.installFolder = folder() / "server";
+        plan.connectionString = databaseConnection;
+        orvex::setup::writeInstallation(plan);
+        return std::make_unique<HostProcess>(std::vector<std::string>{"--listen", listen});
+    }
+
+    // This machine becomes a client of the network edition whose server runs at the host: no
+    // server installation here.
+    void becomeClientOf(const std::string& remoteHost) {
+        orvex::Registry(orvex::RegistryRoot::CurrentUser)
+            .deleteKey(std::string("software\\Orvex Information Technology\\") + kProduct + "\\Console");
+        writeInstallation(/*serverMachine=*/false, remoteHost);
+    }
+
+    std::filesystem::path programFolder() const { return folder() / "bin"; }
+    const std::string& connectionString() const { return connectionString_; }
+
+    // A new session whose ini file is looked for in the program folder.
+    TOvDeskTop& newSession() {
+        session.reset();
+        session = std::make_unique<TOvDeskTop>(programFolder());
+        return *session;
+    }
+
+    // A session that has loaded its settings, connected and logged the operator in without the
+    // dialog, as a successful pass of the login loop leaves it.
+    TOvDeskTop& loggedIn(const std::string& loginName = "admin", const std::string& password = kAdminPassword) {
+        TOvDeskTop& desk = newSession();
+        EXPECT_TRUE(desk.LoadStartupSettings());
+        desk.Register().Desktop().SetLoginName(loginName);
+        desk.SetPasswordText(desk.Mystery().ScramblePassword(password));
+        EXPECT_TRUE(desk.ConnectServer());
+        EXPECT_TRUE(desk.LoadSystemInfo());
+        EXPECT_TRUE(desk.LoginOperator());
+        return desk;
+    }
+
+    // Adds an operator with the login name, type and password.
+    void addOperator(const std::string& code, const std::string& name, const std::string& oprtype,
+                     const std::string& password) {
+        orvex::ado::Connection connection(connectionString_);
+        connection.open();
+        connection.execute(
+            "insert into sm_opr(orderno,code,name,passwd,oprtype) values(2,:H_code,:H_name,:H_passwd,:H_oprtype)",
+            {{"H_code", orvex::Variant(code)},
+             {"H_name", orvex::Variant(name)},
+             {"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(password)))},
+             {"H_oprtype", orvex::Variant(oprtype)}});
+    }
+
+    // Runs the action on the modal widget of type T, made the active window, as soon as it is open (checked every 10 ms,
+    // for at most 10 s, then the test fails).
+    template <class T>
+    static void whenModal(std::function<void(T*)> action) {
+        auto started = std::chrono::steady_clock::now();
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, action, started] {
+            if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                // Keys and focus go to the active window, as they do for the user at the dialog.
+                QApplication::setActiveWindow(widget);
+                if (!QTest::qWaitForWindowActive(widget)) ADD_FAILURE() << "the dialog did not become active";
+                action(widget);
+            } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " was shown";
+            }
+        });
+        timer->start();
+    }
+
+    // Types the text into the widget, a key event per character.
+    static void type(QWidget* target, const QString& text) {
+        for (QChar c : text) typeCharacter(target, c);
+    }
+
+    std::vector<orvex::ui::RecordingUiService::Shown> shown() const { return recorder->shown(); }
+    std::vector<std::string> shownTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& message : recorder->shown()) texts.push_back(message.text);
+        return texts;
+    }
+
+    // Writes the server library's registration records into the current settings tree.
+    static void registerTessaly() {
+        static void* const library = dlopen(ORVEX_TESSALY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto registerServer =
+            reinterpret_cast<orvex::com::DllRegisterServerFunction>(dlsym(library, "DllRegisterServer"));
+        ASSERT_NE(registerServer, nullptr);
+        ASSERT_EQ(registerServer(), orvex::com::S_OK);
+    }
+    // The tables, the super user and the company name in a new database.
+    static void createDatabase(const std::string& connectionString) {
+        orvex::schema::createDatabase(connectionString);
+        orvex::ado::Connection connection(connectionString);
+        connection.open();
+        connection.execute(
+            "insert into sm_opr(orderno,code,name,passwd,oprtype) values(1,'admin','系统管理员',:H_passwd,'超户')",
+            {{"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(kAdminPassword)))}});
+        connection.executeRaw("insert into sm_parameter(orderno,name,hvalue) values(1,'公司名称','澄岳信息技术有限公司')");
+    }
+
+    std::shared_ptr<orvex::ui::RecordingUiService> recorder;
+    std::unique_ptr<TOvDeskTop> session;
+
+private:
+    std::string connectionString_;
+    std::shared_ptr<orvex::ui::UiService> previous_;
+};
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -1,0 +1,248 @@
+// The client's start-up: settings, the login loop behind the splash window, the global bag after
+// login and the orderly end that releases every server object.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <QAction>
+#include <QApplication>
+
+#include "client/controls/ovedit.h"
+#include "client/desktop/desktop.h"
+#include "client/desktop/login_frm.h"
+#include "client/desktop/startup.h"
+#include "platform/ado/connection_string.h"
+#include "platform/com/inproc_servers.h"
+#include "platform/net.h"
+#include "platform/registry.h"
+#include "tests/client/desktop/desktop_fixture.h"
+#include "tests/com/host_process.h"
+
+namespace ui = orvex::ui;
+
+namespace {
+
+// True while an object of the server library is alive in this process.
+bool serverObjectsAlive() {
+    for (const auto& server : orvex::com::loadedServers())
+        if (server.path.find("Tessaly") != std::string::npos && !server.canUnload) return true;
+    return false;
+}
+
+// One pass of the login dialog as a user fills it: name and password typed over the preset.
+struct Attempt {
+    std::string name;
+    std::string password;
+    bool cancel = false;
+    const char* server = nullptr;  // typed over the preset host when given
+};
+
+}  // namespace
+
+class StartUpTest : public DesktopTest {
+protected:
+    // Answers the login dialogs in order, recording the login name each one was preset with.
+    void answerLogins(std::vector<Attempt> attempts) {
+        auto remaining = std::make_shared<std::vector<Attempt>>(std::move(attempts));
+        std::reverse(remaining->begin(), remaining->end());
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [this, remaining, next] {
+            whenModal<Tfrm_login>([this, remaining, next](Tfrm_login* dialog) {
+                presetNames.push_back(dialog->GetLoginName());
+                presetServers.push_back(dialog->GetServer());
+                if (remaining->empty()) {
+                    ADD_FAILURE() << "one login dialog too many";
+                    dialog->reject();
+                    return;
+                }
+                Attempt attempt = remaining->back();
+                remaining->pop_back();
+                if (!remaining->empty()) (*next)();
+                if (attempt.cancel) {
+                    dialog->reject();
+                    return;
+                }
+                if (attempt.server) dialog->SetServer(attempt.server);
+                dialog->SetLoginName(attempt.name);
+                dialog->edt_password->setText(QString::fromStdString(attempt.password));
+                dialog->btn_Ok->click();
+            });
+        };
+        (*next)();
+    }
+
+    std::vector<std::string> presetNames;
+    std::vector<std::string> presetServers;
+};
+
+TEST_F(StartUpTest, EndsWithTheReasonWhenTheIniFileOrTheProductSettingsAreMissing) {
+    const std::filesystem::path ini = programFolder() / "Orvex_desktop.ini";
+    struct Case {
+        const char* situation;
+        const char* iniText;  // nullptr: no file
+        std::string message;
+        unsigned icon;
+    } cases[] = {
+        {"no ini file", nullptr, ini.string() + "文件丢失,请重新安装系统", ui::MB_ICONINFORMATION},
+        {"no SYS/Product in the ini file", "[Other]\nProduct=Orvex\n", "当前运行的系统信息丢失", ui::MB_ICONERROR},
+        {"a product without settings", "[SYS]\nProduct=Elsewhere\n", "当前运行的系统信息丢失", ui::MB_ICONERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        recorder->clear();
+        std::filesystem::remove(ini);
+        if (c.iniText) std::ofstream(ini) << c.iniText;
+        TOvDeskTop& desk = newSession();
+        EXPECT_EQ(StartUp(desk), nullptr);
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].caption, "信息");
+        EXPECT_EQ(shown()[0].text, c.message);
+        EXPECT_EQ(shown()[0].flags & ui::MB_ICONMASK, c.icon);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(StartUpTest, TheIniFileIsReadAsTheProfileReaderDoes) {
+    std::ofstream(programFolder() / "Orvex_desktop.ini") << "; installed\r\n[sys]\r\n  PRODUCT = Orvex  \r\n";
+    EXPECT_TRUE(newSession().LoadStartupSettings());
+    EXPECT_EQ(session->Register().ProductKey(), "Orvex");
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(StartUpTest, TheLoginLoopTellsEachRefusalAndComesBackUntilALoginSucceeds) {
+    answerLogins({{"nobody", kAdminPassword, false, nullptr}, {"admin", "wrong", false, nullptr}, {"admin", kAdminPassword, false, nullptr}});
+    std::unique_ptr<Tfrm_DeskTop> desktop = StartUp(newSession());
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"用户名输入错误！", "用户密码输入错误！"}));
+    for (const auto& message : shown()) EXPECT_EQ(message.caption, "信息");
+    // Each dialog offers the name saved by the attempt before it.
+    EXPECT_EQ(presetNames, (std::vector<std::string>{"admin", "nobody", "admin"}));
+    EXPECT_TRUE(desktop->isVisible());
+    EXPECT_EQ(session->GlobalParams().GetParam("OprName").toText(), "系统管理员");
+}
+
+TEST_F(StartUpTest, CancellingTheLoginDialogEndsTheStartUpWithoutAWordAlsoAfterFailures) {
+    answerLogins({{"", "", true, nullptr}});
+    EXPECT_EQ(StartUp(newSession()), nullptr);
+    EXPECT_TRUE(shown().empty());
+
+    answerLogins({{"admin", "wrong", false, nullptr}, {"", "", true, nullptr}});
+    EXPECT_EQ(StartUp(newSession()), nullptr);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"用户密码输入错误！"});
+}
+
+TEST_F(StartUpTest, TheGlobalBagHoldsTheServersSettingsAndTheOperatorAfterLogin) {
+    TOvDeskTop& desk = newSession();
+    ASSERT_TRUE(desk.LoadStartupSettings());
+    desk.Register().Desktop().SetLoginName("admin");
+    desk.SetPasswordText(desk.Mystery().ScramblePassword(kAdminPassword));
+    ASSERT_TRUE(desk.ConnectServer());
+    ASSERT_TRUE(desk.LoadSystemInfo());
+    TOvParameters& bag = desk.GlobalParams();
+    // The operator's keys come with the login only.
+    for (const char* key : {"Opr", "LoginName", "OprName", "OprType", "Session"})
+        EXPECT_TRUE(bag.GetParam(key).isEmpty()) << key;
+    ASSERT_TRUE(desk.LoginOperator());
+
+    const std::string computer = orvex::net::localHostName();
+    const std::string installFolder = orvex::setup::settingsFolderText(folder() / "install");
+    const std::pair<const char*, std::string> expected[] = {
+        {"Product", "Orvex"},
+        {"DBconnStr", connectionString()},
+        {"SvrPath", installFolder},
+        {"Caption", "澄岳ERP"},
+        {"Company", "澄岳信息技术有限公司"},
+        {"DBType", "Access"},
+        {"Client", computer},
+        {"Server", ""},
+        {"ClientPath", installFolder},
+        {"Opr", "1"},
+        {"LoginName", "admin"},
+        {"OprName", "系统管理员"},
+        {"OprType", "超户"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(bag.GetParam(key).toText(), value) << key;
+    for (const char* key : {"ServerDate", "Email", "Http"}) EXPECT_FALSE(bag.GetParam(key).toText().empty()) << key;
+    EXPECT_EQ(bag.GetParam("Session").toText().size(), 64u);
+    EXPECT_EQ(desk.CaptionText(), "澄岳ERP");
+    EXPECT_EQ(desk.WorkstationText(), "工作站: " + computer);
+    // The password is kept only scrambled.
+    EXPECT_NE(desk.Password(), kAdminPassword);
+    EXPECT_EQ(desk.Mystery().UnscramblePassword(desk.Password()), kAdminPassword);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(StartUpTest, AHostWithBlanksConnectsToTheTrimmedNameWhichIsSaved) {
+    TOvDeskTop& desk = newSession();
+    ASSERT_TRUE(desk.LoadStartupSettings());
+    // Blanks around nothing: the servers of this computer, in this process.
+    desk.Register().Desktop().SetRemoteHost("  \t ");
+    ASSERT_TRUE(desk.ConnectServer());
+    EXPECT_EQ(desk.Register().Desktop().GetRemoteHost(), "");
+    EXPECT_TRUE(serverObjectsAlive());
+    ASSERT_TRUE(desk.LoadSystemInfo());
+    EXPECT_EQ(desk.GlobalParams().GetParam("Server").toText(), "");
+}
+
+TEST_F(StartUpTest, AHostThatCannotBeReachedIsToldAndTheLoginDialogComesBack) {
+    TOvDeskTop& desk = newSession();
+    ASSERT_TRUE(desk.LoadStartupSettings());
+    desk.Register().Desktop().SetRemoteHost(" 127.0.0.1:1 ");
+    EXPECT_FALSE(desk.ConnectServer());
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"连接127.0.0.1:1失败,请检查网络连接情况"});
+    EXPECT_EQ(shown()[0].caption, "信息");
+    // The failed host is not saved in place of the one typed.
+    EXPECT_EQ(desk.Register().Desktop().GetRemoteHost(), " 127.0.0.1:1 ");
+    desk.Register().Desktop().SetRemoteHost("");
+    EXPECT_TRUE(desk.ConnectServer());
+}
+
+TEST_F(StartUpTest, TheSessionReleasesEveryServerObjectWhenItEnds) {
+    loggedIn();
+    EXPECT_TRUE(serverObjectsAlive());
+    session.reset();
+    EXPECT_FALSE(serverObjectsAlive());
+    EXPECT_EQ(TOvDeskTop::Instance(), nullptr);
+}
+
+// A client machine of the network edition: the servers run in orvex-host on loopback, with their
+// own settings tree and a PostgreSQL database; the client has no server installation.
+TEST_F(StartUpTest, AClientMachineLogsInThroughTheHostAfterAnUnreachableOne) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    auto database = orvex::ado::ConnectionString::parse(server);
+    const std::string catalog = "orvex_desk" + std::to_string(::getpid());
+    database.setValue("Initial Catalog", catalog);
+    createDatabase(database.toString());
+
+    std::unique_ptr<HostProcess> host = startHost(database.toString());
+    becomeClientOf("127.0.0.1:1");
+    const std::string address = " " + host->address() + " ";
+    answerLogins({{"admin", kAdminPassword, false, nullptr}, {"admin", kAdminPassword, false, address.c_str()}});
+    std::unique_ptr<Tfrm_DeskTop> desktop = StartUp(newSession());
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"连接127.0.0.1:1失败,请检查网络连接情况"});
+    EXPECT_EQ(presetServers, (std::vector<std::string>{"127.0.0.1:1", "127.0.0.1:1"}));
+    TOvParameters& bag = session->GlobalParams();
+    EXPECT_EQ(bag.GetParam("Server").toText(), host->address());
+    EXPECT_EQ(session->Register().Desktop().GetRemoteHost(), host->address());
+    EXPECT_EQ(bag.GetParam("DBType").toText(), "SQL");
+    EXPECT_EQ(bag.GetParam("OprType").toText(), "超户");
+    EXPECT_EQ(bag.GetParam("DBconnStr").toText().find("Password"), std::string::npos);
+    // The super user on a machine without the server installation gets no administration items.
+    for (const char* item : {"N_Right", "N_SysCtrl", "N_Parameter", "N_Seqno", "N_DBSafe", "N_DBChg"}) {
+        auto* action = desktop->findChild<QAction*>(item);
+        ASSERT_NE(action, nullptr) << item;
+        EXPECT_FALSE(action->isEnabled()) << item;
+    }
+    EXPECT_TRUE(desktop->findChild<QAction*>("N_About")->isEnabled());
+
+    desktop.reset();
+    session.reset();
+    EXPECT_EQ(host->stop(), 0) << host->output();
+    orvex::ado::ConnectionPool::instance().clear();
+    database.setValue("Initial Catalog", "postgres");
+    orvex::ado::Connection admin(database.toString());
+    admin.open();
+    admin.executeRaw("drop database if exists " + catalog + " with (force)");
+}

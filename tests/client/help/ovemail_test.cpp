@@ -1,0 +1,239 @@
+// The support mail's parts against a real SMTP server on loopback (aiosmtpd): the wire form of a
+// message, the SMTP session with AUTH LOGIN and STARTTLS with its certificate checks, and the
+// mail component with its credentials prompt and its calls off the main thread.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "client/help/inputuserinfo.h"
+#include "client/help/mail_message.h"
+#include "client/help/ovemail.h"
+#include "client/help/smtp_session.h"
+#include "tests/client/desktop/desktop_fixture.h"
+#include "tests/client/help/smtp_test_server.h"
+
+namespace {
+
+const char* const kUser = "support";
+const char* const kPassword = "Mail-Secret 7";
+
+MailMessage supportMail() {
+    MailMessage message;
+    message.From = "support@orvex.example";
+    message.Recipients = {"support@orvex.example"};
+    message.Subject = "发布日期:2026-12-13澄岳ERP问题提交";
+    message.Body = {"打印预览时报表空白。", "第二行 with ASCII", ".a line that starts with a dot"};
+    return message;
+}
+
+SmtpSession::Account account(int port, const std::string& password = kPassword) {
+    SmtpSession::Account account;
+    account.host = "127.0.0.1";
+    account.port = port;
+    account.userName = kUser;
+    account.password = password;
+    return account;
+}
+
+}  // namespace
+
+TEST(MailMessageTest, HeadersAndBodyReadBackAsWritten) {
+    const std::string text = ComposeMail(supportMail(), 0);
+    EXPECT_EQ(text.rfind("Date: Thu, 01 Jan 1970 00:00:00 +0000\r\nFrom: <support@orvex.example>\r\n"
+                         "To: <support@orvex.example>\r\nSubject: =?UTF-8?B?",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"),
+              std::string::npos);
+    // Every line is short and plain ASCII, whatever the subject and the question hold.
+    for (std::size_t start = 0, end; start < text.size(); start = end + 2) {
+        end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 78u);
+        for (std::size_t i = start; i < end; ++i) EXPECT_TRUE(text[i] >= 0x20 && text[i] < 0x7F) << text;
+    }
+}
+
+TEST(MailMessageTest, ALineBreakInTheSubjectCannotAddAHeader) {
+    MailMessage message = supportMail();
+    message.Subject = "hello\r\nBcc: someone@else.example";
+    const std::string text = ComposeMail(message, 0);
+    EXPECT_EQ(text.find("\r\nBcc:"), std::string::npos) << text;
+}
+
+TEST(MailMessageTest, UnusableAddressesAreRefused) {
+    for (const char* address : {"", "a@b.example\r\nRCPT TO:<x@y.example>", "a>@b.example", "<a@b.example"}) {
+        SCOPED_TRACE(address);
+        MailMessage message = supportMail();
+        message.From = address;
+        EXPECT_THROW(ComposeMail(message, 0), EMailAddressError);
+        message = supportMail();
+        message.Recipients = {address};
+        EXPECT_THROW(ComposeMail(message, 0), EMailAddressError);
+    }
+}
+
+class SmtpSessionTest : public TempRegistry {};
+
+TEST_F(SmtpSessionTest, LogsInWithAuthLoginAndSendsOverTheSameConnection) {
+    SmtpTestServer server(kUser, kPassword);
+    SmtpSession session;
+    session.connect(account(server.port()));
+    EXPECT_TRUE(session.connected());
+    const MailMessage message = supportMail();
+    session.send(message.From, message.Recipients, ComposeMail(message, std::time(nullptr)));
+    session.disconnect();
+    EXPECT_FALSE(session.connected());
+
+    ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
+    EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=no"});
+    EXPECT_EQ(server.events("connected").size(), 1u) << server.output();
+    const std::vector<std::string> mails = server.events("mail");
+    ASSERT_EQ(mails.size(), 1u) << server.output();
+    // Read back by Python's own mail parser.
+    EXPECT_EQ(mails[0],
+              "mail {\"from\": \"support@orvex.example\", \"rcpt\": [\"support@orvex.example\"], "
+              "\"header_from\": \"support@orvex.example\", \"header_to\": \"support@orvex.example\", "
+              "\"subject\": \"发布日期:2026-12-13澄岳ERP问题提交\", "
+              "\"body\": \"打印预览时报表空白。\\r\\n第二行 with ASCII\\r\\n.a line that starts with a dot\", "
+              "\"tls\": false}");
+}
+
+TEST_F(SmtpSessionTest, FailuresAreErrorsThatNeverNameThePassword) {
+    SmtpTestServer server(kUser, kPassword);
+    struct Case {
+        const char* what;
+        SmtpSession::Account account;
+    };
+    SmtpSession::Account badHost = account(server.port());
+    badHost.host = "127.0.0.1/evil?x";
+    SmtpSession::Account emptyHost = account(server.port());
+    emptyHost.host = "";
+    const Case cases[] = {
+        {"wrong password", account(server.port(), "Wrong-Secret 9")},
+        {"refused port", account(SmtpTestServer::refusedPort())},
+        {"host with a path", badHost},
+        {"empty host", emptyHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpSession session;
+        try {
+            session.connect(c.account);
+            ADD_FAILURE() << "connected";
+        } catch (const SmtpError& error) {
+            EXPECT_EQ(std::string(error.what()).find("Secret"), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(session.connected());
+        EXPECT_THROW(session.send("a@b.example", {"a@b.example"}, "Subject: x\r\n\r\nx\r\n"), SmtpError);
+    }
+    // The server's lines reach the test through a pipe: wait for the one that matters.
+    ASSERT_FALSE(server.waitFor("^(auth .*)$").empty()) << server.output();
+    EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support refused tls=no"});
+}
+
+TEST_F(SmtpSessionTest, StartTlsIsUsedWhenOfferedAndTheCertificateIsChecked) {
+    struct Case {
+        const char* what;
+        const char* altName;
+        bool trusted;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"trusted certificate for 127.0.0.1", "IP:127.0.0.1", true, true},
+        {"certificate nobody vouches for", "IP:127.0.0.1", false, false},
+        {"trusted certificate for another name", "DNS:other.example", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SmtpTestServer::Tls tls = SmtpTestServer::makeCertificate(folder(), c.altName);
+        SmtpTestServer server(kUser, kPassword, tls);
+        SmtpSession::Account tlsAccount = account(server.port());
+        if (c.trusted) tlsAccount.trustedCertificates = tls.certificate;
+        SmtpSession session;
+        if (!c.sends) {
+            EXPECT_THROW(session.connect(tlsAccount), SmtpError);
+            EXPECT_TRUE(server.events("auth").empty()) << server.output();
+            continue;
+        }
+        session.connect(tlsAccount);
+        const MailMessage message = supportMail();
+        session.send(message.From, message.Recipients, ComposeMail(message, std::time(nullptr)));
+        session.disconnect();
+        ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
+        EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=yes"});
+        EXPECT_NE(server.events("mail")[0].find("\"tls\": true"), std::string::npos) << server.output();
+    }
+}
+
+class OvEmailTest : public DesktopTest {};
+
+TEST_F(OvEmailTest, UnknownCredentialsAreAskedForFirst) {
+    SmtpTestServer server(kUser, kPassword);
+    TOvEmail mail;
+    mail.SetHost("127.0.0.1");
+    mail.SetPort(server.port());
+    mail.SetUserName(kUser);
+    bool prompted = false;
+    whenModal<TfrmInputUserInfo>([&](TfrmInputUserInfo* prompt) {
+        prompted = true;
+        EXPECT_EQ(prompt->windowTitle(), QStringLiteral("电子邮件"));
+        EXPECT_EQ(prompt->lbl_host->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(prompt->edtusername->text(), QStringLiteral("support"));
+        // The user name is there: the password is what is left to type.
+        EXPECT_EQ(QApplication::focusWidget(), prompt->edtpassword);
+        type(prompt->edtpassword, QString::fromUtf8(kPassword));
+        prompt->btnok->click();
+    });
+    mail.Connect();
+    EXPECT_TRUE(prompted);
+    EXPECT_TRUE(mail.Connected());
+    mail.Disconnect();
+    ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
+    EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=no"});
+}
+
+TEST_F(OvEmailTest, ACancelledPromptNeitherConnectsNorChangesTheAccount) {
+    SmtpTestServer server(kUser, kPassword);
+    TOvEmail mail;
+    mail.SetHost("127.0.0.1");
+    mail.SetPort(server.port());
+    mail.SetUserName("first");
+    whenModal<TfrmInputUserInfo>([&](TfrmInputUserInfo* prompt) {
+        prompt->edtusername->setText(QStringLiteral("second"));
+        prompt->btncancel->click();
+    });
+    mail.Connect();
+    EXPECT_FALSE(mail.Connected());
+    EXPECT_EQ(mail.UserName(), "first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server.events("connected").empty()) << server.output();
+}
+
+TEST_F(OvEmailTest, TheMessageLoopRunsWhileTheServerIsSlowToAnswer) {
+    SlowSmtpServer server;
+    TOvEmail mail;
+    mail.SetHost("127.0.0.1");
+    mail.SetPort(server.port());
+    mail.SetCredentialsKnown(true);
+    bool timerFired = false;
+    // The server answers only once this timer of the main thread has run.
+    QTimer::singleShot(50, [&] {
+        timerFired = true;
+        EXPECT_TRUE(mail.Busy());
+        // A second call while the first one runs is refused, not run on the same session.
+        EXPECT_THROW(mail.Connect(), std::runtime_error);
+        server.release();
+    });
+    EXPECT_THROW(mail.Connect(), std::runtime_error);
+    EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(mail.Busy());
+    EXPECT_EQ(server.connections(), 1);
+}

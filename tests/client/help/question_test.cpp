@@ -1,0 +1,228 @@
+// "我有问题" and "关于" opened from the desktop's help menu on a logged-in single-user installation,
+// the question mailed to a real SMTP server on loopback (aiosmtpd) with the account of the
+// product's settings.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "client/controls/ovedit.h"
+#include "client/controls/ovmemo.h"
+#include "client/desktop/desktop.h"
+#include "client/help/ovemail.h"
+#include "client/help/question_frm.h"
+#include "platform/registry.h"
+#include "shared/g_mystery.h"
+#include "tests/client/desktop/desktop_fixture.h"
+#include "tests/client/help/smtp_test_server.h"
+
+namespace {
+
+namespace ui = orvex::ui;
+
+const char* const kMailUser = "support";
+const char* const kMailPassword = "Mail-Secret 7";
+const char* const kQuestion = "打印预览时报表空白。";
+
+}  // namespace
+
+class QuestionTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        setProductValue("SmtpServer", "127.0.0.1");
+        setProductValue("UserID", kMailUser);
+        // The settings keep the mail password scrambled, as they keep the login password.
+        setProductValue("LoginKey", TMystery().ScramblePassword(kMailPassword));
+    }
+    void TearDown() override {
+        desktop.reset();
+        DesktopTest::TearDown();
+    }
+    static void setProductValue(const char* name, const std::string& value, const char* key = "") {
+        orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+        ASSERT_TRUE(registry.openKey(std::string("software\\Orvex Information Technology\\") + kProduct + key, true));
+        registry.writeString(name, value);
+    }
+    Tfrm_DeskTop& started() {
+        desktop = std::make_unique<Tfrm_DeskTop>(loggedIn());
+        desktop->show();
+        EXPECT_TRUE(desktop->InitAfterLogin());
+        return *desktop;
+    }
+    // Opens the question window from the menu and runs the action in it; returns when it is gone.
+    void inQuestionWindow(std::function<void(Tfrm_Question*)> action) {
+        Tfrm_DeskTop& window = started();
+        bool opened = false;
+        whenModal<Tfrm_Question>([&](Tfrm_Question* form) {
+            opened = true;
+            action(form);
+            if (form->isVisible()) form->close();
+        });
+        window.findChild<QAction*>(QStringLiteral("N_Question"))->trigger();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(window.findChildren<Tfrm_Question*>().isEmpty()) << "the window is freed after it closed";
+    }
+    static void write(Tfrm_Question* form, const QString& text) {
+        form->mmo_content->setFocus();
+        type(form->mmo_content, text);
+    }
+    static QString status(Tfrm_Question* form) { return form->StatusBar1->currentMessage(); }
+
+    std::unique_ptr<Tfrm_DeskTop> desktop;
+};
+
+TEST_F(QuestionTest, OpensFromTheHelpMenuWithTheReleaseSubject) {
+    inQuestionWindow([&](Tfrm_Question* form) {
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("我有问题"));
+        EXPECT_EQ(form->size(), QSize(468, 273));
+        EXPECT_FALSE(form->edt_subject->isEnabled());
+        EXPECT_EQ(form->edt_subject->text(), QStringLiteral("发布日期:2026-12-13澄岳ERP问题提交"));
+        EXPECT_EQ(form->edt_subject->_EditLabel()->text(), QStringLiteral("主题"));
+        EXPECT_EQ(form->mmo_content->_EditLabel()->text(), QStringLiteral("便笺内容"));
+        EXPECT_EQ(form->btn_Ok->text(), QStringLiteral("发送"));
+        EXPECT_EQ(form->btn_Cancel->text(), QStringLiteral("退出"));
+        EXPECT_EQ(form->OvEmail1->Port(), 25);
+        EXPECT_TRUE(form->OvEmail1->UseLoginAuthentication());
+        // Esc closes the window wherever the focus is.
+        form->mmo_content->setFocus();
+        QTest::keyClick(form->mmo_content, Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible());
+    });
+}
+
+TEST_F(QuestionTest, TheQuestionTakesAtMost250Bytes) {
+    inQuestionWindow([&](Tfrm_Question* form) {
+        write(form, QString(130, QChar(0x95EE)));  // 问: two bytes each
+        EXPECT_EQ(form->mmo_content->toPlainText(), QString(125, QChar(0x95EE)));
+        type(form->mmo_content, QStringLiteral("a"));
+        EXPECT_EQ(form->mmo_content->toPlainText().size(), 125);
+    });
+}
+
+TEST_F(QuestionTest, AnEmptyQuestionOrACancelledQuestionNeverConnects) {
+    SmtpTestServer server(kMailUser, kMailPassword);
+    inQuestionWindow([&](Tfrm_Question* form) {
+        form->OvEmail1->SetPort(server.port());
+        form->btn_Ok->click();
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].text, "便笺内容：不允许为空！");
+
+        recorder->clear();
+        write(form, QString::fromUtf8(kQuestion));
+        recorder->answer(ui::mrCancel);
+        form->btn_Ok->click();
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].text, "是否立即提交您的问题?");
+        EXPECT_EQ(shown()[0].buttons, ui::mbOK | ui::mbCancel);
+        EXPECT_TRUE(status(form).isEmpty());
+        EXPECT_TRUE(form->isVisible());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server.events("connected").empty()) << server.output();
+}
+
+TEST_F(QuestionTest, ARefusedConnectionIsReportedAndTheQuestionCanBeSentAgain) {
+    SmtpTestServer server(kMailUser, kMailPassword);
+    std::vector<std::string> statusWhileShown;
+    inQuestionWindow([&](Tfrm_Question* form) {
+        recorder->onShown([&](const ui::RecordingUiService::Shown&) { statusWhileShown.push_back(status(form).toStdString()); });
+        write(form, QString::fromUtf8(kQuestion));
+        form->OvEmail1->SetPort(SmtpTestServer::refusedPort());
+        form->btn_Ok->click();
+        ASSERT_EQ(shown().size(), 2u);
+        EXPECT_EQ(shown()[1].text, "连接网络失败");
+        EXPECT_EQ(shown()[1].kind, ui::DialogKind::mtError);
+        EXPECT_EQ(shown()[1].buttons, ui::mbOK);
+        EXPECT_TRUE(status(form).isEmpty());
+        EXPECT_TRUE(form->isVisible());
+
+        // The same question, now to the running server.
+        form->OvEmail1->SetPort(server.port());
+        form->btn_Ok->click();
+    });
+    EXPECT_EQ(statusWhileShown, (std::vector<std::string>{"", "正在连接.....", "", ""}));
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?", "连接网络失败", "是否立即提交您的问题?", "提交完毕"}));
+    ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
+    EXPECT_EQ(server.events("mail").size(), 1u) << server.output();
+}
+
+TEST_F(QuestionTest, TheQuestionGoesFromTheSupportAddressToItself) {
+    SmtpTestServer server(kMailUser, kMailPassword);
+    int result = ui::mrNone;
+    Tfrm_DeskTop& window = started();
+    Tfrm_Question* form = new Tfrm_Question(session->Register(), &window);
+    form->OvEmail1->SetPort(server.port());
+    bool ran = false;
+    whenModal<Tfrm_Question>([&](Tfrm_Question* shownForm) {
+        ran = true;
+        write(shownForm, QStringLiteral("第一行"));
+        QTest::keyClick(shownForm->mmo_content, Qt::Key_Return);
+        type(shownForm->mmo_content, QStringLiteral("第二行"));
+        shownForm->btn_Ok->click();
+    });
+    result = form->ShowModal();
+    delete form;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(result, ui::mrOk);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shown()[1].text, "提交完毕");
+    EXPECT_EQ(shown()[1].kind, ui::DialogKind::mtInformation);
+
+    ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
+    EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=no"});
+    const std::vector<std::string> mails = server.events("mail");
+    ASSERT_EQ(mails.size(), 1u) << server.output();
+    EXPECT_EQ(mails[0],
+              "mail {\"from\": \"support@orvex.example\", \"rcpt\": [\"support@orvex.example\"], "
+              "\"header_from\": \"support@orvex.example\", \"header_to\": \"support@orvex.example\", "
+              "\"subject\": \"发布日期:2026-12-13澄岳ERP问题提交\", \"body\": \"第一行\\r\\n第二行\", \"tls\": false}");
+    // The mail password shows nowhere.
+    for (const std::string& text : shownTexts()) EXPECT_EQ(text.find(kMailPassword), std::string::npos);
+}
+
+TEST_F(QuestionTest, ASendThatFailsIsReportedAndTheWindowStays) {
+    // Without a support address there is nobody to send to.
+    setProductValue("Email", "", "\\Console");
+    SmtpTestServer server(kMailUser, kMailPassword);
+    inQuestionWindow([&](Tfrm_Question* form) {
+        write(form, QString::fromUtf8(kQuestion));
+        form->OvEmail1->SetPort(server.port());
+        form->btn_Ok->click();
+        EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?", "提交失败,请检查您是否联网"}));
+        EXPECT_EQ(shown()[1].kind, ui::DialogKind::mtError);
+        EXPECT_TRUE(status(form).isEmpty());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->OvEmail1->Connected());
+    });
+    EXPECT_FALSE(server.waitFor("^(quit)$").empty()) << "the connection is closed after the failure";
+    EXPECT_TRUE(server.events("mail").empty());
+}
+
+TEST_F(QuestionTest, WhileTheMailIsOnItsWayTheWindowStaysAndSendsNothingMore) {
+    SlowSmtpServer server;
+    std::vector<bool> visibleDuringTheCall;
+    inQuestionWindow([&](Tfrm_Question* form) {
+        write(form, QString::fromUtf8(kQuestion));
+        form->OvEmail1->SetPort(server.port());
+        QTimer::singleShot(50, [&] {
+            EXPECT_EQ(status(form), QStringLiteral("正在连接....."));
+            form->btn_Ok->click();
+            QTest::keyClick(form->mmo_content, Qt::Key_Escape);
+            form->btn_Cancel->click();
+            form->close();
+            visibleDuringTheCall.push_back(form->isVisible());
+            server.release();
+        });
+        form->btn_Ok->click();
+        EXPECT_TRUE(form->isVisible());
+    });
+    EXPECT_EQ(visibleDuringTheCall, std::vector<bool>{true});
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?", "连接网络失败"}));
+    EXPECT_EQ(server.connections(), 1);
+}
