@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -514,6 +515,31 @@ bool TOvCustomDBEdit::DoExit() {
 // ---- keys ----
 
 void TOvCustomDBEdit::keyPressEvent(QKeyEvent* event) { DBEditKeyPress(event); }
+
+void TOvCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    if (commit.isEmpty() || isReadOnly() || event->replacementLength() != 0) {
+        TOvCustomMaskEdit::inputMethodEvent(event);
+        return;
+    }
+    // What an input method commits is typed text: it passes the filters and the length limit
+    // character by character, as the keys' own text does. The composition shown so far goes first.
+    QInputMethodEvent endComposition;
+    TOvCustomMaskEdit::inputMethodEvent(&endComposition);
+    QPointer<TOvCustomDBEdit> self(this);
+    for (qsizetype i = 0; i < commit.size(); ++i) {
+        const qsizetype n = commit[i].isHighSurrogate() && i + 1 < commit.size() ? 2 : 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, commit.mid(i, n));
+        keyPressEvent(&press);
+        if (!self || !hasFocus()) return;
+        i += n - 1;
+    }
+    if (!event->preeditString().isEmpty()) {
+        QInputMethodEvent composing(event->preeditString(), event->attributes());
+        TOvCustomMaskEdit::inputMethodEvent(&composing);
+    }
+    event->accept();
+}
 
 void TOvCustomDBEdit::DBEditKeyPress(QKeyEvent* event) {
     QPointer<TOvCustomDBEdit> self(this);
