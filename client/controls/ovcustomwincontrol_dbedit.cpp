@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -515,6 +517,19 @@ bool TOvCustomDBEdit::DoExit() {
 // ---- keys ----
 
 void TOvCustomDBEdit::keyPressEvent(QKeyEvent* event) { DBEditKeyPress(event); }
+
+QMenu* TOvCustomDBEdit::MenuWithOwnPaste(const std::function<void()>& paste) {
+    QMenu* menu = createStandardContextMenu();
+    // The standard menu names its actions only by their texts; the paste entry shows the paste key.
+    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+        if (!action->text().endsWith(pasteKey)) continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, paste);
+    }
+    return menu;
+}
 
 void TOvCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QAction>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,7 +10,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -324,15 +322,7 @@ void TOvCustomDBDateTimeEdit::pasteText() {
 
 QMenu* TOvCustomDBDateTimeEdit::ContextMenu() {
     // The menu's paste reads the date as the keyboard's does.
-    QMenu* menu = createStandardContextMenu();
-    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-    for (QAction* action : menu->actions()) {
-        if (!action->text().endsWith(pasteKey)) continue;
-        action->setObjectName(QStringLiteral("edit-paste"));
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this] { pasteText(); });
-    }
-    return menu;
+    return MenuWithOwnPaste([this] { pasteText(); });
 }
 
 void TOvCustomDBDateTimeEdit::contextMenuEvent(QContextMenuEvent* event) {

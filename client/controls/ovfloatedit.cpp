@@ -7,10 +7,8 @@
 #include <memory>
 
 #include <QApplication>
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -305,20 +303,11 @@ void TOvCustomDBFloatEdit::contextMenuEvent(QContextMenuEvent* event) {
 
 QMenu* TOvCustomDBFloatEdit::ContextMenu() {
     // The menu's paste is checked like the keyboard's: a text that is no number is taken back.
-    QMenu* menu = createStandardContextMenu();
-    // The standard menu names its actions only by their texts; the paste entry shows the paste key.
-    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-    for (QAction* action : menu->actions()) {
-        if (!action->text().endsWith(pasteKey)) continue;
-        action->setObjectName(QStringLiteral("edit-paste"));
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this] {
-            Link().Edit();
-            paste();
-            MarkTextModified();
-        });
-    }
-    return menu;
+    return MenuWithOwnPaste([this] {
+        Link().Edit();
+        paste();
+        MarkTextModified();
+    });
 }
 
 bool TOvCustomDBFloatEdit::DoExit() {

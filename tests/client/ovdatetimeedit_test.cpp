@@ -300,9 +300,7 @@ TEST_F(DateEditTest, TheMenuPasteReadsTheDateToo) {
     auto* edit = makeForm();
     QApplication::clipboard()->setText("2006年7月8日");
     std::unique_ptr<QMenu> menu(edit->ContextMenu());
-    QAction* paste = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->objectName() == "edit-paste") paste = action;
+    QAction* paste = pasteEntry(*menu);
     ASSERT_NE(paste, nullptr);
     paste->trigger();
     EXPECT_EQ(edit->MaskedText(), "2006-07-08");

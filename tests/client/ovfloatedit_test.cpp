@@ -176,9 +176,7 @@ TEST_F(NumberEditTest, ContextMenuPasteRollsBackToo) {
     type("12");
     QApplication::clipboard()->setText("abc");
     std::unique_ptr<QMenu> menu(edit->ContextMenu());
-    QAction* paste = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->objectName() == "edit-paste") paste = action;
+    QAction* paste = pasteEntry(*menu);
     ASSERT_NE(paste, nullptr);
     paste->trigger();
     EXPECT_EQ(edit->text(), "12");
