@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include <QStringList>
+
 #include "client/reports/report_engine.h"
 #include "client/reports/report_expression.h"
 #include "client/reports/rept_format.h"
@@ -48,7 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const ReptContent content = readRept(bytes);
         ReportEnvironment environment;
-        environment.findDataSet = [](const QString&) { return &people(); };
+        // The sections the system names have the data set; other names are virtual record counts
+        // or missing.
+        environment.findDataSet = [](const QString& name) -> const orvex::RecordsetView* {
+            static const QStringList sections = {"MacSec", "MastSec", "DtlSec", "SubDtlSec", "CrsSec"};
+            return sections.contains(name) ? &people() : nullptr;
+        };
         environment.macroVariables = {{QStringLiteral("Year"), QStringLiteral("2026")}};
         ReportEngine().prepare(std::make_shared<const ReportDocument>(content.document), environment);
     } catch (const ReptFormatError&) {
