@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ado/client_query.h"
 #include "platform/clock.h"
 #include "server/frame/server_error.h"
 
@@ -57,6 +58,7 @@ std::string createSession(ado::Connection& connection, std::int32_t opr, std::in
          {"H_opr", Variant(opr)},
          {"H_created", Variant(now)},
          {"H_last_used", Variant(now)}});
+    ado::markCallerSignedIn();
     return token;
 }
 
