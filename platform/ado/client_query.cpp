@@ -115,12 +115,16 @@ void AnswerBudget::take(std::size_t bytes) {
     const auto deadline = std::chrono::steady_clock::now() + a.wait;
     const bool holding = share->bytes_ > 0;
     if (holding) ++a.sharesWaiting;
+    // A query that holds nothing yet lets those holding part of their answer finish first, so that
+    // a crowd of large answers is served a few at a time instead of each holding a piece.
+    const auto mayGo = [&] { return (a.bound == 0 || a.used + bytes <= a.bound) && (holding || a.sharesWaiting == 0); };
     for (;;) {
-        if (a.bound == 0 || a.used + bytes <= a.bound) break;
+        if (mayGo()) break;
         // Those who could give bytes back: answers on their way out and queries still reading.
         const std::size_t givers = a.held + a.sharesHolding - a.sharesWaiting;
-        if (givers == 0 || a.freed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            if (a.bound == 0 || a.used + bytes <= a.bound) break;
+        const bool room = a.bound == 0 || a.used + bytes <= a.bound;
+        if ((!room && givers == 0) || a.freed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            if (mayGo()) break;
             if (holding) --a.sharesWaiting;
             throw AdoError(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) +
                            " MB，请稍后再试或缩小查询范围");

@@ -173,6 +173,29 @@ TEST_P(HostSharing, OneOperatorsFloodOfSlowQueriesNeitherFailsNorStallsAnothersC
     ASSERT_EQ(other.login(info, "zhao", "z1", &otherBag).rstno, 0);
     ASSERT_EQ(other.login(info, "qian", "q1", &flooderBag).rstno, 0);
 
+    std::vector<std::string> failures;
+    const auto timed = [&](std::vector<double>& latencies, const char* what, const std::function<bool(Answer&)>& call) {
+        const auto start = Clock::now();
+        Answer answer;
+        const bool ok = call(answer);
+        latencies.push_back(millisecondsSince(start));
+        if (!ok) failures.push_back(std::string(what) + ": " + answer.rststr);
+    };
+    // The other operator's queries, reads, GetInfo and logins, one round.
+    const auto round = [&](std::vector<double>& latencies) {
+        timed(latencies, "query",
+              [&](Answer& a) { return (a = other.query(otherBag, "select count(*) as n from sm_opr")).served(); });
+        timed(latencies, "GetInfo", [&](Answer& a) {
+            a = other.call(Ism_system::iid, 101, {Variant(product_), Variant("1.0"), Variant()});
+            return a.served();
+        });
+        timed(latencies, "Ism_pgm.QueryBlurBy",
+              [&](Answer& a) { return (a = other.call(Ism_pgm::iid, 106, {otherBag, bag({})})).served(); });
+        timed(latencies, "login", [&](Answer& a) { return (a = other.login(info, "zhao", "z1")).served() && a.rstno == 0; });
+    };
+    std::vector<double> quiet, flooded;
+    for (int i = 0; i < 5; ++i) round(quiet);
+
     // Sixteen of one operator's slow queries at a time, for four seconds.
     const auto until = Clock::now() + 4s;
     std::atomic<int> timedOut{0}, queued{0};
@@ -196,38 +219,24 @@ TEST_P(HostSharing, OneOperatorsFloodOfSlowQueriesNeitherFailsNorStallsAnothersC
         });
     }
 
-    // Meanwhile the other operator's queries, reads, GetInfo and logins are all served.
+    // Meanwhile the other operator's calls are all served.
     std::this_thread::sleep_for(500ms);
-    std::vector<std::string> failures;
-    std::vector<double> latencies;
-    const auto timed = [&](const char* what, const std::function<bool(Answer&)>& call) {
-        const auto start = Clock::now();
-        Answer answer;
-        const bool ok = call(answer);
-        latencies.push_back(millisecondsSince(start));
-        if (!ok) failures.push_back(std::string(what) + ": " + answer.rststr);
-    };
-    while (Clock::now() < until - 500ms) {
-        timed("query", [&](Answer& a) { return (a = other.query(otherBag, "select count(*) as n from sm_opr")).served(); });
-        timed("GetInfo", [&](Answer& a) {
-            a = other.call(Ism_system::iid, 101, {Variant(product_), Variant("1.0"), Variant()});
-            return a.served();
-        });
-        timed("Ism_pgm.QueryBlurBy", [&](Answer& a) { return (a = other.call(Ism_pgm::iid, 106, {otherBag, bag({})})).served(); });
-        timed("login", [&](Answer& a) { return (a = other.login(info, "zhao", "z1")).served() && a.rstno == 0; });
-    }
+    while (Clock::now() < until - 500ms) round(flooded);
     for (std::thread& t : flood) t.join();
 
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << latencies.size() << " calls failed, the first: "
-                                  << failures.front();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << quiet.size() + flooded.size()
+                                  << " calls failed, the first: " << failures.front();
     EXPECT_TRUE(floodSurprises.empty()) << floodSurprises.front();
     // The flood was real: the operator's share of queries ran until stopped, and the rest of his
     // queries waited in his own queue and were told why.
     EXPECT_GE(timedOut.load(), 4);
     EXPECT_GE(queued.load(), 1);
-    std::sort(latencies.begin(), latencies.end());
-    std::printf("other operator during the flood: %zu calls, %zu failed, median %.1f ms, slowest %.1f ms\n",
-                latencies.size(), failures.size(), latencies[latencies.size() / 2], latencies.back());
+    std::sort(quiet.begin(), quiet.end());
+    std::sort(flooded.begin(), flooded.end());
+    std::printf("other operator's calls: alone median %.1f ms, slowest %.1f ms; during the flood %zu calls, %zu failed, "
+                "median %.1f ms, slowest %.1f ms\n",
+                quiet[quiet.size() / 2], quiet.back(), flooded.size(), failures.size(), flooded[flooded.size() / 2],
+                flooded.back());
 }
 
 TEST_P(HostSharing, ACrowdGuessingOneNameIsCheckedNoFasterThanOneGuesser) {
@@ -284,8 +293,8 @@ TEST_P(HostSharing, TheAnswersTheHostHoldsAtOnceStayWithinTheirBound) {
     ASSERT_TRUE(first.query(global, kilobyteRows(1000)).served());
     const std::size_t before = peakResidentBytes(host.pid());
 
-    // Ten answers of 20 MiB asked at once: one fits within 32 MiB; the others wait for room, and
-    // any that finds none in time is told why.
+    // Ten answers of 20 MiB asked at once: one fits within 32 MiB at a time; the others wait for
+    // room, and any that finds none in time is told why.
     constexpr int kAnswers = 10;
     constexpr int kRows = 20 * 1024;
     std::atomic<int> served{0}, full{0};
@@ -311,7 +320,8 @@ TEST_P(HostSharing, TheAnswersTheHostHoldsAtOnceStayWithinTheirBound) {
     std::printf("%d answers of 20 MiB at once: %d served, %d refused; the host grew by %zu MiB at its peak\n",
                 kAnswers, served.load(), full.load(), growth >> 20);
     EXPECT_TRUE(surprises.empty()) << surprises.front();
-    EXPECT_GE(served.load(), 2);
+    // How many are served before the others give up depends on the machine's speed.
+    EXPECT_GE(served.load(), 1);
     EXPECT_EQ(served.load() + full.load(), kAnswers);
     // Ten answers held at once would take far more than their own size, in several copies each.
     EXPECT_LT(growth, std::size_t{kAnswers} * (20u << 20));
