@@ -11,7 +11,6 @@
 #include "platform/com/registration.h"
 #include "platform/com/type_library.h"
 #include "platform/com/value_codec.h"
-#include "platform/decode_budget.h"
 
 using namespace orvex;
 using namespace orvex::com;
@@ -125,7 +124,8 @@ private:
     ComHostService& service_;
 };
 
-ComHostService::ComHostService(HostBounds bounds) : bounds_(bounds) {
+ComHostService::ComHostService(HostBounds bounds) : bounds_(bounds), decoding_(bounds.decodingBytes) {
+    ado::AnswerBudget::setBound(bounds_.answerBytes, kAnswerWait);
     reaper_ = std::thread([this] {
         std::unique_lock lock(mutex_);
         while (!stopping_) {
@@ -152,12 +152,13 @@ ComHostService::Client* ComHostService::clientOn(const std::string& clientId, co
     return found->second.peer == peer ? &found->second : nullptr;
 }
 
-void ComHostService::answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes) {
+void ComHostService::answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes,
+                                  ado::AnswerBudget::Held counted) {
     std::lock_guard lock(mutex_);
     auto client = clients_.find(clientId);
     if (client == clients_.end()) return;
     client->second.unreadBytes += bytes;
-    unreadAnswers_[context] = {clientId, bytes};
+    unreadAnswers_[context] = {clientId, bytes, std::move(counted)};
 }
 
 void ComHostService::callEnded(grpc::ServerContextBase* context) {
@@ -284,6 +285,7 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting
     const std::string peer = context->peer();
     std::shared_ptr<HostedObject> object = find(request->client_id(), peer, request->object_id());
     if (!object) return failed(RPC_E_DISCONNECTED, hresultText(RPC_E_DISCONNECTED));
+    bool signedIn = false;
     {
         // A client that does not read its answers makes the host keep them: past the bound it gets
         // no more until it has read them.
@@ -297,11 +299,18 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting
                                 "The answers this client has not read exceed " + megabytes(bounds_.unreadAnswerBytes) +
                                     "; the host takes no more of its calls until it reads them.");
         }
+        signedIn = client != clients_.end() && client->second.signedIn;
     }
 
+    // A stranger's call decodes to a small multiple of its message; a signed-in client's to the
+    // bound of a call. Either way all calls under way together stay within the host's bound, and
+    // the budget holds its share of it until the arguments are gone.
+    const std::size_t callBytes =
+        signedIn ? bounds_.maxCallBytes
+                 : std::min(bounds_.maxCallBytes, kStrangerDecodeFactor * request->ByteSizeLong() + kStrangerDecodeAllowance);
+    DecodeBudget budget(callBytes, &decoding_);
     std::vector<Variant> args;
     args.reserve(std::min(request->args_size(), 64));
-    DecodeBudget budget(bounds_.maxCallBytes);
     try {
         for (const remoting::Value& arg : request->args()) args.push_back(fromWire(arg, budget));
     } catch (const DecodeLimitError& e) {
@@ -320,10 +329,17 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting
     // A statement the call runs for its client is cancelled in the database once the client has
     // gone or its deadline has passed: nobody would read the answer.
     ado::CallWatch watch([context] { return context->IsCancelled(); });
+    // The answers the call's queries read are counted among those the host holds.
+    ado::AnswerBudget::CallShare answers;
+    ado::takeCallerSignedIn();
     try {
         code = dispatch->Invoke(request->dispid(), args, result);
     } catch (...) {
         code = RPC_E_SERVERFAULT;
+    }
+    if (ado::takeCallerSignedIn() && !signedIn) {
+        std::lock_guard lock(mutex_);
+        if (auto client = clients_.find(request->client_id()); client != clients_.end()) client->second.signedIn = true;
     }
     if (FAILED(code)) return failed(code, hresultText(code));
     const MethodInfo* method = info->findByDispid(request->dispid());
@@ -339,7 +355,11 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting
         return failed(E_FAIL, e.what());
     }
     setStatus(status, code, "");
-    answerQueued(context, request->client_id(), reply->ByteSizeLong());
+    // The answer stays counted until it has left for the client: its wire form, or what its
+    // queries read when that was more.
+    const std::size_t answerBytes = reply->ByteSizeLong();
+    answers.add(answerBytes > answers.bytes() ? answerBytes - answers.bytes() : 0);
+    answerQueued(context, request->client_id(), answerBytes, answers.handOver());
     return grpc::Status::OK;
 }
 

@@ -12,7 +12,9 @@
 
 #include <grpcpp/support/server_interceptor.h>
 
+#include "platform/ado/client_query.h"
 #include "platform/com/com_ptr.h"
+#include "platform/decode_budget.h"
 #include "remoting.grpc.pb.h"
 
 // The bounds of what one caller can make the host hold.
@@ -20,7 +22,17 @@ struct HostBounds {
     std::chrono::seconds lease{360};  // objects of a client no longer heard from
     std::size_t maxCallBytes = std::size_t{512} << 20;  // one call's arguments, decoded
     std::size_t unreadAnswerBytes = std::size_t{256} << 20;  // one client's answers not yet read
+    std::size_t decodingBytes = std::size_t{1024} << 20;  // all calls' arguments, decoded, at once
+    std::size_t answerBytes = std::size_t{1024} << 20;  // clients' query answers held at once
 };
+
+// Before a client has signed in (no call of it has shown a live session or made one), a call's
+// arguments may decode to at most this multiple of its message, plus a little for the smallest
+// calls: what a stranger sends cannot make the host hold much more than the message itself.
+inline constexpr std::size_t kStrangerDecodeFactor = 2;
+inline constexpr std::size_t kStrangerDecodeAllowance = std::size_t{1} << 20;
+// How long a client query waits for room among the answers the host holds.
+inline constexpr std::chrono::seconds kAnswerWait{10};
 
 // The service of orvex-host: activates objects of registered server libraries for remote clients
 // and carries their calls. One object per activation, owned by the client that made it. Calls to
@@ -63,10 +75,12 @@ private:
         int attachStreams = 0;
         std::unordered_set<std::uint64_t> objects;
         std::size_t unreadBytes = 0;  // answers handed to the transport but not yet delivered
+        bool signedIn = false;  // a call of the client showed a live session or made one
     };
     struct UnreadAnswer {
         std::string clientId;
         std::size_t bytes = 0;
+        orvex::ado::AnswerBudget::Held counted;  // the answer's bytes in the host's answer budget
     };
     class CallEndHook;
 
@@ -75,12 +89,14 @@ private:
     // The client of the id, made for this connection when it is new; null when the id belongs to
     // another connection. Called with mutex_ held.
     Client* clientOn(const std::string& clientId, const std::string& peer);
-    void answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes);
+    void answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes,
+                      orvex::ado::AnswerBudget::Held counted);
     void callEnded(grpc::ServerContextBase* context);
     void releaseClient(const std::string& clientId, const char* why);
     void reapIdleClients();
 
     const HostBounds bounds_;
+    orvex::SharedDecodeBound decoding_;  // what the arguments of the calls under way decode to
     // Guards the tables of objects and clients and the stop flag; never held during a call into
     // an object (each object serialises its own calls, see HostedObject::calls).
     std::mutex mutex_;

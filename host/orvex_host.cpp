@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
     bounds.lease = std::chrono::seconds(settings.leaseSeconds);
     bounds.maxCallBytes = std::size_t{settings.maxCallMegabytes} << 20;
     bounds.unreadAnswerBytes = std::size_t{settings.unreadAnswerMegabytes} << 20;
+    bounds.decodingBytes = std::size_t{settings.decodingMegabytes} << 20;
+    bounds.answerBytes = std::size_t{settings.answerMegabytes} << 20;
     ComHostService service(bounds);
     grpc::ServerBuilder builder;
     // The host accepts the connections itself (see ConnectionListener) and hands them over.

@@ -143,7 +143,7 @@ Variant decodeValue(Reader& r, AdoType type, DecodeBudget& budget) {
         default: {
             const auto size = r.get<std::uint32_t>("a length");
             const std::string_view data = r.getBytes(size, "a value");
-            budget.take(size);
+            budget.takeHeap(size, !isBinaryType(type));
             if (isBinaryType(type)) return Variant(ByteArray(data.begin(), data.end()));
             if (!codepage::isValidUtf8(data)) r.fail("a text is not valid UTF-8");
             return Variant(std::string(data));
@@ -213,8 +213,8 @@ Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     for (std::uint32_t i = 0; i < fieldCount; ++i) {
         FieldDef f;
         const auto nameSize = r.get<std::uint16_t>("a field name");
+        budget.takeHeap(nameSize, true);
         f.name = std::string(r.getBytes(nameSize, "a field name"));
-        budget.take(nameSize);
         if (!codepage::isValidUtf8(f.name)) r.fail("a field name is not valid UTF-8");
         const auto type = r.get<std::uint16_t>("a field type");
         if (!isKnownAdoType(type)) r.fail("unknown field type " + std::to_string(type));
@@ -233,7 +233,8 @@ Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     // Every cell takes at least its one-byte marker, so the count is bounded by the input.
     const std::uint64_t cellCount = static_cast<std::uint64_t>(rowCount) * fieldCount;
     if (cellCount > r.remaining()) r.fail("more rows than the data can hold");
-    // A cell of one byte becomes a whole variant: the budget, not the input's size, bounds that.
+    // A cell of one byte becomes a whole variant, and a text or byte array its heap block besides:
+    // the budget, not the input's size, bounds that.
     budget.take(cellCount, sizeof(Variant));
 
     rs.cells_.reserve(static_cast<std::size_t>(cellCount));

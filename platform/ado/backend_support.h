@@ -67,11 +67,21 @@ inline constexpr std::size_t kClientTextKept = 16 * 1024;
 inline constexpr std::size_t kClientCacheBytes = 1024 * 1024;
 
 // The size of a client query's answer as it is read, held to the query's bounds: throws the
-// too-large message at the first row or byte beyond them.
+// too-large message at the first row or byte beyond them. Each row's bytes are counted in the
+// process's answer budget as well (see AnswerBudget).
 class AnswerSize {
 public:
-    // Each cell counts its bytes and the fixed cost of holding a value.
-    void addCell(std::size_t bytes) { bytes_ += bytes + sizeof(Variant); }
+    // Each cell counts its bytes and the fixed cost of holding a value; counted before the cell
+    // is built.
+    void addCell(std::size_t bytes) {
+        bytes_ += bytes + sizeof(Variant);
+        // In steps of 64 KB, so that a long answer of small cells does not ask for each; the host
+        // counts the rest with the whole answer.
+        if (bytes_ - counted_ >= kAnswerStep) {
+            AnswerBudget::take(bytes_ - counted_);
+            counted_ = bytes_;
+        }
+    }
     void endRow(const ClientQueryBounds& bounds) {
         ++rows_;
         if (rows_ > bounds.maxRows || bytes_ > bounds.maxBytes)
@@ -80,8 +90,10 @@ public:
     }
 
 private:
+    static constexpr std::size_t kAnswerStep = 64 * 1024;
     std::size_t rows_ = 0;
     std::size_t bytes_ = 0;
+    std::size_t counted_ = 0;  // of bytes_, taken from the process's answer budget
 };
 
 // Grows a varchar field's defined size to a value's width in GBK bytes: the database may count

@@ -1,9 +1,45 @@
 #include "platform/ado/client_query.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "platform/ado/ado_error.h"
+
 namespace orvex::ado {
 namespace {
 
 thread_local CallWatch* current = nullptr;
+thread_local bool callerSignedIn = false;
+thread_local AnswerBudget::CallShare* currentShare = nullptr;
+
+// The process's answers: how many bytes are held, and who could give some back.
+struct Answers {
+    std::mutex mutex;
+    std::condition_variable freed;  // with mutex
+    std::size_t bound = 0;          // 0: none; Guarded by mutex
+    std::chrono::milliseconds wait{0};
+    std::size_t used = 0;
+    std::size_t sharesHolding = 0;  // call shares holding bytes
+    std::size_t sharesWaiting = 0;  // of those, waiting for room
+    std::size_t held = 0;           // handed-over answers holding bytes
+};
+
+Answers& answers() {
+    static Answers state;
+    return state;
+}
+
+void giveBack(std::size_t bytes, bool share) {
+    if (bytes == 0) return;
+    Answers& a = answers();
+    {
+        std::lock_guard lock(a.mutex);
+        a.used -= bytes;
+        --(share ? a.sharesHolding : a.held);
+    }
+    a.freed.notify_all();
+}
 
 }  // namespace
 
@@ -14,5 +50,90 @@ CallWatch::CallWatch(std::function<bool()> abandoned) : abandoned_(std::move(aba
 CallWatch::~CallWatch() { current = outer_; }
 
 bool CallWatch::currentAbandoned() { return current != nullptr && current->abandoned_ && current->abandoned_(); }
+
+void markCallerSignedIn() { callerSignedIn = true; }
+
+bool takeCallerSignedIn() { return std::exchange(callerSignedIn, false); }
+
+void AnswerBudget::setBound(std::size_t bytes, std::chrono::milliseconds wait) {
+    Answers& a = answers();
+    {
+        std::lock_guard lock(a.mutex);
+        a.bound = bytes;
+        a.wait = wait;
+    }
+    a.freed.notify_all();
+}
+
+std::size_t AnswerBudget::used() {
+    std::lock_guard lock(answers().mutex);
+    return answers().used;
+}
+
+AnswerBudget::Held::Held(Held&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)) {}
+
+AnswerBudget::Held& AnswerBudget::Held::operator=(Held&& other) noexcept {
+    if (this != &other) {
+        giveBack(bytes_, false);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+AnswerBudget::Held::~Held() { giveBack(bytes_, false); }
+
+AnswerBudget::CallShare::CallShare() : outer_(currentShare) { currentShare = this; }
+
+AnswerBudget::CallShare::~CallShare() {
+    currentShare = outer_;
+    giveBack(bytes_, true);
+}
+
+void AnswerBudget::CallShare::add(std::size_t bytes) {
+    if (bytes == 0) return;
+    Answers& a = answers();
+    std::lock_guard lock(a.mutex);
+    if (bytes_ == 0) ++a.sharesHolding;
+    bytes_ += bytes;
+    a.used += bytes;
+}
+
+AnswerBudget::Held AnswerBudget::CallShare::handOver() {
+    Answers& a = answers();
+    std::lock_guard lock(a.mutex);
+    if (bytes_ == 0) return Held();
+    --a.sharesHolding;
+    ++a.held;
+    return Held(std::exchange(bytes_, 0));
+}
+
+void AnswerBudget::take(std::size_t bytes) {
+    CallShare* share = currentShare;
+    if (share == nullptr || bytes == 0) return;
+    Answers& a = answers();
+    std::unique_lock lock(a.mutex);
+    const auto deadline = std::chrono::steady_clock::now() + a.wait;
+    const bool holding = share->bytes_ > 0;
+    if (holding) ++a.sharesWaiting;
+    // A query that holds nothing yet lets those holding part of their answer finish first, so that
+    // a crowd of large answers is served a few at a time instead of each holding a piece.
+    const auto mayGo = [&] { return (a.bound == 0 || a.used + bytes <= a.bound) && (holding || a.sharesWaiting == 0); };
+    for (;;) {
+        if (mayGo()) break;
+        // Those who could give bytes back: answers on their way out and queries still reading.
+        const std::size_t givers = a.held + a.sharesHolding - a.sharesWaiting;
+        const bool room = a.bound == 0 || a.used + bytes <= a.bound;
+        if ((!room && givers == 0) || a.freed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            if (mayGo()) break;
+            if (holding) --a.sharesWaiting;
+            throw AdoError(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) +
+                           " MB，请稍后再试或缩小查询范围");
+        }
+    }
+    if (holding) --a.sharesWaiting;
+    if (share->bytes_ == 0) ++a.sharesHolding;
+    share->bytes_ += bytes;
+    a.used += bytes;
+}
 
 }  // namespace orvex::ado

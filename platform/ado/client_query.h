@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "platform/export.h"
 
@@ -21,6 +22,7 @@ inline constexpr const char* kClientQueryTimedOut = "查询超时：查询超过
 inline constexpr const char* kClientQueryCancelled = "查询已取消：调用方已不再等待";
 inline constexpr const char* kClientQueryTooLarge = "查询结果超过了服务器允许的大小";
 inline constexpr const char* kClientSettingRefused = "查询中不允许更改会话设置、附加数据库或加载扩展";
+inline constexpr const char* kClientAnswersFull = "服务器上的查询结果已达上限：正在读取和等待发送的查询结果合计超过了服务器允许的";
 
 // While one exists on a thread, a statement that thread runs for a client is cancelled in the
 // database as soon as `abandoned` says the caller no longer waits (its client went away or its
@@ -38,6 +40,66 @@ public:
 private:
     std::function<bool()> abandoned_;
     CallWatch* outer_;
+};
+
+// What a server object tells the host about the call under way on this thread: that its caller
+// showed a live session or made one by logging in. The host then trusts the client with calls as
+// large as its bounds allow; before that, a call may decode to a small multiple of its message
+// only.
+ORVEX_EXPORT void markCallerSignedIn();
+// Whether the thread's call was marked since the last time this was asked; clears the mark.
+ORVEX_EXPORT bool takeCallerSignedIn();
+
+// The bytes of clients' query answers the process holds at once, when it is bounded (the host
+// bounds it; in a client's own process nothing does). A call's answers count from the first row
+// its query reads until the call lets them go: the host keeps them counted until the answer has
+// left for the client. A query that finds the bound reached waits for room, then fails with
+// kClientAnswersFull; it fails at once when no call holding answers could give any back (each
+// is itself waiting for room, or it is alone and the answer can never fit). Thread-safe.
+class ORVEX_EXPORT AnswerBudget {
+public:
+    // At most `bytes` at once (0: no bound); a query waits up to `wait` for room.
+    static void setBound(std::size_t bytes, std::chrono::milliseconds wait);
+    static std::size_t used();
+
+    class CallShare;
+    // Bytes handed over by a call, given back when this goes. Movable, not copyable.
+    class Held {
+    public:
+        Held() = default;
+        Held(Held&& other) noexcept;
+        Held& operator=(Held&& other) noexcept;
+        Held(const Held&) = delete;
+        ~Held();
+
+    private:
+        friend class CallShare;
+        explicit Held(std::size_t bytes) : bytes_(bytes) {}
+        std::size_t bytes_ = 0;
+    };
+
+    // The answers of the call under way on this thread, for its lifetime; given back when it
+    // goes unless handed over. The innermost share of a thread counts. Not copyable.
+    class CallShare {
+    public:
+        CallShare();
+        ~CallShare();
+        CallShare(const CallShare&) = delete;
+        CallShare& operator=(const CallShare&) = delete;
+        std::size_t bytes() const { return bytes_; }
+        // Counts bytes of an answer already built, without waiting, beyond the bound if need be.
+        void add(std::size_t bytes);
+        Held handOver();
+
+    private:
+        friend class AnswerBudget;
+        std::size_t bytes_ = 0;
+        CallShare* outer_;
+    };
+
+    // Counts bytes of the answer the thread's call is reading (nothing outside a call share);
+    // waits for room, throws AdoError(kClientAnswersFull ...) when none comes.
+    static void take(std::size_t bytes);
 };
 
 }  // namespace orvex::ado

@@ -415,21 +415,22 @@ private:
         if (fields.empty())
             for (int c = 0; c < columns; ++c) fields.push_back(fieldFor(result, c));
         for (int r = 0; r < PQntuples(result); ++r) {
-            for (int c = 0; c < columns; ++c) {
-                FieldDef& field = fields[static_cast<std::size_t>(c)];
-                const auto length = static_cast<std::size_t>(PQgetlength(result, r, c));
-                if (field.type == AdoType::adVarChar)
-                    widenTextField(field, std::string_view(PQgetvalue(result, r, c), length));
-                cells.push_back(resultValue(result, r, c, field.type));
-                size.addCell(length);
-            }
             try {
+                // Counted before the values are copied: an answer past the bounds is never built.
+                for (int c = 0; c < columns; ++c) size.addCell(static_cast<std::size_t>(PQgetlength(result, r, c)));
                 size.endRow(bounds);
             } catch (const AdoError& e) {
                 stopReason_ = e.what();
                 cells.clear();
                 cancel();
                 return;
+            }
+            for (int c = 0; c < columns; ++c) {
+                FieldDef& field = fields[static_cast<std::size_t>(c)];
+                const auto length = static_cast<std::size_t>(PQgetlength(result, r, c));
+                if (field.type == AdoType::adVarChar)
+                    widenTextField(field, std::string_view(PQgetvalue(result, r, c), length));
+                cells.push_back(resultValue(result, r, c, field.type));
             }
         }
     }

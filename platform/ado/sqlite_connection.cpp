@@ -530,8 +530,9 @@ private:
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
-                cells.push_back(columnValue(stmt, c));
+                // Counted before the value is copied: an answer past the bounds is never built.
                 if (bounds) size.addCell(static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+                cells.push_back(columnValue(stmt, c));
             }
             if (bounds) size.endRow(*bounds);
         }

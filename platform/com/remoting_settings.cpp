@@ -27,6 +27,8 @@ HostSettings loadHostSettings() {
     bounded("MaxMessageMegabytes", settings.maxMessageMegabytes, kMaxMessageBytes >> 20);
     bounded("MaxCallMegabytes", settings.maxCallMegabytes, 1u << 16);
     bounded("UnreadAnswerMegabytes", settings.unreadAnswerMegabytes, 1u << 16);
+    bounded("DecodingMegabytes", settings.decodingMegabytes, 1u << 16);
+    bounded("AnswerMegabytes", settings.answerMegabytes, 1u << 16);
     bounded("MaxConnections", settings.maxConnections, 1u << 20);
     return settings;
 }

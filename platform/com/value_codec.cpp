@@ -68,11 +68,11 @@ Variant fromWire(const remoting::Value& wire, DecodeBudget& budget) {
             return Variant(wire.integer() == 1);
         case VarType::Decimal: return Variant(Decimal::fromString(wire.data()));
         case VarType::Text:
-            budget.take(wire.data().size());
+            budget.takeHeap(wire.data().size(), true);
             if (!codepage::isValidUtf8(wire.data())) throw VariantError("A text value is not valid UTF-8");
             return Variant(wire.data());
         case VarType::ByteArray:
-            budget.take(wire.data().size());
+            budget.takeHeap(wire.data().size(), false);
             return Variant(ByteArray(wire.data().begin(), wire.data().end()));
         case VarType::Dispatch:
             if (wire.data().empty()) return Variant(std::shared_ptr<Recordset>());

@@ -1,7 +1,5 @@
 #include "server/frame/blo_sm_sql.h"
 
-#include <optional>
-
 #include "server/frame/call_frame.h"
 #include "server/frame/dpo_execsql.h"
 #include "server/frame/utl_sql.h"
@@ -11,21 +9,20 @@ using orvex::Variant;
 int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t&, std::string& rststr,
                      Variant& rstrs) {
     orvex::server::CallScope call(GlobalParamstr);
+    const orvex::server::ServerDatabase& database = call.database();
+    // The call's own session has checked the session token; it goes back to the pool before the
+    // query waits for its place, so that a crowd of one operator's queries holds no session the
+    // other calls need.
+    call.connection().close();
+    const orvex::server::ClientQueryShare::Place place = orvex::server::ClientQueryShare::instance().enter(
+        database.readerConnectionString, call.session().opr, database.clientQueryShare);
     // The query runs as the database's reader, who cannot read the secrets; where that is the
     // same connection (SQLite), the session's own guard keeps them.
-    const orvex::server::ServerDatabase& database = call.database();
-    std::optional<Tdpo_connect> reader;
-    if (database.readerConnectionString != database.connectionString) {
-        // The call's own session has checked the session token; it goes back to the pool, so
-        // that a query holds one session of the database at a time.
-        call.connection().close();
-        reader.emplace(database.readerConnectionString);
-    }
-    Tdpo_connect& connect = reader ? *reader : call.connect();
-    Tdpo_execsql runner(connect.GetConnection());
+    Tdpo_connect reader(database.readerConnectionString);
+    Tdpo_execsql runner(reader.GetConnection());
     runner.SetBounds(database.clientQueryBounds);
     return orvex::server::runInTransaction(
-        connect, rststr,
+        reader, rststr,
         [&] {
             runner.SetSql(utl_sql::PrepareSql(Sqlstr));
             runner.Open();

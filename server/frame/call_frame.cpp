@@ -1,5 +1,6 @@
 #include "server/frame/call_frame.h"
 
+#include "platform/ado/client_query.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/table_registry.h"
 
@@ -29,7 +30,10 @@ CallScope::CallScope(TOvParameters global, Session session)
       session_(session == Session::Required
                    ? requireSession(global_, connect_.GetConnection(), database_.sessionIdleSeconds)
                    : CallSession{}),
-      current_(session_) {}
+      current_(session_) {
+    // The caller showed a live session: the host may trust its client with larger calls.
+    if (session == Session::Required) ado::markCallerSignedIn();
+}
 
 int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps, bool readOnly) {
     bool begun = false;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -28,6 +29,7 @@ struct ProductDatabase {
     std::string reader;
     std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
     ado::ClientQueryBounds clientQueryBounds;
+    ClientQueryShareBounds clientQueryShare;
     LoginThrottleSettings loginThrottle;
 };
 
@@ -82,6 +84,12 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         // Per role: a client's query holds the reader's session only, after the call's own session
         // has checked its token, so neither role waits for the other.
         ado::ConnectionPool::instance().setBound(entry.full, sessions, wait);
+        // Clients' queries take a few places per operator; where they share the sessions of every
+        // call, a quarter of those stays for the other calls and the logins.
+        ClientQueryShareBounds& share = entry.clientQueryShare;
+        share.perOperator = setting("QueriesPerOperator", kDefaultQueriesPerOperator);
+        share.total = entry.reader != entry.full ? sessions : std::max<std::size_t>(1, sessions - std::max<std::size_t>(1, sessions / 4));
+        share.wait = wait;
         if (entry.reader != entry.full) ado::ConnectionPool::instance().setBound(entry.reader, sessions, wait);
     }
     return entry;
@@ -137,7 +145,8 @@ ServerDatabase serverDatabase(const TOvParameters& global) {
     }
     if (!entry.exists || entry.stored != wanted)
         throw ado::AdoError("The connection string does not name this server's database.");
-    return {entry.full, entry.reader, entry.sessionIdleSeconds, entry.clientQueryBounds, entry.loginThrottle};
+    return {entry.full,        entry.reader,           entry.sessionIdleSeconds, entry.clientQueryBounds,
+            entry.clientQueryShare, entry.loginThrottle};
 }
 
 }  // namespace orvex::server

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ado/client_query.h"
+#include "server/frame/client_query_share.h"
 #include "server/frame/login_throttle.h"
 
 #include "shared/ovparameters.h"
@@ -26,9 +27,10 @@ inline constexpr std::int64_t kDefaultSessionIdleSeconds = 12 * 3600;
 // values under Console\ say otherwise (0 or absent: the default): "DatabaseSessions" sessions
 // open at once per role (PostgreSQL allows 100 by default, some reserved), "DatabaseWaitSeconds"
 // a caller waits for one, "QueryTimeoutSeconds", "QueryMaxRows" and "QueryMaxMegabytes" for a
-// client's query.
+// client's query, "QueriesPerOperator" clients' queries of one operator running at once.
 inline constexpr std::uint32_t kDefaultDatabaseSessions = 32;
 inline constexpr std::uint32_t kDefaultDatabaseWaitSeconds = 10;
+inline constexpr std::uint32_t kDefaultQueriesPerOperator = 4;
 
 // How failed logins slow down the next attempts on their name: "LoginFreeFailures",
 // "LoginDelayMilliseconds" (the first delay, doubling with each further failure),
@@ -39,6 +41,7 @@ struct ServerDatabase {
     std::string readerConnectionString;  // for clients' own queries
     std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
     ado::ClientQueryBounds clientQueryBounds;
+    ClientQueryShareBounds clientQueryShare;
     LoginThrottleSettings loginThrottle;
 };
 

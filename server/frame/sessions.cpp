@@ -3,13 +3,9 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <mutex>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
+#include "platform/ado/client_query.h"
 #include "platform/clock.h"
 #include "server/frame/server_error.h"
 
@@ -17,38 +13,11 @@ namespace orvex::server {
 
 namespace {
 
-// How long a session looked up in the database is answered from memory, and how old its last
-// use may grow before it is written again (a minute, or half a shorter idle limit): the idle
-// limit is counted to within that.
-constexpr auto kRecheck = std::chrono::seconds(5);
+// How old a session's last use may grow before it is written again (a minute, or half a shorter
+// idle limit): the idle limit is counted to within that.
 constexpr std::int64_t kTouchSeconds = 60;
-constexpr std::size_t kMaxRemembered = 10000;
-
-struct KnownSession {
-    CallSession session;
-    std::int64_t lastUsed = 0;
-    std::chrono::steady_clock::time_point checked;
-};
-
-std::mutex cacheMutex;
-std::unordered_map<std::string, KnownSession> cache;  // by connection string and token; Guarded by cacheMutex
-// Grows whenever sessions are ended: a check that read the database before then does not
-// remember what it read. Guarded by cacheMutex.
-std::uint64_t endings = 0;
 
 thread_local const CallSession* current = nullptr;
-// Operators (by connection string) whose sessions this thread's call ended: forgotten again once
-// the call is over and its transaction committed.
-thread_local std::vector<std::pair<std::string, std::int32_t>> endedByThisCall;
-
-void forgetSessionsOf(const std::string& connectionString, std::int32_t opr) {
-    const std::string prefix = connectionString + '\n';
-    std::lock_guard lock(cacheMutex);
-    ++endings;
-    std::erase_if(cache, [&](const auto& entry) {
-        return entry.second.session.opr == opr && entry.first.compare(0, prefix.size(), prefix) == 0;
-    });
-}
 
 void initialiseSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -89,6 +58,7 @@ std::string createSession(ado::Connection& connection, std::int32_t opr, std::in
          {"H_opr", Variant(opr)},
          {"H_created", Variant(now)},
          {"H_last_used", Variant(now)}});
+    ado::markCallerSignedIn();
     return token;
 }
 
@@ -97,60 +67,26 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
     const std::string token = named.isText() ? named.text() : "";
     if (token.size() != 64) throw BusinessError(kSessionRefused);
     initialiseSodium();
-    // Remembered by the token itself, which stays in this process's memory as it does in the
-    // client's; only the hash goes to the database.
-    const std::string key = connection.connectionString() + '\n' + token;
-    const auto steadyNow = std::chrono::steady_clock::now();
+    // Asked of the database at every call, never answered from memory: a session ended through
+    // another server process on the same database (a password change) is refused at once here.
+    const std::string hash = tokenHash(token);
+    auto rows = connection.query(
+        "select sm_session.opr,sm_session.last_used,sm_opr.oprtype from sm_session inner join sm_opr on "
+        "sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash",
+        {{"H_token_hash", Variant(hash)}});
+    if (rows->recordCount() != 1) throw BusinessError(kSessionRefused);
+    CallSession session;
+    session.opr = rows->value("opr").toInt32();
+    session.oprtype = rows->value("oprtype").isNull() ? "" : rows->value("oprtype").toText();
+    session.tokenHash = hash;
+    const std::int64_t lastUsed = rows->value("last_used").toInt64();
     const std::int64_t now = clockSeconds();
-
-    KnownSession known;
-    bool fresh = false;
-    std::uint64_t endingsBefore = 0;
-    {
-        std::lock_guard lock(cacheMutex);
-        endingsBefore = endings;
-        if (auto found = cache.find(key); found != cache.end() && steadyNow - found->second.checked < kRecheck) {
-            known = found->second;
-            fresh = true;
-        }
-    }
-    if (!fresh) {
-        auto rows = connection.query(
-            "select sm_session.opr,sm_session.last_used,sm_opr.oprtype from sm_session inner join sm_opr on "
-            "sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash",
-            {{"H_token_hash", Variant(tokenHash(token))}});
-        if (rows->recordCount() != 1) {
-            std::lock_guard lock(cacheMutex);
-            cache.erase(key);
-            throw BusinessError(kSessionRefused);
-        }
-        known.session.opr = rows->value("opr").toInt32();
-        known.session.oprtype = rows->value("oprtype").isNull() ? "" : rows->value("oprtype").toText();
-        known.lastUsed = rows->value("last_used").toInt64();
-        known.session.tokenHash = tokenHash(token);
-    }
-    if (now - known.lastUsed > idleLimitSeconds) {
-        std::lock_guard lock(cacheMutex);
-        cache.erase(key);
-        throw BusinessError(kSessionRefused);
-    }
-    if (now - known.lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2)) {
+    if (now - lastUsed > idleLimitSeconds) throw BusinessError(kSessionRefused);
+    if (now - lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2)) {
         connection.execute("update sm_session set last_used=:H_last_used where token_hash=:H_token_hash",
-                           {{"H_last_used", Variant(now)}, {"H_token_hash", Variant(tokenHash(token))}});
-        known.lastUsed = now;
+                           {{"H_last_used", Variant(now)}, {"H_token_hash", Variant(hash)}});
     }
-    if (!fresh) known.checked = steadyNow;
-    {
-        std::lock_guard lock(cacheMutex);
-        // A long-running host sees many sessions come and go: entries too old to answer from
-        // are dropped before the memory grows.
-        if (cache.size() >= kMaxRemembered) {
-            std::erase_if(cache, [&](const auto& entry) { return steadyNow - entry.second.checked >= kRecheck; });
-        }
-        // Sessions ended since this check began are not brought back by it.
-        if (endings == endingsBefore) cache[key] = known;
-    }
-    return known.session;
+    return session;
 }
 
 const CallSession& currentSession() {
@@ -162,29 +98,14 @@ void endOtherSessions(ado::Connection& connection, std::int32_t opr) {
     const std::string keep = current != nullptr && current->opr == opr ? current->tokenHash : "";
     connection.execute("delete from sm_session where opr=:H_opr and token_hash<>:H_token_hash",
                        {{"H_opr", Variant(opr)}, {"H_token_hash", Variant(keep)}});
-    forgetSessionsOf(connection.connectionString(), opr);
-    endedByThisCall.emplace_back(connection.connectionString(), opr);
 }
 
-SessionScope::SessionScope(const CallSession& session) : previous_(current), outermost_(current == nullptr) {
-    current = &session;
-}
+SessionScope::SessionScope(const CallSession& session) : previous_(current) { current = &session; }
 
-SessionScope::~SessionScope() {
-    current = previous_;
-    if (!outermost_) return;
-    // The call's transaction is over: a check that read the ended sessions before it committed
-    // may have remembered them since.
-    for (const auto& [connectionString, opr] : std::exchange(endedByThisCall, {})) forgetSessionsOf(connectionString, opr);
-}
+SessionScope::~SessionScope() { current = previous_; }
 
 void requireSuperUser() {
     if (!currentSession().superUser()) throw BusinessError(kSuperUserOnly);
-}
-
-void forgetCachedSessions() {
-    std::lock_guard lock(cacheMutex);
-    cache.clear();
 }
 
 }  // namespace orvex::server

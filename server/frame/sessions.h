@@ -29,15 +29,13 @@ struct CallSession {
 // characters). The operator's sessions that are over are removed at the same time.
 std::string createSession(ado::Connection& connection, std::int32_t opr, std::int64_t idleLimitSeconds);
 
-// The live session the global bag names, looked up on the call's connection (a recently seen
-// session is answered from memory). Throws BusinessError(kSessionRefused) when the bag names no
+// The live session the global bag names, looked up on the call's connection. Throws BusinessError(kSessionRefused) when the bag names no
 // session, an unknown or finished one, or one whose operator is gone.
 CallSession requireSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds);
 
 // Ends every session of the operator on the connection but the current call's own (when it is
-// the operator's), as a password change must: inside the caller's transaction. The sessions
-// held in memory are forgotten at once and again when the call ends, after its transaction, so
-// no check answers from memory for a session the database no longer has.
+// the operator's), as a password change must: inside the caller's transaction. Every server
+// process on the database refuses them from the commit on, since no check answers from memory.
 void endOtherSessions(ado::Connection& connection, std::int32_t opr);
 
 // The session of the call this thread runs; throws BusinessError(kSessionRefused) outside a call.
@@ -53,14 +51,10 @@ public:
 
 private:
     const CallSession* previous_;
-    bool outermost_;
 };
 
 // Throws BusinessError(kSuperUserOnly) unless the current call's operator is a super user.
 void requireSuperUser();
-
-// Forgets every session held in memory (for tests that change sessions behind the server's back).
-void forgetCachedSessions();
 
 // Seconds since 1970 by the server's clock.
 std::int64_t clockSeconds();

@@ -1,7 +1,5 @@
 #include "server/operators/blo_sm_opr.h"
 
-#include <thread>
-
 #include "platform/recordset.h"
 #include "server/frame/call_frame.h"
 #include "server/frame/login_throttle.h"
@@ -61,7 +59,11 @@ int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr
     const orvex::server::ServerDatabase database = orvex::server::serverDatabase(orvex::server::loadBag(GlobalParamstr));
     auto& throttle = orvex::server::LoginThrottle::instance();
     const std::string throttled = database.connectionString + '\n' + name;
-    std::this_thread::sleep_for(throttle.admit(throttled, database.loginThrottle));
+    orvex::server::LoginThrottle::Turn turn = throttle.admit(throttled, database.loginThrottle);
+    if (!turn.granted()) {
+        rststr = orvex::server::kLoginTurnRefused;
+        return 0;
+    }
     orvex::server::CallScope call(GlobalParamstr, orvex::server::CallScope::Session::NotNeeded);
     Tdpo_sm_opr dpo(call.connection());
     dpo.Clear();
@@ -72,18 +74,18 @@ int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr
         // An unknown name costs what a wrong password costs, so the time tells no more than the
         // answer does.
         orvex::server::passwordMatches(unknownNameHash(), textOf(login.GetParam("passwd")));
-        throttle.failed(throttled, database.loginThrottle);
+        turn.failed();
         rststr = kUnknownLoginText;
         rstno = kUnknownLogin;
         return 1;
     }
     if (!orvex::server::passwordMatches(textOf(found->cell(0, found->fieldIndex("passwd"))), textOf(login.GetParam("passwd")))) {
-        throttle.failed(throttled, database.loginThrottle);
+        turn.failed();
         rststr = kWrongPasswordText;
         rstno = kWrongPassword;
         return 1;
     }
-    throttle.succeeded(throttled);
+    turn.succeeded();
     const std::int32_t opr = found->cell(0, found->fieldIndex("rid")).toInt32();
     rstrs = loginRow(*found, orvex::server::createSession(call.connection(), opr, call.database().sessionIdleSeconds));
     return 1;

@@ -80,16 +80,17 @@ public:
     // The global bag of a client of this installation, in variant form.
     orvex::Variant G() const { return global_.GetData(); }
 
-    // Another product of this installation, on the same database, with DWORDs of its own under
-    // its Console\ key.
-    void addProduct(const std::string& product, std::initializer_list<std::pair<const char*, std::uint32_t>> values) {
+    // Another product of this installation, on the same database (or the one named), with DWORDs
+    // of its own under its Console\ key.
+    void addProduct(const std::string& product, std::initializer_list<std::pair<const char*, std::uint32_t>> values,
+                    const std::string& connectionString = "") {
         TOvRegister settings;
         settings.SetProductKey(product);
         orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
         registry.openKey(settings.ProductPath(), true);
         registry.writeString("VersionType", "net");
         settings.Console().SetCopyRight("Orvex Information Technology");
-        settings.Console().SetDBconnStr(connectionString_);
+        settings.Console().SetDBconnStr(connectionString.empty() ? connectionString_ : connectionString);
         registry.openKey(settings.ProductPath() + "\\Console", false);
         for (const auto& [name, value] : values) registry.writeInteger(name, value);
     }

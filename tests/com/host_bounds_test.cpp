@@ -6,63 +6,16 @@
 #include <arpa/inet.h>
 
 #include <atomic>
-#include <fstream>
 #include <regex>
 
 #include "platform/com/activation.h"
 #include "platform/registry.h"
 #include "server/frame/password_hash.h"
 #include "tests/com/com_environment.h"
+#include "tests/com/host_measures.h"
 #include "tests/com/raw_client.h"
 
 namespace {
-
-// The peak resident memory of a process, in bytes, from /proc.
-std::size_t peakResidentBytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-// A record set of one text column and `rows` Null cells: one byte per cell on the wire.
-std::string nullCells(std::uint32_t rows) {
-    std::string bytes("ORS\x01\x01", 5);
-    const auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
-    put(std::uint32_t{1});
-    put(std::uint16_t{1});
-    bytes += "a";
-    put(std::uint16_t{200});
-    put(std::int32_t{0});
-    put(std::uint8_t{1});
-    put(rows);
-    bytes.append(rows, '\0');
-    return bytes;
-}
-
-// Host settings under HKEY_LOCAL_MACHINE for the hosts a test starts; removed again at its end.
-class RemotingSettings {
-public:
-    explicit RemotingSettings(std::initializer_list<std::pair<const char*, std::uint32_t>> values) {
-        Registry hklm(RegistryRoot::LocalMachine);
-        hklm.openKey(kKey, true);
-        for (const auto& [name, value] : values) {
-            hklm.writeInteger(name, value);
-            names_.push_back(name);
-        }
-    }
-    ~RemotingSettings() {
-        Registry hklm(RegistryRoot::LocalMachine);
-        hklm.openKey(kKey, true);
-        for (const std::string& name : names_) hklm.deleteValue(name);
-    }
-
-private:
-    static constexpr const char* kKey = "SOFTWARE\\Orvex Information Technology\\Remoting";
-    std::vector<std::string> names_;
-};
 
 // Ism_opr on the test host, with a client's global bag for a product of the installation.
 class RemoteOperators {
@@ -143,13 +96,6 @@ std::vector<Variant> getInfoArgs(Variant first) {
     return {std::move(first), Variant("1.0"), Variant(), Variant(std::int32_t{0}), Variant(""), Variant()};
 }
 
-// A channel of its own: channels of one process with the same settings share their connection.
-grpc::ChannelArguments ownConnection() {
-    grpc::ChannelArguments arguments;
-    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    return arguments;
-}
-
 TEST(ComHostBounds, ACraftedRecordSetIsRefusedBeforeTheHostBuildsIt) {
     HostProcess host;
     RawClient client(host.address());
@@ -160,10 +106,11 @@ TEST(ComHostBounds, ACraftedRecordSetIsRefusedBeforeTheHostBuildsIt) {
             r.mutable_args(0)->set_data(nullCells(rows));
         });
     };
-    // 60 MB of one-byte cells would be 60 million variants, gigabytes, if they were built.
+    // 60 MB of one-byte cells would be 60 million variants, gigabytes, if they were built; from a
+    // client that has not signed in, a call may decode to twice its message and 1 MiB.
     const remoting::InvokeReply refused = crafted(60'000'000);
     EXPECT_EQ(refused.status().code(), E_OUTOFMEMORY);
-    EXPECT_NE(refused.status().text().find("512 MiB, the bound of one call"), std::string::npos) << refused.status().text();
+    EXPECT_NE(refused.status().text().find("115 MiB, the bound of one call"), std::string::npos) << refused.status().text();
     const std::size_t peak = peakResidentBytes(host.pid());
     std::printf("host's peak resident memory after the crafted call: %zu MiB\n", peak >> 20);
     EXPECT_GT(peak, 0u);

@@ -152,14 +152,17 @@ TEST_P(RawSqlBounds, QueriesBeyondTheSessionBoundWaitThenFail) {
     sampler.join();
     // PostgreSQL: two of the reader's, and the call's own session checking a token.
     EXPECT_LE(mostInUse.load(), onPostgres() ? 4u : 2u);
+    // On SQLite the queries share the user's sessions with every other call, and leave one of
+    // the two to them; on PostgreSQL they have the reader's two. The others wait their turn for
+    // a second and are told why.
     int done = 0, refused = 0;
     for (const Outcome& outcome : outcomes) {
         if (outcome.result == 1) ++done;
-        else if (outcome.rststr.find("数据库连接已满") != std::string::npos) ++refused;
+        else if (outcome.rststr.find("查询过多：服务器上同时运行的查询已达") != std::string::npos) ++refused;
         else ADD_FAILURE() << outcome.rststr;
     }
-    EXPECT_EQ(done, 2);
-    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(done, onPostgres() ? 2 : 1);
+    EXPECT_EQ(refused, onPostgres() ? 2 : 3);
 }
 
 TEST_P(RawSqlBounds, AQueryStopsAtTheTimeLimitAndTheSessionStaysUsable) {

@@ -24,7 +24,6 @@ class Operators : public ServerDatabaseTest {
 protected:
     void TearDown() override {
         orvex::clock::setFixedTime(std::nullopt);
-        orvex::server::forgetCachedSessions();
         ServerDatabaseTest::TearDown();
     }
 
@@ -319,7 +318,6 @@ TEST_P(Operators, CallsNeedALiveSessionAndWritesTheSuperUser) {
     EXPECT_EQ(others.rststr, kSuperUserOnly);
 
     // Idle beyond the limit: the session is over.
-    orvex::server::forgetCachedSessions();
     orvex::clock::setFixedTime(orvex::DateTime{orvex::clock::now().days + 13.0 / 24.0});
     const Outcome late = callServer([&](auto& a, auto& b, auto& c) { return blo_sm_opr_getdefault(clerk, bag({}), a, b, c); });
     EXPECT_EQ(late.rststr, kSessionRefused);

@@ -1,0 +1,65 @@
+#include "server/frame/client_query_share.h"
+
+#include <utility>
+
+#include "server/frame/server_error.h"
+
+namespace orvex::server {
+
+namespace {
+
+std::string seconds(std::chrono::milliseconds wait) { return std::to_string((wait.count() + 999) / 1000); }
+
+}  // namespace
+
+ClientQueryShare::Place ClientQueryShare::enter(const std::string& database, std::int32_t opr,
+                                                const ClientQueryShareBounds& bounds) {
+    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + bounds.wait;
+    for (;;) {
+        Database& counts = databases_[database];
+        std::size_t& own = counts.byOperator[opr];
+        if (own < bounds.perOperator && counts.running < bounds.total) {
+            ++own;
+            ++counts.running;
+            return Place(this, database, opr);
+        }
+        if (left_.wait_until(lock, deadline) == std::cv_status::timeout) {
+            Database& now = databases_[database];
+            auto mine = now.byOperator.find(opr);
+            const std::size_t running = mine == now.byOperator.end() ? 0 : mine->second;
+            if (running == 0) now.byOperator.erase(opr);
+            if (running < bounds.perOperator && now.running < bounds.total) continue;
+            if (running >= bounds.perOperator)
+                throw BusinessError("查询过多：您已有 " + std::to_string(running) + " 个查询正在运行，等待 " +
+                                    seconds(bounds.wait) + " 秒后仍未轮到，请等它们结束后再试");
+            throw BusinessError("查询过多：服务器上同时运行的查询已达 " + std::to_string(bounds.total) + " 个，等待 " +
+                                seconds(bounds.wait) + " 秒后仍未轮到，请稍后再试");
+        }
+    }
+}
+
+void ClientQueryShare::leave(const std::string& database, std::int32_t opr) {
+    {
+        std::lock_guard lock(mutex_);
+        Database& counts = databases_[database];
+        --counts.running;
+        auto own = counts.byOperator.find(opr);
+        if (own != counts.byOperator.end() && --own->second == 0) counts.byOperator.erase(own);
+    }
+    left_.notify_all();
+}
+
+ClientQueryShare::Place::Place(Place&& other) noexcept
+    : share_(std::exchange(other.share_, nullptr)), database_(std::move(other.database_)), opr_(other.opr_) {}
+
+ClientQueryShare::Place::~Place() {
+    if (share_) share_->leave(database_, opr_);
+}
+
+ClientQueryShare& ClientQueryShare::instance() {
+    static ClientQueryShare share;
+    return share;
+}
+
+}  // namespace orvex::server

@@ -1,0 +1,432 @@
+// How a real orvex-host shares itself among its callers, on SQLite and on PostgreSQL: one
+// operator's flood of slow queries against another operator's calls, a crowd guessing one login
+// name, the answers held at once, what a stranger's message makes the host hold, and sessions
+// ended through another host on the same database.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/ado/client_query.h"
+#include "platform/ado/connection_string.h"
+#include "server/frame/login_throttle.h"
+#include "server/frame/password_hash.h"
+#include "tests/com/com_environment.h"
+#include "tests/com/host_measures.h"
+#include "tests/com/raw_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kSessionRefused = "会话无效或已过期，请重新登录";
+
+// What a call answered: the transport's code, the method's result and its last three outputs.
+struct Answer {
+    HRESULT code = E_FAIL;
+    int result = -1;
+    std::int32_t rstno = -1;
+    std::string rststr;
+    std::vector<Variant> outputs;
+    bool served() const { return code == S_OK && result == 1; }
+};
+
+// A client of a host with one Tessaly object of its own; each method is called with the inputs
+// given and the outputs rstno, rststr and rstrs after them.
+class Client {
+public:
+    // The id is made unique: the host keeps a client id bound to its first connection a while.
+    Client(const std::string& address, const std::string& id, const grpc::ChannelArguments& arguments = ownConnection())
+        : raw_(address, id + "-" + std::to_string(++serial), arguments), object_(raw_.activate()) {}
+
+    Answer call(const IID& iid, DISPID dispid, std::vector<Variant> args) {
+        args.insert(args.end(), {Variant(std::int32_t{0}), Variant(""), Variant()});
+        const remoting::InvokeReply reply = raw_.invoke(object_, iid, dispid, args);
+        Answer answer;
+        answer.code = reply.status().code();
+        if (answer.code != S_OK) {
+            answer.rststr = reply.status().text();
+            return answer;
+        }
+        answer.result = fromWire(reply.result()).toInt32();
+        for (const remoting::Value& output : reply.outputs()) answer.outputs.push_back(fromWire(output));
+        const std::size_t n = answer.outputs.size();
+        if (n >= 3) {
+            answer.rstno = answer.outputs[n - 3].toInt32();
+            answer.rststr = answer.outputs[n - 2].isText() ? answer.outputs[n - 2].text() : "";
+        }
+        return answer;
+    }
+    // The global bag GetInfo answers for the product.
+    Variant getInfo(const std::string& product) {
+        const Answer info = call(Ism_system::iid, 101, {Variant(product), Variant("1.0"), Variant()});
+        EXPECT_TRUE(info.served()) << info.rststr;
+        return info.outputs.empty() ? Variant() : info.outputs[0];
+    }
+    // A login with the bag GetInfo answered; an accepted one gives its global bag with the session.
+    Answer login(const Variant& info, const std::string& name, const std::string& passwd, Variant* global = nullptr) {
+        Answer answer = call(Ism_opr::iid, 301, {info, bag({{"loginname", Variant(name)}, {"passwd", Variant(passwd)}})});
+        if (global && answer.served() && answer.rstno == 0) {
+            TOvParameters signedIn;
+            signedIn.SetData(info);
+            signedIn.SetParam("Session", answer.outputs.back().recordset()->value("session"));
+            *global = signedIn.GetData();
+        }
+        return answer;
+    }
+    Answer query(const Variant& global, const std::string& sql) { return call(Ism_sql::iid, 301, {global, Variant(sql)}); }
+    Answer changePassword(const Variant& global, const std::string& oldPassword, const std::string& newPassword) {
+        return call(Ism_opr::iid, 302,
+                    {global, bag({{"oldpasswd", Variant(oldPassword)}, {"newpasswd", Variant(newPassword)}})});
+    }
+
+private:
+    static inline std::atomic<int> serial{0};
+    RawClient raw_;
+    std::uint64_t object_;
+};
+
+enum class Database { SQLite, PostgreSQL };
+
+// A product of the test installation on a database of its own, served by the installation's
+// host (or one a test starts): SQLite, or a fresh database on the PostgreSQL server that
+// scripts/with-postgres started (ORVEX_TEST_PG; those cases are skipped without it).
+class HostSharing : public ::testing::TestWithParam<Database> {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        product_ = "OrvexSharing" + std::to_string(++counter);
+        if (GetParam() == Database::SQLite) {
+            connectionString_ =
+                "Provider=SQLite;Data Source=" + (ComEnvironment::instance().folder() / (product_ + ".db")).string();
+        } else {
+            const char* server = std::getenv("ORVEX_TEST_PG");
+            if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+            pgDatabase_ = "orvex_h" + std::to_string(::getpid()) + "_" + std::to_string(counter);
+            auto parsed = ado::ConnectionString::parse(server);
+            parsed.setValue("Initial Catalog", pgDatabase_);
+            connectionString_ = parsed.toString();
+        }
+        schema::createDatabase(connectionString_);
+        ado::Connection connection(connectionString_);
+        connection.open();
+        connection.executeRaw("insert into sm_parameter(orderno, name, hvalue) values (1, '公司名称', '澄岳测试公司')");
+    }
+    void TearDown() override {
+        if (pgDatabase_.empty()) return;
+        auto parsed = ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG"));
+        parsed.setValue("Initial Catalog", "postgres");
+        ado::Connection admin(parsed.toString());
+        admin.open();
+        admin.executeRaw("drop database if exists " + pgDatabase_ + " with (force)");
+    }
+
+    // The product's DWORDs under its Console\ key.
+    void settings(std::initializer_list<std::pair<const char*, std::uint32_t>> values) {
+        ComEnvironment::instance().addProduct(product_, values, connectionString_);
+    }
+    void addOperator(const std::string& code, const std::string& passwd) {
+        ado::Connection connection(connectionString_);
+        connection.open();
+        connection.execute("insert into sm_opr(code,name,oprtype,passwd) values(:H_code,:H_code,'普通',:H_passwd)",
+                           {{"H_code", Variant(code)}, {"H_passwd", Variant(server::hashPassword(passwd))}});
+    }
+    // A query that would run for minutes, on either database.
+    static std::string endlessQuery() {
+        return "with recursive n(i) as (select 1 union all select i+1 from n where i < 100000000000) "
+               "select count(*) as done from n";
+    }
+    // An answer of `rows` rows of a kilobyte each.
+    std::string kilobyteRows(int rows) const {
+        if (GetParam() == Database::PostgreSQL)
+            return "select i, repeat('x', 1024) as x from generate_series(1, " + std::to_string(rows) + ") as i";
+        return "with recursive n(i) as (select 1 union all select i+1 from n where i < " + std::to_string(rows) +
+               ") select i, hex(zeroblob(512)) as x from n";
+    }
+
+    std::string product_;
+    std::string connectionString_;
+    std::string pgDatabase_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, HostSharing, ::testing::Values(Database::SQLite, Database::PostgreSQL),
+                         [](const auto& info) { return info.param == Database::SQLite ? "SQLite" : "PostgreSQL"; });
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+TEST_P(HostSharing, OneOperatorsFloodOfSlowQueriesNeitherFailsNorStallsAnothersCalls) {
+    // Eight sessions, a wait of two seconds for one, and a query stopped after three: a call that
+    // had to wait for a session longer than the wait fails, so a failure counts every stall.
+    settings({{"DatabaseSessions", 8}, {"DatabaseWaitSeconds", 2}, {"QueryTimeoutSeconds", 3}});
+    addOperator("qian", "q1");
+    addOperator("zhao", "z1");
+    const std::string address = ComEnvironment::instance().host().address();
+    Client other(address, "fair-other");
+    const Variant info = other.getInfo(product_);
+    Variant flooderBag, otherBag;
+    ASSERT_EQ(other.login(info, "zhao", "z1", &otherBag).rstno, 0);
+    ASSERT_EQ(other.login(info, "qian", "q1", &flooderBag).rstno, 0);
+
+    std::vector<std::string> failures;
+    const auto timed = [&](std::vector<double>& latencies, const char* what, const std::function<bool(Answer&)>& call) {
+        const auto start = Clock::now();
+        Answer answer;
+        const bool ok = call(answer);
+        latencies.push_back(millisecondsSince(start));
+        if (!ok) failures.push_back(std::string(what) + ": " + answer.rststr);
+    };
+    // The other operator's queries, reads, GetInfo and logins, one round.
+    const auto round = [&](std::vector<double>& latencies) {
+        timed(latencies, "query",
+              [&](Answer& a) { return (a = other.query(otherBag, "select count(*) as n from sm_opr")).served(); });
+        timed(latencies, "GetInfo", [&](Answer& a) {
+            a = other.call(Ism_system::iid, 101, {Variant(product_), Variant("1.0"), Variant()});
+            return a.served();
+        });
+        timed(latencies, "Ism_pgm.QueryBlurBy",
+              [&](Answer& a) { return (a = other.call(Ism_pgm::iid, 106, {otherBag, bag({})})).served(); });
+        timed(latencies, "login", [&](Answer& a) { return (a = other.login(info, "zhao", "z1")).served() && a.rstno == 0; });
+    };
+    std::vector<double> quiet, flooded;
+    for (int i = 0; i < 5; ++i) round(quiet);
+
+    // Sixteen of one operator's slow queries at a time, for four seconds.
+    const auto until = Clock::now() + 4s;
+    std::atomic<int> timedOut{0}, queued{0};
+    std::mutex mutex;
+    std::vector<std::string> floodSurprises;
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 16; ++i) {
+        flood.emplace_back([&, i] {
+            Client flooder(address, "fair-flood-" + std::to_string(i));
+            while (Clock::now() < until) {
+                const Answer answer = flooder.query(flooderBag, endlessQuery());
+                if (answer.rststr.find("查询超时") != std::string::npos) {
+                    ++timedOut;
+                } else if (answer.rststr.find("查询过多：您已有") != std::string::npos) {
+                    ++queued;
+                } else {
+                    std::lock_guard lock(mutex);
+                    floodSurprises.push_back(answer.rststr);
+                }
+            }
+        });
+    }
+
+    // Meanwhile the other operator's calls are all served.
+    std::this_thread::sleep_for(500ms);
+    while (Clock::now() < until - 500ms) round(flooded);
+    for (std::thread& t : flood) t.join();
+
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << quiet.size() + flooded.size()
+                                  << " calls failed, the first: " << failures.front();
+    EXPECT_TRUE(floodSurprises.empty()) << floodSurprises.front();
+    // The flood was real: the operator's share of queries ran until stopped, and the rest of his
+    // queries waited in his own queue and were told why.
+    EXPECT_GE(timedOut.load(), 4);
+    EXPECT_GE(queued.load(), 1);
+    std::sort(quiet.begin(), quiet.end());
+    std::sort(flooded.begin(), flooded.end());
+    std::printf("other operator's calls: alone median %.1f ms, slowest %.1f ms; during the flood %zu calls, %zu failed, "
+                "median %.1f ms, slowest %.1f ms\n",
+                quiet[quiet.size() / 2], quiet.back(), flooded.size(), failures.size(), flooded[flooded.size() / 2],
+                flooded.back());
+}
+
+TEST_P(HostSharing, ACrowdGuessingOneNameIsCheckedNoFasterThanOneGuesser) {
+    // Two failures free, then 200 ms doubling up to 1 s: whoever asks, within three seconds the
+    // throttle lets at most 2 + 4 attempts be checked (after waits of 0.2, 0.4, 0.8 and 1 s).
+    settings({{"LoginFreeFailures", 2}, {"LoginDelayMilliseconds", 200}, {"LoginMaxDelaySeconds", 1}});
+    addOperator("sun", "right1");
+    const std::string address = ComEnvironment::instance().host().address();
+    Client owner(address, "crowd-owner");
+    const Variant info = owner.getInfo(product_);
+
+    const auto end = Clock::now() + 3s;
+    std::atomic<int> checked{0}, turnedAway{0};
+    std::mutex mutex;
+    std::vector<std::string> surprises;
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < 12; ++i) {
+        crowd.emplace_back([&, i] {
+            Client guesser(address, "crowd-" + std::to_string(i));
+            while (Clock::now() < end) {
+                const Answer answer = guesser.login(info, "sun", "wrong");
+                if (Clock::now() >= end) break;
+                if (answer.served() && answer.rstno == 600003) {
+                    ++checked;
+                } else if (answer.rststr == server::kLoginTurnRefused) {
+                    ++turnedAway;
+                } else {
+                    std::lock_guard lock(mutex);
+                    surprises.push_back(answer.rststr);
+                }
+            }
+        });
+    }
+    for (std::thread& t : crowd) t.join();
+    std::printf("12 guessers in 3 s: %d attempts checked, %d turned away\n", checked.load(), turnedAway.load());
+    EXPECT_TRUE(surprises.empty()) << surprises.front();
+    EXPECT_GE(checked.load(), 2);
+    EXPECT_LE(checked.load(), 6);
+    // Never locked out: with the crowd gone, the right password gets its turn.
+    EXPECT_EQ(owner.login(info, "sun", "right1").rstno, 0);
+}
+
+TEST_P(HostSharing, TheAnswersTheHostHoldsAtOnceStayWithinTheirBound) {
+    settings({});
+    addOperator("li", "l1");
+    RemotingSettings bounds({{"AnswerMegabytes", 32}});
+    HostProcess host;
+    grpc::ChannelArguments large = ownConnection();
+    large.SetMaxReceiveMessageSize(-1);
+    Client first(host.address(), "answers-first", large);
+    const Variant info = first.getInfo(product_);
+    Variant global;
+    ASSERT_EQ(first.login(info, "li", "l1", &global).rstno, 0);
+    ASSERT_TRUE(first.query(global, kilobyteRows(1000)).served());
+    const std::size_t before = peakResidentBytes(host.pid());
+
+    // Ten answers of 20 MiB asked at once: one fits within 32 MiB at a time; the others wait for
+    // room, and any that finds none in time is told why.
+    constexpr int kAnswers = 10;
+    constexpr int kRows = 20 * 1024;
+    std::atomic<int> served{0}, full{0};
+    std::mutex mutex;
+    std::vector<std::string> surprises;
+    std::vector<std::thread> askers;
+    for (int i = 0; i < kAnswers; ++i) {
+        askers.emplace_back([&, i] {
+            Client asker(host.address(), "answers-" + std::to_string(i), large);
+            const Answer answer = asker.query(global, kilobyteRows(kRows));
+            if (answer.served() && answer.outputs.back().recordset()->recordCount() == kRows) {
+                ++served;
+            } else if (answer.rststr.find(ado::kClientAnswersFull) != std::string::npos) {
+                ++full;
+            } else {
+                std::lock_guard lock(mutex);
+                surprises.push_back(answer.rststr);
+            }
+        });
+    }
+    for (std::thread& t : askers) t.join();
+    const std::size_t growth = peakResidentBytes(host.pid()) - before;
+    std::printf("%d answers of 20 MiB at once: %d served, %d refused; the host grew by %zu MiB at its peak\n",
+                kAnswers, served.load(), full.load(), growth >> 20);
+    EXPECT_TRUE(surprises.empty()) << surprises.front();
+    // How many are served before the others give up depends on the machine's speed.
+    EXPECT_GE(served.load(), 1);
+    EXPECT_EQ(served.load() + full.load(), kAnswers);
+    // Ten answers held at once would take far more than their own size, in several copies each.
+    EXPECT_LT(growth, std::size_t{kAnswers} * (20u << 20));
+
+    // An answer larger than the whole bound can never fit: it is refused at once, with the reason.
+    const auto start = Clock::now();
+    const Answer tooLarge = first.query(global, kilobyteRows(40 * 1024));
+    EXPECT_NE(tooLarge.rststr.find(ado::kClientAnswersFull), std::string::npos) << tooLarge.rststr;
+    EXPECT_NE(tooLarge.rststr.find("32 MB"), std::string::npos) << tooLarge.rststr;
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_TRUE(first.query(global, "select 1 as one").served());
+}
+
+TEST_P(HostSharing, APasswordChangedThroughOneHostEndsTheSessionsOnEveryOther) {
+    settings({});
+    addOperator("zhou", "z1");
+    HostProcess second;
+    Client one(ComEnvironment::instance().host().address(), "two-hosts-one");
+    Client two(second.address(), "two-hosts-two");
+    const Variant info = one.getInfo(product_);
+    Variant kept, ended;
+    ASSERT_EQ(one.login(info, "zhou", "z1", &kept).rstno, 0);
+    ASSERT_EQ(one.login(info, "zhou", "z1", &ended).rstno, 0);
+    // The second host has just checked the other session.
+    ASSERT_TRUE(two.query(ended, "select 1 as one").served());
+
+    ASSERT_TRUE(one.changePassword(kept, "z1", "z2").served());
+    const Answer refused = two.query(ended, "select 1 as one");
+    EXPECT_FALSE(refused.served());
+    EXPECT_EQ(refused.rststr, kSessionRefused);
+    EXPECT_TRUE(two.query(kept, "select 1 as one").served());
+    EXPECT_EQ(two.login(info, "zhou", "z2").rstno, 0);
+}
+
+// A call to GetInfo (or with a login bag) whose record-set argument is replaced by the bytes.
+remoting::InvokeReply crafted(RawClient& client, std::uint64_t object, bool login, const std::string& bytes) {
+    const std::vector<Variant> args =
+        login ? std::vector<Variant>{ComEnvironment::instance().G(), Variant(), Variant(std::int32_t{0}), Variant(""), Variant()}
+              : std::vector<Variant>{Variant("Orvex"), Variant("1.0"), Variant(), Variant(std::int32_t{0}), Variant(""),
+                                     Variant()};
+    return client.invoke(object, login ? Ism_opr::iid : Ism_system::iid, login ? 301 : 101, args,
+                         [&](remoting::InvokeRequest& r) {
+                             remoting::Value& arg = *r.mutable_args(login ? 1 : 0);
+                             arg.set_type(static_cast<std::uint32_t>(VarType::Dispatch));
+                             arg.set_data(bytes);
+                         });
+}
+
+TEST(HostStrangers, AMessageBeforeLoginMakesTheHostHoldAtMostFourTimesItsSize) {
+    RemotingSettings bounds({{"DecodingMegabytes", 32}});
+    HostProcess host;
+    RawClient stranger(host.address(), "stranger", ownConnection());
+    const std::uint64_t object = stranger.activate();
+    // What every host holds anyway: a GetInfo and a login checked.
+    EXPECT_EQ(crafted(stranger, object, false, nullCells(10)).status().code(), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(stranger.invoke(object, Ism_opr::iid, 301,
+                              {ComEnvironment::instance().G(), bag({{"loginname", Variant("nobody")}}),
+                               Variant(std::int32_t{0}), Variant(""), Variant()})
+                  .status()
+                  .code(),
+              S_OK);
+    const std::size_t before = peakResidentBytes(host.pid());
+
+    // Ten million one-byte cells, as GetInfo's argument and as the login bag: 10 MB on the wire,
+    // half a gigabyte of values if they were built.
+    const std::string cells = nullCells(10'000'000);
+    for (const bool login : {false, true}) {
+        const remoting::InvokeReply refused = crafted(stranger, object, login, cells);
+        EXPECT_EQ(refused.status().code(), E_OUTOFMEMORY) << refused.status().text();
+    }
+    const std::size_t one = peakResidentBytes(host.pid()) - before;
+    std::printf("10 MB messages before login: the host grew by %zu MiB at its peak\n", one >> 20);
+    EXPECT_LT(one, 4 * cells.size());
+
+    // Eight such messages at once, each on a connection of its own.
+    std::vector<std::thread> strangers;
+    std::atomic<int> refusedAll{0};
+    for (int i = 0; i < 8; ++i) {
+        strangers.emplace_back([&, i] {
+            RawClient client(host.address(), "stranger-" + std::to_string(i), ownConnection());
+            if (crafted(client, client.activate(), i % 2 == 1, cells).status().code() == E_OUTOFMEMORY) ++refusedAll;
+        });
+    }
+    for (std::thread& t : strangers) t.join();
+    const std::size_t eight = peakResidentBytes(host.pid()) - before;
+    std::printf("eight 10 MB messages at once before login: the host grew by %zu MiB at its peak\n", eight >> 20);
+    EXPECT_EQ(refusedAll.load(), 8);
+    EXPECT_LT(eight, 4 * 8 * cells.size());
+
+    // A signed-in client's call may decode to more than twice its message, within the bounds of a
+    // call and of the host: 100,000 null cells (5 MB of values) reach the server, a million (48
+    // MB) pass the call's bound but not the host's 32 MiB.
+    const std::string some = nullCells(100'000);
+    EXPECT_EQ(crafted(stranger, object, false, some).status().code(), E_OUTOFMEMORY);
+    EXPECT_EQ(stranger.invoke(object, Ism_sql::iid, 301,
+                              {ComEnvironment::instance().G(), Variant("select 1 as one"), Variant(std::int32_t{0}),
+                               Variant(""), Variant()})
+                  .status()
+                  .code(),
+              S_OK);
+    EXPECT_EQ(crafted(stranger, object, false, some).status().code(), DISP_E_TYPEMISMATCH);
+    const remoting::InvokeReply overHost = crafted(stranger, object, false, nullCells(1'000'000));
+    EXPECT_EQ(overHost.status().code(), E_OUTOFMEMORY);
+    EXPECT_NE(overHost.status().text().find("32 MiB, the bound of the process"), std::string::npos)
+        << overHost.status().text();
+}
+
+}  // namespace
