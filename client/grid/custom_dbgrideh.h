@@ -72,6 +72,10 @@ public:
     bool _UseMultiTitle() const { return useMultiTitle_; }
     void set_UseMultiTitle(bool on);
     bool _Active() const { return records_.isOpen(); }
+    // Read-only grids (the default) take no typing; an editable one lets the operator change the
+    // texts of its records' cells in place.
+    bool _ReadOnly() const { return !model_->editable(); }
+    void set_ReadOnly(bool on);
 
     // Display settings. Row colours take effect only on a grid showing records (a form's stored
     // colours arrive before the data and leave the built-in ones in place).

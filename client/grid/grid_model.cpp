@@ -35,6 +35,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     const int field = fieldOf_[static_cast<std::size_t>(index.column())];
     switch (role) {
         case Qt::DisplayRole:
+        case Qt::EditRole:
             if (column.ColumnType == ctIndent) return row + 1;
             if (field < 0 || column.Checkboxes) return {};
             return displayText(records_.cellAt(static_cast<std::size_t>(row), static_cast<std::size_t>(field)));
@@ -50,6 +51,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::EditRole) return setText(index, value.toString());
     if (role != Qt::CheckStateRole || index.row() >= static_cast<int>(records_.recordCount())) return false;
     const int field = fieldOf(index.column());
     if (field < 0 || !columns_[static_cast<std::size_t>(index.column())]->Checkboxes) return false;
@@ -64,9 +66,33 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     return true;
 }
 
+bool GridModel::textEditable(const QModelIndex& index) const {
+    if (!editable_ || !index.isValid() || index.row() >= static_cast<int>(records_.recordCount())) return false;
+    const TColumnEh& column = *columns_[static_cast<std::size_t>(index.column())];
+    return fieldOf(index.column()) >= 0 && !column.Checkboxes && column.ColumnType != ctIndent;
+}
+
+bool GridModel::setText(const QModelIndex& index, const QString& text) {
+    if (!textEditable(index)) return false;
+    const auto field = static_cast<std::size_t>(fieldOf(index.column()));
+    const std::size_t keep = records_.recNo();
+    records_.setRecNo(static_cast<std::size_t>(index.row()) + 1);
+    try {
+        // An emptied cell holds no value; a text converts to the field's type or is refused.
+        records_.setValue(field, text.isEmpty() ? orvex::Variant::null() : orvex::Variant(text.toStdString()));
+    } catch (...) {
+        records_.setRecNo(keep);
+        throw;
+    }
+    records_.setRecNo(keep);
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.isValid() && columns_[static_cast<std::size_t>(index.column())]->Checkboxes) f |= Qt::ItemIsUserCheckable;
+    if (textEditable(index)) f |= Qt::ItemIsEditable;
     return f;
 }
 

@@ -30,6 +30,10 @@ public:
     void reload();
     void setEmptyRow(bool on);
     bool emptyRow() const { return emptyRow_; }
+    // Whether the operator may type into the cells of records (columns of a field, not the
+    // check-box or number columns). setData() of a refused value throws RecordsetError.
+    void setEditable(bool on) { editable_ = on; }
+    bool editable() const { return editable_; }
     // The record set field a column shows; -1 when there is none.
     int fieldOf(int column) const { return column < static_cast<int>(fieldOf_.size()) ? fieldOf_[column] : -1; }
 
@@ -43,10 +47,14 @@ public:
     static bool isChecked(const orvex::Variant& value);
 
 private:
+    bool textEditable(const QModelIndex& index) const;
+    bool setText(const QModelIndex& index, const QString& text);
+
     orvex::RecordsetView& records_;
     const GridColumns& columns_;
     std::vector<int> fieldOf_;
     bool emptyRow_ = false;
+    bool editable_ = false;
     bool counting_ = false;
     mutable std::unordered_set<int> touched_;
 };
