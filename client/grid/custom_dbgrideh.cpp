@@ -1,10 +1,13 @@
 #include "client/grid/custom_dbgrideh.h"
 
 #include <algorithm>
+#include <numeric>
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -35,11 +38,33 @@ private:
     TCustomDBGridEh* grid_;
 };
 
+// Texts sort in the order the grid's users know from their dictionaries (pinyin for Chinese), not
+// by code point. Each text is turned into its collation key once; ranks are then compared as
+// numbers by the record set view.
+std::vector<std::uint32_t> chineseTextRanks(const std::vector<std::string_view>& texts) {
+    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(texts.size());
+    for (const std::string_view text : texts)
+        keys.push_back(collator.sortKey(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    std::vector<std::uint32_t> byKey(texts.size());
+    std::iota(byKey.begin(), byKey.end(), std::uint32_t{0});
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<std::uint32_t> ranks(texts.size());
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0) ++rank;
+        ranks[byKey[i]] = rank;
+    }
+    return ranks;
+}
+
 }  // namespace
 
 TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
     : QTableView(parent), model_(new GridModel(records_, columns_, this)), header_(new GridHeaderView(this)),
       footer_(new GridFooter(this)) {
+    records_.setTextOrder(chineseTextRanks);
     setHorizontalHeader(header_);
     setVerticalHeader(new GridIndicatorView(this));
     setModel(model_);
@@ -73,6 +98,13 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) { titleClicked(logical); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
             [this](int, int from, int to) { columnMoved(from, to); });
+}
+
+void TCustomDBGridEh::set_ReadOnly(bool on) {
+    model_->setEditable(!on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
 }
 
 void TCustomDBGridEh::set_UseEmptyRow(bool on) {

@@ -171,7 +171,7 @@ TEST_F(GridMenus, SortItemsSortAndRaiseTheEvent) {
     grid.ClearSortMarks();
     col("降序")->trigger();
     EXPECT_EQ(grid.GetSort(), QStringLiteral("name DESC "));
-    EXPECT_EQ(codes(grid), (std::vector<int>{20, 30, 10}));  // alice sorts after Carl and Bob by code point
+    EXPECT_EQ(codes(grid), (std::vector<int>{30, 10, 20}));  // Carl, Bob, alice: letter case does not split the alphabet
     col("升序")->trigger();
     EXPECT_EQ(grid.GetSort(), QStringLiteral("name ASC "));
     col("不排序")->trigger();
