@@ -1,7 +1,36 @@
 #include "client/grid/grid_model.h"
 
-GridModel::GridModel(orvex::RecordsetView& records, const GridColumns& columns, QObject* parent)
-    : QAbstractTableModel(parent), records_(records), columns_(columns) {}
+#include <optional>
+
+GridModel::GridModel(const GridColumns& columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {
+    // Every change the model reports may change a sum.
+    const auto stale = [this] { sums_.clear(); };
+    connect(this, &QAbstractItemModel::modelReset, this, stale);
+    connect(this, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(this, &QAbstractItemModel::dataChanged, this, stale);
+    connect(this, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, stale);
+}
+
+double GridModel::columnSum(int column) const {
+    const int field = fieldOf(column);
+    if (field < 0) return 0;
+    if (sums_.size() != columns_.size()) sums_.assign(columns_.size(), std::nullopt);
+    auto& sum = sums_[static_cast<std::size_t>(column)];
+    if (sum) return *sum;
+    double total = 0;
+    for (std::size_t row = 0; row < records_.recordCount(); ++row) {
+        const orvex::Variant& value = records_.cellAt(row, static_cast<std::size_t>(field));
+        if (value.isNull() || value.isEmpty()) continue;
+        try {
+            total += value.toDouble();
+        } catch (const orvex::VariantError&) {
+            // A value that is no number adds nothing, as an empty one.
+        }
+    }
+    sum = total;
+    return total;
+}
 
 int GridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;

@@ -194,9 +194,10 @@ TEST_F(GridMenus, ColumnItemsChangeTheHighlightedColumn) {
     col("'合计'显示 ")->trigger();
     EXPECT_EQ(grid.Column(0)->FooterValueType, fvtStaticText);
     EXPECT_EQ(grid.Column(0)->FooterValue, QStringLiteral("合计"));
-    col("合计列")->trigger();
     grid.set_UseSumRow(true);
-    EXPECT_EQ(grid.FooterText(0), QStringLiteral("60"));
+    EXPECT_EQ(grid.FooterText(2), QStringLiteral("6.50"));
+    col("合计列")->trigger();
+    EXPECT_EQ(grid.FooterText(0), QStringLiteral("60")) << "a column made a sum column after others were summed";
     EXPECT_TRUE(row("显示合计行(&S)")->isChecked());
     row("显示合计行(&S)")->trigger();
     EXPECT_FALSE(grid._UseSumRow());
