@@ -12,7 +12,9 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QCollator>
 #include <QHeaderView>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -120,9 +122,14 @@ void BM_SortByText(benchmark::State& state) {
             sorted = names;
         },
         [&] { grid.ApplyColumnsSort(); },
-        [&] {  // std::stable_sort of the same values with the same comparison
-            std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return a < b; });
-            benchmark::DoNotOptimize(sorted.data());
+        [&] {  // std::stable_sort of the same values with the same comparison: the Chinese collation's keys
+            static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+            std::vector<std::pair<QCollatorSortKey, const std::string*>> keyed;
+            keyed.reserve(sorted.size());
+            for (const std::string& name : sorted) keyed.emplace_back(collator.sortKey(QString::fromStdString(name)), &name);
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+            benchmark::DoNotOptimize(keyed.data());
         });
     if (grid.GetSort() != "name ASC ") state.SkipWithError("the grid did not sort");
 }

@@ -2,6 +2,7 @@
 // same, in one run:
 // - BM_ExportXlsx: TOvExportDialog::Export against writing the same cells with libxlsxwriter alone
 //   (same options, same formats); "ratio" = export time / libxlsxwriter time (target: 1.5 or less).
+// - BM_RefuseOversizedXlsx: the time and peak memory until a workbook over the cell limit is refused.
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
 //   loop time (target: 1.5 or less).
@@ -21,6 +22,7 @@
 #include "client/grid/grid_import.h"
 #include "client/grid/ovdbgridimpexp.h"
 #include "client/grid/ovdbgrids.h"
+#include "client/grid/xlsx_reader.h"
 
 namespace {
 
@@ -172,8 +174,40 @@ void BM_ImportXlsx(benchmark::State& state) {
     state.counters["ratio"] = ours / baseline;
 }
 
+// A workbook of 200,000 rows x 21 numbers (4.2 million cells, over the import's limit of 4,194,304):
+// the time until the reader refuses it, and the peak memory of the process after it did.
+void BM_RefuseOversizedXlsx(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("oversized.xlsx");
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(path.toUtf8().constData(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        for (lxw_row_t r = 0; r < 200000; ++r)
+            for (lxw_col_t c = 0; c < 21; ++c) worksheet_write_number(sheet, r, c, r + c, nullptr);
+        workbook_close(book);
+    }
+    bool refused = true;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        try {
+            readWorkbookFile(path);
+            refused = false;
+        } catch (const WorkbookError&) {
+        }
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    if (!refused) state.SkipWithError("the oversized workbook was read");
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) state.counters["peak_MB"] = line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+}
+
 }  // namespace
 
+BENCHMARK(BM_RefuseOversizedXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

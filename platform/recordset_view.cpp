@@ -164,7 +164,9 @@ void RecordsetView::rebuildKeeping(Bookmark keep) {
     if (filtered_ && filter_ && !filter_->acceptsAll())
         filter_->select(data_, order_, [this](std::size_t field) { return packedTexts(field); });
 
-    if (sortKeys_.size() == 1 && isTextType(data_.fields()[sortKeys_[0].field].type)) {
+    if (textRanks_ && !sortKeys_.empty()) {
+        sortByRanks();
+    } else if (sortKeys_.size() == 1 && isTextType(data_.fields()[sortKeys_[0].field].type)) {
         // One text key, the common case of a title click: sort (key, row) pairs so that the
         // comparisons read contiguous memory instead of chasing rows.
         const std::size_t field = sortKeys_[0].field;
@@ -200,6 +202,46 @@ void RecordsetView::rebuildKeeping(Bookmark keep) {
     }
     current_ = 0;
     if (keep != 0) gotoBookmark(keep);
+}
+
+void RecordsetView::setTextOrder(TextRanks ranks) {
+    textRanks_ = std::move(ranks);
+    if (!sortKeys_.empty()) rebuild();
+}
+
+void RecordsetView::sortByRanks() {
+    // Each text key's cells ranked once by the text order, so that the sort compares numbers.
+    std::vector<std::vector<std::uint32_t>> ranks(sortKeys_.size());
+    for (std::size_t k = 0; k < sortKeys_.size(); ++k) {
+        const std::size_t field = sortKeys_[k].field;
+        bool texts = false;
+        std::vector<std::string_view> values;
+        values.reserve(order_.size());
+        for (std::uint32_t row : order_) {
+            const Variant& v = data_.cell(row, field);
+            texts = texts || v.isText();
+            values.push_back(v.isText() ? std::string_view(v.text()) : std::string_view());
+        }
+        if (!texts) continue;
+        const std::vector<std::uint32_t> ranked = textRanks_(values);
+        if (ranked.size() != values.size()) continue;
+        ranks[k].assign(data_.recordCount(), 0);
+        for (std::size_t i = 0; i < order_.size(); ++i) ranks[k][order_[i]] = ranked[i];
+    }
+    std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t k = 0; k < sortKeys_.size(); ++k) {
+            const SortKey& key = sortKeys_[k];
+            const Variant& x = data_.cell(a, key.field);
+            const Variant& y = data_.cell(b, key.field);
+            int c = 0;
+            if (!ranks[k].empty() && x.isText() && y.isText())
+                c = ranks[k][a] < ranks[k][b] ? -1 : (ranks[k][a] > ranks[k][b] ? 1 : 0);
+            else
+                c = compareCells(x, y);
+            if (c != 0) return key.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
 }
 
 const RecordFilter::TextColumn* RecordsetView::packedTexts(std::size_t field) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ public:
     const std::string& sort() const { return sort_; }
     void setSort(std::string_view text);
 
+    // How texts order when sorting: given texts, returns each one's rank (equal ranks for texts
+    // that order alike). Without one (the default) texts order byte by byte; Null stays first.
+    using TextRanks = std::function<std::vector<std::uint32_t>(const std::vector<std::string_view>& texts)>;
+    void setTextOrder(TextRanks ranks);
+
     // The filter text and whether it applies. setFilter() parses the text once (RecordFilter) and
     // throws RecordsetError on a bad text, keeping the old one. The current record stays current
     // when it passes, otherwise the first record becomes current.
@@ -102,6 +108,7 @@ private:
     std::vector<SortKey> parseSort(std::string_view text) const;
     void rebuild();  // order_ from sort and filter, keeping the current row when it stays
     void rebuildKeeping(Bookmark keep);
+    void sortByRanks();
     void appendedFrom(std::size_t before);  // marks and view rows for the rows stored from `before`
     const RecordFilter::TextColumn* packedTexts(std::size_t field) const;
     void rowsChanged() { packed_.clear(); }  // every change of values drops the packed texts
@@ -113,6 +120,7 @@ private:
     std::size_t current_ = 0;
     std::string sort_;
     std::vector<SortKey> sortKeys_;
+    TextRanks textRanks_;
     std::string filterText_;
     std::unique_ptr<RecordFilter> filter_;
     bool filtered_ = false;

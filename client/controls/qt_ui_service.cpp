@@ -120,13 +120,19 @@ QString QtFileFilter(const QString& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // The description usually names the patterns already; Qt reads them from the parentheses.
-        filters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        // Qt reads the patterns from the last parentheses, separated by blanks, while a
+        // description names them as its writer liked ("(*.xlsx;*.xls)", "(*.htm, *.html)"): the
+        // patterns go in parentheses of their own, which the dialogs hide (kFileDialogOptions), so
+        // the operator sees the description as written.
+        filters << parts[i] + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }
 
 namespace {
+
+// The file dialogs show a filter's description only; its patterns are in QtFileFilter's parentheses.
+constexpr QFileDialog::Options kFileDialogOptions = QFileDialog::HideNameFilterDetails;
 
 QString startPath(const ui::FileDialogRequest& request) {
     const QString dir = fromUtf8(request.initialDir);
@@ -139,7 +145,8 @@ QString startPath(const ui::FileDialogRequest& request) {
 
 bool QtUiService::openFileDialog(const ui::FileDialogRequest& request, std::string& fileName) {
     const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), fromUtf8(request.title),
-                                                        startPath(request), QtFileFilter(fromUtf8(request.filter)));
+                                                        startPath(request), QtFileFilter(fromUtf8(request.filter)),
+                                                        nullptr, kFileDialogOptions);
     if (chosen.isEmpty()) return false;
     fileName = chosen.toStdString();
     return true;
@@ -156,6 +163,7 @@ bool QtUiService::folderDialog(const ui::FileDialogRequest& request, std::string
 bool QtUiService::saveFileDialog(const ui::FileDialogRequest& request, std::string& fileName) {
     QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title), startPath(request),
                        QtFileFilter(fromUtf8(request.filter)));
+    dialog.setOptions(kFileDialogOptions);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(fromUtf8(request.defaultExt));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include <QToolButton>
 
 #include "client/controls/qt_ui_service.h"
+#include "client/grid/dbimport.h"
 #include "client/grid/ovdbgridimpexp.h"
 #include "client/grid/ovimpexp.h"
 #include "client/grid/ovdbgrids.h"
@@ -77,6 +80,28 @@ int main(int argc, char** argv) {
 
     const QString workbook = dir.filePath(QStringLiteral("通讯录.xlsx"));
     writeXlsx(gridExportTable(*source, true), workbook);
+
+    if (mode == QLatin1String("open")) {
+        // The 打开 dialog over a folder of workbooks, text files and others.
+        for (const char* name : {"2023年通讯录.xls", "通讯录.csv", "通讯录.txt", "说明.doc", "通讯录.htm"}) {
+            QFile file(dir.filePath(QString::fromUtf8(name)));
+            file.open(QIODevice::WriteOnly);
+        }
+        orvex::ui::installUiService(std::make_shared<QtUiService>());
+        TfrmImport form;
+        form.show();
+        QTimer::singleShot(600, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->setDirectory(dir.path());
+            QTimer::singleShot(1200, [&] {
+                if (QWidget* dialog = QApplication::activeModalWidget()) {
+                    save(dialog, output);
+                    dialog->close();
+                }
+            });
+        });
+        form.OpenImportFile();
+        return 0;
+    }
     auto ui = std::make_shared<orvex::ui::RecordingUiService>();
     orvex::ui::installUiService(ui);
     TOvImpExp component;

@@ -1,12 +1,16 @@
 #include "client/grid/custom_dbgrideh.h"
 
 #include <algorithm>
+#include <numeric>
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -35,11 +39,33 @@ private:
     TCustomDBGridEh* grid_;
 };
 
+// Texts sort in the order the grid's users know from their dictionaries (pinyin for Chinese), not
+// by code point. Each text is turned into its collation key once; ranks are then compared as
+// numbers by the record set view.
+std::vector<std::uint32_t> chineseTextRanks(const std::vector<std::string_view>& texts) {
+    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(texts.size());
+    for (const std::string_view text : texts)
+        keys.push_back(collator.sortKey(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    std::vector<std::uint32_t> byKey(texts.size());
+    std::iota(byKey.begin(), byKey.end(), std::uint32_t{0});
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<std::uint32_t> ranks(texts.size());
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0) ++rank;
+        ranks[byKey[i]] = rank;
+    }
+    return ranks;
+}
+
 }  // namespace
 
 TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
-    : QTableView(parent), model_(new GridModel(records_, columns_, this)), header_(new GridHeaderView(this)),
+    : QTableView(parent), model_(new GridModel(columns_, this)), records_(model_->records()), header_(new GridHeaderView(this)),
       footer_(new GridFooter(this)) {
+    records_.setTextOrder(chineseTextRanks);
     setHorizontalHeader(header_);
     setVerticalHeader(new GridIndicatorView(this));
     setModel(model_);
@@ -48,14 +74,8 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
     lineStyle->setParent(this);
     setStyle(lineStyle);
     footer_->hide();
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        sumsValid_ = false;
-        placeEmptyRow();
-    });
-    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { sumsValid_ = false; });
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { sumsValid_ = false; footer_->update(); });
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { sumsValid_ = false; });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { sumsValid_ = false; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { placeEmptyRow(); });
+    connect(model_, &QAbstractItemModel::dataChanged, footer_, qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
     connect(header_, &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
     setSelectionBehavior(QAbstractItemView::SelectRows);  // row select, always shown
@@ -73,6 +93,13 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) { titleClicked(logical); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
             [this](int, int from, int to) { columnMoved(from, to); });
+}
+
+void TCustomDBGridEh::set_ReadOnly(bool on) {
+    model_->setEditable(!on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
 }
 
 void TCustomDBGridEh::set_UseEmptyRow(bool on) {
@@ -138,14 +165,13 @@ void TCustomDBGridEh::raiseDataScroll() {
 
 void TCustomDBGridEh::syncCurrentRow() {
     if (!refresh_) return;
-    ++syncing_;
+    const QScopedValueRollback syncing(syncing_, true);
     const int column = std::max(0, currentIndex().column());
     int row = -1;
     if (_UseEmptyRow() && (rowIsEmpty_ || records_.recordCount() == 0)) row = static_cast<int>(records_.recordCount());
     else if (records_.recordCount() > 0) row = static_cast<int>(records_.recNo()) - 1;
     if (row >= 0 && model_->columnCount() > 0)
         selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
-    --syncing_;
 }
 
 void TCustomDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -295,38 +321,15 @@ void TCustomDBGridEh::raiseDrawDataCell(QPainter& painter, const QRect& rect, in
     if (OnDrawColumnCell) OnDrawColumnCell(this, painter, rect, column, selected);
 }
 
-const std::vector<double>& TCustomDBGridEh::columnSums() const {
-    if (sumsValid_) return sums_;
-    sums_.assign(columns_.size(), 0.0);
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        const int field = model_->fieldOf(static_cast<int>(c));
-        const auto type = columns_[c]->FooterValueType;
-        if (field < 0 || (type != fvtSum && type != fvtAvg)) continue;
-        double sum = 0;
-        for (std::size_t row = 0; row < records_.recordCount(); ++row) {
-            const orvex::Variant& value = records_.cellAt(row, static_cast<std::size_t>(field));
-            if (value.isNull() || value.isEmpty()) continue;
-            try {
-                sum += value.toDouble();
-            } catch (const orvex::VariantError&) {
-                // A value that is no number adds nothing, as an empty one.
-            }
-        }
-        sums_[c] = sum;
-    }
-    sumsValid_ = true;
-    return sums_;
-}
-
 QString TCustomDBGridEh::FooterText(int column) const {
     if (!refresh_ || column < 0 || column >= ColumnCount()) return {};
     const TColumnEh& c = *Column(column);
     const std::size_t count = records_.isOpen() ? records_.recordCount() : 0;
     QString text;
     switch (c.FooterValueType) {
-        case fvtSum: text = count ? QString::number(columnSums()[static_cast<std::size_t>(column)], 'g', 15) : QStringLiteral("0"); break;
+        case fvtSum: text = count ? QString::number(model_->columnSum(column), 'g', 15) : QStringLiteral("0"); break;
         case fvtAvg:
-            text = count ? QString::number(columnSums()[static_cast<std::size_t>(column)] / static_cast<double>(count), 'g', 15) : QString();
+            text = count ? QString::number(model_->columnSum(column) / static_cast<double>(count), 'g', 15) : QString();
             break;
         case fvtCount: text = QString::number(count); break;
         case fvtStaticText: text = c.FooterValue; break;
@@ -343,14 +346,13 @@ QString TCustomDBGridEh::FooterText(int column) const {
 void TCustomDBGridEh::updateGeometries() {
     QTableView::updateGeometries();
     if (placingFooter_) return;
-    placingFooter_ = true;
+    const QScopedValueRollback placing(placingFooter_, true);
     const int footerHeight = ((useSumRow_ ? 1 : 0) + (_UseEmptyRow() ? 1 : 0)) * footer_->rowHeight();
     const int left = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
     setViewportMargins(left, header_->isHidden() ? 0 : header_->sizeHint().height(), 0, footerHeight);
     if (!header_->isHidden()) header_->setGeometry(header_->x(), header_->y(), header_->width(), header_->sizeHint().height());
     const QRect area = viewport()->geometry();
     footer_->setGeometry(area.left() - left, area.bottom() + 1, area.width() + left, footerHeight);
-    placingFooter_ = false;
 }
 
 void TCustomDBGridEh::scrollContentsBy(int dx, int dy) {

@@ -72,6 +72,10 @@ public:
     bool _UseMultiTitle() const { return useMultiTitle_; }
     void set_UseMultiTitle(bool on);
     bool _Active() const { return records_.isOpen(); }
+    // Read-only grids (the default) take no typing; an editable one lets the operator change the
+    // texts of its records' cells in place.
+    bool _ReadOnly() const { return !model_->editable(); }
+    void set_ReadOnly(bool on);
 
     // Display settings. Row colours take effect only on a grid showing records (a form's stored
     // colours arrive before the data and leave the built-in ones in place).
@@ -147,21 +151,20 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void repaintAll();
 
-    orvex::RecordsetView records_;
     GridColumns columns_;
     GridModel* model_;
+    orvex::RecordsetView& records_;  // the model's
     bool rowIsEmpty_ = false;
     bool refresh_ = true;
     bool useSumRow_ = false;
     bool useMultiTitle_ = false;
-    int syncing_ = 0;  // >0 while the program moves the current row
+    bool syncing_ = false;  // while the program moves the current row
 
 private:
     void placeEmptyRow();
     // Draws the blank row of a grid without records; returns its height.
     int paintBlankRow(QPainter& painter);
     bool colorsWritable() const { return records_.isOpen() && records_.recordCount() > 0; }
-    const std::vector<double>& columnSums() const;
 
     TColor singleRowColor_ = 0xEBF2EB, doubleRowColor_ = clWindow, gridLineColor_ = 0xC0C0C0,
            highlightColor_ = 0x808080;
@@ -172,6 +175,4 @@ private:
     GridFooter* footer_;
     bool placingFooter_ = false;
     int hiddenEmptyRow_ = -1;  // the model's empty row, drawn at the bottom edge instead
-    mutable std::vector<double> sums_;
-    mutable bool sumsValid_ = false;
 };

@@ -83,6 +83,7 @@ TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent) {
     grid_->_NavMuVisible = true;
     grid_->set_Refresh(false);
     grid_->set_RowIsEmpty(true);
+    grid_->set_ReadOnly(false);  // the operator may correct a cell before 导入
     layout->addWidget(grid_, 1);
 
     sbbottom_ = new QStatusBar(this);

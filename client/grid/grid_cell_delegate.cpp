@@ -3,10 +3,29 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
+#include <QString>
+
+#include <exception>
 
 #include "client/grid/custom_dbgrideh.h"
+#include "platform/ui_service.h"
+
+namespace {
+const QString kRefused = QStringLiteral("“%1”列的值“%2”无效, 未修改.");
+}  // namespace
 
 GridCellDelegate::GridCellDelegate(TCustomDBGridEh* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+void GridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    try {
+        QStyledItemDelegate::setModelData(editor, model, index);
+    } catch (const std::exception&) {
+        const QString text = editor->property("text").toString();
+        const QString title = grid_->Column(index.column())->TitleCaption.section(QLatin1Char('|'), -1);
+        orvex::ui::uiService()->messageBox("错误", kRefused.arg(title, text).toStdString(),
+                                           orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
+    }
+}
 
 void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);

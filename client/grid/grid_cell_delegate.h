@@ -13,6 +13,9 @@ public:
     explicit GridCellDelegate(TCustomDBGridEh* grid);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Stores an edited text; a text the field cannot hold leaves the cell as it was and is told in
+    // an error box.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -121,6 +121,14 @@ void GridHeaderView::paintEvent(QPaintEvent* event) {
 
 GridIndicatorView::GridIndicatorView(TCustomDBGridEh* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {}
 
+QSize GridIndicatorView::sizeHint() const {
+    if (sizeHint_.isValid() && !sizeHint_.isEmpty() && sizeHintFont_ == font()) return sizeHint_;
+    // Before any row is shown Qt measures nothing (an empty size), which is not kept.
+    sizeHint_ = QHeaderView::sizeHint();
+    sizeHintFont_ = font();
+    return sizeHint_;
+}
+
 void GridIndicatorView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     QHeaderView::paintSection(painter, rect, logicalIndex);
     if (grid_->emptyRowCurrent() || grid_->currentIndex().row() != logicalIndex) return;

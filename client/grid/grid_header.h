@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QHeaderView>
+#include <QSize>
 
 class TCustomDBGridEh;
 
@@ -31,12 +33,18 @@ class GridIndicatorView : public QHeaderView {
 public:
     explicit GridIndicatorView(TCustomDBGridEh* grid);
 
+    // The rows' titles are all empty, so the column's width never depends on the rows: it is
+    // measured once per font, not over a few hundred rows after every reset of the model.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
     TCustomDBGridEh* grid_;
+    mutable QSize sizeHint_;
+    mutable QFont sizeHintFont_;
 };
 
 // Draws the current-row mark centred in a cell of the indicator column.

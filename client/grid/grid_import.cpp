@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,6 +85,16 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     say(import_text::checking);
     const int columns = countSheetColumns(sheet);
     const int rows = countSheetRows(sheet, columns);
+    // The counting found no end: say so instead of importing nothing without a word.
+    const WorkbookLimits limits;
+    if (columns == 0 && !sheet.isEmpty(0, 0)) {
+        showError(import_text::noHeaderEnd.arg(limits.maxColumns));
+        return;
+    }
+    if (columns > 0 && rows == 0) {
+        showError(import_text::noRowEnd.arg(limits.maxRows));
+        return;
+    }
 
     say(import_text::comparing);
     QStringList headers;
@@ -141,8 +152,18 @@ void importText(TDBGridEh& grid, const QString& fileName) {
         if (cells.size() == 1 && text.isEmpty(r, 0)) continue;  // a blank line
         pump.maybeRun();
         grid.NewRecord();
-        for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c)
-            if (!fields[c].isEmpty() && !text.isEmpty(r, c)) grid.SetFieldValue(fields[c], cells[c]);
+        for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
+            if (fields[c].isEmpty() || text.isEmpty(r, c)) continue;
+            try {
+                grid.SetFieldValue(fields[c], cells[c]);
+            } catch (const std::exception&) {
+                // As in a workbook: the record being filled goes, the rows before it stay.
+                grid.DeleteRecord(grid._row());
+                throw std::runtime_error(import_text::textCellFailed.arg(r + 1)
+                                             .arg(cellText(text.rows[0][c]), cellText(cells[c]))
+                                             .toStdString());
+            }
+        }
         grid.PostRecord();
     }
 }

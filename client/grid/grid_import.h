@@ -41,12 +41,19 @@ inline const QString cellFailed = QStringLiteral(" 错误；请联系系统管�
 inline const QString missingFields = QStringLiteral("文件中缺少下列字段: %1 是否继续?");
 inline const QString createFailed = QStringLiteral("导入建立错误，请联系系统管理员.");
 inline const QString readFailed = QStringLiteral("读Excel表格出错，请联系系统管理员.");
+// Nothing imported because the data has no end within a sheet's limits.
+inline const QString noHeaderEnd = QStringLiteral("工作表第一行的%1列都有标题, 找不到标题的结尾, 没有导入任何数据.");
+inline const QString noRowEnd = QStringLiteral("工作表的%1行都有数据, 找不到数据的结尾, 没有导入任何数据.");
+// A text file's value that its column's field cannot hold: the line number, the column's title and
+// the value.
+inline const QString textCellFailed = QStringLiteral("第%1行“%2”列的值“%3”不能存入该列, 从这一行起没有导入.");
 }  // namespace import_text
 
 // Fills a grid from a file: kind 1 an Excel workbook (.xlsx or .xls), kind 2 a text file (a title
 // line, then one record a line; tab-separated, comma-separated for ".csv"). Excel imports report
 // every failure in an error box and keep the rows imported so far; text-import errors propagate
-// (std::exception). Other kinds do nothing. Main thread only.
+// (std::exception), a value that does not fit its field after removing the record it was meant
+// for. Other kinds do nothing. Main thread only.
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
                     const TImportRowEvent& rowReport, bool allRows);
 

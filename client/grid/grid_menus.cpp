@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 #include <utility>
 
@@ -363,9 +364,10 @@ void TDBGridEh::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    ++syncing_;
-    TCustomDBGridEh::mousePressEvent(event);
-    --syncing_;
+    {
+        const QScopedValueRollback syncing(syncing_, true);
+        TCustomDBGridEh::mousePressEvent(event);
+    }
     records_.setRecNo(static_cast<std::size_t>(row) + 1);
     rowIsEmpty_ = false;
     delItem_->setEnabled(true);

@@ -1,7 +1,36 @@
 #include "client/grid/grid_model.h"
 
-GridModel::GridModel(orvex::RecordsetView& records, const GridColumns& columns, QObject* parent)
-    : QAbstractTableModel(parent), records_(records), columns_(columns) {}
+#include <optional>
+
+GridModel::GridModel(const GridColumns& columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {
+    // Every change the model reports may change a sum.
+    const auto stale = [this] { sums_.clear(); };
+    connect(this, &QAbstractItemModel::modelReset, this, stale);
+    connect(this, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(this, &QAbstractItemModel::dataChanged, this, stale);
+    connect(this, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, stale);
+}
+
+double GridModel::columnSum(int column) const {
+    const int field = fieldOf(column);
+    if (field < 0) return 0;
+    if (sums_.size() != columns_.size()) sums_.assign(columns_.size(), std::nullopt);
+    auto& sum = sums_[static_cast<std::size_t>(column)];
+    if (sum) return *sum;
+    double total = 0;
+    for (std::size_t row = 0; row < records_.recordCount(); ++row) {
+        const orvex::Variant& value = records_.cellAt(row, static_cast<std::size_t>(field));
+        if (value.isNull() || value.isEmpty()) continue;
+        try {
+            total += value.toDouble();
+        } catch (const orvex::VariantError&) {
+            // A value that is no number adds nothing, as an empty one.
+        }
+    }
+    sum = total;
+    return total;
+}
 
 int GridModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
@@ -35,6 +64,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     const int field = fieldOf_[static_cast<std::size_t>(index.column())];
     switch (role) {
         case Qt::DisplayRole:
+        case Qt::EditRole:
             if (column.ColumnType == ctIndent) return row + 1;
             if (field < 0 || column.Checkboxes) return {};
             return displayText(records_.cellAt(static_cast<std::size_t>(row), static_cast<std::size_t>(field)));
@@ -50,6 +80,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::EditRole) return setText(index, value.toString());
     if (role != Qt::CheckStateRole || index.row() >= static_cast<int>(records_.recordCount())) return false;
     const int field = fieldOf(index.column());
     if (field < 0 || !columns_[static_cast<std::size_t>(index.column())]->Checkboxes) return false;
@@ -64,9 +95,33 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     return true;
 }
 
+bool GridModel::textEditable(const QModelIndex& index) const {
+    if (!editable_ || !index.isValid() || index.row() >= static_cast<int>(records_.recordCount())) return false;
+    const TColumnEh& column = *columns_[static_cast<std::size_t>(index.column())];
+    return fieldOf(index.column()) >= 0 && !column.Checkboxes && column.ColumnType != ctIndent;
+}
+
+bool GridModel::setText(const QModelIndex& index, const QString& text) {
+    if (!textEditable(index)) return false;
+    const auto field = static_cast<std::size_t>(fieldOf(index.column()));
+    const std::size_t keep = records_.recNo();
+    records_.setRecNo(static_cast<std::size_t>(index.row()) + 1);
+    try {
+        // An emptied cell holds no value; a text converts to the field's type or is refused.
+        records_.setValue(field, text.isEmpty() ? orvex::Variant::null() : orvex::Variant(text.toStdString()));
+    } catch (...) {
+        records_.setRecNo(keep);
+        throw;
+    }
+    records_.setRecNo(keep);
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.isValid() && columns_[static_cast<std::size_t>(index.column())]->Checkboxes) f |= Qt::ItemIsUserCheckable;
+    if (textEditable(index)) f |= Qt::ItemIsEditable;
     return f;
 }
 

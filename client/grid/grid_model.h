@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -8,14 +9,18 @@
 #include "client/grid/layout_reader.h"
 #include "platform/recordset_view.h"
 
-// The grid's table model: one row per record of the grid's record set view (in its sort and
-// filter order), plus the empty row below them when the grid offers one; one column per grid
-// column. It reads cells on demand only, so a view shows any number of rows at the cost of the
-// visible ones. It never owns the data. Main thread only.
+// The grid's table model: it owns the grid's record set view and shows one row per record (in its
+// sort and filter order), plus the empty row below them when the grid offers one; one column per
+// grid column, and the columns' sums. It reads cells on demand only, so a view shows any number of
+// rows at the cost of the visible ones. Main thread only.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    GridModel(orvex::RecordsetView& records, const GridColumns& columns, QObject* parent = nullptr);
+    explicit GridModel(const GridColumns& columns, QObject* parent = nullptr);
+
+    // The rows: changes made to them directly are announced with reload() or the model's signals.
+    orvex::RecordsetView& records() { return records_; }
+    const orvex::RecordsetView& records() const { return records_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +35,15 @@ public:
     void reload();
     void setEmptyRow(bool on);
     bool emptyRow() const { return emptyRow_; }
+    // Whether the operator may type into the cells of records (columns of a field, not the
+    // check-box or number columns). setData() of a refused value throws RecordsetError.
+    void setEditable(bool on) { editable_ = on; }
+    bool editable() const { return editable_; }
+    // The sum of a column's numbers over the records (texts that are no number and empty cells
+    // add nothing); 0 for a column without a field. Each column's sum is counted when first asked
+    // for and kept until the model reports a change.
+    double columnSum(int column) const;
+
     // The record set field a column shows; -1 when there is none.
     int fieldOf(int column) const { return column < static_cast<int>(fieldOf_.size()) ? fieldOf_[column] : -1; }
 
@@ -43,10 +57,15 @@ public:
     static bool isChecked(const orvex::Variant& value);
 
 private:
-    orvex::RecordsetView& records_;
+    bool textEditable(const QModelIndex& index) const;
+    bool setText(const QModelIndex& index, const QString& text);
+
+    orvex::RecordsetView records_;
     const GridColumns& columns_;
     std::vector<int> fieldOf_;
     bool emptyRow_ = false;
+    bool editable_ = false;
+    mutable std::vector<std::optional<double>> sums_;
     bool counting_ = false;
     mutable std::unordered_set<int> touched_;
 };

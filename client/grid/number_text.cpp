@@ -19,9 +19,56 @@ bool isNumberText(const QString& text) {
     return digits;
 }
 
+// A number text with an exponent written out in plain decimals ("5.5e-17" gives
+// "0.000000000000000055", "1E3" gives "1000"); an empty text when it is no such number or its
+// exponent would make the text absurdly long.
+QString withoutExponent(const QString& text) {
+    const qsizetype e = text.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    if (e < 0) return {};
+    QString digits = text.left(e);
+    if (!isNumberText(digits)) return {};
+    bool ok = false;
+    const int exponent = text.mid(e + 1).toInt(&ok);
+    if (!ok || exponent > 400 || exponent < -400) return {};
+    const QString sign = digits.startsWith(QLatin1Char('-')) ? QStringLiteral("-") : QString();
+    if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) digits.remove(0, 1);
+    qsizetype point = digits.indexOf(QLatin1Char('.'));
+    if (point < 0) point = digits.size();
+    else digits.remove(point, 1);
+    point += exponent;
+    if (point < 0) {
+        digits.prepend(QString(-point, QLatin1Char('0')));
+        point = 0;
+    }
+    if (point > digits.size()) digits.append(QString(point - digits.size(), QLatin1Char('0')));
+    QString whole = digits.left(point), decimals = digits.mid(point);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
+    return sign + whole + (decimals.isEmpty() ? QString() : QLatin1Char('.') + decimals);
+}
+
+// A result that rounded to zero shows without a sign: a sum that cancels is "0.00", not "-0.00".
+QString unsignedZero(QString text) {
+    if (!text.startsWith(QLatin1Char('-'))) return text;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i] != QLatin1Char('0') && text[i] != QLatin1Char('.')) return text;
+    return text.mid(1);
+}
+
+QString roundPlain(const QString& text, int precision);
+
 }  // namespace
 
 QString RoundText(const QString& text, int precision) {
+    // Sums and averages come as the shortest text of a double, which may carry an exponent.
+    const QString plain = withoutExponent(text);
+    return unsignedZero(roundPlain(plain.isEmpty() ? text : plain, precision));
+}
+
+namespace {
+
+QString roundPlain(const QString& text, int precision) {
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     if (point < 0) return precision <= 0 ? text : text + QLatin1Char('.') + QString(precision, QLatin1Char('0'));
     const qsizetype decimals = text.size() - point - 1;
@@ -48,6 +95,8 @@ QString RoundText(const QString& text, int precision) {
     // Fifteen significant digits hide the binary error of the addition (0.28 + 0.01 shows 0.29).
     return QString::number(value, 'g', 15);
 }
+
+}  // namespace
 
 QString GroupThousands(const QString& text, const QString& indicate) {
     const qsizetype sign = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;

@@ -112,6 +112,18 @@ public:
         return out;
     }
 
+    // The first bytes of a part, unpacked as far as `bytes` (fewer when the part is shorter or
+    // damaged); nothing when there is no such part.
+    std::optional<QByteArray> head(const QString& name, std::size_t bytes) {
+        const QByteArray utf8 = name.toUtf8();
+        if (unzLocateFile(zip_, utf8.constData(), 2) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK) return std::nullopt;
+        QByteArray out(static_cast<qsizetype>(bytes), Qt::Uninitialized);
+        const int n = unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(bytes));
+        unzCloseCurrentFile(zip_);
+        out.truncate(std::max(n, 0));
+        return out;
+    }
+
 private:
     MemoryFile file_;
     std::size_t maxPartBytes_;
@@ -348,6 +360,33 @@ orvex::Variant isoDateValue(const QString& text) {
     return orvex::Variant(orvex::DateTime{static_cast<double>(epoch.msecsTo(moment)) / 86400000.0});
 }
 
+// A sheet's declared extent ("A1:C300" of its dimension element), checked against the limits so
+// that a sheet too big to import is refused before any cell is read.
+void checkDimension(const QString& ref, const WorkbookLimits& limits) {
+    long long c = 0, r = 0;
+    parseReference(ref.section(QLatin1Char(':'), -1), c, r);
+    if (c >= 0 && static_cast<unsigned long long>(c) >= limits.maxColumns) throw WorkbookError("工作表的列数超出范围");
+    if (r >= 0 && static_cast<unsigned long long>(r) >= limits.maxRows) throw WorkbookError("工作表的行数超出范围");
+    if (c < 0 || r < 0) return;
+    const unsigned long long cells = static_cast<unsigned long long>(r + 1) * static_cast<unsigned long long>(c + 1);
+    if (cells > limits.maxCells)
+        throw WorkbookError(QStringLiteral("工作表有%1行%2列, 超出了可导入的%3个单元格")
+                                .arg(r + 1).arg(c + 1).arg(limits.maxCells).toStdString());
+}
+
+// Reads the declared extent from the start of a sheet, where writers put it before the cells; a
+// sheet without one is bounded while its cells are stored.
+void checkDeclaredSize(const QByteArray& head, const WorkbookLimits& limits) {
+    QXmlStreamReader xml(head);
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        if (xml.name() == QLatin1String("sheetData")) return;
+        if (xml.name() == QLatin1String("dimension"))
+            return checkDimension(xml.attributes().value(QLatin1String("ref")).toString(), limits);
+    }
+}
+
 void readSheet(const QByteArray& bytes, const QString& part, const std::vector<std::string>& strings,
                const std::vector<bool>& dateStyles, bool date1904, const WorkbookLimits& limits, SheetData& sheet) {
     SheetBuilder builder(sheet, limits);
@@ -363,12 +402,7 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
             sawSheetData = true;
         } else if (name == QLatin1String("dimension")) {
             // A declared extent beyond the limits is refused before any cell is stored.
-            const QString ref = xml.attributes().value(QLatin1String("ref")).toString();
-            const QString last = ref.section(QLatin1Char(':'), -1);
-            long long c = 0, r = 0;
-            parseReference(last, c, r);
-            if (c >= 0 && static_cast<unsigned long long>(c) >= limits.maxColumns) throw WorkbookError("工作表的列数超出范围");
-            if (r >= 0 && static_cast<unsigned long long>(r) >= limits.maxRows) throw WorkbookError("工作表的行数超出范围");
+            checkDimension(xml.attributes().value(QLatin1String("ref")).toString(), limits);
         } else if (name == QLatin1String("row")) {
             const auto r = xml.attributes().value(QLatin1String("r"));
             if (r.isEmpty()) ++row;
@@ -400,6 +434,7 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
                                                                           : CellKind::Number;
             const long long style = attributes.value(QLatin1String("s")).toLongLong();
             orvex::Variant value;
+            bool formula = false;
             int depth = 1;
             while (depth > 0 && !xml.atEnd()) {
                 xml.readNext();
@@ -407,7 +442,10 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
                     if (xml.name() == QLatin1String("v")) {
                         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                         checkXml(part, xml);
-                        if (type == CellKind::Shared) {
+                        if (formula && text.trimmed().isEmpty()) {
+                            // A formula its writer never calculated (openpyxl and many report
+                            // generators save them so): no value to read, the cell stays empty.
+                        } else if (type == CellKind::Shared) {
                             bool ok = false;
                             const long long index = text.trimmed().toLongLong(&ok);
                             if (!ok || index < 0 || static_cast<unsigned long long>(index) >= strings.size())
@@ -431,6 +469,7 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
                     } else if (xml.name() == QLatin1String("is")) {
                         value = orvex::Variant(readStringItem(xml, part).toStdString());
                     } else {
+                        if (xml.name() == QLatin1String("f")) formula = true;
                         ++depth;
                     }
                 } else if (xml.isEndElement()) {
@@ -451,6 +490,7 @@ SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
     if (bytes.size() > limits.maxFileBytes) throw WorkbookError("文件过大");
     ZipArchive zip(bytes, limits.maxPartBytes);
     const WorkbookInfo info = readWorkbookInfo(zip);
+    if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(*head, limits);
     const std::vector<bool> dateStyles = readDateStyles(zip);
     const std::vector<std::string> strings = readSharedStrings(zip, limits.maxCells);
     const auto sheet = zip.part(info.firstSheetPart);

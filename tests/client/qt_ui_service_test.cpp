@@ -98,7 +98,9 @@ TEST_F(QtUiServiceTest, InputBoxReturnsTheTypedTextOrTheDefault) {
 }
 
 TEST(QtFileFilter, PlatformFilterBecomesQtFilter) {
-    EXPECT_EQ(QtFileFilter("Excel文件(*.xlsx)|*.xlsx|所有文件(*.*)|*.*"), "Excel文件(*.xlsx);;所有文件(*.*)");
+    EXPECT_EQ(QtFileFilter("Excel文件(*.xlsx)|*.xlsx|所有文件(*.*)|*.*"), "Excel文件(*.xlsx) (*.xlsx);;所有文件(*.*) (*.*)");
+    EXPECT_EQ(QtFileFilter("Execl文件(*.xlsx;*.xls)|*.xlsx;*.xls"), "Execl文件(*.xlsx;*.xls) (*.xlsx *.xls)");
+    EXPECT_EQ(QtFileFilter("网页文件(*.htm, *.html, *.mht)|*.html;*.htm;*.mht"), "网页文件(*.htm, *.html, *.mht) (*.html *.htm *.mht)");
     EXPECT_EQ(QtFileFilter("文本|*.txt;*.csv"), "文本 (*.txt *.csv)");
 }
 

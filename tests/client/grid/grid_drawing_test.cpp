@@ -41,6 +41,14 @@ TEST(NumberText, RoundText) {
         {"99999999999.5", 0, "99999999999.5", "integer part beyond 32 bits"},
         {".5", 0, ".5", "no integer part"},
         {"", 2, ".00", "empty text is padded like any text without a point"},
+        {"5.55111512312578e-17", 2, "0.00", "a sum that cancels, with an exponent"},
+        {"-5.55111512312578e-17", 2, "0.00", "a zero shows without a sign"},
+        {"-0.001", 2, "0.00", "rounded to zero: no sign"},
+        {"1E-7", 2, "0.00", "capital exponent, no point"},
+        {"1.5E-7", 0, "0", "exponent at no decimals"},
+        {"1.23456E3", 2, "1234.56", "positive exponent"},
+        {"-2.5e+2", 0, "-250", "signed exponent"},
+        {"1.2345678901234e+15", 2, "1234567890123400.00", "a large sum"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundText(QString::fromUtf8(c.text), c.precision), QString::fromUtf8(c.shown)) << c.why;
@@ -189,6 +197,17 @@ TEST_F(GridDrawing, TheSumRowSitsAtTheBottomEdge) {
     QApplication::processEvents();
     EXPECT_FALSE(grid.footer()->isVisible());
     EXPECT_EQ(grid.viewport()->geometry().bottom(), grid.height() - 1 - grid.frameWidth() - (grid.horizontalScrollBar()->isVisible() ? grid.horizontalScrollBar()->height() : 0));
+}
+
+TEST_F(GridDrawing, NumbersWithExponentsShowAsNumbers) {
+    grid.RebuildDataSet();
+    grid.LoadRecords(people({{1, "a", 0.1}, {2, "b", 0.2}, {3, "c", -0.3}}));
+    grid.set_UseSumRow(true);
+    EXPECT_EQ(grid.FooterText(2), QStringLiteral("¥0.00")) << "0.1 + 0.2 - 0.3 cancels";
+    grid.RebuildDataSet();
+    grid.LoadRecords(people({{1, "a", 1E-7}}));
+    EXPECT_EQ(grid.cellLook(0, 2, 0).text, QStringLiteral("¥0.00"));
+    EXPECT_EQ(grid.FooterText(2), QStringLiteral("¥0.00"));
 }
 
 TEST_F(GridDrawing, TheEmptyRowStandsAboveTheSumRowAtTheBottomEdge) {

@@ -186,6 +186,17 @@ TEST_F(Files, SpecialCellsOfOtherWriters) {
     }
 }
 
+TEST_F(Files, FormulasWithoutValuesReadAsEmptyCells) {
+    auto grid = emptyGrid();
+    Import().run(1, *grid, workbook("formulas.xlsx"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  日期, 是否继续?"}));
+    const orvex::Recordset rows = rowsOf(*grid);
+    ASSERT_EQ(rows.recordCount(), 2u);
+    EXPECT_TRUE(rows.cell(0, 2).isNull()) << "an uncalculated formula has no value";
+    EXPECT_TRUE(rows.cell(0, 4).isNull());
+    EXPECT_EQ(rows.cell(1, 2).toDouble(), 2.5);
+}
+
 TEST_F(Files, LegacyXlsIsReadWithFreexl) {
     auto grid = emptyGrid();
     Import import;
@@ -306,6 +317,36 @@ TEST_F(Files, UnreadableWorkbooksEndInTheOpenErrorBoxWithTheReason) {
     }
 }
 
+TEST_F(Files, SheetsBeyondTheLimitsAreRefusedOrExplained) {
+    // Every row of a sheet filled: the counting finds no end.
+    const QString full = file("full_rows.xlsx");
+    python(QStringLiteral(
+               "import sys,zipfile\n"
+               "ns='xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"'\n"
+               "rows=''.join('<row r=\"%d\"><c r=\"A%d\"><v>%d</v></c></row>'%(i,i,i) for i in range(2,1048577))\n"
+               "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+               "z.writestr('xl/workbook.xml','<workbook %s xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>'%ns)\n"
+               "z.writestr('xl/_rels/workbook.xml.rels','<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"x\"/></Relationships>')\n"
+               "z.writestr('xl/worksheets/sheet1.xml','<worksheet %s><dimension ref=\"A1:A1048576\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c></row>%s</sheetData></worksheet>'%(ns,rows))\n"),
+           {full});
+    struct Case { QString path; std::size_t statuses; std::string box; };
+    const std::vector<Case> cases = {
+        {workbook("declared_too_big.xlsx"), 2,
+         "工作表打开错误；请联系系统管理员！\n工作表有300000行20列, 超出了可导入的4194304个单元格"},
+        {full, 5, "工作表的1048576行都有数据, 找不到数据的结尾, 没有导入任何数据."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ui->clear();
+        auto grid = emptyGrid();
+        Import import;
+        import.run(1, *grid, c.path);
+        EXPECT_EQ(boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(import.statuses, firstStatuses(c.statuses));
+        EXPECT_EQ(grid->_RowCount(), 0);
+    }
+}
+
 TEST_F(Files, SheetsThatAreNotThereAndFilesThatAreNot) {
     struct Case { QString path; std::size_t statuses; std::vector<std::string> boxes; };
     const std::vector<Case> cases = {
@@ -357,6 +398,21 @@ TEST_F(Files, TextImportDetectsItsEncoding) {
         ASSERT_EQ(rows.recordCount(), 1u);
         EXPECT_EQ(rows.cell(0, 1).toText(), "张三");
     }
+}
+
+TEST_F(Files, TextValueThatDoesNotFitRemovesItsRecordAndNamesRowAndColumn) {
+    QFile f(file("amounts.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("代码,基本|姓名,金额\n1,甲,1.5\n2,乙,很多\n3,丙,3\n");
+    f.close();
+    auto grid = emptyGrid();
+    try {
+        Import().run(2, *grid, file("amounts.csv"));
+        ADD_FAILURE() << "the value 很多 was taken";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.");
+    }
+    EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1})) << "no half-filled record of row 3";
 }
 
 TEST_F(Files, TextImportErrorsReachTheCaller) {

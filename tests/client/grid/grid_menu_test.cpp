@@ -171,7 +171,7 @@ TEST_F(GridMenus, SortItemsSortAndRaiseTheEvent) {
     grid.ClearSortMarks();
     col("降序")->trigger();
     EXPECT_EQ(grid.GetSort(), QStringLiteral("name DESC "));
-    EXPECT_EQ(codes(grid), (std::vector<int>{20, 30, 10}));  // alice sorts after Carl and Bob by code point
+    EXPECT_EQ(codes(grid), (std::vector<int>{30, 10, 20}));  // Carl, Bob, alice: letter case does not split the alphabet
     col("升序")->trigger();
     EXPECT_EQ(grid.GetSort(), QStringLiteral("name ASC "));
     col("不排序")->trigger();
@@ -194,9 +194,10 @@ TEST_F(GridMenus, ColumnItemsChangeTheHighlightedColumn) {
     col("'合计'显示 ")->trigger();
     EXPECT_EQ(grid.Column(0)->FooterValueType, fvtStaticText);
     EXPECT_EQ(grid.Column(0)->FooterValue, QStringLiteral("合计"));
-    col("合计列")->trigger();
     grid.set_UseSumRow(true);
-    EXPECT_EQ(grid.FooterText(0), QStringLiteral("60"));
+    EXPECT_EQ(grid.FooterText(2), QStringLiteral("6.50"));
+    col("合计列")->trigger();
+    EXPECT_EQ(grid.FooterText(0), QStringLiteral("60")) << "a column made a sum column after others were summed";
     EXPECT_TRUE(row("显示合计行(&S)")->isChecked());
     row("显示合计行(&S)")->trigger();
     EXPECT_FALSE(grid._UseSumRow());

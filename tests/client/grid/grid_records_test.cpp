@@ -191,6 +191,26 @@ TEST_F(GridRecords, MultiSelectionGivesCopiesInBookmarkOrder) {
     EXPECT_EQ(currentCode(grid), 40);
 }
 
+TEST_F(GridRecords, TextsSortInTheOrderChineseReadersKnowWithNullFirst) {
+    grid.RebuildDataSet();
+    grid.LoadRecords(people({{1, "刘", 0}, {2, "周", 0}, {3, "安", 0}, {4, "张", 0}, {5, "李", 0},
+                             {6, "王", 0}, {7, "赵", 0}, {8, "陈", 0}, {9, "-", 0}}));
+    grid.set_row(9);
+    grid.SetFieldValue("name", Variant::null());
+    grid.titleClicked(1);
+    EXPECT_EQ(grid.GetSort(), "name ASC");
+    EXPECT_EQ(codes(grid), (std::vector<int>{9, 3, 8, 5, 1, 6, 4, 7, 2})) << "Null, 安 陈 李 刘 王 张 赵 周";
+    grid.titleClicked(1);
+    EXPECT_EQ(codes(grid), (std::vector<int>{2, 7, 4, 6, 1, 5, 8, 3, 9}));
+    // A second key orders the equal names of the first.
+    grid.RebuildDataSet();
+    grid.LoadRecords(people({{1, "王", 2}, {2, "李", 1}, {3, "王", 1}}));
+    grid.Column(1)->OrderFlag = smUpEh;
+    grid.Column(2)->OrderFlag = smUpEh;
+    grid.ApplyColumnsSort();
+    EXPECT_EQ(codes(grid), (std::vector<int>{2, 3, 1}));
+}
+
 TEST_F(GridRecords, FilterAndLocate) {
     grid.SetFilter("name like '%a%' and code > 15");
     EXPECT_EQ(scrolls, 1);

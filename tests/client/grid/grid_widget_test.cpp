@@ -43,10 +43,10 @@ TEST_F(GridWidget, TitleClicksCycleTheSort) {
         const char* sort;
         std::vector<int> order;
     } steps[] = {
-        {smUpEh, "name ASC", {10, 30, 20}},
-        {smDownEh, "name DESC", {20, 30, 10}},
+        {smUpEh, "name ASC", {20, 10, 30}},  // alice Bob Carl: letter case does not split the alphabet
+        {smDownEh, "name DESC", {30, 10, 20}},
         {smNoneEh, "", {10, 20, 30}},
-        {smUpEh, "name ASC", {10, 30, 20}},
+        {smUpEh, "name ASC", {20, 10, 30}},
     };
     for (const auto& step : steps) {
         clickTitle(grid, 1);

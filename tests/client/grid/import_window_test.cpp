@@ -2,11 +2,20 @@
 // scripted file dialog, importing with a handler that succeeds and one that fails half-way, exit.
 #include <stdexcept>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include "client/controls/qt_ui_service.h"
 #include "client/grid/grid_import.h"
 #include "client/grid/ovimpexp.h"
 #include "grid_files_fixture.h"
@@ -44,7 +53,57 @@ TNotifyEvent sender(TOvImpExp& component, std::vector<int>& sent, int failAt = 0
     };
 }
 
+// The names a file dialog lists in the folder it shows, waiting a while for the expected ones
+// (the folder is read on another thread).
+QStringList listedFiles(QFileDialog& dialog, const QStringList& expected) {
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QStringList names;
+    (void)QTest::qWaitFor([&] {
+        names.clear();
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+            names << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        names.sort();
+        return names == expected;
+    }, 3000);
+    return names;
+}
+
 }  // namespace
+
+TEST_F(Files, ImportWindowsOpenDialogListsWorkbooksAndTextFiles) {
+    // Qt's own dialog, as the operator meets it, over a folder with files of every kind.
+    orvex::ui::installUiService(std::make_shared<QtUiService>());
+    for (const char* name : {"a.xlsx", "b.xls", "c.txt", "d.csv", "e.doc", "f.htm", "g"}) {
+        QFile made(file(QString::fromLatin1(name)));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    TfrmImport form;
+    form.show();
+    const QStringList workbookFiles{QStringLiteral("a.xlsx"), QStringLiteral("b.xls")};
+    const QStringList textFiles{QStringLiteral("c.txt"), QStringLiteral("d.csv")};
+    QStringList shownFilters, workbooksListed, textsListed;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll.stop();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        for (int i = 0; i < types->count(); ++i) shownFilters << types->itemText(i);
+        dialog->setDirectory(dir.path());
+        workbooksListed = listedFiles(*dialog, workbookFiles);
+        types->setCurrentIndex(1);  // as the operator picks the second filter
+        emit types->activated(1);
+        textsListed = listedFiles(*dialog, textFiles);
+        dialog->reject();
+    });
+    poll.start(20);
+    form.OpenImportFile();
+    EXPECT_EQ(shownFilters, (QStringList{QStringLiteral("Execl文件(*.xlsx;*.xls)"), QStringLiteral("文本文件(*.txt;*.csv)")}))
+        << "the descriptions as written";
+    EXPECT_EQ(workbooksListed, workbookFiles);
+    EXPECT_EQ(textsListed, textFiles);
+    EXPECT_EQ(form.grdimport()->_RowCount(), 0) << "a cancelled dialog reads nothing";
+}
 
 TEST_F(Files, ImportWindowOpensImportsAndExits) {
     const auto source = peopleGrid();
@@ -84,6 +143,38 @@ TEST_F(Files, ImportWindowOpensImportsAndExits) {
     result = component.ShowImportForm();
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
+    const auto source = peopleGrid();
+    TOvImpExp component;
+    prepare(component, *source);
+    TfrmImport& form = *component.ImportForm();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ui->answerText(workbook("people.xlsx").toStdString());
+    button(form, "btnOpen")->click();
+    TOVDBGrids& grid = *form.grdimport();
+    auto type = [&](int row, int column, const QString& text) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the last editor goes
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(row, column));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        if (!editor) return ADD_FAILURE() << "no editor opened";
+        editor->selectAll();
+        QInputMethodEvent typed;  // Chinese arrives through the input method
+        typed.setCommitString(text);
+        QApplication::sendEvent(editor, &typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    type(1, 1, QStringLiteral("王五"));
+    EXPECT_EQ(rowsOf(grid).cell(1, 1).toText(), "王五");
+    type(0, 2, QStringLiteral("很多"));
+    EXPECT_EQ(rowsOf(grid).cell(0, 2).toDouble(), 12.5) << "a text the money field cannot hold changes nothing";
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"“金额”列的值“很多”无效, 未修改."}));
+    // A maintenance grid stays read-only.
+    EXPECT_FALSE(source->gridModel()->flags(source->gridModel()->index(0, 1)) & Qt::ItemIsEditable);
 }
 
 TEST_F(Files, ImportWindowShowsTheHandlersFailureInsteadOfDone) {

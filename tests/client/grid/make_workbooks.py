@@ -58,6 +58,21 @@ ws.append(["abc", "c", 3.0])
 ws.append([4, "d", 4.0])
 wb.save(path("bad_cell.xlsx"))
 
+# Formulas saved without their values, as openpyxl saves every formula: the cells read as empty.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["代码", "基本|姓名", "金额", "备注"])
+ws.append([1, "a", "=1+2", "=A2&B2"])
+ws.append([2, "b", 2.5, None])
+wb.save(path("formulas.xlsx"))
+
+# A sheet whose used range reaches row 300000 and column T: six million cells declared.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["代码", "基本|姓名"])
+ws.cell(row=300000, column=20, value=1)
+wb.save(path("declared_too_big.xlsx"))
+
 # 1904 date system.
 wb = openpyxl.Workbook()
 wb.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
