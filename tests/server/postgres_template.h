@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 
@@ -23,6 +24,8 @@ inline std::string copyOfSchemaDatabase(const std::string& server, const std::st
         const std::string name = "orvex_template" + std::to_string(::getpid());
         parsed.setValue("Initial Catalog", name);
         orvex::schema::createDatabase(parsed.toString());
+        // A database with a session on it cannot be copied: the pool's idle session goes.
+        orvex::ado::ConnectionPool::instance().discardIdle(parsed.toString());
         templateName = name;
         parsed.setValue("Initial Catalog", "postgres");
         maintenance = parsed.toString();
