@@ -17,6 +17,7 @@
 #include "server/frame/sessions.h"
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
+#include "tests/server/postgres_template.h"
 #include "tests/shared/registry_fixture.h"
 
 // A fresh database with the system's tables for each test, on SQLite or on the PostgreSQL
@@ -44,11 +45,9 @@ protected:
             if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
             static int counter = 0;
             pgDatabase_ = "orvex_t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-            auto parsed = orvex::ado::ConnectionString::parse(server);
-            parsed.setValue("Initial Catalog", pgDatabase_);
-            connectionString_ = parsed.toString();
+            connectionString_ = copyOfSchemaDatabase(server, pgDatabase_);
         }
-        orvex::schema::createDatabase(connectionString_);
+        if (!onPostgres()) orvex::schema::createDatabase(connectionString_);
         TOvRegister settings;
         settings.SetProductKey("Orvex");
         orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
