@@ -93,6 +93,7 @@ Tfrm_sm_glossary_desc_mtn::Tfrm_sm_glossary_desc_mtn(QWidget* owner) : TOvForm(o
     grd_sm_glossary_desc->setSelectionMode(QAbstractItemView::SingleSelection);
     grd_sm_glossary_desc->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grd_sm_glossary_desc->verticalHeader()->setDefaultSectionSize(20);
+    grd_sm_glossary_desc->verticalHeader()->hide();
     grd_sm_glossary_desc->setContextMenuPolicy(Qt::ActionsContextMenu);
     pop_up = new QAction(QStringLiteral("上移"), grd_sm_glossary_desc);
     pop_up->setObjectName(QStringLiteral("pop_up"));
