@@ -4,7 +4,6 @@
 #include <string>
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "client/calls/cio_sm_opr_subsystem.h"
@@ -55,8 +54,6 @@ Tfrm_sm_opr_subsystem_mtn::Tfrm_sm_opr_subsystem_mtn(QWidget* owner) : TOvForm(o
     tree_subsystem->OnStateClick = [this](std::uint8_t state, TOvTreeNode* node) {
         orvex::client::Guarded([&] { tree_subsystemStateClick(state, node); });
     };
-    // The tree itself answers only the mouse; Space on the current node is the keyboard's click.
-    tree_subsystem->installEventFilter(this);
     panelLayout->addWidget(tree_subsystem);
 }
 
@@ -88,20 +85,6 @@ void Tfrm_sm_opr_subsystem_mtn::GetResultParamstr(Variant& result) {
 
 void Tfrm_sm_opr_subsystem_mtn::tree_subsystemStateClick(std::uint8_t state, TOvTreeNode* node) {
     ChangeRight(state, node);
-}
-
-bool Tfrm_sm_opr_subsystem_mtn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tree_subsystem && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        TOvTreeNode* node = tree_subsystem->Selected();
-        if (node && node->State() >= kUnchecked && tree_subsystem->CheckBoxes()) {
-            const int state = node->State() == kChecked ? kUnchecked : kChecked;
-            node->SetState(state);
-            if (tree_subsystem->OnStateClick) tree_subsystem->OnStateClick(static_cast<std::uint8_t>(state), node);
-        }
-        return true;
-    }
-    return TOvForm::eventFilter(watched, event);
 }
 
 bool Tfrm_sm_opr_subsystem_mtn::LoadSubsystemTree() {
@@ -193,33 +176,29 @@ void Tfrm_sm_opr_subsystem_mtn::CheckSubsystemNode(std::int32_t subsystemid) {
 }
 
 void Tfrm_sm_opr_subsystem_mtn::GrantNode(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress) {
-    if (progress) {
-        progress->SetProgressText(node->Text());
-        QCoreApplication::processEvents();
-    }
-    node->SetState(kChecked);
-    WorkParams.Clear();
-    WorkParams.SetParam("opr", Variant(opr));
-    WorkParams.SetParam("subsystemid", Variant(node->GetRid()));
-    InsertRight();
-    if (!CascadeChildren) return;
-    for (int i = 0; i < node->childCount(); ++i)
-        if (node->Child(i)->State() != kChecked) GrantNode(node->Child(i), opr, progress);
+    SetNodeRight(node, opr, progress, kChecked);
 }
 
 void Tfrm_sm_opr_subsystem_mtn::RevokeNode(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress) {
+    SetNodeRight(node, opr, progress, kUnchecked);
+}
+
+// One node granted (checked) or revoked (unchecked) on the server, then, while CascadeChildren,
+// each child not yet in that state, depth first in child order.
+void Tfrm_sm_opr_subsystem_mtn::SetNodeRight(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress, int state) {
     if (progress) {
         progress->SetProgressText(node->Text());
         QCoreApplication::processEvents();
     }
-    node->SetState(kUnchecked);
+    node->SetState(state);
     WorkParams.Clear();
     WorkParams.SetParam("opr", Variant(opr));
     WorkParams.SetParam("subsystemid", Variant(node->GetRid()));
-    DeleteRight();
+    if (state == kChecked) InsertRight();
+    else DeleteRight();
     if (!CascadeChildren) return;
     for (int i = 0; i < node->childCount(); ++i)
-        if (node->Child(i)->State() != kUnchecked) RevokeNode(node->Child(i), opr, progress);
+        if (node->Child(i)->State() != state) SetNodeRight(node->Child(i), opr, progress, state);
 }
 
 // Every unchecked ancestor is granted alone, without its other children.

@@ -20,8 +20,8 @@ class Recordset;
 // The rights of one operator: the subsystem tree with a check box on each node, a checked node
 // being a subsystem the operator may use. Checking a node grants it, its whole subtree and every
 // ancestor at once on the server; unchecking revokes it and its subtree, never its ancestors. The
-// operator window opens it modally for the selected operator (SetOpr, then InitForm). Space on the
-// current node works as a click on its box. Main thread only.
+// operator window opens it modally for the selected operator (SetOpr, then InitForm); Space on the
+// current node is the tree's keyboard click. Main thread only.
 class Tfrm_sm_opr_subsystem_mtn : public TOvForm {
     Q_OBJECT
 public:
@@ -43,9 +43,6 @@ public:
     QWidget* Panel1 = nullptr;
     TOvCheckBoxTreeView* tree_subsystem = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     bool LoadSubsystemTree();
     bool QuerySubsystems(orvex::Variant& rows);
@@ -57,6 +54,7 @@ private:
     void CheckSubsystemNode(std::int32_t subsystemid);
     void GrantNode(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress);
     void RevokeNode(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress);
+    void SetNodeRight(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress, int state);
     void GrantAncestors(TOvTreeNode* node, TOvProgressForm* progress);
     bool InsertRight();
     void DeleteRight();
