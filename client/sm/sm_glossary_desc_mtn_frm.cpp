@@ -236,8 +236,9 @@ void Tfrm_sm_glossary_desc_mtn::grd_sm_glossary_desc_SetEdit() {
 }
 
 void Tfrm_sm_glossary_desc_mtn::grd_sm_glossary_desc_SetButtonState() {
+    // Adding is open from every row: on an entry row it adds the values shown in the edits.
     const bool entry = !OnNewEntryRow();
-    btn_insert->setEnabled(!entry);
+    btn_insert->setEnabled(true);
     btn_update->setEnabled(entry);
     btn_delete->setEnabled(entry);
     btn_exit->setEnabled(true);

@@ -85,21 +85,24 @@ TEST_F(GlossaryWindowTest, AddedEntriesAppendAboveTheNewEntryRowAndMoveAndDelete
     EXPECT_TRUE(w->edt_Name->text().isEmpty());
     w->grd_sm_glossary_desc->setCurrentCell(0, 1);
     EXPECT_EQ(w->edt_Name->text(), QStringLiteral("围棋"));
-    EXPECT_EQ(buttons(*w), "01100") << "one entry: no moving";
+    EXPECT_EQ(buttons(*w), "11100") << "one entry: no moving";
 
     add(*w, "象棋");
     EXPECT_EQ(names(*w), (std::vector<std::string>{"围棋", "象棋", ""}));
     w->grd_sm_glossary_desc->setCurrentCell(1, 1);
-    EXPECT_EQ(buttons(*w), "01110");
+    EXPECT_EQ(buttons(*w), "11110");
     w->btn_up->click();
     EXPECT_EQ(names(*w), (std::vector<std::string>{"象棋", "围棋", ""}));
     EXPECT_EQ(w->grd_sm_glossary_desc->currentRow(), 0);
-    EXPECT_EQ(buttons(*w), "01101");
+    EXPECT_EQ(buttons(*w), "11101");
     EXPECT_EQ(stored(), (std::vector<std::string>{"象棋", "围棋"}));
 
-    // A duplicate is refused by the server, once, and the grid stays as it was.
+    // 增加 on an entry row sends the values shown there: the server refuses the duplicate, once,
+    // and the grid stays as it was.
     recorder->clear();
-    add(*w, "围棋");
+    w->grd_sm_glossary_desc->setCurrentCell(1, 1);
+    ASSERT_EQ(w->edt_Name->text(), QStringLiteral("围棋"));
+    w->btn_insert->click();
     EXPECT_EQ(shown().size(), 1u);
     EXPECT_EQ(names(*w), (std::vector<std::string>{"象棋", "围棋", ""}));
 
