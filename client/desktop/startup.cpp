@@ -3,16 +3,16 @@
 #include <QCoreApplication>
 
 #include "client/desktop/desktop.h"
-#include "client/forms/callpgmfrm.h"
 #include "client/desktop/ovdesktop.h"
 #include "client/desktop/transtion_frm.h"
 #include "client/sm/sm_opr_mtn_frm.h"
+#include "client/windows/window_catalogue.h"
 
 void RegisterProgramWindows() {
     // The maintenance windows that the desktop and other windows open by name register here by
     // class name (RegisterClass<T>()). A name with no class behind it makes the launcher say
     // that the program module was not found.
-    RegisterClass<Tfrm_sm_opr_mtn>();
+    RegisterMaintenanceWindow<Tfrm_sm_opr_mtn>();
 }
 
 std::unique_ptr<Tfrm_DeskTop> StartUp(TOvDeskTop& session) {

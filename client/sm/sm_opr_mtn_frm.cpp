@@ -38,7 +38,7 @@ WindowDeclaration operators() {
     d.queryCaption = "模糊查询人员";
     d.queryFields = {PlainEdit("code", "登录名称", 12), PlainEdit("name", "姓名", 16)};
     d.queryFunction = &sm_opr_gbf;
-    d.printItems = {{.title = "一览表"}};
+    d.printItems = {{"一览表", "人员一览表"}};
     return d;
 }
 

@@ -177,7 +177,7 @@ bool TMaintenanceWindow::InitForm() {
     // 6. The print and Excel items.
     if (btn_print_)
         for (std::size_t i = 0; i < declaration_.printItems.size(); ++i)
-            btn_print_->AddItem(qs(declaration_.printItems[i].title), static_cast<int>(i));
+            btn_print_->AddItem(qs(declaration_.printItems[i].item), static_cast<int>(i));
     if (btn_Excel_) {
         btn_Excel_->AddItem(QStringLiteral("导入"), 0);
         btn_Excel_->AddItem(QStringLiteral("导出"), 1);

@@ -52,7 +52,8 @@ inline EditDeclaration GlossaryEdit(std::string column, std::string label, int m
 }
 
 struct PrintItem {
-    std::string title;          // the drop-down item and the template "<title>.rept"
+    std::string item;           // the drop-down item: "一览表", "档案卡"
+    std::string title;          // the template "Console\RunTimeData\Report\<title>.rept"
     bool selectedRows = false;  // the grid's multi-selection instead of all its rows
 };
 
