@@ -20,6 +20,10 @@ using orvex::server::CallScope;
 using orvex::server::loadBag;
 using orvex::server::runInTransaction;
 
+namespace {
+const char* const kDossierKind = "案卷分类";
+}  // namespace
+
 int blo_do_dossier_catalog_coali(const Variant& GlobalParamstr, const Variant& Paramstr, std::int32_t&,
                                  std::string& rststr, Variant& rstrs) {
     rststr.clear();
@@ -81,7 +85,7 @@ int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant
             return;
         }
         if (rows > 1) throw orvex::server::BusinessError("案卷中存在多义性记录！");
-        recordRequestValue(recorder, GlobalParamstr, bag, "dotype", "案卷分类", rstno);
+        recordRequestValue(recorder, GlobalParamstr, bag, "dotype", kDossierKind, rstno);
         recordRequestValue(recorder, GlobalParamstr, bag, "limter", "案卷期限", rstno);
         std::string text;
         dossiers->Insert(GlobalParamstr, Paramstr, rstno, text, rstrs);
@@ -95,7 +99,6 @@ int blo_do_dossier_catalog_upkind(const Variant& GlobalParamstr, const Variant& 
     CallScope call(GlobalParamstr);
     const TOvParameters bag = loadBag(Paramstr);
     const std::int32_t rid = requestInteger(bag, "rid");
-    const std::string oldname = requestText(bag, "oldname");
     const std::string newname = requestText(bag, "newname");
     Tdpo_sm_datadic_desc values(call.connection());
     std::shared_ptr<Recordset> renamed;
@@ -111,6 +114,12 @@ int blo_do_dossier_catalog_upkind(const Variant& GlobalParamstr, const Variant& 
     Tdpo_do_dossier_catalog dossiers(call.connection());
     return runInTransaction(call.connect(), rststr, [&] {
         if (renamed->recordCount() == 0) throw orvex::server::BusinessError("你所修改的数据字典已经被删除了！");
+        // Only a classification is a dossier's type: renaming any other value would rename the
+        // dossiers that happen to carry its text. The old name is the one stored, not the one
+        // the caller believes.
+        if (renamed->value("datadictype").toText() != kDossierKind)
+            throw orvex::server::BusinessError("你所修改的数据字典不是案卷分类，不能修改！");
+        const std::string oldname = renamed->value("name").toText();
         // A type holds each name once: renaming onto a name the type already has merges the two
         // values, the surviving one counting the uses of both.
         values.Clear();

@@ -40,10 +40,12 @@ int blo_do_dossier_catalog_coali(const orvex::Variant& GlobalParamstr, const orv
 int blo_do_dossier_catalog_checkrow(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
                                     std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
 
-// Renames the dictionary value "rid" to "newname" and gives every dossier classified "oldname"
-// the new name, in one transaction. When the value's dictionary type already holds "newname",
-// the two values merge: the other one takes the sum of both use counts and value "rid" goes.
-// A deleted value fails with "你所修改的数据字典已经被删除了！". rstrs: the dossiers classified
-// "newname" afterwards. Returns 1, or 0 with the message.
+// Renames the dossier classification "rid" (a value of dictionary type "案卷分类") to "newname"
+// and gives every dossier classified by its stored name the new name, in one transaction; the
+// bag's "oldname" is not read. When the type already holds "newname", the two values merge: the
+// other one takes the sum of both use counts and value "rid" goes. A deleted value fails with
+// "你所修改的数据字典已经被删除了！", a value of another type with "你所修改的数据字典不是案卷分类，不能修改！",
+// both writing nothing. rstrs: the dossiers classified "newname" afterwards. Returns 1, or 0 with
+// the message.
 int blo_do_dossier_catalog_upkind(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
                                   std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);

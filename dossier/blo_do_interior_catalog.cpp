@@ -1,6 +1,7 @@
 #include "dossier/blo_do_interior_catalog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -51,10 +52,19 @@ DateTime readDate(const std::string& text) {
 
 DateTime plusDays(DateTime date, std::int32_t days) { return DateTime{date.days + days}; }
 
-// Whole days from the second date to the first.
-std::int32_t daysBetween(DateTime later, DateTime earlier) {
-    return static_cast<std::int32_t>(std::lround(later.days - earlier.days));
+// The due date of a new lending. Dates are written with four-digit years, so a period that leads
+// outside them is refused instead of storing a date nobody can read back.
+DateTime dueDate(DateTime lent, std::int32_t days) {
+    static const double first = orvex::formats::encodeDate(1, 1, 1).days;
+    static const double last = orvex::formats::encodeDate(9999, 12, 31).days;
+    const DateTime due = plusDays(lent, days);
+    if (due.days < first || due.days > last)
+        throw BusinessError("借阅天数[" + std::to_string(days) + "]超出了可以计算归还日期的范围，请重新输入借阅天数！");
+    return due;
 }
+
+// Whole days from the second date to the first.
+long long daysBetween(DateTime later, DateTime earlier) { return std::llround(later.days - earlier.days); }
 
 // The row the lending operations answer: the file's lending state and its borrower.
 Variant lendingState(orvex::ado::Connection& connection, std::int32_t rid, bool fileMayBeOnShelf) {
@@ -134,17 +144,19 @@ private:
         if (open->recordCount() == 0) throw BusinessError(textsOf(operation).lendingMissing);
         const DateTime returned = readDate(returnedText);
         const DateTime due = plusDays(readDate(open->value("fjdate").toText()), open->value("fjends").toInt32());
-        const std::int32_t spare = daysBetween(due, returned);
+        const long long spare = daysBetween(due, returned);
         const std::int32_t lending = open->value("rid").toInt32();
         const Variant returner =
             handedOn ? open->value("fjperson") : Variant(requestText(request_, "fbperson"));
         lendings_.Clear();
         lendings_.SetRid(Variant(lending));
         lendings_.Set("bkstatus", Variant(kYes));
-        lendings_.Set("fdate", Variant(returnedText));
+        // Stored as "YYYY-MM-DD" whatever form of the date the client sent, so that the reports'
+        // date conditions find it.
+        lendings_.Set("fdate", Variant(orvex::formats::isoDate(returned)));
         lendings_.Set("fbperson", returner);
         lendings_.Set("ovstatus", Variant(spare >= 0 ? kNo : kYes));
-        lendings_.Set("ovdates", Variant(spare >= 0 ? 0 : -spare));
+        lendings_.Set("ovdates", Variant(spare >= 0 ? 0 : static_cast<std::int32_t>(std::min<long long>(-spare, INT32_MAX))));
         lendings_.UpdateByPK();
     }
 
@@ -160,15 +172,16 @@ private:
         const std::int32_t fntimes =
             std::max(lentTimes, highest.isNull() || highest.isEmpty() ? 0 : highest.toInt32()) + 1;
         const std::int32_t days = requestInteger(request_, "fjends");
+        const DateTime due = dueDate(lent, days);
         lendings_.Clear();
         lendings_.Set("orderno", Variant(std::int32_t{0}));
         lendings_.Set("fntimes", Variant(fntimes));
         lendings_.Set("fnumber", Variant(fnumber));
-        lendings_.Set("fjdate", Variant(requestText(request_, "fjdate")));
+        lendings_.Set("fjdate", Variant(orvex::formats::isoDate(lent)));
         lendings_.Set("fjperson", Variant(requestText(request_, "fjperson")));
         lendings_.Set("fjdescr", Variant(requestText(request_, "fjdescr")));
         lendings_.Set("fjends", Variant(days));
-        lendings_.Set("fjbdate", Variant(orvex::formats::isoDate(plusDays(lent, days))));
+        lendings_.Set("fjbdate", Variant(orvex::formats::isoDate(due)));
         lendings_.Set("bkstatus", Variant(kNo));
         lendings_.Set("fdate", Variant(std::string()));
         lendings_.Set("fbperson", Variant(std::string()));

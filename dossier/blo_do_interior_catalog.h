@@ -31,7 +31,10 @@ inline constexpr auto& blo_do_interior_catalog_loadexcel = do_interior_catalog_o
 // The lending operations. Each takes the file's "rid" from Paramstr and runs in one transaction;
 // on success rstrs is one row (finter, fjperson, fstate) with the file's lending state afterwards
 // and the borrower of its open lending; on failure result 0 with the message and nothing written.
-// Dates are read as "YYYY-MM-DD" (or the short date format); computed dates are written so.
+// Dates are read as "YYYY-MM-DD", with or without leading zeros, "/" in place of "-" and a time
+// of day after them, and every date is written as "YYYY-MM-DD". A lending period whose due date
+// falls outside the years 1 to 9999 is refused with "借阅天数[N]超出了可以计算归还日期的范围，
+// 请重新输入借阅天数！".
 
 // Lends the file out: a new lending ("fjdate", "fjperson", "fjdescr", "fjends" days), numbered
 // one above the file's ftimes and every lending already numbered for its file number; the file

@@ -83,11 +83,18 @@ void ensureClientReader(ado::Connection& connection, const ado::ConnectionString
     throw SchemaError("The reader role " + name + " could not be made: " + lastFailure);
 }
 
+// Exactly the rights decided here, whatever the role held before: reading every table of the
+// system but the sessions, and the operators without their password hashes. Nothing is granted
+// in advance on what is made later (no default privileges), so a view or table the super user
+// creates over the secrets stays unreadable to clients' own queries.
 void grantClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
     const std::string reader = quotedIdentifier(ado::clientReaderName(parsed.user()));
-    connection.executeRaw("grant usage on schema public to " + reader + "; grant select on all tables in schema public to " +
-                          reader + "; alter default privileges in schema public grant select on tables to " + reader +
-                          "; revoke all on sm_session from " + reader + "; revoke all on sm_opr from " + reader);
+    connection.executeRaw("revoke all on all tables in schema public from " + reader +
+                          "; alter default privileges in schema public revoke all on tables from " + reader +
+                          "; grant usage on schema public to " + reader);
+    for (const std::string& table : systemTableNames())
+        if (table != "sm_session" && table != "sm_opr")
+            connection.executeRaw("grant select on " + quotedIdentifier(table) + " to " + reader);
     auto columns = connection.queryRaw(
         "select string_agg(quote_ident(column_name), ',' order by ordinal_position) as list from "
         "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
@@ -151,6 +158,21 @@ void createDatabase(const std::string& connectionString) {
         if (script.dialect == dialect) connection.executeRaw(script.sql);
     if (dialect == "postgresql") grantClientReader(connection, parsed);
     connection.commitTrans();
+}
+
+void grantReaderRights(const std::string& connectionString) {
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+    if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return;
+    ado::Connection connection(connectionString);
+    connection.open();
+    connection.beginTrans();
+    try {
+        grantClientReader(connection, parsed);
+        connection.commitTrans();
+    } catch (...) {
+        connection.rollbackTrans();
+        throw;
+    }
 }
 
 }  // namespace orvex::schema

@@ -21,6 +21,13 @@ public:
 // but sm_session and sm_opr.passwd.
 void createDatabase(const std::string& connectionString);
 
+// On PostgreSQL, gives the role "<user>_reader" of the connection string's user exactly the rights
+// clients' own queries have (SELECT on every table of the system but sm_session, on sm_opr without
+// passwd) and takes every other right on the schema's tables from it, including rights granted in
+// advance on tables made later. createDatabase does this itself; a database made earlier gets it
+// again here. Nothing happens on SQLite. Database failures throw ado::AdoError.
+void grantReaderRights(const std::string& connectionString);
+
 // The names of the system's tables, in the order the schema creates them (lower case).
 const std::vector<std::string>& systemTableNames();
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <functional>
 
+#include <QStringList>
+
 #include "platform/clock.h"
 #include "platform/formats.h"
 
@@ -205,6 +207,87 @@ PartSelection NextPartSelection(const QString& format, const QString& text, int 
     const QChar letter = format[position - 1];
     const Run run = firstRun(format, letter);
     return {run.start, run.length};
+}
+
+bool AtBlankPartStart(const QString& format, const QString& text, int caret) {
+    if (caret <= 0 || caret >= format.size() || isFormatLetter(format[caret - 1]) || !isFormatLetter(format[caret]))
+        return false;
+    const Run run = firstRun(format, format[caret]);
+    for (int i = run.start; i < run.start + run.length && i < text.size(); ++i)
+        if (text[i] != QLatin1Char(' ')) return false;
+    return true;
+}
+
+QString FinishPartAt(const QString& format, const QString& text, int caret) {
+    // The part holding the caret, or the one just behind it.
+    int p = std::min(caret, static_cast<int>(format.size()));
+    if (p >= format.size() || !isFormatLetter(format[p])) --p;
+    if (p < 0 || !isFormatLetter(format[p]) || format[p].toUpper() == QLatin1Char('Y')) return text;
+    const Run run = firstRun(format, format[p]);
+    QString digits;
+    for (int i = run.start; i < run.start + run.length && i < text.size(); ++i)
+        if (text[i] != QLatin1Char(' ')) digits += text[i];
+    if (digits.isEmpty() || digits.size() >= run.length) return text;
+    QString finished = text.leftJustified(format.size(), QLatin1Char(' '));
+    finished.replace(run.start, run.length, digits.rightJustified(run.length, QLatin1Char('0')));
+    return finished;
+}
+
+std::optional<DateParts> ReadPastedDate(const QString& format, const QString& text, const DateParts& today) {
+    // The parts the format shows, in its order.
+    QString letters;
+    for (QChar c : format)
+        if (isFormatLetter(c) && !letters.contains(c.toUpper())) letters += c.toUpper();
+    const QString trimmedText = text.trimmed();
+    QStringList numbers;
+    QString current;
+    bool onlyDigits = true;
+    for (QChar c : trimmedText) {
+        if (c.isDigit() && c.unicode() < 128) {
+            current += c;
+            continue;
+        }
+        onlyDigits = false;
+        static const QString separators = QStringLiteral("-/. 年月日");
+        if (!separators.contains(c)) return std::nullopt;
+        if (!current.isEmpty()) numbers << current;
+        current.clear();
+    }
+    if (!current.isEmpty()) numbers << current;
+    if (onlyDigits) {
+        // Digits alone fill the format's places as typing them would, all of them.
+        QString placed;
+        int next = 0;
+        for (QChar c : format) placed += isFormatLetter(c) && next < trimmedText.size() ? trimmedText[next++] : c;
+        if (next != trimmedText.size() || placed.size() != format.size()) return std::nullopt;
+        for (int i = 0; i < format.size(); ++i)
+            if (isFormatLetter(format[i]) && !placed[i].isDigit()) return std::nullopt;
+        return ReadDateText(format, placed, false, today);
+    }
+    if (numbers.size() != letters.size()) return std::nullopt;
+    DateParts date{0, 0, 0};
+    bool hasYear = false;
+    for (int i = 0; i < letters.size(); ++i) {
+        const QString& number = numbers[i];
+        if (number.size() > 4) return std::nullopt;
+        const int value = number.toInt();
+        if (letters[i] == QLatin1Char('Y')) {
+            // A two-digit year widens as a typed one does; a four-digit one stays.
+            date.year = number.size() <= 2 ? WidenYear(value, today.year) : value;
+            hasYear = true;
+        } else if (letters[i] == QLatin1Char('M')) {
+            date.month = value;
+        } else if (letters[i] == QLatin1Char('D')) {
+            date.day = value;
+        }
+    }
+    // A format without a year checks the day against the current one.
+    if (!hasYear) date.year = today.year;
+    if (date.month == 0 && !letters.contains(QLatin1Char('M'))) date.month = 1;
+    if (date.day == 0 && !letters.contains(QLatin1Char('D'))) date.day = 1;
+    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12) return std::nullopt;
+    if (date.day < 1 || date.day > monthLength(date.year, date.month)) return std::nullopt;
+    return date;
 }
 
 DateParts TodayParts() {

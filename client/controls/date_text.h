@@ -57,6 +57,18 @@ struct PartSelection {
 };
 PartSelection NextPartSelection(const QString& format, const QString& text, int caret, QChar separator);
 
+// True when the caret stands at the start of a still blank part right behind a literal: the mask
+// has stepped over the separator already, so a typed separator there has nothing left to do.
+bool AtBlankPartStart(const QString& format, const QString& text, int caret);
+// The text with the part before or under the caret finished: a month, day or time part typed with
+// fewer digits than its run is right-aligned and filled with zeros ("7 " becomes "07").
+QString FinishPartAt(const QString& format, const QString& text, int caret);
+
+// Reads a date written in another notation: year, month and day in the format's order, separated
+// by "-", "/", ".", blanks or 年, 月 and 日, with or without leading zeros; or the digits alone
+// as the format places them. Nothing when the text is no date the format can show.
+std::optional<DateParts> ReadPastedDate(const QString& format, const QString& text, const DateParts& today);
+
 // Today's date and the time of day through the clock seam.
 DateParts TodayParts();
 int NowSeconds();

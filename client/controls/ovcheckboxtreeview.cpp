@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -161,11 +162,26 @@ void TOvCheckBoxTreeView::toggle(TOvTreeNode* node) {
     }
 }
 
+void TOvCheckBoxTreeView::click(TOvTreeNode* node) {
+    toggle(node);
+    if (OnStateClick && defaultCheckDraw_) OnStateClick(static_cast<std::uint8_t>(node->State()), node);
+}
+
 void TOvCheckBoxTreeView::mousePressEvent(QMouseEvent* event) {
     TOvTreeNode* node = NodeAtPoint(event->position().toPoint());
-    if (node && checkBoxes_ && node->State() >= 1 && event->button() == Qt::LeftButton && StateRect(node).contains(event->position().toPoint())) {
-        toggle(node);
-        if (OnStateClick && defaultCheckDraw_) OnStateClick(static_cast<std::uint8_t>(node->State()), node);
-    }
+    if (node && checkBoxes_ && node->State() >= 1 && event->button() == Qt::LeftButton && StateRect(node).contains(event->position().toPoint()))
+        click(node);
     TOvCustomTreeView::mousePressEvent(event);
+}
+
+void TOvCheckBoxTreeView::keyPressEvent(QKeyEvent* event) {
+    // Space on the current node is the keyboard's click on its check box.
+    TOvTreeNode* node = Selected();
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_Space && mods == Qt::NoModifier && node && checkBoxes_ && node->State() >= 1) {
+        click(node);
+        event->accept();
+        return;
+    }
+    TOvCustomTreeView::keyPressEvent(event);
 }

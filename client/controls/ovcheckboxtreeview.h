@@ -108,8 +108,11 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A click on a node's check box, by the mouse or by Space.
+    void click(TOvTreeNode* node);
     void toggle(TOvTreeNode* node);
     void checkSubtree(TOvTreeNode* node, int state);
     void checkAncestors(TOvTreeNode* node);

@@ -22,6 +22,7 @@
 #include "platform/variant.h"
 
 class QFrame;
+class QMenu;
 
 namespace orvex {
 class Recordset;
@@ -406,6 +407,7 @@ protected:
     void DoEnter() override;
     bool DoExit() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -415,6 +417,9 @@ protected:
 
     // Runs the entry's key handling after the filter of a descendant.
     void DBEditKeyPress(QKeyEvent* event);
+    // The standard context menu with its paste entry (named "edit-paste") running the entry's own
+    // paste, checked as the keyboard's is; the caller owns the menu.
+    QMenu* MenuWithOwnPaste(const std::function<void()>& paste);
 
 private:
     friend class TEditLabel;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -514,6 +517,44 @@ bool TOvCustomDBEdit::DoExit() {
 // ---- keys ----
 
 void TOvCustomDBEdit::keyPressEvent(QKeyEvent* event) { DBEditKeyPress(event); }
+
+QMenu* TOvCustomDBEdit::MenuWithOwnPaste(const std::function<void()>& paste) {
+    QMenu* menu = createStandardContextMenu();
+    // The standard menu names its actions only by their texts; the paste entry shows the paste key.
+    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+        if (!action->text().endsWith(pasteKey)) continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, paste);
+    }
+    return menu;
+}
+
+void TOvCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    if (commit.isEmpty() || isReadOnly() || event->replacementLength() != 0) {
+        TOvCustomMaskEdit::inputMethodEvent(event);
+        return;
+    }
+    // What an input method commits is typed text: it passes the filters and the length limit
+    // character by character, as the keys' own text does. The composition shown so far goes first.
+    QInputMethodEvent endComposition;
+    TOvCustomMaskEdit::inputMethodEvent(&endComposition);
+    QPointer<TOvCustomDBEdit> self(this);
+    for (qsizetype i = 0; i < commit.size(); ++i) {
+        const qsizetype n = commit[i].isHighSurrogate() && i + 1 < commit.size() ? 2 : 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, commit.mid(i, n));
+        keyPressEvent(&press);
+        if (!self || !hasFocus()) return;
+        i += n - 1;
+    }
+    if (!event->preeditString().isEmpty()) {
+        QInputMethodEvent composing(event->preeditString(), event->attributes());
+        TOvCustomMaskEdit::inputMethodEvent(&composing);
+    }
+    event->accept();
+}
 
 void TOvCustomDBEdit::DBEditKeyPress(QKeyEvent* event) {
     QPointer<TOvCustomDBEdit> self(this);

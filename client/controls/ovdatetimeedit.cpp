@@ -1,10 +1,16 @@
 #include "client/controls/ovdatetimeedit.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDate>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -261,14 +267,67 @@ void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
         MarkTextModified();
     }
     const QChar separator = kind_ == dtkDate ? cl::DateSeparator() : QLatin1Char(':');
-    if (IsTypedCharacter(event) && event->text().size() == 1 && event->text()[0] == separator) {
-        const int caret = cursorPosition();
+    // In a date, any of the usual separators moves on as the system's own does.
+    const QString separators = kind_ == dtkDate ? QStringLiteral("-/.") + separator : QString(separator);
+    if (IsTypedCharacter(event) && event->text().size() == 1 && separators.contains(event->text()[0])) {
+        const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
+        // Typed where the mask placed the separator already: the caret stays at the part it is in.
+        if (cl::AtBlankPartStart(format(), MaskedText(), caret)) {
+            event->accept();
+            return;
+        }
+        // The part just typed ends here: "7" is the 7th month, not the first digit of another.
+        const QString finished = cl::FinishPartAt(format(), MaskedText(), caret);
+        if (finished != MaskedText() && editable()) {
+            showGuarded(finished);
+            reparse();
+            MarkTextModified();
+        }
         const auto next = cl::NextPartSelection(format(), MaskedText(), caret, separator);
         if (next.length > 0) setSelection(next.start, next.length);
         event->accept();
         return;
     }
+    if ((key == Qt::Key_V && mods == Qt::ControlModifier) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+        pasteText();
+        event->accept();
+        return;
+    }
     DBEditKeyPress(event);
+}
+
+void TOvCustomDBDateTimeEdit::pasteText() {
+    if (!editable()) return;
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (pasted.trimmed().isEmpty()) return;
+    // A date or time in another notation is read as what it says; what cannot be read is refused
+    // with the entry's message, never typed through the mask into another date.
+    std::optional<QString> shown;
+    if (kind_ == dtkDate) {
+        if (const auto date = cl::ReadPastedDate(format(), pasted, cl::TodayParts()))
+            shown = cl::FormatDateParts(format(), *date);
+    } else if (const auto seconds = timeOfDay(pasted)) {
+        shown = cl::FormatTimeSeconds(*seconds);
+    }
+    if (!shown) {
+        cl::ShowHintWarning(QString::fromUtf8(kInvalidDateTime));
+        return;
+    }
+    Link().Edit();
+    showGuarded(*shown);
+    reparse();
+    MarkTextModified();
+    setCursorPosition(static_cast<int>(shown->size()));
+}
+
+QMenu* TOvCustomDBDateTimeEdit::ContextMenu() {
+    // The menu's paste reads the date as the keyboard's does.
+    return MenuWithOwnPaste([this] { pasteText(); });
+}
+
+void TOvCustomDBDateTimeEdit::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(ContextMenu());
+    menu->exec(event->globalPos());
 }
 
 void TOvCustomDBDateTimeEdit::wheelEvent(QWheelEvent* event) {

@@ -7,6 +7,7 @@
 
 class QCalendarWidget;
 class QFrame;
+class QMenu;
 
 // The date or time entry: a data-aware edit with a fixed mask per style, completed from today's
 // date when the operator leaves it, stepped with the arrow keys and the wheel, and a month calendar
@@ -34,6 +35,8 @@ public:
 
     // The calendar of the drop-down; null before the first drop-down.
     QCalendarWidget* Calendar() const { return calendar_; }
+    // The edit's context menu, its paste reading the date as the keyboard's does; the caller owns it.
+    QMenu* ContextMenu();
     bool CalendarOpen() const { return calendarOpen_; }
 
 protected:
@@ -49,8 +52,11 @@ protected:
     bool DoExit() override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Pastes the clipboard's date or time as a whole, or refuses it with the entry's message.
+    void pasteText();
     QString format() const;
     // Rereads the text; with completion as leaving the entry does.
     std::optional<orvex::DateTime> readText(bool complete) const;

@@ -1,13 +1,14 @@
 #include "client/controls/ovfloatedit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include <QApplication>
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -82,7 +83,21 @@ Qt::Alignment TOvCustomDBFloatEdit::FieldAlignment() const {
     return Link().FieldIndex() < 0 ? Qt::AlignRight : TOvCustomDBEdit::FieldAlignment();
 }
 
-double TOvCustomDBFloatEdit::Limited(double value) const { return cl::ApplyLimits(value, {_MinValue(), _MaxValue()}); }
+double TOvCustomDBFloatEdit::Limited(double value) const {
+    const double limited = cl::ApplyLimits(value, {_MinValue(), _MaxValue()});
+    if (!wholeNumbers_) return limited;
+    return std::clamp(limited, double{std::numeric_limits<std::int32_t>::min()}, double{std::numeric_limits<std::int32_t>::max()});
+}
+
+bool TOvCustomDBFloatEdit::FitsWholeNumber(const QString& text) const {
+    if (!wholeNumbers_) return true;
+    try {
+        const double value = cl::ReadNumberText(cl::CleanNumberText(text)).value_or(0);
+        return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+    } catch (const std::invalid_argument&) {
+        return true;  // no number at all is the number rules' to refuse
+    }
+}
 
 Variant TOvCustomDBFloatEdit::ReadValue() { return number_; }
 
@@ -178,7 +193,9 @@ bool TOvCustomDBFloatEdit::AcceptsTyped(QChar c) const {
     QString candidate = text();
     if (hasSelectedText()) candidate.replace(selectionStart(), selectedText().size(), c);
     else candidate.insert(cursorPosition(), c);
-    return cl::AcceptsNumberText(candidate, decimals_, {_MinValue(), _MaxValue()});
+    // A whole number beyond 32 bits cannot be the entry's value: the digit is refused, rather than
+    // the number being lost when the entry is left.
+    return cl::AcceptsNumberText(candidate, decimals_, {_MinValue(), _MaxValue()}) && FitsWholeNumber(candidate);
 }
 
 void TOvCustomDBFloatEdit::Step(bool up) {
@@ -197,6 +214,7 @@ void TOvCustomDBFloatEdit::paste() {
         QLineEdit::paste();
     }
     try {
+        if (!FitsWholeNumber(text())) throw std::invalid_argument(kInvalidFloat);
         number_ = readNumber(text());
         if (hasFocus()) GroupText(text());
     } catch (const std::invalid_argument&) {
@@ -252,6 +270,7 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         QChar c = event->text()[0];
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
+            QApplication::beep();
             event->accept();
             return;
         }
@@ -284,20 +303,11 @@ void TOvCustomDBFloatEdit::contextMenuEvent(QContextMenuEvent* event) {
 
 QMenu* TOvCustomDBFloatEdit::ContextMenu() {
     // The menu's paste is checked like the keyboard's: a text that is no number is taken back.
-    QMenu* menu = createStandardContextMenu();
-    // The standard menu names its actions only by their texts; the paste entry shows the paste key.
-    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-    for (QAction* action : menu->actions()) {
-        if (!action->text().endsWith(pasteKey)) continue;
-        action->setObjectName(QStringLiteral("edit-paste"));
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this] {
-            Link().Edit();
-            paste();
-            MarkTextModified();
-        });
-    }
-    return menu;
+    return MenuWithOwnPaste([this] {
+        Link().Edit();
+        paste();
+        MarkTextModified();
+    });
 }
 
 bool TOvCustomDBFloatEdit::DoExit() {
@@ -336,7 +346,13 @@ void TOvCustomDBFloatEdit::closeCalculator(bool accept) {
     calculator_->hide();
     TOvCustomDBEdit::CloseDropDown();
     if (accept && isEnabled() && !isReadOnly()) {
-        ShowValue(Variant(calculator_->Value()));
+        try {
+            ShowValue(Variant(calculator_->Value()));
+        } catch (const std::exception& error) {
+            // A result the entry cannot hold (a whole number beyond 32 bits) leaves its value as it was.
+            cl::ShowHintWarning(QString::fromUtf8(error.what()));
+            return;
+        }
         MarkTextModified();
         if (hasFocus()) selectAll();
     }
@@ -347,6 +363,7 @@ void TOvCustomDBFloatEdit::CloseDropDown() { closeCalculator(false); }
 // ---- whole numbers ----
 
 TOvCustomDBIntegerEdit::TOvCustomDBIntegerEdit(QWidget* parent) : TOvCustomDBFloatEdit(parent) {
+    wholeNumbers_ = true;
     _AftLabel()->setVisible(true);
 }
 

@@ -64,10 +64,14 @@ protected:
     // Filters a typed character; returns false when it is dropped.
     bool AcceptsTyped(QChar c) const;
     void Step(bool up);
+    // True unless the entry takes whole numbers and the text's number lies beyond 32 bits.
+    bool FitsWholeNumber(const QString& text) const;
     void closeCalculator(bool accept);
 
     orvex::Variant number_;
     bool guarded_ = false;
+    // Whole numbers of 32 bits only: the value is kept within their range.
+    bool wholeNumbers_ = false;
 
 private:
     orvex::Variant readNumber(const QString& text) const;

@@ -29,6 +29,8 @@ TOvMemo::TOvMemo(QWidget* parent) : QPlainTextEdit(parent) {
     if (parentWidget()) label_->setVisible(!isHidden());
     set_Empty(false);
     setBackground(clWhite);
+    // Tab moves on to the next field, as in every other field of a form; the memo takes no tabs.
+    setTabChangesFocus(true);
     PlaceLabel();
 }
 

@@ -82,6 +82,8 @@ void PrepareUpgradeDatabase(const std::string& connectionString) {
             throw DatabaseAdminError("PostgreSQL中已有数据库" +
                                      ado::postgresLogin(ado::ConnectionString::parse(connectionString)).database +
                                      "，其中已有数据，不能用于升级");
+        // Left by an earlier attempt: its reader gets the rights decided now, not those it had.
+        schema::grantReaderRights(connectionString);
     });
 }
 

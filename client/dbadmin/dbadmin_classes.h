@@ -1,7 +1,7 @@
 #pragma once
 
-class TOvParameters;
-class TOvRegister;
+#include "shared/g_register.h"
+#include "shared/ovparameters.h"
 
 namespace orvex::client {
 

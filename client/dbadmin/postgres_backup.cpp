@@ -150,6 +150,12 @@ void RestorePostgresDatabase(const std::string& connectionString, const std::str
     arguments.push_back(fs::absolute(backupFile).string());
     const ToolResult restore = runTool("pg_restore", arguments, tool.password, wait);
     if (restore.exitCode != 0) throw DatabaseAdminError(failureText("pg_restore", restore));
+    // A backup of an older database may hand its reader rights that are no longer decided.
+    try {
+        schema::grantReaderRights(connectionString);
+    } catch (const ado::AdoError& e) {
+        throw DatabaseAdminError(e.what());
+    }
 }
 
 }  // namespace orvex::client

@@ -1,6 +1,7 @@
 // The report designer on the sample template with people bound to MastSec, for screenshots under
 // Xvfb: designer_demo <picture.png> [sections]
-// shows the designer with a data memo selected and the "DB fields" window open, or with
+// shows the designer with a data memo selected, the "DB fields" window open and the operator's
+// name chosen in the list of functions and variables, or with
 // "sections" the section dialog over it.
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "client/controls/qt_ui_service.h"
 #include "client/reports/designer/designer_page.h"
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
     designer->show();
     designer->showDbFields();
     designer->page()->setSelection({{2, 1}});
+    // The function list with the operator's name chosen, its description shown under the list.
+    const auto found = designer->functionTree()->findItems(QStringLiteral("OperatorName"), Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty()) designer->functionTree()->setCurrentItem(found.first());
     const auto grab = [designer, output] {
         QPixmap shot = designer->screen()->grabWindow(0);
         shot.save(output);

@@ -23,8 +23,9 @@ class Tcio_sm_system;
 // The desktop client's session: its settings tree, the scrambler, the global bag that travels as
 // GlobalParamstr with every server call, the bag of its own login call, the client objects made
 // when it connects, and the password of the last login in scrambled form (never in plain).
-// Exactly one exists while the program runs (Instance()); the start-up creates it, and the
-// windows and dialogs find it there. Main thread only.
+// Exactly one exists while the program runs (Instance()); the start-up creates it, and whoever
+// opens a window or dialog hands it the session, or the parts of it that it needs. Main thread
+// only.
 class TOvDeskTop {
 public:
     // The ini file lies in programFolder; empty means the folder of the running program.

@@ -1,7 +1,11 @@
 #include "client/reports/report_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <limits>
+
+#include <QScopedValueRollback>
 
 #include "platform/clock.h"
 #include "platform/formats.h"
@@ -15,6 +19,7 @@ struct Cursor {
     std::size_t count = 0;
     std::size_t row = 0;
     int line = 0;
+    bool virtualRecords = false;  // a count of empty records, not a data set
 };
 
 // The rows a footer's aggregates run over: rows[from..] of the cursor.
@@ -45,6 +50,11 @@ const std::pair<const char*, SystemVariable> kSystemVariables[] = {
 
 enum ResolvedKind { rkDictionary = 1, rkSystem = 2, rkBandField = 3 };
 
+// A band over a number instead of a data set runs over that many empty records. Every record costs
+// prepared objects, so a preparation walks at most this many of them, nested levels counted
+// together, and refuses a larger count at once.
+constexpr std::uint64_t kMaxVirtualRecords = 100000;
+
 class Preparer : public ExpressionContext {
 public:
     Preparer(const ReportDocument& document, const ReportEnvironment& environment)
@@ -63,6 +73,7 @@ public:
             dictionaryNames_.push_back(name);
             dictionary_.push_back(std::move(constant));
         }
+        known_.assign(dictionary_.size(), {0, ReportValue{}});
         for (const ReportPage& page : doc_.Pages)
             for (const TOvSecView& band : page.Bands) {
                 compileBandExpression(band, band.Condition);
@@ -90,6 +101,7 @@ public:
         out_ = &out;
         out.pages.clear();
         totalPages_ = totalPages;
+        virtualWalked_ = 0;
         pageNo_ = 0;
         lineThrough_ = 0;
         for (const ReportPage& page : doc_.Pages) {
@@ -115,9 +127,16 @@ public:
         if (node.resolvedKind < 0) resolveName(node);
         switch (node.resolvedKind) {
             case rkDictionary: {
-                if (++depth_ > 32) throw ExpressionError("变量的定义循环引用: " + node.name.toStdString());
+                // A variable keeps its value while the record, page and band stay: variables that
+                // use others twice ("T1=[T2]+[T2]") cost one computation each, not one per use.
+                auto& [generation, known] = known_[static_cast<std::size_t>(node.resolvedIndex)];
+                if (generation == generation_) return known;
+                const QScopedValueRollback depth(depth_, depth_ + 1);
+                if (depth_ > 32) throw ExpressionError("变量的定义循环引用: " + node.name.toStdString());
+                const std::uint64_t asked = generation_;
                 ReportValue value = dictionary_[static_cast<std::size_t>(node.resolvedIndex)]->evaluate(*this);
-                --depth_;
+                // Kept only when nothing moved meanwhile (an aggregate walks records and comes back).
+                if (asked == generation_) known_[static_cast<std::size_t>(node.resolvedIndex)] = {generation_, value};
                 return value;
             }
             case rkSystem: return systemValue(static_cast<SystemVariable>(node.resolvedIndex));
@@ -146,6 +165,7 @@ public:
             bandCursor_ = cursor;
             for (std::size_t i = scope_.from; i < scope_.rows->size(); ++i) {
                 cursor->row = (*scope_.rows)[i];
+                forgetValues();
                 if (!argument) {
                     ++count;
                     continue;
@@ -159,6 +179,7 @@ public:
             }
             cursor->row = keep;
             bandCursor_ = keepBand;
+            forgetValues();
         }
         if (kind == Aggregate::Count) return ReportValue::ofNumber(static_cast<double>(count));
         if (kind == Aggregate::Avg) return ReportValue::ofNumber(count ? result / static_cast<double>(count) : 0);
@@ -175,8 +196,12 @@ private:
         }
     }
 
+    // The values variables keep are for the record, page and band they were computed on.
+    void forgetValues() { ++generation_; }
+
     ReportValue bandExpression(const TOvSecView& band, const QString& text, Cursor* cursor) {
         bandCursor_ = cursor;
+        forgetValues();
         try {
             return bandExpressions_.at(&text)->evaluate(*this);
         } catch (const ExpressionError& e) {
@@ -260,8 +285,11 @@ private:
             cursor.row = view->recNo() > 0 ? view->recNo() - 1 : 0;
         } else if (!name.isEmpty() && name[0] >= '1' && name[0] <= '9') {
             int digits = 0;
-            while (digits < name.size() && name[digits].isDigit()) ++digits;
-            cursor.count = name.left(digits).toULongLong();
+            while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+            bool ok = false;
+            cursor.count = name.left(digits).toULongLong(&ok);
+            if (!ok) cursor.count = std::numeric_limits<std::size_t>::max();  // beyond any bound
+            cursor.virtualRecords = true;
         } else {
             return nullptr;
         }
@@ -272,9 +300,20 @@ private:
     Cursor* bandCursor(const TOvSecView& band) {
         Cursor* cursor = cursorByName(band.DataSet);
         if (!cursor) throw ReportError(band.Name, QStringLiteral("Missing %1").arg(band.DataSet));
+        if (cursor->virtualRecords && cursor->count > kMaxVirtualRecords) throw tooManyVirtual(band);
         cursor->count = cursor->view ? cursor->view->recordCount() : cursor->count;
         cursor->line = 0;
         return cursor;
+    }
+
+    ReportError tooManyVirtual(const TOvSecView& band) const {
+        return ReportError(band.Name, QStringLiteral("虚拟数据集 \"%1\" 的记录太多：一个报表最多 %2 条虚拟记录")
+                                          .arg(band.DataSet.left(40))
+                                          .arg(kMaxVirtualRecords));
+    }
+    // Counts a record of a virtual data set towards the preparation's bound.
+    void walk(const TOvSecView& band, const Cursor* cursor) {
+        if (cursor->virtualRecords && ++virtualWalked_ > kMaxVirtualRecords) throw tooManyVirtual(band);
     }
 
     Scope masterScope(std::size_t from) { return {masterCursor_, &masterRows_, from}; }
@@ -331,6 +370,7 @@ private:
             object.band = &band;
             object.rect = QRectF(left + view.Left, y_ + view.Top, view.Width, view.Height);
             if (view.kind == ViewKind::Memo) {
+                forgetValues();
                 const MemoTemplate& memo = *templates_.at(&view);
                 if (memo.isLiteral()) {
                     object.text = object.computed = view.Memo;
@@ -380,6 +420,7 @@ private:
         };
         for (std::size_t row = 0; row < cursor->count; ++row) {
             cursor->row = row;
+            walk(*data, cursor);
             if (!passes(*data, cursor)) continue;
             std::size_t changed = groupHeaders.size();
             std::vector<ReportValue> values;
@@ -420,6 +461,7 @@ private:
         const TOvSecView* header = tpl_->findBand(headerType);
         for (std::size_t row = 0; row < cursor->count; ++row) {
             cursor->row = row;
+            walk(*data, cursor);
             if (!passes(*data, cursor)) continue;
             if (rows.empty() && header) output(*header, cursor, {});
             ++cursor->line;
@@ -446,6 +488,11 @@ private:
     bool needsTotal_ = false;
     bool countOnly_ = false;
     int depth_ = 0;
+    // The variables' values with the generation they were computed in; a change of record, band or
+    // page starts a new generation.
+    std::vector<std::pair<std::uint64_t, ReportValue>> known_;
+    std::uint64_t generation_ = 1;
+    std::uint64_t virtualWalked_ = 0;
 
     PreparedReport* out_ = nullptr;
     const ReportPage* tpl_ = nullptr;

@@ -1,7 +1,7 @@
 #include "client/reports/report_expression.h"
 
+#include <algorithm>
 #include <cmath>
-
 
 #include "platform/formats.h"
 
@@ -14,7 +14,8 @@ bool isNamePart(QChar c) { return isNameStart(c) || c.isDigit() || c == '#'; }
 
 class Parser {
 public:
-    explicit Parser(const QString& text) : s_(text) {}
+    // nesting: the levels the enclosing expressions took already ("[...]" inside an expression).
+    explicit Parser(const QString& text, int nesting = 0) : s_(text), nesting_(nesting) {}
 
     std::unique_ptr<ExprNode> parseAll() {
         auto node = orExpr();
@@ -51,15 +52,40 @@ private:
     void expect(const char* token) {
         if (!accept(token)) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处缺少 \"%3\"").arg(s_).arg(i_ + 1).arg(token));
     }
-    static Node binary(ExprNode::Op op, Node a, Node b) {
+    // Expressions nest only so deep: a template from the server must not exhaust the stack while it
+    // is parsed, computed or freed.
+    [[noreturn]] void tooDeep() const {
+        const QString shown = s_.size() > 40 ? s_.left(40) + QStringLiteral("…") : s_;
+        fail(QStringLiteral("表达式 \"%1\" 嵌套太深（最多 %2 层）").arg(shown).arg(kMaxExpressionDepth));
+    }
+    struct Nest {
+        explicit Nest(Parser& parser) : p(parser) {
+            if (++p.nesting_ > kMaxExpressionDepth) p.tooDeep();
+        }
+        ~Nest() { --p.nesting_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        Parser& p;
+    };
+    // Gives the node its height over its arguments; a tree taller than the bound is refused (a
+    // long chain "1+1+...+1" grows the tree without nesting the text).
+    Node grown(Node n) const {
+        int below = 0;
+        for (const auto& arg : n->args) below = std::max(below, arg->height);
+        n->height = below + 1;
+        if (n->height > kMaxExpressionDepth) tooDeep();
+        return n;
+    }
+    Node binary(ExprNode::Op op, Node a, Node b) const {
         auto n = std::make_unique<ExprNode>();
         n->op = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
-        return n;
+        return grown(std::move(n));
     }
 
     Node orExpr() {
+        const Nest nest(*this);
         Node left = andExpr();
         while (acceptWord("or")) left = binary(ExprNode::Or, std::move(left), andExpr());
         return left;
@@ -97,10 +123,11 @@ private:
     Node unary() {
         if (accept("-") || acceptWord("not")) {
             const bool negate = s_[i_ - 1] == '-';
+            const Nest nest(*this);
             auto n = std::make_unique<ExprNode>();
             n->op = negate ? ExprNode::Neg : ExprNode::Not;
             n->args.push_back(unary());
-            return n;
+            return grown(std::move(n));
         }
         return primary();
     }
@@ -141,7 +168,7 @@ private:
             if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 中的 \"[\" 没有结束").arg(s_));
             const QString inner = s_.mid(start, i_ - start);
             ++i_;
-            return parseBracket(inner);
+            return parseBracket(inner, nesting_);
         }
         if (c == '\'') {
             n->constant = ReportValue::ofText(quoted('\''));
@@ -197,7 +224,7 @@ private:
                 expect(")");
             }
             checkCall(*n);
-            return n;
+            return grown(std::move(n));
         }
         n->op = ExprNode::Name;
         n->name = word;
@@ -216,11 +243,12 @@ private:
 
     const QString& s_;
     int i_ = 0;
+    int nesting_ = 0;
 
 public:
     // A bracket's content: a name standing alone (system variables such as "行 through#" hold
     // spaces) or an expression.
-    static Node parseBracket(const QString& content) {
+    static Node parseBracket(const QString& content, int nesting = 0) {
         const QString trimmed = content.trimmed();
         bool plainName = !trimmed.isEmpty() && !trimmed.contains('"') && !trimmed.contains('\'');
         for (QChar c : trimmed)
@@ -231,7 +259,7 @@ public:
             n->name = trimmed;
             return n;
         }
-        return Parser(content).parseAll();
+        return Parser(content, nesting).parseAll();
     }
 };
 

@@ -56,6 +56,10 @@ public:
     virtual ReportValue aggregate(Aggregate kind, const ExprNode* argument) = 0;
 };
 
+// How deep expressions may nest ("(", "[", unary operators, arguments) and how tall their trees
+// may grow; deeper ones are refused with ExpressionError when parsed.
+inline constexpr int kMaxExpressionDepth = 256;
+
 struct ExprNode {
     enum Op {
         Constant, Name, Field, Neg, Not, Add, Sub, Mul, Div, Eq, Ne, Lt, Gt, Le, Ge, And, Or, Call, Agg,
@@ -65,6 +69,7 @@ struct ExprNode {
     QString dataSet;  // Field
     Aggregate aggregate = Aggregate::Sum;
     std::vector<std::unique_ptr<ExprNode>> args;
+    int height = 1;  // the levels of the tree from this node down
     // How Name and Field resolved, filled by the context on first use.
     mutable int resolvedKind = -1;
     mutable const void* resolvedSource = nullptr;

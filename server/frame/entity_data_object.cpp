@@ -6,6 +6,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/formats.h"
 #include "server/frame/engine_messages.h"
+#include "server/frame/like_pattern.h"
 #include "server/frame/server_error.h"
 
 namespace orvex::server {
@@ -366,7 +367,7 @@ void TEntityDataObject::QueryBlurBy() {
             text += connector + query.name + " = :H_" + query.name;
         } else {
             text += connector + query.name + " like :H_" + query.name;
-            std::string pattern = value.isNull() ? "" : value.toText();
+            const std::string pattern = likeText(*connection_, value.isNull() ? "" : value.toText());
             value = query.op == QueryOperator::Contains ? "%" + pattern + "%"
                     : query.op == QueryOperator::Prefix ? pattern + "%"
                                                         : "%" + pattern;
@@ -405,11 +406,13 @@ void TEntityDataObject::Search() {
     ado::Parameters parameters = parametersFor(bound);
     if (!searchValue_.empty() && !settings_.searchColumns.empty()) {
         std::string terms;
-        if (settings_.searchTextBound) parameters.emplace_back("H_searchvalue", Variant("%" + searchValue_ + "%"));
+        const std::string pattern = "%" + likeText(*connection_, searchValue_) + "%";
+        // A bound search text serves the "like" and the wrapped "=" terms alike.
+        if (settings_.searchTextBound) parameters.emplace_back("H_searchvalue", Variant(pattern));
         for (const SearchColumn& search : settings_.searchColumns) {
             if (!terms.empty()) terms += " or ";
             const std::string wrapped = settings_.searchTextBound ? ":H_searchvalue" : literal("%" + searchValue_ + "%");
-            terms += search.like                   ? search.name + " like " + wrapped
+            terms += search.like                   ? search.name + " like " + (settings_.searchTextBound ? wrapped : literal(pattern))
                      : settings_.searchEqualsWrapped ? search.name + " = " + wrapped
                                                      : search.name + " = " + literal(searchValue_);
         }

@@ -41,6 +41,12 @@ const TableSettings& registeredTable(const std::string& name) {
     throw std::logic_error("no table " + name + " is registered");
 }
 
+std::vector<const TableSettings*> registeredTables() {
+    std::vector<const TableSettings*> tables;
+    for (TableAccessor accessor : accessors()) tables.push_back(&accessor());
+    return tables;
+}
+
 std::vector<TableReference> referencesTo(const std::string& table, DeleteRule rule) {
     struct Found {
         int position;

@@ -20,6 +20,9 @@ void registerTable(TableAccessor accessor);
 // The registered table of that name; throws std::logic_error when no such table is registered.
 const TableSettings& registeredTable(const std::string& name);
 
+// Every registered table, in the order they registered.
+std::vector<const TableSettings*> registeredTables();
+
 // A column of another table that names rows of a table.
 struct TableReference {
     const TableSettings* table;

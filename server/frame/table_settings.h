@@ -97,6 +97,11 @@ struct TableSettings {
     bool superUserWrites = false;  // only a super user's session may write the table
     // Columns whose stored values never leave the server: every row answered has them empty.
     std::vector<std::string> secretColumns;
+    // Columns naming the operators a row belongs to (an address-book entry's keeper, a notice's
+    // sender and recipient). A table that has them names TOwnedRowsBusinessObject, or a class over
+    // it, as its business object: an operator other than the super user then reads, changes and
+    // deletes only the rows one of these columns names him in.
+    std::vector<std::string> ownerColumns;
 
     // Departures from the standard operations, named here so that the settings show them all.
     // The table's own business object, whose overrides replace standard operations (unset: the
@@ -111,6 +116,8 @@ struct TableSettings {
 
     // "rid,orderno,...": the select list of every select.
     std::string columnList() const;
+    // "<caption>(<name>)", as the engine's messages name the table.
+    std::string messageName() const { return caption + "(" + name + ")"; }
     // The column's position, or -1.
     int columnIndex(const std::string& column) const;
     // The columns that name a row of another table, in column order.

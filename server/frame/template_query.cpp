@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "server/frame/like_pattern.h"
 #include "server/frame/utl_sql.h"
 #include "shared/utl_public.h"
 
@@ -42,7 +43,8 @@ void TTemplateQuery::Query() {
         text = utl_public::ReplaceFirst(text, filter.placeholder, filter.condition);
         joiner = " and ";
         ++given;
-        bound.emplace_back("H_" + filter.name, filter.endsWith ? Variant("%" + value.toText()) : value);
+        bound.emplace_back("H_" + filter.name,
+                           filter.endsWith ? Variant("%" + likeText(connection_, value.toText())) : value);
     }
     text = utl_public::ReplaceFirst(text, "@where", given > 0 ? "where " : "");
     text = utl_public::ReplaceFirst(text, "@and", joiner);

@@ -6,7 +6,9 @@
 #include "platform/formats.h"
 #include "platform/recordset.h"
 #include "server/frame/call_frame.h"
+#include "server/frame/engine_messages.h"
 #include "server/frame/parameter_bags.h"
+#include "server/frame/server_error.h"
 #include "server/frame/table_registry.h"
 #include "server/numbering/bfo_sm_events_notify.h"
 
@@ -34,18 +36,22 @@ int blo_sm_events_notify_sendmsg(const Variant& GlobalParamstr, const Variant& I
     CallScope call(GlobalParamstr);
     const TOvParameters bag = orvex::server::loadBag(InsertParamstr);
     std::vector<Variant> recipients;
-    Variant sender;
     try {
         const Variant count = bag.GetParam("oprcount");
         const std::int32_t n = count.isEmpty() ? 0 : count.toInt32();
+        // Each recipient is a key of its own: a count beyond the keys the bag carries names a
+        // recipient that is missing, which fails as the notice's own not-null check would,
+        // before anything is held for the recipients.
+        if (n > bag.ParamCount())
+            throw orvex::server::BusinessError(orvex::server::engineMessage(
+                orvex::server::EngineMessage::ColumnNull, orvex::server::sm_events_notify_settings().messageName(), "新增", "人员"));
+        if (n > 0) recipients.reserve(static_cast<std::size_t>(n));
         for (std::int32_t i = 0; i < n; ++i) {
             Variant recipient = bag.GetParam("oprid" + std::to_string(i));
             // A missing key is left to the notice's own not-null check, which names the column.
             if (!recipient.isEmpty()) locateOperator(call.connection(), Variant(recipient.toInt32()));
             recipients.push_back(recipient);
         }
-        // The sender is whoever the session belongs to, whatever the bag says.
-        sender = locateOperator(call.connection(), Variant(call.session().opr));
     } catch (const std::exception& e) {
         rststr = e.what();
         return 0;
@@ -55,8 +61,6 @@ int blo_sm_events_notify_sendmsg(const Variant& GlobalParamstr, const Variant& I
         for (const Variant& recipient : recipients) {
             TOvParameters notice;
             if (!recipient.isEmpty()) notice.SetParam("opr", recipient);
-            notice.SetParam("sendoprid", Variant(call.session().opr));
-            notice.SetParam("sendoprname", sender.recordset()->value("name"));
             for (const char* copied : {"subject", "content", "sorttype"})
                 if (Variant value = bag.GetParam(copied); !value.isEmpty()) notice.SetParam(copied, value);
             const orvex::DateTime now = orvex::clock::now();

@@ -46,7 +46,11 @@ const TableSettings& sm_events_notify_settings() {
         t.searchEqualsWrapped = true;
         t.displayOrder = true;
         t.dictionaryColumns = {{"sorttype", "事件分类类型"}, {"status", "事件处理标志"}};
-        // Its insert numbers the notice from the rule "事件提醒序号".
+        // Its insert numbers the notice from the rule "事件提醒序号" and is sent by the caller; a
+        // notice is seen, changed and deleted only by its sender and its recipient (and the super
+        // user).
+        t.prepareBag = withSenderOfSession;
+        t.ownerColumns = {"sendoprid", "opr"};
         t.businessObject = businessObjectOf<Tbfo_sm_events_notify>;
         return t;
     }();

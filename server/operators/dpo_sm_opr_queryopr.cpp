@@ -1,5 +1,6 @@
 #include "server/operators/dpo_sm_opr_queryopr.h"
 
+#include "server/frame/like_pattern.h"
 #include "server/frame/utl_sql.h"
 #include "server/operators/marker_template.h"
 
@@ -17,9 +18,9 @@ const char* const kTemplate =
     "@and @name ";
 
 // "%" + text + "%" for an assigned value.
-orvex::Variant contains(const orvex::Variant& value) {
+orvex::Variant contains(const orvex::ado::Connection& connection, const orvex::Variant& value) {
     if (value.isEmpty()) return value;
-    return orvex::Variant("%" + (value.isNull() ? std::string() : value.toText()) + "%");
+    return orvex::Variant("%" + orvex::server::likeText(connection, value.isNull() ? std::string() : value.toText()) + "%");
 }
 }  // namespace
 
@@ -40,8 +41,8 @@ void Tdpo_sm_opr_queryopr::Execute() {
     orvex::ado::Parameters parameters;
     sql_ = utl_sql::PrepareSql(orvex::server::fillTemplate(
         kTemplate,
-        {{"@code", "sm_opr.code like :h_code", "h_code", contains(code_)},
-         {"@name", "sm_opr.name like :h_name", "h_name", contains(name_)}},
+        {{"@code", "sm_opr.code like :h_code", "h_code", contains(connection_, code_)},
+         {"@name", "sm_opr.name like :h_name", "h_name", contains(connection_, name_)}},
         parameters));
     recordset_ = connection_.query(sql_, parameters);
 }

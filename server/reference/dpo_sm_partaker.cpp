@@ -58,6 +58,7 @@ const TableSettings& sm_partaker_settings() {
         // Each operator keeps his own address book: the keeper of a new entry is the caller, and
         // the business object shows an operator only his own entries (the super user all).
         t.prepareBag = withCreatorOfSession;
+        t.ownerColumns = {"creator"};
         t.businessObject = businessObjectOf<Tbfo_sm_partaker>;
         t.dictionaryColumns = {
             {"symbol", "称谓"}, {"relatype", "关系类型"}, {"relagrade", "关系程度"}, {"duty", "职务"}};

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 
@@ -74,6 +76,13 @@ protected:
     }
 
     std::vector<orvex::ui::RecordingUiService::Shown> shown() const { return recorder->shown(); }
+
+    // The paste entry of an edit's context menu; null when the menu has none.
+    static QAction* pasteEntry(const QMenu& menu) {
+        for (QAction* action : menu.actions())
+            if (action->objectName() == "edit-paste") return action;
+        return nullptr;
+    }
 
     std::shared_ptr<orvex::ui::RecordingUiService> recorder;
     std::shared_ptr<orvex::ui::UiService> previous;

@@ -141,3 +141,18 @@ TEST(CheckBoxTree, TheOwnerMustBeAWidget) {
         EXPECT_STREQ(error.what(), "请设置AOwner为TWinControl类型.");
     }
 }
+
+TEST_F(TreeTest, SpaceTogglesTheCurrentNodeAsAClickOnItsBox) {
+    tree->SetDefaultCheckDraw(true);
+    tree->setFocus();
+    tree->setCurrentItem(a);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(states(), (std::vector<int>{2, 2, 2, 2, 1}));
+    EXPECT_EQ(events, (std::vector<std::string>{"甲=2", "甲一=2", "甲二=2", "所有=2", "甲=2"}));
+    events.clear();
+    QTest::keyClick(tree, Qt::Key_Down);  // the arrows still move between nodes
+    EXPECT_EQ(tree->Selected(), a1);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(states(), (std::vector<int>{2, 2, 1, 2, 1}));
+    EXPECT_EQ(events, (std::vector<std::string>{"甲一=1", "甲一=1"}));
+}

@@ -215,6 +215,23 @@ TEST_F(ControlsTest, FlatComboDrawsItsBorderSolidOnlyWhileActive) {
     EXPECT_EQ(combo->lineEdit()->geometry().right(), combo->width() - 19 + 2);
 }
 
+TEST_F(ControlsTest, TabInTheMemoMovesOnInsteadOfTypingATab) {
+    addField<TOvEdit>(form.get(), "edt_before", "上一项", 0);
+    auto* memo = addField<TOvMemo>(form.get(), "mmo_note", "备注", 40);
+    memo->resize(200, 80);
+    addField<TOvEdit>(form.get(), "edt_next", "下一项", 140);
+    showForm();
+    memo->setFocus();
+    type("第一行");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "edt_next");
+    EXPECT_EQ(memo->toPlainText(), "第一行");
+    memo->setFocus();
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "edt_before");
+    EXPECT_EQ(memo->toPlainText(), "第一行");
+}
+
 TEST_F(ControlsTest, MemoMaxLengthLimitsWhatIsTypedOrPastedInGbkBytes) {
     auto* memo = addField<TOvMemo>(form.get(), "mmo_note", "备注", 0);
     memo->resize(200, 80);

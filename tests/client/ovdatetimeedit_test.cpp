@@ -1,6 +1,12 @@
 // The date and time entry on a form: completion on leaving, Enter and Backspace, stepping,
 // separator typing, values, the required check and the calendar drop-down.
+#include <memory>
+#include <string>
+
+#include <QAction>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QMenu>
 
 #include "client/controls/ovdatetimeedit.h"
 #include "client/controls/ovedit.h"
@@ -217,4 +223,87 @@ TEST_F(DateEditTest, KindAndStyleDecideTheButtonAndMask) {
     EXPECT_EQ(edit->EditMask(), "!9999/99;1; ");
     edit->set_DateKind(dsYYYYMMDD);
     EXPECT_TRUE(edit->EditButton()->_Visible());
+}
+
+TEST_F(DateEditTest, DatesTypedWithSeparatorsAreTheDatesTyped) {
+    struct Case {
+        const char* behaviour;
+        TDateStyle style;
+        QString typed;
+        QString shown;     // while the entry has the focus
+        QString expected;  // GetValue after leaving
+    };
+    const Case cases[] = {
+        {"every part with its separator", dsYYYYMMDD, "2005-07-09", "2005-07-09", "2005-07-09"},
+        {"a one-digit month ended by its separator", dsYYYYMMDD, "2005-7-19", "2005-07-19", "2005-07-19"},
+        {"one-digit month and day", dsYYYYMMDD, "2005-7-9", "2005-07-9 ", "2005-07-09"},
+        {"slashes in a dashed entry", dsYYYYMMDD, "2005/7/19", "2005-07-19", "2005-07-19"},
+        {"dots", dsYYYYMMDD, "2005.12.1", "2005-12-1 ", "2005-12-01"},
+        {"year and month", dsYYYYMM, "2005-7", "2005-7 ", "2005-07"},
+        {"two-digit year", dsYYMMDD, "45-1-2", "45-01-2 ", "45-01-02"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm(dtkDate, c.style);
+        type(c.typed);
+        EXPECT_EQ(edit->MaskedText(), c.shown) << c.behaviour;
+        key(Qt::Key_Tab);
+        EXPECT_EQ(valueText(edit->GetValue()), c.expected) << c.behaviour;
+        EXPECT_TRUE(shown().empty()) << c.behaviour;
+    }
+}
+
+TEST_F(DateEditTest, TimesTypedWithColonsAreTheTimesTyped) {
+    auto* edit = makeForm(dtkTime);
+    type("8:5:30");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(valueText(edit->GetValue()), "08:05:30");
+}
+
+TEST_F(DateEditTest, PastedDatesAreReadInTheirNotationOrRefused) {
+    struct Case {
+        const char* behaviour;
+        TDateStyle style;
+        QString clipboard;
+        const char* expected;  // GetValue after leaving; "refused" keeps the entry empty with the message
+    };
+    const Case cases[] = {
+        {"slashes without zeros", dsYYYYMMDD, "2006/7/8", "2006-07-08"},
+        {"Chinese year, month and day", dsYYYYMMDD, "2006年7月8日", "2006-07-08"},
+        {"dots with zeros", dsYYYYMMDD, "2006.07.08", "2006-07-08"},
+        {"dashes", dsYYYYMMDD, "2006-7-08", "2006-07-08"},
+        {"digits alone", dsYYYYMMDD, "20060708", "2006-07-08"},
+        {"blanks around", dsYYYYMMDD, " 2006/7/8 ", "2006-07-08"},
+        {"year and month in Chinese", dsYYYYMM, "2006年7月", "2006-07"},
+        {"no such day", dsYYYYMMDD, "2006/2/30", "refused"},
+        {"no date at all", dsYYYYMMDD, "明天", "refused"},
+        {"a time after the date", dsYYYYMMDD, "2006/7/8 10:00", "refused"},
+        {"a day more than the entry shows", dsYYYYMM, "2006/7/8", "refused"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm(dtkDate, c.style);
+        QApplication::clipboard()->setText(c.clipboard);
+        key(Qt::Key_V, Qt::ControlModifier);
+        const bool refused = std::string(c.expected) == "refused";
+        if (refused) {
+            ASSERT_EQ(shown().size(), 1u) << c.behaviour;
+            EXPECT_EQ(shown()[0].caption, "提示") << c.behaviour;
+            EXPECT_EQ(shown()[0].text, "输入的时间/日期无效") << c.behaviour;
+            recorder->clear();
+        }
+        key(Qt::Key_Tab);
+        EXPECT_EQ(valueText(edit->GetValue()), refused ? "<unassigned>" : c.expected) << c.behaviour;
+        EXPECT_TRUE(shown().empty()) << c.behaviour;
+    }
+}
+
+TEST_F(DateEditTest, TheMenuPasteReadsTheDateToo) {
+    auto* edit = makeForm();
+    QApplication::clipboard()->setText("2006年7月8日");
+    std::unique_ptr<QMenu> menu(edit->ContextMenu());
+    QAction* paste = pasteEntry(*menu);
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(edit->MaskedText(), "2006-07-08");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(valueText(edit->GetValue()), "2006-07-08");
 }

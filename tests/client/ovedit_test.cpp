@@ -1,9 +1,12 @@
 // The general edit: input filters, integer conversion, value model, required-entry check,
 // Escape, button shortcuts, inner labels and the bound use.
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QMargins>
 
 #include "client/controls/controls_common.h"
 #include "client/controls/ovedit.h"
+#include "client/controls/ovfloatedit.h"
 #include "controls_fixture.h"
 #include "platform/recordset.h"
 
@@ -372,4 +375,55 @@ TEST_F(ControlsTest, MaskedEntryKeepsLiteralsAndRefusesAnIncompleteText) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].flags, ui::MB_OK | ui::MB_ICONERROR);
     EXPECT_EQ(focused(), "edt_code");
+}
+
+namespace {
+
+// Sends what an input method commits when the operator picks a candidate.
+void commitFromInputMethod(QWidget* target, const QString& text) {
+    QInputMethodEvent composing(QStringLiteral("zhong"), {});
+    QApplication::sendEvent(target, &composing);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(target, &commit);
+}
+
+}  // namespace
+
+TEST_F(ControlsTest, InputMethodCommitsPassTheFiltersAndTheLengthLimit) {
+    struct Case {
+        const char* behaviour;
+        TFmtType type;
+        int maxLength;
+        QString committed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"digits only: letters and full-width digits are dropped", TFmtType::etDigital, 0, "1a２3中", "13"},
+        {"letters only", TFmtType::etCharacter, 0, "ab1中c", "abc"},
+        {"Chinese only", TFmtType::etChinese, 0, "中a文", "中文"},
+        {"the GBK limit keeps what fits", TFmtType::etAllPrintable, 5, "中文字符", "中文"},
+        {"a mixed commit within the limit", TFmtType::etAllPrintable, 5, "a中b", "a中b"},
+    };
+    for (const auto& c : cases) {
+        freshForm();
+        auto* edit = new TOvEdit(form.get());
+        edit->setObjectName("edt_code");
+        edit->set_FmtStr(c.type);
+        edit->SetMaxLength(c.maxLength);
+        showForm();
+        edit->setFocus();
+        commitFromInputMethod(edit, c.committed);
+        EXPECT_EQ(edit->text(), c.expected) << c.behaviour;
+    }
+}
+
+TEST_F(ControlsTest, InputMethodCommitsInANumberEntryAreFilteredToo) {
+    auto* edit = new TOvIntegerEdit(form.get());
+    edit->setObjectName("int_count");
+    showForm();
+    edit->setFocus();
+    commitFromInputMethod(edit, "12ab３4");
+    EXPECT_EQ(edit->text(), "124");
+    EXPECT_EQ(edit->GetValue().toDouble(), 124);
 }

@@ -176,9 +176,7 @@ TEST_F(NumberEditTest, ContextMenuPasteRollsBackToo) {
     type("12");
     QApplication::clipboard()->setText("abc");
     std::unique_ptr<QMenu> menu(edit->ContextMenu());
-    QAction* paste = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->objectName() == "edit-paste") paste = action;
+    QAction* paste = pasteEntry(*menu);
     ASSERT_NE(paste, nullptr);
     paste->trigger();
     EXPECT_EQ(edit->text(), "12");
@@ -260,4 +258,45 @@ TEST_F(NumberEditTest, CalculatorDropsDownAndGivesItsValue) {
     key(Qt::Key_Escape);  // closes without taking the value
     EXPECT_FALSE(edit->CalculatorOpen());
     EXPECT_EQ(edit->GetValue().toInt32(), 36);
+}
+
+TEST_F(NumberEditTest, AWholeNumberBeyond32BitsIsNeverLost) {
+    struct Case {
+        const char* behaviour;
+        QString typed;
+        const char* kept;  // the value after leaving
+    };
+    const Case cases[] = {
+        {"the largest whole number", "2147483647", "2147483647"},
+        {"one more: the last digit is refused", "2147483648", "214748364"},
+        {"ten digits beyond the range", "3000000000", "300000000"},
+        {"the smallest whole number", "-2147483648", "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm();
+        std::vector<Variant> events;
+        edit->_OnValueChanged = [&](QObject*, const Variant& v) { events.push_back(v); };
+        type(c.typed);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "edt_after") << c.behaviour;
+        ASSERT_FALSE(edit->GetValue().isEmpty()) << c.behaviour;
+        EXPECT_EQ(edit->GetValue().toText(), c.kept) << c.behaviour;
+        EXPECT_EQ(edit->text(), c.kept) << c.behaviour;
+        for (const Variant& v : events) EXPECT_NE(v.toText(), "") << c.behaviour;
+    }
+}
+
+TEST_F(NumberEditTest, APasteBeyond32BitsRollsBackAndSteppingStopsAtTheEnd) {
+    auto* edit = makeForm();
+    type("12");
+    QApplication::clipboard()->setText("99999999999");
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(edit->GetValue().toDouble(), 12);
+
+    edit->SetValue(Variant(std::int32_t{2147483647}));
+    edit->setFocus();
+    key(Qt::Key_Up);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(edit->GetValue().toText(), "2147483647");
 }

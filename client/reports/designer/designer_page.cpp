@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -18,7 +19,10 @@ namespace {
 constexpr int kMargin = 20;      // widget pixels around the page
 constexpr int kHandle = 6;       // the resize handle's size
 constexpr int kEdgeGrip = 3;     // how near a band's lower edge a press resizes it
-constexpr int kCaptionWidth = 170;  // band captions right of the paper, clear of the views
+// Band captions stand in a strip left of the paper, clear of the views and seen wherever the page
+// is scrolled to its start, however narrow the window.
+constexpr int kCaptionWidth = 150;
+constexpr int kPaperLeft = kCaptionWidth;  // widget pixels left of the paper
 const char kFieldMime[] = "application/x-orvex-report-field";
 
 QColor colorOf(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -56,7 +60,7 @@ void DesignerPage::setSelection(std::vector<DesignerObject> selection) {
 }
 
 int DesignerPage::originX() const {
-    return kMargin + static_cast<int>(std::lround(pixelsOfTenthMm(designer_->reportPage().MarginLeft) * zoom_));
+    return kPaperLeft + static_cast<int>(std::lround(pixelsOfTenthMm(designer_->reportPage().MarginLeft) * zoom_));
 }
 
 int DesignerPage::bandTop(int band) const {
@@ -102,9 +106,27 @@ int DesignerPage::bandAt(QPoint point, QPoint* local) const {
     return -1;
 }
 
+namespace {
+
+// One line beside a band: its name, type and data set, or without the type where the strip is too
+// narrow for it, cut at the end as the last resort.
+QString captionText(const TOvSecView& band, const QFontMetrics& metrics, int width) {
+    const QString dataSet = band.DataSet.isEmpty() ? QString() : QStringLiteral(" [") + band.DataSet + QStringLiteral("]");
+    const QString full = band.Name + QStringLiteral(": ") + bandTypeName(band.Type) + dataSet;
+    if (metrics.horizontalAdvance(full) <= width) return full;
+    return metrics.elidedText(band.Name + dataSet, Qt::ElideRight, width);
+}
+
+}  // namespace
+
+QRect DesignerPage::captionRect(int band) const {
+    const QRect r = bandRect(band);
+    return QRect(4, r.top(), kPaperLeft - 10, std::max(r.height(), 12));
+}
+
 void DesignerPage::relayout() {
     const ReportPage& page = designer_->reportPage();
-    setMinimumSize(static_cast<int>(pixelsOfTenthMm(page.Width) * zoom_) + 2 * kMargin + kCaptionWidth,
+    setMinimumSize(kPaperLeft + static_cast<int>(pixelsOfTenthMm(page.Width) * zoom_) + kMargin,
                    static_cast<int>(pixelsOfTenthMm(page.Height) * zoom_) + 2 * kMargin);
     resize(minimumSize());
     update();
@@ -114,7 +136,7 @@ void DesignerPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Mid));
     const ReportPage& page = designer_->reportPage();
-    const QRect paper(kMargin, kMargin, static_cast<int>(pixelsOfTenthMm(page.Width) * zoom_),
+    const QRect paper(kPaperLeft, kMargin, static_cast<int>(pixelsOfTenthMm(page.Width) * zoom_),
                       static_cast<int>(pixelsOfTenthMm(page.Height) * zoom_));
     p.fillRect(paper, Qt::white);
     p.setPen(Qt::black);
@@ -134,10 +156,7 @@ void DesignerPage::paintEvent(QPaintEvent*) {
         QFont captionFont(QStringLiteral("WenQuanYi Micro Hei"), 8);
         p.setFont(captionFont);
         p.setPen(QColor(120, 120, 120));
-        QString caption = band.Name + QStringLiteral(": ") + bandTypeName(band.Type);
-        if (!band.DataSet.isEmpty()) caption += QStringLiteral(" [") + band.DataSet + QStringLiteral("]");
-        p.drawText(QRect(paper.right() + 6, r.top(), kCaptionWidth - 8, std::max(r.height(), 12)),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+        p.drawText(captionRect(b), Qt::AlignRight | Qt::AlignTop, captionText(band, p.fontMetrics(), captionRect(b).width()));
         for (int v = 0; v < static_cast<int>(band.Views.size()); ++v) {
             const TOvMemoView& view = band.Views[v];
             const QRect vr = viewRect(b, v);

@@ -44,6 +44,8 @@ public:
     // Where a band and a view are drawn, in widget coordinates.
     QRect bandRect(int band) const;
     QRect viewRect(int band, int view) const;
+    // Where a band's caption is drawn: in the strip left of the paper, level with the band.
+    QRect captionRect(int band) const;
     // The band under a widget point, or -1; with the point in the band's own document pixels.
     int bandAt(QPoint point, QPoint* local = nullptr) const;
     // A document coordinate on the grid when snapping is on.

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "client/reports/designer/new_band_dialog.h"
 #include "client/reports/designer/property_panel.h"
@@ -93,7 +94,66 @@ protected:
     }
 };
 
+// The list: each category of functions with its functions (name and description), then the system
+// variables. An entry carries what a double click writes into a memo.
+void fillFunctionTree(QTreeWidget* tree) {
+    auto* functions = new QTreeWidgetItem(tree, {QStringLiteral("函数")});
+    QTreeWidgetItem* category = nullptr;
+    for (const DesignerFunction& function : TfrDesignerForm::functionList()) {
+        if (!category || category->text(0) != function.category)
+            category = new QTreeWidgetItem(functions, {function.category});
+        auto* item = new QTreeWidgetItem(category, {function.syntax, function.description});
+        item->setToolTip(1, function.description);
+        item->setData(0, Qt::UserRole, function.syntax);
+    }
+    auto* variables = new QTreeWidgetItem(tree, {QStringLiteral("系统变量")});
+    for (const QString& name : TfrDesignerForm::systemVariableNames()) {
+        auto* item = new QTreeWidgetItem(variables, {name});
+        item->setData(0, Qt::UserRole, name);
+    }
+    tree->expandAll();
+    tree->resizeColumnToContents(0);
+}
+
 }  // namespace
+
+const std::vector<DesignerFunction>& TfrDesignerForm::functionList() {
+    static const std::vector<DesignerFunction> functions = {
+        {QStringLiteral("统计"), QStringLiteral("SUM(<X>)"), QStringLiteral("返回数据带上表达式 X 的合计")},
+        {QStringLiteral("统计"), QStringLiteral("COUNT()"), QStringLiteral("返回数据带输出的记录数")},
+        {QStringLiteral("统计"), QStringLiteral("AVG(<X>)"), QStringLiteral("返回数据带上表达式 X 的平均值")},
+        {QStringLiteral("统计"), QStringLiteral("MIN(<X>)"), QStringLiteral("返回数据带上表达式 X 的最小值")},
+        {QStringLiteral("统计"), QStringLiteral("MAX(<X>)"), QStringLiteral("返回数据带上表达式 X 的最大值")},
+        {QStringLiteral("字符串"), QStringLiteral("TRIM(<X>)"), QStringLiteral("返回去掉首尾空格的字符串 X")},
+        {QStringLiteral("字符串"), QStringLiteral("UPPERCASE(<X>)"), QStringLiteral("返回转换为大写的字符串 X")},
+        {QStringLiteral("字符串"), QStringLiteral("LOWERCASE(<X>)"), QStringLiteral("返回转换为小写的字符串 X")},
+        {QStringLiteral("字符串"), QStringLiteral("STR(<X>)"), QStringLiteral("返回数值 X 的字符串")},
+        {QStringLiteral("格式"), QStringLiteral("FORMATFLOAT(<Fmt>, <X>)"), QStringLiteral("按格式 Fmt 返回数值 X 的字符串")},
+        {QStringLiteral("格式"), QStringLiteral("FORMATDATETIME(<Fmt>, <X>)"), QStringLiteral("按格式 Fmt 返回日期时间 X 的字符串")},
+        {QStringLiteral("逻辑"), QStringLiteral("IIF(<X>, <Y>, <Z>)"), QStringLiteral("X 为真时返回 Y，否则返回 Z")},
+        {QStringLiteral("其它"), QStringLiteral("OperatorName"), QStringLiteral("返回操作员名称,使用时请设置该属性")},
+        {QStringLiteral("其它"), QStringLiteral("Company"), QStringLiteral("返回公司的名称,使用时请设置该属性")},
+    };
+    return functions;
+}
+
+QStringList TfrDesignerForm::systemVariableNames() {
+    return {QStringLiteral("页#"),     QStringLiteral("日期"),     QStringLiteral("时间"),
+            QStringLiteral("行#"),     QStringLiteral("行 through#"), QStringLiteral("列#"),
+            QStringLiteral("当前行#"), QStringLiteral("总页数"),   QStringLiteral("操作员名称"),
+            QStringLiteral("公司名称")};
+}
+
+bool TfrDesignerForm::insertIntoMemo(const QString& text) {
+    const auto selection = page_->selection();
+    if (selection.size() != 1 || selection.front().view < 0) return false;
+    const DesignerObject o = selection.front();
+    if (reportPage().Bands[o.band].Views[o.view].kind != ViewKind::Memo) return false;
+    beginChange().Bands[o.band].Views[o.view].Memo += QLatin1Char('[') + text + QLatin1Char(']');
+    changed();
+    selectionChanged();
+    return true;
+}
 
 TfrDesignerForm::TfrDesignerForm(TOvReport* report, const QString& fileName, QWidget* parent)
     : QMainWindow(parent), report_(report), fileName_(fileName.isEmpty() ? report->Title : fileName) {
@@ -130,9 +190,38 @@ TfrDesignerForm::TfrDesignerForm(TOvReport* report, const QString& fileName, QWi
     dbFields_->setWidget(fieldTree_);
     addDockWidget(Qt::RightDockWidgetArea, dbFields_);
     dbFields_->hide();
+    functions_ = new QDockWidget(QStringLiteral("函数和变量"), this);
+    functions_->setObjectName(QStringLiteral("FunctionsDock"));
+    functionTree_ = new QTreeWidget(functions_);
+    functionTree_->setObjectName(QStringLiteral("FunctionTree"));
+    functionTree_->setColumnCount(2);
+    functionTree_->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("说明")});
+    fillFunctionTree(functionTree_);
+    connect(functionTree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const QString text = item->data(0, Qt::UserRole).toString();
+        if (!text.isEmpty()) insertIntoMemo(text);
+    });
+    // The chosen entry's description stands under the list, whatever the dock's width.
+    auto* functionPane = new QWidget(functions_);
+    auto* functionLayout = new QVBoxLayout(functionPane);
+    functionLayout->setContentsMargins(0, 0, 0, 0);
+    functionLayout->addWidget(functionTree_, 1);
+    auto* functionHint = new QLabel(functionPane);
+    functionHint->setObjectName(QStringLiteral("FunctionHint"));
+    functionHint->setWordWrap(true);
+    functionHint->setMinimumHeight(functionHint->fontMetrics().lineSpacing() * 3);
+    functionHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    functionLayout->addWidget(functionHint);
+    connect(functionTree_, &QTreeWidget::currentItemChanged, functionHint, [functionHint](QTreeWidgetItem* item) {
+        const QString text = item ? item->data(0, Qt::UserRole).toString() : QString();
+        functionHint->setText(text.isEmpty() ? QString() : item->text(0) + QLatin1Char('\n') + item->text(1));
+    });
+    functions_->setWidget(functionPane);
+    addDockWidget(Qt::RightDockWidgetArea, functions_);
     inspectorDock->setMinimumWidth(250);
     dbFields_->setMinimumWidth(160);
-    resizeDocks({inspectorDock, dbFields_}, {260, 180}, Qt::Horizontal);
+    functions_->setMinimumWidth(180);
+    resizeDocks({inspectorDock, dbFields_, functions_}, {260, 180, 240}, Qt::Horizontal);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusText"));

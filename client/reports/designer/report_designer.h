@@ -22,6 +22,13 @@ class TfrPreviewForm;
 // sections; Save hands the template to the report's _OnDesignSaveReport and closing asks
 // whether to save, answering through _OnCloseSaveReport. Settings are kept per user under
 // "Software\OvReport\<application name>". Main thread only; deletes itself when closed.
+// A function of the designer's function list: its category, how it is written and what it gives.
+struct DesignerFunction {
+    QString category;
+    QString syntax;
+    QString description;
+};
+
 class TfrDesignerForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -34,6 +41,17 @@ public:
     DesignerPage* page() const { return page_; }
     TObjectInspector* inspector() const { return inspector_; }
     QDockWidget* dbFieldsWindow() const { return dbFields_; }
+    // The list of functions and system variables; a double click writes the entry into the
+    // selected memo.
+    QDockWidget* functionsWindow() const { return functions_; }
+    QTreeWidget* functionTree() const { return functionTree_; }
+
+    // The functions the engine computes, by category, and the system variables under the names the
+    // designer shows.
+    static const std::vector<DesignerFunction>& functionList();
+    static QStringList systemVariableNames();
+    // Writes "[text]" at the end of the selected memo's text; false when no memo is selected.
+    bool insertIntoMemo(const QString& text);
     const ReportPage& reportPage() const;
 
     // The report's unsaved changes.
@@ -98,6 +116,8 @@ private:
     TObjectInspector* inspector_;
     QDockWidget* dbFields_;
     QTreeWidget* fieldTree_;
+    QDockWidget* functions_;
+    QTreeWidget* functionTree_;
     QLabel* status_;
     QAction *previewAction_, *dbFieldToolAction_, *dbFieldsAction_, *undoAction_;
     bool modified_ = false;

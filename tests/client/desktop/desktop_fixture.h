@@ -1,6 +1,6 @@
 #pragma once
 
-// A complete single-user installation for each test of the desktop client's frame: the settings
+// A complete single-user installation for each test of the desktop client: the settings
 // of the product "Orvex" for this machine as server and client, Orvex_desktop.ini in a program
 // folder, an SQLite database with the tables, the super user "admin" (password "secret") and the
 // company name, and the server library registered, so that the client objects live in this

@@ -318,4 +318,26 @@ TEST_F(OvReportTest, ABandDataSetNameDifferingInCaseIsReported) {
     EXPECT_EQ(ui_->shown()[0].text, "报表对象 MD: Missing mastsec");
 }
 
+TEST_F(OvReportTest, ATooDeepExpressionIsReportedInPreviewAndInGridMode) {
+    const QString deep = QString(10000, '(') + "[amount]" + QString(10000, ')');
+    TOvReport preview;
+    load(preview, regressionSource("nested-parentheses"));
+    EXPECT_EQ(preview.ShowReport(), nullptr);
+    ASSERT_EQ(ui_->shown().size(), 1u);
+    EXPECT_EQ(ui_->shown()[0].caption, "错误");
+    EXPECT_TRUE(QString::fromStdString(ui_->shown()[0].text).startsWith("报表对象 Deep: 表达式 \"((((")) << ui_->shown()[0].text;
+    EXPECT_TRUE(QString::fromStdString(ui_->shown()[0].text).endsWith("嵌套太深（最多 256 层）")) << ui_->shown()[0].text;
+
+    TOvReport grid;
+    QString source = gridTemplate();
+    source.replace("text=\"[amount * 1000]\"", "text=\"[" + deep + "]\"");
+    load(grid, source);
+    grid.BuildGridColumns();
+    grid.Sections().FindSection("MastSec")->SetRecordset(people(3));
+    grid.RefreshGrid();
+    ASSERT_EQ(ui_->shown().size(), 2u);
+    EXPECT_TRUE(QString::fromStdString(ui_->shown()[1].text).startsWith("报表对象 D3: ")) << ui_->shown()[1].text;
+    EXPECT_TRUE(QString::fromStdString(ui_->shown()[1].text).contains("嵌套太深")) << ui_->shown()[1].text;
+}
+
 }  // namespace

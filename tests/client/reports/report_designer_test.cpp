@@ -11,13 +11,17 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "client/reports/designer/designer_program.h"
 #include "client/reports/designer/property_panel.h"
@@ -495,3 +499,78 @@ TEST_F(ReportDesignerTest, ProgramRefusesBadArguments) {
 }
 
 }  // namespace
+
+TEST_F(ReportDesignerTest, TheFunctionAndVariableListShowsTheOperatorAndTheCompany) {
+    open(kListTemplate);
+    ASSERT_NE(designer_->functionsWindow(), nullptr);
+    EXPECT_TRUE(designer_->functionsWindow()->isVisible());
+    const QTreeWidget* tree = designer_->functionTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    const QTreeWidgetItem* functions = tree->topLevelItem(0);
+    const QTreeWidgetItem* other = nullptr;
+    for (int i = 0; i < functions->childCount(); ++i)
+        if (functions->child(i)->text(0) == "其它") other = functions->child(i);
+    ASSERT_NE(other, nullptr);
+    ASSERT_GE(other->childCount(), 2);
+    QStringList entries;
+    for (int i = 0; i < other->childCount(); ++i) entries << other->child(i)->text(0) + "/" + other->child(i)->text(1);
+    EXPECT_TRUE(entries.contains("OperatorName/返回操作员名称,使用时请设置该属性")) << entries.join('|').toStdString();
+    EXPECT_TRUE(entries.contains("Company/返回公司的名称,使用时请设置该属性")) << entries.join('|').toStdString();
+    // The chosen entry's description is shown in full under the list.
+    designer_->functionTree()->setCurrentItem(other->child(other->childCount() - 1));
+    const auto* hint = designer_->functionsWindow()->findChild<QLabel*>("FunctionHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "Company\n返回公司的名称,使用时请设置该属性");
+
+    const QTreeWidgetItem* variables = tree->topLevelItem(1);
+    EXPECT_EQ(variables->text(0), "系统变量");
+    QStringList names;
+    for (int i = 0; i < variables->childCount(); ++i) names << variables->child(i)->text(0);
+    EXPECT_EQ(names, QStringList({"页#", "日期", "时间", "行#", "行 through#", "列#", "当前行#", "总页数", "操作员名称",
+                                  "公司名称"}));
+    // Every listed function and variable is one the engine computes.
+    for (const DesignerFunction& function : TfrDesignerForm::functionList()) {
+        QString call = function.syntax;
+        call.replace("<Fmt>", "'0'").replace("<X>", "1").replace("<Y>", "2").replace("<Z>", "3");
+        EXPECT_NO_THROW(ReportEngine().prepare(document("page\nband ReportTitle name=RT height=9\n"
+                                                         "memo name=M width=9 height=9 text=\"[" + call + "]\"\n"),
+                                               {}))
+            << call.toStdString();
+    }
+    for (const QString& name : TfrDesignerForm::systemVariableNames())
+        EXPECT_NO_THROW(ReportEngine().prepare(document("page\nband ReportTitle name=RT height=9\n"
+                                                         "memo name=M width=9 height=9 text=\"[" + name + "]\"\n"),
+                                               {}))
+            << name.toStdString();
+
+    // A double click writes the entry into the selected memo.
+    designer_->page()->setSelection({{1, 0}});
+    QTreeWidgetItem* operatorName = nullptr;
+    for (int i = 0; i < variables->childCount(); ++i)
+        if (variables->child(i)->text(0) == "操作员名称") operatorName = variables->child(i);
+    ASSERT_NE(operatorName, nullptr);
+    emit designer_->functionTree()->itemDoubleClicked(operatorName, 0);
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[0].Memo, "[name][操作员名称]");
+    EXPECT_TRUE(designer_->isModified());
+}
+
+TEST_F(ReportDesignerTest, BandCaptionsAreSeenInA1280By800Window) {
+    open(kListTemplate);
+    report_.Sections().FindSection("MastSec")->SetRecordset(people(3));
+    designer_->updateTools();
+    designer_->resize(1280, 800);
+    designer_->showDbFields();  // the designer as its author works: inspector, fields and functions shown
+    ASSERT_TRUE(designer_->dbFieldsWindow()->isVisible());
+    QApplication::processEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(designer_->centralWidget());
+    ASSERT_NE(scroll, nullptr);
+    scroll->horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    DesignerPage* page = designer_->page();
+    const QRect seen(page->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size());
+    for (int b = 0; b < 2; ++b) {
+        EXPECT_TRUE(seen.contains(page->captionRect(b))) << b;
+        // Beside the paper, clear of the band's views.
+        EXPECT_LT(page->captionRect(b).right(), page->bandRect(b).left()) << b;
+    }
+}

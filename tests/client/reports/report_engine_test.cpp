@@ -225,3 +225,78 @@ TEST(ReportEngine, AnEmptyTemplatePreparesNoPages) {
 }
 
 }  // namespace
+
+TEST(ReportEngine, TemplatesThatOnceExhaustedTheClientAreRefusedWithTheEngineMessage) {
+    struct Case {
+        const char* file;
+        const char* memo;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nested-parentheses", "Deep", "嵌套太深（最多 256 层）"},
+        {"nested-brackets", "Deep", "嵌套太深（最多 256 层）"},
+        {"unary-minuses", "Deep", "嵌套太深（最多 256 层）"},
+        {"long-sum", "Deep", "嵌套太深（最多 256 层）"},
+        {"virtual-count", "MD", "虚拟数据集 \"4000000000\" 的记录太多：一个报表最多 100000 条虚拟记录"},
+    };
+    for (const Case& c : cases) {
+        const QString source = regressionSource(c.file);
+        ASSERT_FALSE(source.isEmpty()) << c.file;
+        Prepared p;
+        try {
+            p.run(source);
+            ADD_FAILURE() << c.file << " was prepared";
+        } catch (const ReportError& e) {
+            EXPECT_EQ(e.memoName, c.memo) << c.file;
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("报表对象 %1: ").arg(c.memo))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
+}
+
+TEST(ReportEngine, ExpressionsJustWithinTheDepthBoundAreComputed) {
+    const QString parens = QString(255, '(') + "2" + QString(255, ')');
+    const QString minuses = QString(254, '-') + "3";  // an even count: the value stays positive
+    QStringList ones;
+    for (int i = 0; i < 250; ++i) ones << "1";
+    Prepared p;
+    const PreparedReport& report = p.run(QStringLiteral(
+        "page\nband ReportTitle name=RT height=20\nmemo name=A width=9 height=9 text=\"[%1]|[%2]|[%3]\"\n")
+                                             .arg(parens, minuses, ones.join('+')));
+    EXPECT_EQ(textsOf(report, "A"), QStringList({"2|3|250"}));
+}
+
+TEST(ReportEngine, VirtualRecordsAreBoundedAcrossNestedLevels) {
+    Prepared p;
+    // 100,000 records are the most a report walks: one level may have them all.
+    EXPECT_EQ(p.run("page\nband MasterData name=MD height=0 dataset=100000\n").pages.size(), 1u);
+    // A detail level of 1,000 under a master of 1,000 would walk a million.
+    try {
+        p.run("page\nband MasterData name=MD height=0 dataset=1000\nband DetailData name=DD height=0 dataset=1000\n");
+        ADD_FAILURE() << "a million virtual records were walked";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("一个报表最多 100000 条虚拟记录")) << e.what();
+    }
+}
+
+TEST(ReportEngine, AVariableUsedTwiceAtEachOfThirtyLevelsIsComputedOncePerLevel) {
+    Prepared p;
+    const PreparedReport& report = p.run(regressionSource("doubling-variables"));
+    EXPECT_EQ(textsOf(report, "Sum"), QStringList({"1073741824"}));
+}
+
+TEST(ReportEngine, VariablesFollowTheRecordInsideAggregates) {
+    // A variable over the band's field is kept per record, never across records.
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*people(3)));
+    const PreparedReport& report = p.run(QStringLiteral(R"(
+variable name="Twice" expr="[amount] * 2"
+page
+band MasterData name=MD height=20 dataset=MastSec
+memo name=Row width=9 height=9 text="[Twice]"
+band MasterFooter name=MF height=20
+memo name=Total width=9 height=9 text="[SUM([Twice])]|[Twice]"
+)"));
+    EXPECT_EQ(textsOf(report, "Row"), QStringList({"2", "4", "6"}));
+    EXPECT_EQ(textsOf(report, "Total"), QStringList({"12|6"}));
+}

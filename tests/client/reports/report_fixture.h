@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QFile>
 #include <QString>
 
 #include "client/reports/report_engine.h"
@@ -68,6 +69,17 @@ inline QStringList textsOf(const PreparedReport& report, const QString& memoName
     for (const PreparedPage& page : report.pages)
         for (const PreparedObject* object : page.byName(memoName)) texts << object->text;
     return texts;
+}
+
+}  // namespace report_test
+
+namespace report_test {
+
+// A template kept among the fuzzer's regression inputs, in source form.
+inline QString regressionSource(const char* name) {
+    QFile file(QStringLiteral(ORVEX_REPT_REGRESSIONS "/%1.rept.txt").arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
 }
 
 }  // namespace report_test

@@ -270,6 +270,37 @@ TEST_P(DossierCatalog, UpkindRenamesAValueMergesOntoANamesakeAndRefusesADeletedO
     EXPECT_EQ(uses("案卷分类", "档案"), "");
 }
 
+// Only a classification renames dossiers, and the dossiers renamed are those of its stored name.
+TEST_P(DossierCatalog, UpkindWorksOnlyOnAClassificationAndTakesTheOldNameFromItsRow) {
+    addDossier("A-01", "", "张三");  // a dossier whose type text happens to be a borrower's name
+    addDossier("B-01", "", "文书");
+    addDossier("C-01", "", "档案");
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'借阅人员','张三')");
+    const auto ridOf = [&](const char* type, const char* name) {
+        return Variant(std::stoi(value(std::string("select rid from sm_datadic_desc where datadictype='") + type +
+                                       "' and name='" + name + "'")));
+    };
+    const auto upkind = [&](const Variant& rid, const char* oldname, const char* newname) {
+        return callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_upkind(G(), bag({{"rid", rid}, {"oldname", oldname}, {"newname", newname}}), no,
+                                                 str, rs);
+        });
+    };
+
+    Outcome borrower = upkind(ridOf("借阅人员", "张三"), "张三", "李四");
+    EXPECT_EQ(borrower.result, 0);
+    EXPECT_EQ(borrower.rststr, "你所修改的数据字典不是案卷分类，不能修改！");
+    EXPECT_EQ(value("select count(*) from sm_datadic_desc where datadictype='借阅人员' and name='张三'"), "1");
+    EXPECT_EQ(value("select dotype from do_dossier_catalog where fnumber='A-01'"), "张三");
+
+    // The bag's old name names other dossiers: the stored name decides which are renamed.
+    Outcome renamed = upkind(ridOf("案卷分类", "文书"), "档案", "公文");
+    ASSERT_EQ(renamed.result, 1) << renamed.rststr;
+    EXPECT_EQ(renamed.column("fnumber"), (std::vector<std::string>{"B-01"}));
+    EXPECT_EQ(value("select dotype from do_dossier_catalog where fnumber='C-01'"), "档案");
+    EXPECT_EQ(value("select dotype from do_dossier_catalog where fnumber='A-01'"), "张三");
+}
+
 TEST_P(DossierCatalog, EveryCallNeedsALiveSession) {
     TOvParameters global;
     global.SetData(G());

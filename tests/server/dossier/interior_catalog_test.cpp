@@ -221,6 +221,12 @@ TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
         {"hand on a file on the shelf", move(shelf, "2005-03-01", 1, "新人"), "借阅历史不存在，可能被删除，不能转移！"},
         {"lend a file that is lent out", outreg(lent, "2005-03-05", 1, "另一人"), "文件已经被借阅，不能借阅！"},
         {"a date that is none", outreg(shelf, "2005-13-45", 1, "另一人"), "'2005-13-45' is not a valid date"},
+        {"a loan whose due date is past the year 9999", outreg(shelf, "2005-03-01", 2147483647, "另一人"),
+         "借阅天数[2147483647]超出了可以计算归还日期的范围，请重新输入借阅天数！"},
+        {"a loan whose due date is before the year 1", outreg(shelf, "2005-03-01", -2147483647, "另一人"),
+         "借阅天数[-2147483647]超出了可以计算归还日期的范围，请重新输入借阅天数！"},
+        {"a hand-on whose due date is past the year 9999", move(lent, "2005-03-01", 2147483647, "新人"),
+         "借阅天数[2147483647]超出了可以计算归还日期的范围，请重新输入借阅天数！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -232,6 +238,45 @@ TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
     EXPECT_EQ(lendings(), lendingsBefore);
     EXPECT_EQ(uses("借阅人员", "新人"), "");  // recorded borrowers roll back with the call
     EXPECT_EQ(uses("借阅人员", "另一人"), "");
+}
+
+// The dates a lending stores are "YYYY-MM-DD" whatever form the client sent, so that the reports'
+// date conditions find them; the last day a date can have is still a due date.
+TEST_P(InteriorCatalog, LendingDatesAreStoredInOneForm) {
+    orvex::clock::setFixedTime(orvex::formats::encodeDateTime({2005, 4, 2}, {9, 0, 0, 0}));
+    const std::int32_t dossier = addDossier("A-01");
+    struct Case {
+        const char* behaviour;
+        const char* lent;
+        const char* returned;
+        std::int32_t days;
+        std::string stored;  // fjdate|fjbdate|fdate
+    };
+    const Case cases[] = {
+        {"without leading zeros", "2005-3-1", "2005-4-1", 30, "2005-03-01|2005-03-31|2005-04-01"},
+        {"with slashes", "2005/03/01", "2005/4/1", 0, "2005-03-01|2005-03-01|2005-04-01"},
+        {"with a time of day", "2005-03-01 10:30", "2005-04-01 08:00:00", 1, "2005-03-01|2005-03-02|2005-04-01"},
+        {"due on the last day of 9999", "2005-03-01", "2005-03-02", 2920053, "2005-03-01|9999-12-31|2005-03-02"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const std::int32_t file = addFile(dossier, ("F-" + std::to_string(++number)).c_str());
+        Outcome lent = outreg(file, c.lent, c.days);
+        ASSERT_EQ(lent.result, 1) << lent.rststr;
+        Outcome back = inreg(file, c.returned);
+        ASSERT_EQ(back.result, 1) << back.rststr;
+        const std::string where = " from do_interior_his where rid=(select max(rid) from do_interior_his)";
+        EXPECT_EQ(value("select fjdate" + where) + "|" + value("select fjbdate" + where) + "|" + value("select fdate" + where),
+                  c.stored);
+    }
+    // A hand-on stores the new lending's date in the same form.
+    const std::int32_t handed = addFile(dossier, "F-9");
+    ASSERT_EQ(outreg(handed, "2005-3-1", 30).result, 1);
+    Outcome moved = move(handed, "2005-4-2", 10, "王五");
+    ASSERT_EQ(moved.result, 1) << moved.rststr;
+    EXPECT_EQ(value("select fjdate from do_interior_his where rid=(select max(rid) from do_interior_his)"), "2005-04-02");
+    EXPECT_EQ(value("select fjdate from do_interior_his where fnumber='F-9' and fntimes=1"), "2005-03-01");
 }
 
 TEST_P(InteriorCatalog, ALentFileAndItsOpenLendingCannotBeDeleted) {

@@ -4,6 +4,10 @@
 // number queries, and the operator delete meeting these tables.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -76,8 +80,6 @@ TEST_P(NumberingOperations, OperatorsAreLocatedBeforeAnythingIsWritten) {
         {"a subscription without an operator", &blo_sm_events_publish_insert, "sm_events_publish", {{"name", "日结"}}},
         {"a notice to an unknown recipient", &blo_sm_events_notify_insert, "sm_events_notify",
          {{"opr", nobody}, {"sendoprid", me}, {"sorttype", "提醒"}, {"status", "未处理"}}},
-        {"a notice from an unknown sender", &blo_sm_events_notify_insert, "sm_events_notify",
-         {{"opr", me}, {"sendoprid", nobody}, {"sorttype", "提醒"}}},
         {"a voucher confirmed by an unknown operator", &blo_sm_vpd_list_insert, "sm_vpd_list",
          {{"vocno", "CG1"}, {"org", "华东公司"}, {"makopr", nobody}}},
         {"a voucher without its confirming operator", &blo_sm_vpd_list_insert, "sm_vpd_list", {{"vocno", "CG1"}, {"org", "华东公司"}}},
@@ -156,6 +158,159 @@ TEST_P(NumberingOperations, SendMsgSendsOneNoticePerRecipientInOneTransaction) {
         EXPECT_EQ(outcome.rststr, c.message);
         EXPECT_EQ(count("sm_events_notify"), 3);
     }
+}
+
+// Whatever sender the bag names, or none, a notice is from the operator whose session sends it.
+TEST_P(NumberingOperations, ANoticeIsSentByTheSessionsOperator) {
+    const std::int32_t li = operatorRid("li");
+    const Variant fromLi = globalFor("li", "普通");
+    struct Case {
+        const char* behaviour;
+        Variant global;
+        std::vector<std::pair<const char*, Variant>> values;
+        std::string sender;
+    };
+    const std::vector<Case> cases{
+        {"an operator naming the super user as sender", fromLi,
+         {{"opr", Variant(adminRid())}, {"sendoprid", Variant(adminRid())}, {"sendoprname", "admin"}}, "li"},
+        {"an operator naming no sender", fromLi, {{"opr", Variant(adminRid())}}, "li"},
+        {"an operator naming an unknown sender", fromLi, {{"opr", Variant(adminRid())}, {"sendoprid", Variant(999999)}}, "li"},
+        {"the super user naming another sender", G(), {{"opr", Variant(li)}, {"sendoprid", Variant(li)}}, "admin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TOvParameters values;
+        for (const auto& [name, value] : c.values) values.SetParam(name, value);
+        Outcome sent = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_insert(c.global, values.GetData(), no, str, rs); });
+        ASSERT_EQ(sent.result, 1) << sent.rststr;
+        EXPECT_EQ(sent.text("sendoprid"), c.sender == "li" ? std::to_string(li) : std::to_string(adminRid()));
+        EXPECT_EQ(sent.text("sendoprname"), c.sender);
+        EXPECT_EQ(select("select sendoprname from sm_events_notify where rid=" + sent.text("rid"))->value(std::size_t{0}).toText(),
+                  c.sender);
+    }
+    // An update cannot make another operator the sender either; the super user's can.
+    const std::string first = select("select min(rid) from sm_events_notify")->value(std::size_t{0}).toText();
+    Outcome forged = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_sm_events_notify_update(fromLi, std::stoi(first), bag({{"sendoprid", Variant(adminRid())}, {"status", "已处理"}}), no, str, rs);
+    });
+    ASSERT_EQ(forged.result, 1) << forged.rststr;
+    EXPECT_EQ(forged.text("sendoprid"), std::to_string(li));
+    EXPECT_EQ(forged.text("status"), "已处理");
+    Outcome handed = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_sm_events_notify_update(G(), std::stoi(first), bag({{"sendoprid", Variant(adminRid())}}), no, str, rs);
+    });
+    ASSERT_EQ(handed.result, 1) << handed.rststr;
+    EXPECT_EQ(handed.text("sendoprid"), std::to_string(adminRid()));
+}
+
+// A notice is its sender's and its recipient's: another operator neither sees, changes nor
+// deletes it through any operation of the family; the super user reaches every notice.
+TEST_P(NumberingOperations, OnlySenderRecipientAndSuperUserReachANotice) {
+    const std::int32_t li = operatorRid("li"), wang = operatorRid("wang"), zhao = operatorRid("zhao");
+    const Variant asLi = globalFor("li", "普通"), asWang = globalFor("wang", "普通"), asZhao = globalFor("zhao", "普通");
+    const auto sendAs = [&](const Variant& global, std::int32_t to, const char* subject) {
+        Outcome sent = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_sm_events_notify_insert(global, bag({{"opr", Variant(to)}, {"subject", subject}}), no, str, rs);
+        });
+        EXPECT_EQ(sent.result, 1) << sent.rststr;
+        return sent.result == 1 ? std::stoi(sent.text("rid")) : 0;
+    };
+    const std::int32_t toWang = sendAs(G(), wang, "给王");     // neither li's nor zhao's
+    const std::int32_t liToZhao = sendAs(asLi, zhao, "李给赵");
+    const std::int32_t zhaoToLi = sendAs(asZhao, li, "赵给李");
+    const std::string otherSeqno = select("select seqno from sm_events_notify where rid=" + std::to_string(toWang))->value(std::size_t{0}).toText();
+    const std::string table = "[事件提醒(sm_events_notify)]";
+
+    // Reads: li sees what he sent and what he received, and nothing of another's.
+    const auto subjects = [&](const Outcome& outcome) {
+        std::vector<std::string> found = outcome.column("subject");
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> mine{"李给赵", "赵给李"};
+    struct Read {
+        const char* behaviour;
+        std::function<int(std::int32_t&, std::string&, Variant&)> call;
+        std::vector<std::string> subjects;
+    };
+    const std::vector<Read> reads{
+        {"QueryMatchBy without conditions", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_querymatchby(asLi, bag({}), no, str, rs); }, mine},
+        {"QueryBlurBy by subject", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_queryblurby(asLi, bag({{"subject", "给"}}), no, str, rs); }, mine},
+        {"Search", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_search(asLi, "给", bag({}), no, str, rs); }, mine},
+        {"GetDefault", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_getdefault(asLi, bag({}), no, str, rs); }, mine},
+        {"Query of another's notice", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_query(asLi, toWang, no, str, rs); }, {}},
+        {"Query of a received notice", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_query(asLi, zhaoToLi, no, str, rs); }, {"赵给李"}},
+        {"IsEqual of another's notice", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_isequal(asLi, bag({{"rid", Variant(toWang)}}), no, str, rs); }, {}},
+        {"the super user's QueryMatchBy", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_querymatchby(G(), bag({}), no, str, rs); },
+         {"李给赵", "给王", "赵给李"}},
+        {"the recipient's Query", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_query(asWang, toWang, no, str, rs); }, {"给王"}},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.behaviour);
+        Outcome outcome = callServer(r.call);
+        ASSERT_EQ(outcome.result, 1) << outcome.rststr;
+        EXPECT_EQ(subjects(outcome), r.subjects);
+    }
+
+    // Locates and writes of another's notice fail as for a notice that is not there.
+    std::int32_t ord0 = 0, ord1 = 0;
+    struct Refused {
+        const char* behaviour;
+        std::function<int(std::int32_t&, std::string&, Variant&)> call;
+        std::string message;
+    };
+    const std::vector<Refused> refused{
+        {"Locate", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_locate(asLi, toWang, no, str, rs); },
+         "按照主键进行" + table + "的记录定位时，未定位到记录，可能记录已被别人删除!"},
+        {"LocateByAK", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_locatebyak(asLi, bag({{"seqno", Variant(otherSeqno)}}), no, str, rs); },
+         "按唯一关键字进行" + table + "的记录定位时，未定位到记录，可能记录已被别人删除!"},
+        {"Update", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_update(asLi, toWang, bag({{"subject", "改"}}), no, str, rs); },
+         "按照主键进行" + table + "表的记录更新时，未更新到记录，可能记录已被别人删除!"},
+        {"Delete", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_delete(asLi, toWang, no, str, rs); },
+         "在按主键进行" + table + "的记录删除前的记录查询时，查询记录不存在，可能被别人删除!"},
+        {"ExchgOrdno", [&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_exchgordno(asLi, liToZhao, toWang, ord0, ord1, no, str, rs); },
+         "按照主键进行" + table + "的记录定位时，未定位到记录，可能记录已被别人删除!"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.behaviour);
+        Outcome outcome = callServer(r.call);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(outcome.rststr, r.message);
+    }
+    EXPECT_EQ(select("select subject from sm_events_notify where rid=" + std::to_string(toWang))->value(std::size_t{0}).toText(), "给王");
+
+    // Sender and recipient may change and delete their notices.
+    Outcome handled = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_sm_events_notify_update(asLi, zhaoToLi, bag({{"status", "已处理"}}), no, str, rs);
+    });
+    EXPECT_EQ(handled.result, 1) << handled.rststr;
+    Outcome withdrawn = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_delete(asLi, liToZhao, no, str, rs); });
+    EXPECT_EQ(withdrawn.result, 1) << withdrawn.rststr;
+    Outcome cleared = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_events_notify_delete(G(), toWang, no, str, rs); });
+    EXPECT_EQ(cleared.result, 1) << cleared.rststr;
+    EXPECT_EQ(count("sm_events_notify"), 1);
+}
+
+// The recipients' count is checked against the keys the bag carries before anything is held for
+// them: a count far beyond them fails at once with the missing recipient's message.
+TEST_P(NumberingOperations, SendMsgChecksTheCountAgainstTheBagBeforeHoldingAnything) {
+    const std::int32_t wang = operatorRid("wang");
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    for (const char* oprcount : {"20000000", "2000000000"}) {
+        SCOPED_TRACE(oprcount);
+        Outcome sent = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_sm_events_notify_sendmsg(G(), bag({{"oprcount", oprcount}, {"oprid0", Variant(wang)}, {"subject", "x"}}), no, str, rs);
+        });
+        EXPECT_EQ(sent.result, 0);
+        EXPECT_EQ(sent.rststr, "在记录[新增]时[事件提醒(sm_events_notify)]的[人员]字段不能为空，必须进行赋值!");
+    }
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    // A slot per counted recipient would be hundreds of megabytes; the process's peak barely moves.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes";
+    EXPECT_EQ(count("sm_events_notify"), 0);
+    EXPECT_EQ(select("select seqno from sm_seqno where name='事件提醒序号'")->value(std::size_t{0}).toInt32(), 0);
 }
 
 TEST_P(NumberingOperations, GetNewMsgAnswersOnlyTheSessionOperatorsNewerNotices) {

@@ -1,0 +1,84 @@
+// What clients' own queries may read is decided once, when the database is made: the system's
+// tables but the sessions and the password hashes. Nothing the super user makes later through
+// Dbaccess, a view over those secrets included, widens it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ado/connection_string.h"
+#include "schema/database_schema.h"
+#include "server/frame/blo_sm_sql.h"
+#include "tests/server/call_outcome.h"
+#include "tests/server/server_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+class ReaderRights : public ServerDatabaseTest {
+protected:
+    Outcome query(const std::string& sql, const Variant& global) {
+        return callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_sql_query(global, sql, no, str, rs); });
+    }
+    Outcome command(const std::string& sql) {
+        return callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_sql_dbaccess(G(), sql, no, str, rs); });
+    }
+    // Refused, or every value of the last column NULL: the secret never comes back.
+    static void expectNoSecret(const Outcome& outcome, const std::string& sql) {
+        if (outcome.result != 1) {
+            EXPECT_NE(outcome.rststr, "") << sql;
+            return;
+        }
+        auto rows = outcome.rows();
+        for (rows->first(); !rows->eof(); rows->next())
+            EXPECT_TRUE(rows->value(rows->fieldCount() - 1).isNull()) << sql << ": " << rows->value(rows->fieldCount() - 1).toText();
+    }
+    std::string reader() const {
+        return orvex::ado::clientReaderName(orvex::ado::ConnectionString::parse(connectionString()).user());
+    }
+};
+
+TEST_P(ReaderRights, ViewsAndTablesMadeLaterGiveTheReaderNothing) {
+    const Variant clerk = globalFor("clerk", "普通");
+    run("update sm_opr set passwd='$argon2id$secret'");
+    for (const char* made : {"create view opr_hashes as select code, passwd from sm_opr",
+                             "create view session_hashes as select opr, token_hash from sm_session",
+                             "create table later_made(x integer)"}) {
+        Outcome done = command(made);
+        ASSERT_EQ(done.result, 1) << made << ": " << done.rststr;
+    }
+    expectNoSecret(query("select code, passwd from opr_hashes", clerk), "opr_hashes");
+    Outcome sessions = query("select opr, token_hash from session_hashes", clerk);
+    EXPECT_EQ(sessions.result, 0) << "session_hashes";
+    if (onPostgres()) {
+        EXPECT_EQ(query("select count(*) as n from later_made", clerk).result, 0);
+    }
+
+    // The system's own tables stay readable, the operators without their hashes.
+    for (const std::string& table : orvex::schema::systemTableNames()) {
+        if (table == "sm_session") continue;
+        Outcome read = query("select count(*) as n from " + table, clerk);
+        EXPECT_EQ(read.result, 1) << table << ": " << read.rststr;
+    }
+    Outcome names = query("select code, name from sm_opr order by code", clerk);
+    ASSERT_EQ(names.result, 1) << names.rststr;
+    EXPECT_EQ(names.column("code"), (std::vector<std::string>{"admin", "clerk"}));
+}
+
+// A database made before rights were decided this way had them granted in advance on whatever
+// came later; granting again takes that back.
+TEST_P(ReaderRights, GrantingAgainTakesBackRightsGrantedInAdvance) {
+    if (!onPostgres()) GTEST_SKIP() << "SQLite has no roles";
+    const Variant clerk = globalFor("clerk", "普通");
+    run("alter default privileges in schema public grant select on tables to \"" + reader() + "\"");
+    run("create table granted_before(x integer)");
+    orvex::schema::grantReaderRights(connectionString());
+    ASSERT_EQ(command("create view opr_hashes as select code, passwd from sm_opr").result, 1);
+    EXPECT_EQ(query("select code, passwd from opr_hashes", clerk).result, 0);
+    EXPECT_EQ(query("select count(*) as n from granted_before", clerk).result, 0);
+    EXPECT_EQ(query("select count(*) as n from sm_seqno", clerk).result, 1);
+}
+
+INSTANTIATE_ON_BOTH_DATABASES(ReaderRights);
+
+}  // namespace
