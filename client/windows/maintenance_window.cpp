@@ -111,6 +111,8 @@ bool TMaintenanceWindow::InitForm() {
             btn_print_->_OnDropDown = [this](QObject*, const QString&, int index) {
                 orvex::client::Guarded([&] { btn_print_OnDropDown(index); });
             };
+            // The control has no size of its own in a layout: a button's width.
+            btn_print_->setMinimumSize(90, 26);
             bar->addWidget(btn_print_);
         }
         if (d.has(ButtonExcel)) {
@@ -120,6 +122,7 @@ bool TMaintenanceWindow::InitForm() {
             btn_Excel_->_OnDropDown = [this](QObject*, const QString&, int index) {
                 orvex::client::Guarded([&] { btn_Excel_OnDropDown(index); });
             };
+            btn_Excel_->setMinimumSize(90, 26);
             bar->addWidget(btn_Excel_);
         }
         AddOwnButtons(bar);

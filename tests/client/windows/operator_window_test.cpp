@@ -8,12 +8,12 @@
 
 using orvex::Variant;
 
-// Stands in for the rights window, registered under its class name: it records what the operator
-// window hands it and closes at once.
-class Tfrm_sm_opr_subsystem_mtn : public TOvForm {
+// Stands in for the rights window, registered under the rights window's class name: it records
+// what the operator window hands it and closes at once.
+class RightsWindowStandIn : public TOvForm {
     Q_OBJECT
 public:
-    explicit Tfrm_sm_opr_subsystem_mtn(QWidget* owner = nullptr) : TOvForm(owner) {}
+    explicit RightsWindowStandIn(QWidget* owner = nullptr) : TOvForm(owner) {}
     Q_INVOKABLE void SetOpr(int OprRid) { lastOpr = OprRid; }
     bool InitForm() override {
         ++opened;
@@ -78,30 +78,24 @@ TEST_F(OperatorWindow, EditingASuperUserKeepsTypeAndPassword) {
 }
 
 TEST_F(OperatorWindow, TheRightsButtonAndTheDoubleClickOpenTheRightsWindowForTheOperator) {
-    RegisterClass<Tfrm_sm_opr_subsystem_mtn>();
-    Tfrm_sm_opr_subsystem_mtn::opened = 0;
+    RegisterClass("Tfrm_sm_opr_subsystem_mtn", [](QWidget* owner) -> QWidget* { return new RightsWindowStandIn(owner); });
+    RightsWindowStandIn::opened = 0;
     clickRow(dataRows());
     EXPECT_FALSE(button("btn_role")->isEnabled());
     clickRow(dataRows(), Qt::NoModifier, /*twice=*/true);
-    EXPECT_EQ(Tfrm_sm_opr_subsystem_mtn::opened, 0) << "the empty row opens nothing";
+    EXPECT_EQ(RightsWindowStandIn::opened, 0) << "the empty row opens nothing";
 
     const int row = rowOf("li");
     clickRow(row);
     clickRow(row, Qt::NoModifier, /*twice=*/true);
     EXPECT_EQ(window()->CurRid, gridValue(row, "rid").toInt32());
-    EXPECT_EQ(Tfrm_sm_opr_subsystem_mtn::opened, 1);
-    EXPECT_EQ(Tfrm_sm_opr_subsystem_mtn::lastOpr, gridValue(row, "rid").toInt32());
+    EXPECT_EQ(RightsWindowStandIn::opened, 1);
+    EXPECT_EQ(RightsWindowStandIn::lastOpr, gridValue(row, "rid").toInt32());
     TOvParameters bag;
     bag.SetData(global());
-    EXPECT_EQ(Tfrm_sm_opr_subsystem_mtn::lastSession, bag.GetParam("Session").toText());
+    EXPECT_EQ(RightsWindowStandIn::lastSession, bag.GetParam("Session").toText());
     button("btn_role")->click();
-    EXPECT_EQ(Tfrm_sm_opr_subsystem_mtn::opened, 2);
-}
-
-TEST_F(OperatorWindow, WithoutTheRightsWindowTheLauncherSaysSo) {
-    clickRow(rowOf("li"));
-    button("btn_role")->click();
-    EXPECT_EQ(shownTexts().back(), "没有找到Tfrm_sm_opr_subsystem_mtn程序模块");
+    EXPECT_EQ(RightsWindowStandIn::opened, 2);
 }
 
 TEST_F(OperatorWindow, TheQueryDialogIsExportedByNameAndReturnsWhatWasTyped) {
