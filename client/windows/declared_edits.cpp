@@ -1,6 +1,7 @@
 #include "client/windows/declared_edits.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -130,4 +131,20 @@ std::vector<DeclaredEdit> makeDeclaredEdits(QWidget* panel, const std::vector<Ed
         y += kRowHeight;
     }
     return edits;
+}
+
+std::pair<QPushButton*, QPushButton*> makeDialogButtons(QWidget* dialog, int editCount, const QString& okCaption,
+                                                       const char* okName, const QString& cancelCaption,
+                                                       const char* cancelName) {
+    const int bottom = 14 + editCount * kRowHeight + 8;
+    auto* ok = new QPushButton(okCaption, dialog);
+    ok->setObjectName(QLatin1String(okName));
+    ok->setGeometry(110, bottom, 90, 28);
+    ok->setAutoDefault(false);
+    auto* cancel = new QPushButton(cancelCaption, dialog);
+    cancel->setObjectName(QLatin1String(cancelName));
+    cancel->setGeometry(220, bottom, 90, 28);
+    cancel->setAutoDefault(false);
+    dialog->setFixedSize(346, bottom + 44);
+    return {ok, cancel};
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <QString>
 
 #include "client/windows/window_declaration.h"
 #include "platform/variant.h"
 
+class QPushButton;
 class QWidget;
 class TOvCustomDBEdit;
 class TOvCustomEComboBox;
@@ -52,3 +56,9 @@ std::string editControlName(const EditDeclaration& declaration);
 // declaration order. Width of a row: labelWidth + editWidth.
 std::vector<DeclaredEdit> makeDeclaredEdits(QWidget* panel, const std::vector<EditDeclaration>& declarations,
                                             int top = 14, int labelWidth = 80, int editWidth = 240);
+
+// The OK and cancel buttons below the edits of a dialog, which takes its size from them; returns
+// the two buttons. Neither is a default button, so Enter stays with the edits.
+std::pair<QPushButton*, QPushButton*> makeDialogButtons(QWidget* dialog, int editCount, const QString& okCaption,
+                                                       const char* okName, const QString& cancelCaption,
+                                                       const char* cancelName);

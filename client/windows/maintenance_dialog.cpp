@@ -1,5 +1,7 @@
 #include "client/windows/maintenance_dialog.h"
 
+#include <tuple>
+
 #include <QPushButton>
 #include <QShowEvent>
 #include <QString>
@@ -8,16 +10,7 @@ TMaintenanceDialog::TMaintenanceDialog(const WindowDeclaration& declaration, QWi
     setObjectName(QString::fromStdString("frm_" + declaration.table + "_gaf"));
     setWindowTitle(QString::fromStdString(declaration.dialogCaption));
     edits_ = makeDeclaredEdits(this, declaration.edits);
-    const int bottom = 14 + static_cast<int>(edits_.size()) * 32 + 8;
-    ok_ = new QPushButton(QStringLiteral("确认"), this);
-    ok_->setObjectName(QStringLiteral("btn_Ok"));
-    ok_->setGeometry(110, bottom, 90, 28);
-    ok_->setAutoDefault(false);
-    cancel_ = new QPushButton(QStringLiteral("退出"), this);
-    cancel_->setObjectName(QStringLiteral("btn_Cancel"));
-    cancel_->setGeometry(220, bottom, 90, 28);
-    cancel_->setAutoDefault(false);
-    setFixedSize(346, bottom + 44);
+    std::tie(ok_, cancel_) = makeDialogButtons(this, static_cast<int>(edits_.size()), QStringLiteral("确认"), "btn_Ok", QStringLiteral("退出"), "btn_Cancel");
     connect(ok_, &QPushButton::clicked, this, &TMaintenanceDialog::btn_OkClick);
     connect(cancel_, &QPushButton::clicked, this, &TMaintenanceDialog::btn_CancelClick);
 }

@@ -353,20 +353,13 @@ void TMaintenanceWindow::SetEditToUpdateBloParam() {
             WorkParams.SetParam(edit.declaration().column, Variant(std::string()));
 }
 
-void TMaintenanceWindow::btn_insertClick() {
-    QPushButton* button = Button("btn_insert");
-    if (!AfterHotkeyPress(button)) return;
-    dialog_->setWindowTitle(button->text() + qs("[" + declaration_.entityCaption + "]"));
-    dialog_->OkAction = [this] { orvex::client::Guarded([this] { InsertRecord(); }); };
-    dialog_->ShowAction = [this] { SetFocusToFirstEdit(); };
-    dialog_->ShowModal();
-}
+void TMaintenanceWindow::btn_insertClick() { showDialog(Button("btn_insert"), &TMaintenanceWindow::InsertRecord); }
+void TMaintenanceWindow::btn_updateClick() { showDialog(Button("btn_update"), &TMaintenanceWindow::UpdateRecord); }
 
-void TMaintenanceWindow::btn_updateClick() {
-    QPushButton* button = Button("btn_update");
+void TMaintenanceWindow::showDialog(QPushButton* button, void (TMaintenanceWindow::*okAction)()) {
     if (!AfterHotkeyPress(button)) return;
     dialog_->setWindowTitle(button->text() + qs("[" + declaration_.entityCaption + "]"));
-    dialog_->OkAction = [this] { orvex::client::Guarded([this] { UpdateRecord(); }); };
+    dialog_->OkAction = [this, okAction] { orvex::client::Guarded([this, okAction] { (this->*okAction)(); }); };
     dialog_->ShowAction = [this] { SetFocusToFirstEdit(); };
     dialog_->ShowModal();
 }

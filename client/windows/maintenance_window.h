@@ -119,6 +119,8 @@ private:
     QPushButton* addButton(QBoxLayout* bar, const char* name, const QString& caption, const QString& hint,
                            void (TMaintenanceWindow::*handler)());
     void initEdits();
+    // The add/edit dialog captioned after the button, OK running the action.
+    void showDialog(QPushButton* button, void (TMaintenanceWindow::*okAction)());
     void printList(const PrintItem& item);
     bool runQuery(const std::string& sql, orvex::Variant& rows);
     void deleteSelected(QWidget* sender);

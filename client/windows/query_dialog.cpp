@@ -1,6 +1,7 @@
 #include "client/windows/query_dialog.h"
 
 #include <memory>
+#include <tuple>
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -12,16 +13,7 @@ TQueryDialog::TQueryDialog(const WindowDeclaration& declaration, QWidget* owner)
     setObjectName(QString::fromStdString("frm_" + declaration.table + "_gbf"));
     setWindowTitle(QString::fromStdString(declaration.queryCaption));
     edits_ = makeDeclaredEdits(this, declaration.queryFields);
-    const int bottom = 14 + static_cast<int>(edits_.size()) * 32 + 8;
-    ok_ = new QPushButton(QStringLiteral("&Y确认"), this);
-    ok_->setObjectName(QStringLiteral("btn_ok"));
-    ok_->setGeometry(110, bottom, 90, 28);
-    ok_->setAutoDefault(false);
-    cancel_ = new QPushButton(QStringLiteral("&C取消"), this);
-    cancel_->setObjectName(QStringLiteral("btn_cancel"));
-    cancel_->setGeometry(220, bottom, 90, 28);
-    cancel_->setAutoDefault(false);
-    setFixedSize(346, bottom + 44);
+    std::tie(ok_, cancel_) = makeDialogButtons(this, static_cast<int>(edits_.size()), QStringLiteral("&Y确认"), "btn_ok", QStringLiteral("&C取消"), "btn_cancel");
     connect(ok_, &QPushButton::clicked, this, &TQueryDialog::btn_okClick);
     connect(cancel_, &QPushButton::clicked, this, &TQueryDialog::btn_cancelClick);
 }
