@@ -2,9 +2,10 @@
 #   OUT/setup, Install.txt and the four page texts (GB2312), lib/ (the programs' shared libraries),
 #   bin/ (the desktop and its ini file), server/ (host, registration and database tools),
 #   database/ (orvex-install, the script's database step), servers/ (the two server libraries),
-#   help/, grid/ and Report/ (the server's run-time files).
+#   help/, grid/ and Report/ (the server's run-time files: the help pages, the windows' grid
+#   layouts of CLIENT/sm/grid and CLIENT/do/grid as they are, the compiled report templates).
 # Copies keep their file times, so installing a rebuilt package again replaces only what changed.
-foreach(var OUT BIN LIB SOURCE HELP REPORTS)
+foreach(var OUT BIN LIB SOURCE HELP REPORTS CLIENT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "make_package.cmake needs -D${var}=...")
   endif()
@@ -21,6 +22,10 @@ file(COPY ${BIN}/orvex-install DESTINATION ${OUT}/database)
 file(COPY ${LIB}/libTessaly.so ${LIB}/libQuillan.so DESTINATION ${OUT}/servers)
 file(GLOB pages ${HELP}/*.htm)
 file(COPY ${pages} DESTINATION ${OUT}/help)
+file(GLOB layouts ${CLIENT}/sm/grid/*.txt ${CLIENT}/do/grid/*.txt)
+if(layouts)
+  file(COPY ${layouts} DESTINATION ${OUT}/grid)
+endif()
 file(GLOB templates ${REPORTS}/*.rept)
 if(templates)
   file(COPY ${templates} DESTINATION ${OUT}/Report)

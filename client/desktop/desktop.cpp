@@ -91,7 +91,7 @@ struct ProgramWindow {
 // The windows opened by name: the caption given to each replaces the window's own.
 const ProgramWindow kProgramWindows[] = {
     {"N_Right", "用户权限", "frm_sm_opr_mtn"},
-    {"N_SysCtrl", "系统选项", "frm_sm_sysctrl_mtn"},
+    {"N_SysCtrl", "系统选项", "frm_sm_SysCtrl_mtn"},
     {"N_Parameter", "系统参数", "frm_sm_parameter_mtn"},
     {"N_Seqno", "系统编号", "frm_sm_seqno_mtn"},
     {"sb_partaker", "通讯录", "frm_sm_partaker_mtn"},
@@ -247,9 +247,13 @@ void Tfrm_DeskTop::setItemsEnabled(std::initializer_list<const char*> names, boo
 
 void Tfrm_DeskTop::OpenProgramWindow(const std::string& caption, const std::string& name) {
     const std::string className = "T" + name;
+    // The menus spell some names in another letter case than their classes ("frm_sm_SysCtrl_mtn"
+    // for Tfrm_sm_sysctrl_mtn); the launcher ignores case, so this search must too, or each click
+    // would open one more window of the kind.
     for (QMdiSubWindow* frame : mdiArea_->subWindowList()) {
         QWidget* window = frame->widget();
-        if (window && className == window->metaObject()->className()) {
+        if (window && QString::fromStdString(className).compare(QLatin1String(window->metaObject()->className()),
+                                                                Qt::CaseInsensitive) == 0) {
             frame->showNormal();
             mdiArea_->setActiveSubWindow(frame);
             return;

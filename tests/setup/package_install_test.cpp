@@ -150,6 +150,7 @@ private:
 };
 
 TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheInstalledServer) {
+    std::error_code ignored;  // a folder the windows do not have yet holds nothing to install
     const std::string output = runSetup({"--edition", "Single"});
     const std::string password = firstPassword(output);
     ASSERT_FALSE(password.empty()) << output;
@@ -158,6 +159,19 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheI
                              "Console/orvex.db", "Desktop/Help/Orvex.chm/index.htm", "Uninstall.txt"})
         EXPECT_TRUE(fs::exists(target() / file)) << file;
     EXPECT_TRUE(fs::is_directory(target() / "Console/RunTimeData/grid"));
+    // Every grid layout of the windows' folders arrives as it is written, every report template
+    // compiled, beside the sample template.
+    const fs::path runTime = target() / "Console/RunTimeData";
+    EXPECT_TRUE(fs::exists(runTime / "Report/sample.rept"));
+    for (const char* windows : {"sm", "do"}) {
+        const fs::path source = fs::path(ORVEX_CLIENT_SOURCE) / windows;
+        for (const auto& entry : fs::directory_iterator(source / "grid", std::filesystem::directory_options::none, ignored))
+            EXPECT_EQ(fileText(runTime / "grid" / entry.path().filename()), fileText(entry.path())) << entry.path();
+        for (const auto& entry : fs::directory_iterator(source / "reports", std::filesystem::directory_options::none, ignored)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(fs::exists(runTime / "Report" / name.substr(0, name.size() - std::string(".txt").size()))) << name;
+        }
+    }
     EXPECT_FALSE(fs::exists(target() / "Install.txt")) << "the expanded script stays only for the run";
     EXPECT_TRUE(fs::exists(folder() / "home/Desktop/澄岳ERP.desktop"));
     // Both server libraries registered by the script's commands, by their installed paths.

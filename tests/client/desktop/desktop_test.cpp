@@ -297,7 +297,7 @@ TEST_F(DesktopWindowTest, WindowItemsOpenTheirWindowByFormName) {
     };
     const Case cases[] = {
         {"N_Right", "用户权限", "frm_sm_opr_mtn"},
-        {"N_SysCtrl", "系统选项", "frm_sm_sysctrl_mtn"},
+        {"N_SysCtrl", "系统选项", "frm_sm_SysCtrl_mtn"},
         {"N_Parameter", "系统参数", "frm_sm_parameter_mtn"},
         {"N_Seqno", "系统编号", "frm_sm_seqno_mtn"},
         {"sb_partaker", "通讯录", "frm_sm_partaker_mtn"},
@@ -350,10 +350,14 @@ TEST_F(DesktopWindowTest, AnOpenWindowIsBroughtBackInsteadOfOpenedAgain) {
     EXPECT_FALSE(first->isMinimized());
     EXPECT_EQ(globalKey(*session, "JobName"), "frm_other_mtn");
 
-    // The open windows are compared by their exact class name while the launcher ignores letter
-    // case: another letter case makes a second window of the class.
-    window.OpenProgramWindow("测试", "FRM_TEST_MTN");
-    EXPECT_EQ(children().size(), 3);
+    // The open windows are compared by class name without regard to letter case, as the launcher
+    // finds classes: a name spelt otherwise brings the same window back, no second one.
+    first->showMinimized();
+    window.OpenProgramWindow("测试", "FRM_Test_mtn");
+    EXPECT_EQ(children().size(), 2);
+    EXPECT_EQ(window.MdiArea()->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_EQ(globalKey(*session, "JobName"), "frm_other_mtn");
 }
 
 TEST_F(DesktopWindowTest, AWindowGetsASnapshotOfTheGlobalBagAndNoCallParameters) {
