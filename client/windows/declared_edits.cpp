@@ -1,0 +1,150 @@
+#include "client/windows/declared_edits.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include "client/controls/ovcombobox.h"
+#include "client/controls/ovdatetimeedit.h"
+#include "client/controls/ovedit.h"
+#include "client/controls/ovfloatedit.h"
+#include "client/controls/ovglossaryedit.h"
+
+using orvex::Variant;
+
+namespace {
+
+constexpr int kRowHeight = 32;
+constexpr int kEditHeight = 24;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QWidget* makeControl(const EditDeclaration& d, QWidget* panel) {
+    switch (d.kind) {
+        case EditKind::Memory: return new TOvMemoryEdit(panel);
+        case EditKind::Date: {
+            auto* edit = new TOvDateTimeEdit(panel);
+            edit->set_Kind(dtkDate);
+            return edit;
+        }
+        case EditKind::Integer: return new TOvIntegerEdit(panel);
+        case EditKind::Glossary: return new TOvGlossaryEdit(panel);
+        case EditKind::Plain: break;
+    }
+    return new TOvEdit(panel);
+}
+
+}  // namespace
+
+std::string editControlName(const EditDeclaration& d) {
+    switch (d.kind) {
+        case EditKind::Memory: return "prp_" + d.column;
+        case EditKind::Date: return "dat_" + d.column;
+        case EditKind::Glossary: return "gls_" + d.column;
+        case EditKind::Plain:
+        case EditKind::Integer: break;
+    }
+    return "edt_" + d.column;
+}
+
+DeclaredEdit::DeclaredEdit(const EditDeclaration& declaration, QWidget* control)
+    : declaration_(declaration), control_(control) {
+    edit_ = qobject_cast<TOvCustomDBEdit*>(control);
+    combo_ = qobject_cast<TOvCustomEComboBox*>(control);
+}
+
+Variant DeclaredEdit::value() const {
+    if (auto* memory = qobject_cast<TOvMemoryEdit*>(control_)) return memory->Get_Value();
+    if (edit_) return edit_->GetValue();
+    return {};
+}
+
+void DeclaredEdit::setValue(const Variant& value) {
+    if (value.isEmpty() || value.isNull()) {
+        clear();
+        return;
+    }
+    if (auto* memory = qobject_cast<TOvMemoryEdit*>(control_)) memory->Set_Value(value);
+    else if (edit_) edit_->SetValue(value);
+}
+
+void DeclaredEdit::clear() {
+    if (auto* memory = qobject_cast<TOvMemoryEdit*>(control_)) memory->Clear();
+    else if (edit_) edit_->ClearValue();
+}
+
+bool DeclaredEdit::checkNotEmpty() {
+    if (auto* date = qobject_cast<TOvCustomDBDateTimeEdit*>(control_)) return date->CheckValue();
+    if (edit_) return edit_->CheckNotEmpty();
+    if (combo_) return combo_->CheckNotEmpty();
+    return true;
+}
+
+void DeclaredEdit::setEmptyAllowed(bool allowed) {
+    if (edit_) edit_->set_Empty(allowed);
+    if (combo_) combo_->set_Empty(allowed);
+}
+
+bool DeclaredEdit::enabled() const { return control_->isEnabled(); }
+void DeclaredEdit::setEnabled(bool enabled) { control_->setEnabled(enabled); }
+
+void DeclaredEdit::setChoices(const std::vector<std::string>& names) {
+    if (!combo_) return;
+    // The text shown stays: only the list changes.
+    const QString text = combo_->currentText();
+    combo_->Items().Clear();
+    for (const auto& name : names) combo_->Items().Add(qs(name));
+    combo_->setEditText(text);
+}
+
+void DeclaredEdit::setCanNew(bool canNew) {
+    if (auto* memory = qobject_cast<TOvMemoryEdit*>(control_)) memory->set_CanNew(canNew);
+}
+
+void DeclaredEdit::hideNewButton() {
+    if (auto* glossary = qobject_cast<TOvCustomGlossaryEdit*>(control_)) glossary->set_NewButtonVisible(false);
+}
+
+std::vector<DeclaredEdit> makeDeclaredEdits(QWidget* panel, const std::vector<EditDeclaration>& declarations, int top,
+                                            int labelWidth, int editWidth) {
+    std::vector<DeclaredEdit> edits;
+    int y = top;
+    for (const auto& d : declarations) {
+        QWidget* control = makeControl(d, panel);
+        control->setObjectName(qs(editControlName(d)));
+        control->setGeometry(12 + labelWidth, y, editWidth, kEditHeight);
+        if (auto* edit = qobject_cast<TOvCustomDBEdit*>(control)) {
+            if (edit->_EditLabel()) edit->_EditLabel()->setCaption(qs(d.label));
+            if (d.maxLength > 0) edit->SetMaxLength(d.maxLength);
+            edit->PlaceLabel();
+        } else if (auto* combo = qobject_cast<TOvCustomEComboBox*>(control)) {
+            combo->setEditable(true);
+            if (combo->_EditLabel()) combo->_EditLabel()->setCaption(qs(d.label));
+            // A combo limits characters, not GBK bytes; the server refuses a value too long for its column.
+            if (d.maxLength > 0 && combo->lineEdit()) combo->lineEdit()->setMaxLength(d.maxLength);
+            combo->PlaceLabel();
+        }
+        DeclaredEdit declared(d, control);
+        declared.setEmptyAllowed(!d.required);
+        edits.push_back(declared);
+        y += kRowHeight;
+    }
+    return edits;
+}
+
+std::pair<QPushButton*, QPushButton*> makeDialogButtons(QWidget* dialog, int editCount, const QString& okCaption,
+                                                       const char* okName, const QString& cancelCaption,
+                                                       const char* cancelName) {
+    const int bottom = 14 + editCount * kRowHeight + 8;
+    auto* ok = new QPushButton(okCaption, dialog);
+    ok->setObjectName(QLatin1String(okName));
+    ok->setGeometry(110, bottom, 90, 28);
+    ok->setAutoDefault(false);
+    auto* cancel = new QPushButton(cancelCaption, dialog);
+    cancel->setObjectName(QLatin1String(cancelName));
+    cancel->setGeometry(220, bottom, 90, 28);
+    cancel->setAutoDefault(false);
+    dialog->setFixedSize(346, bottom + 44);
+    return {ok, cancel};
+}

@@ -1,0 +1,65 @@
+#include "client/windows/query_dialog.h"
+
+#include <memory>
+#include <tuple>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QString>
+
+using orvex::Variant;
+
+TQueryDialog::TQueryDialog(const WindowDeclaration& declaration, QWidget* owner) : QDialog(owner) {
+    setObjectName(QString::fromStdString("frm_" + declaration.table + "_gbf"));
+    setWindowTitle(QString::fromStdString(declaration.queryCaption));
+    edits_ = makeDeclaredEdits(this, declaration.queryFields);
+    std::tie(ok_, cancel_) = makeDialogButtons(this, static_cast<int>(edits_.size()), QStringLiteral("&Y确认"), "btn_ok", QStringLiteral("&C取消"), "btn_cancel");
+    connect(ok_, &QPushButton::clicked, this, &TQueryDialog::btn_okClick);
+    connect(cancel_, &QPushButton::clicked, this, &TQueryDialog::btn_cancelClick);
+}
+
+bool TQueryDialog::InitDialog() {
+    dialogResult_ = 2;
+    result_.SetData(incoming_);
+    for (auto& edit : edits_) {
+        edit.setEmptyAllowed(true);
+        edit.hideNewButton();
+    }
+    return true;
+}
+
+void TQueryDialog::btn_okClick() {
+    if (!ok_->isEnabled()) return;
+    // Commits the text still being typed before it is read.
+    ok_->setFocus(Qt::OtherFocusReason);
+    result_.Clear();
+    for (auto& edit : edits_) {
+        const Variant value = edit.value();
+        if (!value.isEmpty()) result_.SetParam(edit.declaration().column, value);
+    }
+    dialogResult_ = 1;
+    accept();
+}
+
+void TQueryDialog::btn_cancelClick() {
+    dialogResult_ = 2;
+    reject();
+}
+
+void TQueryDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        cancel_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+int RunQueryDialog(const WindowDeclaration& declaration, const Variant& Caption, Variant& Params) {
+    auto dialog = std::make_unique<TQueryDialog>(declaration);
+    dialog->setWindowTitle(QString::fromStdString(Caption.toText()));
+    dialog->SetParams(Params);
+    if (dialog->InitDialog()) dialog->exec();
+    const int result = dialog->DialogResult();
+    if (result == 1) Params = dialog->ResultParams().GetData();
+    return result;
+}

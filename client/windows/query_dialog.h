@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+#include <QDialog>
+
+#include "client/windows/declared_edits.h"
+#include "client/windows/window_declaration.h"
+#include "platform/variant.h"
+#include "shared/ovparameters.h"
+
+class QPushButton;
+
+// The query-condition dialog of a family (Tfrm_<table>_gbf): one optional edit per declared
+// condition column, btn_ok "&Y确认" and btn_cancel "&C取消". It opens empty; OK puts each filled
+// edit's value under its column name into the result bag. Made and freed by the family's exported
+// query function (RunQueryDialog). Main thread only.
+class TQueryDialog : public QDialog {
+    Q_OBJECT
+public:
+    TQueryDialog(const WindowDeclaration& declaration, QWidget* owner = nullptr);
+
+    // The incoming condition parameter string; it only seeds the result bag.
+    void SetParams(const orvex::Variant& params) { incoming_ = params; }
+    // Result 2 until OK; the result bag from the incoming string; every edit optional, without new
+    // entry buttons. True: the dialog is to be shown.
+    virtual bool InitDialog();
+
+    int DialogResult() const { return dialogResult_; }
+    const TOvParameters& ResultParams() const { return result_; }
+    std::vector<DeclaredEdit>& Edits() { return edits_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* CancelButton() const { return cancel_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void btn_okClick();
+    void btn_cancelClick();
+
+    orvex::Variant incoming_;
+    TOvParameters result_;
+    int dialogResult_ = 2;
+    std::vector<DeclaredEdit> edits_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+// What the exported query functions of the families do: make the family's dialog, caption it with
+// Caption's text, seed it with Params, run InitDialog and show it modally; on OK (1) Params becomes
+// the result bag's parameter string, on cancel (2) it stays as it was. The dialog is freed before
+// returning.
+int RunQueryDialog(const WindowDeclaration& declaration, const orvex::Variant& Caption, orvex::Variant& Params);

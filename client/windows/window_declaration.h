@@ -1,0 +1,99 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/variant.h"
+
+// What a maintenance window is, as data: the table it keeps, its texts, the edits of its add/edit
+// dialog and of its query dialog, its print items and its help page. A window's own file fills one
+// of these and overrides the hooks of TMaintenanceWindow only where it departs from the pattern.
+
+// The control an edit is made of; its objectName prefix follows from it.
+enum class EditKind {
+    Plain,     // TOvEdit, edt_<column>
+    Memory,    // TOvMemoryEdit over a dictionary type's values, prp_<column>
+    Date,      // TOvDateTimeEdit of the date kind, dat_<column>
+    Integer,   // TOvIntegerEdit, edt_<column>
+    Glossary,  // TOvGlossaryEdit, gls_<column>
+};
+
+struct EditDeclaration {
+    std::string column;      // the bag key; the grid field is <table>_<column>
+    std::string label;       // the caption beside the edit, also used in the required-value warning
+    EditKind kind = EditKind::Plain;
+    std::string dictionary;  // the dictionary type of a Memory edit
+    bool required = false;
+    int maxLength = 0;       // in GBK bytes; 0 for no limit
+
+    EditDeclaration Required() const {
+        EditDeclaration copy = *this;
+        copy.required = true;
+        return copy;
+    }
+};
+
+// The edits as a window's file lists them: PlainEdit("code", "登录名称", 12).Required().
+inline EditDeclaration PlainEdit(std::string column, std::string label, int maxLength = 0) {
+    return {std::move(column), std::move(label), EditKind::Plain, {}, false, maxLength};
+}
+inline EditDeclaration MemoryEdit(std::string column, std::string label, std::string dictionary, int maxLength = 0) {
+    return {std::move(column), std::move(label), EditKind::Memory, std::move(dictionary), false, maxLength};
+}
+inline EditDeclaration DateEdit(std::string column, std::string label) {
+    return {std::move(column), std::move(label), EditKind::Date, {}, false, 0};
+}
+inline EditDeclaration IntegerEdit(std::string column, std::string label) {
+    return {std::move(column), std::move(label), EditKind::Integer, {}, false, 0};
+}
+inline EditDeclaration GlossaryEdit(std::string column, std::string label, int maxLength = 0) {
+    return {std::move(column), std::move(label), EditKind::Glossary, {}, false, maxLength};
+}
+
+struct PrintItem {
+    std::string item;           // the drop-down item: "一览表", "档案卡"
+    std::string title;          // the template "Console\RunTimeData\Report\<title>.rept"
+    bool selectedRows = false;  // the grid's multi-selection instead of all its rows
+};
+
+// Buttons of the tool bar; a window carries only those it names.
+enum WindowButton : unsigned {
+    ButtonInsert = 1u << 0,
+    ButtonDelete = 1u << 1,
+    ButtonUpdate = 1u << 2,
+    ButtonUp = 1u << 3,
+    ButtonDown = 1u << 4,
+    ButtonQuery = 1u << 5,
+    ButtonPrint = 1u << 6,
+    ButtonExcel = 1u << 7,
+    ButtonHelp = 1u << 8,
+    ButtonExit = 1u << 9,
+    AllRowButtons = ButtonInsert | ButtonDelete | ButtonUpdate | ButtonUp | ButtonDown | ButtonQuery | ButtonHelp |
+                    ButtonExit,
+};
+
+// The exported query function of a family: a caption (by value) and the condition parameter
+// string (in and out); returns 1 after OK, 2 after cancel.
+using QueryDialogFunction = int (*)(const orvex::Variant& Caption, orvex::Variant& Params);
+
+struct WindowDeclaration {
+    std::string table;          // "sm_opr"
+    std::string entityCaption;  // "人员": the add/edit dialog's caption is "增加[人员]"
+    std::string formCaption;    // the window's own caption before the opener sets the menu's
+    std::string dialogCaption;  // the add/edit dialog's designed caption
+    unsigned buttons = AllRowButtons;
+    std::vector<EditDeclaration> edits;
+    std::vector<EditDeclaration> queryFields;
+    std::string queryCaption;   // the query dialog's designed caption
+    QueryDialogFunction queryFunction = nullptr;
+    std::vector<PrintItem> printItems;
+    std::string importTitle;
+
+    // "grd_<table>", "Console\RunTimeData\grid\grd_<table>_mtn.txt", "frm_<table>_mtn.htm"
+    std::string gridName() const { return "grd_" + table; }
+    std::string layoutFile() const { return "Console\\RunTimeData\\grid\\grd_" + table + "_mtn.txt"; }
+    std::string helpPage() const { return "frm_" + table + "_mtn.htm"; }
+    std::string field(const std::string& column) const { return table + "_" + column; }
+    bool has(WindowButton button) const { return (buttons & button) != 0; }
+};

@@ -1,0 +1,345 @@
+// What every maintenance window does, run over each window class the program registers, on SQLite
+// in this process and on PostgreSQL through orvex-host: the button states follow the selection,
+// adding keeps the dialog open and appends the new row, a fixed value cannot be changed, an
+// emptied edit is stored empty, the delete loop stops at the first failure, moving swaps the
+// stored order, the query dialog opens empty and a cancel leaves the grid, printing nothing asks
+// for no template, and F1 opens the window's help page.
+#include <optional>
+
+#include <QKeyEvent>
+#include <QUrl>
+
+#include "client/controls/ovbuttons.h"
+#include "client/forms/application.h"
+#include "tests/client/windows/window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+struct Case {
+    QString className;
+    Backend backend;
+};
+
+std::vector<Case> cases() {
+    RegisterProgramWindows();
+    std::vector<Case> all;
+    for (const QString& name : MaintenanceWindowClasses())
+        for (Backend backend : {Backend::SQLite, Backend::PostgresThroughHost}) all.push_back({name, backend});
+    return all;
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.className.toStdString() << (c.backend == Backend::SQLite ? " on SQLite" : " on PostgreSQL through orvex-host");
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.className.toStdString() + (info.param.backend == Backend::SQLite ? "_SQLite" : "_PostgresHost");
+}
+
+// A value each kind of edit takes, distinct per n, within the edit's length.
+Variant sample(const EditDeclaration& edit, int n) {
+    switch (edit.kind) {
+        case EditKind::Date: return Variant(std::string("2001-02-0") + std::to_string(1 + n % 9));
+        case EditKind::Integer: return Variant(std::int32_t(7 + n));
+        case EditKind::Memory: return Variant(std::string(n % 2 ? "甲" : "乙"));
+        case EditKind::Plain:
+        case EditKind::Glossary: break;
+    }
+    std::string text = "w" + std::to_string(n) + edit.column;
+    if (edit.maxLength > 0 && static_cast<int>(text.size()) > edit.maxLength) text.resize(static_cast<std::size_t>(edit.maxLength));
+    return Variant(text);
+}
+
+class Conformance : public WindowTest, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam().backend)) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+        ASSERT_NE(open(GetParam().className), nullptr);
+    }
+
+    const WindowDeclaration& declaration() const { return window()->Declaration(); }
+    std::string table() const { return declaration().table; }
+    // The first edit that may be left empty and takes plain text.
+    const EditDeclaration* optionalPlainEdit() const {
+        for (const auto& edit : declaration().edits)
+            if (!edit.required && edit.kind == EditKind::Plain) return &edit;
+        return nullptr;
+    }
+    // Fills every edit of the dialog with the n-th sample, except those that are disabled.
+    void fill(TMaintenanceDialog* dialog, int n) {
+        for (auto& edit : dialog->Edits())
+            if (edit.enabled()) edit.setValue(sample(edit.declaration(), n));
+    }
+    // Adds rows through the window's own dialog; returns their rids.
+    std::vector<std::int32_t> addRows(int count, int first = 1) {
+        std::vector<std::int32_t> rids;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            for (int n = first; n < first + count; ++n) {
+                fill(dialog, n);
+                dialog->OkButton()->click();
+                rids.push_back(window()->NewRid);
+            }
+            dialog->CancelButton()->click();
+        });
+        button("btn_insert")->click();
+        return rids;
+    }
+    std::size_t storedRows() { return rows("select rid from " + table())->recordCount(); }
+};
+
+TEST_P(Conformance, ButtonStatesFollowTheSelection) {
+    const std::size_t stored = storedRows();
+    ASSERT_EQ(static_cast<std::size_t>(dataRows()), stored) << "the grid shows the table's rows";
+    addRows(2);
+    struct State {
+        const char* what;
+        int row;  // -1: the empty row
+    };
+    for (const State state : {State{"empty row", -1}, State{"first row", 0}, State{"last row", dataRows() - 1}}) {
+        SCOPED_TRACE(state.what);
+        clickRow(state.row < 0 ? dataRows() : state.row);
+        const bool data = state.row >= 0;
+        EXPECT_EQ(grid()->_RowIsEmpty(), !data);
+        EXPECT_EQ(window()->CurRid != 0, data);
+        if (button("btn_insert")) {
+            EXPECT_TRUE(button("btn_insert")->isEnabled());
+        }
+        if (button("btn_update")) {
+            EXPECT_EQ(button("btn_update")->isEnabled(), data);
+        }
+        if (button("btn_delete")) {
+            EXPECT_EQ(button("btn_delete")->isEnabled(), data);
+        }
+        if (window()->PrintButton()) {
+            EXPECT_EQ(window()->PrintButton()->isEnabled(), data);
+        }
+        if (button("btn_up")) {
+            EXPECT_EQ(button("btn_up")->isEnabled(), data && state.row > 0);
+        }
+        if (button("btn_down")) {
+            EXPECT_EQ(button("btn_down")->isEnabled(), data && state.row < dataRows() - 1);
+        }
+        if (button("btn_query")) {
+            EXPECT_TRUE(button("btn_query")->isEnabled());
+        }
+        EXPECT_TRUE(button("btn_exit")->isEnabled());
+    }
+}
+
+TEST_P(Conformance, InsertKeepsTheDialogOpenAndAppendsTheRowAsTheServerReadsIt) {
+    if (!button("btn_insert")) GTEST_SKIP() << "the window does not add rows";
+    const int before = dataRows();
+    bool checked = false;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "增加[" + declaration().entityCaption + "]");
+        fill(dialog, 1);
+        dialog->OkButton()->click();
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for the next row";
+        for (auto& edit : dialog->Edits()) {
+            EXPECT_TRUE(edit.value().isEmpty()) << edit.declaration().column;
+        }
+        EXPECT_EQ(dataRows(), before + 1);
+        EXPECT_NE(window()->NewRid, 0);
+        EXPECT_EQ(gridValue(before, "rid").toInt32(), window()->NewRid) << "appended at the end";
+        const auto stored = rows("select * from " + table() + " where rid = :rid", {{"rid", Variant(window()->NewRid)}});
+        EXPECT_EQ(stored->recordCount(), 1u);
+        for (const auto& edit : declaration().edits) {
+            if (edit.kind == EditKind::Plain) {
+                EXPECT_EQ(gridValue(before, edit.column).toText(), sample(edit, 1).toText()) << edit.column;
+            }
+        }
+        dialog->CancelButton()->click();
+        checked = true;
+    });
+    button("btn_insert")->click();
+    EXPECT_TRUE(checked);
+    Variant result;
+    window()->GetResultParamstr(result);
+    TOvParameters bag;
+    bag.SetData(result);
+    EXPECT_EQ(bag.GetParam("newrid").toInt32(), window()->NewRid);
+}
+
+TEST_P(Conformance, AMissingRequiredValueIsRefusedBeforeAnyCall) {
+    const EditDeclaration* required = nullptr;
+    for (const auto& edit : declaration().edits)
+        if (edit.required) required = &edit;
+    if (!required || !button("btn_insert")) GTEST_SKIP() << "no required edit";
+    const std::size_t stored = storedRows();
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        fill(dialog, 3);
+        for (auto& edit : dialog->Edits())
+            if (edit.declaration().column == required->column) edit.clear();
+        dialog->OkButton()->click();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->CancelButton()->click();
+    });
+    button("btn_insert")->click();
+    EXPECT_EQ(storedRows(), stored);
+    const auto texts = shownTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), required->label + "：不允许为空！"), texts.end());
+}
+
+TEST_P(Conformance, AValueFixedByTheCallerCannotBeChangedAndSurvivesAnInsert) {
+    if (!optionalPlainEdit() || !button("btn_insert")) GTEST_SKIP() << "no optional plain edit";
+    // The declaration goes with the window opened first.
+    const std::optional<EditDeclaration> fixed = *optionalPlainEdit();
+    TOvParameters call;
+    call.SetParam(fixed->column, Variant(std::string("fixed")));
+    ASSERT_NE(open(GetParam().className, call.GetData()), nullptr);
+    const int before = dataRows();
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        DeclaredEdit* edit = dialog->Edit(fixed->column);
+        EXPECT_FALSE(edit->enabled());
+        EXPECT_EQ(edit->value().toText(), "fixed");
+        fill(dialog, 4);
+        dialog->OkButton()->click();
+        EXPECT_EQ(edit->value().toText(), "fixed") << "kept after the insert's clearing";
+        dialog->CancelButton()->click();
+    });
+    button("btn_insert")->click();
+    ASSERT_EQ(dataRows(), before + 1);
+    EXPECT_EQ(gridValue(before, fixed->column).toText(), "fixed");
+}
+
+TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
+    const EditDeclaration* optional = optionalPlainEdit();
+    if (!optional || !button("btn_update")) GTEST_SKIP() << "no optional plain edit";
+    const std::int32_t rid = addRows(1, 5).at(0);
+    clickRow(dataRows() - 1);
+    ASSERT_EQ(window()->CurRid, rid);
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "修改[" + declaration().entityCaption + "]");
+        EXPECT_EQ(dialog->Edit(optional->column)->value().toText(), sample(*optional, 5).toText()) << "shows the row";
+        dialog->Edit(optional->column)->clear();
+        dialog->OkButton()->click();
+        EXPECT_FALSE(dialog->isVisible()) << "an update closes the dialog";
+    });
+    button("btn_update")->click();
+    const auto stored = rows("select " + optional->column + " from " + table() + " where rid = :rid", {{"rid", Variant(rid)}});
+    ASSERT_EQ(stored->recordCount(), 1u);
+    EXPECT_EQ(stored->value(optional->column).toText(), "");
+    EXPECT_EQ(gridValue(dataRows() - 1, optional->column).toText(), "");
+}
+
+TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
+    if (!button("btn_delete")) GTEST_SKIP() << "the window does not delete";
+    const std::vector<std::int32_t> rids = addRows(3, 6);
+    const int last = dataRows() - 1;
+    clickRow(last - 2);
+    clickRow(last - 1, Qt::ControlModifier);
+    clickRow(last, Qt::ControlModifier);
+    ASSERT_EQ(grid()->SelectedCount(), 3);
+    // Someone else deletes the second row: its delete fails on the server.
+    run("delete from " + table() + " where rid = " + std::to_string(rids[1]));
+    button("btn_delete")->click();
+    EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(rids[0]))->recordCount(), 0u);
+    EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(rids[2]))->recordCount(), 1u);
+    ASSERT_EQ(dataRows(), last);
+    EXPECT_EQ(gridValue(last - 2, "rid").toInt32(), rids[1]) << "the failing row stays";
+    EXPECT_EQ(gridValue(last - 1, "rid").toInt32(), rids[2]) << "the row not reached stays";
+    EXPECT_EQ(shown().front().text, "是否真的要删除所选记录?");
+}
+
+TEST_P(Conformance, MovingARowSwapsItsStoredOrderWithItsNeighbour) {
+    if (!button("btn_up")) GTEST_SKIP() << "the window does not move rows";
+    const std::vector<std::int32_t> rids = addRows(2, 9);
+    const int last = dataRows() - 1;
+    auto order = [&](std::int32_t rid) {
+        return rows("select orderno from " + table() + " where rid = " + std::to_string(rid))->value("orderno").toInt32();
+    };
+    const int first = order(rids[0]), second = order(rids[1]);
+    clickRow(last);
+    button("btn_up")->click();
+    EXPECT_EQ(gridValue(last - 1, "rid").toInt32(), rids[1]);
+    EXPECT_EQ(gridValue(last, "rid").toInt32(), rids[0]);
+    EXPECT_EQ(order(rids[1]), first);
+    EXPECT_EQ(order(rids[0]), second);
+    EXPECT_FALSE(button("btn_down")->isEnabled() && grid()->_row() == dataRows()) << "the moved row stays selected";
+}
+
+TEST_P(Conformance, TheQueryDialogOpensEmptyAndACancelLeavesTheGrid) {
+    if (!button("btn_query")) GTEST_SKIP() << "the window does not query";
+    addRows(1, 11);
+    const int before = dataRows();
+    const QString sql = grid()->_SQLStr();
+    whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("请输入组合查询字段"));
+        for (auto& edit : dialog->Edits()) {
+            EXPECT_TRUE(edit.value().isEmpty()) << edit.declaration().column;
+        }
+        dialog->Edits().front().setValue(Variant(std::string("nothing-like-this")));
+        dialog->CancelButton()->click();
+    });
+    button("btn_query")->click();
+    EXPECT_EQ(dataRows(), before);
+    EXPECT_EQ(grid()->_SQLStr(), sql);
+
+    // Confirmed empty, every row comes back; a condition matching nothing leaves the empty row.
+    whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+        dialog->Edits().front().setValue(Variant(std::string("x'; drop table " + table() + "; --")));
+        dialog->OkButton()->click();
+    });
+    QTest::keyClick(window(), Qt::Key_F3);
+    EXPECT_EQ(dataRows(), 0) << "a typed quote is a character of the condition";
+    EXPECT_EQ(storedRows(), static_cast<std::size_t>(before));
+    whenModal<TQueryDialog>([&](TQueryDialog* dialog) { dialog->OkButton()->click(); });
+    button("btn_query")->click();
+    EXPECT_EQ(dataRows(), before);
+}
+
+TEST_P(Conformance, PrintingAnEmptyGridAsksForNoTemplate) {
+    if (!window()->PrintButton()) GTEST_SKIP() << "the window does not print";
+    // Without its template, a print that asked for it would tell the user the file is missing.
+    for (const auto& item : declaration().printItems)
+        std::filesystem::remove(serverFolder() / "Console" / "RunTimeData" / "Report" / (item.title + ".rept"));
+    whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+        dialog->Edits().front().setValue(Variant(std::string("nothing-like-this")));
+        dialog->OkButton()->click();
+    });
+    button("btn_query")->click();
+    ASSERT_EQ(dataRows(), 0);
+    recorder->clear();
+    for (std::size_t i = 0; i < declaration().printItems.size(); ++i) window()->btn_print_OnDropDown(static_cast<int>(i));
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(window()->Report()->LastPreview(), nullptr);
+}
+
+TEST_P(Conformance, PrintingTheListPreviewsExactlyTheGridsRows) {
+    if (!window()->PrintButton()) GTEST_SKIP() << "the window does not print";
+    clickRow(0);
+    window()->btn_print_OnDropDown(0);
+    TfrPreviewForm* preview = window()->Report()->LastPreview();
+    ASSERT_NE(preview, nullptr) << (shown().empty() ? "" : shown().back().text);
+    EXPECT_EQ(window()->Report()->Sections().FindSection("MastSec")->GetRecordset()->recordCount(),
+              static_cast<std::size_t>(dataRows()));
+    delete preview;
+}
+
+TEST_P(Conformance, F1OpensTheWindowsHelpPageOnceWithoutAShell) {
+    std::vector<QUrl> opened;
+    const auto previous = orvex::client::InstallShellOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(grid(), &press);
+    QApplication::sendEvent(grid(), &release);
+    orvex::client::InstallShellOpener(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    TOvParameters bag;
+    bag.SetData(global());
+    const std::string expected = orvex::paths::localPath(bag.GetParam("ClientPath").toText() + "Desktop\\Help\\" +
+                                                         bag.GetParam("Product").toText() + ".chm")
+                                     .string() +
+                                 "/" + declaration().helpPage();
+    EXPECT_EQ(opened.front().toLocalFile().toStdString(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Conformance, testing::ValuesIn(cases()), caseName);
+
+}  // namespace

@@ -1,0 +1,158 @@
+#pragma once
+
+// A maintenance window against a real server: the desktop's test installation logged in as the
+// super user, the windows' data (grid layouts, compiled report templates) installed in the server's
+// Console\RunTimeData\, on SQLite in this process or on PostgreSQL through a real orvex-host.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+
+#include "client/desktop/startup.h"
+#include "client/grid/grid_footer.h"
+#include "client/grid/ovdbgrids.h"
+#include "client/reports/ovreport.h"
+#include "client/reports/rept_format.h"
+#include "client/reports/rept_source.h"
+#include "client/windows/maintenance_window.h"
+#include "client/windows/query_dialog.h"
+#include "client/windows/window_catalogue.h"
+#include "platform/ado/connection_string.h"
+#include "platform/formats.h"
+#include "platform/paths.h"
+#include "tests/client/desktop/desktop_fixture.h"
+
+enum class Backend { SQLite, PostgresThroughHost };
+
+class WindowTest : public DesktopTest {
+protected:
+    // Opens the database and the server for the backend; false (the test skipped) when PostgreSQL
+    // is not available.
+    bool startServer(Backend backend) {
+        if (backend == Backend::SQLite) {
+            database_ = connectionString();
+            serverFolder_ = folder() / "install";
+        } else {
+            const char* server = std::getenv("ORVEX_TEST_PG");
+            if (server == nullptr || *server == '\0') return false;
+            auto pg = orvex::ado::ConnectionString::parse(server);
+            pg.setValue("Initial Catalog", "orvex_win" + std::to_string(::getpid()) + "_" + std::to_string(++databases_));
+            database_ = pg.toString();
+            createDatabase(database_);
+            host_ = startHost(database_);
+            serverFolder_ = folder() / "server";
+            becomeClientOf(host_->address());
+        }
+        installRunTimeData();
+        global_ = loggedIn().GlobalParams().GetData();
+        RegisterProgramWindows();
+        return true;
+    }
+    void TearDown() override {
+        if (window_) delete window_.data();
+        launcher_.reset();
+        if (host_) {
+            EXPECT_EQ(host_->stop(), 0) << host_->output();
+        }
+        host_.reset();
+        DesktopTest::TearDown();
+    }
+
+    // The grid layouts and the compiled report templates of every window, as the package installs them.
+    void installRunTimeData() {
+        const auto data = serverFolder_ / "Console" / "RunTimeData";
+        std::filesystem::create_directories(data / "grid");
+        std::filesystem::create_directories(data / "Report");
+        for (const char* subsystem : {"sm", "do"}) {
+            const std::filesystem::path source = std::filesystem::path(ORVEX_SOURCE_DIR) / "client" / subsystem;
+            if (std::filesystem::is_directory(source / "grid"))
+                for (const auto& entry : std::filesystem::directory_iterator(source / "grid"))
+                    std::filesystem::copy_file(entry.path(), data / "grid" / entry.path().filename(),
+                                               std::filesystem::copy_options::overwrite_existing);
+            if (std::filesystem::is_directory(source / "reports"))
+                for (const auto& entry : std::filesystem::directory_iterator(source / "reports")) {
+                    QFile in(QString::fromStdString(entry.path().string()));
+                    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                    const ReptSource rept = parseReptSource(QString::fromUtf8(in.readAll()));
+                    std::string name = entry.path().filename().string();
+                    name = name.substr(0, name.size() - std::string(".txt").size());
+                    std::ofstream(data / "Report" / name, std::ios::binary)
+                        << writeRept(rept.document, rept.sectionNames, orvex::formats::encodeDate(2026, 1, 1));
+                }
+        }
+    }
+
+    // Creates the window of the class by name and prepares it with the call parameters, as the
+    // desktop does; shown, so its rows are loaded.
+    TMaintenanceWindow* open(const QString& className, const orvex::Variant& call = orvex::Variant()) {
+        launcher_ = std::make_unique<TCallPgmFrm>(nullptr, className.toStdString());
+        window_ = qobject_cast<TMaintenanceWindow*>(launcher_->Window());
+        if (!window_) return nullptr;
+        window_->SetGlobalParamstr(global_);
+        window_->SetCallParamstr(call);
+        window_->InitForm();
+        window_->show();
+        QApplication::processEvents();
+        return window_;
+    }
+
+    std::shared_ptr<orvex::Recordset> rows(const std::string& sql, const orvex::ado::Parameters& parameters = {}) {
+        orvex::ado::Connection connection(database_);
+        connection.open();
+        return connection.query(sql, parameters);
+    }
+    void run(const std::string& sql) {
+        orvex::ado::Connection connection(database_);
+        connection.open();
+        connection.executeRaw(sql);
+    }
+
+    TMaintenanceWindow* window() const { return window_; }
+    TOVDBGrids* grid() const { return window_->Grid(); }
+    QPushButton* button(const char* name) const { return window_->Button(name); }
+    // Clicks the grid's row (0 from the top; the data rows, then the empty row), with Ctrl to add
+    // it to the multi-selection.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool twice = false) {
+        if (row == dataRows()) {
+            // The empty row stands at the grid's bottom edge, above a sum row.
+            QWidget* bottom = grid()->footer();
+            const QPoint point(bottom->width() / 2, 4);
+            if (twice) QTest::mouseDClick(bottom, Qt::LeftButton, modifiers, point);
+            else QTest::mouseClick(bottom, Qt::LeftButton, modifiers, point);
+            QApplication::processEvents();
+            return;
+        }
+        int column = 0;
+        while (column < grid()->model()->columnCount() && grid()->isColumnHidden(column)) ++column;
+        const QRect cell = grid()->visualRect(grid()->model()->index(row, column));
+        ASSERT_TRUE(cell.isValid()) << "row " << row << " is not on the screen";
+        if (twice) QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, modifiers, cell.center());
+        else QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, cell.center());
+        QApplication::processEvents();
+    }
+    int dataRows() const { return grid()->_RowCount(); }
+    // The value of the grid field <table>_<column> in the data row.
+    orvex::Variant gridValue(int row, const std::string& column) const {
+        orvex::Variant all;
+        grid()->GetDataNode(all);
+        const auto& set = *all.recordset();
+        return set.cell(static_cast<std::size_t>(row), set.fieldIndex(window_->Declaration().field(column)));
+    }
+    const orvex::Variant& global() const { return global_; }
+    const std::string& database() const { return database_; }
+    const std::filesystem::path& serverFolder() const { return serverFolder_; }
+
+private:
+    std::string database_;
+    std::filesystem::path serverFolder_;
+    std::unique_ptr<HostProcess> host_;
+    std::unique_ptr<TCallPgmFrm> launcher_;
+    QPointer<TMaintenanceWindow> window_;
+    orvex::Variant global_;
+    int databases_ = 0;
+};
