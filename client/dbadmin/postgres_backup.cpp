@@ -54,7 +54,9 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
     process.start();
     if (!process.waitForStarted(30000))
         throw DatabaseAdminError("无法运行" + program + "：" + process.errorString().toStdString());
-    while (!process.waitForFinished(50))
+    // The wait hook runs the event loop, which may take the process's end first; waitForFinished
+    // then answers false for good, so the loop also asks whether it is still running.
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(50))
         if (wait) wait();
     ToolResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
+#include <QCoreApplication>
 
 #include "client/controls/ovedit.h"
 #include "client/dbadmin/chgdb_frm.h"
@@ -607,4 +609,28 @@ TEST_F(UpgradeTest, AFailureOnTheThirdTableLeavesTheTargetEmptyAndTheSettingsUnc
     EXPECT_EQ(parsed.password(), password);
     EXPECT_EQ(rids(target, "sm_opr"), rids(connectionString(), "sm_opr"));
     EXPECT_EQ(session->GlobalParams().GetParam("DBconnStr").toText().find(password), std::string::npos);
+}
+
+// The dialogs keep painting while a tool runs: their wait hook runs the event loop, which can see
+// the tool end before the wait does. The run must still end, with the tool's own answer.
+TEST(PostgresTools, AToolThatEndsWhileTheWaitHookRunsTheEventLoopIsNotWaitedForForever) {
+    const fs::path folder = fs::temp_directory_path() / ("orvex_tool_wait_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path bad = folder / "bad.OvSQL";
+    std::ofstream(bad) << "no backup";
+    int hooks = 0;
+    std::string error;
+    try {
+        orvex::client::CheckPostgresBackup(bad.string(), [&hooks] {
+            ++hooks;
+            // Long enough for pg_restore to end before the events are looked at.
+            QThread::msleep(200);
+            QCoreApplication::processEvents();
+            if (hooks > 100) throw std::runtime_error("still waiting for a tool that has ended");
+        });
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    fs::remove_all(folder);
+    EXPECT_NE(error.find("不是有效的备份文件"), std::string::npos) << error;
 }
