@@ -63,7 +63,7 @@ std::vector<std::uint32_t> chineseTextRanks(const std::vector<std::string_view>&
 }  // namespace
 
 TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
-    : QTableView(parent), model_(new GridModel(columns_, this)), records_(model_->records()), header_(new GridHeaderView(this)),
+    : QTableView(parent), model_(new GridModel(columns_, _MoneyIndicate, this)), records_(model_->records()), header_(new GridHeaderView(this)),
       footer_(new GridFooter(this)) {
     records_.setTextOrder(chineseTextRanks);
     setHorizontalHeader(header_);
@@ -156,7 +156,7 @@ void TCustomDBGridEh::setMultiSelect(bool on) {
 }
 
 QString TCustomDBGridEh::cellText(int row, int column) const {
-    return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+    return model_->data(model_->index(row, column), GridModel::ValueTextRole).toString();
 }
 
 void TCustomDBGridEh::raiseDataScroll() {
@@ -252,6 +252,7 @@ void TCustomDBGridEh::set_GridLineColor(TColor color) {
 void TCustomDBGridEh::set_HighlightColor(TColor color) {
     highlightColor_ = color;
     if (highlighted_ >= 0 && highlighted_ < ColumnCount()) Column(highlighted_)->Color = color;
+    model_->setHighlightedColumn(highlighted_, toQColor(color));
     repaintAll();
 }
 
@@ -285,33 +286,39 @@ void TCustomDBGridEh::SetHighlightedColumn(int index) {
     if (highlighted_ >= 0 && highlighted_ < ColumnCount()) Column(highlighted_)->Color = clWindow;
     highlighted_ = valid ? index : -1;
     if (valid) Column(index)->Color = highlightColor_;
+    model_->setHighlightedColumn(highlighted_, toQColor(highlightColor_));
     repaintAll();
 }
 
 QString TCustomDBGridEh::numberDisplay(const TColumnEh& column, const QString& text) const {
-    if (text.isEmpty() || (column.DataType != 8 && column.DataType != 11)) return text;
-    const QString rounded = RoundText(text, column.DispPrecision);
-    return column.DataType == 8 ? GroupThousands(rounded, _MoneyIndicate) : rounded;
+    return model_->numberDisplay(column, text);
 }
 
 GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow) const {
+    return cellLook(row, column, screenRow, model_->data(model_->index(row, column), Qt::DisplayRole).toString());
+}
+
+GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow, const QString& shown) const {
     GridCellLook look;
     if (isEmptyRow(row)) {
+        // Its colour says whether it is the current row, which is the view's.
         look.emptyRow = true;
         look.background = toQColor(emptyRowCurrent() ? highlightColor_ : clBtnFace);
         return look;
     }
-    const TColumnEh& c = *Column(column);
-    const QString text = cellText(row, column);
-    look.text = numberDisplay(c, text);
-    look.background = toQColor(column == highlighted_ ? highlightColor_
-                               : screenRow % 2 == 0   ? singleRowColor_
-                                                      : doubleRowColor_);
+    const QModelIndex index = model_->index(row, column);
+    look.text = shown;
+    // Row colours alternate by screen row, counted from the first visible one: the view's.
+    const QVariant background = model_->data(index, Qt::BackgroundRole);
+    look.background = background.isValid() ? background.value<QColor>()
+                                           : toQColor(screenRow % 2 == 0 ? singleRowColor_ : doubleRowColor_);
     look.font = font();
+    // The window's event is told the grid as its sender, so it is raised here; the colour
+    // converters still have the last word on the text colour.
     if (OnGetCellParams)
         OnGetCellParams(const_cast<TCustomDBGridEh*>(this), column, look.font, look.foreground, look.background);
-    if (const auto* colour = FirstMatching(c.ColorConverts, text, c.DataType)) look.foreground = toQColor(colour->Color);
-    if (const auto* display = FirstMatching(c.DisplayConverts, text, c.DataType)) look.text = display->DisplayText;
+    const QVariant foreground = model_->data(index, Qt::ForegroundRole);
+    if (foreground.isValid()) look.foreground = foreground.value<QColor>();
     return look;
 }
 
@@ -323,24 +330,10 @@ void TCustomDBGridEh::raiseDrawDataCell(QPainter& painter, const QRect& rect, in
 
 QString TCustomDBGridEh::FooterText(int column) const {
     if (!refresh_ || column < 0 || column >= ColumnCount()) return {};
-    const TColumnEh& c = *Column(column);
-    const std::size_t count = records_.isOpen() ? records_.recordCount() : 0;
-    QString text;
-    switch (c.FooterValueType) {
-        case fvtSum: text = count ? QString::number(model_->columnSum(column), 'g', 15) : QStringLiteral("0"); break;
-        case fvtAvg:
-            text = count ? QString::number(model_->columnSum(column) / static_cast<double>(count), 'g', 15) : QString();
-            break;
-        case fvtCount: text = QString::number(count); break;
-        case fvtStaticText: text = c.FooterValue; break;
-        case fvtFieldValue:
-            if (count && model_->fieldOf(column) >= 0)
-                text = GridModel::displayText(records_.value(static_cast<std::size_t>(model_->fieldOf(column))));
-            break;
-        case fvtNon: break;
-    }
+    QString text = model_->footerValue(column);
+    // The window's event is told the grid as its sender, so it is raised here.
     if (OnGetFooterParams) OnGetFooterParams(const_cast<TCustomDBGridEh*>(this), column, text);
-    return numberDisplay(c, text);
+    return model_->numberDisplay(*Column(column), text);
 }
 
 void TCustomDBGridEh::updateGeometries() {

@@ -115,9 +115,10 @@ public:
     // Rows the grid shows at once: the smaller of the rows that fit the viewport and the records.
     int DataLinkRecordCount() const;
 
-    // The text a cell shows; the drawing may convert it further.
-    virtual QString cellText(int row, int column) const;
-    // What a data cell shows, all drawing rules applied; `screenRow` counts from the first visible row.
+    // The text a cell's value shows before rounding and converters (the model's ValueTextRole).
+    QString cellText(int row, int column) const;
+    // What a data cell shows: the model's text, text colour and highlighted column, with the row
+    // colours by `screenRow` (counted from the first visible row) and the window's OnGetCellParams.
     GridCellLook cellLook(int row, int column, int screenRow) const;
     // The text a number column shows for a value text: rounded at the displayed precision, money
     // grouped with _MoneyIndicate.
@@ -161,6 +162,8 @@ protected:
     bool syncing_ = false;  // while the program moves the current row
 
 private:
+    friend class GridCellDelegate;  // passes the shown text it already has from the model
+    GridCellLook cellLook(int row, int column, int screenRow, const QString& shown) const;
     void placeEmptyRow();
     // Draws the blank row of a grid without records; returns its height.
     int paintBlankRow(QPainter& painter);

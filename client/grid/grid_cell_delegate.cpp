@@ -31,7 +31,8 @@ void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     QStyledItemDelegate::initStyleOption(option, index);
     // Parity follows the screen row, so scrolling by one record swaps the two colours.
     const int firstVisible = std::max(0, grid_->rowAt(0));
-    const GridCellLook look = grid_->cellLook(index.row(), index.column(), index.row() - firstVisible);
+    // The base took the shown text from the model; the grid adds what depends on the view.
+    const GridCellLook look = grid_->cellLook(index.row(), index.column(), index.row() - firstVisible, option->text);
     option->text = look.text;
     option->font = look.font;
     option->fontMetrics = QFontMetrics(look.font);

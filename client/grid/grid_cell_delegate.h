@@ -4,9 +4,9 @@
 
 class TCustomDBGridEh;
 
-// Paints the grid's data cells and its empty row with the look the grid decides (row colours,
-// highlighted column, rounding, money marks, converters) and its own selection colours; the
-// style draws everything else. Owned by its grid; main thread only.
+// Paints the grid's data cells and its empty row: the text, text colour and highlighted column's
+// background the model gives, with what only the view knows added by the grid (row colours by
+// screen row, the window's cell event, the selection colours); the style draws everything else. Owned by its grid; main thread only.
 class GridCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -2,7 +2,10 @@
 
 #include <optional>
 
-GridModel::GridModel(const GridColumns& columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {
+#include "client/grid/number_text.h"
+
+GridModel::GridModel(const GridColumns& columns, const QString& moneyIndicate, QObject* parent)
+    : QAbstractTableModel(parent), columns_(columns), moneyIndicate_(moneyIndicate) {
     // Every change the model reports may change a sum.
     const auto stale = [this] { sums_.clear(); };
     connect(this, &QAbstractItemModel::modelReset, this, stale);
@@ -30,6 +33,39 @@ double GridModel::columnSum(int column) const {
     }
     sum = total;
     return total;
+}
+
+QString GridModel::footerValue(int column) const {
+    if (column < 0 || column >= static_cast<int>(columns_.size())) return {};
+    const TColumnEh& c = *columns_[static_cast<std::size_t>(column)];
+    const std::size_t count = records_.isOpen() ? records_.recordCount() : 0;
+    switch (c.FooterValueType) {
+        case fvtSum: return count ? QString::number(columnSum(column), 'g', 15) : QStringLiteral("0");
+        case fvtAvg: return count ? QString::number(columnSum(column) / static_cast<double>(count), 'g', 15) : QString();
+        case fvtCount: return QString::number(count);
+        case fvtStaticText: return c.FooterValue;
+        case fvtFieldValue:
+            if (count && fieldOf(column) >= 0) return displayText(records_.value(static_cast<std::size_t>(fieldOf(column))));
+            return {};
+        case fvtNon: return {};
+    }
+    return {};
+}
+
+QString GridModel::numberDisplay(const TColumnEh& column, const QString& text) const {
+    if (text.isEmpty() || (column.DataType != 8 && column.DataType != 11)) return text;
+    const QString rounded = RoundText(text, column.DispPrecision);
+    return column.DataType == 8 ? GroupThousands(rounded, moneyIndicate_) : rounded;
+}
+
+QString GridModel::valueText(int row, int column) const {
+    const TColumnEh& c = *columns_[static_cast<std::size_t>(column)];
+    const int field = fieldOf_[static_cast<std::size_t>(column)];
+    QString text;
+    if (c.ColumnType == ctIndent) text = QString::number(row + 1);
+    else if (field >= 0 && !c.Checkboxes)
+        text = displayText(records_.cellAt(static_cast<std::size_t>(row), static_cast<std::size_t>(field)));
+    return valueFormat_ ? valueFormat_(column, text) : text;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const {
@@ -63,7 +99,20 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     const TColumnEh& column = *columns_[static_cast<std::size_t>(index.column())];
     const int field = fieldOf_[static_cast<std::size_t>(index.column())];
     switch (role) {
-        case Qt::DisplayRole:
+        case Qt::DisplayRole: {
+            const QString text = valueText(row, index.column());
+            if (const auto* display = FirstMatching(column.DisplayConverts, text, column.DataType)) return display->DisplayText;
+            return numberDisplay(column, text);
+        }
+        case ValueTextRole: return valueText(row, index.column());
+        case Qt::ForegroundRole: {
+            if (column.ColorConverts.empty()) return {};
+            const auto* colour = FirstMatching(column.ColorConverts, valueText(row, index.column()), column.DataType);
+            return colour ? QVariant(toQColor(colour->Color)) : QVariant();
+        }
+        case Qt::BackgroundRole:
+            // The other cells' colours alternate by screen row, which only the view knows.
+            return index.column() == highlighted_ ? QVariant(highlightBackground_) : QVariant();
         case Qt::EditRole:
             if (column.ColumnType == ctIndent) return row + 1;
             if (field < 0 || column.Checkboxes) return {};

@@ -94,6 +94,14 @@ TOvReport::TOvReport(QWidget* parent) : TRptDBGrid(parent), document_(std::make_
     setSelectionBehavior(QAbstractItemView::SelectRows);
     SetDataSource2(&dataSet2_);
     TOvDesigner::setCurrent(&designer_);
+    // A column's display format turns its numbers into the report's notation before rounding.
+    gridModel()->setValueFormat([this](int column, const QString& text) {
+        const QString& format = Column(column)->DisplayFormat;
+        if (format.isEmpty() || text.isEmpty()) return text;
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        return ok ? formatFloatPattern(format, value) : text;
+    });
 }
 
 TOvReport::~TOvReport() {
@@ -336,11 +344,3 @@ void TOvReport::titleClicked(int index) {
     TRptDBGrid::titleClicked(index);
 }
 
-QString TOvReport::cellText(int row, int column) const {
-    const QString text = TRptDBGrid::cellText(row, column);
-    const QString& format = Column(column)->DisplayFormat;
-    if (format.isEmpty() || text.isEmpty()) return text;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? formatFloatPattern(format, value) : text;
-}

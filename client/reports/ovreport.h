@@ -81,7 +81,6 @@ public:
 
 protected:
     void titleClicked(int column) override;
-    QString cellText(int row, int column) const override;
 
 private:
     ReportEnvironment environment() const;

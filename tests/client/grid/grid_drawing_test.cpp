@@ -139,6 +139,29 @@ TEST_F(GridDrawing, CellTextsAreRoundedGroupedAndConverted) {
     EXPECT_EQ(grid.cellLook(1, 0, 1).foreground, QColor(255, 0, 0));
 }
 
+TEST_F(GridDrawing, ModelGivesShownTextsAndConverterColoursToAnyView) {
+    // Another view over the grid's model shows the same texts and colours as the grid: the look
+    // is the model's, not the grid's.
+    const GridModel& model = *grid.gridModel();
+    const struct { int row, column; QVariant text, value, foreground; } cases[] = {
+        {0, 2, QStringLiteral("¥1,234.57"), QStringLiteral("1234.567"), {}},
+        {3, 2, QStringLiteral("¥0.29"), QStringLiteral("0.285"), {}},
+        {1, 1, QStringLiteral("爱丽丝"), QStringLiteral("alice"), {}},
+        {1, 0, QStringLiteral("20"), QStringLiteral("20"), QColor(255, 0, 0)},
+        {0, 0, QStringLiteral("10"), QStringLiteral("10"), {}},
+    };
+    for (const auto& c : cases) {
+        const QModelIndex index = model.index(c.row, c.column);
+        EXPECT_EQ(model.data(index, Qt::DisplayRole), c.text) << c.row << ',' << c.column;
+        EXPECT_EQ(model.data(index, GridModel::ValueTextRole), c.value) << c.row << ',' << c.column;
+        EXPECT_EQ(model.data(index, Qt::ForegroundRole), c.foreground) << c.row << ',' << c.column;
+        EXPECT_EQ(model.data(index, Qt::EditRole).toString(), c.value.toString()) << c.row << ',' << c.column;
+    }
+    grid.SetHighlightedColumn(1);
+    EXPECT_EQ(model.data(model.index(2, 1), Qt::BackgroundRole), QVariant(toQColor(grid._HighlightColor())));
+    EXPECT_FALSE(model.data(model.index(2, 0), Qt::BackgroundRole).isValid());  // row colours are the view's
+}
+
 TEST_F(GridDrawing, RowColoursFollowTheScreenRow) {
     // Row 0 is the current, selected row; rows 1 and 2 show the two row colours.
     EXPECT_EQ(cellFill(1, 1), toQColor(clWindow));
