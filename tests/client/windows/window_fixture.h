@@ -154,5 +154,6 @@ private:
     std::unique_ptr<TCallPgmFrm> launcher_;
     QPointer<TMaintenanceWindow> window_;
     orvex::Variant global_;
-    int databases_ = 0;
+    // Counted over the whole program: its cases share one process when it runs as shards.
+    static inline int databases_ = 0;
 };
