@@ -70,3 +70,9 @@ void TOvForm::closeEvent(QCloseEvent* event) {
     if (modalResult_ == orvex::ui::mrNone) modalResult_ = orvex::ui::mrCancel;
     modalLoop_->quit();
 }
+
+bool TOvForm::AfterHotkeyPress(QWidget* control) {
+    if (!control || !control->isEnabled()) return false;
+    control->setFocus(Qt::OtherFocusReason);
+    return true;
+}

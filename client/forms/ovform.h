@@ -37,6 +37,10 @@ public:
     // A result other than mrNone ends a modal display with that result.
     void SetModalResult(int result);
 
+    // The guard of the actions a hot key or a click starts: false when the control is disabled;
+    // otherwise it takes the focus, so that a value being typed is committed first, and true.
+    static bool AfterHotkeyPress(QWidget* control);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

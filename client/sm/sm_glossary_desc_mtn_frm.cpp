@@ -267,12 +267,6 @@ void Tfrm_sm_glossary_desc_mtn::grd_sm_glossary_desc_SetRID() {
     Rid = item ? item->text().trimmed().toInt() : 0;
 }
 
-bool Tfrm_sm_glossary_desc_mtn::AfterHotkeyPress(QWidget* control) {
-    if (!control->isEnabled()) return false;
-    control->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
 void Tfrm_sm_glossary_desc_mtn::SetFocusToFirstEdit() {
     if (edt_Name->isEnabled()) edt_Name->setFocus(Qt::OtherFocusReason);
     else if (edt_selected->isEnabled()) edt_selected->setFocus(Qt::OtherFocusReason);

@@ -73,7 +73,6 @@ private:
     void grd_sm_glossary_desc_Delete();
     void grd_sm_glossary_desc_Exchange(int other);
     void edt_selected_Init();
-    bool AfterHotkeyPress(QWidget* control);
     void SetFocusToFirstEdit();
     bool OnNewEntryRow() const;
     void SetRowFromRecord(int row, const orvex::Variant& rows);

@@ -315,12 +315,6 @@ void TMaintenanceWindow::grid_OnDataScroll() {
 
 // ---- Adding and editing ----
 
-bool TMaintenanceWindow::AfterHotkeyPress(QWidget* sender) {
-    if (!sender || !sender->isEnabled()) return false;
-    sender->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
 void TMaintenanceWindow::SetFocusToFirstEdit() {
     if (!dialog_->isVisible()) return;
     for (auto& edit : dialog_->Edits()) {

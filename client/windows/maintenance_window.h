@@ -58,7 +58,6 @@ public:
     void UpdateRecord();
     int ExchgOrdno(std::int32_t rid0, std::int32_t rid1);
     void SetFocusToFirstEdit();
-    bool AfterHotkeyPress(QWidget* sender);
 
     void grid_init();
     void grid_Insert(std::int32_t rid);
