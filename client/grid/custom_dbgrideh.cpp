@@ -1,4 +1,5 @@
 #include "client/grid/custom_dbgrideh.h"
+#include "client/grid/custom_dbgrideh_p.h"
 
 #include <algorithm>
 #include <numeric>
@@ -62,22 +63,23 @@ std::vector<std::uint32_t> chineseTextRanks(const std::vector<std::string_view>&
 
 }  // namespace
 
-TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
-    : QTableView(parent), model_(new GridModel(columns_, _MoneyIndicate, this)), records_(model_->records()), header_(new GridHeaderView(this)),
-      footer_(new GridFooter(this)) {
-    records_.setTextOrder(chineseTextRanks);
-    setHorizontalHeader(header_);
+TCustomDBGridEh::TCustomDBGridEh(QWidget* parent) : QTableView(parent), d_(std::make_unique<TCustomDBGridEhPrivate>()) {
+    d_->model = new GridModel(d_->columns, _MoneyIndicate, this);
+    d_->header = new GridHeaderView(this);
+    d_->footer = new GridFooter(this);
+    records().setTextOrder(chineseTextRanks);
+    setHorizontalHeader(d_->header);
     setVerticalHeader(new GridIndicatorView(this));
-    setModel(model_);
+    setModel(d_->model);
     setItemDelegate(new GridCellDelegate(this));
     auto* lineStyle = new GridLineStyle(this);
     lineStyle->setParent(this);
     setStyle(lineStyle);
-    footer_->hide();
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { placeEmptyRow(); });
-    connect(model_, &QAbstractItemModel::dataChanged, footer_, qOverload<>(&QWidget::update));
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
-    connect(header_, &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
+    d_->footer->hide();
+    connect(d_->model, &QAbstractItemModel::modelReset, this, [this] { placeEmptyRow(); });
+    connect(d_->model, &QAbstractItemModel::dataChanged, d_->footer, qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, d_->footer, qOverload<>(&QWidget::update));
+    connect(d_->header, &QHeaderView::sectionResized, d_->footer, qOverload<>(&QWidget::update));
     setSelectionBehavior(QAbstractItemView::SelectRows);  // row select, always shown
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);  // read-only
@@ -95,58 +97,90 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent)
             [this](int, int from, int to) { columnMoved(from, to); });
 }
 
+TCustomDBGridEh::~TCustomDBGridEh() = default;
+
+GridModel* TCustomDBGridEh::gridModel() const { return d_->model; }
+const GridColumns& TCustomDBGridEh::Columns() const { return d_->columns; }
+TColumnEh* TCustomDBGridEh::Column(int i) const { return d_->columns.at(static_cast<std::size_t>(i)).get(); }
+int TCustomDBGridEh::ColumnCount() const { return static_cast<int>(d_->columns.size()); }
+bool TCustomDBGridEh::_UseEmptyRow() const { return d_->model->emptyRow(); }
+bool TCustomDBGridEh::_Refresh() const { return d_->refresh; }
+bool TCustomDBGridEh::_UseSumRow() const { return d_->useSumRow; }
+bool TCustomDBGridEh::_UseMultiTitle() const { return d_->useMultiTitle; }
+bool TCustomDBGridEh::_Active() const { return records().isOpen(); }
+bool TCustomDBGridEh::_ReadOnly() const { return !d_->model->editable(); }
+TColor TCustomDBGridEh::_SingleRowColor() const { return d_->singleRowColor; }
+TColor TCustomDBGridEh::_DoubleRowColor() const { return d_->doubleRowColor; }
+TColor TCustomDBGridEh::_GridLineColor() const { return d_->gridLineColor; }
+TColor TCustomDBGridEh::_HighlightColor() const { return d_->highlightColor; }
+bool TCustomDBGridEh::_MultiColor() const { return d_->multiColor; }
+bool TCustomDBGridEh::Flat() const { return d_->flat; }
+int TCustomDBGridEh::HighlightedColumn() const { return d_->highlighted; }
+bool TCustomDBGridEh::isEmptyRow(int row) const {
+    return _UseEmptyRow() && row == static_cast<int>(records().recordCount());
+}
+GridFooter* TCustomDBGridEh::footer() const { return d_->footer; }
+bool TCustomDBGridEh::colorsWritable() const { return records().isOpen() && records().recordCount() > 0; }
+
+orvex::RecordsetView& TCustomDBGridEh::records() { return d_->model->records(); }
+const orvex::RecordsetView& TCustomDBGridEh::records() const { return d_->model->records(); }
+GridColumns& TCustomDBGridEh::editColumns() { return d_->columns; }
+void TCustomDBGridEh::leaveEmptyRow() { d_->rowIsEmpty = false; }
+void TCustomDBGridEh::setSumRowFlag(bool on) { d_->useSumRow = on; }
+QScopedValueRollback<bool> TCustomDBGridEh::programMovesCurrentRow() { return QScopedValueRollback<bool>(d_->syncing, true); }
+
 void TCustomDBGridEh::set_ReadOnly(bool on) {
-    model_->setEditable(!on);
+    d_->model->setEditable(!on);
     setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                        : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
 }
 
 void TCustomDBGridEh::set_UseEmptyRow(bool on) {
-    model_->setEmptyRow(on);
+    d_->model->setEmptyRow(on);
     syncCurrentRow();
 }
 
 void TCustomDBGridEh::placeEmptyRow() {
     // The model keeps the empty row below the records so that it can be the current row; on
     // screen it stands at the bottom edge above the sum row, whatever the number of records.
-    if (hiddenEmptyRow_ >= 0 && hiddenEmptyRow_ < model_->rowCount()) setRowHidden(hiddenEmptyRow_, false);
-    hiddenEmptyRow_ = model_->emptyRow() ? static_cast<int>(records_.recordCount()) : -1;
-    if (hiddenEmptyRow_ >= 0) setRowHidden(hiddenEmptyRow_, true);
-    footer_->setVisible(useSumRow_ || model_->emptyRow());
+    if (d_->hiddenEmptyRow >= 0 && d_->hiddenEmptyRow < d_->model->rowCount()) setRowHidden(d_->hiddenEmptyRow, false);
+    d_->hiddenEmptyRow = d_->model->emptyRow() ? static_cast<int>(records().recordCount()) : -1;
+    if (d_->hiddenEmptyRow >= 0) setRowHidden(d_->hiddenEmptyRow, true);
+    d_->footer->setVisible(d_->useSumRow || d_->model->emptyRow());
     updateGeometries();
 }
 
 void TCustomDBGridEh::bottomRowPressed(bool onEmptyRow, bool doubleClick) {
     Q_UNUSED(doubleClick);
-    rowIsEmpty_ = onEmptyRow;
+    d_->rowIsEmpty = onEmptyRow;
     syncCurrentRow();
     if (onEmptyRow) raiseDataScroll();
     repaintAll();
 }
 
 bool TCustomDBGridEh::_RowIsEmpty() const {
-    return !records_.isOpen() || records_.recordCount() == 0 || rowIsEmpty_;
+    return !records().isOpen() || records().recordCount() == 0 || d_->rowIsEmpty;
 }
 
 void TCustomDBGridEh::set_RowIsEmpty(bool empty) {
-    rowIsEmpty_ = empty;
-    if (!records_.isOpen()) return;
+    d_->rowIsEmpty = empty;
+    if (!records().isOpen()) return;
     syncCurrentRow();
     raiseDataScroll();
 }
 
 void TCustomDBGridEh::set_Refresh(bool on) {
-    const bool was = refresh_;
-    refresh_ = on;
-    if (!records_.isOpen()) return;
+    const bool was = d_->refresh;
+    d_->refresh = on;
+    if (!records().isOpen()) return;
     setUpdatesEnabled(on);
     if (on && !was) {
         // The rows changed while frozen; show them again with the current row selected.
-        model_->reload();
+        d_->model->reload();
         syncCurrentRow();
-        if (records_.recordCount() > 0 && !rowIsEmpty_ && model_->columnCount() > 0)
-            selectionModel()->select(model_->index(static_cast<int>(records_.recNo()) - 1, 0),
+        if (records().recordCount() > 0 && !d_->rowIsEmpty && d_->model->columnCount() > 0)
+            selectionModel()->select(d_->model->index(static_cast<int>(records().recNo()) - 1, 0),
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
@@ -156,7 +190,7 @@ void TCustomDBGridEh::setMultiSelect(bool on) {
 }
 
 QString TCustomDBGridEh::cellText(int row, int column) const {
-    return model_->data(model_->index(row, column), GridModel::ValueTextRole).toString();
+    return d_->model->data(d_->model->index(row, column), GridModel::ValueTextRole).toString();
 }
 
 void TCustomDBGridEh::raiseDataScroll() {
@@ -164,26 +198,26 @@ void TCustomDBGridEh::raiseDataScroll() {
 }
 
 void TCustomDBGridEh::syncCurrentRow() {
-    if (!refresh_) return;
-    const QScopedValueRollback syncing(syncing_, true);
+    if (!d_->refresh) return;
+    const QScopedValueRollback syncing(d_->syncing, true);
     const int column = std::max(0, currentIndex().column());
     int row = -1;
-    if (_UseEmptyRow() && (rowIsEmpty_ || records_.recordCount() == 0)) row = static_cast<int>(records_.recordCount());
-    else if (records_.recordCount() > 0) row = static_cast<int>(records_.recNo()) - 1;
-    if (row >= 0 && model_->columnCount() > 0)
-        selectionModel()->setCurrentIndex(model_->index(row, column), QItemSelectionModel::NoUpdate);
+    if (_UseEmptyRow() && (d_->rowIsEmpty || records().recordCount() == 0)) row = static_cast<int>(records().recordCount());
+    else if (records().recordCount() > 0) row = static_cast<int>(records().recNo()) - 1;
+    if (row >= 0 && d_->model->columnCount() > 0)
+        selectionModel()->setCurrentIndex(d_->model->index(row, column), QItemSelectionModel::NoUpdate);
 }
 
 void TCustomDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     verticalHeader()->viewport()->update();  // the current-row mark moves
-    if (syncing_ || !current.isValid() || current.row() == previous.row()) return;
+    if (d_->syncing || !current.isValid() || current.row() == previous.row()) return;
     // The operator moved: onto a data row, or onto the empty row below them.
-    if (current.row() < static_cast<int>(records_.recordCount())) {
-        records_.setRecNo(static_cast<std::size_t>(current.row()) + 1);
-        rowIsEmpty_ = false;
+    if (current.row() < static_cast<int>(records().recordCount())) {
+        records().setRecNo(static_cast<std::size_t>(current.row()) + 1);
+        d_->rowIsEmpty = false;
     } else {
-        rowIsEmpty_ = true;
+        d_->rowIsEmpty = true;
     }
     raiseDataScroll();
 }
@@ -197,18 +231,18 @@ void TCustomDBGridEh::keyPressEvent(QKeyEvent* event) {
     // Down from the last record enters the empty row at the bottom edge; Up leaves it for the
     // last record again.
     const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
-    if (plain && _UseEmptyRow() && records_.isOpen() && records_.recordCount() > 0 &&
+    if (plain && _UseEmptyRow() && records().isOpen() && records().recordCount() > 0 &&
         (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
-        if (event->key() == Qt::Key_Down && rowIsEmpty_) return event->accept();
-        if (event->key() == Qt::Key_Down && records_.recNo() == records_.recordCount()) {
+        if (event->key() == Qt::Key_Down && d_->rowIsEmpty) return event->accept();
+        if (event->key() == Qt::Key_Down && records().recNo() == records().recordCount()) {
             set_RowIsEmpty(true);
             repaintAll();
             return event->accept();
         }
-        if (event->key() == Qt::Key_Up && rowIsEmpty_) {
-            records_.last();
+        if (event->key() == Qt::Key_Up && d_->rowIsEmpty) {
+            records().last();
             set_RowIsEmpty(false);
-            selectionModel()->select(model_->index(static_cast<int>(records_.recNo()) - 1, 0),
+            selectionModel()->select(d_->model->index(static_cast<int>(records().recNo()) - 1, 0),
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             repaintAll();
             return event->accept();
@@ -220,82 +254,82 @@ void TCustomDBGridEh::keyPressEvent(QKeyEvent* event) {
 int TCustomDBGridEh::DataLinkRecordCount() const {
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     const int fitting = std::max(1, viewport()->height() / rowHeight);
-    return std::min(fitting, static_cast<int>(records_.recordCount()));
+    return std::min(fitting, static_cast<int>(records().recordCount()));
 }
 
 // ---- Drawing ----
 
 void TCustomDBGridEh::repaintAll() {
     viewport()->update();
-    header_->viewport()->update();
+    d_->header->viewport()->update();
     verticalHeader()->viewport()->update();
-    footer_->update();
+    d_->footer->update();
 }
 
 void TCustomDBGridEh::set_SingleRowColor(TColor color) {
     if (!colorsWritable()) return;
-    singleRowColor_ = color;
+    d_->singleRowColor = color;
     repaintAll();
 }
 
 void TCustomDBGridEh::set_DoubleRowColor(TColor color) {
     if (!colorsWritable()) return;
-    doubleRowColor_ = color;
+    d_->doubleRowColor = color;
     repaintAll();
 }
 
 void TCustomDBGridEh::set_GridLineColor(TColor color) {
-    gridLineColor_ = color;
+    d_->gridLineColor = color;
     repaintAll();
 }
 
 void TCustomDBGridEh::set_HighlightColor(TColor color) {
-    highlightColor_ = color;
-    if (highlighted_ >= 0 && highlighted_ < ColumnCount()) Column(highlighted_)->Color = color;
-    model_->setHighlightedColumn(highlighted_, toQColor(color));
+    d_->highlightColor = color;
+    if (d_->highlighted >= 0 && d_->highlighted < ColumnCount()) Column(d_->highlighted)->Color = color;
+    d_->model->setHighlightedColumn(d_->highlighted, toQColor(color));
     repaintAll();
 }
 
 void TCustomDBGridEh::set_Flat(bool on) {
-    flat_ = on;
+    d_->flat = on;
     repaintAll();
 }
 
 void TCustomDBGridEh::set_MultiColor(bool on) {
-    multiColor_ = on;
-    singleRowColor_ = on ? 0xEBF2EB : clWindow;
+    d_->multiColor = on;
+    d_->singleRowColor = on ? 0xEBF2EB : clWindow;
     repaintAll();
 }
 
 void TCustomDBGridEh::set_UseSumRow(bool on) {
-    useSumRow_ = on;
-    footer_->setVisible(on || _UseEmptyRow());
+    d_->useSumRow = on;
+    d_->footer->setVisible(on || _UseEmptyRow());
     updateGeometries();
     repaintAll();
 }
 
 void TCustomDBGridEh::set_UseMultiTitle(bool on) {
-    useMultiTitle_ = on;
+    d_->useMultiTitle = on;
     updateGeometries();
     repaintAll();
 }
 
 void TCustomDBGridEh::SetHighlightedColumn(int index) {
     const bool valid = index >= 0 && index < ColumnCount();
-    if (valid && index == highlighted_) return;
-    if (highlighted_ >= 0 && highlighted_ < ColumnCount()) Column(highlighted_)->Color = clWindow;
-    highlighted_ = valid ? index : -1;
-    if (valid) Column(index)->Color = highlightColor_;
-    model_->setHighlightedColumn(highlighted_, toQColor(highlightColor_));
+    if (valid && index == d_->highlighted) return;
+    if (d_->highlighted >= 0 && d_->highlighted < ColumnCount()) Column(d_->highlighted)->Color = clWindow;
+    d_->highlighted = valid ? index : -1;
+    if (valid) Column(index)->Color = d_->highlightColor;
+    d_->model->setHighlightedColumn(d_->highlighted, toQColor(d_->highlightColor));
     repaintAll();
 }
 
 QString TCustomDBGridEh::numberDisplay(const TColumnEh& column, const QString& text) const {
-    return model_->numberDisplay(column, text);
+    return d_->model->numberDisplay(column, text);
 }
 
 GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow) const {
-    return cellLook(row, column, screenRow, model_->data(model_->index(row, column), Qt::DisplayRole).toString());
+    return cellLook(row, column, screenRow, d_->model->data(d_->model->index(row, column), Qt::DisplayRole).toString());
 }
 
 GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow, const QString& shown) const {
@@ -303,21 +337,21 @@ GridCellLook TCustomDBGridEh::cellLook(int row, int column, int screenRow, const
     if (isEmptyRow(row)) {
         // Its colour says whether it is the current row, which is the view's.
         look.emptyRow = true;
-        look.background = toQColor(emptyRowCurrent() ? highlightColor_ : clBtnFace);
+        look.background = toQColor(emptyRowCurrent() ? d_->highlightColor : clBtnFace);
         return look;
     }
-    const QModelIndex index = model_->index(row, column);
+    const QModelIndex index = d_->model->index(row, column);
     look.text = shown;
     // Row colours alternate by screen row, counted from the first visible one: the view's.
-    const QVariant background = model_->data(index, Qt::BackgroundRole);
+    const QVariant background = d_->model->data(index, Qt::BackgroundRole);
     look.background = background.isValid() ? background.value<QColor>()
-                                           : toQColor(screenRow % 2 == 0 ? singleRowColor_ : doubleRowColor_);
+                                           : toQColor(screenRow % 2 == 0 ? d_->singleRowColor : d_->doubleRowColor);
     look.font = font();
     // The window's event is told the grid as its sender, so it is raised here; the colour
     // converters still have the last word on the text colour.
     if (OnGetCellParams)
         OnGetCellParams(const_cast<TCustomDBGridEh*>(this), column, look.font, look.foreground, look.background);
-    const QVariant foreground = model_->data(index, Qt::ForegroundRole);
+    const QVariant foreground = d_->model->data(index, Qt::ForegroundRole);
     if (foreground.isValid()) look.foreground = foreground.value<QColor>();
     return look;
 }
@@ -329,47 +363,47 @@ void TCustomDBGridEh::raiseDrawDataCell(QPainter& painter, const QRect& rect, in
 }
 
 QString TCustomDBGridEh::FooterText(int column) const {
-    if (!refresh_ || column < 0 || column >= ColumnCount()) return {};
-    QString text = model_->footerValue(column);
+    if (!d_->refresh || column < 0 || column >= ColumnCount()) return {};
+    QString text = d_->model->footerValue(column);
     // The window's event is told the grid as its sender, so it is raised here.
     if (OnGetFooterParams) OnGetFooterParams(const_cast<TCustomDBGridEh*>(this), column, text);
-    return model_->numberDisplay(*Column(column), text);
+    return d_->model->numberDisplay(*Column(column), text);
 }
 
 void TCustomDBGridEh::updateGeometries() {
     QTableView::updateGeometries();
-    if (placingFooter_) return;
-    const QScopedValueRollback placing(placingFooter_, true);
-    const int footerHeight = ((useSumRow_ ? 1 : 0) + (_UseEmptyRow() ? 1 : 0)) * footer_->rowHeight();
+    if (d_->placingFooter) return;
+    const QScopedValueRollback placing(d_->placingFooter, true);
+    const int footerHeight = ((d_->useSumRow ? 1 : 0) + (_UseEmptyRow() ? 1 : 0)) * d_->footer->rowHeight();
     const int left = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
-    setViewportMargins(left, header_->isHidden() ? 0 : header_->sizeHint().height(), 0, footerHeight);
-    if (!header_->isHidden()) header_->setGeometry(header_->x(), header_->y(), header_->width(), header_->sizeHint().height());
+    setViewportMargins(left, d_->header->isHidden() ? 0 : d_->header->sizeHint().height(), 0, footerHeight);
+    if (!d_->header->isHidden()) d_->header->setGeometry(d_->header->x(), d_->header->y(), d_->header->width(), d_->header->sizeHint().height());
     const QRect area = viewport()->geometry();
-    footer_->setGeometry(area.left() - left, area.bottom() + 1, area.width() + left, footerHeight);
+    d_->footer->setGeometry(area.left() - left, area.bottom() + 1, area.width() + left, footerHeight);
 }
 
 void TCustomDBGridEh::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
     // Row parity is by screen row: every row changes colour on a vertical scroll.
     if (dy != 0) viewport()->update();
-    footer_->update();
+    d_->footer->update();
 }
 
 void TCustomDBGridEh::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     QPainter painter(viewport());
-    const int rows = model_->rowCount();
+    const int rows = d_->model->rowCount();
     int bottom = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
     // A closed or empty grid still shows one blank row of cells above the filler, so the titles
     // never stand over bare space.
-    if (!records_.isOpen() || records_.recordCount() == 0) bottom = std::max(bottom, paintBlankRow(painter));
+    if (!records().isOpen() || records().recordCount() == 0) bottom = std::max(bottom, paintBlankRow(painter));
     // Below the last row, the highlighted column's colour runs down to the bottom edge.
-    if (highlighted_ < 0 || highlighted_ >= ColumnCount() || isColumnHidden(highlighted_)) return;
+    if (d_->highlighted < 0 || d_->highlighted >= ColumnCount() || isColumnHidden(d_->highlighted)) return;
     if (rows > 0 && rowViewportPosition(rows - 1) < 0 && rowAt(viewport()->height() - 1) >= 0) return;
     if (bottom >= viewport()->height()) return;
-    painter.fillRect(QRect(columnViewportPosition(highlighted_), bottom, columnWidth(highlighted_) - 1,
+    painter.fillRect(QRect(columnViewportPosition(d_->highlighted), bottom, columnWidth(d_->highlighted) - 1,
                            viewport()->height() - bottom),
-                     toQColor(Column(highlighted_)->Color));
+                     toQColor(Column(d_->highlighted)->Color));
 }
 
 int TCustomDBGridEh::paintBlankRow(QPainter& painter) {
@@ -380,7 +414,7 @@ int TCustomDBGridEh::paintBlankRow(QPainter& painter) {
         if (isColumnHidden(column)) continue;
         const QRect cell(columnViewportPosition(column), 0, columnWidth(column), height);
         // The first screen row's colour, or the highlighted column's.
-        painter.fillRect(cell, toQColor(column == highlighted_ ? highlightColor_ : singleRowColor_));
+        painter.fillRect(cell, toQColor(column == d_->highlighted ? d_->highlightColor : d_->singleRowColor));
         if (!showGrid()) continue;
         painter.setPen(lines);
         painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());

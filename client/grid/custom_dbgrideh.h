@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include <QScopedValueRollback>
 #include <QString>
 #include <QTableView>
 
@@ -38,7 +40,7 @@ using TDrawFooterCellEvent = std::function<void(QObject* sender, QPainter& paint
 // colours and the row-menu switches. Drawing details, the sum row and the menus build on the hooks
 // here (cellText(), titleClicked(), columnMoved()). Main thread only; owned by its parent widget.
 class GridFooter;
-class GridHeaderView;
+class TCustomDBGridEhPrivate;
 
 // What one data cell shows: its text and colours after rounding, money marks, row colours, the
 // highlighted column and the converters.
@@ -54,47 +56,48 @@ class TCustomDBGridEh : public QTableView {
     Q_OBJECT
 public:
     explicit TCustomDBGridEh(QWidget* parent = nullptr);
+    ~TCustomDBGridEh() override;
 
-    GridModel* gridModel() const { return model_; }
-    const GridColumns& Columns() const { return columns_; }
-    TColumnEh* Column(int i) const { return columns_.at(static_cast<std::size_t>(i)).get(); }
-    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    GridModel* gridModel() const;
+    const GridColumns& Columns() const;
+    TColumnEh* Column(int i) const;
+    int ColumnCount() const;
 
-    bool _UseEmptyRow() const { return model_->emptyRow(); }
+    bool _UseEmptyRow() const;
     void set_UseEmptyRow(bool on);
     // True when the empty row is current, or the grid is inactive or has no records.
     bool _RowIsEmpty() const;
     void set_RowIsEmpty(bool empty);
-    bool _Refresh() const { return refresh_; }
+    bool _Refresh() const;
     void set_Refresh(bool on);
-    bool _UseSumRow() const { return useSumRow_; }
+    bool _UseSumRow() const;
     virtual void set_UseSumRow(bool on);
-    bool _UseMultiTitle() const { return useMultiTitle_; }
+    bool _UseMultiTitle() const;
     void set_UseMultiTitle(bool on);
-    bool _Active() const { return records_.isOpen(); }
+    bool _Active() const;
     // Read-only grids (the default) take no typing; an editable one lets the operator change the
     // texts of its records' cells in place.
-    bool _ReadOnly() const { return !model_->editable(); }
+    bool _ReadOnly() const;
     void set_ReadOnly(bool on);
 
     // Display settings. Row colours take effect only on a grid showing records (a form's stored
     // colours arrive before the data and leave the built-in ones in place).
     QString _MoneyIndicate;
-    TColor _SingleRowColor() const { return singleRowColor_; }
+    TColor _SingleRowColor() const;
     void set_SingleRowColor(TColor color);
-    TColor _DoubleRowColor() const { return doubleRowColor_; }
+    TColor _DoubleRowColor() const;
     void set_DoubleRowColor(TColor color);
-    TColor _GridLineColor() const { return gridLineColor_; }
+    TColor _GridLineColor() const;
     void set_GridLineColor(TColor color);
-    TColor _HighlightColor() const { return highlightColor_; }
+    TColor _HighlightColor() const;
     void set_HighlightColor(TColor color);
-    bool _MultiColor() const { return multiColor_; }
+    bool _MultiColor() const;
     void set_MultiColor(bool on);
     TColor FooterColor = 0xC0DCC0;
     // A flat grid draws the lines of its titles and indicator column grey instead of black.
-    bool Flat() const { return flat_; }
+    bool Flat() const;
     void set_Flat(bool on);
-    QColor FixedLineColor() const { return flat_ ? QColor(128, 128, 128) : QColor(0, 0, 0); }
+    QColor FixedLineColor() const { return Flat() ? QColor(128, 128, 128) : QColor(0, 0, 0); }
     bool _DelMuVisible = false, _CopyMuVisible = false, _MoveUpMuVisible = false, _MoveDownMuVisible = false,
          _NavMuVisible = false;
     bool _OrderVisible() const { return _MoveUpMuVisible || _MoveDownMuVisible; }
@@ -126,13 +129,13 @@ public:
     // The sum row's text of a column (empty while _Refresh is off).
     QString FooterText(int column) const;
     // The highlighted column (-1 for none): its cells and filler show _HighlightColor.
-    int HighlightedColumn() const { return highlighted_; }
+    int HighlightedColumn() const;
     void SetHighlightedColumn(int index);
     // Whether the row of the view is the empty row below the records.
-    bool isEmptyRow(int row) const { return _UseEmptyRow() && row == static_cast<int>(records_.recordCount()); }
+    bool isEmptyRow(int row) const;
     // The empty row is current: no data cell shows the selection.
     bool emptyRowCurrent() const { return _UseEmptyRow() && _RowIsEmpty(); }
-    GridFooter* footer() const { return footer_; }
+    GridFooter* footer() const;
     // A press on the rows at the bottom edge: the empty row (when shown) or the sum row.
     virtual void bottomRowPressed(bool onEmptyRow, bool doubleClick);
     // Whether selected cells keep the highlight colour while the grid has no focus (report grids).
@@ -152,14 +155,21 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void repaintAll();
 
-    GridColumns columns_;
-    GridModel* model_;
-    orvex::RecordsetView& records_;  // the model's
-    bool rowIsEmpty_ = false;
-    bool refresh_ = true;
-    bool useSumRow_ = false;
-    bool useMultiTitle_ = false;
-    bool syncing_ = false;  // while the program moves the current row
+    // What subclasses reach of the grid's own state. The record set view is the model's: changes
+    // made to its rows are announced with gridModel()->reload() or the model's signals.
+    orvex::RecordsetView& records();
+    const orvex::RecordsetView& records() const;
+    // The columns to add, remove or reorder (a column's own settings change through Column());
+    // gridModel()->columnsChanged() follows.
+    GridColumns& editColumns();
+    // The current row is a record again, not the empty row; the view follows at the next
+    // syncCurrentRow() and nothing is raised.
+    void leaveEmptyRow();
+    // Sets the sum-row switch alone, as a stored layout does: the footer stays as it is.
+    void setSumRowFlag(bool on);
+    // While the returned guard lives, moves of the view's current row are the program's: the
+    // record set does not follow them and _OnDataScroll is not raised.
+    [[nodiscard]] QScopedValueRollback<bool> programMovesCurrentRow();
 
 private:
     friend class GridCellDelegate;  // passes the shown text it already has from the model
@@ -167,15 +177,7 @@ private:
     void placeEmptyRow();
     // Draws the blank row of a grid without records; returns its height.
     int paintBlankRow(QPainter& painter);
-    bool colorsWritable() const { return records_.isOpen() && records_.recordCount() > 0; }
+    bool colorsWritable() const;
 
-    TColor singleRowColor_ = 0xEBF2EB, doubleRowColor_ = clWindow, gridLineColor_ = 0xC0C0C0,
-           highlightColor_ = 0x808080;
-    bool multiColor_ = true;
-    bool flat_ = false;
-    int highlighted_ = -1;
-    GridHeaderView* header_;
-    GridFooter* footer_;
-    bool placingFooter_ = false;
-    int hiddenEmptyRow_ = -1;  // the model's empty row, drawn at the bottom edge instead
+    const std::unique_ptr<TCustomDBGridEhPrivate> d_;
 };

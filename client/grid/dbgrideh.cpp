@@ -19,21 +19,21 @@ void TDBGridEh::LoadLayout(const Variant& bytes) {
         const auto& raw = bytes.bytes();
         layout_.load(QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size())));
         LayoutSettings settings;
-        readLayout(layout_, columns_, settings);
-        useSumRow_ = settings.sumRowFlag;  // the flag only; queryview's word switches the footer
+        readLayout(layout_, editColumns(), settings);
+        setSumRowFlag(settings.sumRowFlag);  // the flag only; queryview's word switches the footer
         sqlTemplate_ = settings.sqlTemplate;
         if (settings.useSumRow) set_UseSumRow(*settings.useSumRow);
         queryAfterInit_ = settings.queryAfterInit;
-        if (settings.useEmptyRow) model_->setEmptyRow(*settings.useEmptyRow);
+        if (settings.useEmptyRow) gridModel()->setEmptyRow(*settings.useEmptyRow);
         set_UseMultiTitle(true);
         if (InitRecordMode == irmCopy) {
-            records_.reset(fieldDefs());
+            records().reset(fieldDefs());
             auto defs = fieldDefs();
             copies_ = orvex::Recordset(defs);
             copies_.appendRow(std::vector<Variant>(defs.size(), Variant::null()));
         }
         BuildNavigateMenu();
-        model_->columnsChanged();
+        gridModel()->columnsChanged();
         applyColumnsToView();
         if (queryAfterInit_ && _OnQueryAfterInit) _OnQueryAfterInit(this);
     } catch (const std::exception& e) {
@@ -42,31 +42,31 @@ void TDBGridEh::LoadLayout(const Variant& bytes) {
 }
 
 void TDBGridEh::failLayout(const QString& message) {
-    columns_.clear();
-    records_.close();
+    editColumns().clear();
+    records().close();
     copies_ = orvex::Recordset();
     events_.Clear();
-    model_->columnsChanged();
+    gridModel()->columnsChanged();
     if (_OnXMLInitError) _OnXMLInitError(this, message);
 }
 
 void TDBGridEh::SaveLayout(Variant& bytes) {
     // A hidden column shows no width; it keeps the one it had.
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (!isColumnHidden(static_cast<int>(i))) columns_[i]->Width = columnWidth(static_cast<int>(i));
+    for (std::size_t i = 0; i < Columns().size(); ++i)
+        if (!isColumnHidden(static_cast<int>(i))) Columns()[i]->Width = columnWidth(static_cast<int>(i));
     if (layout_.isEmpty()) {
         bytes = Variant(orvex::ByteArray{});
         return;
     }
-    writeLayout(layout_, columns_, useSumRow_);
+    writeLayout(layout_, Columns(), _UseSumRow());
     const QByteArray out = layout_.save();
     bytes = Variant(orvex::ByteArray(out.begin(), out.end()));
 }
 
 void TDBGridEh::applyColumnsToView() {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        setColumnWidth(static_cast<int>(i), columns_[i]->Width);
-        setColumnHidden(static_cast<int>(i), !columns_[i]->Visible);
+    for (std::size_t i = 0; i < Columns().size(); ++i) {
+        setColumnWidth(static_cast<int>(i), Columns()[i]->Width);
+        setColumnHidden(static_cast<int>(i), !Columns()[i]->Visible);
     }
 }
 
@@ -78,9 +78,10 @@ void TDBGridEh::columnMoved(int from, int to) {
     header->moveSection(to, from);
     header->blockSignals(false);
     if (from == to || from < 0 || to < 0 || from >= ColumnCount() || to >= ColumnCount()) return;
-    auto moving = std::move(columns_[static_cast<std::size_t>(from)]);
-    columns_.erase(columns_.begin() + from);
-    columns_.insert(columns_.begin() + to, std::move(moving));
+    GridColumns& columns = editColumns();
+    auto moving = std::move(columns[static_cast<std::size_t>(from)]);
+    columns.erase(columns.begin() + from);
+    columns.insert(columns.begin() + to, std::move(moving));
     if (!layout_.isEmpty()) {
         QDomElement parent = layout_.child(layout_.root(), "columns");
         QList<QDomElement> elements = childElements(parent);
@@ -92,19 +93,19 @@ void TDBGridEh::columnMoved(int from, int to) {
             else parent.appendChild(element);
         }
     }
-    model_->columnsChanged();
+    gridModel()->columnsChanged();
     applyColumnsToView();
     syncCurrentRow();
 }
 
 // ---- Query text ----
 
-QString TDBGridEh::_SQLStr() const { return buildGridSql(sqlTemplate_, columns_, InitRecordMode, attachedWhere_); }
+QString TDBGridEh::_SQLStr() const { return buildGridSql(sqlTemplate_, Columns(), InitRecordMode, attachedWhere_); }
 
 void TDBGridEh::SetColumnParam(const QString& fieldName, const Variant& value) {
     if (value.isEmpty() || value.isNull()) return;
     if (value.isText() && value.text().empty()) return;
-    for (auto& column : columns_) {
+    for (auto& column : Columns()) {
         if (column->FieldName.compare(fieldName, Qt::CaseInsensitive) != 0 || column->QueryWhere.isEmpty()) continue;
         column->Param = columnCondition(*column, value);
         return;
@@ -112,7 +113,7 @@ void TDBGridEh::SetColumnParam(const QString& fieldName, const Variant& value) {
 }
 
 void TDBGridEh::ClearColumnParams() {
-    for (auto& column : columns_) column->Param.clear();
+    for (auto& column : Columns()) column->Param.clear();
     attachedWhere_.clear();
 }
 
@@ -121,7 +122,7 @@ void TDBGridEh::ClearColumnParams() {
 std::vector<FieldDef> TDBGridEh::fieldDefs() const {
     if (!ownFieldDefs_.empty()) return ownFieldDefs_;
     std::vector<FieldDef> defs;
-    for (const auto& column : columns_) {
+    for (const auto& column : Columns()) {
         const std::string name = column->FieldName.toStdString();
         if (std::any_of(defs.begin(), defs.end(), [&](const FieldDef& d) { return d.name == name; })) continue;
         FieldDef def{name, AdoType::adVarWChar, 0, true};
@@ -139,8 +140,8 @@ std::vector<FieldDef> TDBGridEh::fieldDefs() const {
 }
 
 int TDBGridEh::checkField() const {
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i]->ColumnType == ctSelected) return model_->fieldOf(static_cast<int>(i));
+    for (std::size_t i = 0; i < Columns().size(); ++i)
+        if (Columns()[i]->ColumnType == ctSelected) return gridModel()->fieldOf(static_cast<int>(i));
     return -1;
 }
 
@@ -148,13 +149,13 @@ int TDBGridEh::checkField() const {
 
 void TDBGridEh::resortKeeping(const std::string& sort) {
     const std::vector<orvex::RecordsetView::Bookmark> selected = selectedBookmarks();
-    const std::size_t number = records_.recNo();
-    records_.setSort(sort);
-    records_.setRecNo(number);
-    model_->reload();
+    const std::size_t number = records().recNo();
+    records().setSort(sort);
+    records().setRecNo(number);
+    gridModel()->reload();
     for (auto mark : selected)
-        if (auto row = records_.viewRowOf(mark))
-            selectionModel()->select(model_->index(static_cast<int>(*row), 0),
+        if (auto row = records().viewRowOf(mark))
+            selectionModel()->select(gridModel()->index(static_cast<int>(*row), 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     syncCurrentRow();
 }
@@ -165,64 +166,64 @@ void TDBGridEh::titleClicked(int index) {
     if (column.IsCheckColumn()) {
         const bool check = !checkAll_;
         checkAll_ = !checkAll_;
-        if (!records_.isOpen()) return;
-        const bool was = refresh_;
+        if (!records().isOpen()) return;
+        const bool was = _Refresh();
         set_Refresh(false);
-        const std::size_t number = records_.recNo();
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
-            const int field = model_->fieldOf(static_cast<int>(c));
-            if (columns_[c]->ColumnType == ctSelected && field >= 0) setChecked(static_cast<std::size_t>(field), check);
+        const std::size_t number = records().recNo();
+        for (std::size_t c = 0; c < Columns().size(); ++c) {
+            const int field = gridModel()->fieldOf(static_cast<int>(c));
+            if (Columns()[c]->ColumnType == ctSelected && field >= 0) setChecked(static_cast<std::size_t>(field), check);
         }
-        records_.setRecNo(number);
+        records().setRecNo(number);
         set_Refresh(was);
-        model_->reload();
+        gridModel()->reload();
         syncCurrentRow();
         return;
     }
-    const int field = model_->fieldOf(index);
-    if (field < 0 || orvex::isBinaryType(records_.fields()[static_cast<std::size_t>(field)].type)) return;
+    const int field = gridModel()->fieldOf(index);
+    if (field < 0 || orvex::isBinaryType(records().fields()[static_cast<std::size_t>(field)].type)) return;
     const TSortMarkerEh next = column.OrderFlag == smNoneEh ? smUpEh : column.OrderFlag == smUpEh ? smDownEh : smNoneEh;
-    for (auto& c : columns_) c->OrderFlag = c->SortMarker = smNoneEh;
+    for (auto& c : Columns()) c->OrderFlag = c->SortMarker = smNoneEh;
     column.OrderFlag = column.SortMarker = next;
-    emit model_->headerDataChanged(Qt::Horizontal, 0, ColumnCount() - 1);
-    if (!records_.isOpen() || records_.recordCount() == 0) return;
+    emit gridModel()->headerDataChanged(Qt::Horizontal, 0, ColumnCount() - 1);
+    if (!records().isOpen() || records().recordCount() == 0) return;
     const std::string name = column.FieldName.toStdString();
     resortKeeping(next == smUpEh ? name + " ASC" : next == smDownEh ? name + " DESC" : std::string());
 }
 
 void TDBGridEh::ApplyColumnsSort() {
     std::string sort;
-    for (const auto& c : columns_) {
+    for (const auto& c : Columns()) {
         if (c->OrderFlag == smNoneEh || c->DataType == 12) continue;
         if (!sort.empty()) sort += ",";
         sort += c->FieldName.toStdString() + " " + (c->OrderFlag == smUpEh ? "ASC " : "DESC ");
     }
-    if (records_.isOpen() && records_.recordCount() > 0) resortKeeping(sort);
-    emit model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, ColumnCount() - 1));
+    if (records().isOpen() && records().recordCount() > 0) resortKeeping(sort);
+    emit gridModel()->headerDataChanged(Qt::Horizontal, 0, std::max(0, ColumnCount() - 1));
     raiseDataScroll();
 }
 
 void TDBGridEh::ClearSortMarks() {
-    for (auto& c : columns_) c->OrderFlag = c->SortMarker = smNoneEh;
-    if (records_.isOpen()) resortKeeping({});
-    emit model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, ColumnCount() - 1));
+    for (auto& c : Columns()) c->OrderFlag = c->SortMarker = smNoneEh;
+    if (records().isOpen()) resortKeeping({});
+    emit gridModel()->headerDataChanged(Qt::Horizontal, 0, std::max(0, ColumnCount() - 1));
 }
 
 // ---- Filter ----
 
 void TDBGridEh::SetFilter(const QString& filter) {
-    if (!records_.isOpen()) return;
-    records_.setFilter(filter.toStdString());
-    model_->reload();
+    if (!records().isOpen()) return;
+    records().setFilter(filter.toStdString());
+    gridModel()->reload();
     syncCurrentRow();
     raiseDataScroll();
 }
 
 void TDBGridEh::SetFiltered(bool on) {
-    if (!records_.isOpen()) return;
-    const bool changed = on != records_.filtered();
-    records_.setFiltered(on);
-    model_->reload();
+    if (!records().isOpen()) return;
+    const bool changed = on != records().filtered();
+    records().setFiltered(on);
+    gridModel()->reload();
     syncCurrentRow();
     if (changed) raiseDataScroll();
 }
@@ -230,12 +231,12 @@ void TDBGridEh::SetFiltered(bool on) {
 // ---- Position and selection ----
 
 void TDBGridEh::gotoAndSelect(std::size_t number) {
-    if (!records_.isOpen() || !records_.setRecNo(number)) return;
-    rowIsEmpty_ = false;
+    if (!records().isOpen() || !records().setRecNo(number)) return;
+    leaveEmptyRow();
     clearSelection();
     syncCurrentRow();
-    if (refresh_ && model_->columnCount() > 0)
-        selectionModel()->select(model_->index(static_cast<int>(number) - 1, 0),
+    if (_Refresh() && gridModel()->columnCount() > 0)
+        selectionModel()->select(gridModel()->index(static_cast<int>(number) - 1, 0),
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     raiseDataScroll();
 }
@@ -248,7 +249,7 @@ void TDBGridEh::set_row(int number) {
 int TDBGridEh::SelectedCount() const {
     int count = 0;
     for (const QModelIndex& index : selectionModel()->selectedRows())
-        count += index.row() < static_cast<int>(records_.recordCount());
+        count += index.row() < static_cast<int>(records().recordCount());
     return count;
 }
 
@@ -256,8 +257,8 @@ std::vector<orvex::RecordsetView::Bookmark> TDBGridEh::selectedBookmarks() const
     // The selection list is ordered by bookmark, that is by the order the rows were added.
     std::vector<orvex::RecordsetView::Bookmark> marks;
     for (const QModelIndex& index : selectionModel()->selectedRows())
-        if (index.row() < static_cast<int>(records_.recordCount()))
-            marks.push_back(records_.bookmarkAt(static_cast<std::size_t>(index.row())));
+        if (index.row() < static_cast<int>(records().recordCount()))
+            marks.push_back(records().bookmarkAt(static_cast<std::size_t>(index.row())));
     std::sort(marks.begin(), marks.end());
     return marks;
 }
@@ -268,13 +269,13 @@ orvex::RecordsetView::Bookmark TDBGridEh::SelectedBookmark(int i) const {
 }
 
 bool TDBGridEh::GotoBookmark(orvex::RecordsetView::Bookmark mark) {
-    if (!records_.gotoBookmark(mark)) return false;
+    if (!records().gotoBookmark(mark)) return false;
     showMovedRecord();
     return true;
 }
 
 bool TDBGridEh::Locate(const QString& fieldName, const Variant& value) {
-    if (!records_.isOpen() || !records_.locate(fieldName.toStdString(), value)) return false;
+    if (!records().isOpen() || !records().locate(fieldName.toStdString(), value)) return false;
     showMovedRecord();
     return true;
 }
@@ -286,13 +287,14 @@ void TDBGridEh::RunNavigateEntry(int index) {
 }
 
 void TDBGridEh::AssignColumns(const GridColumns& columns) {
-    columns_.clear();
+    GridColumns& own = editColumns();
+    own.clear();
     for (const auto& source : columns) {
         auto column = std::make_unique<TColumnEh>();
         column->Assign(*source);
-        columns_.push_back(std::move(column));
+        own.push_back(std::move(column));
     }
-    model_->columnsChanged();
+    gridModel()->columnsChanged();
     applyColumnsToView();
 }
 
@@ -303,9 +305,9 @@ void TDBGridEh::UseOwnDataSet(const std::vector<FieldDef>& defs) {
 }
 
 void TDBGridEh::ResetDataSet() {
-    records_.reset(fieldDefs());
-    rowIsEmpty_ = false;
-    model_->columnsChanged();
+    records().reset(fieldDefs());
+    leaveEmptyRow();
+    gridModel()->columnsChanged();
     applyColumnsToView();
     syncCurrentRow();
 }

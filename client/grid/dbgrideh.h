@@ -68,7 +68,7 @@ public:
     void SetFieldValue(const QString& fieldName, const orvex::Variant& value);
     // Whether a field may be changed: exactly when the record set has a column for it, whatever
     // read-only marks say.
-    bool FieldCanModify(const QString& fieldName) const { return records_.findField(fieldName.toStdString()) >= 0; }
+    bool FieldCanModify(const QString& fieldName) const { return records().findField(fieldName.toStdString()) >= 0; }
 
     // The field of the first column whose caption (levels joined by "|") equals the title without
     // regard to case, when the record set has that field; empty otherwise.
@@ -82,7 +82,7 @@ public:
     void AssignColumns(const GridColumns& columns);
     void UseOwnDataSet(const std::vector<orvex::FieldDef>& defs);
     void ResetDataSet();
-    std::vector<orvex::FieldDef> FieldDefs() const { return records_.fields(); }
+    std::vector<orvex::FieldDef> FieldDefs() const { return records().fields(); }
 
     // Files (grid_files.cpp). SaveAsExcel asks for a workbook name and writes the grid; SaveAs asks
     // for a name and a kind (Excel, text, web page). Both ask before overwriting. Write failures
@@ -97,20 +97,20 @@ public:
 
     // The local filter and its state. SetFilter throws orvex::RecordsetError on a text that does
     // not parse, leaving the filter as it was.
-    QString GetFilter() const { return QString::fromStdString(records_.filter()); }
+    QString GetFilter() const { return QString::fromStdString(records().filter()); }
     void SetFilter(const QString& filter);
-    bool GetFiltered() const { return records_.filtered(); }
+    bool GetFiltered() const { return records().filtered(); }
     void SetFiltered(bool on);
-    QString GetSort() const { return QString::fromStdString(records_.sort()); }
+    QString GetSort() const { return QString::fromStdString(records().sort()); }
 
-    int _row() const { return records_.isOpen() ? static_cast<int>(records_.recNo()) : 0; }
+    int _row() const { return records().isOpen() ? static_cast<int>(records().recNo()) : 0; }
     void set_row(int number);
-    int _RowCount() const { return records_.isOpen() ? static_cast<int>(records_.recordCount()) : 0; }
+    int _RowCount() const { return records().isOpen() ? static_cast<int>(records().recordCount()) : 0; }
 
     // Multi-selection by bookmark, and moving to a bookmark or to a row found by one field.
     int SelectedCount() const;
     orvex::RecordsetView::Bookmark SelectedBookmark(int i) const;
-    orvex::RecordsetView::Bookmark Bookmark() const { return records_.bookmark(); }
+    orvex::RecordsetView::Bookmark Bookmark() const { return records().bookmark(); }
     bool GotoBookmark(orvex::RecordsetView::Bookmark mark);
     bool Locate(const QString& fieldName, const orvex::Variant& value);
 

@@ -31,36 +31,36 @@ private:
 }  // namespace
 
 void TDBGridEh::setChecked(std::size_t field, bool on) {
-    const AdoType type = records_.fields()[field].type;
+    const AdoType type = records().fields()[field].type;
     if (type != AdoType::adBoolean && !orvex::isTextType(type)) return;
     const Variant value = type == AdoType::adBoolean ? Variant(on) : Variant(on ? "-1" : "0");
-    for (std::size_t n = 1; n <= records_.recordCount(); ++n) {
-        records_.setRecNo(n);
-        records_.setValue(field, value);
+    for (std::size_t n = 1; n <= records().recordCount(); ++n) {
+        records().setRecNo(n);
+        records().setValue(field, value);
     }
 }
 
 void TDBGridEh::appendFrom(const Recordset& source, bool appending) {
     std::vector<std::pair<std::size_t, std::size_t>> mapping;  // source field -> own field
     for (std::size_t i = 0; i < source.fieldCount(); ++i) {
-        const int own = records_.findField(source.fields()[i].name);
+        const int own = records().findField(source.fields()[i].name);
         if (own >= 0) mapping.emplace_back(i, static_cast<std::size_t>(own));
     }
     std::vector<std::pair<std::size_t, Variant>> constants;
     if (const int check = checkField(); check >= 0) {
-        const AdoType type = records_.fields()[static_cast<std::size_t>(check)].type;
+        const AdoType type = records().fields()[static_cast<std::size_t>(check)].type;
         std::erase_if(mapping, [&](const auto& m) { return m.second == static_cast<std::size_t>(check); });
         if (type == AdoType::adBoolean) constants.emplace_back(check, Variant(false));
         else if (orvex::isTextType(type)) constants.emplace_back(check, Variant(appending ? "0" : "False"));
     }
-    records_.appendRowsFrom(source, mapping, constants);
+    records().appendRowsFrom(source, mapping, constants);
 }
 
 bool TDBGridEh::RebuildDataSet() {
-    if (records_.isOpen()) {
-        records_.reset(fieldDefs());  // keeps the sort text, filter text and filtered state
-        rowIsEmpty_ = false;
-        model_->columnsChanged();
+    if (records().isOpen()) {
+        records().reset(fieldDefs());  // keeps the sort text, filter text and filtered state
+        leaveEmptyRow();
+        gridModel()->columnsChanged();
         syncCurrentRow();
     }
     return false;
@@ -73,177 +73,177 @@ void TDBGridEh::LoadRecords(const Variant& value) {
         Freeze freeze(*this);
         std::vector<orvex::FieldDef> defs = source->fields();
         for (auto& def : defs) def.nullable = true;
-        records_.reset(defs);
-        model_->columnsChanged();
+        records().reset(defs);
+        gridModel()->columnsChanged();
         appendFrom(*source, false);
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
-            const int field = model_->fieldOf(static_cast<int>(c));
-            if (columns_[c]->ColumnType == ctSelected && field >= 0) setChecked(static_cast<std::size_t>(field), false);
+        for (std::size_t c = 0; c < Columns().size(); ++c) {
+            const int field = gridModel()->fieldOf(static_cast<int>(c));
+            if (Columns()[c]->ColumnType == ctSelected && field >= 0) setChecked(static_cast<std::size_t>(field), false);
         }
         std::string sort;
-        for (const auto& c : columns_) {
-            if (c->OrderFlag == smNoneEh || c->DataType == 12 || records_.findField(c->FieldName.toStdString()) < 0) continue;
+        for (const auto& c : Columns()) {
+            if (c->OrderFlag == smNoneEh || c->DataType == 12 || records().findField(c->FieldName.toStdString()) < 0) continue;
             if (!sort.empty()) sort += ",";
             sort += c->FieldName.toStdString() + " " + (c->OrderFlag == smUpEh ? "ASC " : "DESC ");
         }
-        records_.setSort(sort);
+        records().setSort(sort);
         copies_ = Recordset(defs);
-        if (records_.recordCount() > 0) gotoAndSelect(1);
+        if (records().recordCount() > 0) gotoAndSelect(1);
         return;
     }
-    if (!records_.isOpen() || source->recordCount() == 0) return;
+    if (!records().isOpen() || source->recordCount() == 0) return;
     Freeze freeze(*this);
-    const std::string sort = records_.sort();
-    if (!sort.empty()) records_.setSort({});
+    const std::string sort = records().sort();
+    if (!sort.empty()) records().setSort({});
     appendFrom(*source, false);
-    if (!sort.empty()) records_.setSort(sort);
-    if (records_.recordCount() > 0) gotoAndSelect(1);
+    if (!sort.empty()) records().setSort(sort);
+    if (records().recordCount() > 0) gotoAndSelect(1);
 }
 
 bool TDBGridEh::AppendRecords(const Variant& value) {
-    if (!records_.isOpen()) {
+    if (!records().isOpen()) {
         if (InitRecordMode == irmClone) LoadRecords(value);
         return false;
     }
     const auto source = recordsetOf(value);
     Freeze freeze(*this);
-    const std::string sort = records_.sort();
-    if (!sort.empty()) records_.setSort({});
+    const std::string sort = records().sort();
+    if (!sort.empty()) records().setSort({});
     appendFrom(*source, true);
-    if (!sort.empty()) records_.setSort(sort);
-    if (records_.recordCount() > 0) gotoAndSelect(records_.recordCount());
-    if (_UseEmptyRow()) rowIsEmpty_ = false;
+    if (!sort.empty()) records().setSort(sort);
+    if (records().recordCount() > 0) gotoAndSelect(records().recordCount());
+    if (_UseEmptyRow()) leaveEmptyRow();
     return false;
 }
 
 bool TDBGridEh::ReplaceRecord(const Variant& value, int recordNumber) {
     const auto source = recordsetOf(value);
-    if (!records_.isOpen()) return false;
+    if (!records().isOpen()) return false;
     Freeze freeze(*this);
-    std::size_t number = records_.recNo();
-    if (recordNumber != -1 && records_.sort().empty()) number = static_cast<std::size_t>(std::max(recordNumber, 0));
-    const bool filtered = records_.filtered();
+    std::size_t number = records().recNo();
+    if (recordNumber != -1 && records().sort().empty()) number = static_cast<std::size_t>(std::max(recordNumber, 0));
+    const bool filtered = records().filtered();
     bool replaced = false;
     try {
-        if (records_.recordCount() > 0) {
-            records_.setRecNo(number);
-            if (records_.recordCount() == 1) {
-                const auto mark = records_.bookmark();
-                records_.setFiltered(false);
-                records_.gotoBookmark(mark);
+        if (records().recordCount() > 0) {
+            records().setRecNo(number);
+            if (records().recordCount() == 1) {
+                const auto mark = records().bookmark();
+                records().setFiltered(false);
+                records().gotoBookmark(mark);
             }
             const int check = checkField();
             for (std::size_t i = 0; i < source->fieldCount(); ++i) {
-                const int own = records_.findField(source->fields()[i].name);
-                if (own >= 0 && own != check) records_.setValue(static_cast<std::size_t>(own), source->value(i));
+                const int own = records().findField(source->fields()[i].name);
+                if (own >= 0 && own != check) records().setValue(static_cast<std::size_t>(own), source->value(i));
             }
-            if (check >= 0) setChecked(static_cast<std::size_t>(check), false), records_.setRecNo(number);
+            if (check >= 0) setChecked(static_cast<std::size_t>(check), false), records().setRecNo(number);
             replaced = true;
         }
     } catch (...) {
-        records_.setFiltered(filtered);
+        records().setFiltered(filtered);
         throw;
     }
-    records_.setFiltered(filtered);
-    records_.setRecNo(number);
+    records().setFiltered(filtered);
+    records().setRecNo(number);
     return replaced;
 }
 
 void TDBGridEh::DeleteRecord(int recordNumber) {
-    if (!records_.isOpen() || records_.recordCount() == 0) return;
+    if (!records().isOpen() || records().recordCount() == 0) return;
     const bool oneSelected = SelectedCount() == 1;
-    std::size_t remembered = records_.recNo();
+    std::size_t remembered = records().recNo();
     {
         Freeze freeze(*this);
-        if (records_.sort().empty() && recordNumber != -1) {
-            if (!records_.setRecNo(static_cast<std::size_t>(std::max(recordNumber, 0)))) return;
+        if (records().sort().empty() && recordNumber != -1) {
+            if (!records().setRecNo(static_cast<std::size_t>(std::max(recordNumber, 0)))) return;
         }
-        records_.deleteCurrent();
-        if (records_.recordCount() > 0) records_.setRecNo(std::min(remembered, records_.recordCount()));
+        records().deleteCurrent();
+        if (records().recordCount() > 0) records().setRecNo(std::min(remembered, records().recordCount()));
     }
     clearSelection();
-    if (oneSelected && records_.recordCount() > 0)
-        selectionModel()->select(model_->index(static_cast<int>(records_.recNo()) - 1, 0),
+    if (oneSelected && records().recordCount() > 0)
+        selectionModel()->select(gridModel()->index(static_cast<int>(records().recNo()) - 1, 0),
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     raiseDataScroll();
 }
 
 bool TDBGridEh::DeleteCheckedRecords() {
     const int check = checkField();
-    if (!records_.isOpen() || records_.recordCount() == 0 || check < 0) return false;
+    if (!records().isOpen() || records().recordCount() == 0 || check < 0) return false;
     Freeze freeze(*this);
-    const std::size_t remembered = records_.recNo();
-    const bool filtered = records_.filtered();
-    records_.setFiltered(false);
-    records_.first();
-    const std::size_t steps = records_.recordCount();
-    for (std::size_t i = 0; i < steps && records_.recordCount() > 0; ++i) {
-        if (GridModel::isChecked(records_.value(static_cast<std::size_t>(check)))) records_.deleteCurrent();
-        else if (!records_.next()) break;
+    const std::size_t remembered = records().recNo();
+    const bool filtered = records().filtered();
+    records().setFiltered(false);
+    records().first();
+    const std::size_t steps = records().recordCount();
+    for (std::size_t i = 0; i < steps && records().recordCount() > 0; ++i) {
+        if (GridModel::isChecked(records().value(static_cast<std::size_t>(check)))) records().deleteCurrent();
+        else if (!records().next()) break;
     }
-    records_.setFiltered(filtered);
-    if (!records_.setRecNo(remembered)) records_.last();
+    records().setFiltered(filtered);
+    if (!records().setRecNo(remembered)) records().last();
     return true;
 }
 
 // Nothing moves while the empty row is current: no record is.
-bool TDBGridEh::CanMoveUp() const { return !_RowIsEmpty() && _RowCount() > 0 && records_.recNo() > 1; }
+bool TDBGridEh::CanMoveUp() const { return !_RowIsEmpty() && _RowCount() > 0 && records().recNo() > 1; }
 bool TDBGridEh::CanMoveDown() const {
-    return !_RowIsEmpty() && _RowCount() > 0 && records_.recNo() < records_.recordCount();
+    return !_RowIsEmpty() && _RowCount() > 0 && records().recNo() < records().recordCount();
 }
 
 void TDBGridEh::MoveRecordUp() {
-    if (!records_.isOpen() || !records_.sort().empty() || !CanMoveUp()) return;
+    if (!records().isOpen() || !records().sort().empty() || !CanMoveUp()) return;
     Freeze freeze(*this);
-    const std::size_t row = records_.recNo() - 1;
-    records_.swapValues(row, row - 1);
-    records_.setRecNo(row);
+    const std::size_t row = records().recNo() - 1;
+    records().swapValues(row, row - 1);
+    records().setRecNo(row);
 }
 
 void TDBGridEh::MoveRecordDown() {
-    if (!records_.isOpen() || !records_.sort().empty() || !CanMoveDown()) return;
+    if (!records().isOpen() || !records().sort().empty() || !CanMoveDown()) return;
     Freeze freeze(*this);
-    const std::size_t row = records_.recNo() - 1;
-    records_.swapValues(row, row + 1);
-    records_.setRecNo(row + 2);
+    const std::size_t row = records().recNo() - 1;
+    records().swapValues(row, row + 1);
+    records().setRecNo(row + 2);
 }
 
 void TDBGridEh::showMovedRecord() {
-    rowIsEmpty_ = false;
+    leaveEmptyRow();
     syncCurrentRow();
     raiseDataScroll();
 }
 
 void TDBGridEh::NextRecord() {
-    if (!records_.isOpen()) return;
-    records_.next();
+    if (!records().isOpen()) return;
+    records().next();
     showMovedRecord();
 }
 
 void TDBGridEh::PriorRecord() {
-    if (!records_.isOpen()) return;
-    records_.prior();
+    if (!records().isOpen()) return;
+    records().prior();
     showMovedRecord();
 }
 
 void TDBGridEh::FirstRecord() {
-    if (!records_.isOpen()) return;
-    records_.first();
+    if (!records().isOpen()) return;
+    records().first();
     showMovedRecord();
 }
 
 void TDBGridEh::LastRecord() {
-    if (!records_.isOpen()) return;
-    records_.last();
+    if (!records().isOpen()) return;
+    records().last();
     showMovedRecord();
 }
 
 void TDBGridEh::NewRecord() {
-    if (!records_.isOpen()) return;
-    records_.appendRow(std::vector<Variant>(records_.fields().size(), Variant::null()));
+    if (!records().isOpen()) return;
+    records().appendRow(std::vector<Variant>(records().fields().size(), Variant::null()));
     // While the display is frozen the view learns of the new rows when it is released.
-    if (!refresh_) return;
-    model_->reload();
+    if (!_Refresh()) return;
+    gridModel()->reload();
     syncCurrentRow();
 }
 
@@ -253,44 +253,44 @@ void TDBGridEh::PostRecord() {
 
 void TDBGridEh::GetFieldValue(const QString& fieldName, Variant& value) const {
     value = Variant();
-    if (!records_.isOpen() || records_.recordCount() == 0) return;
-    if (_UseEmptyRow() && rowIsEmpty_) return;
-    const int field = records_.findField(fieldName.toStdString());
+    if (!records().isOpen() || records().recordCount() == 0) return;
+    if (emptyRowCurrent()) return;
+    const int field = records().findField(fieldName.toStdString());
     if (field < 0) return;
-    const Variant& cell = records_.value(static_cast<std::size_t>(field));
+    const Variant& cell = records().value(static_cast<std::size_t>(field));
     if (cell.isNull() || cell.isEmpty() || (cell.isText() && cell.text().empty())) return;
     if (cell.isByteArray() && cell.bytes().empty()) return;
     value = cell;
 }
 
 void TDBGridEh::SetFieldValue(const QString& fieldName, const Variant& value) {
-    if (!records_.isOpen()) return;
-    const std::size_t field = records_.rows().fieldIndex(fieldName.toStdString());
+    if (!records().isOpen()) return;
+    const std::size_t field = records().rows().fieldIndex(fieldName.toStdString());
     // Null and Unassigned are not written on post: the field keeps the value it had.
     if (value.isNull() || value.isEmpty()) return;
-    if (records_.recordCount() == 0) {
+    if (records().recordCount() == 0) {
         // Editing an empty set starts a new record, as the data set does.
-        std::vector<Variant> values(records_.fields().size(), Variant::null());
+        std::vector<Variant> values(records().fields().size(), Variant::null());
         values[field] = value;
-        records_.appendRow(std::move(values));
-        model_->reload();
+        records().appendRow(std::move(values));
+        gridModel()->reload();
         syncCurrentRow();
         return;
     }
-    records_.setValue(field, value);
-    if (!refresh_) return;
-    const int row = static_cast<int>(records_.recNo()) - 1;
-    emit model_->dataChanged(model_->index(row, 0), model_->index(row, std::max(0, ColumnCount() - 1)));
+    records().setValue(field, value);
+    if (!_Refresh()) return;
+    const int row = static_cast<int>(records().recNo()) - 1;
+    emit gridModel()->dataChanged(gridModel()->index(row, 0), gridModel()->index(row, std::max(0, ColumnCount() - 1)));
 }
 
 // ---- Copies handed out ----
 
 void TDBGridEh::GetDataNode(Variant& value) const {
-    auto copy = std::make_shared<Recordset>(records_.fields());
-    if (!records_.isOpen()) copy->close();
-    for (std::size_t row = 0; row < records_.recordCount(); ++row) {
+    auto copy = std::make_shared<Recordset>(records().fields());
+    if (!records().isOpen()) copy->close();
+    for (std::size_t row = 0; row < records().recordCount(); ++row) {
         std::vector<Variant> values;
-        for (std::size_t f = 0; f < records_.fields().size(); ++f) values.push_back(records_.cellAt(row, f));
+        for (std::size_t f = 0; f < records().fields().size(); ++f) values.push_back(records().cellAt(row, f));
         copy->appendRow(std::move(values));
     }
     if (copy->isOpen()) copy->first();
@@ -298,10 +298,10 @@ void TDBGridEh::GetDataNode(Variant& value) const {
 }
 
 void TDBGridEh::fillCopies(const std::vector<std::size_t>& viewRows) {
-    copies_ = Recordset(records_.fields());
+    copies_ = Recordset(records().fields());
     for (std::size_t row : viewRows) {
         std::vector<Variant> values;
-        for (std::size_t f = 0; f < records_.fields().size(); ++f) values.push_back(records_.cellAt(row, f));
+        for (std::size_t f = 0; f < records().fields().size(); ++f) values.push_back(records().cellAt(row, f));
         copies_.appendRow(std::move(values));
     }
     copies_.first();
@@ -310,7 +310,7 @@ void TDBGridEh::fillCopies(const std::vector<std::size_t>& viewRows) {
 void TDBGridEh::GetSelectedRecords(Variant& value) {
     std::vector<std::size_t> rows;
     for (auto mark : selectedBookmarks())
-        if (auto row = records_.viewRowOf(mark)) rows.push_back(*row);
+        if (auto row = records().viewRowOf(mark)) rows.push_back(*row);
     fillCopies(rows);
     value = Variant(std::make_shared<Recordset>(copies_));
 }
@@ -319,8 +319,8 @@ void TDBGridEh::GetCheckedRecords(Variant& value) {
     std::vector<std::size_t> rows;
     const int check = checkField();
     if (check >= 0)
-        for (std::size_t row = 0; row < records_.recordCount(); ++row)
-            if (GridModel::isChecked(records_.cellAt(row, static_cast<std::size_t>(check)))) rows.push_back(row);
+        for (std::size_t row = 0; row < records().recordCount(); ++row)
+            if (GridModel::isChecked(records().cellAt(row, static_cast<std::size_t>(check)))) rows.push_back(row);
     fillCopies(rows);
     value = Variant(std::make_shared<Recordset>(copies_));
 }

@@ -35,7 +35,7 @@ TExportFileType kindOfName(QString& fileName) {
 }  // namespace
 
 QString TDBGridEh::FieldByTitle(const QString& title) const {
-    for (const auto& column : columns_) {
+    for (const auto& column : Columns()) {
         if (column->TitleCaption.compare(title, Qt::CaseInsensitive) != 0) continue;
         return FieldCanModify(column->FieldName) ? column->FieldName : QString();
     }

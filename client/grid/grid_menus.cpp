@@ -292,23 +292,23 @@ void TDBGridEh::ToggleAutoFit() {
 // ---- Check column ----
 
 QString TDBGridEh::CheckColumnFieldName() const {
-    for (const auto& c : columns_)
+    for (const auto& c : Columns())
         if (c->ColumnType == ctSelected) return c->FieldName;
     return {};
 }
 
 void TDBGridEh::ToggleSelectedChecks(const QString& fieldName) {
-    const int found = records_.findField(fieldName.toStdString());
+    const int found = records().findField(fieldName.toStdString());
     if (found < 0) return;
     const auto field = static_cast<std::size_t>(found);
-    const orvex::AdoType type = records_.fields()[field].type;
+    const orvex::AdoType type = records().fields()[field].type;
     if (type != orvex::AdoType::adBoolean && !orvex::isTextType(type)) return;
     const std::vector<orvex::RecordsetView::Bookmark> marks = selectedBookmarks();
     set_Refresh(false);
     for (auto mark : marks) {
-        if (!records_.gotoBookmark(mark)) continue;
-        const bool on = !GridModel::isChecked(records_.value(field));
-        records_.setValue(field, type == orvex::AdoType::adBoolean ? orvex::Variant(on) : orvex::Variant(on ? "-1" : "0"));
+        if (!records().gotoBookmark(mark)) continue;
+        const bool on = !GridModel::isChecked(records().value(field));
+        records().setValue(field, type == orvex::AdoType::adBoolean ? orvex::Variant(on) : orvex::Variant(on ? "-1" : "0"));
     }
     set_Refresh(true);
 }
@@ -316,7 +316,7 @@ void TDBGridEh::ToggleSelectedChecks(const QString& fieldName) {
 // ---- Mouse ----
 
 void TDBGridEh::titlePressed(int column) {
-    rowIsEmpty_ = false;
+    leaveEmptyRow();
     setRowItemsEnabled(false);
     if (column < 0 || column >= ColumnCount()) return;
     SetHighlightedColumn(column);
@@ -335,9 +335,9 @@ bool TDBGridEh::eventFilter(QObject* watched, QEvent* event) {
 void TDBGridEh::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     const int row = index.isValid() ? index.row() : -1;
-    const bool dataRow = row >= 0 && row < static_cast<int>(records_.recordCount());
+    const bool dataRow = row >= 0 && row < static_cast<int>(records().recordCount());
     const bool right = event->button() == Qt::RightButton;
-    rowIsEmpty_ = false;
+    leaveEmptyRow();
     setRowItemsEnabled(false);
     if (dataRow) {
         if (right || HighlightedColumn() >= 0) popup_ = rowMenu_;
@@ -365,11 +365,11 @@ void TDBGridEh::mousePressEvent(QMouseEvent* event) {
         return;
     }
     {
-        const QScopedValueRollback syncing(syncing_, true);
+        const auto programMoves = programMovesCurrentRow();
         TCustomDBGridEh::mousePressEvent(event);
     }
-    records_.setRecNo(static_cast<std::size_t>(row) + 1);
-    rowIsEmpty_ = false;
+    records().setRecNo(static_cast<std::size_t>(row) + 1);
+    leaveEmptyRow();
     delItem_->setEnabled(true);
     copyItem_->setEnabled(true);
     upItem_->setEnabled(CanMoveUp());
@@ -390,9 +390,9 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return TCustomDBGridEh::mouseDoubleClickEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
     const int row = index.isValid() ? index.row() : -1;
-    rowIsEmpty_ = false;
+    leaveEmptyRow();
     setRowItemsEnabled(false);
-    if (row >= 0 && row < static_cast<int>(records_.recordCount()) && OnDblClick) OnDblClick(this);
+    if (row >= 0 && row < static_cast<int>(records().recordCount()) && OnDblClick) OnDblClick(this);
     syncCurrentRow();
     repaintAll();
     event->accept();
@@ -413,7 +413,7 @@ void TDBGridEh::contextMenuEvent(QContextMenuEvent* event) {
 // ---- Keys and wheel ----
 
 void TDBGridEh::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::ControlModifier) && records_.isOpen()) {
+    if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::ControlModifier) && records().isOpen()) {
         // The window decides and deletes; the grid only tells it.
         if (_OnDelRecord) _OnDelRecord(this);
         event->accept();
@@ -423,15 +423,15 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
 }
 
 void TDBGridEh::wheelEvent(QWheelEvent* event) {
-    if (!records_.isOpen()) return TCustomDBGridEh::wheelEvent(event);
+    if (!records().isOpen()) return TCustomDBGridEh::wheelEvent(event);
     const int notches = event->angleDelta().y() / 120;
     for (int i = 0; i < std::abs(notches); ++i) {
-        if (emptyRowCurrent() || records_.recordCount() == 0) {
+        if (emptyRowCurrent() || records().recordCount() == 0) {
             raiseDataScroll();
             continue;
         }
-        const std::size_t number = records_.recNo();
-        const std::size_t target = notches < 0 ? std::min(number + 1, records_.recordCount()) : std::max<std::size_t>(number - 1, 1);
+        const std::size_t number = records().recNo();
+        const std::size_t target = notches < 0 ? std::min(number + 1, records().recordCount()) : std::max<std::size_t>(number - 1, 1);
         gotoAndSelect(target);  // raises _OnDataScroll
     }
     event->accept();

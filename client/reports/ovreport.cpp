@@ -216,7 +216,7 @@ TfrPreviewForm* TOvReport::ShowReport() {
 
 void TOvReport::BuildGridColumns() {
     if (SaveToMemoryStream().size() <= 59) return;
-    columns_.clear();
+    editColumns().clear();
     fieldNames_.clear();
     const ReportPage& page = document_->Pages.front();
     const TOvSecView* headerBand = page.findBand(stMasterHeader);
@@ -225,7 +225,7 @@ void TOvReport::BuildGridColumns() {
     std::vector<const TOvMemoView*> data = memosOf(page.findBand(stMasterData));
     const std::vector<const TOvMemoView*> footers = memosOf(page.findBand(stMasterFooter));
     if (headers.size() != data.size() || headers.empty() || headers.size() * headers.size() < footers.size()) {
-        model_->columnsChanged();
+        gridModel()->columnsChanged();
         return;
     }
     auto byLeft = [](const TOvMemoView* a, const TOvMemoView* b) { return a->Left < b->Left; };
@@ -248,19 +248,19 @@ void TOvReport::BuildGridColumns() {
         for (const TOvMemoView* footer : footers)
             if (footer->FieldName.trimmed().compare(column->FieldName, Qt::CaseInsensitive) == 0)
                 column->FooterValueType = fvtStaticText;
-        columns_.push_back(std::move(column));
+        editColumns().push_back(std::move(column));
         orvex::AdoType type;
         if (!adoTypeOf(header.FieldType, type)) continue;
         fields.push_back({header.FieldName.toStdString(), type,
                           sizedType(header.FieldType) ? static_cast<std::int32_t>(header.FieldSize) : 0, true});
     }
-    records_.reset(fields);
+    records().reset(fields);
     dataSet2_.reset(fields);
     applyColumns();
 }
 
 void TOvReport::applyColumns() {
-    model_->columnsChanged();
+    gridModel()->columnsChanged();
     for (int i = 0; i < ColumnCount(); ++i) {
         horizontalHeader()->resizeSection(i, Column(i)->Width);
         setColumnHidden(i, !Column(i)->Visible);
@@ -269,32 +269,32 @@ void TOvReport::applyColumns() {
 }
 
 void TOvReport::RefreshGrid() {
-    if (records_.fields().empty() || dataSet2_.fields().empty()) return;
+    if (records().fields().empty() || dataSet2_.fields().empty()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (records_.recordCount() > 0 && dataSet2_.recordCount() > 0) {
-        records_.clearRows();
+    if (records().recordCount() > 0 && dataSet2_.recordCount() > 0) {
+        records().clearRows();
         dataSet2_.clearRows();
     }
-    for (const auto& column : columns_)
+    for (const auto& column : Columns())
         if (column->FooterValueType == fvtStaticText) column->FooterValue.clear();
     ReportEnvironment env = environment();
     env.onBandOutput = [&](const TOvSecView& band, const PreparedObject* objects, std::size_t count) {
         if (isDataBand(band.Type)) {
-            std::vector<orvex::Variant> computed(records_.fields().size(), orvex::Variant::null());
+            std::vector<orvex::Variant> computed(records().fields().size(), orvex::Variant::null());
             std::vector<orvex::Variant> shown = computed;
             for (std::size_t i = 0; i < count; ++i) {
                 const TOvMemoView& memo = *objects[i].view;
                 if (memo.kind != ViewKind::Memo || !fieldNames_.contains(memo.FieldName)) continue;
-                const int field = records_.findField(memo.FieldName.toStdString());
+                const int field = records().findField(memo.FieldName.toStdString());
                 if (field < 0) continue;
-                const orvex::FieldDef& def = records_.fields()[static_cast<std::size_t>(field)];
+                const orvex::FieldDef& def = records().fields()[static_cast<std::size_t>(field)];
                 computed[static_cast<std::size_t>(field)] = fieldValue(def, objects[i].computed.trimmed());
                 shown[static_cast<std::size_t>(field)] = fieldValue(def, objects[i].text.trimmed());
             }
-            records_.appendRow(std::move(computed));
+            records().appendRow(std::move(computed));
             dataSet2_.appendRow(std::move(shown));
         } else if (isFooterBand(band.Type)) {
-            for (const auto& column : columns_)
+            for (const auto& column : Columns())
                 for (std::size_t i = 0; i < count; ++i)
                     // Matched as BuildGridColumns matched them, so every footer it made gets its value.
                     if (objects[i].view->kind == ViewKind::Memo &&
@@ -313,22 +313,22 @@ void TOvReport::RefreshGrid() {
                     if (view.Name == e.memoName && isFooterBand(band.Type)) inFooter = true;
         showError(inFooter ? QString::fromLatin1(kScriptCalcError) : QString::fromUtf8(e.what()));
     }
-    records_.first();
+    records().first();
     dataSet2_.first();
-    model_->reload();
+    gridModel()->reload();
     syncCurrentRow();
     repaintAll();
     QApplication::restoreOverrideCursor();
 }
 
 void TOvReport::titleClicked(int index) {
-    if (index >= 0 && index < ColumnCount() && records_.recordCount() > 0 && dataSet2_.recordCount() > 0) {
+    if (index >= 0 && index < ColumnCount() && records().recordCount() > 0 && dataSet2_.recordCount() > 0) {
         TColumnEh& column = *Column(index);
         const bool descending = column.SortMarker == smUpEh;
-        for (const auto& other : columns_) other->SortMarker = smNoneEh;
+        for (const auto& other : Columns()) other->SortMarker = smNoneEh;
         column.SortMarker = descending ? smDownEh : smUpEh;
         const std::string sort = column.FieldName.toStdString() + (descending ? " DESC" : " ASC");
-        records_.setSort(sort);
+        records().setSort(sort);
         dataSet2_.setSort(sort);
         if (TOvSecColumn* master = sections_.FindSection(kMasterSection)) {
             try {
@@ -337,7 +337,7 @@ void TOvReport::titleClicked(int index) {
                 // The section shows other fields than the grid; its order stays.
             }
         }
-        model_->reload();
+        gridModel()->reload();
         syncCurrentRow();
         repaintAll();
     }

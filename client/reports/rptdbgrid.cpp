@@ -12,11 +12,11 @@ TRptCustomDBGrid::TRptCustomDBGrid(QWidget* parent) : TCustomDBGridEh(parent) {
 void TRptCustomDBGrid::SetDataSource2(orvex::RecordsetView* view) { dataSet2_ = view; }
 
 void TRptCustomDBGrid::CaptureRowValues(TRptColumn* column, TRptParms& list) {
-    if (records_.isOpen() && dataSet2_ && dataSet2_->isOpen()) {
-        if (records_.recordCount() == 0 || dataSet2_->recordCount() == 0) return;
+    if (records().isOpen() && dataSet2_ && dataSet2_->isOpen()) {
+        if (records().recordCount() == 0 || dataSet2_->recordCount() == 0) return;
         list.Clear();
-        dataSet2_->gotoBookmark(records_.bookmark());
-        const auto& names = records_.fields();
+        dataSet2_->gotoBookmark(records().bookmark());
+        const auto& names = records().fields();
         const std::size_t count = std::min(names.size(), dataSet2_->fields().size());
         for (std::size_t i = 0; i < count; ++i) list.SetValue(QString::fromStdString(names[i].name), dataSet2_->value(i));
     }
@@ -30,7 +30,7 @@ void TRptCustomDBGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (!index.isValid() || isEmptyRow(index.row())) return;
     // Clicks on the titles and the indicator column land on the headers, not here.
     TRptColumn* column = index.column() < ColumnCount() ? Column(index.column()) : nullptr;
-    records_.setRecNo(static_cast<std::size_t>(index.row()) + 1);
+    records().setRecNo(static_cast<std::size_t>(index.row()) + 1);
     CaptureRowValues(column, parms_);
     if (OnCellClick) OnCellClick(this);
 }

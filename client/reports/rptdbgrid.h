@@ -18,7 +18,7 @@ class TRptCustomDBGrid : public TCustomDBGridEh {
 public:
     explicit TRptCustomDBGrid(QWidget* parent = nullptr);
 
-    orvex::RecordsetView& DataSet1() { return records_; }
+    orvex::RecordsetView& DataSet1() { return records(); }
     // Binds the second data link; nothing happens when it is already bound to that view.
     void SetDataSource2(orvex::RecordsetView* view);
     orvex::RecordsetView* DataSource2() const { return dataSet2_; }
