@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -92,8 +93,14 @@ int main(int argc, char** argv) {
     printGrid(w);
     save(&desktop, "datadic-moved.png");
 
+    // 退出 closes the window's frame, which frees both once the event loop gets to it.
+    QPointer<Tfrm_sm_datadic_desc_mtn> closing(w);
     w->btn_exit->click();
-    QApplication::processEvents();
+    for (int i = 0; i < 20 && closing; ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+    if (closing) return fail("退出 left the window open");
     w = open(desktop);
     if (!w) return fail("the window did not open again");
     printGrid(w);
