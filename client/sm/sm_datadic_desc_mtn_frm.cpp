@@ -18,11 +18,13 @@
 #include "client/controls/ovdbcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/forms/application.h"
+#include "client/sm/value_grid.h"
 #include "platform/recordset.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
+namespace valuegrid = orvex::client::valuegrid;
 
 namespace {
 
@@ -66,14 +68,7 @@ Tfrm_sm_datadic_desc_mtn::Tfrm_sm_datadic_desc_mtn(QWidget* owner) : TOvForm(own
     buttons->setSpacing(0);
     const auto button = [&](const char* name, const char* caption, const char* hint,
                             void (Tfrm_sm_datadic_desc_mtn::*click)()) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), toolbar);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setFixedSize(60, 30);
-        b->setFocusPolicy(Qt::TabFocus);
-        connect(b, &QPushButton::clicked, this, [this, click] { orvex::client::Guarded([&] { (this->*click)(); }); });
-        buttons->addWidget(b);
-        return b;
+        return valuegrid::AddToolButton(toolbar, buttons, name, caption, hint, [this, click] { (this->*click)(); });
     };
     btn_insert = button("btn_insert", "增加", "增加记录", &Tfrm_sm_datadic_desc_mtn::btn_insertClick);
     btn_delete = button("btn_delete", "删除", "删除记录", &Tfrm_sm_datadic_desc_mtn::btn_deleteClick);
@@ -102,22 +97,7 @@ Tfrm_sm_datadic_desc_mtn::Tfrm_sm_datadic_desc_mtn(QWidget* owner) : TOvForm(own
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
-    grd_sm_datadic_desc = new QTableWidget(this);
-    grd_sm_datadic_desc->setObjectName(QStringLiteral("grd_sm_datadic_desc"));
-    grd_sm_datadic_desc->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grd_sm_datadic_desc->setSelectionMode(QAbstractItemView::SingleSelection);
-    grd_sm_datadic_desc->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grd_sm_datadic_desc->verticalHeader()->setDefaultSectionSize(20);
-    grd_sm_datadic_desc->verticalHeader()->hide();
-    grd_sm_datadic_desc->setContextMenuPolicy(Qt::ActionsContextMenu);
-    pop_up = new QAction(QStringLiteral("上移"), grd_sm_datadic_desc);
-    pop_up->setObjectName(QStringLiteral("pop_up"));
-    pop_down = new QAction(QStringLiteral("下移"), grd_sm_datadic_desc);
-    pop_down->setObjectName(QStringLiteral("pop_down"));
-    connect(pop_up, &QAction::triggered, btn_up, &QPushButton::click);
-    connect(pop_down, &QAction::triggered, btn_down, &QPushButton::click);
-    grd_sm_datadic_desc->addAction(pop_up);
-    grd_sm_datadic_desc->addAction(pop_down);
+    grd_sm_datadic_desc = valuegrid::CreateGrid(this, "grd_sm_datadic_desc", btn_up, btn_down, pop_up, pop_down);
     // The edits and buttons follow the selected row (not every repaint, which would wipe what is
     // being typed).
     connect(grd_sm_datadic_desc, &QTableWidget::currentCellChanged, this, [this] {
@@ -298,16 +278,7 @@ void Tfrm_sm_datadic_desc_mtn::grd_sm_datadic_desc_SetButtonState() {
 }
 
 void Tfrm_sm_datadic_desc_mtn::grd_sm_datadic_desc_SetMoveButtonState() {
-    const int rows = grd_sm_datadic_desc->rowCount();
-    const int row = grd_sm_datadic_desc->currentRow();
-    bool up = true, down = true;
-    if (rows <= 2 || OnEmptyRow()) up = down = false;
-    else if (row == 0) up = false;
-    else if (row == rows - 2) down = false;
-    btn_up->setEnabled(up);
-    pop_up->setEnabled(up);
-    btn_down->setEnabled(down);
-    pop_down->setEnabled(down);
+    valuegrid::SetMoveButtonState(grd_sm_datadic_desc, btn_up, pop_up, btn_down, pop_down);
 }
 
 void Tfrm_sm_datadic_desc_mtn::grd_sm_datadic_desc_SetRID() { Rid = OnEmptyRow() ? 0 : RidOf(grd_sm_datadic_desc->currentRow()); }
@@ -423,15 +394,9 @@ void Tfrm_sm_datadic_desc_mtn::grd_sm_datadic_desc_Move(int other) {
             return;
         }
     }
-    for (int column = colRid; column < kColumns; ++column) {
-        QTableWidgetItem* mine = grd_sm_datadic_desc->takeItem(row, column);
-        QTableWidgetItem* theirs = grd_sm_datadic_desc->takeItem(other, column);
-        grd_sm_datadic_desc->setItem(row, column, theirs);
-        grd_sm_datadic_desc->setItem(other, column, mine);
-    }
+    valuegrid::ExchangeRows(grd_sm_datadic_desc, row, other, colName);
     for (int i = 0; i < values; ++i)
         grd_sm_datadic_desc->setItem(i, colCount, new QTableWidgetItem(QString::number(wanted[i])));
-    grd_sm_datadic_desc->setCurrentCell(other, colName);
 }
 
 void Tfrm_sm_datadic_desc_mtn::btn_upClick() {
@@ -466,14 +431,8 @@ void Tfrm_sm_datadic_desc_mtn::keyPressEvent(QKeyEvent* event) {
 }
 
 bool Tfrm_sm_datadic_desc_mtn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grd_sm_datadic_desc && event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) SetFocusToFirstEdit();
-        else if (key == Qt::Key_Delete) btn_delete->click();
-    } else if (watched == grd_sm_datadic_desc && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        btn_exit->click();
-        return true;
+    if (watched == grd_sm_datadic_desc) {
+        if (valuegrid::HandleGridKey(event, [this] { SetFocusToFirstEdit(); }, btn_delete, btn_exit)) return true;
     } else if (watched == edt_defflag && event->type() == QEvent::FocusIn && edt_defflag->text().isEmpty()) {
         edt_defflag->SetValue(Variant(std::string(kNotDefault)));
     }
