@@ -6,6 +6,7 @@
 #include "client/desktop/ovdesktop.h"
 #include "client/desktop/transtion_frm.h"
 #include "client/forms/callpgmfrm.h"
+#include "client/sm/sm_datadic_desc_mtn_frm.h"
 #include "client/sm/sm_glossary_desc_mtn_frm.h"
 #include "client/sm/sm_opr_mtn_frm.h"
 #include "client/sm/sm_opr_subsystem_mtn_frm.h"
@@ -15,6 +16,7 @@ void RegisterProgramWindows() {
     // The maintenance windows that the desktop and other windows open by name register here by
     // class name (RegisterClass<T>()). A name with no class behind it makes the launcher say
     // that the program module was not found.
+    RegisterClass<Tfrm_sm_datadic_desc_mtn>();
     RegisterClass<Tfrm_sm_glossary_desc_mtn>();
     RegisterMaintenanceWindow<Tfrm_sm_opr_mtn>();
     RegisterClass<Tfrm_sm_opr_subsystem_mtn>();

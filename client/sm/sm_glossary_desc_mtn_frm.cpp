@@ -12,6 +12,7 @@
 
 #include "client/calls/cio_sm_glossary_desc.h"
 #include "client/calls/ufo_datadic.h"
+#include "client/sm/value_grid.h"
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/forms/application.h"
@@ -20,6 +21,7 @@
 #include "shared/utl_public.h"
 
 using orvex::Variant;
+namespace valuegrid = orvex::client::valuegrid;
 
 namespace {
 
@@ -56,14 +58,7 @@ Tfrm_sm_glossary_desc_mtn::Tfrm_sm_glossary_desc_mtn(QWidget* owner) : TOvForm(o
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->setSpacing(0);
     const auto button = [&](const char* name, const char* caption, const char* hint, void (Tfrm_sm_glossary_desc_mtn::*click)()) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), toolbar);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setFixedSize(60, 30);
-        b->setFocusPolicy(Qt::TabFocus);
-        connect(b, &QPushButton::clicked, this, [this, click] { orvex::client::Guarded([&] { (this->*click)(); }); });
-        buttons->addWidget(b);
-        return b;
+        return valuegrid::AddToolButton(toolbar, buttons, name, caption, hint, [this, click] { (this->*click)(); });
     };
     btn_insert = button("btn_insert", "增加", "增加记录", &Tfrm_sm_glossary_desc_mtn::btn_insertClick);
     btn_delete = button("btn_delete", "删除", "删除记录", &Tfrm_sm_glossary_desc_mtn::btn_deleteClick);
@@ -87,22 +82,7 @@ Tfrm_sm_glossary_desc_mtn::Tfrm_sm_glossary_desc_mtn(QWidget* owner) : TOvForm(o
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
-    grd_sm_glossary_desc = new QTableWidget(this);
-    grd_sm_glossary_desc->setObjectName(QStringLiteral("grd_sm_glossary_desc"));
-    grd_sm_glossary_desc->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grd_sm_glossary_desc->setSelectionMode(QAbstractItemView::SingleSelection);
-    grd_sm_glossary_desc->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grd_sm_glossary_desc->verticalHeader()->setDefaultSectionSize(20);
-    grd_sm_glossary_desc->verticalHeader()->hide();
-    grd_sm_glossary_desc->setContextMenuPolicy(Qt::ActionsContextMenu);
-    pop_up = new QAction(QStringLiteral("上移"), grd_sm_glossary_desc);
-    pop_up->setObjectName(QStringLiteral("pop_up"));
-    pop_down = new QAction(QStringLiteral("下移"), grd_sm_glossary_desc);
-    pop_down->setObjectName(QStringLiteral("pop_down"));
-    connect(pop_up, &QAction::triggered, btn_up, &QPushButton::click);
-    connect(pop_down, &QAction::triggered, btn_down, &QPushButton::click);
-    grd_sm_glossary_desc->addAction(pop_up);
-    grd_sm_glossary_desc->addAction(pop_down);
+    grd_sm_glossary_desc = valuegrid::CreateGrid(this, "grd_sm_glossary_desc", btn_up, btn_down, pop_up, pop_down);
     // The edits and buttons follow the selected row.
     connect(grd_sm_glossary_desc, &QTableWidget::currentCellChanged, this, [this] {
         grd_sm_glossary_desc_SetEdit();
@@ -246,16 +226,7 @@ void Tfrm_sm_glossary_desc_mtn::grd_sm_glossary_desc_SetButtonState() {
 }
 
 void Tfrm_sm_glossary_desc_mtn::grd_sm_glossary_desc_SetMoveButtonState() {
-    const int rows = grd_sm_glossary_desc->rowCount();
-    const int row = grd_sm_glossary_desc->currentRow();
-    bool up = true, down = true;
-    if (rows == 2 || OnNewEntryRow()) up = down = false;
-    else if (row == 0) up = false;
-    else if (row == rows - 2) down = false;
-    btn_up->setEnabled(up);
-    pop_up->setEnabled(up);
-    btn_down->setEnabled(down);
-    pop_down->setEnabled(down);
+    valuegrid::SetMoveButtonState(grd_sm_glossary_desc, btn_up, pop_up, btn_down, pop_down);
 }
 
 void Tfrm_sm_glossary_desc_mtn::grd_sm_glossary_desc_SetRID() {
@@ -359,13 +330,7 @@ void Tfrm_sm_glossary_desc_mtn::grd_sm_glossary_desc_Exchange(int other) {
     if (cio_sm_glossary_desc->ExchgOrdno(GlobalParams.GetData(), rid(row), rid(other), ord0, ord1, rstno, rststr,
                                          rstrs) != 1)
         return;
-    for (int column = colRid; column <= colSelected; ++column) {
-        QTableWidgetItem* mine = grd_sm_glossary_desc->takeItem(row, column);
-        QTableWidgetItem* theirs = grd_sm_glossary_desc->takeItem(other, column);
-        grd_sm_glossary_desc->setItem(row, column, theirs);
-        grd_sm_glossary_desc->setItem(other, column, mine);
-    }
-    grd_sm_glossary_desc->setCurrentCell(other, colName);
+    valuegrid::ExchangeRows(grd_sm_glossary_desc, row, other, colName);
 }
 
 void Tfrm_sm_glossary_desc_mtn::btn_upClick() {
@@ -393,14 +358,8 @@ void Tfrm_sm_glossary_desc_mtn::keyPressEvent(QKeyEvent* event) {
 }
 
 bool Tfrm_sm_glossary_desc_mtn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grd_sm_glossary_desc && event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) SetFocusToFirstEdit();
-        else if (key == Qt::Key_Delete) btn_delete->click();
-    } else if (watched == grd_sm_glossary_desc && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        btn_exit->click();
-        return true;
+    if (watched == grd_sm_glossary_desc) {
+        if (valuegrid::HandleGridKey(event, [this] { SetFocusToFirstEdit(); }, btn_delete, btn_exit)) return true;
     } else if (watched == edt_selected && event->type() == QEvent::FocusIn && !edt_selected->HasText()) {
         edt_selected->Set_Value(Variant(std::string(kNotSelected)));
     }

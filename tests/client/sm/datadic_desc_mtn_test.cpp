@@ -1,0 +1,212 @@
+// The dictionary window against a real server, on SQLite in this process and on PostgreSQL through
+// orvex-host: opened by its form name from the desktop, what an insert and an update store, and
+// moves that the server keeps (read back from the database and from the window opened again).
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "client/controls/ovdbcombobox.h"
+#include "client/controls/ovedit.h"
+#include "client/desktop/desktop.h"
+#include "client/sm/sm_datadic_desc_mtn_frm.h"
+#include "tests/client/windows/window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+class DictionaryWindow : public WindowTest, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    }
+    void TearDown() override {
+        desktop_.reset();
+        WindowTest::TearDown();
+    }
+
+    // The window as the desktop opens a program by its form name.
+    Tfrm_sm_datadic_desc_mtn* openFromDesktop() {
+        if (!desktop_) {
+            desktop_ = std::make_unique<Tfrm_DeskTop>(loggedIn());
+            desktop_->resize(1000, 700);
+            desktop_->show();
+        }
+        desktop_->OpenProgramWindow("数据字典说明维护", "frm_sm_datadic_desc_mtn");
+        QApplication::processEvents();
+        return desktop_->findChild<Tfrm_sm_datadic_desc_mtn*>();
+    }
+    void closeWindow(Tfrm_sm_datadic_desc_mtn* w) {
+        QPointer<Tfrm_sm_datadic_desc_mtn> window(w);
+        w->btn_exit->click();
+        for (int i = 0; i < 20 && window; ++i) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(window.isNull()) << "退出 frees the window";
+    }
+
+    static void list(Tfrm_sm_datadic_desc_mtn& w, const char* dictionary) {
+        w.edt_datadictype->SetValue(Variant(dictionary));
+    }
+    static void add(Tfrm_sm_datadic_desc_mtn& w, const char* name) {
+        w.grd_sm_datadic_desc->setCurrentCell(w.grd_sm_datadic_desc->rowCount() - 1, 1);
+        w.edt_Name->SetValue(Variant(name));
+        w.btn_insert->click();
+    }
+    static void select(Tfrm_sm_datadic_desc_mtn& w, int row) { w.grd_sm_datadic_desc->setCurrentCell(row, 1); }
+    // The grid's names, top to bottom, the new-value row included as "".
+    static std::vector<std::string> names(Tfrm_sm_datadic_desc_mtn& w) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < w.grd_sm_datadic_desc->rowCount(); ++r) {
+            const QTableWidgetItem* item = w.grd_sm_datadic_desc->item(r, 1);
+            rows.push_back(item ? item->text().toStdString() : "");
+        }
+        return rows;
+    }
+    // Enabled state of 增加 修改 删除 上移 下移.
+    static std::string buttons(Tfrm_sm_datadic_desc_mtn& w) {
+        std::string states;
+        for (QPushButton* b : {w.btn_insert, w.btn_update, w.btn_delete, w.btn_up, w.btn_down})
+            states += b->isEnabled() ? '1' : '0';
+        return states;
+    }
+    // The dictionary's values in the order every list of it offers them: the most used first.
+    std::vector<std::string> stored(const char* dictionary) {
+        auto set = rows("select name from sm_datadic_desc where datadictype=:t order by orderno desc, rid",
+                        {{"t", Variant(dictionary)}});
+        std::vector<std::string> result;
+        for (std::size_t i = 0; i < set->recordCount(); ++i) result.push_back(set->cell(i, 0).toText());
+        return result;
+    }
+
+    std::unique_ptr<Tfrm_DeskTop> desktop_;
+};
+
+TEST_P(DictionaryWindow, OpensByFormNameFromTheDesktopFillingItsFrame) {
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr) << "the desktop opened no dictionary window";
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("数据字典说明维护"));
+    EXPECT_EQ(names(*w), std::vector<std::string>{""});
+    EXPECT_EQ(buttons(*w), "10000");
+    // Opening it again brings the open one to the front.
+    EXPECT_EQ(openFromDesktop(), w);
+    EXPECT_EQ(desktop_->findChild<QMdiArea*>()->subWindowList().size(), 1);
+    closeWindow(w);
+}
+
+TEST_P(DictionaryWindow, InsertAndUpdateStoreTheNameUnderTheDictionary) {
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    for (QWidget* unstored : {static_cast<QWidget*>(w->edt_Code), static_cast<QWidget*>(w->edt_defflag),
+                              static_cast<QWidget*>(w->edt_Descr)})
+        EXPECT_FALSE(unstored->isEnabled()) << unstored->objectName().toStdString() << " has no column to keep it";
+    list(*w, "部门");
+    add(*w, "办公室");
+    add(*w, "档案室");
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"办公室", "档案室", ""}));
+    EXPECT_EQ(w->grd_sm_datadic_desc->currentRow(), 2) << "the new-value row is current again";
+    auto set = rows("select datadictype, name, orderno from sm_datadic_desc order by rid");
+    ASSERT_EQ(set->recordCount(), 2u);
+    EXPECT_EQ(set->cell(0, 0).toText(), "部门");
+    EXPECT_EQ(set->cell(0, 1).toText(), "办公室");
+    EXPECT_EQ(set->cell(0, 2).toInt32(), 0) << "a new value has not been used yet";
+
+    select(*w, 1);
+    EXPECT_EQ(w->edt_Name->text(), QStringLiteral("档案室"));
+    w->edt_Name->SetValue(Variant("资料室"));
+    w->btn_update->click();
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"办公室", "资料室", ""}));
+    EXPECT_EQ(stored("部门"), (std::vector<std::string>{"办公室", "资料室"}));
+
+    // A required name missing and a value already there: no write, the grid as it was.
+    recorder->clear();
+    add(*w, "");
+    add(*w, "办公室");
+    EXPECT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shownTexts().front(), "字典名称：不允许为空！");
+    EXPECT_EQ(stored("部门"), (std::vector<std::string>{"办公室", "资料室"}));
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"办公室", "资料室", ""}));
+
+    select(*w, 0);
+    w->btn_delete->click();
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"资料室", ""}));
+    EXPECT_EQ(stored("部门"), std::vector<std::string>{"资料室"});
+    closeWindow(w);
+}
+
+TEST_P(DictionaryWindow, MovesAreStoredAndShownAgainWhenReopened) {
+    // Used values keep their rank; three new ones tie at no use and stand in the order they came.
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(5,'职务','经理')");
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'性别','男')");
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    list(*w, "职务");
+    for (const char* name : {"科员", "主任", "科长"}) add(*w, name);
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"经理", "科员", "主任", "科长", ""}));
+
+    struct Step {
+        int row;
+        bool up;
+        std::vector<std::string> after;
+        std::string buttonsAfter;
+    } steps[] = {
+        {3, true, {"经理", "科员", "科长", "主任", ""}, "11111"},  // ties broken by raising the moved one
+        {2, true, {"经理", "科长", "科员", "主任", ""}, "11111"},
+        {1, true, {"科长", "经理", "科员", "主任", ""}, "11101"},  // above the used value
+        {0, false, {"经理", "科长", "科员", "主任", ""}, "11111"},
+        {1, false, {"经理", "科员", "科长", "主任", ""}, "11111"},
+    };
+    for (const Step& step : steps) {
+        select(*w, step.row);
+        (step.up ? w->btn_up : w->btn_down)->click();
+        EXPECT_EQ(names(*w), step.after);
+        EXPECT_EQ(w->grd_sm_datadic_desc->currentRow(), step.row + (step.up ? -1 : 1)) << "the moved value stays selected";
+        EXPECT_EQ(buttons(*w), step.buttonsAfter);
+        std::vector<std::string> values(step.after.begin(), step.after.end() - 1);
+        EXPECT_EQ(stored("职务"), values) << "the order shown is the order stored";
+    }
+    auto counts = rows("select orderno from sm_datadic_desc where datadictype='性别'");
+    EXPECT_EQ(counts->cell(0, 0).toInt32(), 0) << "another dictionary is left alone";
+    auto leader = rows("select orderno from sm_datadic_desc where name='经理'");
+    EXPECT_GE(leader->cell(0, 0).toInt32(), 5) << "a value's use count never falls";
+
+    closeWindow(w);
+    Tfrm_sm_datadic_desc_mtn* again = openFromDesktop();
+    ASSERT_NE(again, nullptr);
+    list(*again, "职务");
+    EXPECT_EQ(names(*again), (std::vector<std::string>{"经理", "科员", "科长", "主任", ""}));
+    // The move popup follows the move buttons.
+    select(*again, 0);
+    EXPECT_FALSE(again->pop_up->isEnabled());
+    EXPECT_TRUE(again->pop_down->isEnabled());
+    closeWindow(again);
+}
+
+TEST_P(DictionaryWindow, AFailedMoveShowsTheOrderTheServerHolds) {
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    list(*w, "称谓");
+    for (const char* name : {"先生", "女士"}) add(*w, name);
+    // Someone else deletes 女士 meanwhile: raising its count fails, once, and the grid shows what is left.
+    run("delete from sm_datadic_desc where name='女士'");
+    recorder->clear();
+    select(*w, 1);
+    w->btn_up->click();
+    EXPECT_EQ(shown().size(), 1u);
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"先生", ""}));
+    EXPECT_EQ(stored("称谓"), std::vector<std::string>{"先生"});
+    closeWindow(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DictionaryWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         [](const testing::TestParamInfo<Backend>& info) {
+                             return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
+                         });
+
+}  // namespace
