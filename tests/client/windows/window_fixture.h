@@ -112,6 +112,24 @@ protected:
         connection.executeRaw(sql);
     }
 
+    // Adds an operator of type 操作员 to the server's database; returns his rid.
+    std::int32_t addServerOperator(const std::string& code, const std::string& name, const std::string& password) {
+        orvex::ado::Connection connection(database_);
+        connection.open();
+        connection.execute(
+            "insert into sm_opr(orderno,code,name,passwd,oprtype) values(3,:H_code,:H_name,:H_passwd,'操作员')",
+            {{"H_code", orvex::Variant(code)},
+             {"H_name", orvex::Variant(name)},
+             {"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(password)))}});
+        return connection.query("select rid from sm_opr where code = :H_code", {{"H_code", orvex::Variant(code)}})
+            ->value("rid")
+            .toInt32();
+    }
+    // Logs the operator in: the windows opened from now on are his.
+    void signIn(const std::string& code, const std::string& password) {
+        global_ = loggedIn(code, password).GlobalParams().GetData();
+    }
+
     TMaintenanceWindow* window() const { return window_; }
     TOVDBGrids* grid() const { return window_->Grid(); }
     QPushButton* button(const char* name) const { return window_->Button(name); }
