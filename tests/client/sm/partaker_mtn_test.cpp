@@ -1,20 +1,24 @@
 // The address-book window's departures from the pattern, against a real server on SQLite in this
 // process and on PostgreSQL through orvex-host: each operator sees and queries only his own
-// contacts, an imported workbook (made by openpyxl) is stored with the importer as creator, the
+// contacts, an imported workbook (made by openpyxl) is stored with the importer as creator and the
+// grid exports a workbook openpyxl reads, the
 // list prints every row and the cards only the selected ones (read back with pdftotext), a
 // dictionary edit fills itself on entry in the add/edit dialog only, a glossary edit's new word
-// is picked and offered at once, and the exported query dialog takes the window's defaults.
+// is picked and offered at once, the exported query dialog takes the window's defaults, and the
+// desktop's 通讯录 button opens the window.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include <QProcess>
+#include <QToolButton>
 #include <QTableWidget>
 
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovglossaryedit.h"
+#include "client/desktop/desktop.h"
 #include "client/grid/dbimport.h"
 #include "client/grid/ovimpexp.h"
 #include "client/sm/sm_glossary_desc_mtn_frm.h"
@@ -141,7 +145,7 @@ TEST_P(PartakerWindow, EachOperatorSeesAndQueriesOnlyHisOwnContacts) {
     EXPECT_EQ(dataRows(), 0);
 }
 
-TEST_P(PartakerWindow, AnImportedWorkbookIsStoredWithTheImporterAsCreatorAndAgainUpdatesTheSameContacts) {
+TEST_P(PartakerWindow, AnImportedWorkbookIsStoredWithTheImporterAsCreatorAndAgainUpdatesTheSameContactsAndTheGridExportsThem) {
     ASSERT_NE(openAs("li", "pw2"), nullptr);
     TOvImpExp* importer = window()->findChild<TOvImpExp*>(QStringLiteral("LoadExcel"));
     ASSERT_NE(importer, nullptr);
@@ -173,7 +177,32 @@ TEST_P(PartakerWindow, AnImportedWorkbookIsStoredWithTheImporterAsCreatorAndAgai
         EXPECT_EQ(qian->value("fancy").toText(), "围棋");
         EXPECT_EQ(rows("select birthday from sm_partaker where name = '孙八'")->value("birthday").toText(), "1985-11-20");
         EXPECT_EQ(gridNames(), (std::vector<std::string>{"钱七", "孙八"})) << "the grid read again";
+        // Columns the workbook does not carry take the server's values: a display order of its own.
+        const auto order = rows("select orderno from sm_partaker where name in ('钱七', '孙八') order by orderno");
+        ASSERT_EQ(order->recordCount(), 2u);
+        EXPECT_FALSE(order->cell(0, 0).isNull());
+        EXPECT_LT(order->cell(0, 0).toInt32(), order->cell(1, 0).toInt32());
     }
+    // Exported again, the grid's columns and rows as openpyxl reads them.
+    const auto exported = folder() / "exported.xlsx";
+    recorder->answerText(exported.string());
+    window()->btn_Excel_OnDropDown(1);
+    QProcess reader;
+    reader.start(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import openpyxl, sys\n"
+                                 "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+                                 "    print('|'.join('' if v is None else str(v) for v in row))"),
+                  QString::fromStdString(exported.string())});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << QString::fromUtf8(reader.readAllStandardError()).toStdString();
+    EXPECT_EQ(lines[0].toStdString(),
+              "名称|查询码|称谓|关系类型|关系程度|电话|手机|电子邮件|工作单位|职务|管辖范围|性格|爱好|生日|家庭地址|商业机会");
+    EXPECT_EQ(lines[1].toStdString(),
+              "钱七|qq|先生|客户|密切|010-1111-8|13800000001|qian@example.cn|北方机械厂|厂长|华北|稳重|围棋|1970-03-04|北京市东城区|设备更新");
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("孙八|sb|女士|同事|"))) << lines[2].toStdString();
+
     // The workbook rows were the importer's alone.
     ASSERT_NE(openAs("zhang", "pw1"), nullptr);
     EXPECT_EQ(dataRows(), 0);
@@ -334,6 +363,29 @@ TEST_P(PartakerWindow, TheQueryDialogIsExportedByNameAndKeepsTheWindowsDefaults)
     });
     button("btn_query")->click();
     EXPECT_NE(grid()->_SQLStr().indexOf(QStringLiteral("同事")), -1) << grid()->_SQLStr().toStdString();
+}
+
+TEST_P(PartakerWindow, TheDesktopsAddressBookButtonOpensTheWindowOnTheOperatorsContacts) {
+    for (const auto& [name, creator] : {std::pair{"卫十", zhang_}, std::pair{"蒋十一", li_}})
+        run("insert into sm_partaker(orderno, name, birthday, creator) values(1, '" + std::string(name) + "', '', " +
+            std::to_string(creator) + ")");
+    signIn("zhang", "pw1");
+    Tfrm_DeskTop desktop(*session);
+    desktop.show();
+    desktop.InitAfterLogin();
+    auto* item = desktop.findChild<QToolButton*>(QStringLiteral("sb_partaker"));
+    ASSERT_NE(item, nullptr);
+    item->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+    auto* book = desktop.findChild<Tfrm_sm_partaker_mtn*>();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->windowTitle(), QStringLiteral("通讯录"));
+    ASSERT_EQ(book->Grid()->_RowCount(), 1);
+    Variant name;
+    book->Grid()->FirstRecord();
+    book->Grid()->GetFieldValue(QStringLiteral("sm_partaker_name"), name);
+    EXPECT_EQ(name.toText(), "卫十");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PartakerWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
