@@ -8,54 +8,30 @@
 // partaker-window.png, partaker-gbf.png, partaker-cards.png, contacts.pdf and cards.pdf into the
 // output folder.
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
-#include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include "client/controls/ovbuttons.h"
-#include "client/desktop/desktop.h"
-#include "client/desktop/ovdesktop.h"
-#include "client/desktop/startup.h"
+#include "client/demo/window_demo.h"
 #include "client/grid/dbimport.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "client/reports/report_preview.h"
 #include "client/sm/sm_partaker_mtn_frm.h"
 #include "client/windows/query_dialog.h"
-#include "platform/ui_service.h"
 
 namespace {
 
 QString output;
 
-void save(QWidget* window, const char* name) {
-    QApplication::processEvents();
-    window->grab().save(output + "/" + name);
-    std::printf("saved %s/%s\n", output.toLocal8Bit().constData(), name);
-}
-
-// Runs the action on the modal dialog of type T as soon as it is open.
-template <class T>
-void whenModal(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
+void save(QWidget* window, const char* name) { window_demo::save(window, output, name); }
+using window_demo::whenModal;
 
 int fail(const char* what) {
     std::fprintf(stderr, "partaker_window_demo: %s\n", what);
@@ -85,24 +61,10 @@ int main(int argc, char** argv) {
     const QString workbook = QString::fromLocal8Bit(argv[3]);
     output = QString::fromLocal8Bit(argv[4]);
     QDir().mkpath(output);
-    // File dialogs are answered from the script; every message is shown on the terminal and
-    // answered with its first button.
-    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
-    ui->onShown([](const orvex::ui::RecordingUiService::Shown& shown) {
-        std::printf("message: %s\n", shown.text.c_str());
-    });
-    orvex::ui::installUiService(ui);
-    RegisterProgramWindows();
-
-    TOvDeskTop session(argv[1]);
-    if (!session.LoadStartupSettings()) return fail("no settings");
-    session.Register().Desktop().SetLoginName("admin");
-    session.SetPasswordText(session.Mystery().ScramblePassword(argv[2]));
-    if (!session.ConnectServer() || !session.LoadSystemInfo() || !session.LoginOperator()) return fail("login failed");
-    Tfrm_DeskTop desktop(session);
-    desktop.resize(1280, 800);
-    desktop.show();
-    desktop.InitAfterLogin();
+    window_demo::LoggedInDesktop login(argv[1], argv[2]);
+    if (!login.Failure().empty()) return fail(login.Failure().c_str());
+    Tfrm_DeskTop& desktop = login.Desktop();
+    orvex::ui::RecordingUiService* ui = login.ui.get();
 
     // 通讯录 from the desktop's tool bar.
     auto* item = desktop.findChild<QToolButton*>(QStringLiteral("sb_partaker"));

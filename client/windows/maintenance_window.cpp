@@ -336,9 +336,8 @@ void TMaintenanceWindow::btn_updateClick() { showDialog(Button("btn_update"), &T
 
 void TMaintenanceWindow::showDialog(QPushButton* button, void (TMaintenanceWindow::*okAction)()) {
     if (!AfterHotkeyPress(button)) return;
-    dialog_->setWindowTitle(declaration_.entityCaption.empty()
-                                ? button->text()
-                                : button->text() + qs("[" + declaration_.entityCaption + "]"));
+    const std::string entity = declaration_.entityCaption;
+    dialog_->setWindowTitle(button->text() + (entity.empty() ? QString() : qs("[" + entity + "]")));
     dialog_->OkAction = [this, okAction] { orvex::client::Guarded([this, okAction] { (this->*okAction)(); }); };
     dialog_->ShowAction = [this] { SetFocusToFirstEdit(); };
     dialog_->ShowModal();

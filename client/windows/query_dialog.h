@@ -23,10 +23,10 @@ public:
 
     // The incoming condition parameter string; it only seeds the result bag.
     void SetParams(const orvex::Variant& params) { incoming_ = params; }
+    // The caller's defaults: an edit whose column they hold shows the value and is disabled.
+    void SetDefaults(const orvex::Variant& defaults) { defaults_ = defaults; }
     // The window's global parameter string: the edits' lists come from its server.
     void SetGlobalParamstr(const orvex::Variant& global) { global_ = global; }
-    // A bag whose keys fix their columns: the edit shows the value and is disabled.
-    void SetDefaults(const orvex::Variant& defaults) { defaults_ = defaults; }
     // Result 2 until OK; the result bag from the incoming string; the edits prepared from the
     // server (with a global parameter string) and the defaults; every edit optional, without new
     // entry buttons and without filling itself on entry. True: the dialog is to be shown.
@@ -46,8 +46,8 @@ private:
     void btn_cancelClick();
 
     orvex::Variant incoming_;
-    orvex::Variant global_;
     orvex::Variant defaults_;
+    orvex::Variant global_;
     TOvParameters result_;
     int dialogResult_ = 2;
     std::vector<DeclaredEdit> edits_;

@@ -9,7 +9,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include <QProcess>
 #include <QToolButton>
@@ -37,19 +36,6 @@ namespace {
 
 std::string backendName(const testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
-}
-
-// What a PDF says, read by a tool we did not write, without its blanks (the tool spaces the
-// characters of a line as it sees fit).
-std::string pdfText(const std::filesystem::path& pdf) {
-    const std::string command = "pdftotext -layout '" + pdf.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string text;
-    if (!pipe) return text;
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
-    std::erase(text, ' ');
-    return text;
 }
 
 class PartakerWindow : public WindowTest, public testing::WithParamInterface<Backend> {
@@ -104,7 +90,10 @@ protected:
         recorder->answerText(pdf.string());
         EXPECT_TRUE(preview->ExportPdf());
         delete preview;
-        return pdfText(pdf);
+        // pdftotext spaces the characters of a line as it sees fit: the text without blanks.
+        std::string text = pdfText(pdf);
+        std::erase(text, ' ');
+        return text;
     }
     void query(const std::vector<std::pair<std::string, std::string>>& conditions) {
         whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
