@@ -6,51 +6,27 @@
 // (ORVEX_REGISTRY names the installation's settings). Writes opr-window.png, opr-gaf.png,
 // opr-gbf.png, opr-preview.png, operators.pdf and operators.xlsx into the output folder.
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
-#include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 
 #include "client/controls/ovbuttons.h"
-#include "client/desktop/desktop.h"
-#include "client/desktop/ovdesktop.h"
-#include "client/desktop/startup.h"
+#include "client/demo/window_demo.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "client/sm/sm_opr_mtn_frm.h"
 #include "client/windows/query_dialog.h"
-#include "platform/ui_service.h"
 
 namespace {
 
 QString output;
 
-void save(QWidget* window, const char* name) {
-    QApplication::processEvents();
-    window->grab().save(output + "/" + name);
-    std::printf("saved %s/%s\n", output.toLocal8Bit().constData(), name);
-}
-
-// Runs the action on the modal dialog of type T as soon as it is open.
-template <class T>
-void whenModal(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
+void save(QWidget* window, const char* name) { window_demo::save(window, output, name); }
+using window_demo::whenModal;
 
 int fail(const char* what) {
     std::fprintf(stderr, "operator_window_demo: %s\n", what);
@@ -64,23 +40,10 @@ int main(int argc, char** argv) {
     if (argc != 4) return fail("usage: operator_window_demo <installed bin folder> <admin password> <output folder>");
     output = QString::fromLocal8Bit(argv[3]);
     QDir().mkpath(output);
-    // File dialogs are answered from the script; every message is shown on the terminal.
-    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
-    ui->onShown([](const orvex::ui::RecordingUiService::Shown& shown) {
-        std::printf("message: %s\n", shown.text.c_str());
-    });
-    orvex::ui::installUiService(ui);
-    RegisterProgramWindows();
-
-    TOvDeskTop session(argv[1]);
-    if (!session.LoadStartupSettings()) return fail("no settings");
-    session.Register().Desktop().SetLoginName("admin");
-    session.SetPasswordText(session.Mystery().ScramblePassword(argv[2]));
-    if (!session.ConnectServer() || !session.LoadSystemInfo() || !session.LoginOperator()) return fail("login failed");
-    Tfrm_DeskTop desktop(session);
-    desktop.resize(1280, 800);
-    desktop.show();
-    desktop.InitAfterLogin();
+    window_demo::LoggedInDesktop login(argv[1], argv[2]);
+    if (!login.Failure().empty()) return fail(login.Failure().c_str());
+    Tfrm_DeskTop& desktop = login.Desktop();
+    orvex::ui::RecordingUiService* ui = login.ui.get();
 
     // 用户权限 from the menu.
     desktop.findChild<QAction*>(QStringLiteral("N_Right"))->trigger();

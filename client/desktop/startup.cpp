@@ -10,6 +10,7 @@
 #include "client/sm/sm_glossary_desc_mtn_frm.h"
 #include "client/sm/sm_opr_mtn_frm.h"
 #include "client/sm/sm_opr_subsystem_mtn_frm.h"
+#include "client/sm/sm_partaker_mtn_frm.h"
 #include "client/windows/window_catalogue.h"
 
 void RegisterProgramWindows() {
@@ -20,6 +21,7 @@ void RegisterProgramWindows() {
     RegisterClass<Tfrm_sm_glossary_desc_mtn>();
     RegisterMaintenanceWindow<Tfrm_sm_opr_mtn>();
     RegisterClass<Tfrm_sm_opr_subsystem_mtn>();
+    RegisterMaintenanceWindow<Tfrm_sm_partaker_mtn>();
 }
 
 std::unique_ptr<Tfrm_DeskTop> StartUp(TOvDeskTop& session) {

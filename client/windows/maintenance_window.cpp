@@ -22,6 +22,7 @@
 #include "client/grid/ovdbgrids.h"
 #include "client/grid/ovimpexp.h"
 #include "client/reports/ovreport.h"
+#include "client/windows/edit_preparation.h"
 #include "platform/memory_stream.h"
 #include "platform/paths.h"
 #include "platform/ui_service.h"
@@ -34,13 +35,6 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr TColor kSingleRowColor = 15463147;  // red 235, green 242, blue 235
-
-// A key of the bag, compared without regard to case.
-bool hasKey(const TOvParameters& bag, const std::string& key) {
-    for (int i = 0; i < bag.ParamCount(); ++i)
-        if (QString::fromStdString(bag.GetParamName(i)).compare(qs(key), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
 
 std::int32_t ridOf(const Variant& rows) {
     if (!rows.isRecordset() || rows.recordset()->recordCount() == 0) return 0;
@@ -200,27 +194,11 @@ bool TMaintenanceWindow::InitForm() {
 void TMaintenanceWindow::initEdits() {
     const Variant global = dialog_->GetGlobalParamstr();
     for (auto& edit : dialog_->Edits()) {
-        const EditDeclaration& d = edit.declaration();
-        if (d.kind == EditKind::Memory) {
-            edit.setCanNew(DataDicCanNew(global, d.dictionary));
-            edit.setChoices({});
-            Variant items;
-            if (!GetDataDicItems(global, d.dictionary, items)) continue;
-            std::vector<std::string> names;
-            if (items.isRecordset()) {
-                const auto& rows = *items.recordset();
-                const int name = rows.fieldIndex("name");
-                for (std::size_t row = 0; name >= 0 && row < rows.recordCount(); ++row)
-                    names.push_back(utl_public::VarToTrimmedText(rows.cell(row, name).toText()));
-            }
-            edit.setChoices(names);
-            // Entering it empty offers the type's most used value.
-            edit.control()->installEventFilter(this);
-        }
-        if (hasKey(dialog_->CallParams(), d.column)) {
-            edit.setValue(dialog_->CallParams().GetParam(d.column));
-            edit.setEnabled(false);
-        }
+        PrepareDeclaredEdit(edit, global, dialog_->CallParams());
+        // Entering a dictionary edit empty offers the type's most used value.
+        if (edit.declaration().kind == EditKind::Memory) edit.control()->installEventFilter(this);
+        if (edit.declaration().kind == EditKind::Glossary)
+            ConnectNewGlossaryWord(edit, dialog_, global, dialog_->CallParams());
     }
 }
 
@@ -261,6 +239,9 @@ bool TMaintenanceWindow::runQuery(const std::string& sql, Variant& rows) {
 }
 
 void TMaintenanceWindow::RefreshGrid() {
+    // Whatever else was asked, only the signed-in operator's own rows.
+    if (!declaration_.creatorColumn.empty())
+        grid_->SetColumnParam(qs(declaration_.field(declaration_.creatorColumn)), GlobalParams.GetParam("Opr"));
     Variant rows;
     if (!runQuery(grid_->_SQLStr().toStdString(), rows)) return;
     grid_->RebuildDataSet();
@@ -285,7 +266,7 @@ void TMaintenanceWindow::grid_SetEdit() {
     const bool empty = grid_->_RowIsEmpty();
     for (auto& edit : dialog_->Edits()) {
         const std::string& column = edit.declaration().column;
-        if (hasKey(CallParams, column)) continue;
+        if (BagHasKey(CallParams, column)) continue;
         edit.clear();
         if (!empty) edit.setValue(FieldValue(column));
     }
@@ -337,14 +318,17 @@ void TMaintenanceWindow::SetEditToBloParam() {
         const Variant value = edit.value();
         if (!value.isEmpty()) WorkParams.SetParam(edit.declaration().column, value);
     }
+    AddCreatorKey(WorkParams);
 }
 
 void TMaintenanceWindow::SetEditToUpdateBloParam() {
     SetEditToBloParam();
     // An emptied edit clears the stored value.
     for (auto& edit : dialog_->Edits())
-        if (!hasKey(WorkParams, edit.declaration().column))
+        if (!BagHasKey(WorkParams, edit.declaration().column))
             WorkParams.SetParam(edit.declaration().column, Variant(std::string()));
+    if (!declaration_.creatorColumn.empty() && !BagHasKey(WorkParams, declaration_.creatorColumn))
+        WorkParams.SetParam(declaration_.creatorColumn, Variant(std::string()));
 }
 
 void TMaintenanceWindow::btn_insertClick() { showDialog(Button("btn_insert"), &TMaintenanceWindow::InsertRecord); }
@@ -352,7 +336,8 @@ void TMaintenanceWindow::btn_updateClick() { showDialog(Button("btn_update"), &T
 
 void TMaintenanceWindow::showDialog(QPushButton* button, void (TMaintenanceWindow::*okAction)()) {
     if (!AfterHotkeyPress(button)) return;
-    dialog_->setWindowTitle(button->text() + qs("[" + declaration_.entityCaption + "]"));
+    const std::string entity = declaration_.entityCaption;
+    dialog_->setWindowTitle(button->text() + (entity.empty() ? QString() : qs("[" + entity + "]")));
     dialog_->OkAction = [this, okAction] { orvex::client::Guarded([this, okAction] { (this->*okAction)(); }); };
     dialog_->ShowAction = [this] { SetFocusToFirstEdit(); };
     dialog_->ShowModal();
@@ -464,8 +449,13 @@ void TMaintenanceWindow::btn_queryClick() {
 
 int TMaintenanceWindow::SetBlurFieldsToGridMacro() {
     QueryCondParamstr = Variant(std::string());
-    if (!declaration_.queryFunction) return 2;
-    if (declaration_.queryFunction(Variant(std::string("请输入组合查询字段")), QueryCondParamstr) != 1) return 2;
+    const Variant caption(std::string("请输入组合查询字段"));
+    int result = 2;
+    if (declaration_.serverQueryFunction)
+        result = declaration_.serverQueryFunction(GlobalParamstr(), caption, CallParams.GetData(), QueryCondParamstr);
+    else if (declaration_.queryFunction)
+        result = declaration_.queryFunction(caption, QueryCondParamstr);
+    if (result != 1) return 2;
     WorkParams.Clear();
     if (QueryCondParamstr.isRecordset()) WorkParams.SetData(QueryCondParamstr);
     grid_->ClearColumnParams();
@@ -519,7 +509,12 @@ void TMaintenanceWindow::btn_Excel_OnDropDown(int index) {
     }
 }
 
-void TMaintenanceWindow::AddCreatorKey(TOvParameters&) {}
+void TMaintenanceWindow::AddCreatorKey(TOvParameters& params) {
+    if (!declaration_.creatorColumn.empty()) {
+        const Variant opr = GlobalParams.GetParam("Opr");
+        if (!opr.isEmpty()) params.SetParam(declaration_.creatorColumn, opr);
+    }
+}
 
 void TMaintenanceWindow::LoadExcelImport() {
     if (utl_public::ShowMessageDlg("将列表中的数据导入到数据库中吗?", orvex::ui::mbOK | orvex::ui::mbCancel,

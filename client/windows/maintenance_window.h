@@ -102,7 +102,8 @@ protected:
     // A double click on a grid row, after the dialog and the buttons were brought in step: clicks
     // btn_update when it is enabled.
     virtual void GridDoubleClicked();
-    // The creator key an imported row carries, for tables that have one; nothing by default.
+    // The creator key an inserted, updated or imported row carries: the declaration's creator
+    // column := the signed-in operator ("Opr"); nothing for tables without one.
     virtual void AddCreatorKey(TOvParameters& params);
 
     TableOperations& Operations() { return *operations_; }

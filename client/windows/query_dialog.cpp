@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include "client/windows/edit_preparation.h"
+
 using orvex::Variant;
 
 TQueryDialog::TQueryDialog(const WindowDeclaration& declaration, QWidget* owner) : QDialog(owner) {
@@ -21,7 +23,15 @@ TQueryDialog::TQueryDialog(const WindowDeclaration& declaration, QWidget* owner)
 bool TQueryDialog::InitDialog() {
     dialogResult_ = 2;
     result_.SetData(incoming_);
+    TOvParameters defaults;
+    if (defaults_.isRecordset()) defaults.SetData(defaults_);
     for (auto& edit : edits_) {
+        if (!global_.isEmpty()) {
+            PrepareDeclaredEdit(edit, global_, defaults);
+        } else if (BagHasKey(defaults, edit.declaration().column)) {
+            edit.setValue(defaults.GetParam(edit.declaration().column));
+            edit.setEnabled(false);
+        }
         edit.setEmptyAllowed(true);
         edit.hideNewButton();
     }
@@ -55,9 +65,16 @@ void TQueryDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 int RunQueryDialog(const WindowDeclaration& declaration, const Variant& Caption, Variant& Params) {
+    return RunQueryDialog(declaration, Variant(), Caption, Variant(), Params);
+}
+
+int RunQueryDialog(const WindowDeclaration& declaration, const Variant& GlobalParamstr, const Variant& Caption,
+                   const Variant& Defaults, Variant& Params) {
     auto dialog = std::make_unique<TQueryDialog>(declaration);
     dialog->setWindowTitle(QString::fromStdString(Caption.toText()));
     dialog->SetParams(Params);
+    dialog->SetGlobalParamstr(GlobalParamstr);
+    dialog->SetDefaults(Defaults);
     if (dialog->InitDialog()) dialog->exec();
     const int result = dialog->DialogResult();
     if (result == 1) Params = dialog->ResultParams().GetData();

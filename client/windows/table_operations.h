@@ -51,6 +51,13 @@ public:
                    std::int32_t& ord1, std::int32_t& no, std::string& str, orvex::Variant& rs) override {
         return cio_.ExchgOrdno(g, rid0, rid1, ord0, ord1, no, str, rs);
     }
+    int LoadExcel(const orvex::Variant& g, const orvex::Variant& p, std::int32_t& no, std::string& str,
+                  orvex::Variant& rs) override {
+        if constexpr (requires { cio_.LoadExcel(g, p, no, str, rs); })
+            return cio_.LoadExcel(g, p, no, str, rs);
+        else
+            return TableOperations::LoadExcel(g, p, no, str, rs);
+    }
 
 private:
     Cio cio_;

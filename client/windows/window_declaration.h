@@ -23,7 +23,7 @@ struct EditDeclaration {
     std::string column;      // the bag key; the grid field is <table>_<column>
     std::string label;       // the caption beside the edit, also used in the required-value warning
     EditKind kind = EditKind::Plain;
-    std::string dictionary;  // the dictionary type of a Memory edit
+    std::string dictionary;  // the dictionary type of a Memory edit, the glossary of a Glossary edit
     bool required = false;
     int maxLength = 0;       // in GBK bytes; 0 for no limit
 
@@ -47,8 +47,8 @@ inline EditDeclaration DateEdit(std::string column, std::string label) {
 inline EditDeclaration IntegerEdit(std::string column, std::string label) {
     return {std::move(column), std::move(label), EditKind::Integer, {}, false, 0};
 }
-inline EditDeclaration GlossaryEdit(std::string column, std::string label, int maxLength = 0) {
-    return {std::move(column), std::move(label), EditKind::Glossary, {}, false, maxLength};
+inline EditDeclaration GlossaryEdit(std::string column, std::string label, std::string glossary, int maxLength = 0) {
+    return {std::move(column), std::move(label), EditKind::Glossary, std::move(glossary), false, maxLength};
 }
 
 struct PrintItem {
@@ -76,10 +76,15 @@ enum WindowButton : unsigned {
 // The exported query function of a family: a caption (by value) and the condition parameter
 // string (in and out); returns 1 after OK, 2 after cancel.
 using QueryDialogFunction = int (*)(const orvex::Variant& Caption, orvex::Variant& Params);
+// The exported query function of a family whose dialog reads the server: the window's global
+// parameter string, the caption and the defaults (the window's call parameters, which fix their
+// columns in the dialog) by value, the condition parameter string in and out.
+using ServerQueryDialogFunction = int (*)(const orvex::Variant& GlobalParamstr, const orvex::Variant& Caption,
+                                          const orvex::Variant& Defaults, orvex::Variant& Params);
 
 struct WindowDeclaration {
     std::string table;          // "sm_opr"
-    std::string entityCaption;  // "人员": the add/edit dialog's caption is "增加[人员]"
+    std::string entityCaption;  // "人员": the add/edit dialog's caption is "增加[人员]"; empty: "增加"
     std::string formCaption;    // the window's own caption before the opener sets the menu's
     std::string dialogCaption;  // the add/edit dialog's designed caption
     unsigned buttons = AllRowButtons;
@@ -87,8 +92,13 @@ struct WindowDeclaration {
     std::vector<EditDeclaration> queryFields;
     std::string queryCaption;   // the query dialog's designed caption
     QueryDialogFunction queryFunction = nullptr;
+    ServerQueryDialogFunction serverQueryFunction = nullptr;  // used instead of queryFunction when set
     std::vector<PrintItem> printItems;
     std::string importTitle;
+    // The column that names the operator who keeps a row ("creator"), for tables each operator
+    // keeps his own rows of: every read of the grid asks for the signed-in operator's rows, and
+    // every insert, update and imported row names him.
+    std::string creatorColumn;
 
     // "grd_<table>", "Console\RunTimeData\grid\grd_<table>_mtn.txt", "frm_<table>_mtn.htm"
     std::string gridName() const { return "grd_" + table; }

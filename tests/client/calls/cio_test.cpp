@@ -18,6 +18,7 @@
 #include "client/calls/cio_sm_opr.h"
 #include "client/calls/cio_sm_opr_subsystem.h"
 #include "client/calls/cio_sm_parameter.h"
+#include "client/calls/cio_sm_partaker.h"
 #include "client/calls/cio_sm_pgm.h"
 #include "client/calls/cio_sm_seqno.h"
 #include "client/calls/cio_sm_sql.h"
@@ -27,6 +28,7 @@
 #include "client/calls/ufo_datadic.h"
 #include "client/calls/ufo_openserverfiletostream.h"
 #include "client/calls/ufo_ovdbgrid.h"
+#include "client/calls/ufo_sm_partaker.h"
 #include <filesystem>
 #include <fstream>
 #include "platform/com/inproc_servers.h"
@@ -73,6 +75,9 @@ const std::pair<const char*, Creator> kClientObjects[] = {
     {"Tcio_sm_pgm", &create<Tcio_sm_pgm>},
     {"Tcio_sm_subsystem_pgm", &create<Tcio_sm_subsystem_pgm>},
     {"Tcio_sm_events_notify", &create<Tcio_sm_events_notify>},
+    {"Tcio_sm_partaker", &create<Tcio_sm_partaker>},
+    // The address book's helper holds an operator object of its own.
+    {"Tufo_sm_partaker", &create<Tufo_sm_partaker>},
 };
 
 // Writes the server library's registration records into the current registry, as its installer
@@ -250,6 +255,7 @@ TEST_P(ClientCalls, AFailedOperationShowsTheServersTextOnceAndReturnsZero) {
     Tcio_sm_seqno seqno("");
     Tcio_sm_parameter parameter("");
     Tcio_sm_system system("");
+    Tcio_sm_partaker partaker("");
     Variant sysParams;
     struct Case {
         const char* call;
@@ -258,6 +264,16 @@ TEST_P(ClientCalls, AFailedOperationShowsTheServersTextOnceAndReturnsZero) {
         std::int32_t rstno;
     };
     const Case cases[] = {
+        {"an address-book Insert repeating name, birthday and keeper",
+         [&](auto& no, auto& str, auto& rs) {
+             const Variant entry = bag({{"name", "张三"}, {"birthday", "1980-01-02"}});
+             EXPECT_EQ(partaker.Insert(G(), entry, no, str, rs), 1) << str;
+             return partaker.Insert(G(), entry, no, str, rs);
+         },
+         "在记录[新增]时，[通讯录(sm_partaker)]的唯一关键字重复，不可以进行记录的[新增]!", 0},
+        {"an address-book Delete of an entry removed meanwhile",
+         [&](auto& no, auto& str, auto& rs) { return partaker.Delete(G(), 9999, no, str, rs); },
+         "在按主键进行[通讯录(sm_partaker)]的记录删除前的记录查询时，查询记录不存在，可能被别人删除!", 0},
         {"Update of a row that is gone",
          [&](auto& no, auto& str, auto& rs) {
              return seqno.Update(G(), 9999, bag({{"remark", "x"}}), no, str, rs);

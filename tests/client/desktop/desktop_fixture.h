@@ -127,10 +127,11 @@ protected:
         return desk;
     }
 
-    // Adds an operator with the login name, type and password.
+    // Adds an operator with the login name, type and password to the installation's database, or
+    // to the one named.
     void addOperator(const std::string& code, const std::string& name, const std::string& oprtype,
-                     const std::string& password) {
-        orvex::ado::Connection connection(connectionString_);
+                     const std::string& password, const std::string& database = "") {
+        orvex::ado::Connection connection(database.empty() ? connectionString_ : database);
         connection.open();
         connection.execute(
             "insert into sm_opr(orderno,code,name,passwd,oprtype) values(2,:H_code,:H_name,:H_passwd,:H_oprtype)",

@@ -88,6 +88,11 @@ protected:
         return rids;
     }
     std::size_t storedRows() { return rows("select rid from " + table())->recordCount(); }
+    // The add/edit dialog's caption for the button: "增加[人员]", or the button's caption alone in
+    // the windows that name no entity.
+    std::string dialogCaption(const std::string& button) const {
+        return declaration().entityCaption.empty() ? button : button + "[" + declaration().entityCaption + "]";
+    }
 };
 
 TEST_P(Conformance, ButtonStatesFollowTheSelection) {
@@ -134,7 +139,7 @@ TEST_P(Conformance, InsertKeepsTheDialogOpenAndAppendsTheRowAsTheServerReadsIt) 
     const int before = dataRows();
     bool checked = false;
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle().toStdString(), "增加[" + declaration().entityCaption + "]");
+        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption("增加"));
         fill(dialog, 1);
         dialog->OkButton()->click();
         EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for the next row";
@@ -212,7 +217,7 @@ TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
     clickRow(dataRows() - 1);
     ASSERT_EQ(window()->CurRid, rid);
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle().toStdString(), "修改[" + declaration().entityCaption + "]");
+        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption("修改"));
         EXPECT_EQ(dialog->Edit(optional->column)->value().toText(), sample(*optional, 5).toText()) << "shows the row";
         dialog->Edit(optional->column)->clear();
         dialog->OkButton()->click();
@@ -310,6 +315,7 @@ TEST_P(Conformance, PrintingAnEmptyGridAsksForNoTemplate) {
 
 TEST_P(Conformance, PrintingTheListPreviewsExactlyTheGridsRows) {
     if (!window()->PrintButton()) GTEST_SKIP() << "the window does not print";
+    if (dataRows() == 0) addRows(1, 12);
     clickRow(0);
     window()->btn_print_OnDropDown(0);
     TfrPreviewForm* preview = window()->Report()->LastPreview();

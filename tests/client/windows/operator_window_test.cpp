@@ -147,13 +147,7 @@ TEST_F(OperatorWindow, PrintingTheListToPdfShowsEveryOperator) {
     recorder->answerText(pdf.string());
     ASSERT_TRUE(window()->Report()->LastPreview()->ExportPdf());
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    // What the page says, read by a tool we did not write.
-    const std::string command = "pdftotext -layout '" + pdf.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
+    const std::string text = pdfText(pdf);
     for (const char* expected : {"人员一览表", "澄岳信息技术有限公司", "系统管理员", "张三", "李四", "王五", "合计 5 人"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
     delete window()->Report()->LastPreview();

@@ -3,6 +3,7 @@
 // A maintenance window against a real server: the desktop's test installation logged in as the
 // super user, the windows' data (grid layouts, compiled report templates) installed in the server's
 // Console\RunTimeData\, on SQLite in this process or on PostgreSQL through a real orvex-host.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -110,6 +111,27 @@ protected:
         orvex::ado::Connection connection(database_);
         connection.open();
         connection.executeRaw(sql);
+    }
+
+    // Adds an operator of type 操作员 to the server's database; returns his rid.
+    std::int32_t addServerOperator(const std::string& code, const std::string& name, const std::string& password) {
+        addOperator(code, name, "操作员", password, database_);
+        return rows("select rid from sm_opr where code = :H_code", {{"H_code", orvex::Variant(code)}})->value("rid").toInt32();
+    }
+    // Logs the operator in: the windows opened from now on are his.
+    void signIn(const std::string& code, const std::string& password) {
+        global_ = loggedIn(code, password).GlobalParams().GetData();
+    }
+
+    // What a PDF's pages say, read by a tool we did not write (pdftotext, keeping the layout).
+    static std::string pdfText(const std::filesystem::path& pdf) {
+        const std::string command = "pdftotext -layout '" + pdf.string() + "' -";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        std::string text;
+        if (!pipe) return text;
+        char buffer[4096];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
+        return text;
     }
 
     TMaintenanceWindow* window() const { return window_; }

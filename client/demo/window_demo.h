@@ -1,0 +1,85 @@
+#pragma once
+
+// What the demos that drive the desktop's windows share: the desktop logged in, saving a window's
+// picture and answering a modal dialog as soon as it is open. Main thread only.
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "client/desktop/desktop.h"
+#include "client/desktop/ovdesktop.h"
+#include "client/desktop/startup.h"
+#include "platform/ui_service.h"
+
+namespace window_demo {
+
+// Saves the window's picture as <folder>/<name> and says so on the terminal.
+inline void save(QWidget* window, const QString& folder, const char* name) {
+    QApplication::processEvents();
+    window->grab().save(folder + "/" + name);
+    std::printf("saved %s/%s\n", folder.toLocal8Bit().constData(), name);
+}
+
+// Runs the action on the modal dialog of type T as soon as it is open.
+template <class T>
+void whenModal(std::function<void(T*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
+
+// The installed desktop (its program folder) logged in as the super user, shown at 1280 x 800,
+// with the program's windows registered. Every message is printed on the terminal and answered
+// with its first button; file dialogs take the answers queued on ui. Failure() is empty when the
+// login went through.
+class LoggedInDesktop {
+public:
+    LoggedInDesktop(const char* programFolder, const char* adminPassword)
+        : ui(std::make_shared<orvex::ui::RecordingUiService>()), session_(programFolder) {
+        ui->onShown([](const orvex::ui::RecordingUiService::Shown& shown) {
+            std::printf("message: %s\n", shown.text.c_str());
+        });
+        orvex::ui::installUiService(ui);
+        RegisterProgramWindows();
+        if (!session_.LoadStartupSettings()) {
+            failure_ = "no settings";
+            return;
+        }
+        session_.Register().Desktop().SetLoginName("admin");
+        session_.SetPasswordText(session_.Mystery().ScramblePassword(adminPassword));
+        if (!session_.ConnectServer() || !session_.LoadSystemInfo() || !session_.LoginOperator()) {
+            failure_ = "login failed";
+            return;
+        }
+        desktop_ = std::make_unique<Tfrm_DeskTop>(session_);
+        desktop_->resize(1280, 800);
+        desktop_->show();
+        desktop_->InitAfterLogin();
+    }
+
+    const std::string& Failure() const { return failure_; }
+    Tfrm_DeskTop& Desktop() { return *desktop_; }
+
+    const std::shared_ptr<orvex::ui::RecordingUiService> ui;
+
+private:
+    TOvDeskTop session_;
+    std::unique_ptr<Tfrm_DeskTop> desktop_;
+    std::string failure_;
+};
+
+}  // namespace window_demo

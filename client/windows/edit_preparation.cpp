@@ -1,0 +1,83 @@
+#include "client/windows/edit_preparation.h"
+
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "client/calls/ufo_datadic.h"
+#include "client/controls/ovglossaryedit.h"
+#include "client/forms/application.h"
+#include "client/forms/ufo_glossary.h"
+#include "shared/utl_public.h"
+
+using orvex::Variant;
+
+namespace {
+
+// The text of a row's field, without surrounding blanks; "" when the rows have no such field.
+std::string trimmedCell(const orvex::Recordset& rows, std::size_t row, const char* field) {
+    const int index = rows.fieldIndex(field);
+    return index < 0 ? std::string() : utl_public::VarToTrimmedText(rows.cell(row, index).toText());
+}
+
+void prepareDictionary(DeclaredEdit& edit, const Variant& global) {
+    const std::string& type = edit.declaration().dictionary;
+    edit.setCanNew(DataDicCanNew(global, type));
+    edit.setChoices({});
+    Variant items;
+    if (!GetDataDicItems(global, type, items) || !items.isRecordset()) return;
+    std::vector<std::string> names;
+    for (std::size_t row = 0; row < items.recordset()->recordCount(); ++row)
+        names.push_back(trimmedCell(*items.recordset(), row, "name"));
+    edit.setChoices(names);
+}
+
+void prepareGlossary(DeclaredEdit& edit, const Variant& global) {
+    auto* glossary = qobject_cast<TOvCustomGlossaryEdit*>(edit.control());
+    if (!glossary) return;
+    glossary->set_NewButtonVisible(true);
+    glossary->ClearItems();
+    Variant items;
+    if (!GetGlossaryItems(global, edit.declaration().dictionary, items) || !items.isRecordset()) return;
+    for (std::size_t row = 0; row < items.recordset()->recordCount(); ++row)
+        glossary->AddItem(QString::fromStdString(trimmedCell(*items.recordset(), row, "name")),
+                          QString::fromStdString(trimmedCell(*items.recordset(), row, "selected")));
+}
+
+}  // namespace
+
+bool BagHasKey(const TOvParameters& bag, const std::string& key) {
+    const QString wanted = QString::fromStdString(key);
+    for (int i = 0; i < bag.ParamCount(); ++i)
+        if (QString::fromStdString(bag.GetParamName(i)).compare(wanted, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void PrepareDeclaredEdit(DeclaredEdit& edit, const Variant& GlobalParamstr, const TOvParameters& fixed) {
+    if (edit.declaration().kind == EditKind::Memory) prepareDictionary(edit, GlobalParamstr);
+    if (edit.declaration().kind == EditKind::Glossary) prepareGlossary(edit, GlobalParamstr);
+    if (BagHasKey(fixed, edit.declaration().column)) {
+        edit.setValue(fixed.GetParam(edit.declaration().column));
+        edit.setEnabled(false);
+    }
+}
+
+void ConnectNewGlossaryWord(const DeclaredEdit& edit, QWidget* owner, const Variant& GlobalParamstr,
+                            const TOvParameters& fixed) {
+    auto* glossary = qobject_cast<TOvCustomGlossaryEdit*>(edit.control());
+    if (!glossary) return;
+    const EditDeclaration declaration = edit.declaration();
+    glossary->_OnNewItemsEvent = [glossary, declaration, owner, GlobalParamstr, fixed](QObject*) {
+        orvex::client::Guarded([&] {
+            std::string word;
+            PickGlossaryItem(owner, GlobalParamstr, declaration.label + "维护", declaration.dictionary, word);
+            DeclaredEdit again(declaration, glossary);
+            // Reloading the pick list resets the edit's words; without a new word they stay as
+            // they were.
+            const Variant before = again.value();
+            PrepareDeclaredEdit(again, GlobalParamstr, fixed);
+            again.setValue(word.empty() ? before : Variant(word));
+        });
+    };
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "client/windows/declared_edits.h"
+#include "platform/variant.h"
+#include "shared/ovparameters.h"
+
+class QWidget;
+
+// How the edits of the add/edit and query dialogs are made ready from the server, edit by edit:
+// the lists they offer and the value a caller fixes. Main thread only; a failed server call has
+// been shown once and leaves the list empty.
+
+// Whether the bag holds the key, compared without regard to case.
+bool BagHasKey(const TOvParameters& bag, const std::string& key);
+
+// A dictionary edit (Memory): whether it takes values outside its list, and its list, the most
+// used value first. A glossary edit: its new-word button shown and its pick list, the glossary's
+// words with their state. Then, for every kind, a value the bag fixes for its column is shown
+// and the edit disabled.
+void PrepareDeclaredEdit(DeclaredEdit& edit, const orvex::Variant& GlobalParamstr, const TOvParameters& fixed);
+
+// The new-word button of a glossary edit opens the glossary window for the edit's glossary
+// (PickGlossaryItem, owned by owner); when it closes the edit is prepared again, so the words
+// added there are in its pick list, and the word added last, if any, becomes its value (without
+// one, the edit keeps the value it had).
+void ConnectNewGlossaryWord(const DeclaredEdit& edit, QWidget* owner, const orvex::Variant& GlobalParamstr,
+                            const TOvParameters& fixed);
