@@ -9,6 +9,9 @@
 #include "client/sm/sm_glossary_desc_mtn_frm.h"
 #include "client/sm/sm_opr_mtn_frm.h"
 #include "client/sm/sm_opr_subsystem_mtn_frm.h"
+#include "client/sm/sm_parameter_mtn_frm.h"
+#include "client/sm/sm_seqno_mtn_frm.h"
+#include "client/sm/sm_sysctrl_mtn_frm.h"
 #include "client/windows/window_catalogue.h"
 
 void RegisterProgramWindows() {
@@ -18,6 +21,9 @@ void RegisterProgramWindows() {
     RegisterClass<Tfrm_sm_glossary_desc_mtn>();
     RegisterMaintenanceWindow<Tfrm_sm_opr_mtn>();
     RegisterClass<Tfrm_sm_opr_subsystem_mtn>();
+    RegisterMaintenanceWindow<Tfrm_sm_parameter_mtn>();
+    RegisterMaintenanceWindow<Tfrm_sm_seqno_mtn>();
+    RegisterMaintenanceWindow<Tfrm_sm_sysctrl_mtn>();
 }
 
 std::unique_ptr<Tfrm_DeskTop> StartUp(TOvDeskTop& session) {

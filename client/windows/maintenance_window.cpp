@@ -55,7 +55,7 @@ void showInformation(const std::string& text) {
 
 TMaintenanceWindow::TMaintenanceWindow(WindowDeclaration declaration, QWidget* owner)
     : TOvForm(owner), declaration_(std::move(declaration)) {
-    setObjectName(qs("frm_" + declaration_.table + "_mtn"));
+    setObjectName(qs(declaration_.formName()));
     setWindowTitle(qs(declaration_.formCaption));
     resize(760, 480);
 }
@@ -95,7 +95,8 @@ bool TMaintenanceWindow::InitForm() {
         const auto& d = declaration_;
         if (d.has(ButtonInsert)) addButton(bar, "btn_insert", "增加", "增加记录", &TMaintenanceWindow::btn_insertClick);
         if (d.has(ButtonDelete)) addButton(bar, "btn_delete", "删除", "删除记录", &TMaintenanceWindow::btn_deleteClick);
-        if (d.has(ButtonUpdate)) addButton(bar, "btn_update", "修改", "修改记录", &TMaintenanceWindow::btn_updateClick);
+        if (d.has(ButtonUpdate))
+            addButton(bar, "btn_update", qs(d.updateCaption), "修改记录", &TMaintenanceWindow::btn_updateClick);
         if (d.has(ButtonUp))
             addButton(bar, "btn_up", {}, "上移当前选中记录", &TMaintenanceWindow::btn_upClick)
                 ->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
@@ -130,6 +131,7 @@ bool TMaintenanceWindow::InitForm() {
         if (d.has(ButtonExit)) addButton(bar, "btn_exit", "退出", "按ESC退出", &TMaintenanceWindow::btn_exitClick);
         bar->addStretch();
         layout->addWidget(toolBar);
+        AddOwnPanel(layout);
 
         grid_ = new TOVDBGrids(this);
         grid_->setObjectName(qs(d.gridName()));
@@ -250,6 +252,7 @@ void TMaintenanceWindow::showEvent(QShowEvent* event) {
 }
 
 void TMaintenanceWindow::FormShow() {
+    if (!declaration_.loadsOnShow) return;
     grid_->ClearColumnParams();
     RefreshGrid();
 }
@@ -261,6 +264,7 @@ bool TMaintenanceWindow::runQuery(const std::string& sql, Variant& rows) {
 }
 
 void TMaintenanceWindow::RefreshGrid() {
+    if (!declaration_.rowScope.empty()) grid_->set_AttachhWhere(qs(declaration_.rowCondition()));
     Variant rows;
     if (!runQuery(grid_->_SQLStr().toStdString(), rows)) return;
     grid_->RebuildDataSet();
@@ -352,7 +356,8 @@ void TMaintenanceWindow::btn_updateClick() { showDialog(Button("btn_update"), &T
 
 void TMaintenanceWindow::showDialog(QPushButton* button, void (TMaintenanceWindow::*okAction)()) {
     if (!AfterHotkeyPress(button)) return;
-    dialog_->setWindowTitle(button->text() + qs("[" + declaration_.entityCaption + "]"));
+    const std::string entity = declaration_.entityCaption;
+    dialog_->setWindowTitle(button->text() + (entity.empty() ? QString() : qs("[" + entity + "]")));
     dialog_->OkAction = [this, okAction] { orvex::client::Guarded([this, okAction] { (this->*okAction)(); }); };
     dialog_->ShowAction = [this] { SetFocusToFirstEdit(); };
     dialog_->ShowModal();
@@ -384,6 +389,7 @@ void TMaintenanceWindow::UpdateRecord() {
     if (grid_->_RowIsEmpty() || !ChkEditNotNull()) return;
     grid_SetRID();
     SetEditToUpdateBloParam();
+    if (!CheckBeforeUpdate()) return;
     rststr.clear();
     rstrs = Variant();
     LastResult = operations_->Update(GlobalParamstr(), CurRid, WorkParams.GetData(), rstno, rststr, rstrs);
@@ -567,6 +573,8 @@ void TMaintenanceWindow::btn_exitClick() { close(); }
 // ---- Own buttons and departures ----
 
 void TMaintenanceWindow::AddOwnButtons(QBoxLayout*) {}
+void TMaintenanceWindow::AddOwnPanel(QBoxLayout*) {}
+bool TMaintenanceWindow::CheckBeforeUpdate() { return true; }
 void TMaintenanceWindow::SetOwnButtonStates(bool) {}
 
 void TMaintenanceWindow::GridDoubleClicked() {
@@ -588,7 +596,7 @@ void TMaintenanceWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMaintenanceWindow::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat() && declaration_.helpKey) {
         orvex::client::Guarded([this] { btn_helpClick(); });
         return;
     }

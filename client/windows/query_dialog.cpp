@@ -21,7 +21,14 @@ TQueryDialog::TQueryDialog(const WindowDeclaration& declaration, QWidget* owner)
 bool TQueryDialog::InitDialog() {
     dialogResult_ = 2;
     result_.SetData(incoming_);
+    TOvParameters defaults;
+    if (defaults_.isRecordset()) defaults.SetData(defaults_);
     for (auto& edit : edits_) {
+        const std::string& column = edit.declaration().column;
+        if (!defaults.GetParam(column).isEmpty()) {
+            edit.setValue(defaults.GetParam(column));
+            edit.setEnabled(false);
+        }
         edit.setEmptyAllowed(true);
         edit.hideNewButton();
     }
@@ -55,9 +62,15 @@ void TQueryDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 int RunQueryDialog(const WindowDeclaration& declaration, const Variant& Caption, Variant& Params) {
+    return RunQueryDialog(declaration, Caption, Variant(), Params);
+}
+
+int RunQueryDialog(const WindowDeclaration& declaration, const Variant& Caption, const Variant& Defaults,
+                   Variant& Params) {
     auto dialog = std::make_unique<TQueryDialog>(declaration);
     dialog->setWindowTitle(QString::fromStdString(Caption.toText()));
     dialog->SetParams(Params);
+    dialog->SetDefaults(Defaults);
     if (dialog->InitDialog()) dialog->exec();
     const int result = dialog->DialogResult();
     if (result == 1) Params = dialog->ResultParams().GetData();

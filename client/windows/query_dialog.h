@@ -22,6 +22,8 @@ public:
 
     // The incoming condition parameter string; it only seeds the result bag.
     void SetParams(const orvex::Variant& params) { incoming_ = params; }
+    // The caller's defaults: an edit whose column they hold shows the value and is disabled.
+    void SetDefaults(const orvex::Variant& defaults) { defaults_ = defaults; }
     // Result 2 until OK; the result bag from the incoming string; every edit optional, without new
     // entry buttons. True: the dialog is to be shown.
     virtual bool InitDialog();
@@ -40,6 +42,7 @@ private:
     void btn_cancelClick();
 
     orvex::Variant incoming_;
+    orvex::Variant defaults_;
     TOvParameters result_;
     int dialogResult_ = 2;
     std::vector<DeclaredEdit> edits_;
@@ -52,3 +55,6 @@ private:
 // the result bag's parameter string, on cancel (2) it stays as it was. The dialog is freed before
 // returning.
 int RunQueryDialog(const WindowDeclaration& declaration, const orvex::Variant& Caption, orvex::Variant& Params);
+// The same for the families whose export also takes defaults (see TQueryDialog::SetDefaults).
+int RunQueryDialog(const WindowDeclaration& declaration, const orvex::Variant& Caption, const orvex::Variant& Defaults,
+                   orvex::Variant& Params);

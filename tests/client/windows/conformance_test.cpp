@@ -73,8 +73,10 @@ protected:
         for (auto& edit : dialog->Edits())
             if (edit.enabled()) edit.setValue(sample(edit.declaration(), n));
     }
-    // Adds rows through the window's own dialog; returns their rids.
+    // Adds rows through the window's own dialog; returns their rids. A window that adds no rows
+    // gets them stored as someone else would store them, within its row scope, and reloads.
     std::vector<std::int32_t> addRows(int count, int first = 1) {
+        if (!button("btn_insert")) return storeRows(count, first);
         std::vector<std::int32_t> rids;
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
             for (int n = first; n < first + count; ++n) {
@@ -87,11 +89,45 @@ protected:
         button("btn_insert")->click();
         return rids;
     }
+    std::vector<std::int32_t> storeRows(int count, int first) {
+        std::vector<std::int32_t> rids;
+        for (int n = first; n < first + count; ++n) {
+            const std::string name = "w" + std::to_string(n) + table();
+            std::string columns = "orderno,name", values = ":orderno,:name";
+            orvex::ado::Parameters parameters = {{"orderno", Variant(std::int32_t(1000 + n))}, {"name", Variant(name)}};
+            auto add = [&](const std::string& column, const Variant& value) {
+                columns += "," + column;
+                values += ",:" + column;
+                parameters.push_back({column, value});
+            };
+            for (const auto& [column, value] : declaration().rowScope) add(column, Variant(value));
+            for (const auto& edit : declaration().edits) add(edit.column, sample(edit, n));
+            run("insert into " + table() + "(" + columns + ") values(" + values + ")", parameters);
+            rids.push_back(rows("select rid from " + table() + " where name = :name", {{"name", Variant(name)}})->value("rid").toInt32());
+        }
+        grid()->ClearColumnParams();
+        window()->RefreshGrid();
+        return rids;
+    }
     std::size_t storedRows() { return rows("select rid from " + table())->recordCount(); }
+    // The rows in the grid are those a reload reads: the window's row scope, when it has one.
+    std::size_t storedRowsInScope() {
+        std::string where;
+        for (const auto& [column, value] : declaration().rowScope)
+            where += (where.empty() ? " where " : " and ") + column + " = '" + value + "'";
+        return rows("select rid from " + table() + where)->recordCount();
+    }
+    // The add/edit dialog's caption for the button's caption: with the bracketed entity caption
+    // where the window has one.
+    std::string dialogCaption(const std::string& button) const {
+        const std::string& entity = declaration().entityCaption;
+        return entity.empty() ? button : button + "[" + entity + "]";
+    }
 };
 
 TEST_P(Conformance, ButtonStatesFollowTheSelection) {
-    const std::size_t stored = storedRows();
+    if (!declaration().loadsOnShow) GTEST_SKIP() << "the window's rows wait for the operator's choice";
+    const std::size_t stored = storedRowsInScope();
     ASSERT_EQ(static_cast<std::size_t>(dataRows()), stored) << "the grid shows the table's rows";
     addRows(2);
     struct State {
@@ -134,7 +170,7 @@ TEST_P(Conformance, InsertKeepsTheDialogOpenAndAppendsTheRowAsTheServerReadsIt) 
     const int before = dataRows();
     bool checked = false;
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle().toStdString(), "增加[" + declaration().entityCaption + "]");
+        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption("增加"));
         fill(dialog, 1);
         dialog->OkButton()->click();
         EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for the next row";
@@ -212,7 +248,7 @@ TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
     clickRow(dataRows() - 1);
     ASSERT_EQ(window()->CurRid, rid);
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle().toStdString(), "修改[" + declaration().entityCaption + "]");
+        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption(declaration().updateCaption));
         EXPECT_EQ(dialog->Edit(optional->column)->value().toText(), sample(*optional, 5).toText()) << "shows the row";
         dialog->Edit(optional->column)->clear();
         dialog->OkButton()->click();
@@ -246,6 +282,7 @@ TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
 
 TEST_P(Conformance, MovingARowSwapsItsStoredOrderWithItsNeighbour) {
     if (!button("btn_up")) GTEST_SKIP() << "the window does not move rows";
+    if (!declaration().loadsOnShow) GTEST_SKIP() << "the window's rows wait for the operator's choice";
     const std::vector<std::int32_t> rids = addRows(2, 9);
     const int last = dataRows() - 1;
     auto order = [&](std::int32_t rid) {
@@ -330,6 +367,10 @@ TEST_P(Conformance, F1OpensTheWindowsHelpPageOnceWithoutAShell) {
     QApplication::sendEvent(grid(), &press);
     QApplication::sendEvent(grid(), &release);
     orvex::client::InstallShellOpener(previous);
+    if (!declaration().helpKey) {
+        EXPECT_TRUE(opened.empty()) << "the window's help is its button only";
+        return;
+    }
     ASSERT_EQ(opened.size(), 1u);
     TOvParameters bag;
     bag.SetData(global());

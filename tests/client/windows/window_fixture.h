@@ -111,6 +111,11 @@ protected:
         connection.open();
         connection.executeRaw(sql);
     }
+    void run(const std::string& sql, const orvex::ado::Parameters& parameters) {
+        orvex::ado::Connection connection(database_);
+        connection.open();
+        connection.execute(sql, parameters);
+    }
 
     TMaintenanceWindow* window() const { return window_; }
     TOVDBGrids* grid() const { return window_->Grid(); }
