@@ -203,24 +203,40 @@ TEST_P(Conformance, AMissingRequiredValueIsRefusedBeforeAnyCall) {
     const EditDeclaration* required = nullptr;
     for (const auto& edit : declaration().edits)
         if (edit.required) required = &edit;
-    if (!required || !button("btn_insert")) GTEST_SKIP() << "no required edit";
+    if (!required) GTEST_SKIP() << "no required edit";
+    // A window that only edits rows checks the same way before its update.
+    const bool adding = button("btn_insert") != nullptr;
+    if (!adding && !(button("btn_update") && declaration().loadsOnShow)) GTEST_SKIP() << "the window does not edit rows";
+    std::int32_t rid = 0;
+    if (!adding) {
+        rid = addRows(1, 3).at(0);
+        clickRow(dataRows() - 1);
+    }
+    auto storedValue = [&] {
+        return rows("select " + required->column + " from " + table() + " where rid = " + std::to_string(rid))->value(0).toText();
+    };
+    const std::string before = adding ? std::string() : storedValue();
     const std::size_t stored = storedRows();
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        fill(dialog, 3);
+        if (adding) fill(dialog, 3);
         for (auto& edit : dialog->Edits())
             if (edit.declaration().column == required->column) edit.clear();
         dialog->OkButton()->click();
         EXPECT_TRUE(dialog->isVisible());
         dialog->CancelButton()->click();
     });
-    button("btn_insert")->click();
+    button(adding ? "btn_insert" : "btn_update")->click();
     EXPECT_EQ(storedRows(), stored);
+    if (!adding) {
+        EXPECT_EQ(storedValue(), before);
+    }
     const auto texts = shownTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), required->label + "：不允许为空！"), texts.end());
 }
 
 TEST_P(Conformance, AValueFixedByTheCallerCannotBeChangedAndSurvivesAnInsert) {
-    if (!optionalPlainEdit() || !button("btn_insert")) GTEST_SKIP() << "no optional plain edit";
+    if (!optionalPlainEdit()) GTEST_SKIP() << "no optional plain edit";
+    if (!button("btn_insert")) GTEST_SKIP() << "the window does not add rows";
     // The declaration goes with the window opened first.
     const std::optional<EditDeclaration> fixed = *optionalPlainEdit();
     TOvParameters call;
@@ -239,6 +255,27 @@ TEST_P(Conformance, AValueFixedByTheCallerCannotBeChangedAndSurvivesAnInsert) {
     button("btn_insert")->click();
     ASSERT_EQ(dataRows(), before + 1);
     EXPECT_EQ(gridValue(before, fixed->column).toText(), "fixed");
+}
+
+TEST_P(Conformance, AValueFixedByTheCallerIsKeptByAnUpdate) {
+    if (!optionalPlainEdit() || !button("btn_update") || !declaration().loadsOnShow) GTEST_SKIP() << "no optional plain edit";
+    const std::optional<EditDeclaration> fixed = *optionalPlainEdit();
+    TOvParameters call;
+    call.SetParam(fixed->column, Variant(std::string("fixed")));
+    ASSERT_NE(open(GetParam().className, call.GetData()), nullptr);
+    const std::int32_t rid = addRows(1, 4).at(0);
+    clickRow(dataRows() - 1);
+    ASSERT_EQ(window()->CurRid, rid);
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        DeclaredEdit* edit = dialog->Edit(fixed->column);
+        EXPECT_FALSE(edit->enabled());
+        EXPECT_EQ(edit->value().toText(), "fixed") << "not replaced by the selected row's value";
+        dialog->OkButton()->click();
+    });
+    button("btn_update")->click();
+    const auto stored = rows("select " + fixed->column + " from " + table() + " where rid = " + std::to_string(rid));
+    EXPECT_EQ(stored->value(0).toText(), "fixed");
+    EXPECT_EQ(gridValue(dataRows() - 1, fixed->column).toText(), "fixed");
 }
 
 TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
