@@ -25,32 +25,13 @@
 #include "client/reports/ovreport.h"
 #include "client/sm/sm_opr_mtn_frm.h"
 #include "client/windows/query_dialog.h"
+#include "client/demo/window_demo_support.h"
 #include "platform/ui_service.h"
 
 namespace {
 
-QString output;
-
-void save(QWidget* window, const char* name) {
-    QApplication::processEvents();
-    window->grab().save(output + "/" + name);
-    std::printf("saved %s/%s\n", output.toLocal8Bit().constData(), name);
-}
-
-// Runs the action on the modal dialog of type T as soon as it is open.
-template <class T>
-void whenModal(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
+using demo::save;
+using demo::whenModal;
 
 int fail(const char* what) {
     std::fprintf(stderr, "operator_window_demo: %s\n", what);
@@ -62,8 +43,8 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 4) return fail("usage: operator_window_demo <installed bin folder> <admin password> <output folder>");
-    output = QString::fromLocal8Bit(argv[3]);
-    QDir().mkpath(output);
+    demo::output = QString::fromLocal8Bit(argv[3]);
+    QDir().mkpath(demo::output);
     // File dialogs are answered from the script; every message is shown on the terminal.
     auto ui = std::make_shared<orvex::ui::RecordingUiService>();
     ui->onShown([](const orvex::ui::RecordingUiService::Shown& shown) {
@@ -118,13 +99,13 @@ int main(int argc, char** argv) {
     if (!preview) return fail("printing showed no preview");
     preview->resize(900, 700);
     save(preview, "opr-preview.png");
-    ui->answerText((output + "/operators.pdf").toStdString());
+    ui->answerText((demo::output + "/operators.pdf").toStdString());
     if (!preview->ExportPdf()) return fail("the PDF was not written");
     preview->close();
 
     // The grid saved as a workbook from its row menu.
-    ui->answerText((output + "/operators.xlsx").toStdString());
+    ui->answerText((demo::output + "/operators.xlsx").toStdString());
     window->Grid()->RowMenu()->findChild<QAction*>(QStringLiteral("N_SaveAsExcel"))->trigger();
-    std::printf("wrote %s/operators.pdf and operators.xlsx\n", output.toLocal8Bit().constData());
+    std::printf("wrote %s/operators.pdf and operators.xlsx\n", demo::output.toLocal8Bit().constData());
     return 0;
 }

@@ -26,32 +26,13 @@
 #include "client/sm/sm_seqno_mtn_frm.h"
 #include "client/sm/sm_sysctrl_mtn_frm.h"
 #include "client/windows/query_dialog.h"
+#include "client/demo/window_demo_support.h"
 #include "platform/ui_service.h"
 
 namespace {
 
-QString output;
-
-void save(QWidget* window, const char* name) {
-    QApplication::processEvents();
-    window->grab().save(output + "/" + name);
-    std::printf("saved %s/%s\n", output.toLocal8Bit().constData(), name);
-}
-
-// Runs the action on the modal dialog of type T as soon as it is open.
-template <class T>
-void whenModal(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
+using demo::save;
+using demo::whenModal;
 
 int fail(const char* what) {
     std::fprintf(stderr, "system_windows_demo: %s\n", what);
@@ -98,8 +79,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc != 4) return fail("usage: system_windows_demo <installed bin folder> <admin password> <output folder>");
-    output = QString::fromLocal8Bit(argv[3]);
-    QDir().mkpath(output);
+    demo::output = QString::fromLocal8Bit(argv[3]);
+    QDir().mkpath(demo::output);
     auto ui = std::make_shared<orvex::ui::RecordingUiService>();
     ui->onShown([](const orvex::ui::RecordingUiService::Shown& shown) {
         std::printf("message: %s\n", shown.text.c_str());
@@ -145,7 +126,7 @@ int main(int argc, char** argv) {
     TOvParameters returned;
     returned.SetData(conditions);
     std::printf("sm_parameter_gbf answered %d, name = %s\n", answer, returned.GetParam("name").toText().c_str());
-    parameters->close();
+    parameters->Button("btn_exit")->click();
 
     // 系统编号: a prefix another rule carries is refused, a free one stored.
     desktop.findChild<QAction*>(QStringLiteral("N_Seqno"))->trigger();
@@ -166,7 +147,7 @@ int main(int argc, char** argv) {
     });
     rules->Button("btn_update")->click();
     printRows(rules->Grid(), "numbering rules after the change", {"sm_seqno_name", "sm_seqno_prefixstr"});
-    rules->close();
+    rules->Button("btn_exit")->click();
 
     // 系统选项: an option chosen, a choice made its default.
     desktop.findChild<QAction*>(QStringLiteral("N_SysCtrl"))->trigger();

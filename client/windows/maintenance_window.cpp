@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -568,7 +569,11 @@ void TMaintenanceWindow::btn_helpClick() {
     orvex::client::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 
-void TMaintenanceWindow::btn_exitClick() { close(); }
+void TMaintenanceWindow::btn_exitClick() {
+    // On the desktop the window sits in an MDI frame, which must go with it, not stay empty.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+    else close();
+}
 
 // ---- Own buttons and departures ----
 

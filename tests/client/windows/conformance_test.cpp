@@ -7,6 +7,8 @@
 #include <optional>
 
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QUrl>
 
 #include "client/controls/ovbuttons.h"
@@ -416,6 +418,17 @@ TEST_P(Conformance, F1OpensTheWindowsHelpPageOnceWithoutAShell) {
                                      .string() +
                                  "/" + declaration().helpPage();
     EXPECT_EQ(opened.front().toLocalFile().toStdString(), expected);
+}
+
+TEST_P(Conformance, ExitClosesTheWindowWithItsDesktopFrame) {
+    QMdiArea desktop;
+    QPointer<QMdiSubWindow> frame = desktop.addSubWindow(window());
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    button("btn_exit")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull()) << "no empty frame stays on the desktop";
+    EXPECT_EQ(window(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Conformance, testing::ValuesIn(cases()), caseName);
