@@ -11,6 +11,9 @@
 #include "client/sm/sm_opr_mtn_frm.h"
 #include "client/sm/sm_opr_subsystem_mtn_frm.h"
 #include "client/sm/sm_partaker_mtn_frm.h"
+#include "client/sm/sm_parameter_mtn_frm.h"
+#include "client/sm/sm_seqno_mtn_frm.h"
+#include "client/sm/sm_sysctrl_mtn_frm.h"
 #include "client/windows/window_catalogue.h"
 
 void RegisterProgramWindows() {
@@ -22,6 +25,9 @@ void RegisterProgramWindows() {
     RegisterMaintenanceWindow<Tfrm_sm_opr_mtn>();
     RegisterClass<Tfrm_sm_opr_subsystem_mtn>();
     RegisterMaintenanceWindow<Tfrm_sm_partaker_mtn>();
+    RegisterMaintenanceWindow<Tfrm_sm_parameter_mtn>();
+    RegisterMaintenanceWindow<Tfrm_sm_seqno_mtn>();
+    RegisterMaintenanceWindow<Tfrm_sm_sysctrl_mtn>();
 }
 
 std::unique_ptr<Tfrm_DeskTop> StartUp(TOvDeskTop& session) {

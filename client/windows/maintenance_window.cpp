@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -49,7 +50,7 @@ void showInformation(const std::string& text) {
 
 TMaintenanceWindow::TMaintenanceWindow(WindowDeclaration declaration, QWidget* owner)
     : TOvForm(owner), declaration_(std::move(declaration)) {
-    setObjectName(qs("frm_" + declaration_.table + "_mtn"));
+    setObjectName(qs(declaration_.formName()));
     setWindowTitle(qs(declaration_.formCaption));
     resize(760, 480);
 }
@@ -89,7 +90,8 @@ bool TMaintenanceWindow::InitForm() {
         const auto& d = declaration_;
         if (d.has(ButtonInsert)) addButton(bar, "btn_insert", "增加", "增加记录", &TMaintenanceWindow::btn_insertClick);
         if (d.has(ButtonDelete)) addButton(bar, "btn_delete", "删除", "删除记录", &TMaintenanceWindow::btn_deleteClick);
-        if (d.has(ButtonUpdate)) addButton(bar, "btn_update", "修改", "修改记录", &TMaintenanceWindow::btn_updateClick);
+        if (d.has(ButtonUpdate))
+            addButton(bar, "btn_update", qs(d.updateCaption), "修改记录", &TMaintenanceWindow::btn_updateClick);
         if (d.has(ButtonUp))
             addButton(bar, "btn_up", {}, "上移当前选中记录", &TMaintenanceWindow::btn_upClick)
                 ->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
@@ -124,6 +126,7 @@ bool TMaintenanceWindow::InitForm() {
         if (d.has(ButtonExit)) addButton(bar, "btn_exit", "退出", "按ESC退出", &TMaintenanceWindow::btn_exitClick);
         bar->addStretch();
         layout->addWidget(toolBar);
+        AddOwnPanel(layout);
 
         grid_ = new TOVDBGrids(this);
         grid_->setObjectName(qs(d.gridName()));
@@ -228,6 +231,7 @@ void TMaintenanceWindow::showEvent(QShowEvent* event) {
 }
 
 void TMaintenanceWindow::FormShow() {
+    if (!declaration_.loadsOnShow) return;
     grid_->ClearColumnParams();
     RefreshGrid();
 }
@@ -242,6 +246,7 @@ void TMaintenanceWindow::RefreshGrid() {
     // Whatever else was asked, only the signed-in operator's own rows.
     if (!declaration_.creatorColumn.empty())
         grid_->SetColumnParam(qs(declaration_.field(declaration_.creatorColumn)), GlobalParams.GetParam("Opr"));
+    if (!declaration_.rowScope.empty()) grid_->set_AttachhWhere(qs(declaration_.rowCondition()));
     Variant rows;
     if (!runQuery(grid_->_SQLStr().toStdString(), rows)) return;
     grid_->RebuildDataSet();
@@ -369,6 +374,7 @@ void TMaintenanceWindow::UpdateRecord() {
     if (grid_->_RowIsEmpty() || !ChkEditNotNull()) return;
     grid_SetRID();
     SetEditToUpdateBloParam();
+    if (!CheckBeforeUpdate()) return;
     rststr.clear();
     rstrs = Variant();
     LastResult = operations_->Update(GlobalParamstr(), CurRid, WorkParams.GetData(), rstno, rststr, rstrs);
@@ -557,11 +563,17 @@ void TMaintenanceWindow::btn_helpClick() {
     orvex::client::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 
-void TMaintenanceWindow::btn_exitClick() { close(); }
+void TMaintenanceWindow::btn_exitClick() {
+    // On the desktop the window sits in an MDI frame, which must go with it, not stay empty.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+    else close();
+}
 
 // ---- Own buttons and departures ----
 
 void TMaintenanceWindow::AddOwnButtons(QBoxLayout*) {}
+void TMaintenanceWindow::AddOwnPanel(QBoxLayout*) {}
+bool TMaintenanceWindow::CheckBeforeUpdate() { return true; }
 void TMaintenanceWindow::SetOwnButtonStates(bool) {}
 
 void TMaintenanceWindow::GridDoubleClicked() {
@@ -583,7 +595,7 @@ void TMaintenanceWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMaintenanceWindow::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat() && declaration_.helpKey) {
         orvex::client::Guarded([this] { btn_helpClick(); });
         return;
     }

@@ -48,8 +48,10 @@ public:
     TOvDropButton* ExcelButton() const { return btn_Excel_; }
 
     // The pattern's routines, named as the windows' readers look for them.
-    void FormShow();
-    void RefreshGrid();
+    // Clears the column parameters and reloads, unless the window's rows wait for a choice.
+    virtual void FormShow();
+    // Reads the rows of the grid's query (within the declaration's row scope) into the grid.
+    virtual void RefreshGrid();
     bool ChkEditNotNull();
     void SetEditToBloParam();
     void SetEditToUpdateBloParam();
@@ -69,7 +71,9 @@ public:
     void grid_OnFormatSave();
 
     void btn_insertClick();
-    void btn_updateClick();
+    // Opens the dialog for an edit of the selected row; a window whose main button does something
+    // else overrides it.
+    virtual void btn_updateClick();
     void btn_deleteClick();
     void btn_upClick();
     void btn_downClick();
@@ -94,6 +98,11 @@ protected:
     virtual std::unique_ptr<TableOperations> CreateClientObjects(const std::string& host) = 0;
     // Buttons of the window's own beyond the pattern's, added to the tool bar before help and exit.
     virtual void AddOwnButtons(QBoxLayout* bar);
+    // Controls of the window's own between the tool bar and the grid, added to the form's layout.
+    virtual void AddOwnPanel(QBoxLayout* form);
+    // Run by UpdateRecord once WorkParams holds the values, before the client object's Update:
+    // false stops the update, the dialog staying open (the window has told why).
+    virtual bool CheckBeforeUpdate();
     // The states of those buttons: rowSelected false while the empty row is selected.
     virtual void SetOwnButtonStates(bool rowSelected);
     // Whether the delete loop deletes the current row on the server; false skips it (the window

@@ -68,6 +68,11 @@ int RunQueryDialog(const WindowDeclaration& declaration, const Variant& Caption,
     return RunQueryDialog(declaration, Variant(), Caption, Variant(), Params);
 }
 
+int RunQueryDialog(const WindowDeclaration& declaration, const Variant& Caption, const Variant& Defaults,
+                   Variant& Params) {
+    return RunQueryDialog(declaration, Variant(), Caption, Defaults, Params);
+}
+
 int RunQueryDialog(const WindowDeclaration& declaration, const Variant& GlobalParamstr, const Variant& Caption,
                    const Variant& Defaults, Variant& Params) {
     auto dialog = std::make_unique<TQueryDialog>(declaration);

@@ -100,10 +100,34 @@ struct WindowDeclaration {
     // every insert, update and imported row names him.
     std::string creatorColumn;
 
+    // Windows that show only part of their table: the column values every row shown has. The
+    // grid's extra condition is made of them (" seqtype='单据流水号'"), so a reload never brings
+    // in a row of another kind.
+    std::vector<std::pair<std::string, std::string>> rowScope;
+    // The form's own name when it is not frm_<table>_mtn (a window named after another table
+    // than the one its grid shows); it also names the help page.
+    std::string form;
+    std::string updateCaption = "修改";
+    // False for a window whose rows wait for a choice of the operator: showing it loads nothing.
+    bool loadsOnShow = true;
+    // Whether F1 released in the window opens the help page (the help button always does).
+    bool helpKey = true;
+
     // "grd_<table>", "Console\RunTimeData\grid\grd_<table>_mtn.txt", "frm_<table>_mtn.htm"
     std::string gridName() const { return "grd_" + table; }
     std::string layoutFile() const { return "Console\\RunTimeData\\grid\\grd_" + table + "_mtn.txt"; }
-    std::string helpPage() const { return "frm_" + table + "_mtn.htm"; }
+    std::string formName() const { return form.empty() ? "frm_" + table + "_mtn" : form; }
+    std::string helpPage() const { return formName() + ".htm"; }
+    // The grid's extra condition made of rowScope, each value an SQL text; "" without a scope.
+    std::string rowCondition() const {
+        std::string where;
+        for (const auto& [column, value] : rowScope) {
+            std::string quoted;
+            for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+            where += (where.empty() ? " " : " AND ") + column + "='" + quoted + "'";
+        }
+        return where;
+    }
     std::string field(const std::string& column) const { return table + "_" + column; }
     bool has(WindowButton button) const { return (buttons & button) != 0; }
 };

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QUrl>
 
 #include "client/controls/ovbuttons.h"
@@ -73,8 +75,10 @@ protected:
         for (auto& edit : dialog->Edits())
             if (edit.enabled()) edit.setValue(sample(edit.declaration(), n));
     }
-    // Adds rows through the window's own dialog; returns their rids.
+    // Adds rows through the window's own dialog; returns their rids. A window that adds no rows
+    // gets them stored as someone else would store them, within its row scope, and reloads.
     std::vector<std::int32_t> addRows(int count, int first = 1) {
+        if (!button("btn_insert")) return storeRows(count, first);
         std::vector<std::int32_t> rids;
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
             for (int n = first; n < first + count; ++n) {
@@ -87,16 +91,45 @@ protected:
         button("btn_insert")->click();
         return rids;
     }
+    std::vector<std::int32_t> storeRows(int count, int first) {
+        std::vector<std::int32_t> rids;
+        for (int n = first; n < first + count; ++n) {
+            const std::string name = "w" + std::to_string(n) + table();
+            std::string columns = "orderno,name", values = ":orderno,:name";
+            orvex::ado::Parameters parameters = {{"orderno", Variant(std::int32_t(1000 + n))}, {"name", Variant(name)}};
+            auto add = [&](const std::string& column, const Variant& value) {
+                columns += "," + column;
+                values += ",:" + column;
+                parameters.push_back({column, value});
+            };
+            for (const auto& [column, value] : declaration().rowScope) add(column, Variant(value));
+            for (const auto& edit : declaration().edits) add(edit.column, sample(edit, n));
+            run("insert into " + table() + "(" + columns + ") values(" + values + ")", parameters);
+            rids.push_back(rows("select rid from " + table() + " where name = :name", {{"name", Variant(name)}})->value("rid").toInt32());
+        }
+        grid()->ClearColumnParams();
+        window()->RefreshGrid();
+        return rids;
+    }
     std::size_t storedRows() { return rows("select rid from " + table())->recordCount(); }
-    // The add/edit dialog's caption for the button: "增加[人员]", or the button's caption alone in
-    // the windows that name no entity.
+    // The rows in the grid are those a reload reads: the window's row scope, when it has one.
+    std::size_t storedRowsInScope() {
+        std::string where;
+        for (const auto& [column, value] : declaration().rowScope)
+            where += (where.empty() ? " where " : " and ") + column + " = '" + value + "'";
+        return rows("select rid from " + table() + where)->recordCount();
+    }
+    // The add/edit dialog's caption for the button's caption: with the bracketed entity caption
+    // where the window has one.
     std::string dialogCaption(const std::string& button) const {
-        return declaration().entityCaption.empty() ? button : button + "[" + declaration().entityCaption + "]";
+        const std::string& entity = declaration().entityCaption;
+        return entity.empty() ? button : button + "[" + entity + "]";
     }
 };
 
 TEST_P(Conformance, ButtonStatesFollowTheSelection) {
-    const std::size_t stored = storedRows();
+    if (!declaration().loadsOnShow) GTEST_SKIP() << "the window's rows wait for the operator's choice";
+    const std::size_t stored = storedRowsInScope();
     ASSERT_EQ(static_cast<std::size_t>(dataRows()), stored) << "the grid shows the table's rows";
     addRows(2);
     struct State {
@@ -172,24 +205,40 @@ TEST_P(Conformance, AMissingRequiredValueIsRefusedBeforeAnyCall) {
     const EditDeclaration* required = nullptr;
     for (const auto& edit : declaration().edits)
         if (edit.required) required = &edit;
-    if (!required || !button("btn_insert")) GTEST_SKIP() << "no required edit";
+    if (!required) GTEST_SKIP() << "no required edit";
+    // A window that only edits rows checks the same way before its update.
+    const bool adding = button("btn_insert") != nullptr;
+    if (!adding && !(button("btn_update") && declaration().loadsOnShow)) GTEST_SKIP() << "the window does not edit rows";
+    std::int32_t rid = 0;
+    if (!adding) {
+        rid = addRows(1, 3).at(0);
+        clickRow(dataRows() - 1);
+    }
+    auto storedValue = [&] {
+        return rows("select " + required->column + " from " + table() + " where rid = " + std::to_string(rid))->value(0).toText();
+    };
+    const std::string before = adding ? std::string() : storedValue();
     const std::size_t stored = storedRows();
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        fill(dialog, 3);
+        if (adding) fill(dialog, 3);
         for (auto& edit : dialog->Edits())
             if (edit.declaration().column == required->column) edit.clear();
         dialog->OkButton()->click();
         EXPECT_TRUE(dialog->isVisible());
         dialog->CancelButton()->click();
     });
-    button("btn_insert")->click();
+    button(adding ? "btn_insert" : "btn_update")->click();
     EXPECT_EQ(storedRows(), stored);
+    if (!adding) {
+        EXPECT_EQ(storedValue(), before);
+    }
     const auto texts = shownTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), required->label + "：不允许为空！"), texts.end());
 }
 
 TEST_P(Conformance, AValueFixedByTheCallerCannotBeChangedAndSurvivesAnInsert) {
-    if (!optionalPlainEdit() || !button("btn_insert")) GTEST_SKIP() << "no optional plain edit";
+    if (!optionalPlainEdit()) GTEST_SKIP() << "no optional plain edit";
+    if (!button("btn_insert")) GTEST_SKIP() << "the window does not add rows";
     // The declaration goes with the window opened first.
     const std::optional<EditDeclaration> fixed = *optionalPlainEdit();
     TOvParameters call;
@@ -210,6 +259,27 @@ TEST_P(Conformance, AValueFixedByTheCallerCannotBeChangedAndSurvivesAnInsert) {
     EXPECT_EQ(gridValue(before, fixed->column).toText(), "fixed");
 }
 
+TEST_P(Conformance, AValueFixedByTheCallerIsKeptByAnUpdate) {
+    if (!optionalPlainEdit() || !button("btn_update") || !declaration().loadsOnShow) GTEST_SKIP() << "no optional plain edit";
+    const std::optional<EditDeclaration> fixed = *optionalPlainEdit();
+    TOvParameters call;
+    call.SetParam(fixed->column, Variant(std::string("fixed")));
+    ASSERT_NE(open(GetParam().className, call.GetData()), nullptr);
+    const std::int32_t rid = addRows(1, 4).at(0);
+    clickRow(dataRows() - 1);
+    ASSERT_EQ(window()->CurRid, rid);
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        DeclaredEdit* edit = dialog->Edit(fixed->column);
+        EXPECT_FALSE(edit->enabled());
+        EXPECT_EQ(edit->value().toText(), "fixed") << "not replaced by the selected row's value";
+        dialog->OkButton()->click();
+    });
+    button("btn_update")->click();
+    const auto stored = rows("select " + fixed->column + " from " + table() + " where rid = " + std::to_string(rid));
+    EXPECT_EQ(stored->value(0).toText(), "fixed");
+    EXPECT_EQ(gridValue(dataRows() - 1, fixed->column).toText(), "fixed");
+}
+
 TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
     const EditDeclaration* optional = optionalPlainEdit();
     if (!optional || !button("btn_update")) GTEST_SKIP() << "no optional plain edit";
@@ -217,7 +287,7 @@ TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
     clickRow(dataRows() - 1);
     ASSERT_EQ(window()->CurRid, rid);
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption("修改"));
+        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption(declaration().updateCaption));
         EXPECT_EQ(dialog->Edit(optional->column)->value().toText(), sample(*optional, 5).toText()) << "shows the row";
         dialog->Edit(optional->column)->clear();
         dialog->OkButton()->click();
@@ -251,6 +321,7 @@ TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
 
 TEST_P(Conformance, MovingARowSwapsItsStoredOrderWithItsNeighbour) {
     if (!button("btn_up")) GTEST_SKIP() << "the window does not move rows";
+    if (!declaration().loadsOnShow) GTEST_SKIP() << "the window's rows wait for the operator's choice";
     const std::vector<std::int32_t> rids = addRows(2, 9);
     const int last = dataRows() - 1;
     auto order = [&](std::int32_t rid) {
@@ -336,6 +407,10 @@ TEST_P(Conformance, F1OpensTheWindowsHelpPageOnceWithoutAShell) {
     QApplication::sendEvent(grid(), &press);
     QApplication::sendEvent(grid(), &release);
     orvex::client::InstallShellOpener(previous);
+    if (!declaration().helpKey) {
+        EXPECT_TRUE(opened.empty()) << "the window's help is its button only";
+        return;
+    }
     ASSERT_EQ(opened.size(), 1u);
     TOvParameters bag;
     bag.SetData(global());
@@ -344,6 +419,17 @@ TEST_P(Conformance, F1OpensTheWindowsHelpPageOnceWithoutAShell) {
                                      .string() +
                                  "/" + declaration().helpPage();
     EXPECT_EQ(opened.front().toLocalFile().toStdString(), expected);
+}
+
+TEST_P(Conformance, ExitClosesTheWindowWithItsDesktopFrame) {
+    QMdiArea desktop;
+    QPointer<QMdiSubWindow> frame = desktop.addSubWindow(window());
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    button("btn_exit")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull()) << "no empty frame stays on the desktop";
+    EXPECT_EQ(window(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Conformance, testing::ValuesIn(cases()), caseName);

@@ -112,6 +112,11 @@ protected:
         connection.open();
         connection.executeRaw(sql);
     }
+    void run(const std::string& sql, const orvex::ado::Parameters& parameters) {
+        orvex::ado::Connection connection(database_);
+        connection.open();
+        connection.execute(sql, parameters);
+    }
 
     // Adds an operator of type 操作员 to the server's database; returns his rid.
     std::int32_t addServerOperator(const std::string& code, const std::string& name, const std::string& password) {
