@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         save(dialog, "parameter-gbf.png");
         dialog->OkButton()->click();
     });
-    const int answer = sm_parameter_gbf(session.GlobalParams().GetData(), orvex::Variant(std::string("请输入组合查询字段")),
+    const int answer = sm_parameter_gbf(login.Session().GlobalParams().GetData(), orvex::Variant(std::string("请输入组合查询字段")),
                                         defaults.GetData(), conditions);
     TOvParameters returned;
     returned.SetData(conditions);

@@ -73,6 +73,7 @@ public:
 
     const std::string& Failure() const { return failure_; }
     Tfrm_DeskTop& Desktop() { return *desktop_; }
+    TOvDeskTop& Session() { return session_; }
 
     const std::shared_ptr<orvex::ui::RecordingUiService> ui;
 
