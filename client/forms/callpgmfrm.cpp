@@ -94,6 +94,10 @@ void TCallPgmFrm::ShowMDIFrm() {
         QMdiSubWindow* frame = area->addSubWindow(window_);
         frame->setAttribute(Qt::WA_DeleteOnClose);
         frame->setWindowTitle(window_->windowTitle());
+        // A window opens large enough to work in: most of the desktop's area, or its own size
+        // where that is larger, never beyond the area.
+        const QSize room = area->viewport()->size();
+        if (!room.isEmpty()) frame->resize(frame->sizeHint().expandedTo(room * 0.8).boundedTo(room));
         frame->show();
         return;
     }

@@ -144,6 +144,24 @@ TEST_F(LauncherTest, ShowsAnMdiChildWithTheCaptionAndBagsItWasGiven) {
     EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
+TEST_F(LauncherTest, AnMdiChildOpensLargeEnoughToWorkInAndWithinTheArea) {
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    orvex::client::SetMainMdiArea(&area);
+    TCallPgmFrm launcher(nullptr, "Tfrm_launch_mtn");
+    launcher.SetCaption("系统选项");
+    launcher.ShowMDIFrm();
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    const QSize room = area.viewport()->size();
+    const QRect frame = area.subWindowList().front()->geometry();
+    EXPECT_GE(frame.width(), room.width() * 8 / 10);
+    EXPECT_GE(frame.height(), room.height() * 8 / 10);
+    EXPECT_LE(frame.width(), room.width());
+    EXPECT_LE(frame.height(), room.height());
+    orvex::client::SetMainMdiArea(nullptr);
+}
+
 TEST_F(LauncherTest, WithoutAMainWindowTheWindowStandsAloneAndTheLauncherFreesIt) {
     QPointer<TOvForm> window;
     {
