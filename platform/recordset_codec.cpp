@@ -8,9 +8,12 @@
 //     decimals as u32 high, u64 low, u8 scale, u8 sign; texts and bytes as u32 length + data.
 // All numbers little-endian.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "platform/codepage.h"
 #include "platform/recordset.h"
@@ -110,46 +113,80 @@ void encodeValue(Writer& w, AdoType type, const Variant& v) {
     }
 }
 
-Variant decodeValue(Reader& r, AdoType type, DecodeBudget& budget) {
+// How the rows' walk treats a field: fixed-width values are skipped after their few checks,
+// texts and byte arrays by their length.
+struct FieldWalk {
+    enum Check : std::uint8_t { None, Boolean, Decimal, Text, Bytes };
+    std::uint8_t width = 0;  // of a fixed-width value; 0 for texts and bytes
+    Check check = None;
+};
+
+FieldWalk walkOf(AdoType type) {
     switch (type) {
-        case AdoType::adTinyInt: return Variant(r.get<std::int8_t>("a value"));
-        case AdoType::adUnsignedTinyInt: return Variant(r.get<std::uint8_t>("a value"));
-        case AdoType::adSmallInt: return Variant(r.get<std::int16_t>("a value"));
-        case AdoType::adUnsignedSmallInt: return Variant(r.get<std::uint16_t>("a value"));
-        case AdoType::adInteger: return Variant(r.get<std::int32_t>("a value"));
-        case AdoType::adUnsignedInt: return Variant(r.get<std::uint32_t>("a value"));
-        case AdoType::adBigInt: return Variant(r.get<std::int64_t>("a value"));
-        case AdoType::adUnsignedBigInt: return Variant(r.get<std::uint64_t>("a value"));
-        case AdoType::adSingle: return Variant(r.get<float>("a value"));
-        case AdoType::adDouble: return Variant(r.get<double>("a value"));
-        case AdoType::adCurrency: return Variant(Currency{r.get<std::int64_t>("a value")});
+        case AdoType::adTinyInt: case AdoType::adUnsignedTinyInt: return {1, FieldWalk::None};
+        case AdoType::adSmallInt: case AdoType::adUnsignedSmallInt: return {2, FieldWalk::None};
+        case AdoType::adInteger: case AdoType::adUnsignedInt: case AdoType::adSingle: return {4, FieldWalk::None};
+        case AdoType::adBigInt: case AdoType::adUnsignedBigInt: case AdoType::adDouble: case AdoType::adCurrency:
         case AdoType::adDate: case AdoType::adDBDate: case AdoType::adDBTime: case AdoType::adDBTimeStamp:
-            return Variant(DateTime{r.get<double>("a value")});
-        case AdoType::adBoolean: {
-            const auto b = r.get<std::uint8_t>("a value");
-            if (b > 1) r.fail("a boolean is neither 0 nor 1");
-            return Variant(b == 1);
-        }
+            return {8, FieldWalk::None};
+        case AdoType::adBoolean: return {1, FieldWalk::Boolean};
+        case AdoType::adDecimal: case AdoType::adNumeric: return {14, FieldWalk::Decimal};
+        default: return {0, isBinaryType(type) ? FieldWalk::Bytes : FieldWalk::Text};
+    }
+}
+
+template <typename T>
+T load(const char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return value;
+}
+
+// Makes the value of a cell whose bytes were checked when the set was decoded.
+Variant makeValue(const char*& p, AdoType type) {
+    const auto take = [&p]<typename T>(T) {
+        const T value = load<T>(p);
+        p += sizeof(T);
+        return value;
+    };
+    switch (type) {
+        case AdoType::adTinyInt: return Variant(take(std::int8_t{}));
+        case AdoType::adUnsignedTinyInt: return Variant(take(std::uint8_t{}));
+        case AdoType::adSmallInt: return Variant(take(std::int16_t{}));
+        case AdoType::adUnsignedSmallInt: return Variant(take(std::uint16_t{}));
+        case AdoType::adInteger: return Variant(take(std::int32_t{}));
+        case AdoType::adUnsignedInt: return Variant(take(std::uint32_t{}));
+        case AdoType::adBigInt: return Variant(take(std::int64_t{}));
+        case AdoType::adUnsignedBigInt: return Variant(take(std::uint64_t{}));
+        case AdoType::adSingle: return Variant(take(float{}));
+        case AdoType::adDouble: return Variant(take(double{}));
+        case AdoType::adCurrency: return Variant(Currency{take(std::int64_t{})});
+        case AdoType::adDate: case AdoType::adDBDate: case AdoType::adDBTime: case AdoType::adDBTimeStamp:
+            return Variant(DateTime{take(double{})});
+        case AdoType::adBoolean: return Variant(take(std::uint8_t{}) == 1);
         case AdoType::adDecimal: case AdoType::adNumeric: {
             Decimal d;
-            d.high = r.get<std::uint32_t>("a value");
-            d.low = r.get<std::uint64_t>("a value");
-            d.scale = r.get<std::uint8_t>("a value");
-            const auto sign = r.get<std::uint8_t>("a value");
-            if (d.scale > 28 || sign > 1) r.fail("a decimal has a scale above 28 or an invalid sign");
-            d.negative = sign == 1;
+            d.high = take(std::uint32_t{});
+            d.low = take(std::uint64_t{});
+            d.scale = take(std::uint8_t{});
+            d.negative = take(std::uint8_t{}) == 1;
             return Variant(d);
         }
         default: {
-            const auto size = r.get<std::uint32_t>("a length");
-            const std::string_view data = r.getBytes(size, "a value");
-            budget.takeHeap(size, !isBinaryType(type));
-            if (isBinaryType(type)) return Variant(ByteArray(data.begin(), data.end()));
-            if (!codepage::isValidUtf8(data)) r.fail("a text is not valid UTF-8");
-            return Variant(std::string(data));
+            const auto size = take(std::uint32_t{});
+            const char* data = p;
+            p += size;
+            if (isBinaryType(type))
+                return Variant(ByteArray(reinterpret_cast<const std::uint8_t*>(data),
+                                         reinterpret_cast<const std::uint8_t*>(data) + size));
+            return Variant(std::string(data, size));
         }
     }
 }
+
+constexpr std::size_t kPadding = 32;  // zero bytes after the rows, so checks may read whole words
+
+void freeRows(char* bytes) { LargeBlockAllocator<char>().deallocate(bytes, 0); }
 
 }  // namespace
 
@@ -180,6 +217,11 @@ std::string Recordset::encode() const {
         w.put(static_cast<std::uint8_t>(f.nullable ? 1 : 0));
     }
     w.put(static_cast<std::uint32_t>(recordCount()));
+    if (wire_) {
+        // Unchanged since it was decoded: its rows are still the bytes that came in.
+        w.putBytes(wire_->bytes.get(), wire_->size);
+        return out;
+    }
     const std::size_t columns = fields_.size();
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const Variant& v = cells_[i];
@@ -233,24 +275,121 @@ Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     // Every cell takes at least its one-byte marker, so the count is bounded by the input.
     const std::uint64_t cellCount = static_cast<std::uint64_t>(rowCount) * fieldCount;
     if (cellCount > r.remaining()) r.fail("more rows than the data can hold");
-    // A cell of one byte becomes a whole variant, and a text or byte array its heap block besides:
-    // the budget, not the input's size, bounds that.
+    // The values are made when they are read, but each takes its share now: a cell of one byte
+    // may become a whole variant and a text or byte array its heap block besides, and the budget,
+    // not the input's size, bounds that.
     budget.take(cellCount, sizeof(Variant));
+    rs.open_ = open;
+    if (rowCount == 0) {
+        if (r.remaining() != 0) r.fail(std::to_string(r.remaining()) + " bytes after the end of the record set");
+        return rs;
+    }
 
-    rs.cells_.reserve(static_cast<std::size_t>(cellCount));
-    for (std::uint64_t i = 0; i < cellCount; ++i) {
-        const auto marker = r.get<std::uint8_t>("a row");
-        if (marker == 0) {
-            rs.cells_.push_back(Variant::null());
-        } else if (marker == 1) {
-            rs.cells_.push_back(decodeValue(r, rs.fields_[i % fieldCount].type, budget));
-        } else {
-            r.fail("an invalid value marker");
+    // One pass over the rows checks every marker, length, boolean, decimal and text, and notes
+    // where each block of rows starts; the rows themselves are kept as one copy of their bytes.
+    const std::size_t rowsAt = r.offset();
+    const std::size_t size = r.remaining();
+    auto wire = std::make_shared<WireRows>();
+    wire->bytes = {LargeBlockAllocator<char>().allocate(size + kPadding), freeRows};
+    char* const base = wire->bytes.get();
+    std::memcpy(base, bytes.data() + rowsAt, size);
+    std::memset(base + size, 0, kPadding);
+    wire->size = size;
+    wire->rowCount = rowCount;
+    wire->blockStarts.reserve((rowCount >> WireRows::kBlockShift) + 1);
+
+    std::vector<FieldWalk> walks(fieldCount);
+    for (std::uint32_t f = 0; f < fieldCount; ++f) walks[f] = walkOf(rs.fields_[f].type);
+    const char* p = base;
+    const char* const end = base + size;
+    const auto fail = [&](const char* at, const std::string& why) -> void {
+        throw RecordsetError("Invalid record set data at byte " + std::to_string(rowsAt + (at - base)) + ": " + why);
+    };
+    std::uint64_t heap = 0;
+    for (std::uint32_t row = 0; row < rowCount; ++row) {
+        if ((row & ((1u << WireRows::kBlockShift) - 1)) == 0) wire->blockStarts.push_back(p - base);
+        for (const FieldWalk& walk : walks) {
+            if (p == end) fail(p, "truncated in a row");
+            const auto marker = static_cast<std::uint8_t>(*p);
+            if (marker == 0) {
+                ++p;
+                continue;
+            }
+            if (marker != 1) fail(p, "an invalid value marker");
+            ++p;
+            if (walk.width != 0) {
+                if (static_cast<std::size_t>(end - p) < walk.width) fail(p, "truncated in a value");
+                if (walk.check == FieldWalk::Boolean) {
+                    if (static_cast<std::uint8_t>(*p) > 1) fail(p + 1, "a boolean is neither 0 nor 1");
+                } else if (walk.check == FieldWalk::Decimal) {
+                    if (static_cast<std::uint8_t>(p[12]) > 28 || static_cast<std::uint8_t>(p[13]) > 1)
+                        fail(p + 14, "a decimal has a scale above 28 or an invalid sign");
+                }
+                p += walk.width;
+                continue;
+            }
+            if (end - p < 4) fail(p, "truncated in a length");
+            const auto length = load<std::uint32_t>(p);
+            p += 4;
+            if (static_cast<std::size_t>(end - p) < length) fail(p, "truncated in a value");
+            const bool text = walk.check == FieldWalk::Text;
+            heap += DecodeBudget::heapShare(length, text);
+            if (text && !codepage::isValidUtf8(std::string_view(p, length))) fail(p + length, "a text is not valid UTF-8");
+            p += length;
         }
     }
-    if (r.remaining() != 0) r.fail(std::to_string(r.remaining()) + " bytes after the end of the record set");
-    rs.open_ = open;
+    if (p != end) fail(p, std::to_string(end - p) + " bytes after the end of the record set");
+    budget.take(heap);
+    rs.wire_ = std::move(wire);
     return rs;
+}
+
+const Variant& Recordset::wireCell(std::size_t row, std::size_t field) const {
+    const std::size_t block = row >> WireRows::kBlockShift;
+    if (made_.blocks.size() <= block) made_.blocks.resize(wire_->blockStarts.size());
+    const Variant* values = made_.blocks[block] ? made_.blocks[block].get() : makeBlock(block);
+    return values[(row & ((std::size_t{1} << WireRows::kBlockShift) - 1)) * fields_.size() + field];
+}
+
+const Variant* Recordset::makeBlock(std::size_t block) const {
+    const std::size_t first = block << WireRows::kBlockShift;
+    const std::size_t rows = std::min(wire_->rowCount - first, std::size_t{1} << WireRows::kBlockShift);
+    const std::size_t columns = fields_.size();
+    auto values = std::make_unique<Variant[]>(rows * columns);
+    const char* p = wire_->bytes.get() + wire_->blockStarts[block];
+    for (std::size_t i = 0; i < rows * columns; ++i) {
+        if (*p++ == 0)
+            values[i] = Variant::null();
+        else
+            values[i] = makeValue(p, fields_[i % columns].type);
+    }
+    made_.blocks[block] = std::move(values);
+    return made_.blocks[block].get();
+}
+
+void Recordset::unwire() {
+    if (!wire_) return;
+    const std::size_t columns = fields_.size();
+    decltype(cells_) cells;
+    cells.reserve(wire_->rowCount * columns);
+    for (std::size_t block = 0; block < wire_->blockStarts.size(); ++block) {
+        if (made_.blocks.size() <= block || !made_.blocks[block]) {
+            if (made_.blocks.size() <= block) made_.blocks.resize(wire_->blockStarts.size());
+            makeBlock(block);
+        }
+        const std::size_t rows =
+            std::min(wire_->rowCount - (block << WireRows::kBlockShift), std::size_t{1} << WireRows::kBlockShift);
+        Variant* values = made_.blocks[block].get();
+        std::move(values, values + rows * columns, std::back_inserter(cells));
+        made_.blocks[block].reset();
+    }
+    cells_ = std::move(cells);
+    dropWire();
+}
+
+void Recordset::dropWire() {
+    wire_.reset();
+    made_.blocks.clear();
 }
 
 }  // namespace orvex
