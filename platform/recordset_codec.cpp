@@ -17,6 +17,7 @@
 
 #include "platform/codepage.h"
 #include "platform/recordset.h"
+#include "platform/utf8_blocks.h"
 
 namespace orvex {
 namespace {
@@ -184,9 +185,82 @@ Variant makeValue(const char*& p, AdoType type) {
     }
 }
 
-constexpr std::size_t kPadding = 32;  // zero bytes after the rows, so checks may read whole words
+constexpr std::size_t kPadding = 32;
+constexpr unsigned kRowBlockShift = 6;  // as the record set's WireRows::kBlockShift  // zero bytes after the rows, so checks may read whole words
 
-void freeRows(char* bytes) { LargeBlockAllocator<char>().deallocate(bytes, 0); }
+void freeRows(char* bytes) { delete[] bytes; }
+
+// What the rows' walk works on: the copied rows (zero-padded), where they began in the input
+// (for the messages), and where it notes the start of every block of rows.
+struct RowWalk {
+    const std::vector<FieldWalk>& fields;
+    const char* base;
+    std::size_t size;
+    std::size_t inputOffset;
+    std::uint32_t rowCount;
+    std::vector<std::size_t>* blockStarts;
+};
+
+[[noreturn]] __attribute__((noinline, cold)) void failAt(const RowWalk& walk, const char* at, const std::string& why) {
+    throw RecordsetError("Invalid record set data at byte " + std::to_string(walk.inputOffset + (at - walk.base)) +
+                         ": " + why);
+}
+
+// Checks every marker, length, boolean, decimal and text of the rows and notes where each block
+// of rows starts; returns what the texts and byte arrays will hold on the heap once made.
+template <bool kAvx2>
+__attribute__((always_inline)) inline std::uint64_t walkRows(const RowWalk& walk) {
+    const char* p = walk.base;
+    const char* const end = walk.base + walk.size;
+    std::uint64_t heap = 0;
+    for (std::uint32_t row = 0; row < walk.rowCount; ++row) {
+        if ((row & ((1u << kRowBlockShift) - 1)) == 0) walk.blockStarts->push_back(p - walk.base);
+        for (const FieldWalk& field : walk.fields) {
+            if (p == end) failAt(walk, p, "truncated in a row");
+            const auto marker = static_cast<std::uint8_t>(*p);
+            if (marker == 0) {
+                ++p;
+                continue;
+            }
+            if (marker != 1) failAt(walk, p, "an invalid value marker");
+            ++p;
+            if (field.width != 0) {
+                if (static_cast<std::size_t>(end - p) < field.width) failAt(walk, p, "truncated in a value");
+                if (field.check == FieldWalk::Boolean) {
+                    if (static_cast<std::uint8_t>(*p) > 1) failAt(walk, p + 1, "a boolean is neither 0 nor 1");
+                } else if (field.check == FieldWalk::Decimal) {
+                    if (static_cast<std::uint8_t>(p[12]) > 28 || static_cast<std::uint8_t>(p[13]) > 1)
+                        failAt(walk, p + 14, "a decimal has a scale above 28 or an invalid sign");
+                }
+                p += field.width;
+                continue;
+            }
+            if (end - p < 4) failAt(walk, p, "truncated in a length");
+            const auto length = load<std::uint32_t>(p);
+            p += 4;
+            if (static_cast<std::size_t>(end - p) < length) failAt(walk, p, "truncated in a value");
+            const bool text = field.check == FieldWalk::Text;
+            heap += DecodeBudget::heapShare(length, text);
+            if (text) {
+                bool valid;
+                if constexpr (kAvx2)
+                    valid = utf8::isValidPadded(p, length);
+                else
+                    valid = codepage::isValidUtf8(std::string_view(p, length));
+                if (!valid) failAt(walk, p + length, "a text is not valid UTF-8");
+            }
+            p += length;
+        }
+    }
+    if (p != end) failAt(walk, p, std::to_string(end - p) + " bytes after the end of the record set");
+    return heap;
+}
+
+__attribute__((target("avx2"), flatten)) std::uint64_t walkRowsAvx2(const RowWalk& walk) {
+    return walkRows<true>(walk);
+}
+
+std::uint64_t walkRowsPlain(const RowWalk& walk) { return walkRows<false>(walk); }
 
 }  // namespace
 
@@ -290,7 +364,7 @@ Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     const std::size_t rowsAt = r.offset();
     const std::size_t size = r.remaining();
     auto wire = std::make_shared<WireRows>();
-    wire->bytes = {LargeBlockAllocator<char>().allocate(size + kPadding), freeRows};
+    wire->bytes = {new char[size + kPadding], freeRows};
     char* const base = wire->bytes.get();
     std::memcpy(base, bytes.data() + rowsAt, size);
     std::memset(base + size, 0, kPadding);
@@ -300,45 +374,9 @@ Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
 
     std::vector<FieldWalk> walks(fieldCount);
     for (std::uint32_t f = 0; f < fieldCount; ++f) walks[f] = walkOf(rs.fields_[f].type);
-    const char* p = base;
-    const char* const end = base + size;
-    const auto fail = [&](const char* at, const std::string& why) -> void {
-        throw RecordsetError("Invalid record set data at byte " + std::to_string(rowsAt + (at - base)) + ": " + why);
-    };
-    std::uint64_t heap = 0;
-    for (std::uint32_t row = 0; row < rowCount; ++row) {
-        if ((row & ((1u << WireRows::kBlockShift) - 1)) == 0) wire->blockStarts.push_back(p - base);
-        for (const FieldWalk& walk : walks) {
-            if (p == end) fail(p, "truncated in a row");
-            const auto marker = static_cast<std::uint8_t>(*p);
-            if (marker == 0) {
-                ++p;
-                continue;
-            }
-            if (marker != 1) fail(p, "an invalid value marker");
-            ++p;
-            if (walk.width != 0) {
-                if (static_cast<std::size_t>(end - p) < walk.width) fail(p, "truncated in a value");
-                if (walk.check == FieldWalk::Boolean) {
-                    if (static_cast<std::uint8_t>(*p) > 1) fail(p + 1, "a boolean is neither 0 nor 1");
-                } else if (walk.check == FieldWalk::Decimal) {
-                    if (static_cast<std::uint8_t>(p[12]) > 28 || static_cast<std::uint8_t>(p[13]) > 1)
-                        fail(p + 14, "a decimal has a scale above 28 or an invalid sign");
-                }
-                p += walk.width;
-                continue;
-            }
-            if (end - p < 4) fail(p, "truncated in a length");
-            const auto length = load<std::uint32_t>(p);
-            p += 4;
-            if (static_cast<std::size_t>(end - p) < length) fail(p, "truncated in a value");
-            const bool text = walk.check == FieldWalk::Text;
-            heap += DecodeBudget::heapShare(length, text);
-            if (text && !codepage::isValidUtf8(std::string_view(p, length))) fail(p + length, "a text is not valid UTF-8");
-            p += length;
-        }
-    }
-    if (p != end) fail(p, std::to_string(end - p) + " bytes after the end of the record set");
+    static_assert(kRowBlockShift == WireRows::kBlockShift);
+    const RowWalk walk{walks, base, size, rowsAt, rowCount, &wire->blockStarts};
+    const std::uint64_t heap = utf8::hasAvx2() ? walkRowsAvx2(walk) : walkRowsPlain(walk);
     budget.take(heap);
     rs.wire_ = std::move(wire);
     return rs;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/formats.h"
 #include "platform/recordset.h"
 
@@ -239,6 +240,46 @@ TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
         }
     }
+}
+
+TEST(RecordsetCodec, ATextIsRefusedExactlyWhenItIsNoUtf8) {
+    // Texts of every length around the check's 32-byte blocks, built mostly from the pieces of
+    // UTF-8 (leads, continuations, ASCII, and the bytes that are never valid), so that both
+    // valid texts and every kind of fault occur; the byte-wise check is the reference.
+    const unsigned char pieces[] = {'a', 0x00, 0x7F, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                    0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    const std::string samples[] = {"中", "é", "𝄞", "a", "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
+    std::mt19937 random(7);
+    int refused = 0, accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::size_t size = random() % 100;
+        std::string text;
+        while (text.size() < size) {
+            if (random() % 12 == 0)
+                text += static_cast<char>(pieces[random() % sizeof pieces]);
+            else
+                text += samples[random() % std::size(samples)];
+        }
+        text.resize(size);
+        Recordset rs({{"t", AdoType::adLongVarChar, kLongFieldSize}, {"n", AdoType::adInteger, 4}});
+        rs.appendRow({std::string(size, 'x'), 1});
+        std::string bytes = rs.encode();
+        const std::size_t at = bytes.size() - 5 - size;  // the text, then the integer's marker and value
+        bytes.replace(at, size, text);
+        const bool valid = codepage::isValidUtf8(text);
+        try {
+            const Recordset back = Recordset::decode(bytes);
+            EXPECT_TRUE(valid) << "accepted " << ::testing::PrintToString(text);
+            EXPECT_EQ(back.cell(0, 0).text(), text);
+            ++accepted;
+        } catch (const RecordsetError& e) {
+            EXPECT_FALSE(valid) << "refused " << ::testing::PrintToString(text);
+            EXPECT_NE(std::string(e.what()).find("not valid UTF-8"), std::string::npos) << e.what();
+            ++refused;
+        }
+    }
+    EXPECT_GT(accepted, 1000);
+    EXPECT_GT(refused, 1000);
 }
 
 TEST(RecordsetCodec, RandomGarbageNeverCrashes) {
