@@ -173,8 +173,12 @@ public:
         if (database.empty()) throw AdoError("The connection string names no database (Initial Catalog).");
         std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",
                                       "options"};
+        // Every execution of a kept statement is planned for its parameters and the table as it
+        // is then: a plan made once for all executions, while a table was young, would go on
+        // scanning the whole table long after it had grown. Planning a short statement costs
+        // less than one needless scan of a few thousand rows.
         std::vector<const char*> values{host.c_str(), database.c_str(), "UTF8", "10", "orvex",
-                                        "-c standard_conforming_strings=on"};
+                                        "-c standard_conforming_strings=on -c plan_cache_mode=force_custom_plan"};
         if (!port.empty()) keys.push_back("port"), values.push_back(port.c_str());
         if (!user.empty()) keys.push_back("user"), values.push_back(user.c_str());
         if (!password.empty()) keys.push_back("password"), values.push_back(password.c_str());
