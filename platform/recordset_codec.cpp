@@ -278,7 +278,7 @@ std::string Recordset::encode() const {
     for (const FieldDef& f : fields_) fits(f.name.size(), UINT16_MAX, "the length in bytes of the field name \"" +
                                                                        f.name.substr(0, 32) + "...\"");
     std::string out;
-    out.reserve(16 + fields_.size() * 24 + cells_.size() * 10);
+    out.reserve(16 + fields_.size() * 24 + (wire_ ? wire_->size : cells_.size() * 10));
     Writer w(out);
     w.putBytes(kMagic, sizeof kMagic);
     w.put(static_cast<std::uint8_t>(open_ ? 1 : 0));
