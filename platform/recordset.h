@@ -164,11 +164,13 @@ public:
     // The wire form: a compact binary encoding of fields, open state and rows. decode() accepts
     // exactly what encode() writes; anything else (truncated, trailing or garbage bytes, counts
     // that the data cannot hold, unknown types, invalid texts) throws RecordsetError and allocates
-    // no more than the input's size justifies. The decoded set's cursor is on its first row.
-    // With a budget, every field, cell and text takes its share of it before it is built;
-    // DecodeLimitError when the set needs more than is left. encode() throws RecordsetError for
-    // a set the form cannot carry (a field name over 65,535 bytes, more than 2^32 - 1 fields or
-    // rows, a value over 4 GiB).
+    // no more than the input's size justifies. The decoded set's cursor is on its first row; it
+    // keeps a copy of the rows' bytes and makes each block of 64 rows' values when one of them is
+    // first read. With a budget, every field, cell and text takes its share of it at decoding,
+    // as though every value were made then; DecodeLimitError when the set needs more than is
+    // left. An unchanged decoded set encodes to the bytes it came from. encode() throws
+    // RecordsetError for a set the form cannot carry (a field name over 65,535 bytes, more than
+    // 2^32 - 1 fields or rows, a value over 4 GiB).
     std::string encode() const;
     static Recordset decode(std::string_view bytes);
     static Recordset decode(std::string_view bytes, DecodeBudget& budget);
