@@ -370,9 +370,10 @@ private:
     // The server settles on one plan for all executions of a prepared statement after a few,
     // made for the table as it was then: on a young table a full scan, which it would go on
     // running long after the table has grown. A kept statement is therefore prepared anew after
-    // this many executions, and its plan made again for the table as it is. (Planning every
-    // execution instead would cost the server about 16 us of a short statement's 18.)
-    static constexpr unsigned kExecutionsPerPlan = 100;
+    // this many executions, and its plan made again for the table as it is. Planning every
+    // execution instead would cost the server about 16 us of a short statement's 18; preparing
+    // anew costs two round trips and five plans, here spread over a thousand executions.
+    static constexpr unsigned kExecutionsPerPlan = 1000;
 
     static std::string trimmedMessage(const char* message) {
         std::string text = message ? message : "";

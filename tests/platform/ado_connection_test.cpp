@@ -249,9 +249,9 @@ TEST(AdoConnectionPostgres, AKeptStatementIsPlannedAgainForTheTableAsItHasGrown)
         for (int i = 0; i < 12; ++i)
             ASSERT_EQ(connection.query(sql, {{"id", Variant(std::int32_t{1 + i % 3})}})->recordCount(), 1u);
         connection.executeRaw("insert into " + table + " select g, 'n' || g from generate_series(4, 50000) g");
-        for (int i = 0; i < 200; ++i)
-            ASSERT_EQ(connection.query(sql, {{"id", Variant(std::int32_t{40000 + i})}})->recordCount(), 1u);
-        // The plan the kept statement runs after a while: an index look-up, not a scan of 50,000 rows.
+        for (int i = 0; i < 1100; ++i)
+            ASSERT_EQ(connection.query(sql, {{"id", Variant(std::int32_t{40000 + i % 5000})}})->recordCount(), 1u);
+        // The plan the kept statement runs a while later: an index look-up, not a scan of 50,000 rows.
         auto kept = connection.queryRaw("select name from pg_prepared_statements where statement like '%from " +
                                         table + " where id=%'");
         ASSERT_EQ(kept->recordCount(), 1u);
