@@ -1,9 +1,14 @@
-// Encoding and decoding a large record set, next to a plain copy of the same bytes.
+// Encoding and decoding a large record set, next to a plain copy of the same bytes, and each as
+// a ratio of the copy measured in the same run.
 // Run: build/bin/recordset_codec_bench
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/formats.h"
 #include "platform/recordset.h"
@@ -66,9 +71,39 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded.size()));
 }
 
+// Prints the usual table, then encoding and decoding as multiples of the copy.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto ratio = [&](const std::string& name, const char* target) {
+            if (times_.count(name) && times_.count("BM_Memcpy"))
+                std::printf("%-10s %7.2fx memcpy (target %s)\n", name.c_str(), times_[name] / times_["BM_Memcpy"], target);
+        };
+        std::printf("\n");
+        ratio("BM_Decode", "5x");
+        ratio("BM_Encode", "none");
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
 }  // namespace
 
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

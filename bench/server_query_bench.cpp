@@ -1,6 +1,10 @@
 // The read frame's Query of one sm_seqno row (global bag, server-database check, connection,
-// business object, select, detached record set) next to the same select run directly through
-// sqlite3 / libpq on a connection the program holds, with the ratio of the two per database.
+// session check, business object, select, detached record set) and the raw query of
+// Ism_sql.Query (the same, plus its read-only transaction) next to the same select run directly
+// through sqlite3 / libpq on a connection the program holds with the statement prepared once,
+// as a program that keeps its statements does (the frame keeps its own prepared too). Each
+// frame figure is printed as a ratio of the direct select measured in the same run, with its
+// target; the figures of a direct select prepared anew on every call are shown for comparison.
 // PostgreSQL runs when ORVEX_TEST_PG names a server (scripts/with-postgres sets it):
 //   scripts/with-postgres build/bin/server_query_bench
 
@@ -22,6 +26,7 @@
 #include "platform/registry.h"
 #include "schema/database_schema.h"
 #include "server/frame/blo_sm_seqno.h"
+#include "server/frame/blo_sm_sql.h"
 #include "server/frame/sessions.h"
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
@@ -79,7 +84,21 @@ void frameQuery(benchmark::State& state, const Database& db) {
     }
 }
 
+// Ism_sql.Query's transaction function, as the in-process server object calls it.
+void sqlQuery(benchmark::State& state, const Database& db) {
+    const std::string sql = std::string(kSelect) + std::to_string(db.seqnoRid);
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
+    for (auto _ : state) {
+        if (blo_sm_sql_query(db.global, sql, rstno, rststr, rstrs) != 1 || rstrs.recordset()->recordCount() != 1)
+            state.SkipWithError("Ism_sql.Query failed");
+        benchmark::DoNotOptimize(rstrs);
+    }
+}
+
 void BM_FrameQuery_SQLite(benchmark::State& state) { frameQuery(state, sqliteDatabase()); }
+void BM_SqlQuery_SQLite(benchmark::State& state) { sqlQuery(state, sqliteDatabase()); }
 
 // What a program holding its own sqlite3 connection does for the same select.
 void BM_DirectSelect_SQLite(benchmark::State& state) {
@@ -132,6 +151,12 @@ void BM_FrameQuery_PostgreSQL(benchmark::State& state) {
     frameQuery(state, *postgresDatabase());
 }
 
+void BM_SqlQuery_PostgreSQL(benchmark::State& state) {
+    if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
+    ado::ConnectionPool::instance().setEnabled(true);
+    sqlQuery(state, *postgresDatabase());
+}
+
 void BM_FrameQueryWithoutPool_PostgreSQL(benchmark::State& state) {
     if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
     ado::ConnectionPool::instance().setEnabled(false);
@@ -165,14 +190,16 @@ void BM_DirectSelect_PostgreSQL(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FrameQuery_SQLite);
+BENCHMARK(BM_SqlQuery_SQLite);
 BENCHMARK(BM_DirectSelect_SQLite);
 BENCHMARK(BM_DirectPrepared_SQLite);
 BENCHMARK(BM_FrameQuery_PostgreSQL)->UseRealTime();
+BENCHMARK(BM_SqlQuery_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_FrameQueryWithoutPool_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectSelect_PostgreSQL)->UseRealTime()->Arg(0);
 BENCHMARK(BM_DirectSelect_PostgreSQL)->UseRealTime()->Arg(1)->Name("BM_DirectPrepared_PostgreSQL");
 
-// Prints the usual table, then each frame figure as a ratio of the direct select.
+// Prints the usual table, then each frame figure as a ratio of the direct select prepared once.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -192,11 +219,11 @@ public:
             std::printf("%-36s %6.2fx %-30s (target %s)\n", frame, times_[f] / times_[d], direct, target);
         };
         std::printf("\n");
-        ratio("BM_FrameQuery_SQLite", "BM_DirectSelect_SQLite", "1.3x");
-        ratio("BM_FrameQuery_SQLite", "BM_DirectPrepared_SQLite", "1.3x, statement prepared once");
-        ratio("BM_FrameQuery_PostgreSQL", "BM_DirectSelect_PostgreSQL", "1.5x");
-        ratio("BM_FrameQuery_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "1.5x, statement prepared once");
-        ratio("BM_FrameQueryWithoutPool_PostgreSQL", "BM_DirectSelect_PostgreSQL", "none: without the pool");
+        ratio("BM_FrameQuery_SQLite", "BM_DirectPrepared_SQLite", "1.2x");
+        ratio("BM_SqlQuery_SQLite", "BM_DirectPrepared_SQLite", "1.2x");
+        ratio("BM_FrameQuery_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "1.2x");
+        ratio("BM_SqlQuery_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "1.2x");
+        ratio("BM_FrameQueryWithoutPool_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "none: without the pool");
     }
 
 private:

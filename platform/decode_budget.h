@@ -76,9 +76,13 @@ public:
     // text short enough to live inside the value, else the size rounded up to the allocator's
     // 16 bytes plus its own 16.
     void takeHeap(std::size_t size, bool text) {
+        if (const std::size_t bytes = heapShare(size, text)) take(1, bytes);
+    }
+    // What takeHeap takes for a text or byte array of the size.
+    static std::size_t heapShare(std::size_t size, bool text) {
         constexpr std::size_t kInlineText = 15;
-        if (size == 0 || (text && size <= kInlineText)) return;
-        take(1, (size + (text ? 1 : 0) + 15) / 16 * 16 + 16);
+        if (size == 0 || (text && size <= kInlineText)) return 0;
+        return (size + (text ? 1 : 0) + 15) / 16 * 16 + 16;
     }
     std::size_t limit() const { return limit_; }
 

@@ -331,15 +331,13 @@ template <class Test>
 void keepRows(const Recordset& set, std::size_t field, std::vector<std::uint32_t>& rows, Test test) {
     if (rows.empty()) return;
     // Rows lie far apart in the row-major store: fetch a few ahead so the loop waits less on memory.
-    const Variant* column = &set.cell(0, field);
-    const std::size_t stride = set.fieldCount();
     constexpr std::size_t kAhead = 8;
     const std::size_t count = rows.size();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(column + rows[i + kAhead] * stride);
+        if (i + kAhead < count) __builtin_prefetch(&set.cell(rows[i + kAhead], field));
         const std::uint32_t row = rows[i];
-        if (test(column[row * stride])) rows[kept++] = row;
+        if (test(set.cell(row, field))) rows[kept++] = row;
     }
     rows.resize(kept);
 }

@@ -185,6 +185,7 @@ void Recordset::open() {
 }
 
 void Recordset::close() {
+    dropWire();
     cells_.clear();
     savedRow_.clear();
     state_ = State::Browse;
@@ -250,13 +251,14 @@ void Recordset::moveTo(std::size_t row) {
 const Variant& Recordset::value(std::size_t field) const {
     requireCurrent();
     if (field >= fields_.size()) noSuchField(field);
-    return cells_[static_cast<std::size_t>(position_) * fields_.size() + field];
+    return cell(static_cast<std::size_t>(position_), field);
 }
 
 void Recordset::setValue(std::size_t field, const Variant& value) {
     requireCurrent();
     if (field >= fields_.size()) noSuchField(field);
     Variant converted = convertForField(fields_[field], value);
+    unwire();
     const std::size_t start = static_cast<std::size_t>(position_) * fields_.size();
     if (state_ == State::Browse) {
         savedRow_.assign(cells_.begin() + start, cells_.begin() + start + fields_.size());
@@ -268,6 +270,7 @@ void Recordset::setValue(std::size_t field, const Variant& value) {
 void Recordset::append() {
     requireOpen();
     postIfEditing();
+    unwire();
     cells_.resize(cells_.size() + fields_.size(), Variant::null());
     position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
     state_ = State::Insert;
@@ -304,6 +307,7 @@ void Recordset::postIfEditing() {
 
 void Recordset::deleteRow() {
     requireCurrent();
+    unwire();
     state_ = State::Browse;
     savedRow_.clear();
     const std::size_t start = static_cast<std::size_t>(position_) * fields_.size();
@@ -312,6 +316,7 @@ void Recordset::deleteRow() {
 
 void Recordset::clearRows() {
     requireOpen();
+    dropWire();
     cells_.clear();
     savedRow_.clear();
     state_ = State::Browse;
@@ -399,6 +404,7 @@ void Recordset::appendRow(std::vector<Variant>&& values) {
     for (std::size_t i = 0; i < values.size(); ++i)
         if (!storedAsIs(fields_[i], values[i])) values[i] = convertForField(fields_[i], values[i]);
     postIfEditing();
+    unwire();
     std::move(values.begin(), values.end(), std::back_inserter(cells_));
     position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
     if (std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return !f.nullable; })) {
@@ -412,6 +418,7 @@ void Recordset::appendRowsFrom(const Recordset& source,
                                const std::vector<std::pair<std::size_t, Variant>>& constants) {
     requireOpen();
     postIfEditing();
+    unwire();
     const std::size_t width = fields_.size();
     for (const auto& [from, to] : mapping)
         if (from >= source.fieldCount() || to >= width) throw RecordsetError("A field mapping names no field");

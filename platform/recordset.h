@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -100,7 +101,10 @@ public:
 
     // Cursor. The position is 0-based; recordCount() means after the last row (EOF),
     // -1 before the first (BOF). Moving the cursor posts a pending edit.
-    std::size_t recordCount() const { return fieldCount() == 0 ? 0 : cells_.size() / fieldCount(); }
+    std::size_t recordCount() const {
+        if (wire_) return wire_->rowCount;
+        return fieldCount() == 0 ? 0 : cells_.size() / fieldCount();
+    }
     bool eof() const { return position_ >= static_cast<std::ptrdiff_t>(recordCount()); }
     bool bof() const { return position_ < 0 || recordCount() == 0; }
     std::ptrdiff_t position() const { return position_; }
@@ -151,17 +155,22 @@ public:
     bool locate(const std::vector<std::string>& fieldNames, const std::vector<Variant>& values,
                 LocateOptions options = {});
 
-    // Direct cell access by row and field, without moving the cursor.
-    const Variant& cell(std::size_t row, std::size_t field) const { return cells_[row * fieldCount() + field]; }
+    // Direct cell access by row and field, without moving the cursor. The reference stays valid
+    // until the set is changed (or closed, or assigned to).
+    const Variant& cell(std::size_t row, std::size_t field) const {
+        return wire_ ? wireCell(row, field) : cells_[row * fieldCount() + field];
+    }
 
     // The wire form: a compact binary encoding of fields, open state and rows. decode() accepts
     // exactly what encode() writes; anything else (truncated, trailing or garbage bytes, counts
     // that the data cannot hold, unknown types, invalid texts) throws RecordsetError and allocates
-    // no more than the input's size justifies. The decoded set's cursor is on its first row.
-    // With a budget, every field, cell and text takes its share of it before it is built;
-    // DecodeLimitError when the set needs more than is left. encode() throws RecordsetError for
-    // a set the form cannot carry (a field name over 65,535 bytes, more than 2^32 - 1 fields or
-    // rows, a value over 4 GiB).
+    // no more than the input's size justifies. The decoded set's cursor is on its first row; it
+    // keeps a copy of the rows' bytes and makes each block of 64 rows' values when one of them is
+    // first read. With a budget, every field, cell and text takes its share of it at decoding,
+    // as though every value were made then; DecodeLimitError when the set needs more than is
+    // left. An unchanged decoded set encodes to the bytes it came from. encode() throws
+    // RecordsetError for a set the form cannot carry (a field name over 65,535 bytes, more than
+    // 2^32 - 1 fields or rows, a value over 4 GiB).
     std::string encode() const;
     static Recordset decode(std::string_view bytes);
     static Recordset decode(std::string_view bytes, DecodeBudget& budget);
@@ -170,10 +179,40 @@ public:
     static Variant convertForField(const FieldDef& field, const Variant& value);
 
 private:
+    // A decoded set keeps its rows as the bytes they came in, checked once, with where every
+    // block of rows starts; a block's values are made when one of its cells is first read, and
+    // the set takes the usual row-major form only when it is changed. Shared between copies,
+    // never changed.
+    struct WireRows {
+        static constexpr std::size_t kBlockShift = 6;  // 64 rows a block
+        std::unique_ptr<char[], void (*)(char*)> bytes{nullptr, nullptr};  // the rows, zero-padded
+        std::size_t size = 0;  // of the rows, without the padding
+        std::size_t rowCount = 0;
+        std::vector<std::size_t> blockStarts;  // offset of rows 0, 64, 128, ...
+    };
+    // The values made so far, one array per block; a copy of the set starts without them, so
+    // copies read by different threads share nothing that changes.
+    struct MadeBlocks {
+        MadeBlocks() = default;
+        MadeBlocks(const MadeBlocks&) {}
+        MadeBlocks& operator=(const MadeBlocks&) {
+            blocks.clear();
+            return *this;
+        }
+        MadeBlocks(MadeBlocks&&) noexcept = default;
+        MadeBlocks& operator=(MadeBlocks&&) noexcept = default;
+        std::vector<std::unique_ptr<Variant[]>> blocks;
+    };
+
     enum class State { Browse, Edit, Insert };
     void requireOpen() const;
     void requireCurrent() const;
     void postIfEditing();
+    const Variant& wireCell(std::size_t row, std::size_t field) const;
+    const Variant* makeBlock(std::size_t block) const;
+    // Gives a decoded set the row-major form before it changes.
+    void unwire();
+    void dropWire();
 
     std::vector<FieldDef> fields_;
     std::vector<Variant, LargeBlockAllocator<Variant>> cells_;  // row-major
@@ -181,7 +220,8 @@ private:
     bool open_ = false;
     State state_ = State::Browse;
     std::vector<Variant> savedRow_;  // the row as it was before a pending edit
-
+    std::shared_ptr<const WireRows> wire_;  // the received rows while the set is unchanged
+    mutable MadeBlocks made_;
 };
 
 }  // namespace orvex

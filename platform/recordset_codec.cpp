@@ -8,12 +8,16 @@
 //     decimals as u32 high, u64 low, u8 scale, u8 sign; texts and bytes as u32 length + data.
 // All numbers little-endian.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "platform/codepage.h"
 #include "platform/recordset.h"
+#include "platform/utf8_blocks.h"
 
 namespace orvex {
 namespace {
@@ -110,46 +114,153 @@ void encodeValue(Writer& w, AdoType type, const Variant& v) {
     }
 }
 
-Variant decodeValue(Reader& r, AdoType type, DecodeBudget& budget) {
+// How the rows' walk treats a field: fixed-width values are skipped after their few checks,
+// texts and byte arrays by their length.
+struct FieldWalk {
+    enum Check : std::uint8_t { None, Boolean, Decimal, Text, Bytes };
+    std::uint8_t width = 0;  // of a fixed-width value; 0 for texts and bytes
+    Check check = None;
+};
+
+FieldWalk walkOf(AdoType type) {
     switch (type) {
-        case AdoType::adTinyInt: return Variant(r.get<std::int8_t>("a value"));
-        case AdoType::adUnsignedTinyInt: return Variant(r.get<std::uint8_t>("a value"));
-        case AdoType::adSmallInt: return Variant(r.get<std::int16_t>("a value"));
-        case AdoType::adUnsignedSmallInt: return Variant(r.get<std::uint16_t>("a value"));
-        case AdoType::adInteger: return Variant(r.get<std::int32_t>("a value"));
-        case AdoType::adUnsignedInt: return Variant(r.get<std::uint32_t>("a value"));
-        case AdoType::adBigInt: return Variant(r.get<std::int64_t>("a value"));
-        case AdoType::adUnsignedBigInt: return Variant(r.get<std::uint64_t>("a value"));
-        case AdoType::adSingle: return Variant(r.get<float>("a value"));
-        case AdoType::adDouble: return Variant(r.get<double>("a value"));
-        case AdoType::adCurrency: return Variant(Currency{r.get<std::int64_t>("a value")});
+        case AdoType::adTinyInt: case AdoType::adUnsignedTinyInt: return {1, FieldWalk::None};
+        case AdoType::adSmallInt: case AdoType::adUnsignedSmallInt: return {2, FieldWalk::None};
+        case AdoType::adInteger: case AdoType::adUnsignedInt: case AdoType::adSingle: return {4, FieldWalk::None};
+        case AdoType::adBigInt: case AdoType::adUnsignedBigInt: case AdoType::adDouble: case AdoType::adCurrency:
         case AdoType::adDate: case AdoType::adDBDate: case AdoType::adDBTime: case AdoType::adDBTimeStamp:
-            return Variant(DateTime{r.get<double>("a value")});
-        case AdoType::adBoolean: {
-            const auto b = r.get<std::uint8_t>("a value");
-            if (b > 1) r.fail("a boolean is neither 0 nor 1");
-            return Variant(b == 1);
-        }
+            return {8, FieldWalk::None};
+        case AdoType::adBoolean: return {1, FieldWalk::Boolean};
+        case AdoType::adDecimal: case AdoType::adNumeric: return {14, FieldWalk::Decimal};
+        default: return {0, isBinaryType(type) ? FieldWalk::Bytes : FieldWalk::Text};
+    }
+}
+
+template <typename T>
+T load(const char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return value;
+}
+
+// Makes the value of a cell whose bytes were checked when the set was decoded.
+Variant makeValue(const char*& p, AdoType type) {
+    const auto take = [&p]<typename T>(T) {
+        const T value = load<T>(p);
+        p += sizeof(T);
+        return value;
+    };
+    switch (type) {
+        case AdoType::adTinyInt: return Variant(take(std::int8_t{}));
+        case AdoType::adUnsignedTinyInt: return Variant(take(std::uint8_t{}));
+        case AdoType::adSmallInt: return Variant(take(std::int16_t{}));
+        case AdoType::adUnsignedSmallInt: return Variant(take(std::uint16_t{}));
+        case AdoType::adInteger: return Variant(take(std::int32_t{}));
+        case AdoType::adUnsignedInt: return Variant(take(std::uint32_t{}));
+        case AdoType::adBigInt: return Variant(take(std::int64_t{}));
+        case AdoType::adUnsignedBigInt: return Variant(take(std::uint64_t{}));
+        case AdoType::adSingle: return Variant(take(float{}));
+        case AdoType::adDouble: return Variant(take(double{}));
+        case AdoType::adCurrency: return Variant(Currency{take(std::int64_t{})});
+        case AdoType::adDate: case AdoType::adDBDate: case AdoType::adDBTime: case AdoType::adDBTimeStamp:
+            return Variant(DateTime{take(double{})});
+        case AdoType::adBoolean: return Variant(take(std::uint8_t{}) == 1);
         case AdoType::adDecimal: case AdoType::adNumeric: {
             Decimal d;
-            d.high = r.get<std::uint32_t>("a value");
-            d.low = r.get<std::uint64_t>("a value");
-            d.scale = r.get<std::uint8_t>("a value");
-            const auto sign = r.get<std::uint8_t>("a value");
-            if (d.scale > 28 || sign > 1) r.fail("a decimal has a scale above 28 or an invalid sign");
-            d.negative = sign == 1;
+            d.high = take(std::uint32_t{});
+            d.low = take(std::uint64_t{});
+            d.scale = take(std::uint8_t{});
+            d.negative = take(std::uint8_t{}) == 1;
             return Variant(d);
         }
         default: {
-            const auto size = r.get<std::uint32_t>("a length");
-            const std::string_view data = r.getBytes(size, "a value");
-            budget.takeHeap(size, !isBinaryType(type));
-            if (isBinaryType(type)) return Variant(ByteArray(data.begin(), data.end()));
-            if (!codepage::isValidUtf8(data)) r.fail("a text is not valid UTF-8");
-            return Variant(std::string(data));
+            const auto size = take(std::uint32_t{});
+            const char* data = p;
+            p += size;
+            if (isBinaryType(type))
+                return Variant(ByteArray(reinterpret_cast<const std::uint8_t*>(data),
+                                         reinterpret_cast<const std::uint8_t*>(data) + size));
+            return Variant(std::string(data, size));
         }
     }
 }
+
+constexpr std::size_t kPadding = 32;
+constexpr unsigned kRowBlockShift = 6;  // as the record set's WireRows::kBlockShift  // zero bytes after the rows, so checks may read whole words
+
+void freeRows(char* bytes) { delete[] bytes; }
+
+// What the rows' walk works on: the copied rows (zero-padded), where they began in the input
+// (for the messages), and where it notes the start of every block of rows.
+struct RowWalk {
+    const std::vector<FieldWalk>& fields;
+    const char* base;
+    std::size_t size;
+    std::size_t inputOffset;
+    std::uint32_t rowCount;
+    std::vector<std::size_t>* blockStarts;
+};
+
+[[noreturn]] __attribute__((noinline, cold)) void failAt(const RowWalk& walk, const char* at, const std::string& why) {
+    throw RecordsetError("Invalid record set data at byte " + std::to_string(walk.inputOffset + (at - walk.base)) +
+                         ": " + why);
+}
+
+// Checks every marker, length, boolean, decimal and text of the rows and notes where each block
+// of rows starts; returns what the texts and byte arrays will hold on the heap once made.
+template <bool kAvx2>
+__attribute__((always_inline)) inline std::uint64_t walkRows(const RowWalk& walk) {
+    const char* p = walk.base;
+    const char* const end = walk.base + walk.size;
+    std::uint64_t heap = 0;
+    for (std::uint32_t row = 0; row < walk.rowCount; ++row) {
+        if ((row & ((1u << kRowBlockShift) - 1)) == 0) walk.blockStarts->push_back(p - walk.base);
+        for (const FieldWalk& field : walk.fields) {
+            if (p == end) failAt(walk, p, "truncated in a row");
+            const auto marker = static_cast<std::uint8_t>(*p);
+            if (marker == 0) {
+                ++p;
+                continue;
+            }
+            if (marker != 1) failAt(walk, p, "an invalid value marker");
+            ++p;
+            if (field.width != 0) {
+                if (static_cast<std::size_t>(end - p) < field.width) failAt(walk, p, "truncated in a value");
+                if (field.check == FieldWalk::Boolean) {
+                    if (static_cast<std::uint8_t>(*p) > 1) failAt(walk, p + 1, "a boolean is neither 0 nor 1");
+                } else if (field.check == FieldWalk::Decimal) {
+                    if (static_cast<std::uint8_t>(p[12]) > 28 || static_cast<std::uint8_t>(p[13]) > 1)
+                        failAt(walk, p + 14, "a decimal has a scale above 28 or an invalid sign");
+                }
+                p += field.width;
+                continue;
+            }
+            if (end - p < 4) failAt(walk, p, "truncated in a length");
+            const auto length = load<std::uint32_t>(p);
+            p += 4;
+            if (static_cast<std::size_t>(end - p) < length) failAt(walk, p, "truncated in a value");
+            const bool text = field.check == FieldWalk::Text;
+            heap += DecodeBudget::heapShare(length, text);
+            if (text) {
+                bool valid;
+                if constexpr (kAvx2)
+                    valid = utf8::isValidPadded(p, length);
+                else
+                    valid = codepage::isValidUtf8(std::string_view(p, length));
+                if (!valid) failAt(walk, p + length, "a text is not valid UTF-8");
+            }
+            p += length;
+        }
+    }
+    if (p != end) failAt(walk, p, std::to_string(end - p) + " bytes after the end of the record set");
+    return heap;
+}
+
+__attribute__((target("avx2"), flatten)) std::uint64_t walkRowsAvx2(const RowWalk& walk) {
+    return walkRows<true>(walk);
+}
+
+std::uint64_t walkRowsPlain(const RowWalk& walk) { return walkRows<false>(walk); }
 
 }  // namespace
 
@@ -167,7 +278,7 @@ std::string Recordset::encode() const {
     for (const FieldDef& f : fields_) fits(f.name.size(), UINT16_MAX, "the length in bytes of the field name \"" +
                                                                        f.name.substr(0, 32) + "...\"");
     std::string out;
-    out.reserve(16 + fields_.size() * 24 + cells_.size() * 10);
+    out.reserve(16 + fields_.size() * 24 + (wire_ ? wire_->size : cells_.size() * 10));
     Writer w(out);
     w.putBytes(kMagic, sizeof kMagic);
     w.put(static_cast<std::uint8_t>(open_ ? 1 : 0));
@@ -180,6 +291,11 @@ std::string Recordset::encode() const {
         w.put(static_cast<std::uint8_t>(f.nullable ? 1 : 0));
     }
     w.put(static_cast<std::uint32_t>(recordCount()));
+    if (wire_) {
+        // Unchanged since it was decoded: its rows are still the bytes that came in.
+        w.putBytes(wire_->bytes.get(), wire_->size);
+        return out;
+    }
     const std::size_t columns = fields_.size();
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const Variant& v = cells_[i];
@@ -233,24 +349,85 @@ Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     // Every cell takes at least its one-byte marker, so the count is bounded by the input.
     const std::uint64_t cellCount = static_cast<std::uint64_t>(rowCount) * fieldCount;
     if (cellCount > r.remaining()) r.fail("more rows than the data can hold");
-    // A cell of one byte becomes a whole variant, and a text or byte array its heap block besides:
-    // the budget, not the input's size, bounds that.
+    // The values are made when they are read, but each takes its share now: a cell of one byte
+    // may become a whole variant and a text or byte array its heap block besides, and the budget,
+    // not the input's size, bounds that.
     budget.take(cellCount, sizeof(Variant));
-
-    rs.cells_.reserve(static_cast<std::size_t>(cellCount));
-    for (std::uint64_t i = 0; i < cellCount; ++i) {
-        const auto marker = r.get<std::uint8_t>("a row");
-        if (marker == 0) {
-            rs.cells_.push_back(Variant::null());
-        } else if (marker == 1) {
-            rs.cells_.push_back(decodeValue(r, rs.fields_[i % fieldCount].type, budget));
-        } else {
-            r.fail("an invalid value marker");
-        }
-    }
-    if (r.remaining() != 0) r.fail(std::to_string(r.remaining()) + " bytes after the end of the record set");
     rs.open_ = open;
+    if (rowCount == 0) {
+        if (r.remaining() != 0) r.fail(std::to_string(r.remaining()) + " bytes after the end of the record set");
+        return rs;
+    }
+
+    // One pass over the rows checks every marker, length, boolean, decimal and text, and notes
+    // where each block of rows starts; the rows themselves are kept as one copy of their bytes.
+    const std::size_t rowsAt = r.offset();
+    const std::size_t size = r.remaining();
+    auto wire = std::make_shared<WireRows>();
+    wire->bytes = {new char[size + kPadding], freeRows};
+    char* const base = wire->bytes.get();
+    std::memcpy(base, bytes.data() + rowsAt, size);
+    std::memset(base + size, 0, kPadding);
+    wire->size = size;
+    wire->rowCount = rowCount;
+    wire->blockStarts.reserve((rowCount >> WireRows::kBlockShift) + 1);
+
+    std::vector<FieldWalk> walks(fieldCount);
+    for (std::uint32_t f = 0; f < fieldCount; ++f) walks[f] = walkOf(rs.fields_[f].type);
+    static_assert(kRowBlockShift == WireRows::kBlockShift);
+    const RowWalk walk{walks, base, size, rowsAt, rowCount, &wire->blockStarts};
+    const std::uint64_t heap = utf8::hasAvx2() ? walkRowsAvx2(walk) : walkRowsPlain(walk);
+    budget.take(heap);
+    rs.wire_ = std::move(wire);
     return rs;
+}
+
+const Variant& Recordset::wireCell(std::size_t row, std::size_t field) const {
+    const std::size_t block = row >> WireRows::kBlockShift;
+    if (made_.blocks.size() <= block) made_.blocks.resize(wire_->blockStarts.size());
+    const Variant* values = made_.blocks[block] ? made_.blocks[block].get() : makeBlock(block);
+    return values[(row & ((std::size_t{1} << WireRows::kBlockShift) - 1)) * fields_.size() + field];
+}
+
+const Variant* Recordset::makeBlock(std::size_t block) const {
+    const std::size_t first = block << WireRows::kBlockShift;
+    const std::size_t rows = std::min(wire_->rowCount - first, std::size_t{1} << WireRows::kBlockShift);
+    const std::size_t columns = fields_.size();
+    auto values = std::make_unique<Variant[]>(rows * columns);
+    const char* p = wire_->bytes.get() + wire_->blockStarts[block];
+    for (std::size_t i = 0; i < rows * columns; ++i) {
+        if (*p++ == 0)
+            values[i] = Variant::null();
+        else
+            values[i] = makeValue(p, fields_[i % columns].type);
+    }
+    made_.blocks[block] = std::move(values);
+    return made_.blocks[block].get();
+}
+
+void Recordset::unwire() {
+    if (!wire_) return;
+    const std::size_t columns = fields_.size();
+    decltype(cells_) cells;
+    cells.reserve(wire_->rowCount * columns);
+    for (std::size_t block = 0; block < wire_->blockStarts.size(); ++block) {
+        if (made_.blocks.size() <= block || !made_.blocks[block]) {
+            if (made_.blocks.size() <= block) made_.blocks.resize(wire_->blockStarts.size());
+            makeBlock(block);
+        }
+        const std::size_t rows =
+            std::min(wire_->rowCount - (block << WireRows::kBlockShift), std::size_t{1} << WireRows::kBlockShift);
+        Variant* values = made_.blocks[block].get();
+        std::move(values, values + rows * columns, std::back_inserter(cells));
+        made_.blocks[block].reset();
+    }
+    cells_ = std::move(cells);
+    dropWire();
+}
+
+void Recordset::dropWire() {
+    wire_.reset();
+    made_.blocks.clear();
 }
 
 }  // namespace orvex

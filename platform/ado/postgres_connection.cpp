@@ -364,7 +364,16 @@ private:
     struct Prepared {
         std::string name;
         std::vector<std::string> names;
+        unsigned uses = 0;  // executions since it was prepared
     };
+
+    // The server settles on one plan for all executions of a prepared statement after a few,
+    // made for the table as it was then: on a young table a full scan, which it would go on
+    // running long after the table has grown. A kept statement is therefore prepared anew after
+    // this many executions, and its plan made again for the table as it is. Planning every
+    // execution instead would cost the server about 16 us of a short statement's 18; preparing
+    // anew costs two round trips and five plans, here spread over a thousand executions.
+    static constexpr unsigned kExecutionsPerPlan = 1000;
 
     static std::string trimmedMessage(const char* message) {
         std::string text = message ? message : "";
@@ -529,14 +538,25 @@ private:
     }
 
     const Prepared& statement(const std::string& sql) {
-        if (Prepared* found = cache_.find(sql)) return *found;
+        if (Prepared* found = cache_.find(sql)) {
+            if (++found->uses <= kExecutionsPerPlan) return *found;
+            // The new statement first: should preparing it fail, the old one is still there.
+            std::string name = "s" + std::to_string(++statementNumber_);
+            PgResult result{PQprepare(conn_, name.c_str(), toPositional(sql, MarkerStyle::DollarNumber).text.c_str(), 0,
+                                      nullptr)};
+            check(result.result);
+            PQclear(PQexec(conn_, ("deallocate " + found->name).c_str()));
+            found->name = std::move(name);
+            found->uses = 1;
+            return *found;
+        }
         PositionalSql positional = toPositional(sql, MarkerStyle::DollarNumber);
         std::string name = "s" + std::to_string(++statementNumber_);
         PgResult result{PQprepare(conn_, name.c_str(), positional.text.c_str(), 0, nullptr)};
         check(result.result);
         // A statement dropped to make room is deallocated on the server; inside a failed
         // transaction the server cannot, and it stays prepared, unused, until the session ends.
-        return cache_.add(sql, Prepared{std::move(name), std::move(positional.names)}, [this](Prepared& victim) {
+        return cache_.add(sql, Prepared{std::move(name), std::move(positional.names), 1}, [this](Prepared& victim) {
             PQclear(PQexec(conn_, ("deallocate " + victim.name).c_str()));
         });
     }

@@ -25,12 +25,7 @@ struct ProductDatabase {
     off_t size = 0;
     bool exists = false;
     std::string stored;  // without the password: what the clients send
-    std::string full;
-    std::string reader;
-    std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
-    ado::ClientQueryBounds clientQueryBounds;
-    ClientQueryShareBounds clientQueryShare;
-    LoginThrottleSettings loginThrottle;
+    ServerDatabase database;
 };
 
 std::mutex cacheMutex;
@@ -55,9 +50,10 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
     entry.exists = !product.empty() && settings.LoadServerSettings(product);
     if (entry.exists) {
         TConsole& console = settings.Console();
-        entry.full = console.GetDBconnStr();
+        ServerDatabase& database = entry.database;
+        database.connectionString = console.GetDBconnStr();
         entry.stored = console.GetDBconnStrWithoutPassword();
-        entry.reader = ado::clientReaderConnectionString(entry.full);
+        database.readerConnectionString = ado::clientReaderConnectionString(database.connectionString);
         Registry registry(RegistryRoot::CurrentUser);
         const bool hasConsole = registry.openKey(settings.ProductPath() + "\\Console", false);
         // A DWORD of Console\, or the default when it is absent, of another type or 0.
@@ -66,12 +62,12 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
             const std::uint32_t value = registry.readInteger(name);
             return value > 0 ? value : fallback;
         };
-        entry.sessionIdleSeconds = setting("SessionIdleSeconds", kDefaultSessionIdleSeconds);
-        ado::ClientQueryBounds& bounds = entry.clientQueryBounds;
+        database.sessionIdleSeconds = setting("SessionIdleSeconds", kDefaultSessionIdleSeconds);
+        ado::ClientQueryBounds& bounds = database.clientQueryBounds;
         bounds.timeout = std::chrono::seconds(setting("QueryTimeoutSeconds", 30));
         bounds.maxRows = setting("QueryMaxRows", static_cast<std::uint32_t>(bounds.maxRows));
         bounds.maxBytes = std::size_t{setting("QueryMaxMegabytes", static_cast<std::uint32_t>(bounds.maxBytes >> 20))} << 20;
-        LoginThrottleSettings& throttle = entry.loginThrottle;
+        LoginThrottleSettings& throttle = database.loginThrottle;
         throttle.freeFailures = setting("LoginFreeFailures", throttle.freeFailures);
         throttle.firstDelay = std::chrono::milliseconds(
             setting("LoginDelayMilliseconds", static_cast<std::uint32_t>(throttle.firstDelay.count())));
@@ -83,14 +79,15 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         const std::chrono::milliseconds wait = std::chrono::seconds(setting("DatabaseWaitSeconds", kDefaultDatabaseWaitSeconds));
         // Per role: a client's query holds the reader's session only, after the call's own session
         // has checked its token, so neither role waits for the other.
-        ado::ConnectionPool::instance().setBound(entry.full, sessions, wait);
+        ado::ConnectionPool::instance().setBound(database.connectionString, sessions, wait);
         // Clients' queries take a few places per operator; where they share the sessions of every
         // call, a quarter of those stays for the other calls and the logins.
-        ClientQueryShareBounds& share = entry.clientQueryShare;
+        ClientQueryShareBounds& share = database.clientQueryShare;
         share.perOperator = setting("QueriesPerOperator", kDefaultQueriesPerOperator);
-        share.total = entry.reader != entry.full ? sessions : std::max<std::size_t>(1, sessions - std::max<std::size_t>(1, sessions / 4));
+        const bool ownReader = database.readerConnectionString != database.connectionString;
+        share.total = ownReader ? sessions : std::max<std::size_t>(1, sessions - std::max<std::size_t>(1, sessions / 4));
         share.wait = wait;
-        if (entry.reader != entry.full) ado::ConnectionPool::instance().setBound(entry.reader, sessions, wait);
+        if (ownReader) ado::ConnectionPool::instance().setBound(database.readerConnectionString, sessions, wait);
     }
     return entry;
 }
@@ -113,40 +110,42 @@ std::string hivePath() {
 std::string serverConnectionString(const TOvParameters& global) { return serverDatabase(global).connectionString; }
 
 ServerDatabase serverDatabase(const TOvParameters& global) {
-    Variant requested = global.GetParam("DBconnStr");
-    std::string wanted = requested.isEmpty() ? "" : requested.toText();
+    const Variant requested = global.GetParam("DBconnStr");
+    const std::string wanted = requested.isEmpty() ? "" : requested.toText();
     if (wanted.empty()) throw ado::AdoError("The connection string is empty: no database is named.");
-    std::string product = global.GetParam("Product").isEmpty() ? "" : global.GetParam("Product").toText();
+    const Variant named = global.GetParam("Product");
+    const std::string product = named.isEmpty() ? "" : named.toText();
 
     const std::string hive = hivePath();
-    const std::string key = hive + '\n' + product;
+    std::string key;
+    key.reserve(hive.size() + 1 + product.size());
+    key.append(hive).append(1, '\n').append(product);
     const auto now = std::chrono::steady_clock::now();
-    ProductDatabase entry;
-    {
-        std::lock_guard lock(cacheMutex);
-        auto found = cache.find(key);
-        // A bag that names another database than the cached settings may follow a change of the
-        // settings made a moment ago (a database upgrade or restore on this machine, then the
-        // login): the settings file is looked at again before the call is refused.
-        const bool cachedMatches = found != cache.end() && found->second.exists && found->second.stored == wanted;
-        if (found != cache.end() && now - found->second.checked < kRecheckInterval && cachedMatches) {
-            entry = found->second;
+    std::lock_guard lock(cacheMutex);
+    auto found = cache.find(key);
+    // A bag that names another database than the cached settings may follow a change of the
+    // settings made a moment ago (a database upgrade or restore on this machine, then the
+    // login): the settings file is looked at again before the call is refused.
+    const bool cachedMatches = found != cache.end() && found->second.exists && found->second.stored == wanted;
+    const ProductDatabase* entry = nullptr;
+    if (found != cache.end() && now - found->second.checked < kRecheckInterval && cachedMatches) {
+        entry = &found->second;
+    } else {
+        struct stat info {};
+        if (::stat(hive.c_str(), &info) != 0) info = {};
+        if (found != cache.end() && sameFile(found->second, info)) {
+            found->second.checked = now;
+            entry = &found->second;
         } else {
-            struct stat info {};
-            if (::stat(hive.c_str(), &info) != 0) info = {};
-            if (found != cache.end() && sameFile(found->second, info)) {
-                found->second.checked = now;
-                entry = found->second;
-            } else {
-                entry = cache[key] = readSettings(product, info);
-                cache[key].checked = now;
-            }
+            ProductDatabase& stored = cache[key];
+            stored = readSettings(product, info);
+            stored.checked = now;
+            entry = &stored;
         }
     }
-    if (!entry.exists || entry.stored != wanted)
+    if (!entry->exists || entry->stored != wanted)
         throw ado::AdoError("The connection string does not name this server's database.");
-    return {entry.full,        entry.reader,           entry.sessionIdleSeconds, entry.clientQueryBounds,
-            entry.clientQueryShare, entry.loginThrottle};
+    return entry->database;
 }
 
 }  // namespace orvex::server

@@ -232,6 +232,39 @@ TEST(AdoConnectionPostgres, ASessionTheServerDroppedIsDiscardedAndTheNextOpenWor
     EXPECT_EQ(again.queryRaw("select 1 as one")->value("one").toInt32(), 1);
 }
 
+TEST(AdoConnectionPostgres, AKeptStatementIsPlannedAgainForTheTableAsItHasGrown) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    const std::string table = "grown" + std::to_string(::getpid());
+    {
+        Connection connection(server);
+        connection.open();
+        connection.executeRaw("create table " + table + " (id integer not null, name varchar(20))");
+        connection.executeRaw("create unique index " + table + "_id on " + table + "(id)");
+        connection.executeRaw("insert into " + table + " values (1,'a'),(2,'b'),(3,'c')");
+        // The statistics of a young table, as the server's own analysis takes them.
+        connection.executeRaw("analyze " + table);
+        // Run often enough on three rows that a plan kept for every execution would be settled.
+        const std::string sql = "select name from " + table + " where id=:id";
+        for (int i = 0; i < 12; ++i)
+            ASSERT_EQ(connection.query(sql, {{"id", Variant(std::int32_t{1 + i % 3})}})->recordCount(), 1u);
+        connection.executeRaw("insert into " + table + " select g, 'n' || g from generate_series(4, 50000) g");
+        for (int i = 0; i < 1100; ++i)
+            ASSERT_EQ(connection.query(sql, {{"id", Variant(std::int32_t{40000 + i % 5000})}})->recordCount(), 1u);
+        // The plan the kept statement runs a while later: an index look-up, not a scan of 50,000 rows.
+        auto kept = connection.queryRaw("select name from pg_prepared_statements where statement like '%from " +
+                                        table + " where id=%'");
+        ASSERT_EQ(kept->recordCount(), 1u);
+        auto plan = connection.queryRaw("explain execute " + kept->value("name").toText() + "(40000)");
+        std::string lines;
+        for (plan->first(); !plan->eof(); plan->next()) lines += plan->value(std::size_t{0}).toText() + "\n";
+        EXPECT_NE(lines.find("Index"), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("Seq Scan"), std::string::npos) << lines;
+        connection.executeRaw("drop table " + table);
+    }
+    ConnectionPool::instance().clear();
+}
+
 TEST(AdoConnectionErrors, UnknownProvidersAndMissingFilesFailClearly) {
     struct Case {
         const char* connectionString;

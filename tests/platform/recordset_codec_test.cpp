@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/formats.h"
 #include "platform/recordset.h"
 
@@ -59,6 +62,34 @@ void expectSame(const Recordset& a, const Recordset& b) {
             EXPECT_EQ(a.cell(row, f), b.cell(row, f)) << "row " << row << " field " << a.fields()[f].name;
 }
 
+std::string fromHex(std::string_view hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return bytes;
+}
+
+// A set of every type with one row of values, one of Nulls and one of empty values, as clients
+// already in use encode it (short texts and byte arrays in place of the long ones above).
+const std::string kEarlierEncoding = fromHex(
+    "4f525301011d000000020069311000010000000102007531110001000000010200693202000200000001020075321200"
+    "020000000102006934030004000000010200753413000400000001020069381400080000000102007538150008000000"
+    "0102007234040004000000010200723805000800000001020063790600080000000103006465630e0013000000010300"
+    "6e756d830013000000010200647407000800000001030064626485000600000001030064627486000600000001030064"
+    "7473870010000000010100620b0002000000010400627374720800000000000104006775696448002600000001020063"
+    "6881000a00000001030077636882000a0000000102007663c800ff0000000103006c7663c900ffffff7f010300767763"
+    "ca00320000000104006c767763cb00ffffff7f01030062696e8000040000000104007662696ecc00100000000105006c"
+    "7662696ecd00ffffff7f0003000000018001ff01008001ffff010000008001ffffffff01000000000000008001ffffff"
+    "ffffffffff010000c03f019a9999999999b9bf0134333333333333f301ffffffffffffffffffffffff00010100000000"
+    "0100000000000000070001960724ab34a4e640010000000020a4e640010000960724abe43f01960724ab34a4e6400101"
+    "01080000007769646520e5aebd01260000007b36423239464334302d434134372d313036372d423331442d3030444430"
+    "313036363244417d01030000006162630106000000e4b8ade696870112000000e4bfa1e681af202271756f7465642220"
+    "3b5c0120000000612074657874206c6f6e676572207468616e206669667465656e206279746573010c000000efbd97ef"
+    "bd89efbd84efbd850109000000e995bfe69687e69cac0104000000000102ff01000000000102000000abcd0000000000"
+    "000000000000000000000000000000000000000000000001000000000000000001000000000000000000000000000000"
+    "000100010000000001000000000100000000010000000001000000000100000000010000000001000000000100000000"
+    "01000000000100000000");
+
 template <typename T>
 void poke(std::string& bytes, std::size_t at, T value) {
     std::memcpy(bytes.data() + at, &value, sizeof value);
@@ -74,6 +105,56 @@ TEST(RecordsetCodec, RoundTripsEveryTypeNullsAndEmptyValuesExactly) {
     EXPECT_EQ(back.cell(1, 0).type(), VarType::Null);
     EXPECT_EQ(back.cell(2, 22).type(), VarType::Text);
     EXPECT_EQ(back.encode(), original.encode());
+}
+
+TEST(RecordsetCodec, DecodesWhatEarlierClientsEncodeAndEncodesItByteForByte) {
+    const Recordset decoded = Recordset::decode(kEarlierEncoding);
+    ASSERT_EQ(decoded.recordCount(), 3u);
+    ASSERT_EQ(decoded.fieldCount(), 29u);
+    EXPECT_EQ(decoded.cell(0, 4), Variant(INT32_MIN));
+    EXPECT_EQ(decoded.cell(0, 7), Variant(UINT64_MAX));
+    EXPECT_EQ(decoded.cell(0, 11).decimal().toString(), "-79228162514264337593543950335");
+    EXPECT_EQ(decoded.cell(0, 21), Variant("中文"));
+    EXPECT_EQ(decoded.cell(0, 23), Variant("a text longer than fifteen bytes"));
+    EXPECT_EQ(decoded.cell(0, 26), Variant(ByteArray{0, 1, 2, 255}));
+    EXPECT_TRUE(decoded.cell(1, 0).isNull());
+    EXPECT_EQ(decoded.cell(2, 22), Variant(""));
+    EXPECT_EQ(decoded.encode(), kEarlierEncoding);
+    // Built row by row from the decoded values, the set encodes to the same bytes.
+    Recordset rebuilt(decoded.fields());
+    for (std::size_t row = 0; row < decoded.recordCount(); ++row) {
+        std::vector<Variant> values;
+        for (std::size_t f = 0; f < decoded.fieldCount(); ++f) values.push_back(decoded.cell(row, f));
+        rebuilt.appendRow(values);
+    }
+    EXPECT_EQ(rebuilt.encode(), kEarlierEncoding);
+}
+
+TEST(RecordsetCodec, ADecodedSetReadsChangesAndCopiesAsTheSetItCameFrom) {
+    // Enough rows for several blocks and a partial last one, read out of order.
+    Recordset original({{"n", AdoType::adInteger, 4}, {"name", AdoType::adVarChar, 40}, {"d", AdoType::adDecimal, 19}});
+    for (int i = 0; i < 200; ++i)
+        original.appendRow({i, i % 7 == 0 ? Variant::null() : Variant("名称 " + std::to_string(i)),
+                            Decimal::fromString(std::to_string(i) + ".5")});
+    Recordset decoded = Recordset::decode(original.encode());
+    for (std::size_t row : {199u, 0u, 64u, 63u, 128u, 130u})
+        for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(decoded.cell(row, f), original.cell(row, f)) << row << " " << f;
+    const Recordset copy = decoded;
+    decoded.moveTo(71);
+    decoded.setValue("name", Variant("changed"));
+    decoded.post();
+    original.moveTo(71);
+    original.setValue("name", Variant("changed"));
+    original.post();
+    decoded.moveTo(5);
+    decoded.deleteRow();
+    original.moveTo(5);
+    original.deleteRow();
+    expectSame(original, decoded);
+    EXPECT_EQ(decoded.encode(), original.encode());
+    EXPECT_EQ(copy.recordCount(), 200u);
+    EXPECT_EQ(copy.cell(71, 1), Variant("名称 71"));
+    EXPECT_EQ(copy.cell(5, 0), Variant(5));
 }
 
 TEST(RecordsetCodec, RoundTripsEmptyAndClosedSets) {
@@ -159,6 +240,46 @@ TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
         }
     }
+}
+
+TEST(RecordsetCodec, ATextIsRefusedExactlyWhenItIsNoUtf8) {
+    // Texts of every length around the check's 32-byte blocks, built mostly from the pieces of
+    // UTF-8 (leads, continuations, ASCII, and the bytes that are never valid), so that both
+    // valid texts and every kind of fault occur; the byte-wise check is the reference.
+    const unsigned char pieces[] = {'a', 0x00, 0x7F, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                    0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    const std::string samples[] = {"中", "é", "𝄞", "a", "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
+    std::mt19937 random(7);
+    int refused = 0, accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::size_t size = random() % 100;
+        std::string text;
+        while (text.size() < size) {
+            if (random() % 12 == 0)
+                text += static_cast<char>(pieces[random() % sizeof pieces]);
+            else
+                text += samples[random() % std::size(samples)];
+        }
+        text.resize(size);
+        Recordset rs({{"t", AdoType::adLongVarChar, kLongFieldSize}, {"n", AdoType::adInteger, 4}});
+        rs.appendRow({std::string(size, 'x'), 1});
+        std::string bytes = rs.encode();
+        const std::size_t at = bytes.size() - 5 - size;  // the text, then the integer's marker and value
+        bytes.replace(at, size, text);
+        const bool valid = codepage::isValidUtf8(text);
+        try {
+            const Recordset back = Recordset::decode(bytes);
+            EXPECT_TRUE(valid) << "accepted " << ::testing::PrintToString(text);
+            EXPECT_EQ(back.cell(0, 0).text(), text);
+            ++accepted;
+        } catch (const RecordsetError& e) {
+            EXPECT_FALSE(valid) << "refused " << ::testing::PrintToString(text);
+            EXPECT_NE(std::string(e.what()).find("not valid UTF-8"), std::string::npos) << e.what();
+            ++refused;
+        }
+    }
+    EXPECT_GT(accepted, 1000);
+    EXPECT_GT(refused, 1000);
 }
 
 TEST(RecordsetCodec, RandomGarbageNeverCrashes) {

@@ -1,0 +1,118 @@
+#pragma once
+
+// Checking UTF-8 32 bytes at a time with AVX2, for the short texts of a decoded record set,
+// where a byte-by-byte check took most of the decoding. Internal to the platform library.
+//
+// The check is the table lookup of Keiser and Lemire ("Validating UTF-8 in less than one
+// instruction per byte", 2021): three 16-entry tables, indexed by the high and low nibble of the
+// previous byte and the high nibble of the current one, flag every invalid two-byte pattern; the
+// bytes two and three places after a three- or four-byte lead must be continuations.
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvex::utf8 {
+
+// Whether the processor runs the AVX2 check.
+inline bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+namespace detail {
+
+#define ORVEX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+ORVEX_AVX2 __m256i table(std::uint8_t a0, std::uint8_t a1, std::uint8_t a2, std::uint8_t a3, std::uint8_t a4,
+                         std::uint8_t a5, std::uint8_t a6, std::uint8_t a7, std::uint8_t a8, std::uint8_t a9,
+                         std::uint8_t a10, std::uint8_t a11, std::uint8_t a12, std::uint8_t a13, std::uint8_t a14,
+                         std::uint8_t a15) {
+    return _mm256_setr_epi8(static_cast<char>(a0), static_cast<char>(a1), static_cast<char>(a2),
+                            static_cast<char>(a3), static_cast<char>(a4), static_cast<char>(a5),
+                            static_cast<char>(a6), static_cast<char>(a7), static_cast<char>(a8),
+                            static_cast<char>(a9), static_cast<char>(a10), static_cast<char>(a11),
+                            static_cast<char>(a12), static_cast<char>(a13), static_cast<char>(a14),
+                            static_cast<char>(a15), static_cast<char>(a0), static_cast<char>(a1),
+                            static_cast<char>(a2), static_cast<char>(a3), static_cast<char>(a4),
+                            static_cast<char>(a5), static_cast<char>(a6), static_cast<char>(a7),
+                            static_cast<char>(a8), static_cast<char>(a9), static_cast<char>(a10),
+                            static_cast<char>(a11), static_cast<char>(a12), static_cast<char>(a13),
+                            static_cast<char>(a14), static_cast<char>(a15));
+}
+
+// The bytes of `input` shifted up by n, the top n bytes of `previous` shifted in.
+template <int n>
+ORVEX_AVX2 __m256i before(__m256i input, __m256i previous) {
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - n);
+}
+
+// The error bits of one block, given the block before it.
+ORVEX_AVX2 __m256i blockErrors(__m256i input, __m256i previous) {
+    constexpr std::uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                           kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6,
+                           kOverlong4 = 1 << 6, kTwoConts = 1 << 7;
+    constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i prev1 = before<1>(input, previous);
+    const __m256i byte1High = _mm256_shuffle_epi8(
+        table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
+              kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+              kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
+    const __m256i byte1Low = _mm256_shuffle_epi8(
+        table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+              kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+              kCarry | kTooLarge | kTooLarge1000),
+        _mm256_and_si256(prev1, nibble));
+    const __m256i byte2High = _mm256_shuffle_epi8(
+        table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+              kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+              kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+              kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+              kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+              kTooShort),
+        _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble));
+    const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+    // Two and three bytes after a lead of three or four bytes there must be a continuation.
+    const __m256i third = _mm256_subs_epu8(before<2>(input, previous), _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(before<3>(input, previous), _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i must23 = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    return _mm256_xor_si256(must23, special);
+}
+
+}  // namespace detail
+
+// Whether the `size` bytes at `text` are UTF-8. At least 32 bytes after the text must be
+// readable (their values do not matter): the check reads whole blocks and clears what lies
+// beyond the text, so a sequence cut off at the end is seen as the error it is.
+__attribute__((target("avx2"))) inline bool isValidPadded(const char* text, std::size_t size) {
+    // 32 bytes kept and 32 cleared: the 32 from kInside - n keep the first n bytes of a block.
+    alignas(64) static constexpr std::uint8_t kWindow[64] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    constexpr std::size_t kInside = 32;
+    __m256i previous = _mm256_setzero_si256();
+    __m256i errors = _mm256_setzero_si256();
+    // Whole blocks, then one block holding the rest of the text and at least one zero after it.
+    std::size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+        errors = _mm256_or_si256(errors, detail::blockErrors(input, previous));
+        previous = input;
+    }
+    const __m256i inside = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindow + kInside - (size - at)));
+    const __m256i input = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at)), inside);
+    if (at == 0 && _mm256_movemask_epi8(input) == 0) return true;  // all ASCII
+    errors = _mm256_or_si256(errors, detail::blockErrors(input, previous));
+    return _mm256_testz_si256(errors, errors);
+}
+
+#undef ORVEX_AVX2
+
+}  // namespace orvex::utf8
