@@ -366,6 +366,9 @@ TEST(SetupWizardTest, TheUnattendedCommandLineIsCheckedBeforeAnythingRuns) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt's file dialog keeps its column widths in the user's settings: the tests start from none.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
