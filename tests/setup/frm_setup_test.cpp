@@ -89,17 +89,24 @@ void writeRunnablePackage(const QString& folder, const std::string& command = ""
 
 QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
 
+// The settings and the machine of a test: the registry in its folder, the package in package/,
+// programs proposed under opt/, the system named osName.
+orvex::setup::SetupEnvironment testMachine(const QTemporaryDir& dir, const QString& osName) {
+    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    orvex::setup::SetupEnvironment env;
+    env.programFolder = dir.path() + "/package/";
+    env.programsBase = dir.path() + "/opt";
+    env.osName = osName;
+    return env;
+}
+
 TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
     QTemporaryDir dir;
-    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
     auto ui = std::make_shared<orvex::ui::RecordingUiService>();
     orvex::ui::installUiService(ui);
-    const QString folder = dir.path() + "/package/";
+    const QString folder = env.programFolder;
     writeRunnablePackage(folder);
-    orvex::setup::SetupEnvironment env;
-    env.programFolder = folder;
-    env.programsBase = dir.path() + "/opt";
-    env.osName = "Test OS";
     Tfrm_SetUp wizard(env, folder);
     ASSERT_TRUE(wizard.ReadPackage());
     wizard.show();
@@ -152,16 +159,12 @@ TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
 
 TEST(SetupWizardTest, TheNewDatabasesPasswordIsShownOnceOnTheBeginPageToBeCopied) {
     QTemporaryDir dir;
-    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
     auto ui = std::make_shared<orvex::ui::RecordingUiService>();
     orvex::ui::installUiService(ui);
-    const QString folder = dir.path() + "/package/";
+    const QString folder = env.programFolder;
     // The script's database step prints the password as orvex-initdb does.
     writeRunnablePackage(folder, "sh -c \"echo 'orvex-initdb: the super user is admin, first password: Pw4Once9xYz'\"");
-    orvex::setup::SetupEnvironment env;
-    env.programFolder = folder;
-    env.programsBase = dir.path() + "/opt";
-    env.osName = "Test OS";
     Tfrm_SetUp wizard(env, folder);
     ASSERT_TRUE(wizard.ReadPackage());
     wizard.show();
@@ -229,13 +232,10 @@ DialogTexts readDialog(QFileDialog* dialog) {
 TEST(SetupWizardTest, TheFolderDialogOfBrowseSpeaksChineseAndShowsItsColumns) {
     ASSERT_TRUE(orvex::client::LoadQtTranslations());
     QTemporaryDir dir;
-    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
     orvex::ui::installUiService(std::make_shared<QtUiService>());
-    const QString folder = dir.path() + "/package/";
+    const QString folder = env.programFolder;
     writeRunnablePackage(folder);
-    orvex::setup::SetupEnvironment env;
-    env.programFolder = folder;
-    env.programsBase = dir.path() + "/opt";
     QDir().mkpath(dir.path() + "/opt/档案/子文件夹");
     Tfrm_SetUp wizard(env, folder);
     ASSERT_TRUE(wizard.ReadPackage());
@@ -264,15 +264,11 @@ TEST(SetupWizardTest, TheFolderDialogOfBrowseSpeaksChineseAndShowsItsColumns) {
 
 TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
     QTemporaryDir dir;
-    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Other OS");
     auto ui = std::make_shared<orvex::ui::RecordingUiService>();
     orvex::ui::installUiService(ui);
-    const QString folder = dir.path() + "/package/";
+    const QString folder = env.programFolder;
     writeRunnablePackage(folder);
-    orvex::setup::SetupEnvironment env;
-    env.programFolder = folder;
-    env.programsBase = dir.path() + "/opt";
-    env.osName = "Other OS";
     Tfrm_SetUp wizard(env, folder);
     ASSERT_TRUE(wizard.ReadPackage());
     wizard.showPage(3);

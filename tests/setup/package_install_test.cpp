@@ -151,6 +151,17 @@ protected:
         return desktop_.get();
     }
 
+    // Drops the test's PostgreSQL database once nothing holds it.
+    void dropDatabase(orvex::ado::ConnectionString database, const std::string& catalog) {
+        desktop_.reset();
+        session_.reset();
+        orvex::ado::ConnectionPool::instance().clear();
+        database.setValue("Initial Catalog", "postgres");
+        orvex::ado::Connection admin(database.toString());
+        admin.open();
+        admin.executeRaw("drop database if exists " + catalog + " with (force)");
+    }
+
     std::vector<std::string> shownTexts() const {
         std::vector<std::string> texts;
         for (const auto& message : recorder_->shown()) texts.push_back(message.text);
@@ -245,11 +256,7 @@ TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHos
     desktop_.reset();
     session_.reset();
     EXPECT_EQ(host.stop(), 0) << host.output();
-    orvex::ado::ConnectionPool::instance().clear();
-    database.setValue("Initial Catalog", "postgres");
-    orvex::ado::Connection admin(database.toString());
-    admin.open();
-    admin.executeRaw("drop database if exists " + catalog + " with (force)");
+    dropDatabase(database, catalog);
 }
 
 TEST_F(PackageInstallTest, TheSingleUserEditionInstalledAfterTheNetworkEditionRunsWithoutTheHost) {
@@ -316,9 +323,5 @@ TEST_F(PackageInstallTest, EachPartOfTheNetworkEditionFollowsTheReadmeStepsOnIts
     desktop_.reset();
     session_.reset();
     EXPECT_EQ(host->stop(), 0) << host->output();
-    orvex::ado::ConnectionPool::instance().clear();
-    database.setValue("Initial Catalog", "postgres");
-    orvex::ado::Connection admin(database.toString());
-    admin.open();
-    admin.executeRaw("drop database if exists " + catalog + " with (force)");
+    dropDatabase(database, catalog);
 }
