@@ -145,6 +145,7 @@ bool RecordingUiService::answerFileDialog(Request kind, const FileDialogRequest&
     shown.request = kind;
     shown.value = request.fileName;
     shown.filter = request.filter;
+    shown.confirmOverwrite = request.confirmOverwrite;
     return answerWithText(std::move(shown), fileName);
 }
 

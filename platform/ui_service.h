@@ -46,6 +46,8 @@ struct FileDialogRequest {
     std::string initialDir;
     std::string fileName;  // proposed name
     std::string defaultExt;  // added to a chosen name without an extension (no dot)
+    bool confirmOverwrite = true;  // a save dialog asks before it names an existing file; false
+                                   // where the caller asks its own question
 };
 
 // What a print dialog asks for and answers: the document's title and page count in, the chosen
@@ -123,6 +125,7 @@ public:
         Request request = Request::MessageBox;
         std::string value;  // input boxes: the text offered; file dialogs: the proposed name
         std::string filter;  // file dialogs only
+        bool confirmOverwrite = true;  // file dialogs only
     };
     int messageBox(const std::string& caption, const std::string& text, unsigned flags) override;
     int messageDialog(const std::string& text, DialogKind kind, unsigned buttons) override;

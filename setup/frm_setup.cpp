@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -199,6 +200,26 @@ QWidget* Tfrm_SetUp::makeBeginSetup() {
     status_->setObjectName("lab_status");
     status_->setWordWrap(true);
     layout->addWidget(status_);
+    // The new database's super user password, shown once after the run: the user copies it
+    // from here or writes it down, nothing keeps it.
+    passwordBox_ = new QGroupBox("超级用户的密码", page);
+    passwordBox_->setObjectName("grp_password");
+    auto* p = new QVBoxLayout(passwordBox_);
+    auto* note = new QLabel("数据库已建立。超级用户 admin 的初始密码如下, 它只显示这一次, 请立即记下"
+                            "(可选中复制); 登录后可以修改密码。", passwordBox_);
+    note->setObjectName("lab_password_note");
+    note->setWordWrap(true);
+    p->addWidget(note);
+    password_ = new QLineEdit(passwordBox_);
+    password_->setObjectName("edt_password");
+    password_->setReadOnly(true);
+    QFont fixed = password_->font();
+    fixed.setFamily("monospace");
+    fixed.setPointSize(fixed.pointSize() + 2);
+    password_->setFont(fixed);
+    p->addWidget(password_);
+    passwordBox_->hide();
+    layout->addWidget(passwordBox_);
     bar_ = new QProgressBar(page);
     bar_->setObjectName("ProgressBar");
     bar_->setRange(0, 100);
@@ -232,6 +253,8 @@ void Tfrm_SetUp::Browse() {
     path_->setText(targetFolder_);
 }
 
+QString Tfrm_SetUp::shownPassword() const { return passwordBox_->isHidden() ? QString() : password_->text(); }
+
 void Tfrm_SetUp::PrepareRun() {
     install_->hide();
     back_->hide();
@@ -263,6 +286,12 @@ bool Tfrm_SetUp::btn_SetupClick() {
     choice.targetFolder = targetFolder_;
     choice.reinstall = reinstall_;
     const bool ok = run.run(choice);
+    if (!run.firstPassword().isEmpty()) {
+        password_->setText(run.firstPassword());
+        passwordBox_->show();
+        password_->setFocus();
+        password_->selectAll();
+    }
     finish_->setEnabled(true);
     install_->hide();
     bar_->setValue(0);

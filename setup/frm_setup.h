@@ -7,6 +7,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -30,6 +31,9 @@ public:
     // The begin page's 安装: the question, PrepareRun, the installation run; true when it ended
     // with the thanks text. Afterwards the page offers only 完成.
     bool btn_SetupClick();
+    // The super user's first password that the run showed on the begin page ("" when the run
+    // created no database).
+    QString shownPassword() const;
     // Hides 安装, <上一步 and 退出, disables 完成 and 浏览.., creates the target folder.
     void PrepareRun();
     // 浏览..: the folder dialog; a chosen folder + the product's name becomes the target folder.
@@ -59,5 +63,7 @@ private:
     QLabel* path_ = nullptr;
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;
+    QWidget* passwordBox_ = nullptr;
+    QLineEdit* password_ = nullptr;
     QPushButton *install_ = nullptr, *finish_ = nullptr, *browse_ = nullptr, *back_ = nullptr, *exit_ = nullptr;
 };

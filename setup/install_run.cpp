@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -148,7 +149,12 @@ bool InstallRun::LoadScript(QDomDocument& script) {
     }
     const QString expanded = ExpandMacros(text);
     const QString copy = choice_.targetFolder + "Install.txt";
-    if (!writeGb2312(copy, expanded) || !script.setContent(expanded)) {
+    if (!writeGb2312(copy, expanded)) {
+        // The package is fine; the folder is the problem, and the user can choose another.
+        fail("无法写入安装目录" + choice_.targetFolder + ", 请选择一个可以写入的文件夹");
+        return false;
+    }
+    if (!script.setContent(expanded)) {
         fail("安装包配置文件有错");
         return false;
     }
@@ -183,6 +189,7 @@ bool InstallRun::saveRecord(const QDomDocument& record) {
 
 bool InstallRun::run(const InstallChoice& choice) {
     choice_ = choice;
+    firstPassword_.clear();
     if (!choice_.targetFolder.endsWith('/')) choice_.targetFolder += '/';
     QDir().mkpath(choice_.targetFolder);
     QDomDocument script;
@@ -345,12 +352,22 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
     if (args.isEmpty()) return true;
     for (QString& arg : args) arg.replace("[$File]", file);
     int exitCode = 0;
-    if (!RunAndWait(args, env_.programFolder, exitCode)) {
+    QString output;
+    if (!RunAndWait(args, env_.programFolder, exitCode, &output)) {
         fail("执行任务出错");
         return false;
     }
+    // A new database's super user gets a password that is shown only this once.
+    const QRegularExpressionMatch password = QRegularExpression("first password: (\\S+)").match(output);
+    if (password.hasMatch()) firstPassword_ = password.captured(1);
     if (exitCode != 0) {
-        fail("执行任务出错: " + commandLine + " (" + QString::number(exitCode) + ")");
+        // What the user can do comes first; the program's own lines follow as the detail.
+        QString text = "执行任务出错: " + commandLine + " (" + QString::number(exitCode) + ")";
+        if (output.contains("error while loading shared libraries"))
+            text = "安装包中缺少程序运行所需的程序库, 请重新获取正确的完整的" + info_.chName + "安装包, 或安装系统所缺的程序库。\n" + text;
+        const QString detail = output.trimmed();
+        if (!detail.isEmpty()) text += "\n\n" + (detail.size() > 2000 ? detail.right(2000) : detail);
+        fail(text);
         return false;
     }
     return true;

@@ -70,6 +70,10 @@ public:
     // The whole run after PrepareRun: true when it ended with the thanks text.
     bool run(const InstallChoice& choice);
 
+    // The first password of the super user of a database that the run's commands created (as
+    // orvex-initdb prints it), "" when none was created. Shown to the user once, never stored.
+    QString firstPassword() const { return firstPassword_; }
+
     // The script text with the twelve macros replaced, values XML-escaped.
     QString ExpandMacros(const QString& text) const;
 
@@ -93,6 +97,7 @@ private:
     InstallChoice choice_;
     std::function<void(const QString&)> status_;
     std::function<void(int, int)> progress_;
+    QString firstPassword_;
 };
 
 }  // namespace orvex::setup

@@ -1,18 +1,24 @@
 // orvex-install: the small helper that the installation package's script and scripts/run call for
 // what a script cannot carry (the installation itself is setup's, from the package):
 //
-//   orvex-install [--database "<connection string>" [--admin-password TEXT]] [--remote-host HOST]
-//                 [--product CODE]
+//   orvex-install [--edition-settings single|net] [--database "<connection string>" [--admin-password TEXT]]
+//                 [--remote-host HOST] [--smtp-server HOST] [--smtp-user NAME] [--smtp-password TEXT]
+//                 [--support-email ADDRESS] [--product CODE]
 //   orvex-install --check [--edition single|net] [--product CODE]
 //
-// --database keeps the server's database connection in the product's settings (the password
-// scrambled, as the settings keep it) and creates the tables with orvex-initdb, beside this
-// program, when the database has none yet; an existing database is kept as it is. --remote-host
-// sets the client's server host ("host" or "host:port"). --check answers 0 when the product's
-// settings exist for the current user and 1 when they do not; with --edition, 0 only when it is
-// installed as that edition with its database set. Exit status 2 for a wrong command line.
-// The settings live under $ORVEX_REGISTRY as for every program of the system. Nothing printed
-// holds the database password.
+// --edition-settings removes the settings that only the other edition uses, so an edition
+// installed over the other runs as itself: single removes the client's server host (its servers
+// run in the desktop's process), net a single-user database (the SQLite file the host would
+// otherwise serve). --database keeps the server's database connection in the product's settings
+// (the password scrambled, as the settings keep it) and creates the tables with orvex-initdb,
+// beside this program, when the database has none yet; an existing database is kept as it is.
+// --remote-host sets the client's server host ("host" or "host:port"). The support mail's
+// account: --smtp-server, --smtp-user and --smtp-password (kept scrambled, as the client reads
+// it) in the product's key, --support-email as Console\Email. --check answers 0 when the
+// product's settings exist for the current user and 1 when they do not; with --edition, 0 only
+// when it is installed as that edition with its database set. Exit status 2 for a wrong command
+// line. The settings live under $ORVEX_REGISTRY as for every program of the system. Nothing
+// printed holds a password.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,8 @@
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
+#include "platform/registry.h"
+#include "shared/g_mystery.h"
 #include "shared/g_register.h"
 
 extern char** environ;
@@ -36,9 +45,13 @@ namespace {
 int usage(const std::string& problem = {}) {
     if (!problem.empty()) std::fprintf(stderr, "orvex-install: %s\n", problem.c_str());
     std::fprintf(stderr,
-                 "usage: orvex-install [--database \"<connection string>\" [--admin-password TEXT]]\n"
-                 "                     [--remote-host HOST] [--product CODE]\n"
+                 "usage: orvex-install [--edition-settings single|net]\n"
+                 "                     [--database \"<connection string>\" [--admin-password TEXT]]\n"
+                 "                     [--remote-host HOST] [--smtp-server HOST] [--smtp-user NAME]\n"
+                 "                     [--smtp-password TEXT] [--support-email ADDRESS] [--product CODE]\n"
                  "       orvex-install --check [--edition single|net] [--product CODE]\n"
+                 "  --edition-settings  remove the settings only the other edition uses: single, the\n"
+                 "                    client's server host; net, a single-user (SQLite) database\n"
                  "  --database        the server's database, its tables created when it has none:\n"
                  "                    Provider=SQLite;Data Source=<file>  or\n"
                  "                    Provider=PostgreSQL;Data Source=<host[:port]>;Initial Catalog=<db>;"
@@ -46,10 +59,49 @@ int usage(const std::string& problem = {}) {
                  "  --admin-password  the first password of the super user admin of a new database\n"
                  "                    (default: generated and printed once)\n"
                  "  --remote-host     the client's server: the host of orvex-host, \"host\" or \"host:port\"\n"
+                 "  --smtp-server     the support mail's SMTP server (a host name or address; port 25)\n"
+                 "  --smtp-user       its user name (AUTH LOGIN)\n"
+                 "  --smtp-password   its password, kept scrambled\n"
+                 "  --support-email   the support address: the question goes from it to it\n"
                  "  --product         the product code (default Orvex)\n"
                  "  --check           exit 0 when the product is installed for this user, 1 when not; with\n"
                  "                    --edition, installed as that edition with its database set\n");
     return 2;
+}
+
+// Removes what only the other edition uses; nothing is created where no settings exist yet.
+void keepOnlyEditionSettings(const std::string& product, const std::string& edition) {
+    TOvRegister settings;
+    settings.SetProductKey(product);
+    orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+    if (edition == "single") {
+        // An empty host is this process: the single-user edition's servers run in the desktop.
+        if (registry.openKey(settings.ProductPath() + "\\Desktop", false) && registry.deleteValue("RemoteHost"))
+            std::printf("orvex-install: the desktop runs the servers in its own process\n");
+        return;
+    }
+    if (!registry.openKey(settings.ProductPath() + "\\Console", false)) return;
+    // The single-user database is SQLite ("Access"); the network edition's server serves PostgreSQL.
+    if (!orvex::codepage::equalsIgnoreCase(registry.readString("DBType"), "Access")) return;
+    for (const char* name : {"DBType", "DBconnStr", "DBConnPW"}) registry.deleteValue(name);
+    std::printf("orvex-install: the single-user database is no longer the server's; set the network "
+                "edition's with --database\n");
+}
+
+// The support mail's account and address, where the question window reads them.
+void writeMailSettings(const std::string& product, const std::map<std::string, std::string>& values) {
+    TOvRegister settings;
+    settings.SetProductKey(product);
+    orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+    registry.openKey(settings.ProductPath(), true);
+    if (values.contains("--smtp-server")) registry.writeString("SmtpServer", values.at("--smtp-server"));
+    if (values.contains("--smtp-user")) registry.writeString("UserID", values.at("--smtp-user"));
+    if (values.contains("--smtp-password"))
+        registry.writeString("LoginKey", TMystery().ScramblePassword(values.at("--smtp-password")));
+    if (values.contains("--support-email")) {
+        registry.openKey(settings.ProductPath() + "\\Console", true);
+        registry.writeString("Email", values.at("--support-email"));
+    }
 }
 
 // True when the database answers for the operators' table: it has been created before.
@@ -129,8 +181,9 @@ int installDatabase(const std::string& product, const std::string& connectionStr
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string product = "Orvex", connection, password, remoteHost, edition;
+    std::string product = "Orvex", connection, password, remoteHost, edition, editionSettings;
     bool check = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
+    std::map<std::string, std::string> mail;  // the support mail's options as given
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--check") {
@@ -139,14 +192,19 @@ int main(int argc, char** argv) {
             usage();
             return 0;
         } else if (option == "--database" || option == "--remote-host" || option == "--product" ||
-                   option == "--admin-password" || option == "--edition") {
+                   option == "--admin-password" || option == "--edition" || option == "--edition-settings" ||
+                   option == "--smtp-server" || option == "--smtp-user" || option == "--smtp-password" ||
+                   option == "--support-email") {
             if (i + 1 >= argc) return usage(option + " needs a value");
             const std::string value = argv[++i];
             if (option == "--database") { connection = value; hasConnection = true; }
             else if (option == "--remote-host") { remoteHost = value; hasHost = true; }
             else if (option == "--admin-password") { password = value; hasPassword = true; }
             else if (option == "--edition") { edition = value; hasEdition = true; }
-            else product = value;
+            else if (option == "--edition-settings") editionSettings = value;
+            else if (option == "--product") product = value;
+            else if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return usage(option + " needs a value on one line");
+            else mail[option] = value;
         } else {
             return usage("unknown argument: " + option);
         }
@@ -156,7 +214,8 @@ int main(int argc, char** argv) {
         return usage("the product code must be a non-empty name without \\ or /");
 
     if (check) {
-        if (hasConnection || hasHost || hasPassword) return usage("--check takes only --product and --edition");
+        if (hasConnection || hasHost || hasPassword || !mail.empty() || !editionSettings.empty())
+            return usage("--check takes only --product and --edition");
         if (hasEdition && edition != "single" && edition != "net") return usage("unknown edition '" + edition + "'");
         try {
             TOvRegister settings;
@@ -175,19 +234,25 @@ int main(int argc, char** argv) {
         }
     }
     if (hasEdition) return usage("--edition belongs to --check");
-    if (!hasConnection && !hasHost) return usage("say what to set: --database, --remote-host or both");
+    if (!editionSettings.empty() && editionSettings != "single" && editionSettings != "net")
+        return usage("unknown edition '" + editionSettings + "'");
+    if (!hasConnection && !hasHost && mail.empty() && editionSettings.empty())
+        return usage("say what to set: --database, --remote-host, the support mail's options or --edition-settings");
     if ((hasConnection && connection.empty()) || (hasHost && remoteHost.empty()))
         return usage("--database and --remote-host need a value");
     if (hasPassword && !hasConnection) return usage("--admin-password belongs to --database");
-    if (hasHost) {
-        try {
+    if (hasHost && editionSettings == "single") return usage("the single-user edition has no server host");
+    try {
+        if (!editionSettings.empty()) keepOnlyEditionSettings(product, editionSettings);
+        if (hasHost) {
             TOvRegister settings;
             settings.SetProductKey(product);
             settings.Desktop().SetRemoteHost(remoteHost);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "orvex-install: %s\n", e.what());
-            return 1;
         }
+        if (!mail.empty()) writeMailSettings(product, mail);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvex-install: %s\n", e.what());
+        return 1;
     }
     return hasConnection ? installDatabase(product, connection, password) : 0;
 }

@@ -1,18 +1,22 @@
 // setup_demo PACKAGE_FOLDER PAGE OUTPUT.png: the wizard of the package on one page (0 welcome,
 // 1 agreement, 2 notes, 3 begin; 4: the begin page after the single-user edition was installed
-// into $TMPDIR/setup-demo, every question answered OK), captured from the screen, for review
+// into $TMPDIR/setup-demo, every question answered OK, showing the new database's password;
+// 5: the begin page with the folder dialog of 浏览.. open), captured from the screen, for review
 // under a virtual X server (scripts/setup-screenshots). The settings are the caller's
 // (ORVEX_REGISTRY).
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QRect>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
+#include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
 #include "platform/ui_service.h"
 #include "setup/frm_setup.h"
@@ -23,18 +27,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    orvex::client::LoadQtTranslations();
     orvex::ui::installUiService(std::make_shared<QtUiService>());
     QString folder = QString::fromLocal8Bit(argv[1]);
     if (!folder.endsWith('/')) folder += '/';
     const int page = QString(argv[2]).toInt();
     const QString output = QString::fromLocal8Bit(argv[3]);
     orvex::setup::SetupEnvironment env = orvex::setup::defaultSetupEnvironment(folder);
-    if (page == 4) {
-        env.programsBase = QDir::tempPath() + "/setup-demo";
-        orvex::ui::installUiService(std::make_shared<orvex::ui::ConsoleUiService>());
-    }
+    // The folder dialog opens on what the install page left there.
+    if (page >= 4) env.programsBase = QDir::tempPath() + "/setup-demo";
+    // Questions (the reinstall after page 4's installation) are answered OK.
+    if (page >= 4) orvex::ui::installUiService(std::make_shared<orvex::ui::ConsoleUiService>());
     Tfrm_SetUp host(env, folder);
     if (!host.ReadPackage()) return 1;
+    if (page == 5) orvex::ui::installUiService(std::make_shared<QtUiService>());
     host.move(20, 20);
     host.show();
     host.showPage(page < 4 ? page : 3);
@@ -43,6 +49,21 @@ int main(int argc, char** argv) {
         if (r->text() == "同意" || (page == 2 && (r->text() == "网络版" || r->text() == "服务端"))) r->click();
     if (page == 4) host.btn_SetupClick();
     int status = 1;
+    if (page == 5) {
+        // The dialog is modal: it is captured and closed from inside its own loop.
+        QTimer::singleShot(1500, [&] {
+            QWidget* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible() && qobject_cast<QFileDialog*>(widget)) dialog = widget;
+            const QRect area = dialog ? dialog->frameGeometry().united(host.frameGeometry()) : host.frameGeometry();
+            status = QGuiApplication::primaryScreen()->grabWindow(0).copy(area.adjusted(-10, -10, 10, 10)).save(output) ? 0 : 1;
+            if (dialog) dialog->close();
+            app.quit();
+        });
+        QTimer::singleShot(0, [&] { host.Browse(); });
+        app.exec();
+        return status;
+    }
     QTimer::singleShot(700, [&] {
         status = QGuiApplication::primaryScreen()->grabWindow(0).copy(0, 0, host.width() + 40, host.height() + 40).save(output) ? 0 : 1;
         app.quit();

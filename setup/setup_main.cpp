@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QStringList>
 
+#include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
 #include "platform/ui_service.h"
 #include "setup/frm_setup.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Orvex_Install");
+    // The folder dialog of 浏览.. and the question boxes speak Chinese as the pages do.
+    orvex::client::LoadQtTranslations();
     orvex::ui::installUiService(std::make_shared<QtUiService>());
     const QString folder = QCoreApplication::applicationDirPath() + "/";
     Tfrm_SetUp host(orvex::setup::defaultSetupEnvironment(folder), folder);

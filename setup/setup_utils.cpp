@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,13 +17,26 @@ QString ProgramsFolderPath(const QString& name) {
     return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + "/" + name;
 }
 
-bool RunAndWait(const QStringList& arguments, const QString& workingFolder, int& exitCode) {
+bool RunAndWait(const QStringList& arguments, const QString& workingFolder, int& exitCode, QString* output) {
     if (arguments.isEmpty()) return false;
     QProcess process;
     process.setWorkingDirectory(workingFolder);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(output ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     process.start(arguments.front(), arguments.mid(1));
     if (!process.waitForStarted(-1)) return false;
+    if (output) {
+        // Passed on as it comes, so what a command prints still reaches setup's own output.
+        QByteArray all;
+        while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
+            if (process.bytesAvailable() == 0) process.waitForReadyRead(100);
+            const QByteArray chunk = process.readAll();
+            if (chunk.isEmpty()) continue;
+            std::fwrite(chunk.constData(), 1, static_cast<std::size_t>(chunk.size()), stdout);
+            std::fflush(stdout);
+            all += chunk;
+        }
+        *output = QString::fromLocal8Bit(all);
+    }
     process.waitForFinished(-1);
     exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return true;

@@ -12,8 +12,9 @@ QString ProgramsFolderPath(const QString& name);
 
 // Starts the program with its arguments, already split (no shell), in the working folder, waits
 // without time limit for its end and gives its exit code (-1 after a crash); false, with nothing
-// run, when it cannot be started. Its output goes where setup's goes.
-bool RunAndWait(const QStringList& arguments, const QString& workingFolder, int& exitCode);
+// run, when it cannot be started. Its output goes where setup's goes; with output given, its
+// standard output and error are also kept there, merged, as they came.
+bool RunAndWait(const QStringList& arguments, const QString& workingFolder, int& exitCode, QString* output = nullptr);
 
 // False when the file does not exist; else true when it cannot be opened for reading and writing,
 // as a running program's file cannot (ETXTBSY) or a file of another user.

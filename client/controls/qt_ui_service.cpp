@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStringList>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace ui = orvex::ui;
 
@@ -143,20 +147,41 @@ QString startPath(const ui::FileDialogRequest& request) {
 
 }  // namespace
 
+namespace {
+
+// Qt's own file dialog opens too narrow for its list: the type and date columns are cut. It opens
+// wide enough for them, the name column taking what is left.
+bool runFileDialog(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(std::max(dialog.width(), 820), std::max(dialog.height(), 500));
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+}
+
+}  // namespace
+
 bool QtUiService::openFileDialog(const ui::FileDialogRequest& request, std::string& fileName) {
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), fromUtf8(request.title),
-                                                        startPath(request), QtFileFilter(fromUtf8(request.filter)),
-                                                        nullptr, kFileDialogOptions);
-    if (chosen.isEmpty()) return false;
-    fileName = chosen.toStdString();
+    QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title), startPath(request),
+                       QtFileFilter(fromUtf8(request.filter)));
+    dialog.setOptions(kFileDialogOptions);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!runFileDialog(dialog)) return false;
+    fileName = dialog.selectedFiles().front().toStdString();
     return true;
 }
 
 bool QtUiService::folderDialog(const ui::FileDialogRequest& request, std::string& folder) {
-    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), fromUtf8(request.title),
-                                                             fromUtf8(request.initialDir));
-    if (chosen.isEmpty()) return false;
-    folder = chosen.toStdString();
+    QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title), fromUtf8(request.initialDir));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!runFileDialog(dialog)) return false;
+    folder = dialog.selectedFiles().front().toStdString();
     return true;
 }
 
@@ -164,9 +189,10 @@ bool QtUiService::saveFileDialog(const ui::FileDialogRequest& request, std::stri
     QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title), startPath(request),
                        QtFileFilter(fromUtf8(request.filter)));
     dialog.setOptions(kFileDialogOptions);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(fromUtf8(request.defaultExt));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    if (!runFileDialog(dialog)) return false;
     fileName = dialog.selectedFiles().front().toStdString();
     return true;
 }

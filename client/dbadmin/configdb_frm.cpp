@@ -56,6 +56,8 @@ Tfrm_ConfigDB::Tfrm_ConfigDB(QWidget* owner)
     edt_name = labelledEdit(grp_login, "edt_name", "用户名称", 72);
     edt_key = labelledEdit(grp_login, "edt_key", "密码", 100);
     edt_key->setEchoMode(QLineEdit::Password);
+    // The style would draw its own mask ("●"); the password shows as "*".
+    edt_key->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     lab_status = new QLabel(grp_login);
     lab_status->setObjectName(QStringLiteral("lab_status"));
     lab_status->setGeometry(16, 126, 330, 18);

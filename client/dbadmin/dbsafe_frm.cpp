@@ -131,6 +131,8 @@ void Tfrm_dbsafe::BackupDatabase(const std::string& dbType) {
     ui::FileDialogRequest request;
     request.filter = kind.filter;
     request.defaultExt = kind.extension;
+    // The PostgreSQL backup asks its own question before it overwrites a file.
+    request.confirmOverwrite = !sql;
     std::string chosen;
     if (!ui::uiService()->saveFileDialog(request, chosen)) return;
     try {
@@ -181,12 +183,26 @@ void Tfrm_dbsafe::btn_RestoreClick() {
     if (RestoreDatabase(dbType, chosen)) accept();
 }
 
+namespace {
+// A failed restore says first what the user can do about it; the database's or the tool's own
+// words follow as the detail.
+constexpr const char* kRestoreFailed = "还原失败\n";
+constexpr const char* kSqliteRestoreAdvice =
+    "请选择本系统完好的备份文件(.OvAccess), 关闭其他正在使用数据库的程序后重试。\n\n详细信息: ";
+constexpr const char* kPostgresRestoreAdvice =
+    "请选择本系统完好的备份文件(.OvSQL), 确认PostgreSQL服务器正在运行且当前用户有还原的权限后重试。\n\n详细信息: ";
+}  // namespace
+
 bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& file) {
     setPanel(1, "正在还原数据......");
     letMessagesRun();
     try {
         if (isType(dbType, "SQL")) {
-            orvex::client::RestorePostgresDatabase(settings_.Console().GetDBconnStr(), file, letMessagesRun);
+            try {
+                orvex::client::RestorePostgresDatabase(settings_.Console().GetDBconnStr(), file, letMessagesRun);
+            } catch (const DatabaseAdminError& e) {
+                throw DatabaseAdminError(std::string(kRestoreFailed) + kPostgresRestoreAdvice + e.what());
+            }
         } else {
             const std::string database = existingAccessDataFile();
             if (database.empty()) {
@@ -197,7 +213,7 @@ bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& 
                 orvex::client::RestoreSqliteDatabase(file, orvex::paths::localPath(database).string(),
                                                      [this](long long done, long long total) { showProgress(done, total); });
             } catch (const DatabaseAdminError& e) {
-                throw DatabaseAdminError(std::string("还原失败\n") + e.what());
+                throw DatabaseAdminError(std::string(kRestoreFailed) + kSqliteRestoreAdvice + e.what());
             }
             ProgressBar1->setValue(0);
         }

@@ -363,7 +363,13 @@ void Tfrm_DeskTop::N_HelpClick() {
 void Tfrm_DeskTop::N_SurportClick() {
     // The address comes from the server's bag: only a web address is opened, never a file or a
     // program that a changed setting might name.
-    const QUrl address(qs(session_.GlobalParams().GetParam("http").toText()).trimmed());
+    const QString text = qs(session_.GlobalParams().GetParam("http").toText()).trimmed();
+    if (text.isEmpty()) {
+        // The item is always there; without an address it says so rather than doing nothing.
+        utl_public::ShowMessageDlg("没有设置支持网站的地址", orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+        return;
+    }
+    const QUrl address(text);
     const QString scheme = address.scheme().toLower();
     if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
         orvex::client::ShellOpen(address);

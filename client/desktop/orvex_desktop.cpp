@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/ovdesktop.h"

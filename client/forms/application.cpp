@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <QMdiArea>
 #include <QPointer>
 #include <QProcess>
@@ -63,15 +61,6 @@ void Guarded(const std::function<void()>& handler) {
     } catch (const std::exception& error) {
         HandleException(error);
     }
-}
-
-bool LoadQtTranslations() {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        QCoreApplication::installTranslator(translator))
-        return true;
-    delete translator;
-    return false;
 }
 
 bool ShellOpen(const QUrl& url) {

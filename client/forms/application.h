@@ -19,11 +19,6 @@ void HandleException(const std::exception& error);
 // Runs the handler and reports any exception it raises as HandleException does.
 void Guarded(const std::function<void()>& handler);
 
-// Loads Qt's own Chinese texts (qtbase_zh_CN: the buttons of standard dialogs, file dialogs and
-// input boxes) into the application. Returns false when they are not installed; Qt's English
-// texts then stay.
-bool LoadQtTranslations();
-
 // Opens the file or web address with the desktop's program for it, shown normally. When no
 // program takes it (no browser installed), the user is told in one information dialog that the
 // page could not be opened and where it is; that may come a moment later, when the desktop's

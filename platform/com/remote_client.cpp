@@ -80,7 +80,8 @@ public:
         args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
         args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
         args.SetInt(GRPC_ARG_DNS_MIN_TIME_BETWEEN_RESOLUTIONS_MS, 1000);
-        stub_ = remoting::ComHost::NewStub(grpc::CreateCustomChannel(target, clientCredentials(), args));
+        channel_ = grpc::CreateCustomChannel(target, clientCredentials(), args);
+        stub_ = remoting::ComHost::NewStub(channel_);
     }
     ~HostConnection() {
         {
@@ -93,6 +94,21 @@ public:
     }
 
     remoting::ComHost::Stub& stub() { return *stub_; }
+
+    // The stub for a user's call. A channel that failed to connect answers calls at once with its
+    // failure until its back-off lets it try again, also once the host listens again; so the call
+    // has the channel try at once, again after each failed try, and waits a moment for it. A host
+    // that is still down costs the call that moment.
+    remoting::ComHost::Stub& callStub() {
+        const auto deadline = std::chrono::system_clock::now() + kReconnectWait;
+        for (grpc_connectivity_state state = channel_->GetState(false);
+             state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_CONNECTING;
+             state = channel_->GetState(false)) {
+            grpc::experimental::ChannelResetConnectionBackoff(channel_.get());
+            if (!channel_->WaitForStateChange(state, deadline)) break;
+        }
+        return *stub_;
+    }
     const std::string& clientId() const { return clientId_; }
 
     // Starts the heartbeat stream on the first activation.
@@ -137,7 +153,10 @@ private:
         }
     }
 
+    static constexpr std::chrono::milliseconds kReconnectWait{1500};
+
     const std::string clientId_;
+    std::shared_ptr<grpc::Channel> channel_;
     std::unique_ptr<remoting::ComHost::Stub> stub_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -198,7 +217,7 @@ public:
             request.set_iid(toBytes(riid));
             remoting::Status reply;
             grpc::ClientContext context;
-            const grpc::Status status = connection_->stub().QueryInterface(&context, request, &reply);
+            const grpc::Status status = connection_->callStub().QueryInterface(&context, request, &reply);
             if (!status.ok()) return transportFailure(status);
             if (FAILED(reply.code())) return fail(reply.code(), reply.text());
             std::lock_guard lock(mutex_);
@@ -231,7 +250,7 @@ public:
         }
         remoting::InvokeReply reply;
         grpc::ClientContext context;
-        const grpc::Status status = connection_->stub().Invoke(&context, request, &reply);
+        const grpc::Status status = connection_->callStub().Invoke(&context, request, &reply);
         if (!status.ok()) return transportFailure(status);
         if (FAILED(reply.status().code())) return fail(reply.status().code(), reply.status().text());
         try {
@@ -290,7 +309,7 @@ ComPtr<IUnknown> createOnHost(const CLSID& clsid, const std::string& host) {
     remoting::ActivateReply reply;
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(kActivationTimeoutSeconds));
-    const grpc::Status status = connection->stub().Activate(&context, request, &reply);
+    const grpc::Status status = connection->callStub().Activate(&context, request, &reply);
     if (!status.ok()) {
         const HRESULT code = transportFailure(status);
         throw ComError(code, takeErrorText());

@@ -1,4 +1,5 @@
 // The desktop's dialogs through the UI service, and the recording double's input answers.
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -95,6 +96,23 @@ TEST_F(QtUiServiceTest, InputBoxReturnsTheTypedTextOrTheDefault) {
 
     whenShown<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(ui::inputBox("口令", "请输入新名称", "旧名"), "旧名");
+}
+
+TEST_F(QtUiServiceTest, ASaveDialogAsksBeforeOverwritingUnlessItsCallerAsksItself) {
+    for (bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm);
+        whenShown<QFileDialog>([confirm](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), "另存为");
+            EXPECT_EQ(dialog->testOption(QFileDialog::DontConfirmOverwrite), !confirm);
+            EXPECT_EQ(dialog->viewMode(), QFileDialog::Detail);
+            dialog->reject();
+        });
+        ui::FileDialogRequest request;
+        request.title = "另存为";
+        request.confirmOverwrite = confirm;
+        std::string chosen;
+        EXPECT_FALSE(ui::uiService()->saveFileDialog(request, chosen));
+    }
 }
 
 TEST(QtFileFilter, PlatformFilterBecomesQtFilter) {

@@ -83,6 +83,7 @@ while IFS='|' read -r expected args; do
     argv=("${argv[@]//@PGNODB@/Provider=PostgreSQL;Data Source=x}")
     argv=("${argv[@]//@BAD@/$unterminated_cs}")
     argv=("${argv[@]//@ODBC@/Provider=MSDASQL;Data Source=x}")
+    argv=("${argv[@]//@EMPTY@/}")
     "$install" "${argv[@]}" >"$work/out" 2>"$work/err"
     rc=$?
     [[ $rc -eq 2 ]] || fail "'$args' exited $rc, expected 2"
@@ -102,6 +103,10 @@ needs a value|--database
 unknown argument: --colour|--database @S@ --colour
 unknown argument: --server|--edition single --server --install-folder h --connection @S@
 product code must be|--product a\b --check
+unknown edition 'multi'|--edition-settings multi
+the single-user edition has no server host|--edition-settings single --remote-host h
+--check takes only --product and --edition|--check --smtp-server h
+needs a value on one line|--smtp-user @EMPTY@
 EOF
 [[ ! -e $hive ]] || fail "a wrong command line wrote settings"
 [[ ! -e $work/s.db ]] || fail "a wrong command line created a database"
@@ -138,6 +143,48 @@ done
 [[ $? -eq 2 ]] || fail "--check with an unknown edition did not exit 2"
 "$install" --check || fail "--check does not find the product once its settings exist"
 "$install" --check --product Other && fail "--check found another product"
+end
+
+begin "orvex-install: --edition-settings removes what only the other edition uses"
+export ORVEX_REGISTRY=$work/registry-editions
+hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+p=$(product_key Orvex)
+"$install" --edition-settings net >"$work/out" 2>&1 || fail "--edition-settings without settings failed: $(cat "$work/out")"
+[[ ! -e $hive ]] || fail "--edition-settings created settings where there were none"
+"$install" --database "Provider=SQLite;Data Source=$work/e.db" --remote-host 127.0.0.1:5135 >"$work/out" 2>&1 ||
+    fail "--database with --remote-host failed: $(cat "$work/out")"
+# The network edition: the single-user file is no longer the server's database; the host stays.
+"$install" --edition-settings net >"$work/out" 2>&1 || fail "--edition-settings net failed: $(cat "$work/out")"
+for name in DBType DBconnStr; do
+    [[ $(reg_value "$p\\Console" $name) == "<absent>" ]] || fail "$name kept by the network edition: $(reg_value "$p\\Console" $name)"
+done
+[[ $(reg_value "$p\\Desktop" RemoteHost) == 127.0.0.1:5135 ]] || fail "the network edition lost its host"
+# A network edition's PostgreSQL database is its own: kept.
+"$install" --database "$pg_cs" >/dev/null 2>&1
+"$install" --edition-settings net || fail "--edition-settings net over PostgreSQL failed"
+[[ $(reg_value "$p\\Console" DBType) == SQL ]] || fail "the network edition's database was removed"
+# The single-user edition: the servers in the desktop's process, its database set in the same call.
+"$install" --edition-settings single --database "Provider=SQLite;Data Source=$work/e.db" >"$work/out" 2>&1 ||
+    fail "--edition-settings single with --database failed: $(cat "$work/out")"
+[[ $(reg_value "$p\\Desktop" RemoteHost) == "<absent>" ]] || fail "the single-user edition kept the host $(reg_value "$p\\Desktop" RemoteHost)"
+[[ $(reg_value "$p\\Console" DBType) == Access ]] || fail "DBType after the single-user edition: $(reg_value "$p\\Console" DBType)"
+end
+
+begin "orvex-install: the support mail's account and address"
+export ORVEX_REGISTRY=$work/registry-mail
+hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+p=$(product_key Orvex)
+"$install" --smtp-server mail.example --smtp-user 支持 --smtp-password 'Mail Pw 9' --support-email help@orvex.example \
+    >"$work/out" 2>&1 || fail "the mail options failed: $(cat "$work/out")"
+[[ $(reg_value "$p" SmtpServer) == mail.example ]] || fail "SmtpServer is $(reg_value "$p" SmtpServer)"
+[[ $(reg_value "$p" UserID) == 支持 ]] || fail "UserID is $(reg_value "$p" UserID)"
+[[ $(reg_value "$p\\Console" Email) == help@orvex.example ]] || fail "Email is $(reg_value "$p\\Console" Email)"
+key=$(reg_value "$p" LoginKey)
+[[ $key != "<absent>" && -n $key && $key != "Mail Pw 9" ]] || fail "LoginKey is '$key'"
+grep -q "Mail Pw 9" "$work/out" "$hive" && fail "the mail password shows in the output or the settings"
+# One option alone changes only its value.
+"$install" --smtp-user other || fail "--smtp-user alone failed"
+[[ $(reg_value "$p" UserID) == other && $(reg_value "$p" LoginKey) == "$key" ]] || fail "--smtp-user alone changed more"
 end
 
 finish

@@ -1,5 +1,6 @@
 #include "setup/frm_setup.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,7 +18,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QTreeView>
 
+#include "client/controls/qt_translations.h"
+#include "client/controls/qt_ui_service.h"
 #include "platform/codepage.h"
 #include "platform/ui_service.h"
 #include "setup/unattended.h"
@@ -65,31 +73,40 @@ TEST(SetupWizardTest, EditionChoiceFollowsThePackage) {
     EXPECT_EQ(ui->shown().back().text, "安装包配置文件有错,缺少版本(ProductVersion)描述");
 }
 
-// A package whose Single edition copies one file, allowed on the test's system name.
-void writeRunnablePackage(const QString& folder) {
+// A package whose Single edition copies one file, allowed on the test's system name; the
+// command, when given, runs for that file.
+void writeRunnablePackage(const QString& folder, const std::string& command = "") {
     QDir().mkpath(folder + "files");
     std::ofstream((folder + "files/readme.txt").toStdString()) << "hello";
     std::ofstream((folder + "Install.txt").toStdString(), std::ios::binary) << orvex::codepage::utf8ToGbk(
         "<?xml version=\"1.0\" encoding=\"GB2312\" ?><P><ProductEnName>OrvexT</ProductEnName>"
         "<ProductCHName>档案</ProductCHName><ProductVersion>1</ProductVersion><Single><Console>"
         "<OSSetting><A>Test OS</A></OSSetting><Dirs><D><SourceFileDir>files\\</SourceFileDir>"
-        "<TargetFileDir>[$InstallPath]doc\\</TargetFileDir><UninstallType>File</UninstallType></D></Dirs>"
-        "</Console></Single></P>");
+        "<TargetFileDir>[$InstallPath]doc\\</TargetFileDir><UninstallType>File</UninstallType>" +
+        (command.empty() ? "" : "<InstallCommand><C>" + command + "</C></InstallCommand>") +
+        "</D></Dirs></Console></Single></P>");
 }
 
 QPushButton* button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
 
+// The settings and the machine of a test: the registry in its folder, the package in package/,
+// programs proposed under opt/, the system named osName.
+orvex::setup::SetupEnvironment testMachine(const QTemporaryDir& dir, const QString& osName) {
+    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    orvex::setup::SetupEnvironment env;
+    env.programFolder = dir.path() + "/package/";
+    env.programsBase = dir.path() + "/opt";
+    env.osName = osName;
+    return env;
+}
+
 TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
     QTemporaryDir dir;
-    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
     auto ui = std::make_shared<orvex::ui::RecordingUiService>();
     orvex::ui::installUiService(ui);
-    const QString folder = dir.path() + "/package/";
+    const QString folder = env.programFolder;
     writeRunnablePackage(folder);
-    orvex::setup::SetupEnvironment env;
-    env.programFolder = folder;
-    env.programsBase = dir.path() + "/opt";
-    env.osName = "Test OS";
     Tfrm_SetUp wizard(env, folder);
     ASSERT_TRUE(wizard.ReadPackage());
     wizard.show();
@@ -134,21 +151,124 @@ TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
     auto* status = wizard.findChild<QLabel*>("lab_status");
     EXPECT_EQ(status->text(), orvex::setup::kThanksText);
     EXPECT_EQ(status->font().pointSize(), 7);
+    EXPECT_TRUE(wizard.shownPassword().isEmpty()) << "the run created no database";
+    EXPECT_TRUE(wizard.findChild<QWidget*>("grp_password")->isHidden());
     button(*page, "btn_finish")->click();
     EXPECT_FALSE(wizard.isVisible());
 }
 
-TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
+TEST(SetupWizardTest, TheNewDatabasesPasswordIsShownOnceOnTheBeginPageToBeCopied) {
     QTemporaryDir dir;
-    qputenv("ORVEX_REGISTRY", (dir.path() + "/registry").toUtf8());
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
     auto ui = std::make_shared<orvex::ui::RecordingUiService>();
     orvex::ui::installUiService(ui);
-    const QString folder = dir.path() + "/package/";
+    const QString folder = env.programFolder;
+    // The script's database step prints the password as orvex-initdb does.
+    writeRunnablePackage(folder, "sh -c \"echo 'orvex-initdb: the super user is admin, first password: Pw4Once9xYz'\"");
+    Tfrm_SetUp wizard(env, folder);
+    ASSERT_TRUE(wizard.ReadPackage());
+    wizard.show();
+    wizard.showPage(3);
+    auto* box = wizard.findChild<QWidget*>("grp_password");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isHidden()) << "nothing to show before the run";
+    ui->answer(orvex::ui::IDOK);
+    ASSERT_TRUE(wizard.btn_SetupClick());
+    EXPECT_EQ(wizard.shownPassword(), "Pw4Once9xYz");
+    EXPECT_TRUE(box->isVisible());
+    auto* edit = wizard.findChild<QLineEdit*>("edt_password");
+    EXPECT_EQ(edit->text(), "Pw4Once9xYz");
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(edit->selectedText(), "Pw4Once9xYz") << "selected, ready to be copied";
+    const QString note = wizard.findChild<QLabel*>("lab_password_note")->text();
+    EXPECT_TRUE(note.contains("admin") && note.contains("只显示这一次") && note.contains("记下")) << note.toStdString();
+    EXPECT_EQ(wizard.findChild<QLabel*>("lab_status")->text(), orvex::setup::kThanksText);
+}
+
+// Reads the texts of the open file dialog once its list shows the folder.
+struct DialogTexts {
+    QString title;
+    QStringList labels, buttons, headers;
+    QString folderType;  // the type column of the folder "子文件夹"
+    bool columnsFit = false;
+};
+
+DialogTexts readDialog(QFileDialog* dialog) {
+    DialogTexts texts;
+    texts.title = dialog->windowTitle();
+    for (auto* label : dialog->findChildren<QLabel*>()) if (label->isVisible()) texts.labels << label->text();
+    for (auto* button : dialog->findChildren<QPushButton*>()) if (button->isVisible()) texts.buttons << button->text();
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    if (view == nullptr) return texts;
+    QElapsedTimer waited;
+    waited.start();
+    QModelIndex folder;
+    while (waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            if (view->model()->index(row, 0, root).data().toString() == "子文件夹") folder = view->model()->index(row, 2, root);
+        if (folder.isValid()) break;
+    }
+    QCoreApplication::processEvents();
+    texts.folderType = folder.data().toString();
+    QHeaderView* header = view->header();
+    // Every column but the name as wide as its title and its contents, the name keeping room too.
+    texts.columnsFit = header->count() == 4 && header->sectionSize(0) >= 150 &&
+                       header->length() <= view->viewport()->width() + 1;
+    for (int column = 0; column < header->count(); ++column) {
+        texts.headers << view->model()->headerData(column, Qt::Horizontal).toString();
+        if (column == 0) continue;
+        int widest = header->sectionSizeHint(column);
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            widest = std::max(widest, view->fontMetrics().horizontalAdvance(view->model()->index(row, column, root).data().toString()));
+        if (header->sectionSize(column) < widest) texts.columnsFit = false;
+    }
+    return texts;
+}
+
+TEST(SetupWizardTest, TheFolderDialogOfBrowseSpeaksChineseAndShowsItsColumns) {
+    ASSERT_TRUE(orvex::client::LoadQtTranslations());
+    QTemporaryDir dir;
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
+    orvex::ui::installUiService(std::make_shared<QtUiService>());
+    const QString folder = env.programFolder;
     writeRunnablePackage(folder);
-    orvex::setup::SetupEnvironment env;
-    env.programFolder = folder;
-    env.programsBase = dir.path() + "/opt";
-    env.osName = "Other OS";
+    QDir().mkpath(dir.path() + "/opt/档案/子文件夹");
+    Tfrm_SetUp wizard(env, folder);
+    ASSERT_TRUE(wizard.ReadPackage());
+    wizard.show();
+    wizard.showPage(3);
+    DialogTexts texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        texts = readDialog(dialog);
+        dialog->reject();
+    });
+    button(wizard, "btn_browse")->click();
+    EXPECT_EQ(texts.title, "请选择安装目录:");
+    const QStringList english{"Look in:", "Directory:", "Choose", "Cancel", "Files of type:", "Name", "Size",
+                              "Type", "Kind", "Date Modified", "Folder", "File Folder"};
+    for (const QString& text : texts.labels + texts.buttons + texts.headers + QStringList{texts.folderType})
+        EXPECT_FALSE(english.contains(text)) << text.toStdString() << " is left in English";
+    EXPECT_EQ(texts.labels, (QStringList{"查找范围：", "目录：", "文件类型："}));
+    EXPECT_EQ(texts.buttons, (QStringList{"选择(&C)", "取消"}));
+    EXPECT_EQ(texts.headers, (QStringList{"名称", "体积", "类型", "修改日期"}));
+    EXPECT_EQ(texts.folderType, "文件夹");
+    EXPECT_TRUE(texts.columnsFit) << texts.headers.join('|').toStdString();
+    EXPECT_EQ(wizard.targetFolder(), dir.path() + "/opt/档案/") << "a cancelled dialog changes nothing";
+}
+
+TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
+    QTemporaryDir dir;
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Other OS");
+    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
+    orvex::ui::installUiService(ui);
+    const QString folder = env.programFolder;
+    writeRunnablePackage(folder);
     Tfrm_SetUp wizard(env, folder);
     ASSERT_TRUE(wizard.ReadPackage());
     wizard.showPage(3);
@@ -242,6 +362,9 @@ TEST(SetupWizardTest, TheUnattendedCommandLineIsCheckedBeforeAnythingRuns) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt's file dialog keeps its column widths in the user's settings: the tests start from none.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -207,6 +207,29 @@ TEST_F(InstallRunTest, FailuresStopTheRunWithTheirMessage) {
     }
 }
 
+TEST_F(InstallRunTest, AFolderThatCannotBeWrittenAndAMissingLibraryAreSaidAsSuch) {
+    // A target folder beneath a file cannot be made, whoever runs setup.
+    writeFile(dir.path() + "/plain", "x");
+    const QString unwritable = dir.path() + "/plain/target/";
+    EXPECT_FALSE(install(unwritable));
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().front(), "无法写入安装目录" + unwritable.toStdString() + ", 请选择一个可以写入的文件夹");
+
+    // A program of the package whose library is missing: what to do first, the loader's words after.
+    const QString lonely = dir.path() + "/lonely/bin/orvex-install";
+    QDir().mkpath(QFileInfo(lonely).path());
+    ASSERT_TRUE(QFile::copy(ORVEX_INSTALL_PROGRAM, lonely));
+    writePackage(script("debian gnu/linux 12 (bookworm)", {}, "\"" + lonely.toStdString() + "\" --check"));
+    ui.clear();
+    EXPECT_FALSE(install(target));
+    ASSERT_FALSE(messages().empty());
+    const std::string message = messages().front();
+    EXPECT_EQ(message.rfind("安装包中缺少程序运行所需的程序库, 请重新获取正确的完整的澄岳档案安装包", 0), 0u) << message;
+    const std::size_t loader = message.find("error while loading shared libraries");
+    EXPECT_NE(loader, std::string::npos) << message;
+    EXPECT_LT(message.find("执行任务出错"), loader) << message;
+}
+
 TEST(PackageInfoTest, EditionsAndMissingTexts) {
     QTemporaryDir dir;
     struct Case {

@@ -29,6 +29,7 @@
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "platform/com/inproc_servers.h"
+#include "platform/registry.h"
 #include "platform/ui_service.h"
 #include "tests/com/host_process.h"
 #include "tests/shared/registry_fixture.h"
@@ -80,7 +81,23 @@ protected:
     }
 
     // The installation folder, with a blank and an "&" in its name as users' folders may have.
-    fs::path target() const { return folder() / "R&D inst"; }
+    fs::path target() const { return target_.empty() ? folder() / "R&D inst" : target_; }
+    void setTarget(const fs::path& folder) { target_ = folder; }
+
+    // Runs the action with the settings of another machine (a registry folder of its own).
+    static void onOtherMachine(const fs::path& registry, const std::function<void()>& action) {
+        const std::string own = std::getenv("ORVEX_REGISTRY");
+        setenv("ORVEX_REGISTRY", registry.c_str(), 1);
+        action();
+        setenv("ORVEX_REGISTRY", own.c_str(), 1);
+    }
+
+    // The value of the product's settings, "" when it is not there.
+    static std::string setting(const std::string& key, const std::string& name) {
+        orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+        if (!registry.openKey("software\\Orvex Information Technology\\Orvex" + key, false)) return "";
+        return registry.valueExists(name) ? registry.readString(name) : "";
+    }
 
     // Runs a program to its end; its exit code and merged output.
     static int run(const QString& program, const QStringList& arguments, std::string& output) {
@@ -134,6 +151,17 @@ protected:
         return desktop_.get();
     }
 
+    // Drops the test's PostgreSQL database once nothing holds it.
+    void dropDatabase(orvex::ado::ConnectionString database, const std::string& catalog) {
+        desktop_.reset();
+        session_.reset();
+        orvex::ado::ConnectionPool::instance().clear();
+        database.setValue("Initial Catalog", "postgres");
+        orvex::ado::Connection admin(database.toString());
+        admin.open();
+        admin.executeRaw("drop database if exists " + catalog + " with (force)");
+    }
+
     std::vector<std::string> shownTexts() const {
         std::vector<std::string> texts;
         for (const auto& message : recorder_->shown()) texts.push_back(message.text);
@@ -144,6 +172,7 @@ protected:
     std::unique_ptr<Tfrm_DeskTop> desktop_;
 
 private:
+    fs::path target_;
     std::string oldHome_, oldTemp_;
     std::shared_ptr<orvex::ui::RecordingUiService> recorder_;
     std::shared_ptr<orvex::ui::UiService> previous_;
@@ -227,9 +256,72 @@ TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHos
     desktop_.reset();
     session_.reset();
     EXPECT_EQ(host.stop(), 0) << host.output();
-    orvex::ado::ConnectionPool::instance().clear();
-    database.setValue("Initial Catalog", "postgres");
-    orvex::ado::Connection admin(database.toString());
-    admin.open();
-    admin.executeRaw("drop database if exists " + catalog + " with (force)");
+    dropDatabase(database, catalog);
+}
+
+TEST_F(PackageInstallTest, TheSingleUserEditionInstalledAfterTheNetworkEditionRunsWithoutTheHost) {
+    const std::string password = firstPassword(runSetup({"--edition", "Single"}));
+    ASSERT_FALSE(password.empty());
+    EXPECT_EQ(setting("\\Console", "DBType"), "Access");
+    // The network edition on this machine, as scripts/run --network installs it: both parts, and
+    // the desktop pointed at the host.
+    runSetup({"--edition", "Net", "--part", "server"});
+    EXPECT_EQ(setting("\\Console", "DBType"), "") << "the host must not serve the single-user file";
+    EXPECT_EQ(setting("\\Console", "DBconnStr"), "");
+    runSetup({"--edition", "Net", "--part", "client"});
+    runInstalled("orvex-install", {"--remote-host", "127.0.0.1:5135"});
+    EXPECT_EQ(setting("\\Desktop", "RemoteHost"), "127.0.0.1:5135");
+
+    // Back to the single-user edition: its servers run in the desktop, no host is running.
+    const std::string again = runSetup({"--edition", "Single"});
+    EXPECT_NE(again.find("keeping the database"), std::string::npos) << again;
+    EXPECT_EQ(setting("\\Desktop", "RemoteHost"), "");
+    EXPECT_EQ(setting("", "VersionType"), "single");
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(session_->GlobalParams().GetParam("Server").toText(), "");
+    EXPECT_EQ(session_->GlobalParams().GetParam("DBType").toText(), "Access");
+}
+
+TEST_F(PackageInstallTest, EachPartOfTheNetworkEditionFollowsTheReadmeStepsOnItsOwnMachine) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    auto database = orvex::ado::ConnectionString::parse(server);
+    const std::string catalog = "orvex_part" + std::to_string(::getpid());
+    database.setValue("Initial Catalog", catalog);
+
+    // The server machine: setup's server part, then <target>/bin/orvex-install --database and
+    // <target>/bin/orvex-host, with settings of its own.
+    const fs::path serverRegistry = folder() / "server-machine";
+    std::string password;
+    std::unique_ptr<ChildProcess> host;
+    std::string port;
+    onOtherMachine(serverRegistry, [&] {
+        setTarget(folder() / "server part");
+        runSetup({"--edition", "Net", "--part", "server"});
+        const std::string created =
+            runInstalled("orvex-install", {"--database", QString::fromStdString(database.toString())});
+        password = firstPassword(created);
+        host = std::make_unique<ChildProcess>(
+            std::vector<std::string>{(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
+        port = host->waitFor("listening on [^ ]*:([0-9]+)");
+    });
+    ASSERT_FALSE(password.empty());
+    ASSERT_FALSE(port.empty()) << host->output();
+    const std::string address = "127.0.0.1:" + port;
+
+    // The client machine: setup's client part, then <target>/bin/orvex-install --remote-host.
+    setTarget(folder() / "client part");
+    runSetup({"--edition", "Net", "--part", "client"});
+    EXPECT_FALSE(fs::exists(target() / "bin/orvex-host")) << "the client part installs no server";
+    runInstalled("orvex-install", {"--remote-host", QString::fromStdString(address)});
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts()) << host->output();
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(session_->GlobalParams().GetParam("Server").toText(), address);
+    EXPECT_EQ(session_->GlobalParams().GetParam("DBType").toText(), "SQL");
+
+    desktop_.reset();
+    session_.reset();
+    EXPECT_EQ(host->stop(), 0) << host->output();
+    dropDatabase(database, catalog);
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
 #include "client/reports/designer/designer_program.h"
 #include "client/reports/designer/report_designer.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvex-report-designer"));
+    orvex::client::LoadQtTranslations();
     orvex::ui::installUiService(std::make_shared<QtUiService>());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -248,7 +248,9 @@ TEST_F(DatabaseDialogTest, ARestoreRefusesFilesThatAreNoIntactBackup) {
         recorder->answerText(bad.string());
         dialog.btn_Restore->click();
         ASSERT_EQ(messages().size(), 2u) << bad;
-        EXPECT_TRUE(messages()[1].starts_with("还原失败\n")) << messages()[1];
+        // What to do comes first; the database's own words follow.
+        EXPECT_TRUE(messages()[1].starts_with("还原失败\n请选择本系统完好的备份文件(.OvAccess)")) << messages()[1];
+        EXPECT_NE(messages()[1].find("\n\n详细信息: "), std::string::npos) << messages()[1];
         EXPECT_EQ(firstCompanyValue(connectionString()), "改过") << bad;
         EXPECT_EQ(panelText(dialog, 1), "") << bad;
     }
@@ -315,6 +317,8 @@ TEST_F(DatabaseDialogTest, ConfigDialogBuildsTheConnectionStringOfEachChoice) {
         }
         dialog.edt_name->setText(QString::fromUtf8(c.user));
         dialog.edt_key->setText(QString::fromUtf8(c.password));
+        EXPECT_EQ(dialog.edt_key->displayText(), QString(QString::fromUtf8(c.password).size(), QLatin1Char('*')))
+            << c.behaviour;
         dialog.btn_OK->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.behaviour;
         EXPECT_EQ(dialog.ConnStr(), c.expected) << c.behaviour;
@@ -363,6 +367,10 @@ TEST_F(DatabaseDialogTest, PostgresBackupAndRestoreRoundTrip) {
     dialog.btn_Backup->click();
     EXPECT_EQ(messages(), std::vector<std::string>{"该目录下已经存在一个相同的文件,是否覆盖?"});
     EXPECT_EQ(fs::last_write_time(backup), written);
+    // That question is the only one: the file dialog was asked not to put its own.
+    ASSERT_FALSE(recorder->shown().empty());
+    EXPECT_EQ(recorder->shown().front().request, ui::RecordingUiService::Request::SaveFile);
+    EXPECT_FALSE(recorder->shown().front().confirmOverwrite);
 
     setCompanyValue(database, "备份之后改过");
     // A session of another program on the database is ended by the restore.
@@ -395,6 +403,7 @@ TEST_F(DatabaseDialogTest, PostgresRestoreRefusesAFileThatIsNoBackupOfTheSystem)
     recorder->answerText(bad.string());
     dialog.btn_Restore->click();
     ASSERT_EQ(messages().size(), 2u);
+    EXPECT_TRUE(messages()[1].starts_with("还原失败\n请选择本系统完好的备份文件(.OvSQL)")) << messages()[1];
     EXPECT_NE(messages()[1].find("不是有效的备份文件"), std::string::npos) << messages()[1];
     EXPECT_EQ(firstCompanyValue(database), "不变");
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

@@ -536,22 +536,26 @@ TEST_F(DesktopWindowTest, SupportOpensOnlyWebAddresses) {
     struct Case {
         const char* http;
         bool opened;
+        const char* told;  // the message shown instead, "" for none
     };
     const Case cases[] = {
-        {"https://www.orvex.example/", true},
-        {"http://support.orvex.example/faq", true},
-        {"HTTPS://WWW.ORVEX.EXAMPLE/", true},
-        {"file:///etc/passwd", false},
-        {"/usr/bin/xterm", false},
-        {"mailto:support@orvex.example", false},
-        {"javascript:alert(1)", false},
-        {"", false},
+        {"https://www.orvex.example/", true, ""},
+        {"http://support.orvex.example/faq", true, ""},
+        {"HTTPS://WWW.ORVEX.EXAMPLE/", true, ""},
+        {"file:///etc/passwd", false, ""},
+        {"/usr/bin/xterm", false, ""},
+        {"mailto:support@orvex.example", false, ""},
+        {"javascript:alert(1)", false, ""},
+        {"", false, "没有设置支持网站的地址"},
+        {"  ", false, "没有设置支持网站的地址"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.http);
         ShellRecorder shell;
+        recorder->clear();
         session->GlobalParams().SetParam("Http", orvex::Variant(c.http));
         action(window, "N_Surport")->trigger();
+        EXPECT_EQ(shownTexts(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
         ASSERT_EQ(shell.opened.size(), c.opened ? 1u : 0u);
         if (c.opened) {
             EXPECT_EQ(shell.opened[0], QUrl(QString::fromUtf8(c.http)));

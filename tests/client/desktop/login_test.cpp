@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "client/controls/ovedit.h"
+#include "client/controls/qt_translations.h"
 #include "client/forms/application.h"
 #include "client/desktop/chgpassword_frm.h"
 #include "client/desktop/lockscreen_frm.h"

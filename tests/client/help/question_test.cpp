@@ -1,12 +1,15 @@
 // "我有问题" and "关于" opened from the desktop's help menu on a logged-in single-user installation,
 // the question mailed to a real SMTP server on loopback (aiosmtpd) with the account of the
 // product's settings.
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -184,6 +187,42 @@ TEST_F(QuestionTest, TheQuestionGoesFromTheSupportAddressToItself) {
               "\"subject\": \"发布日期:2026-12-13澄岳ERP问题提交\", \"body\": \"第一行\\r\\n第二行\", \"tls\": false}");
     // The mail password shows nowhere.
     for (const std::string& text : shownTexts()) EXPECT_EQ(text.find(kMailPassword), std::string::npos);
+}
+
+TEST_F(QuestionTest, TheAccountThatOrvexInstallSetsSendsTheQuestion) {
+    const char* const user = "helpdesk";
+    const char* const password = "Pass 中文;9";
+    SmtpTestServer server(user, password);
+    // The account and address an administrator gives the installation, over the fixture's.
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(ORVEX_INSTALL_PROGRAM, {"--product", kProduct, "--smtp-server", "127.0.0.1", "--smtp-user", user,
+                                          "--smtp-password", QString::fromUtf8(password), "--support-email",
+                                          "help@orvex.example"});
+    ASSERT_TRUE(install.waitForFinished(30000));
+    const std::string printed = install.readAll().toStdString();
+    ASSERT_EQ(install.exitCode(), 0) << printed;
+    EXPECT_EQ(printed.find(password), std::string::npos);
+    std::stringstream hive;
+    hive << std::ifstream(folder() / "HKEY_CURRENT_USER.reg").rdbuf();
+    EXPECT_EQ(hive.str().find(password), std::string::npos) << "the settings keep the password scrambled";
+
+    Tfrm_DeskTop& window = started();
+    Tfrm_Question* form = new Tfrm_Question(session->Register(), &window);
+    form->OvEmail1->SetPort(server.port());
+    whenModal<Tfrm_Question>([&](Tfrm_Question* shownForm) {
+        write(shownForm, QStringLiteral("安装后的第一个问题"));
+        shownForm->btn_Ok->click();
+    });
+    EXPECT_EQ(form->ShowModal(), ui::mrOk);
+    delete form;
+    EXPECT_EQ(shownTexts().back(), "提交完毕");
+    ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
+    EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN helpdesk ok tls=no"});
+    const std::vector<std::string> mails = server.events("mail");
+    ASSERT_EQ(mails.size(), 1u) << server.output();
+    EXPECT_NE(mails[0].find("\"from\": \"help@orvex.example\", \"rcpt\": [\"help@orvex.example\"]"), std::string::npos)
+        << mails[0];
 }
 
 TEST_F(QuestionTest, ASendThatFailsIsReportedAndTheWindowStays) {
