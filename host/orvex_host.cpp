@@ -28,6 +28,9 @@
 
 namespace {
 
+constexpr int kMinWaitingThreads = 4;
+constexpr int kMaxWaitingThreads = 256;
+
 int usage() {
     std::cerr << "usage: orvex-host [--listen ADDRESS:PORT] [--certificate FILE --private-key FILE] "
                  "[--lease SECONDS]\n";
@@ -37,6 +40,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    orvex::com::releaseGrpcLockChecks();
     orvex::com::HostSettings settings;
     try {
         settings = orvex::com::loadHostSettings();
@@ -115,6 +119,13 @@ int main(int argc, char** argv) {
         builder.experimental().AddExternalConnectionAcceptor(
             grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, credentials);
     builder.RegisterService(&service);
+    // A thread that has served a call waits for the next one, so the threads that serve calls
+    // stay as long as calls keep coming and none is started per call: up to kMaxWaitingThreads
+    // wait (more than the calls a busy host has under way at once), and at least
+    // kMinWaitingThreads, so a call never waits for a thread to start. With gRPC's defaults
+    // (one to two waiting) the host started and ended a thread every few calls under load.
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, kMinWaitingThreads);
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, kMaxWaitingThreads);
     // A larger request is refused by the transport before the service sees it.
     builder.SetMaxReceiveMessageSize(static_cast<int>(settings.maxMessageMegabytes << 20));
     builder.SetMaxSendMessageSize(orvex::com::kMaxMessageBytes);
