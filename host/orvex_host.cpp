@@ -8,6 +8,7 @@
 // libraries through HKEY_CLASSES_ROOT there, and the server libraries read their own settings
 // from HKEY_CURRENT_USER there. SIGTERM or SIGINT stops the host cleanly.
 #include <grpcpp/grpcpp.h>
+#include <malloc.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int kMinWaitingThreads = 4;
 constexpr int kMaxWaitingThreads = 256;
+constexpr int kLargeBlockBytes = 1 << 20;
 
 int usage() {
     std::cerr << "usage: orvex-host [--listen ADDRESS:PORT] [--certificate FILE --private-key FILE] "
@@ -41,6 +43,12 @@ int usage() {
 
 int main(int argc, char** argv) {
     orvex::com::releaseGrpcLockChecks();
+    // The threads that serve calls live on, each with its own malloc arena, and a large answer is
+    // built in the arena of whichever thread serves it. Memory a large answer freed goes back to
+    // the system at once, so the arenas do not each keep the largest answer they ever built.
+    // (Fixed thresholds: the allocator's own would rise with the first large block freed.)
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
     orvex::com::HostSettings settings;
     try {
         settings = orvex::com::loadHostSettings();
