@@ -131,7 +131,11 @@ int main(int argc, char** argv) {
     // stay as long as calls keep coming and none is started per call: up to kMaxWaitingThreads
     // wait (more than the calls a busy host has under way at once), and at least
     // kMinWaitingThreads, so a call never waits for a thread to start. With gRPC's defaults
-    // (one to two waiting) the host started and ended a thread every few calls under load.
+    // (one to two waiting) the host started and ended a thread every few calls under load, and
+    // with at most 8 or 16 waiting (also spread over several completion queues) it still did at
+    // 32 clients. The price: the threads a busy spell left waiting make a single call slower
+    // (the smallest call about twice as long after 64 clients); gRPC's poll engine avoids that
+    // but costs more per call under load, so the host keeps the default engine.
     builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, kMinWaitingThreads);
     builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, kMaxWaitingThreads);
     // A larger request is refused by the transport before the service sees it.
