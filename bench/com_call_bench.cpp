@@ -1,21 +1,30 @@
 // The cost of a server call through the object model's boundary, measured side by side in one
 // run on one row of sm_seqno:
-//   remote:     Ism_sql.Query through orvex-host on loopback, against an empty gRPC unary call
-//               to the same host plus the same select run directly on a held connection;
+//   remote:     Ism_sql.Query through orvex-host on loopback, against the smallest real call
+//               through the host's stub (a Release the host answers at once) plus the same
+//               select run directly on a held connection;
 //   in-process: the same call on an object in this process, against the direct select;
-// and the calls per second of remote queries with 1, 8 and 32 concurrent clients (one object
-// each). SQLite always; PostgreSQL as well when ORVEX_TEST_PG names a server:
+// and the calls per second of remote queries with 1, 8, 32 and 64 concurrent clients (one object
+// each), with what the host spent on them: its CPU per call, the kernel's share of it, and the
+// threads that showed up in it per second (its thread list sampled every millisecond, so threads
+// that live shorter are missed). SQLite always; PostgreSQL as well when ORVEX_TEST_PG names a
+// server:
 //   scripts/with-postgres build/bin/com_call_bench
+#include <dirent.h>
 #include <dlfcn.h>
-#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -45,12 +54,74 @@ struct Database {
     const char* label;
     std::string connectionString;
     Variant global;
+    double callsAt32Before;  // the calls/s at 32 clients before the host served from a fixed set of threads
 };
 
-Database prepare(const char* label, const std::string& product, const std::string& connectionString) {
+Database prepare(const char* label, const std::string& product, const std::string& connectionString,
+                 double callsAt32Before) {
     BenchDatabase db = prepareBenchDatabase(product, connectionString, "net");
-    return {label, db.connectionString, db.global};
+    return {label, db.connectionString, db.global, callsAt32Before};
 }
+
+// The CPU a process has used so far, in clock ticks, as user and kernel time.
+struct CpuTicks {
+    double user = 0;
+    double kernel = 0;
+};
+
+CpuTicks cpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name (which may hold blanks) start with the state, field 3;
+    // utime and stime are fields 14 and 15.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    CpuTicks ticks;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) ticks.user = std::stod(field);
+        if (i == 15) ticks.kernel = std::stod(field);
+    }
+    return ticks;
+}
+
+// Watches a process's thread list, read every millisecond, for threads that were not there at
+// the start.
+class ThreadSampler {
+public:
+    explicit ThreadSampler(pid_t pid) : folder_("/proc/" + std::to_string(pid) + "/task") {
+        const std::size_t initial = sample();
+        thread_ = std::thread([this, initial] {
+            while (!stop_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                sample();
+            }
+            newThreads_ = seen_.size() - initial;
+        });
+    }
+    // The number of threads seen that were not there at the start.
+    std::size_t stop() {
+        stop_ = true;
+        thread_.join();
+        return newThreads_;
+    }
+
+private:
+    std::size_t sample() {
+        if (DIR* dir = opendir(folder_.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                if (entry->d_name[0] != '.') seen_.insert(std::atoi(entry->d_name));
+            }
+            closedir(dir);
+        }
+        return seen_.size();
+    }
+
+    const std::string folder_;
+    std::atomic<bool> stop_{false};
+    std::set<int> seen_;  // the sampling thread's once started
+    std::size_t newThreads_ = 0;
+    std::thread thread_;
+};
 
 // Microseconds per operation: the median of five rounds of `count` operations.
 double microsecondsPerCall(int count, const std::function<void()>& operation) {
@@ -83,6 +154,8 @@ ComPtr<Ism_sql> createSql(const std::string& host) {
 }
 
 void measure(const Database& db, HostProcess& host) {
+    double loads[3] = {0, 0, 0};
+    getloadavg(loads, 3);
     const int count = 2000;
     ado::Connection direct(db.connectionString);
     direct.open();
@@ -90,24 +163,8 @@ void measure(const Database& db, HostProcess& host) {
         if (direct.queryRaw(kSelect)->recordCount() != 1) std::exit(1);
     });
 
-    grpc::GenericStub empty(grpc::CreateChannel(host.address(), grpc::InsecureChannelCredentials()));
-    const double emptyCall = microsecondsPerCall(count, [&] {
-        grpc::Slice nothing("");
-        grpc::ByteBuffer request(&nothing, 1), reply;
-        grpc::ClientContext context;
-        std::atomic<bool> done{false};
-        std::mutex mutex;
-        std::condition_variable finished;
-        empty.UnaryCall(&context, "/orvex.bench/Empty", grpc::StubOptions(), &request, &reply, [&](grpc::Status) {
-            std::lock_guard lock(mutex);
-            done = true;
-            finished.notify_all();
-        });
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return done.load(); });
-    });
-
-    // The same through the stub the proxies use, to a handler that does next to nothing.
+    // The smallest real call: through the stub the proxies use, to a method the host serves,
+    // whose handler does next to nothing (the object is unknown, so nothing is released).
     auto stub = remoting::ComHost::NewStub(grpc::CreateChannel(host.address(), grpc::InsecureChannelCredentials()));
     const double minimalCall = microsecondsPerCall(count, [&] {
         remoting::ReleaseRequest request;
@@ -123,17 +180,20 @@ void measure(const Database& db, HostProcess& host) {
     ComPtr<Ism_sql> local = createSql("");
     const double localCall = microsecondsPerCall(count, [&] { query(*local, db.global); });
 
-    std::printf("\n%s, one row of sm_seqno (median of 5 rounds of %d calls)\n", db.label, count);
+    std::printf("\n%s, one row of sm_seqno (median of 5 rounds of %d calls; load average %.2f %.2f %.2f)\n",
+                db.label, count, loads[0], loads[1], loads[2]);
     std::printf("  direct select on a held connection      %9.1f us\n", select);
-    std::printf("  empty gRPC unary call to the host       %9.1f us\n", emptyCall);
-    std::printf("  minimal call through the host's stub    %9.1f us   (the remote call: %.2fx this + direct select)\n",
-                minimalCall, remoteCall / (minimalCall + select));
-    std::printf("  Ism_sql.Query through orvex-host        %9.1f us   %.2fx (empty call + direct select), target 1.5x\n",
-                remoteCall, remoteCall / (emptyCall + select));
-    std::printf("  Ism_sql.Query in-process                %9.1f us   %.2fx the direct select, target 1.2x\n",
+    std::printf("  minimal call through the host's stub    %9.1f us\n", minimalCall);
+    std::printf("  Ism_sql.Query through orvex-host        %9.1f us   %.2fx (minimal call + direct select), target <= 1.5x\n",
+                remoteCall, remoteCall / (minimalCall + select));
+    std::printf("  Ism_sql.Query in-process                %9.1f us   %.2fx the direct select, target <= 1.2x\n",
                 localCall, localCall / select);
 
-    for (int clients : {1, 8, 32}) {
+    std::printf("  concurrent remote clients: more clients never fewer calls/s; at 32 at least %.0f calls/s\n",
+                2 * db.callsAt32Before);
+    std::printf("  clients     calls/s   host CPU/call   kernel share   new host threads/s\n");
+    const double tick = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (int clients : {1, 8, 32, 64}) {
         std::vector<ComPtr<Ism_sql>> objects;
         for (int c = 0; c < clients; ++c) objects.push_back(createSql(host.address()));
         std::atomic<long> calls{0};
@@ -148,14 +208,21 @@ void measure(const Database& db, HostProcess& host) {
             });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ThreadSampler sampler(host.pid());
+        const CpuTicks cpuBefore = cpuTicks(host.pid());
         const long before = calls.load();
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const long done = calls.load() - before;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const CpuTicks cpuAfter = cpuTicks(host.pid());
+        const std::size_t newThreads = sampler.stop();
         stop = true;
         for (std::thread& t : threads) t.join();
-        std::printf("  %2d concurrent remote clients            %9.0f calls/s\n", clients, done / seconds);
+        const double user = cpuAfter.user - cpuBefore.user, kernel = cpuAfter.kernel - cpuBefore.kernel;
+        std::printf("  %7d %11.0f %12.0f us %13.0f%% %21.0f\n", clients, done / seconds,
+                    (user + kernel) * tick / std::max(done, 1L), user + kernel > 0 ? 100 * kernel / (user + kernel) : 0.0,
+                    newThreads / seconds);
     }
 }
 
@@ -173,11 +240,11 @@ int main() {
     }
     registerTessalyProxies();
     std::vector<Database> databases{
-        prepare("SQLite", "Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string())};
+        prepare("SQLite", "Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), 8000)};
     if (const char* server = std::getenv("ORVEX_TEST_PG"); server && *server) {
         auto parsed = ado::ConnectionString::parse(server);
         parsed.setValue("Initial Catalog", "orvex_com_bench_" + std::to_string(getpid()));
-        databases.push_back(prepare("PostgreSQL", "OrvexPg", parsed.toString()));
+        databases.push_back(prepare("PostgreSQL", "OrvexPg", parsed.toString(), 3500));
     }
     {
         HostProcess host;

@@ -68,6 +68,7 @@ std::string targetOf(const std::string& host) {
 class HostConnection {
 public:
     explicit HostConnection(const std::string& target) : clientId_(randomClientId()) {
+        releaseGrpcLockChecks();
         grpc::ChannelArguments args;
         args.SetMaxReceiveMessageSize(kMaxMessageBytes);
         args.SetMaxSendMessageSize(kMaxMessageBytes);

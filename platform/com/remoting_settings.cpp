@@ -1,5 +1,6 @@
 #include "platform/com/remoting_settings.h"
 
+#include <absl/synchronization/mutex.h>
 #include <grpcpp/security/credentials.h>
 
 #include <fstream>
@@ -9,6 +10,14 @@
 #include "platform/registry.h"
 
 namespace orvex::com {
+
+void releaseGrpcLockChecks() {
+#ifdef NDEBUG
+    // Turning the check off while locks are held is safe: a lock taken with the check is then
+    // released without it, and only the graph keeps a stale entry.
+    absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
+#endif
+}
 
 HostSettings loadHostSettings() {
     HostSettings settings;

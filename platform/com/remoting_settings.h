@@ -52,6 +52,12 @@ ORVEX_EXPORT HostSettings loadHostSettings();
 // The whole content of a file; throws std::runtime_error naming the file when it cannot be read.
 ORVEX_EXPORT std::string readWholeFile(const std::string& path);
 
+// Makes gRPC's locks plain locks in a release build: the abseil build gRPC uses records every
+// lock a thread takes in a process-wide graph to find lock-order cycles, which costs on every
+// call and on every thread's end. A debug build keeps the check. Safe to call at any time, from
+// any thread, as often as wanted.
+ORVEX_EXPORT void releaseGrpcLockChecks();
+
 // The credentials a client uses towards hosts: TLS with the trusted certificate when one is set,
 // else none.
 std::shared_ptr<grpc::ChannelCredentials> clientCredentials();
