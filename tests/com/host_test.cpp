@@ -122,10 +122,14 @@ TEST(ComHost, ObjectsOfAClientThatVanishesAreReleased) {
     HostProcess& host = ComEnvironment::instance().host();
     RawClient observer(host.address());
     for (const char* mode : {"hold", "slow-call"}) {
+        const std::uint32_t attachedBefore = observer.status().attached_clients();
         ChildProcess client({ORVEX_CLIENT_TOOL, host.address(), mode, ComEnvironment::instance().connectionString(),
                              ComEnvironment::instance().session()});
         ASSERT_NE(client.waitFor(mode == std::string("hold") ? "holding" : "calling"), "") << client.output();
         EXPECT_TRUE(eventually([&] { return observer.status().live_objects() == 1; })) << mode;
+        // The client's heartbeat stream starts beside its first call; a client killed before the
+        // stream reached the host is released only when its lease runs out.
+        EXPECT_TRUE(eventually([&] { return observer.status().attached_clients() > attachedBefore; })) << mode;
         if (mode == std::string("slow-call")) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         client.stop(SIGKILL);
         // The object leaves the host's table at once; a call it was running finishes first.
