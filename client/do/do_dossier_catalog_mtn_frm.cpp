@@ -35,7 +35,6 @@
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "client/windows/edit_preparation.h"
-#include "client/windows/maintenance_dialog.h"
 #include "platform/memory_stream.h"
 #include "platform/paths.h"
 #include "platform/ui_service.h"
@@ -64,56 +63,6 @@ std::int32_t ridOf(const Variant& rows) {
 bool tell(const std::string& caption, const std::string& text, unsigned buttons = orvex::ui::MB_OK) {
     return orvex::ui::uiService()->messageBox(caption, text, buttons | orvex::ui::MB_ICONINFORMATION) ==
            orvex::ui::IDOK;
-}
-
-// The dialogs' fields, in their tab order.
-WindowDeclaration dossierFields() {
-    WindowDeclaration d;
-    d.table = "do_dossier_catalog";
-    d.dialogCaption = "案卷维护";
-    d.edits = {PlainEdit("name", "案卷题名", 60).Required(), PlainEdit("fnumber", "案卷号", 12).Required(),
-               MemoryEdit("limter", "案卷期限", "案卷期限", 8), PlainEdit("hfyear", "年度从", 12),
-               PlainEdit("htyear", "至", 12), PlainEdit("hposition", "存放位置", 60), PlainEdit("descr", "备注", 60)};
-    return d;
-}
-
-WindowDeclaration mergeFields() {
-    WindowDeclaration d;
-    d.table = "do_dossier_catalog";
-    d.dialogCaption = "案卷维护";
-    d.edits = {PlainEdit("name", "案卷题名", 60).Required(), PlainEdit("fnumber", "案卷号", 12).Required(),
-               MemoryEdit("dotype", "案卷分类", "案卷分类", 40), PlainEdit("hfyear", "年度从", 12),
-               PlainEdit("htyear", "年度至", 12), MemoryEdit("limter", "案卷期限", "案卷期限", 8),
-               PlainEdit("hposition", "存放位置", 60), PlainEdit("descr", "备注", 60)};
-    return d;
-}
-
-WindowDeclaration fileFields() {
-    WindowDeclaration d;
-    d.table = "do_interior_catalog";
-    d.dialogCaption = "文件维护";
-    d.edits = {PlainEdit("name", "文件名", 60).Required(), PlainEdit("fnumber", "文件编号", 12),
-               PlainEdit("duty", "责任者", 30), PlainEdit("fsource", "文件来源", 60), DateEdit("fdate", "文件日期"),
-               MemoryEdit("limter", "文件期限", "文件期限", 8), MemoryEdit("secretlvl", "文件密级", "文件密级", 8),
-               IntegerEdit("pages", "文件张数"), IntegerEdit("pagecount", "文件页数"), PlainEdit("descr", "备注", 60)};
-    return d;
-}
-
-WindowDeclaration lendFields() {
-    WindowDeclaration d;
-    d.table = "do_interior_his";
-    d.dialogCaption = "借阅历史维护";
-    d.edits = {DateEdit("fjdate", "借阅日期").Required(), MemoryEdit("fjperson", "借阅人员", "借阅人员", 12).Required(),
-               IntegerEdit("fjends", "借阅期限").Required(), PlainEdit("fjdescr", "借阅说明", 60)};
-    return d;
-}
-
-WindowDeclaration returnFields() {
-    WindowDeclaration d;
-    d.table = "do_interior_his";
-    d.dialogCaption = "借阅历史维护";
-    d.edits = {DateEdit("fdate", "归还日期").Required()};
-    return d;
 }
 
 // Lets the status text and the progress bar repaint while a loop runs.
@@ -350,20 +299,14 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
 }
 
 void Tfrm_do_dossier_catalog_mtn::createDialogs() {
-    dossierDialog_ = new TMaintenanceDialog(dossierFields(), this);
-    dossierDialog_->setObjectName(QStringLiteral("frm_do_dossier_catalog_gaf"));
-    dossierHeading_ = new QLabel(dossierDialog_);
-    dossierHeading_->setObjectName(QStringLiteral("Label1"));
-    dossierHeading_->setGeometry(8, 0, 300, 14);
-    mergeDialog_ = new TMaintenanceDialog(mergeFields(), this);
-    mergeDialog_->setObjectName(QStringLiteral("frm_do_dossier_catalog_coali"));
-    fileDialog_ = new TMaintenanceDialog(fileFields(), this);
-    fileDialog_->setObjectName(QStringLiteral("frm_do_interior_catalog_gaf"));
-    outregDialog_ = new TMaintenanceDialog(lendFields(), this);
-    outregDialog_->setObjectName(QStringLiteral("frm_do_interior_his_outreg"));
-    inregDialog_ = new TMaintenanceDialog(returnFields(), this);
-    inregDialog_->setObjectName(QStringLiteral("frm_do_interior_his_inreg"));
-    for (TMaintenanceDialog* dialog : {dossierDialog_.data(), mergeDialog_.data(), fileDialog_.data()})
+    dossierDialog_ = new Tfrm_do_dossier_catalog_gaf(this);
+    mergeDialog_ = new Tfrm_do_dossier_catalog_coali(this);
+    fileDialog_ = new Tfrm_do_interior_catalog_gaf(this);
+    outregDialog_ = new Tfrm_do_interior_his_outreg(this);
+    inregDialog_ = new Tfrm_do_interior_his_inreg(this);
+    // The dialogs with dictionary lists read them with the window's global bag.
+    for (TPlacedDialog* dialog : {static_cast<TPlacedDialog*>(dossierDialog_), static_cast<TPlacedDialog*>(mergeDialog_),
+                                  static_cast<TPlacedDialog*>(fileDialog_), static_cast<TPlacedDialog*>(outregDialog_)})
         dialog->SetGlobalParamstr(GlobalParamstr());
 }
 
@@ -385,8 +328,10 @@ bool Tfrm_do_dossier_catalog_mtn::InitForm() {
     cio_do_interior_inout_his = std::make_unique<Tcio_do_interior_inout_his>(host);
     newDossierRid_ = 0;
     // 4. The dialogs' lists from the data dictionary.
-    for (TMaintenanceDialog* dialog : {dossierDialog_.data(), mergeDialog_.data(), fileDialog_.data()})
-        for (auto& edit : dialog->Edits()) PrepareDeclaredEdit(edit, GlobalParamstr(), dialog->CallParams());
+    dossierDialog_->FillValueLists();
+    mergeDialog_->FillValueLists();
+    fileDialog_->FillValueLists();
+    outregDialog_->FillValueLists();
     // 5. The names the templates show.
     report_->Company = qs(GlobalParams.GetParam("Company").toText());
     report_->OperatorName = qs(GlobalParams.GetParam("OprName").toText());
@@ -474,7 +419,10 @@ Variant Tfrm_do_dossier_catalog_mtn::fileValue(const std::string& column) const 
 // ---- The dossier grid ----
 
 void Tfrm_do_dossier_catalog_mtn::dossier_SetRID() {
-    curDossierRid_ = grd_do_dossier_catalog->_RowIsEmpty() ? 0 : dossierValue("rid").toInt32();
+    const bool empty = grd_do_dossier_catalog->_RowIsEmpty();
+    curDossierRid_ = empty ? 0 : dossierValue("rid").toInt32();
+    // The file dialog files new files into the current dossier.
+    fileDialog_->SetDossier(curDossierRid_, empty ? QString() : qs(dossierValue("name").toText()));
     applyFileFilter();
 }
 
@@ -485,7 +433,7 @@ void Tfrm_do_dossier_catalog_mtn::applyFileFilter() {
 
 void Tfrm_do_dossier_catalog_mtn::dossier_SetEdit() {
     const bool empty = grd_do_dossier_catalog->_RowIsEmpty();
-    for (TMaintenanceDialog* dialog : {dossierDialog_.data(), mergeDialog_.data()})
+    for (TPlacedDialog* dialog : {static_cast<TPlacedDialog*>(dossierDialog_), static_cast<TPlacedDialog*>(mergeDialog_)})
         for (auto& edit : dialog->Edits()) {
             const std::string& column = edit.declaration().column;
             if (BagHasKey(CallParams, column)) continue;
@@ -495,7 +443,7 @@ void Tfrm_do_dossier_catalog_mtn::dossier_SetEdit() {
         }
     const std::string type = empty ? (curTypePath_.empty() ? std::string("所有") : curTypePath_)
                                    : dossierValue("dotype").toText();
-    dossierHeading_->setText(qs("案卷分类:" + type));
+    dossierDialog_->Label1->setText(qs("案卷分类:" + type));
 }
 
 void Tfrm_do_dossier_catalog_mtn::dossier_SetButtonState() {
@@ -545,31 +493,19 @@ void Tfrm_do_dossier_catalog_mtn::file_OnDataScroll() {
 
 // ---- Dialog helpers ----
 
-bool Tfrm_do_dossier_catalog_mtn::checkEdits(TMaintenanceDialog* dialog) {
+void Tfrm_do_dossier_catalog_mtn::editsToBag(TPlacedDialog* dialog, bool emptyAsText) {
+    WorkParams = dialog->ReadEdits();
+    if (!emptyAsText) return;
     for (auto& edit : dialog->Edits())
-        if (!edit.checkNotEmpty()) return false;
-    return true;
+        if (!BagHasKey(WorkParams, edit.declaration().column))
+            WorkParams.SetParam(edit.declaration().column, Variant(std::string()));
 }
 
-void Tfrm_do_dossier_catalog_mtn::editsToBag(TMaintenanceDialog* dialog, bool emptyAsText) {
-    WorkParams.Clear();
-    for (auto& edit : dialog->Edits()) {
-        const Variant value = edit.value();
-        if (!value.isEmpty()) WorkParams.SetParam(edit.declaration().column, value);
-        else if (emptyAsText) WorkParams.SetParam(edit.declaration().column, Variant(std::string()));
-    }
+void Tfrm_do_dossier_catalog_mtn::focusFirstEdit(TPlacedDialog* dialog) {
+    if (dialog->isVisible()) dialog->FocusFirstEdit();
 }
 
-void Tfrm_do_dossier_catalog_mtn::focusFirstEdit(TMaintenanceDialog* dialog) {
-    if (!dialog->isVisible()) return;
-    for (auto& edit : dialog->Edits())
-        if (edit.enabled()) {
-            edit.control()->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-}
-
-void Tfrm_do_dossier_catalog_mtn::showDialog(TMaintenanceDialog* dialog, const QString& caption,
+void Tfrm_do_dossier_catalog_mtn::showDialog(TPlacedDialog* dialog, const QString& caption,
                                              void (Tfrm_do_dossier_catalog_mtn::*ok)()) {
     dialog->setWindowTitle(caption);
     dialog->OkAction = [this, ok] { orvex::client::Guarded([this, ok] { (this->*ok)(); }); };
@@ -585,7 +521,7 @@ void Tfrm_do_dossier_catalog_mtn::btn_insertClick() {
 }
 
 void Tfrm_do_dossier_catalog_mtn::InsertDossier() {
-    if (!checkEdits(dossierDialog_)) return;
+    if (!dossierDialog_->CheckEdits()) return;
     editsToBag(dossierDialog_, false);
     WorkParams.SetParam("dotype", Variant(curTypePath_));
     LastResult = cio_do_dossier_catalog->Insert(GlobalParamstr(), WorkParams.GetData(), rstno, rststr, rstrs);
@@ -608,7 +544,7 @@ void Tfrm_do_dossier_catalog_mtn::btn_updateClick() {
 
 void Tfrm_do_dossier_catalog_mtn::UpdateDossier() {
     if (grd_do_dossier_catalog->_RowCount() == 0 || grd_do_dossier_catalog->_RowIsEmpty()) return;
-    if (!checkEdits(dossierDialog_)) return;
+    if (!dossierDialog_->CheckEdits()) return;
     dossier_SetRID();
     // The type is not sent: a dossier changes its type only on the type tree.
     editsToBag(dossierDialog_, true);
@@ -674,7 +610,7 @@ void Tfrm_do_dossier_catalog_mtn::btn_hbClick() {
 
 void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     TOVDBGrids* grid = grd_do_dossier_catalog;
-    if (grid->_RowCount() == 0 || !checkEdits(mergeDialog_)) return;
+    if (grid->_RowCount() == 0 || !mergeDialog_->CheckEdits()) return;
     editsToBag(mergeDialog_, false);
     const Variant target = WorkParams.GetData();
     mergeDialog_->hide();
@@ -769,8 +705,8 @@ void Tfrm_do_dossier_catalog_mtn::btn_fileaddClick() {
 }
 
 void Tfrm_do_dossier_catalog_mtn::InsertFile() {
-    if (!checkEdits(fileDialog_)) return;
-    const std::int32_t dossier = curDossierRid_;
+    if (!fileDialog_->CheckEdits()) return;
+    const auto dossier = static_cast<std::int32_t>(fileDialog_->DossierRid());
     editsToBag(fileDialog_, false);
     WorkParams.SetParam("dossier", Variant(dossier));
     WorkParams.SetParam("finter", Variant(std::int32_t{0}));
@@ -795,7 +731,7 @@ void Tfrm_do_dossier_catalog_mtn::btn_fileupdateClick() {
 
 void Tfrm_do_dossier_catalog_mtn::UpdateFile() {
     TOVDBGrids* grid = grd_do_interior_catalog;
-    if (grid->_RowCount() == 0 || grid->_RowIsEmpty() || !checkEdits(fileDialog_)) return;
+    if (grid->_RowCount() == 0 || grid->_RowIsEmpty() || !fileDialog_->CheckEdits()) return;
     const std::int32_t rid = fileValue("rid").toInt32();
     editsToBag(fileDialog_, true);
     const int row = grid->_row();

@@ -8,7 +8,8 @@
 #include <QRect>
 
 #include "client/forms/ovform.h"
-#include "client/windows/maintenance_dialog.h"
+#include "client/do/do_dossier_dialogs.h"
+#include "client/do/do_interior_dialogs.h"
 #include "platform/variant.h"
 #include "shared/ovparameters.h"
 
@@ -81,10 +82,12 @@ public:
     TOVDBGrids* DossierGrid() const { return grd_do_dossier_catalog; }
     TOVDBGrids* FileGrid() const { return grd_do_interior_catalog; }
     TOVDBGrids* HintGrid() const { return grd_do_interior_hint; }
-    TMaintenanceDialog* DossierDialog() const { return dossierDialog_; }
-    TMaintenanceDialog* MergeDialog() const { return mergeDialog_; }
-    TMaintenanceDialog* FileDialog() const { return fileDialog_; }
-    QLabel* DossierHeading() const { return dossierHeading_; }
+    Tfrm_do_dossier_catalog_gaf* DossierDialog() const { return dossierDialog_; }
+    Tfrm_do_dossier_catalog_coali* MergeDialog() const { return mergeDialog_; }
+    Tfrm_do_interior_catalog_gaf* FileDialog() const { return fileDialog_; }
+    Tfrm_do_interior_his_outreg* OutregDialog() const { return outregDialog_; }
+    Tfrm_do_interior_his_inreg* InregDialog() const { return inregDialog_; }
+    QLabel* DossierHeading() const { return dossierDialog_->Label1; }
     TOvReport* Report() const { return report_; }
     TOvStatus* StatusBar() const { return st_info; }
     QLabel* StatusPanel(int index) const;
@@ -129,11 +132,10 @@ private:
     void applyFileFilter();
     void recountTypes();
 
-    bool checkEdits(TMaintenanceDialog* dialog);
     // The dialog's edits into the operation bag: empty edits give no key, or an empty text.
-    void editsToBag(TMaintenanceDialog* dialog, bool emptyAsText);
-    void focusFirstEdit(TMaintenanceDialog* dialog);
-    void showDialog(TMaintenanceDialog* dialog, const QString& caption, void (Tfrm_do_dossier_catalog_mtn::*ok)());
+    void editsToBag(TPlacedDialog* dialog, bool emptyAsText);
+    void focusFirstEdit(TPlacedDialog* dialog);
+    void showDialog(TPlacedDialog* dialog, const QString& caption, void (Tfrm_do_dossier_catalog_mtn::*ok)());
 
     void destroyDossiers(QWidget* sender);
     void deleteFiles(QWidget* sender);
@@ -187,12 +189,11 @@ private:
     QTabBar* ts_filehint = nullptr;
     TOvReport* report_ = nullptr;
 
-    QPointer<TMaintenanceDialog> dossierDialog_;
-    QPointer<TMaintenanceDialog> mergeDialog_;
-    QPointer<TMaintenanceDialog> fileDialog_;
-    QPointer<TMaintenanceDialog> outregDialog_;
-    QPointer<TMaintenanceDialog> inregDialog_;
-    QLabel* dossierHeading_ = nullptr;
+    QPointer<Tfrm_do_dossier_catalog_gaf> dossierDialog_;
+    QPointer<Tfrm_do_dossier_catalog_coali> mergeDialog_;
+    QPointer<Tfrm_do_interior_catalog_gaf> fileDialog_;
+    QPointer<Tfrm_do_interior_his_outreg> outregDialog_;
+    QPointer<Tfrm_do_interior_his_inreg> inregDialog_;
 
     QProgressBar* progress_ = nullptr;
     int progressBarsShown_ = 0;

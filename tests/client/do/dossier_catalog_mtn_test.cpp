@@ -24,48 +24,11 @@ std::string backendName(const testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
 }
 
-// Grid layouts for the two grids, used when the installation's own are not in the source tree:
-// the fields the window reads, the check column, and the one-row macros.
-std::string column(const std::string& name, const std::string& field, const std::string& type,
-                   const std::string& where = "") {
-    return "<column><name>" + name + "</name><label>" + name + "</label><width>60</width><datatype>" + type +
-           "</datatype><field>" + field + "</field>" + (where.empty() ? "" : "<querywhere>" + where + "</querywhere>") +
-           "</column>";
-}
-std::string dossierLayout() {
-    std::string c = "<column><name>selectcol</name><label>选</label><datatype>布尔</datatype><columntype>选中</columntype></column>";
-    c += column("do_dossier_catalog_rid", "do_dossier_catalog.rid", "整形", "do_dossier_catalog.rid = $Columnparam");
-    for (const char* f : {"name", "fnumber", "dotype", "hfyear", "htyear", "limter", "hposition", "descr"})
-        c += column(std::string("do_dossier_catalog_") + f, std::string("do_dossier_catalog.") + f, "字符串");
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><grid><columns>" + c +
-           "</columns><queryview><sqlstring>SELECT $Columns FROM do_dossier_catalog$Wherestr ORDER BY "
-           "do_dossier_catalog.rid</sqlstring></queryview><useemptyrow>真</useemptyrow></grid>";
-}
-std::string fileLayout() {
-    std::string c = "<column><name>selectcol</name><label>选</label><datatype>布尔</datatype><columntype>选中</columntype></column>";
-    c += column("do_interior_catalog_rid", "do_interior_catalog.rid", "整形", "do_interior_catalog.rid = $Columnparam");
-    c += column("do_interior_catalog_dossier", "do_interior_catalog.dossier", "整形");
-    for (const char* f : {"name", "fnumber", "duty", "fsource", "fdate", "limter", "secretlvl", "pages", "descr", "fstate"})
-        c += column(std::string("do_interior_catalog_") + f, std::string("do_interior_catalog.") + f, "字符串");
-    for (const char* f : {"pagecount", "finter", "ftimes"})
-        c += column(std::string("do_interior_catalog_") + f, std::string("do_interior_catalog.") + f, "整形");
-    c += column("do_interior_his_fjperson", "do_interior_his.fjperson", "字符串");
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><grid><columns>" + c +
-           "</columns><queryview><sqlstring>SELECT $Columns FROM do_interior_catalog LEFT JOIN do_interior_his ON "
-           "do_interior_his.rid = do_interior_catalog.finter$Wherestr ORDER BY do_interior_catalog.rid</sqlstring>"
-           "</queryview><useemptyrow>真</useemptyrow></grid>";
-}
-
 class DossierWindow : public WindowTest, public testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
-        const auto grid = serverFolder() / "Console" / "RunTimeData" / "grid";
-        if (!std::filesystem::exists(grid / "grd_do_dossier_catalog_mtn.txt"))
-            std::ofstream(grid / "grd_do_dossier_catalog_mtn.txt") << dossierLayout();
-        if (!std::filesystem::exists(grid / "grd_do_interior_catalog_mtn.txt"))
-            std::ofstream(grid / "grd_do_interior_catalog_mtn.txt") << fileLayout();
     }
     void TearDown() override {
         if (frm_) delete frm_.data();
@@ -85,15 +48,20 @@ protected:
     }
 
     std::int32_t addDossier(const std::string& name, const std::string& fnumber, const std::string& dotype = "") {
-        run("insert into do_dossier_catalog(name,fnumber,dotype,descr) values(:H_name,:H_fnumber,:H_dotype,'备注')",
-            {{"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)}, {"H_dotype", Variant(dotype)}});
+        // The grids list rows in their order numbers: these rows in the order they are made.
+        run("insert into do_dossier_catalog(orderno,name,fnumber,dotype,descr) "
+            "values(:H_orderno,:H_name,:H_fnumber,:H_dotype,'备注')",
+            {{"H_orderno", Variant(++orderno_)}, {"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)},
+             {"H_dotype", Variant(dotype)}});
         return rows("select rid from do_dossier_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}})
             ->value("rid")
             .toInt32();
     }
     void addFile(const std::string& name, const std::string& fnumber, std::int32_t dossier) {
-        run("insert into do_interior_catalog(name,fnumber,dossier,fstate) values(:H_name,:H_fnumber,:H_dossier,'未借')",
-            {{"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)}, {"H_dossier", Variant(dossier)}});
+        run("insert into do_interior_catalog(orderno,name,fnumber,dossier,fstate) "
+            "values(:H_orderno,:H_name,:H_fnumber,:H_dossier,'未借')",
+            {{"H_orderno", Variant(++orderno_)}, {"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)},
+             {"H_dossier", Variant(dossier)}});
     }
     long count(const std::string& sql) { return static_cast<long>(rows(sql)->cell(0, 0).toInt32()); }
 
@@ -130,6 +98,7 @@ protected:
 
     std::unique_ptr<TCallPgmFrm> launcher_;
     QPointer<Tfrm_do_dossier_catalog_mtn> frm_;
+    std::int32_t orderno_ = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, DossierWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
