@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
@@ -32,6 +33,7 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/ovstatus.h"
 #include "client/forms/application.h"
+#include "client/grid/grid_cell_delegate.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "client/windows/edit_preparation.h"
@@ -64,6 +66,32 @@ bool tell(const std::string& caption, const std::string& text, unsigned buttons 
     return orvex::ui::uiService()->messageBox(caption, text, buttons | orvex::ui::MB_ICONINFORMATION) ==
            orvex::ui::IDOK;
 }
+
+// Draws a file that is out on loan ("已借") in red, selected or not; other files keep the window's
+// text colour.
+class LendingStateDelegate : public GridCellDelegate {
+public:
+    explicit LendingStateDelegate(TOVDBGrids* grid) : GridCellDelegate(grid), grid_(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        GridCellDelegate::initStyleOption(option, index);
+        if (grid_->isEmptyRow(index.row()) || !lent(index.row())) return;
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            option->palette.setColor(group, QPalette::Text, Qt::red);
+            option->palette.setColor(group, QPalette::HighlightedText, Qt::red);
+        }
+    }
+
+private:
+    bool lent(int row) const {
+        for (int column = 0; column < grid_->ColumnCount(); ++column)
+            if (grid_->Column(column)->FieldName.compare(QLatin1String("do_interior_catalog_fstate"), Qt::CaseInsensitive) == 0)
+                return grid_->cellText(row, column) == QStringLiteral("已借");
+        return false;
+    }
+    TOVDBGrids* grid_;
+};
 
 // Lets the status text and the progress bar repaint while a loop runs.
 void letPaint() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -224,6 +252,11 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     grd_do_interior_hint = makeGrid("grd_do_interior_hint", kSilver);
     grd_do_interior_hint->setParent(spl_hinttype);
     grd_do_interior_hint->_MoveUpMuVisible = grd_do_interior_hint->_MoveDownMuVisible = false;
+    for (TOVDBGrids* grid : {grd_do_interior_catalog, grd_do_interior_hint}) {
+        QAbstractItemDelegate* plain = grid->itemDelegate();
+        grid->setItemDelegate(new LendingStateDelegate(grid));
+        delete plain;
+    }
     spl_hinttype->addWidget(tv_hinttype);
     spl_hinttype->addWidget(grd_do_interior_hint);
     spl_hinttype->setStretchFactor(1, 1);

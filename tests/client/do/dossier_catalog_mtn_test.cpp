@@ -3,13 +3,18 @@
 // texts the window shows, and the rows the two grids show.
 #include <dlfcn.h>
 
+#include <QImage>
 #include <QLabel>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include "client/desktop/desktop.h"
 #include "client/do/do_dossier_catalog_mtn_frm.h"
+#include "client/forms/application.h"
+#include "client/reports/report_preview.h"
 #include "tests/client/windows/window_fixture.h"
 
 using orvex::Variant;
@@ -400,9 +405,114 @@ TEST_P(DossierWindow, FilesAreAddedEditedAndDeletedInTheCurrentDossier) {
     EXPECT_EQ(files()->_RowCount(), 1);
 }
 
-TEST_P(DossierWindow, TheDesktopsArchiveButtonOpensTheWindow) {
-    launcher_ = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
-    EXPECT_NE(qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher_->Window()), nullptr);
+TEST_P(DossierWindow, TheDesktopsArchiveButtonOpensTheWindowOnTheDossiers) {
+    addDossier("甲卷", "R-1");
+    Tfrm_DeskTop desktop(*session);
+    desktop.show();
+    desktop.InitAfterLogin();
+    auto* item = desktop.findChild<QToolButton*>(QStringLiteral("sb_doss"));
+    ASSERT_NE(item, nullptr);
+    item->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+    auto* window = desktop.findChild<Tfrm_do_dossier_catalog_mtn*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("档案"));
+    EXPECT_EQ(window->DossierGrid()->_RowCount(), 1);
+}
+
+TEST_P(DossierWindow, F1OpensTheHelpPageAndTheDeleteKeyInTheDossierGridDestroys) {
+    addDossier("甲卷", "S-1");
+    ASSERT_NE(openWindow(), nullptr);
+    std::vector<QUrl> opened;
+    const auto previous = orvex::client::InstallShellOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(dossiers(), &press);
+    QApplication::sendEvent(dossiers(), &release);
+    orvex::client::InstallShellOpener(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    TOvParameters bag;
+    bag.SetData(global());
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(),
+              orvex::paths::localPath(bag.GetParam("ClientPath").toText() + "Desktop\\Help\\" +
+                                      bag.GetParam("Product").toText() + ".chm")
+                      .string() +
+                  "/frm_do_dossier_catalog_mtn.htm");
+
+    tick(1);
+    pick(dossiers(), 1);
+    recorder->clear();
+    dossiers()->setFocus();
+    QTest::keyClick(dossiers(), Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要销毁案卷?"});
+    EXPECT_EQ(count("select count(*) from do_dossier_catalog"), 0);
+    EXPECT_EQ(dossiers()->_RowCount(), 0);
+}
+
+TEST_P(DossierWindow, LentFilesAreDrawnInRed) {
+    const std::int32_t dossier = addDossier("甲卷", "T-1");
+    addFile("借出文件", "TF-1", dossier);
+    addFile("在库文件", "TF-2", dossier);
+    run("update do_interior_catalog set fstate = '已借' where fnumber = 'TF-1'");
+    ASSERT_NE(openWindow(), nullptr);
+    pick(dossiers(), 1);
+    ASSERT_EQ(files()->_RowCount(), 2);
+    files()->set_RowIsEmpty(true);
+    QApplication::processEvents();
+    const QImage image = files()->viewport()->grab().toImage();
+    auto redPixels = [&](int row) {
+        int red = 0;
+        for (int column = 0; column < files()->model()->columnCount(); ++column) {
+            const QRect cell = files()->visualRect(files()->model()->index(row, column)).intersected(image.rect());
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+                }
+        }
+        return red;
+    };
+    EXPECT_GT(redPixels(0), 20);
+    EXPECT_EQ(redPixels(1), 0);
+}
+
+TEST_P(DossierWindow, BothListsPrintThroughTheirTemplates) {
+    const std::int32_t a = addDossier("人事卷", "U-1", "人事");
+    const std::int32_t b = addDossier("财务卷", "U-2", "财务");
+    addFile("报销单", "UF-9", b);
+    addFile("任命通知", "UF-1", a);
+    addFile("考核纪要", "UF-2", a);
+    ASSERT_NE(openWindow(), nullptr);
+    auto print = [&](const char* button, const std::string& file) {
+        btn(button)->click();
+        TfrPreviewForm* preview = frm_->Report()->LastPreview();
+        if (!preview) {
+            ADD_FAILURE() << "no preview for " << button;
+            return std::string();
+        }
+        const auto pdf = folder() / file;
+        recorder->answerText(pdf.string());
+        EXPECT_TRUE(preview->ExportPdf());
+        delete preview;
+        std::string text = pdfText(pdf);
+        std::erase(text, ' ');
+        return text;
+    };
+    pick(dossiers(), 1);
+    const std::string dossierList = print("btn_print", "dossiers.pdf");
+    for (const char* expected : {"案卷一览表", "澄岳信息技术有限公司", "人事卷", "财务卷", "U-2", "合计2卷"})
+        EXPECT_NE(dossierList.find(expected), std::string::npos) << expected << "\n" << dossierList;
+    pick(files(), 1);
+    const std::string fileList = print("btn_fileprint", "files.pdf");
+    for (const char* expected : {"文件一览表", "任命通知", "考核纪要", "UF-2", "合计2件"})
+        EXPECT_NE(fileList.find(expected), std::string::npos) << expected << "\n" << fileList;
+    // Only the current dossier's files.
+    EXPECT_EQ(fileList.find("报销单"), std::string::npos) << fileList;
 }
 
 }  // namespace
