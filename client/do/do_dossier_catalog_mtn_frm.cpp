@@ -122,6 +122,8 @@ QPushButton* Tfrm_do_dossier_catalog_mtn::addButton(QWidget* bar, const char* na
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
     button->setAutoDefault(false);
+    // Fifteen buttons share the bar: they give up width before the window's grids do.
+    button->setMinimumWidth(48);
     bar->layout()->addWidget(button);
     connect(button, &QPushButton::clicked, this,
             [this, handler] { orvex::client::Guarded([&] { (this->*handler)(); }); });
@@ -215,10 +217,10 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     pnl_filter = new QWidget(upper);
     pnl_filter->setObjectName(QStringLiteral("pnl_filter"));
     pnl_filter->setFixedHeight(28);
-    auto* checkLabel = new QLabel(QStringLiteral("案卷检索"), pnl_filter);
-    checkLabel->setGeometry(4, 6, 54, 16);
     edt_check = new TOvEdit(pnl_filter);
     edt_check->setObjectName(QStringLiteral("edt_check"));
+    edt_check->SetupInternalLabel();
+    if (TOvLabel* label = edt_check->_EditLabel()) label->setCaption(QStringLiteral("案卷检索"));
     pnl_filter->installEventFilter(this);
     upperLayout->addWidget(pnl_filter);
     grd_do_dossier_catalog = makeGrid("grd_do_dossier_catalog", kGray);
@@ -392,6 +394,8 @@ void Tfrm_do_dossier_catalog_mtn::showEvent(QShowEvent* event) {
     TOvForm::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    // Inside the desktop the window fills its frame, maximised.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->showMaximized();
     orvex::client::Guarded([this] { FormShow(); });
 }
 
@@ -403,6 +407,7 @@ void Tfrm_do_dossier_catalog_mtn::FormShow() {
     // 1. The type tree: its root 所有, current, so every dossier shows.
     tv_dotype->clear();
     TOvTreeNode* root = tv_dotype->AddChild(nullptr, QStringLiteral("所有"));
+    root->SetBaseText(QStringLiteral("所有"));
     tv_dotype->setCurrentItem(root);
     curTypePath_.clear();
     // 2. Dossiers; no dossier is current until one is picked.
