@@ -41,14 +41,7 @@ void fill(TPlacedDialog* dialog, std::initializer_list<std::pair<const char*, co
 bool printToPdf(Tfrm_do_dossier_catalog_mtn* window, const char* button, const char* picture, const QString& pdf,
                 orvex::ui::RecordingUiService& ui) {
     window->Button(button)->click();
-    TfrPreviewForm* preview = window->Report()->LastPreview();
-    if (!preview) return false;
-    preview->resize(900, 700);
-    if (picture) save(preview, picture);
-    ui.answerText(pdf.toStdString());
-    const bool written = preview->ExportPdf();
-    preview->close();
-    return written;
+    return window_demo::previewToPdf(window->Report(), output, picture, pdf, ui);
 }
 
 // Shows a dialog the window keeps for the lending work for its picture only.

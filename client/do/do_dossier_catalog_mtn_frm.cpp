@@ -442,6 +442,16 @@ bool Tfrm_do_dossier_catalog_mtn::fetchRow(TOVDBGrids* grid, const char* macro, 
     return RunServerQuery(GlobalParamstr(), grid->_SQLStr().toStdString(), rows);
 }
 
+void Tfrm_do_dossier_catalog_mtn::appendRow(TOVDBGrids* grid, const char* macro, std::int32_t rid) {
+    Variant rows;
+    if (fetchRow(grid, macro, rid, rows)) grid->AppendRecords(rows);
+}
+
+void Tfrm_do_dossier_catalog_mtn::replaceRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, int row) {
+    Variant rows;
+    if (fetchRow(grid, macro, rid, rows)) grid->ReplaceRecord(rows, row);
+}
+
 Variant Tfrm_do_dossier_catalog_mtn::dossierValue(const std::string& column) const {
     Variant value;
     grd_do_dossier_catalog->GetFieldValue(qs("do_dossier_catalog_" + column), value);
@@ -565,9 +575,7 @@ void Tfrm_do_dossier_catalog_mtn::InsertDossier() {
     LastResult = cio_do_dossier_catalog->Insert(GlobalParamstr(), WorkParams.GetData(), rstno, rststr, rstrs);
     if (LastResult == 0) return;
     newDossierRid_ = ridOf(rstrs);
-    Variant rows;
-    if (fetchRow(grd_do_dossier_catalog, "do_dossier_catalog_rid", newDossierRid_, rows))
-        grd_do_dossier_catalog->AppendRecords(rows);
+    appendRow(grd_do_dossier_catalog, "do_dossier_catalog_rid", newDossierRid_);
     grd_do_dossier_catalog->set_RowIsEmpty(true);
     recountTypes();
     dossier_SetEdit();
@@ -591,9 +599,7 @@ void Tfrm_do_dossier_catalog_mtn::UpdateDossier() {
         cio_do_dossier_catalog->Update(GlobalParamstr(), curDossierRid_, WorkParams.GetData(), rstno, rststr, rstrs);
     focusFirstEdit(dossierDialog_);
     if (LastResult == 0) return;
-    Variant rows;
-    if (fetchRow(grd_do_dossier_catalog, "do_dossier_catalog_rid", ridOf(rstrs) ? ridOf(rstrs) : curDossierRid_, rows))
-        grd_do_dossier_catalog->ReplaceRecord(rows, row);
+    replaceRow(grd_do_dossier_catalog, "do_dossier_catalog_rid", ridOf(rstrs) ? ridOf(rstrs) : curDossierRid_, row);
     recountTypes();
     dossier_SetEdit();
     dossier_SetButtonState();
@@ -676,6 +682,7 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     Variant targetRows;
     try {
         if (cio_do_dossier_catalog->checkrow(GlobalParamstr(), target, rstno, rststr, rstrs) == 0) {
+            grid->set_row(remembered);
             endLong(grid);
             return;
         }
@@ -720,8 +727,7 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     grid->set_row(remembered);
     endLong(grid);
     if (!targetTicked) {
-        Variant rows;
-        if (fetchRow(grid, "do_dossier_catalog_rid", ridOf(targetRows), rows)) grid->AppendRecords(rows);
+        appendRow(grid, "do_dossier_catalog_rid", ridOf(targetRows));
     }
     grid->set_RowIsEmpty(true);
     recountTypes();
@@ -753,9 +759,7 @@ void Tfrm_do_dossier_catalog_mtn::InsertFile() {
     LastResult = cio_do_interior_catalog->Insert(GlobalParamstr(), WorkParams.GetData(), rstno, rststr, rstrs);
     if (LastResult == 0) return;
     newFileRid_ = ridOf(rstrs);
-    Variant rows;
-    if (fetchRow(grd_do_interior_catalog, "do_interior_catalog_rid", newFileRid_, rows))
-        grd_do_interior_catalog->AppendRecords(rows);
+    appendRow(grd_do_interior_catalog, "do_interior_catalog_rid", newFileRid_);
     grd_do_interior_catalog->set_RowIsEmpty(true);
     file_SetEdit();
     file_SetButtonState();
@@ -776,8 +780,7 @@ void Tfrm_do_dossier_catalog_mtn::UpdateFile() {
     LastResult = cio_do_interior_catalog->Update(GlobalParamstr(), rid, WorkParams.GetData(), rstno, rststr, rstrs);
     focusFirstEdit(fileDialog_);
     if (LastResult == 0) return;
-    Variant rows;
-    if (fetchRow(grid, "do_interior_catalog_rid", ridOf(rstrs) ? ridOf(rstrs) : rid, rows)) grid->ReplaceRecord(rows, row);
+    replaceRow(grid, "do_interior_catalog_rid", ridOf(rstrs) ? ridOf(rstrs) : rid, row);
     file_SetEdit();
     file_SetButtonState();
     fileDialog_->accept();

@@ -117,7 +117,11 @@ private:
     TOVDBGrids* makeGrid(const char* name, std::uint32_t highlight);
     void loadLayout(TOVDBGrids* grid, const std::string& file);
     bool reload(TOVDBGrids* grid);
+    // One row by its rid through the grid's query with the macro set: fetched, appended, or put
+    // in place of the row at a record number. A failed query changes nothing.
     bool fetchRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, orvex::Variant& rows);
+    void appendRow(TOVDBGrids* grid, const char* macro, std::int32_t rid);
+    void replaceRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, int row);
     orvex::Variant dossierValue(const std::string& column) const;
     orvex::Variant fileValue(const std::string& column) const;
 
