@@ -102,9 +102,9 @@ TEST_F(DossierDialogs, YearsTakeFourDigitsInTheQueryAndTwelveCharactersInTheAddE
 
     auto dialog = made<Tfrm_do_dossier_catalog_gaf>();
     whileShown<Tfrm_do_dossier_catalog_gaf>(*dialog, [](Tfrm_do_dossier_catalog_gaf* shown) {
-        type(shown->findChild<TOvEdit*>(QStringLiteral("edt_hfyear")), QStringLiteral("二〇〇六年度上半年ab3"));
+        type(shown->findChild<TOvEdit*>(QStringLiteral("edt_hfyear")), QStringLiteral("二〇〇六年度上半年ab3c4"));
     });
-    EXPECT_EQ(dialog->Edit("hfyear")->value().toText(), "二〇〇六年度"); // 12 GBK bytes
+    EXPECT_EQ(dialog->Edit("hfyear")->value().toText(), "二〇〇六年度上半年ab3");
 }
 
 TEST_F(DossierDialogs, EnteringTheEmptyTermFillsTheDictionarysLastValue) {
