@@ -76,6 +76,7 @@ Tfrm_do_dossier_catalog_gaf::Tfrm_do_dossier_catalog_gaf(QWidget* owner)
     Place("descr", {72, 140, 245, 24});
     PlaceDialogButtons(OkButton(), CancelButton(), {146, 166, 80, 22}, {236, 166, 80, 22});
     takeInputMethod(*this, {"name", "fnumber", "hposition", "descr"});
+    LimitInCharacters(Edits());
 }
 
 Tfrm_do_dossier_catalog_coali::Tfrm_do_dossier_catalog_coali(QWidget* owner)
@@ -91,6 +92,7 @@ Tfrm_do_dossier_catalog_coali::Tfrm_do_dossier_catalog_coali(QWidget* owner)
     Place("descr", cell(2, 2));
     PlaceDialogButtons(OkButton(), CancelButton(), {290, 106, 80, 24}, {382, 106, 80, 24});
     takeInputMethod(*this, {"name", "fnumber", "hposition", "descr"});
+    LimitInCharacters(Edits());
 }
 
 Tfrm_do_dossier_catalog_gbf::Tfrm_do_dossier_catalog_gbf(QWidget* owner) : TQueryDialog(queryDeclaration(), owner) {
@@ -106,6 +108,7 @@ Tfrm_do_dossier_catalog_gbf::Tfrm_do_dossier_catalog_gbf(QWidget* owner) : TQuer
         if (column == "name" || column == "fnumber" || column == "hposition")
             edit.control()->setAttribute(Qt::WA_InputMethodEnabled, true);
     }
+    LimitInCharacters(Edits());
     PlaceDialogButtons(OkButton(), CancelButton(), {292, 106, 80, 24}, {384, 106, 80, 24});
 }
 

@@ -64,6 +64,7 @@ Tfrm_do_interior_catalog_gaf::Tfrm_do_interior_catalog_gaf(QWidget* owner)
     Place("descr", {70, 158, 398, 24});
     countEdit(*this, "pagecount");
     setInputMethods(*this);
+    LimitInCharacters(Edits());
     PlaceDialogButtons(OkButton(), CancelButton(), {296, 187, 80, 22}, {388, 187, 80, 22});
 }
 
@@ -89,6 +90,7 @@ Tfrm_do_interior_his_outreg::Tfrm_do_interior_his_outreg(QWidget* owner)
     days->setObjectName(QStringLiteral("lbl_fjends_unit"));
     days->setGeometry(152, 38, 20, 16);
     setInputMethods(*this);
+    LimitInCharacters(Edits());
     PlaceDialogButtons(OkButton(), CancelButton(), {134, 89, 80, 22}, {226, 89, 80, 22});
 }
 
@@ -99,5 +101,6 @@ Tfrm_do_interior_his_inreg::Tfrm_do_interior_his_inreg(QWidget* owner)
     FixDialogForm(this, 259, 68);
     Place("fdate", {70, 8, 110, 24});
     setInputMethods(*this);
+    LimitInCharacters(Edits());
     PlaceDialogButtons(OkButton(), CancelButton(), {78, 40, 80, 22}, {168, 40, 80, 22});
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -73,6 +74,15 @@ void PrefillDictionaryEditsOnEntry(QObject* owner, const std::vector<DeclaredEdi
     for (const auto& edit : edits)
         if (edit.declaration().kind == EditKind::Memory) dictionaries.push_back(edit);
     new DictionaryPrefill(owner, std::move(dictionaries), std::move(global));
+}
+
+void LimitInCharacters(std::vector<DeclaredEdit>& edits) {
+    for (auto& edit : edits) {
+        auto* field = qobject_cast<TOvCustomControl*>(edit.control());
+        if (!field || edit.declaration().maxLength <= 0 || edit.declaration().kind == EditKind::Date) continue;
+        field->SetMaxLength(0);
+        static_cast<QLineEdit*>(field)->setMaxLength(edit.declaration().maxLength);
+    }
 }
 
 bool FocusFirstDeclaredEdit(std::vector<DeclaredEdit>& edits) {

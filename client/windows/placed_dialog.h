@@ -38,6 +38,10 @@ void PrepareDictionaryEdits(std::vector<DeclaredEdit>& edits, const orvex::Varia
 void PrefillDictionaryEditsOnEntry(QObject* owner, const std::vector<DeclaredEdit>& edits,
                                    std::function<orvex::Variant()> global);
 
+// Forms that measure their fields in characters rather than GBK bytes: each text edit takes as many
+// characters as its declared length, whatever their kind (lists and dates are left as they are).
+void LimitInCharacters(std::vector<DeclaredEdit>& edits);
+
 // Focuses the first edit, in tab order, that is enabled and takes the focus; false when none.
 bool FocusFirstDeclaredEdit(std::vector<DeclaredEdit>& edits);
 // The required-value check in tab order; the first failing edit warns, takes the focus and stops it.

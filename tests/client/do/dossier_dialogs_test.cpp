@@ -15,7 +15,12 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
 #include "client/do/do_dossier_dialogs.h"
+#include "client/calls/ufo_openserverfiletostream.h"
 #include "client/do/do_interior_dialogs.h"
+#include "client/reports/ovreport.h"
+#include "client/reports/ovseccolumns.h"
+#include "client/reports/prepared_report.h"
+#include "client/reports/report_printer.h"
 #include "tests/client/windows/window_fixture.h"
 
 using orvex::Variant;
@@ -97,9 +102,9 @@ TEST_F(DossierDialogs, YearsTakeFourDigitsInTheQueryAndTwelveCharactersInTheAddE
 
     auto dialog = made<Tfrm_do_dossier_catalog_gaf>();
     whileShown<Tfrm_do_dossier_catalog_gaf>(*dialog, [](Tfrm_do_dossier_catalog_gaf* shown) {
-        type(shown->findChild<TOvEdit*>(QStringLiteral("edt_hfyear")), QStringLiteral("二〇〇六年度上半年ab3"));
+        type(shown->findChild<TOvEdit*>(QStringLiteral("edt_hfyear")), QStringLiteral("二〇〇六年度上半年ab3c4"));
     });
-    EXPECT_EQ(dialog->Edit("hfyear")->value().toText(), "二〇〇六年度"); // 12 GBK bytes
+    EXPECT_EQ(dialog->Edit("hfyear")->value().toText(), "二〇〇六年度上半年ab3");
 }
 
 TEST_F(DossierDialogs, EnteringTheEmptyTermFillsTheDictionarysLastValue) {
@@ -241,6 +246,45 @@ TEST_P(DossierLayouts, EveryColumnTheWindowReadsComesBack) {
         if (file != "grd_do_dossier_catalog_mtn.txt") {
             EXPECT_EQ(records.recordset()->value("do_interior_his_fjperson").toText(), "张三");
         }
+    }
+}
+
+// Both print items on the rows their grids show: the template read from the server as the
+// window reads it, the grid's rows bound to MastSec, the PDF read back with pdftotext.
+TEST_P(DossierLayouts, BothListsPrintTheirGridsRowsToPdf) {
+    run("insert into do_dossier_catalog(orderno,name,fnumber,dotype,hposition) values(1,'会计凭证','A-7','会计','三号柜')");
+    run("insert into do_interior_catalog(orderno,name,fnumber,dossier,duty,fstate) select 1,'一月凭证','F-31',"
+        "(select rid from do_dossier_catalog),'财务科','未借'");
+    const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> items = {
+        {"案卷一览表", "grd_do_dossier_catalog_mtn.txt", {"会计凭证", "A-7", "三号柜", "合计 1 卷"}},
+        {"文件一览表", "grd_do_interior_catalog_mtn.txt", {"一月凭证", "F-31", "财务科", "合计 1 件"}},
+    };
+    for (const auto& [title, layoutFile, expected] : items) {
+        SCOPED_TRACE(title);
+        Variant layout;
+        ASSERT_TRUE(OpenServerFile(global(), "Console\\RunTimeData\\grid\\" + layoutFile, layout));
+        TOVDBGrids grid;
+        grid.LoadLayout(layout);
+        Variant records;
+        ASSERT_TRUE(RunServerQuery(global(), grid._SQLStr().toStdString(), records));
+        orvex::MemoryStream stream;
+        ASSERT_TRUE(OpenServerFileToStream(global(), "Console\\RunTimeData\\Report\\" + title + ".rept", stream));
+        TOvReport report;
+        report.LoadFromMemoryStream(stream);
+        report.Company = QStringLiteral("测试单位");
+        report.OperatorName = QStringLiteral("管理员");
+        TOvSecColumn* section = report.Sections().FindSection(QStringLiteral("MastSec"));
+        ASSERT_NE(section, nullptr);
+        section->SetRecordset(records);
+        PreparedReport prepared;
+        ASSERT_TRUE(report.PrepareReport(prepared));
+        const auto pdf = folder() / (title + ".pdf");
+        QString error;
+        ASSERT_TRUE(exportPdf(prepared, QString::fromStdString(pdf.string()), &error)) << error.toStdString();
+        const std::string text = pdfText(pdf);
+        EXPECT_NE(text.find(title), std::string::npos) << text;
+        EXPECT_NE(text.find("测试单位"), std::string::npos) << text;
+        for (const auto& word : expected) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
     }
 }
 
