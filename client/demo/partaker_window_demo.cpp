@@ -42,14 +42,7 @@ int fail(const char* what) {
 bool printToPdf(Tfrm_sm_partaker_mtn* window, int item, const char* picture, const QString& pdf,
                 orvex::ui::RecordingUiService& ui) {
     window->PrintButton()->Menu()->actions().at(item)->trigger();
-    TfrPreviewForm* preview = window->Report()->LastPreview();
-    if (!preview) return false;
-    preview->resize(900, 700);
-    if (picture) save(preview, picture);
-    ui.answerText(pdf.toStdString());
-    const bool written = preview->ExportPdf();
-    preview->close();
-    return written;
+    return window_demo::previewToPdf(window->Report(), output, picture, pdf, ui);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "client/desktop/desktop.h"
 #include "client/desktop/ovdesktop.h"
 #include "client/desktop/startup.h"
+#include "client/reports/ovreport.h"
+#include "client/reports/report_preview.h"
 #include "platform/ui_service.h"
 
 namespace window_demo {
@@ -40,6 +42,21 @@ void whenModal(std::function<void(T*)> action) {
         }
     });
     timer->start();
+}
+
+// Exports the report's last preview into the PDF file, the preview's picture saved first as
+// <folder>/<picture> unless picture is null, and closes it; false when no preview came or the
+// file was not written.
+inline bool previewToPdf(TOvReport* report, const QString& folder, const char* picture, const QString& pdf,
+                         orvex::ui::RecordingUiService& ui) {
+    TfrPreviewForm* preview = report->LastPreview();
+    if (!preview) return false;
+    preview->resize(900, 700);
+    if (picture) save(preview, folder, picture);
+    ui.answerText(pdf.toStdString());
+    const bool written = preview->ExportPdf();
+    preview->close();
+    return written;
 }
 
 // The installed desktop (its program folder) logged in as the super user, shown at 1280 x 800,

@@ -6,6 +6,7 @@
 #include "client/desktop/ovdesktop.h"
 #include "client/desktop/transtion_frm.h"
 #include "client/forms/callpgmfrm.h"
+#include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/sm/sm_datadic_desc_mtn_frm.h"
 #include "client/sm/sm_glossary_desc_mtn_frm.h"
 #include "client/sm/sm_opr_mtn_frm.h"
@@ -28,6 +29,7 @@ void RegisterProgramWindows() {
     RegisterMaintenanceWindow<Tfrm_sm_parameter_mtn>();
     RegisterMaintenanceWindow<Tfrm_sm_seqno_mtn>();
     RegisterMaintenanceWindow<Tfrm_sm_sysctrl_mtn>();
+    RegisterClass<Tfrm_do_dossier_catalog_mtn>();
 }
 
 std::unique_ptr<Tfrm_DeskTop> StartUp(TOvDeskTop& session) {

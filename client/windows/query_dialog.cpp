@@ -76,12 +76,17 @@ int RunQueryDialog(const WindowDeclaration& declaration, const Variant& Caption,
 int RunQueryDialog(const WindowDeclaration& declaration, const Variant& GlobalParamstr, const Variant& Caption,
                    const Variant& Defaults, Variant& Params) {
     auto dialog = std::make_unique<TQueryDialog>(declaration);
-    dialog->setWindowTitle(QString::fromStdString(Caption.toText()));
-    dialog->SetParams(Params);
-    dialog->SetGlobalParamstr(GlobalParamstr);
-    dialog->SetDefaults(Defaults);
-    if (dialog->InitDialog()) dialog->exec();
-    const int result = dialog->DialogResult();
-    if (result == 1) Params = dialog->ResultParams().GetData();
+    return RunQueryDialog(*dialog, GlobalParamstr, Caption, Defaults, Params);
+}
+
+int RunQueryDialog(TQueryDialog& dialog, const Variant& GlobalParamstr, const Variant& Caption,
+                   const Variant& Defaults, Variant& Params) {
+    dialog.setWindowTitle(QString::fromStdString(Caption.toText()));
+    dialog.SetParams(Params);
+    dialog.SetGlobalParamstr(GlobalParamstr);
+    dialog.SetDefaults(Defaults);
+    if (dialog.InitDialog()) dialog.exec();
+    const int result = dialog.DialogResult();
+    if (result == 1) Params = dialog.ResultParams().GetData();
     return result;
 }

@@ -63,6 +63,9 @@ int RunQueryDialog(const WindowDeclaration& declaration, const orvex::Variant& C
 // The same for the families whose dialog reads the server and takes defaults.
 int RunQueryDialog(const WindowDeclaration& declaration, const orvex::Variant& GlobalParamstr,
                    const orvex::Variant& Caption, const orvex::Variant& Defaults, orvex::Variant& Params);
+// The same over a dialog the family has made itself (a form of its own drawing); the caller frees it.
+int RunQueryDialog(TQueryDialog& dialog, const orvex::Variant& GlobalParamstr, const orvex::Variant& Caption,
+                   const orvex::Variant& Defaults, orvex::Variant& Params);
 // The same for the families whose export also takes defaults (see TQueryDialog::SetDefaults).
 int RunQueryDialog(const WindowDeclaration& declaration, const orvex::Variant& Caption, const orvex::Variant& Defaults,
                    orvex::Variant& Params);

@@ -185,6 +185,15 @@ protected:
             reinterpret_cast<orvex::com::DllRegisterServerFunction>(dlsym(library, "DllRegisterServer"));
         ASSERT_NE(registerServer, nullptr);
         ASSERT_EQ(registerServer(), orvex::com::S_OK);
+#ifdef ORVEX_QUILLAN_LIBRARY
+        // Programs that test the dossier windows install the dossier server next to it.
+        static void* const dossiers = dlopen(ORVEX_QUILLAN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(dossiers, nullptr) << dlerror();
+        auto registerDossiers =
+            reinterpret_cast<orvex::com::DllRegisterServerFunction>(dlsym(dossiers, "DllRegisterServer"));
+        ASSERT_NE(registerDossiers, nullptr);
+        ASSERT_EQ(registerDossiers(), orvex::com::S_OK);
+#endif
     }
     // The tables, the super user and the company name in a new database.
     static void createDatabase(const std::string& connectionString) {

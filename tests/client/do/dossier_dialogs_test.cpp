@@ -1,0 +1,296 @@
+// The dossier window's dialogs against a real server on SQLite in this process: the exported
+// dossier query, the required fields and lengths of the add/edit, merge, file, lending and return
+// dialogs, and the dictionary pre-filling; and the window's grid layouts run on SQLite and on
+// PostgreSQL through orvex-host, so the columns the window reads by name are there.
+#include <memory>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "client/calls/ufo_datadic.h"
+#include "client/calls/ufo_ovdbgrid.h"
+#include "client/windows/edit_preparation.h"
+#include "client/controls/ovcombobox.h"
+#include "client/controls/ovdatetimeedit.h"
+#include "client/controls/ovedit.h"
+#include "client/controls/ovfloatedit.h"
+#include "client/do/do_dossier_dialogs.h"
+#include "client/calls/ufo_openserverfiletostream.h"
+#include "client/do/do_interior_dialogs.h"
+#include "client/reports/ovreport.h"
+#include "client/reports/ovseccolumns.h"
+#include "client/reports/prepared_report.h"
+#include "client/reports/report_printer.h"
+#include "tests/client/windows/window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+class DossierDialogs : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(startServer(Backend::SQLite));
+        run("insert into sm_datadic_desc(orderno,datadictype,name) values"
+            "(1,'案卷期限','永久'),(2,'案卷期限','长期'),(1,'借阅人员','张三'),(2,'借阅人员','李四')");
+    }
+    template <class Dialog>
+    std::unique_ptr<Dialog> made() {
+        auto dialog = std::make_unique<Dialog>();
+        dialog->SetGlobalParamstr(global());
+        dialog->FillValueLists();
+        return dialog;
+    }
+    // Opens the dialog, runs the action while it shows and closes it.
+    template <class Dialog>
+    void whileShown(Dialog& dialog, const std::function<void(Dialog*)>& action) {
+        dialog.ShowAction = [&dialog] { dialog.FocusFirstEdit(); };
+        whenModal<Dialog>([&](Dialog* shown) {
+            action(shown);
+            if (shown->isVisible()) shown->reject();
+        });
+        dialog.ShowModal();
+    }
+    static QWidget* control(TPlacedDialog& dialog, const char* column) { return dialog.Edit(column)->control(); }
+    static void focus(QWidget* widget) {
+        widget->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(DossierDialogs, TheQueryGivesAnEmptyBagForEmptyFieldsAndCancelKeepsTheConditions) {
+    TOvParameters before;
+    before.SetParam("name", Variant(std::string("旧条件")));
+    Variant params = before.GetData();
+    whenModal<Tfrm_do_dossier_catalog_gbf>([](Tfrm_do_dossier_catalog_gbf* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("查询案卷"));
+        EXPECT_EQ(dialog->size(), QSize(478, 139));
+        EXPECT_EQ(dialog->OkButton()->text(), QStringLiteral("&Y确认"));
+        dialog->OkButton()->click();
+    });
+    EXPECT_EQ(do_dossier_catalog_gbf(global(), Variant(std::string("查询案卷")), params), 1);
+    TOvParameters answer;
+    answer.SetData(params);
+    EXPECT_EQ(answer.ParamCount(), 0);
+
+    params = before.GetData();
+    whenModal<Tfrm_do_dossier_catalog_gbf>([](Tfrm_do_dossier_catalog_gbf* dialog) {
+        type(dialog->findChild<TOvEdit*>(QStringLiteral("edt_name")), QStringLiteral("档案"));
+        dialog->CancelButton()->click();
+    });
+    EXPECT_EQ(do_dossier_catalog_gbf(global(), Variant(std::string("查询案卷")), params), 2);
+    answer.SetData(params);
+    EXPECT_EQ(answer.GetParam("name").toText(), "旧条件");
+}
+
+TEST_F(DossierDialogs, YearsTakeFourDigitsInTheQueryAndTwelveCharactersInTheAddEditDialog) {
+    Variant params;
+    whenModal<Tfrm_do_dossier_catalog_gbf>([](Tfrm_do_dossier_catalog_gbf* dialog) {
+        type(dialog->findChild<TOvEdit*>(QStringLiteral("edt_hfyear")), QStringLiteral("2a0b0612"));
+        type(dialog->findChild<TOvEdit*>(QStringLiteral("edt_htyear")), QStringLiteral("20091"));
+        // Entering the empty term does not fill it in the query dialog.
+        focus(dialog->findChild<TOvMemoryEdit*>(QStringLiteral("prp_limter")));
+        dialog->OkButton()->click();
+    });
+    ASSERT_EQ(do_dossier_catalog_gbf(global(), Variant(std::string("查询")), params), 1);
+    TOvParameters answer;
+    answer.SetData(params);
+    EXPECT_EQ(answer.GetParam("hfyear").toText(), "2006");
+    EXPECT_EQ(answer.GetParam("htyear").toText(), "2009");
+    EXPECT_FALSE(BagHasKey(answer, "limter"));
+
+    auto dialog = made<Tfrm_do_dossier_catalog_gaf>();
+    whileShown<Tfrm_do_dossier_catalog_gaf>(*dialog, [](Tfrm_do_dossier_catalog_gaf* shown) {
+        type(shown->findChild<TOvEdit*>(QStringLiteral("edt_hfyear")), QStringLiteral("二〇〇六年度上半年ab3c4"));
+    });
+    EXPECT_EQ(dialog->Edit("hfyear")->value().toText(), "二〇〇六年度上半年ab3");
+}
+
+TEST_F(DossierDialogs, EnteringTheEmptyTermFillsTheDictionarysLastValue) {
+    Variant last;
+    GetLastDataDicValue(global(), "案卷期限", last);
+    ASSERT_FALSE(last.toText().empty());
+    auto dialog = made<Tfrm_do_dossier_catalog_gaf>();
+    EXPECT_EQ(dialog->size(), QSize(329, 190));
+    whileShown<Tfrm_do_dossier_catalog_gaf>(*dialog, [&](Tfrm_do_dossier_catalog_gaf* shown) {
+        EXPECT_TRUE(shown->Edit("name")->control()->hasFocus());
+        focus(control(*shown, "limter"));
+    });
+    EXPECT_EQ(dialog->Edit("limter")->value().toText(), last.toText());
+
+    auto lending = made<Tfrm_do_interior_his_outreg>();
+    GetLastDataDicValue(global(), "借阅人员", last);
+    whileShown<Tfrm_do_interior_his_outreg>(*lending, [&](Tfrm_do_interior_his_outreg* shown) {
+        focus(control(*shown, "fjperson"));
+    });
+    EXPECT_EQ(lending->Edit("fjperson")->value().toText(), last.toText());
+}
+
+// The required-value check of each dialog in tab order, filled as given: the warning it shows
+// ("" when it passes).
+struct RequiredCase {
+    const char* name;
+    std::function<std::unique_ptr<TPlacedDialog>(const Variant&)> make;
+    std::vector<std::pair<const char*, Variant>> values;
+    std::string warning;
+};
+
+TEST_F(DossierDialogs, RequiredFieldsAreCheckedInTabOrder) {
+    auto make = [](auto* tag) {
+        using Dialog = std::remove_pointer_t<decltype(tag)>;
+        return [](const Variant& global) -> std::unique_ptr<TPlacedDialog> {
+            auto dialog = std::make_unique<Dialog>();
+            dialog->SetGlobalParamstr(global);
+            dialog->FillValueLists();
+            return dialog;
+        };
+    };
+    const Variant text("x");
+    const std::vector<RequiredCase> cases = {
+        {"merge without number", make((Tfrm_do_dossier_catalog_coali*)nullptr), {{"name", text}}, "案卷号：不允许为空！"},
+        {"merge complete", make((Tfrm_do_dossier_catalog_coali*)nullptr), {{"name", text}, {"fnumber", text}}, ""},
+        {"file without date", make((Tfrm_do_interior_catalog_gaf*)nullptr), {{"name", text}, {"fnumber", text}}, ""},
+        {"lending without borrower", make((Tfrm_do_interior_his_outreg*)nullptr),
+         {{"fjdate", Variant(std::string("2024-05-06"))}, {"fjends", Variant(std::int32_t{7})}}, "借阅人员：不允许为空！"},
+        {"lending without term", make((Tfrm_do_interior_his_outreg*)nullptr),
+         {{"fjdate", Variant(std::string("2024-05-06"))}, {"fjperson", Variant(std::string("张三"))}}, "借阅期限：不允许为空！"},
+        {"lending complete", make((Tfrm_do_interior_his_outreg*)nullptr),
+         {{"fjdate", Variant(std::string("2024-05-06"))}, {"fjperson", Variant(std::string("张三"))},
+          {"fjends", Variant(std::int32_t{7})}}, ""},
+        {"return without date", make((Tfrm_do_interior_his_inreg*)nullptr), {}, "归还日期：不允许为空！"},
+        {"return complete", make((Tfrm_do_interior_his_inreg*)nullptr), {{"fdate", Variant(std::string("2024-05-20"))}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialog = c.make(global());
+        dialog->ClearEdits();
+        for (const auto& [column, value] : c.values) dialog->Edit(column)->setValue(value);
+        const std::size_t before = shown().size();
+        EXPECT_EQ(dialog->CheckEdits(), c.warning.empty());
+        if (c.warning.empty()) {
+            EXPECT_EQ(shown().size(), before);
+        } else {
+            ASSERT_EQ(shown().size(), before + 1);
+            EXPECT_EQ(shown().back().text, c.warning);
+        }
+    }
+}
+
+TEST_F(DossierDialogs, TheFileDialogKeepsItsDossierAndReadsItsFields) {
+    auto dialog = made<Tfrm_do_interior_catalog_gaf>();
+    EXPECT_EQ(dialog->size(), QSize(478, 213));
+    dialog->SetDossier(42, QStringLiteral("二〇二四年会计凭证"));
+    EXPECT_EQ(dialog->Label1->text(), QStringLiteral("案卷目录：二〇二四年会计凭证"));
+    EXPECT_EQ(dialog->DossierRid(), 42);
+    dialog->Edit("name")->setValue(Variant(std::string("凭证一")));
+    dialog->Edit("fnumber")->setValue(Variant(std::string("F-1")));
+    dialog->Edit("pagecount")->setValue(Variant(std::int32_t{12}));
+    const TOvParameters values = dialog->ReadEdits();
+    EXPECT_EQ(values.ParamCount(), 3);
+    EXPECT_EQ(values.GetParam("pagecount").toInt32(), 12);
+    EXPECT_FALSE(BagHasKey(values, "fdate"));
+    auto* date = dialog->findChild<TOvDateTimeEdit*>(QStringLiteral("dat_fdate"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->displayText(), QStringLiteral("    -  -  "));
+    dialog->Edit("fdate")->setValue(Variant(std::string("2024-05-06")));
+    EXPECT_EQ(dialog->ReadEdits().GetParam("fdate").toText(), "2024-05-06");
+}
+
+// The layouts' own SQL on the backend: every column the window reads by name comes back.
+class DossierLayouts : public WindowTest, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    }
+};
+
+TEST_P(DossierLayouts, EveryColumnTheWindowReadsComesBack) {
+    run("insert into do_dossier_catalog(orderno,name,fnumber,dotype) values(1,'凭证','A-1','会计')");
+    run("insert into do_interior_his(fntimes,fnumber,fjdate,fjperson,fjbdate) values(1,'F-1','2024-05-01','张三','2024-05-08')");
+    run("insert into do_interior_catalog(orderno,name,fnumber,dossier,finter,fstate) select 1,'凭证一','F-1',"
+        "(select rid from do_dossier_catalog),(select rid from do_interior_his),'已借'");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> layouts = {
+        {"grd_do_dossier_catalog_mtn.txt",
+         {"do_dossier_catalog_rid", "do_dossier_catalog_name", "do_dossier_catalog_fnumber", "do_dossier_catalog_dotype",
+          "do_dossier_catalog_hfyear", "do_dossier_catalog_htyear", "do_dossier_catalog_limter",
+          "do_dossier_catalog_hposition", "do_dossier_catalog_descr"}},
+        {"grd_do_interior_catalog_mtn.txt",
+         {"do_interior_catalog_rid", "do_interior_catalog_name", "do_interior_catalog_fnumber",
+          "do_interior_catalog_dossier", "do_interior_catalog_duty", "do_interior_catalog_fsource",
+          "do_interior_catalog_fdate", "do_interior_catalog_limter", "do_interior_catalog_secretlvl",
+          "do_interior_catalog_pages", "do_interior_catalog_pagecount", "do_interior_catalog_descr",
+          "do_interior_catalog_finter", "do_interior_catalog_fstate", "do_interior_catalog_ftimes",
+          "do_interior_his_fjperson"}},
+        {"grd_do_interior_hint.txt",
+         {"do_interior_catalog_rid", "do_interior_catalog_orderno", "do_interior_catalog_name",
+          "do_interior_catalog_finter", "do_interior_his_fnumber", "do_interior_his_fjdate", "do_interior_his_fjperson",
+          "do_interior_his_fjbdate", "do_interior_his_ovdates", "do_interior_catalog_fstate"}},
+    };
+    for (const auto& [file, fields] : layouts) {
+        SCOPED_TRACE(file);
+        Variant layout;
+        ASSERT_TRUE(OpenServerFile(global(), "Console\\RunTimeData\\grid\\" + file, layout));
+        TOVDBGrids grid;
+        grid.LoadLayout(layout);
+        bool checkColumn = false;
+        for (const auto& column : grid.Columns())
+            checkColumn |= column->FieldName == QStringLiteral("selectcol") && column->ColumnType == ctSelected;
+        EXPECT_TRUE(checkColumn);
+        Variant records;
+        ASSERT_TRUE(RunServerQuery(global(), grid._SQLStr().toStdString(), records));
+        ASSERT_TRUE(records.isRecordset());
+        ASSERT_EQ(records.recordset()->recordCount(), 1u);
+        for (const auto& field : fields) EXPECT_GE(records.recordset()->fieldIndex(field.c_str()), 0) << field;
+        if (file != "grd_do_dossier_catalog_mtn.txt") {
+            EXPECT_EQ(records.recordset()->value("do_interior_his_fjperson").toText(), "张三");
+        }
+    }
+}
+
+// Both print items on the rows their grids show: the template read from the server as the
+// window reads it, the grid's rows bound to MastSec, the PDF read back with pdftotext.
+TEST_P(DossierLayouts, BothListsPrintTheirGridsRowsToPdf) {
+    run("insert into do_dossier_catalog(orderno,name,fnumber,dotype,hposition) values(1,'会计凭证','A-7','会计','三号柜')");
+    run("insert into do_interior_catalog(orderno,name,fnumber,dossier,duty,fstate) select 1,'一月凭证','F-31',"
+        "(select rid from do_dossier_catalog),'财务科','未借'");
+    const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> items = {
+        {"案卷一览表", "grd_do_dossier_catalog_mtn.txt", {"会计凭证", "A-7", "三号柜", "合计 1 卷"}},
+        {"文件一览表", "grd_do_interior_catalog_mtn.txt", {"一月凭证", "F-31", "财务科", "合计 1 件"}},
+    };
+    for (const auto& [title, layoutFile, expected] : items) {
+        SCOPED_TRACE(title);
+        Variant layout;
+        ASSERT_TRUE(OpenServerFile(global(), "Console\\RunTimeData\\grid\\" + layoutFile, layout));
+        TOVDBGrids grid;
+        grid.LoadLayout(layout);
+        Variant records;
+        ASSERT_TRUE(RunServerQuery(global(), grid._SQLStr().toStdString(), records));
+        orvex::MemoryStream stream;
+        ASSERT_TRUE(OpenServerFileToStream(global(), "Console\\RunTimeData\\Report\\" + title + ".rept", stream));
+        TOvReport report;
+        report.LoadFromMemoryStream(stream);
+        report.Company = QStringLiteral("测试单位");
+        report.OperatorName = QStringLiteral("管理员");
+        TOvSecColumn* section = report.Sections().FindSection(QStringLiteral("MastSec"));
+        ASSERT_NE(section, nullptr);
+        section->SetRecordset(records);
+        PreparedReport prepared;
+        ASSERT_TRUE(report.PrepareReport(prepared));
+        const auto pdf = folder() / (title + ".pdf");
+        QString error;
+        ASSERT_TRUE(exportPdf(prepared, QString::fromStdString(pdf.string()), &error)) << error.toStdString();
+        const std::string text = pdfText(pdf);
+        EXPECT_NE(text.find(title), std::string::npos) << text;
+        EXPECT_NE(text.find("测试单位"), std::string::npos) << text;
+        for (const auto& word : expected) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DossierLayouts, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         [](const testing::TestParamInfo<Backend>& info) {
+                             return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
+                         });
+
+}  // namespace
