@@ -19,15 +19,7 @@
 
 using orvex::Variant;
 
-void PrintTo(Backend backend, std::ostream* out) {
-    *out << (backend == Backend::SQLite ? "SQLite in this process" : "PostgreSQL through orvex-host");
-}
-
 namespace {
-
-std::string backendName(const testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
-}
 
 class DossierWindow : public WindowTest, public testing::WithParamInterface<Backend> {
 protected:
@@ -107,7 +99,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, DossierWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
-                         backendName);
+                         BackendTestName);
 
 TEST_P(DossierWindow, OpensWithItsButtonsStatusBarPagesAndSplitterLimits) {
     ASSERT_NE(openWindow(), nullptr);

@@ -205,8 +205,6 @@ TEST_P(DictionaryWindow, AFailedMoveShowsTheOrderTheServerHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DictionaryWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
-                         [](const testing::TestParamInfo<Backend>& info) {
-                             return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
-                         });
+                         BackendTestName);
 
 }  // namespace

@@ -27,16 +27,7 @@
 
 using orvex::Variant;
 
-// Found by the test names' printer next to the backends' type.
-void PrintTo(Backend backend, std::ostream* out) {
-    *out << (backend == Backend::SQLite ? "SQLite in this process" : "PostgreSQL through orvex-host");
-}
-
 namespace {
-
-std::string backendName(const testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
-}
 
 class PartakerWindow : public WindowTest, public testing::WithParamInterface<Backend> {
 protected:
@@ -378,6 +369,6 @@ TEST_P(PartakerWindow, TheDesktopsAddressBookButtonOpensTheWindowOnTheOperatorsC
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PartakerWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
-                         backendName);
+                         BackendTestName);
 
 }  // namespace

@@ -17,10 +17,6 @@ using orvex::Variant;
 
 namespace {
 
-std::string backendName(const testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
-}
-
 class SystemWindow : public WindowTest, public testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override {
@@ -148,7 +144,7 @@ TEST_P(NumberingWindow, ThePrefixIsAsLongAsTheRulesPrefixlenAllows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NumberingWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
-                         backendName);
+                         BackendTestName);
 
 // ---- System options ----
 
@@ -232,7 +228,7 @@ TEST_P(OptionWindow, MovingAChoiceSwapsItsOrderAndLeavesTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OptionWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
-                         backendName);
+                         BackendTestName);
 
 // ---- Parameters ----
 
@@ -259,7 +255,7 @@ TEST_P(ParameterWindow, OffersUpdateAndMoveOnlyAndAValueOfAtMostTwentyBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ParameterWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
-                         backendName);
+                         BackendTestName);
 
 // The export as another program calls it: by name from the desktop program's table.
 class ParameterQueryExport : public DesktopTest {};

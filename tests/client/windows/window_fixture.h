@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 #include <QApplication>
@@ -29,6 +30,16 @@
 #include "tests/client/desktop/desktop_fixture.h"
 
 enum class Backend { SQLite, PostgresThroughHost };
+
+// Found by GoogleTest's printer next to the type: how a backend reads in a failure.
+inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::SQLite ? "SQLite in this process" : "PostgreSQL through orvex-host");
+}
+
+// A parameterised test's name suffix for its backend.
+inline std::string BackendTestName(const testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
+}
 
 class WindowTest : public DesktopTest {
 protected:
