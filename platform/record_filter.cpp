@@ -195,7 +195,7 @@ private:
         }
         if (like) {
             node.kind = Node::Kind::Like;
-            compileLike(value.text, node);
+            compileLike(value.text, parseEscape(), node);
             return push(std::move(node));
         }
         static const std::pair<const char*, Node::Op> kOps[] = {{"=", Node::Op::Eq}, {"<>", Node::Op::Ne},
@@ -238,20 +238,42 @@ private:
         return -1;
     }
 
-    static void compileLike(const std::string& pattern, Node& node) {
+    // The optional ESCAPE clause after a LIKE pattern: one character in quotes; '\0' without one.
+    char parseEscape() {
+        if (!atKeyword("ESCAPE")) return '\0';
+        advance();
+        if (token_.kind != Token::Kind::Quoted || token_.text.size() != 1)
+            fail("ESCAPE takes one character in quotes");
+        const char escape = token_.text[0];
+        advance();
+        return escape;
+    }
+
+    // Splits the pattern at its wildcards; a character after the escape character is taken as it
+    // stands, so a pattern can look for "%" and "*" themselves.
+    void compileLike(const std::string& pattern, char escape, Node& node) const {
         std::string piece;
-        node.anchoredStart = !pattern.empty() && pattern.front() != '%' && pattern.front() != '*';
-        node.anchoredEnd = !pattern.empty() && pattern.back() != '%' && pattern.back() != '*';
-        for (char c : pattern) {
-            if (c == '%' || c == '*') {
+        bool wildcardFirst = false, wildcardLast = false;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            const char c = pattern[i];
+            if (escape != '\0' && c == escape) {
+                if (++i == pattern.size()) fail("the LIKE pattern ends with its escape character");
+                piece += pattern[i];
+                wildcardLast = false;
+            } else if (c == '%' || c == '*') {
+                if (i == 0) wildcardFirst = true;
                 if (!piece.empty()) node.pieces.push_back(std::move(piece));
                 piece.clear();
+                wildcardLast = true;
             } else {
                 piece += c;
+                wildcardLast = false;
             }
         }
         if (!piece.empty()) node.pieces.push_back(std::move(piece));
-        if (pattern.empty()) node.anchoredStart = node.anchoredEnd = true;  // matches the empty text only
+        // An empty pattern matches the empty text only.
+        node.anchoredStart = !wildcardFirst;
+        node.anchoredEnd = !wildcardLast;
     }
 
     std::string_view text_;

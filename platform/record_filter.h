@@ -16,7 +16,10 @@ namespace orvex {
 // one of a client-side ADO filter: comparisons `field op value` with =, <>, <, >, <=, >= and LIKE,
 // joined by AND and OR (AND binds tighter) and grouped by parentheses. A field is a bare name or a
 // name in [brackets]; a value is a number, a text in single quotes (a quote inside doubled), a
-// date between # marks, or NULL. In a LIKE pattern "%" and "*" stand for any run of characters.
+// date between # marks, or NULL. In a LIKE pattern "%" and "*" stand for any run of characters;
+// `field LIKE 'pattern' ESCAPE 'c'` takes the character after c as it stands ("100c%" looks for
+// "100%"), the only way to look for "%", "*" or c itself. Every other character, "_" and "[" too,
+// stands for itself.
 // Texts compare exactly, byte by byte. Immutable after construction; safe to share between threads.
 class ORVEX_EXPORT RecordFilter {
 public:

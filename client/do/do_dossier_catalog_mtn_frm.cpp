@@ -331,6 +331,7 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     grd_do_interior_hint->_OnFormatSave = [this](QObject*) {
         orvex::client::Guarded([this] { saveLayout(grd_do_interior_hint, kHintLayout); });
     };
+    buildTypeParts();
 }
 
 void Tfrm_do_dossier_catalog_mtn::createDialogs() {
@@ -404,12 +405,8 @@ void Tfrm_do_dossier_catalog_mtn::FormShow() {
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    // 1. The type tree: its root 所有, current, so every dossier shows.
-    tv_dotype->clear();
-    TOvTreeNode* root = tv_dotype->AddChild(nullptr, QStringLiteral("所有"));
-    root->SetBaseText(QStringLiteral("所有"));
-    tv_dotype->setCurrentItem(root);
-    curTypePath_.clear();
+    // 1. The type tree, its root 所有 current, so every dossier shows.
+    buildTypeTree();
     // 2. Dossiers; no dossier is current until one is picked.
     if (reload(grd_do_dossier_catalog)) {
         dossier_SetEdit();
@@ -503,11 +500,6 @@ void Tfrm_do_dossier_catalog_mtn::dossier_SetButtonState() {
 void Tfrm_do_dossier_catalog_mtn::dossier_OnDataScroll() {
     dossier_SetRID();
     dossier_SetButtonState();
-}
-
-void Tfrm_do_dossier_catalog_mtn::recountTypes() {
-    // The counts of the type tree: the root counts every dossier the grid holds.
-    if (TOvTreeNode* root = tv_dotype->NodeAt(0)) root->SetCount(grd_do_dossier_catalog->_RowCount());
 }
 
 // ---- The file grid ----
@@ -844,9 +836,8 @@ void Tfrm_do_dossier_catalog_mtn::btn_exitClick() {
     else close();
 }
 
-// The type tree, the lending flows and the history page come with their own work; until then
-// their buttons do nothing.
-void Tfrm_do_dossier_catalog_mtn::btn_dotypeClick() {}
+// The lending flows and the history page come with their own work; until then their buttons do
+// nothing.
 void Tfrm_do_dossier_catalog_mtn::btn_outregClick() {}
 void Tfrm_do_dossier_catalog_mtn::btn_inregClick() {}
 void Tfrm_do_dossier_catalog_mtn::btn_moveClick() {}

@@ -14,6 +14,8 @@
 #include "shared/ovparameters.h"
 
 class QLabel;
+class QMenu;
+class QPoint;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -31,6 +33,7 @@ class TOvCheckBoxTreeView;
 class TOvEdit;
 class TOvReport;
 class TOvStatus;
+class TOvTreeNode;
 
 // The archive clerk's window: the dossiers above, the files of the current dossier below (the file
 // grid holds every file and shows the current dossier's through its own filter), the reminder and
@@ -102,6 +105,40 @@ public:
     const std::string& CurrentFileNumber() const { return curFileNumber_; }
     // The number of progress bars shown while the window ran, for the long loops' watchers.
     int ProgressBarsShown() const { return progressBarsShown_; }
+
+    // ---- The type tree and the quick filter (do_dossier_catalog_mtn_types.cpp) ----
+    // The tree of the dictionary "案卷分类" under the root 所有, each node counting the loaded
+    // dossiers of its type and its sub-types; the selected node filters the dossier grid, 案卷检索
+    // narrows it further by a text searched for as typed, and dossiers dragged onto a node take its
+    // type on the server.
+    TOvCheckBoxTreeView* TypeTree() const { return tv_dotype; }
+    TOvEdit* SearchEdit() const { return edt_check; }
+    QMenu* TypeMenu() const { return pop_type; }
+    // The dossier grid's filter the last tree selection set: "" for the root.
+    const std::string& CurrentTypeFilter() const { return curTypeFilter_; }
+    // Takes the tree's current node as the current type and filters the dossier grid to it.
+    void tv_dotypeClick();
+    // Asks for a type name (segments joined by "\") and adds what is new below the current node.
+    void pop_newsubClick();
+    // Deletes the current node's type when it has no sub-types, after asking.
+    void pop_delsubClick();
+    void edt_checkChange();
+    // The drag of dossiers onto the tree; pos is in the tree's viewport, source is what is dragged.
+    // Over: whether a drop there is taken (the node under pos is then shown selected). Move: shows
+    // the node under pos selected. Drop: every selected dossier takes the node's type, then the
+    // tree counts again.
+    virtual bool DoTreeDragOver(TOvCheckBoxTreeView* tree, QObject* sender, const QPoint& pos, QObject* source);
+    virtual void DoTreeDragMove(TOvCheckBoxTreeView* tree, QObject* sender, const QPoint& pos);
+    virtual void DoTreeDragDrop(TOvCheckBoxTreeView* tree, QObject* sender, const QPoint& pos, QObject* source);
+
+private:
+    void buildTypeParts();
+    void buildTypeTree();
+    // Shows the node of the current type selected again, without filtering anew.
+    void reselectCurrentType();
+    void reassignTypes(TOvTreeNode* target);
+    QMenu* pop_type = nullptr;
+    // ---- end of the type tree ----
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -171,6 +171,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.isValid() && columns_[static_cast<std::size_t>(index.column())]->Checkboxes) f |= Qt::ItemIsUserCheckable;
     if (textEditable(index)) f |= Qt::ItemIsEditable;
+    // A record's cells can be dragged (by a grid that allows dragging); the empty row's cannot.
+    if (index.isValid() && index.row() < static_cast<int>(records_.recordCount())) f |= Qt::ItemIsDragEnabled;
     return f;
 }
 

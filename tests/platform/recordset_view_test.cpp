@@ -108,6 +108,40 @@ TEST(RecordsetView, FilterTexts) {
     }
 }
 
+TEST(RecordsetView, AnEscapeCharacterMakesLikeLookForWildcardsThemselves) {
+    RecordsetView view({{"code", AdoType::adInteger}, {"name", AdoType::adVarWChar, 20}});
+    const std::pair<int, const char*> rows[] = {{1, "50%"}, {2, "5*0"}, {3, "500"}, {4, "a_b"}, {5, "axb"},
+                                                {6, "[x]"}, {7, "a!b"}, {8, "it's"}, {9, "A\\B"}};
+    for (const auto& [code, name] : rows) view.appendRow({Variant(code), Variant(name)});
+    const struct {
+        const char* filter;
+        std::vector<int> expected;
+    } cases[] = {
+        {"name like '%0%'", {1, 2, 3}},
+        {"name like '%!%%' escape '!'", {1}},                    // "%" itself, anywhere
+        {"name like '50!%' escape '!'", {1}},                    // the whole text "50%"
+        {"name like '%!*%' ESCAPE '!'", {2}},
+        {"name like '5!*0' escape '!'", {2}},
+        {"name like '%!!%' escape '!'", {7}},                    // the escape character itself
+        {"name like '%a!b%' escape '!'", {}},                    // "!b" is a plain "b": "ab" is nowhere
+        {"name like '%_%'", {4}},                                // "_" and "[" are no wildcards
+        {"name like '%[x]%'", {6}},
+        {"name like '%''%'", {8}},
+        {"name like 'A\\%'", {9}},                             // without ESCAPE a backslash is plain
+        {"name like '5%' escape '!' or code = 4", {1, 2, 3, 4}},
+        {"(name like '%!%%' escape '!') and code = 1", {1}},
+    };
+    for (const auto& c : cases) {
+        view.setFilter(c.filter);
+        view.setFiltered(true);
+        EXPECT_EQ(codes(view), c.expected) << c.filter;
+        view.setFiltered(false);
+    }
+    for (const char* bad : {"name like 'a' escape", "name like 'a' escape 'xy'", "name like 'a' escape ''",
+                            "name like 'a!' escape '!'", "name = 'a' escape '!'", "name like 'a' escape 1"})
+        EXPECT_THROW(view.setFilter(bad), RecordsetError) << bad;
+}
+
 TEST(RecordsetView, BadFilterTextsAreClearErrorsNamingTheText) {
     const char* bad[] = {
         "code >",            "code > 'abc'",     "nosuch = 1",     "(code = 1",          "code = 1)",

@@ -1,0 +1,354 @@
+// The dossier window's type tree and quick filter against a real server: SQLite in this process
+// and PostgreSQL through orvex-host. The tree is checked by its nodes and counts, the filters by
+// the dossiers the grid shows, new and deleted types and dragged dossiers by what the server's
+// database holds afterwards.
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+
+#include "client/controls/ovcheckboxtreeview.h"
+#include "client/controls/ovedit.h"
+#include "client/do/do_dossier_catalog_mtn_frm.h"
+#include "client/forms/application.h"
+#include "tests/client/windows/window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+class DossierTypes : public WindowTest, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    }
+    void TearDown() override {
+        if (frm_) delete frm_.data();
+        launcher_.reset();
+        WindowTest::TearDown();
+    }
+
+    Tfrm_do_dossier_catalog_mtn* openWindow() {
+        launcher_ = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
+        frm_ = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher_->Window());
+        if (!frm_) return nullptr;
+        frm_->SetGlobalParamstr(global());
+        frm_->InitForm();
+        frm_->show();
+        QApplication::processEvents();
+        return frm_;
+    }
+
+    void addTypes(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷分类',:H_name)",
+                {{"H_name", Variant(std::string(name))}});
+    }
+    std::int32_t typeRid(const std::string& name) {
+        return rows("select rid from sm_datadic_desc where datadictype = '案卷分类' and name = :H_name",
+                    {{"H_name", Variant(name)}})
+            ->value("rid")
+            .toInt32();
+    }
+    std::vector<std::string> storedTypes() {
+        auto all = rows("select name from sm_datadic_desc where datadictype = '案卷分类' order by name");
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < all->recordCount(); ++i) names.push_back(all->cell(i, 0).toText());
+        return names;
+    }
+    std::int32_t addDossier(const std::string& name, const std::string& fnumber, const std::string& dotype) {
+        run("insert into do_dossier_catalog(orderno,name,fnumber,dotype,descr) "
+            "values(:H_orderno,:H_name,:H_fnumber,:H_dotype,'备注')",
+            {{"H_orderno", Variant(++orderno_)}, {"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)},
+             {"H_dotype", Variant(dotype)}});
+        return rows("select rid from do_dossier_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}})
+            ->value("rid")
+            .toInt32();
+    }
+    std::string storedType(const std::string& fnumber) {
+        return rows("select dotype from do_dossier_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}})
+            ->value("dotype")
+            .toText();
+    }
+
+    TOVDBGrids* dossiers() const { return frm_->DossierGrid(); }
+    TOvCheckBoxTreeView* tree() const { return frm_->TypeTree(); }
+    std::vector<std::string> dossierNames() const {
+        Variant all;
+        dossiers()->GetDataNode(all);
+        const auto& set = *all.recordset();
+        std::vector<std::string> names;
+        for (std::size_t row = 0; row < set.recordCount(); ++row)
+            names.push_back(set.cell(row, set.fieldIndex("do_dossier_catalog_name")).toText());
+        return names;
+    }
+    // The node of a type path; the root for "".
+    TOvTreeNode* node(const QString& path) const {
+        for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+            auto* n = static_cast<TOvTreeNode*>(*it);
+            if (n->path == path && (n->Parent() != nullptr) == !path.isEmpty()) return n;
+        }
+        return nullptr;
+    }
+    // Each node as "path caption", parents before children; the root's path is empty.
+    std::vector<std::string> treeShape() const {
+        std::vector<std::string> shape;
+        for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+            auto* n = static_cast<TOvTreeNode*>(*it);
+            shape.push_back((n->path + QLatin1Char(' ') + n->Text()).toStdString());
+        }
+        return shape;
+    }
+    // Selects a node as a mouse click does.
+    void click(const QString& path) {
+        TOvTreeNode* n = node(path);
+        ASSERT_NE(n, nullptr) << path.toStdString();
+        tree()->scrollToItem(n);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, tree()->visualItemRect(n).center());
+        QApplication::processEvents();
+    }
+    QPoint at(const QString& path) const {
+        TOvTreeNode* n = node(path);
+        return n ? tree()->visualItemRect(n).center() : QPoint(-1, -1);
+    }
+
+    std::unique_ptr<TCallPgmFrm> launcher_;
+    QPointer<Tfrm_do_dossier_catalog_mtn> frm_;
+    std::int32_t orderno_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, DossierTypes, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+TEST_P(DossierTypes, TheTreeNestsTheDictionaryPathsAndCountsEachTypeWithItsSubTypesOnly) {
+    addTypes({"A", "A\\X", "A\\Y", "B\\Z", "AB", "50%"});
+    addDossier("甲", "T-1", "A");
+    addDossier("乙", "T-2", "A\\X");
+    addDossier("丙", "T-3", "A\\X");
+    addDossier("丁", "T-4", "A\\Y");
+    addDossier("戊", "T-5", "AB");
+    addDossier("己", "T-6", "B\\Z");
+    addDossier("庚", "T-7", "");
+    addDossier("辛", "T-8", "50%");
+    addDossier("壬", "T-9", "500");
+    ASSERT_NE(openWindow(), nullptr);
+    auto shape = treeShape();
+    std::sort(shape.begin() + 1, shape.end());
+    // "A" counts itself and its sub-types, never its sibling "AB"; "50%" is no pattern for "500".
+    EXPECT_EQ(shape, (std::vector<std::string>{" 所有(9)", "50% 50%(1)", "A A(4)", "AB AB(1)", "A\\X X(2)", "A\\Y Y(1)",
+                                               "B B(1)", "B\\Z Z(1)"}));
+    EXPECT_EQ(node("A\\X")->Parent(), node("A"));
+    EXPECT_EQ(node("B\\Z")->Parent(), node("B"));
+    // B has no row of its own: it took the rid of the value that made it.
+    EXPECT_EQ(node("B")->GetRid(), typeRid("B\\Z"));
+    EXPECT_EQ(node("A")->GetRid(), typeRid("A"));
+    EXPECT_EQ(tree()->currentItem(), node(""));
+    EXPECT_EQ(frm_->StatusPanel(1)->text(), QStringLiteral("当前节点：所有"));  // selected before the counts came
+
+    const struct {
+        const char* path;
+        std::vector<std::string> shown;
+    } selections[] = {
+        {"A", {"甲", "乙", "丙", "丁"}},
+        {"A\\X", {"乙", "丙"}},
+        {"AB", {"戊"}},
+        {"B", {"己"}},
+        {"50%", {"辛"}},
+        {"", {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬"}},
+    };
+    for (const auto& s : selections) {
+        click(QString::fromUtf8(s.path));
+        EXPECT_EQ(dossierNames(), s.shown) << s.path;
+        EXPECT_EQ(frm_->CurrentTypePath(), s.path);
+    }
+    EXPECT_TRUE(frm_->CurrentTypeFilter().empty());
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+    // The arrow keys select too.
+    click("A");
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(frm_->CurrentTypePath(), "A\\X");
+    EXPECT_EQ(frm_->StatusPanel(1)->text(), QStringLiteral("当前节点：X(2)"));
+    EXPECT_EQ(dossierNames(), (std::vector<std::string>{"乙", "丙"}));
+}
+
+TEST_P(DossierTypes, QuickFilterTextsAreSearchedForAsTypedWithAndWithoutAType) {
+    addTypes({"A", "A\\X", "B"});
+    addDossier("增长50%报告", "Q-1", "A");
+    addDossier("星号*卷", "Q-2", "A\\X");
+    addDossier("方括号[甲]", "Q-3", "B");
+    addDossier("下划线_卷", "Q-4", "A");
+    addDossier("O'Brien卷", "Q-5", "B");
+    addDossier("普通卷5000", "Q-6", "A");
+    addDossier("叹号!卷", "Q-7", "");
+    ASSERT_NE(openWindow(), nullptr);
+    const std::vector<std::string> all = {"增长50%报告", "星号*卷",    "方括号[甲]", "下划线_卷",
+                                          "O'Brien卷",   "普通卷5000", "叹号!卷"};
+    const struct {
+        const char* type;
+        const char* text;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"", "%", {"增长50%报告"}},
+        {"", "50%", {"增长50%报告"}},
+        {"", "50", {"增长50%报告", "普通卷5000"}},
+        {"", "*", {"星号*卷"}},
+        {"", "[", {"方括号[甲]"}},
+        {"", "[甲]", {"方括号[甲]"}},
+        {"", "_", {"下划线_卷"}},
+        {"", "'", {"O'Brien卷"}},
+        {"", "O'B", {"O'Brien卷"}},
+        {"", "''", {}},
+        {"", "!", {"叹号!卷"}},
+        {"", "!卷", {"叹号!卷"}},
+        {"", "Q-3", {"方括号[甲]"}},  // any visible column
+        {"", "A\\X", {}},             // but not the type column
+        {"", "卷", {"星号*卷", "下划线_卷", "O'Brien卷", "普通卷5000", "叹号!卷"}},
+        {"", "", all},
+        {"A", "%", {"增长50%报告"}},
+        {"A", "50", {"增长50%报告", "普通卷5000"}},
+        {"A", "*", {"星号*卷"}},  // a sub-type's dossier
+        {"A", "'", {}},
+        {"A", "卷", {"星号*卷", "下划线_卷", "普通卷5000"}},
+        {"A", "", {"增长50%报告", "星号*卷", "下划线_卷", "普通卷5000"}},
+        {"B", "'", {"O'Brien卷"}},
+        {"B", "[", {"方括号[甲]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " / " + c.text);
+        frm_->SearchEdit()->clear();
+        click(QString::fromUtf8(c.type));
+        // Typed character by character: every text on the way filters too.
+        for (const QChar character : QString::fromUtf8(c.text)) frm_->SearchEdit()->insert(QString(character));
+        EXPECT_EQ(frm_->SearchEdit()->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(dossierNames(), c.shown);
+        if (*c.text) {
+            EXPECT_TRUE(dossiers()->GetFiltered());
+        }
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+}
+
+TEST_P(DossierTypes, NewTypesAddOneDictionaryRowPerNewPathAndBecomeCurrent) {
+    addTypes({"C"});
+    ASSERT_NE(openWindow(), nullptr);
+    // C\D typed at the root: C exists, only D is new.
+    recorder->answerText("C\\D");
+    frm_->Button("btn_dotype")->click();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].request, orvex::ui::RecordingUiService::Request::InputQuery);
+    EXPECT_EQ(shown()[0].caption, "新增分类");
+    EXPECT_EQ(shown()[0].text, "请输入分类名称:");
+    EXPECT_EQ(shown()[0].value, "");
+    EXPECT_EQ(storedTypes(), (std::vector<std::string>{"C", "C\\D"}));
+    ASSERT_NE(node("C\\D"), nullptr);
+    EXPECT_EQ(node("C\\D")->Parent(), node("C"));
+    EXPECT_EQ(node("C\\D")->GetRid(), typeRid("C\\D"));
+    EXPECT_EQ(node("C\\D")->Text(), QStringLiteral("D(0)"));
+    EXPECT_EQ(frm_->CurrentTypePath(), "C\\D");
+    // Below the current node, blanks around the names dropped, an empty name no type.
+    recorder->answerText(" E \\\\ F ");
+    frm_->TypeMenu()->findChild<QAction*>(QStringLiteral("pop_newsub"))->trigger();
+    EXPECT_EQ(storedTypes(), (std::vector<std::string>{"C", "C\\D", "C\\D\\E", "C\\D\\E\\F"}));
+    EXPECT_EQ(node("C\\D\\E\\F")->Parent(), node("C\\D\\E"));
+    EXPECT_EQ(frm_->CurrentTypePath(), "C\\D\\E\\F");
+    // A new dossier goes to the current type.
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        dialog->Edit("name")->setValue(Variant(std::string("新卷")));
+        dialog->Edit("fnumber")->setValue(Variant(std::string("N-1")));
+        dialog->OkButton()->click();
+        dialog->CancelButton()->click();
+    });
+    frm_->Button("btn_insert")->click();
+    EXPECT_EQ(storedType("N-1"), "C\\D\\E\\F");
+    EXPECT_EQ(node("C")->Text(), QStringLiteral("C(1)"));
+    // Cancelled: nothing.
+    recorder->clear();
+    frm_->Button("btn_dotype")->click();
+    EXPECT_EQ(storedTypes().size(), 4u);
+}
+
+TEST_P(DossierTypes, ATypeWithSubTypesIsNotDeletedALeafIsAndItsDossiersKeepTheirType) {
+    addTypes({"A", "A\\X"});
+    addDossier("甲", "D-1", "A\\X");
+    ASSERT_NE(openWindow(), nullptr);
+    QAction* del = frm_->TypeMenu()->findChild<QAction*>(QStringLiteral("pop_delsub"));
+    ASSERT_NE(del, nullptr);
+    EXPECT_EQ(del->text(), QStringLiteral("删除分类"));
+    click("A");
+    del->trigger();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "要删除的分类有子项,请先删除子项后再删除该分类!");
+    EXPECT_EQ(shown()[0].kind, orvex::ui::DialogKind::mtWarning);
+    EXPECT_EQ(shown()[0].buttons, orvex::ui::mbOK);
+    EXPECT_EQ(storedTypes(), (std::vector<std::string>{"A", "A\\X"}));
+
+    click("A\\X");
+    recorder->clear();
+    recorder->answer(orvex::ui::mrCancel);
+    del->trigger();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要删除所选分类?"});
+    EXPECT_EQ(storedTypes().size(), 2u);
+    recorder->clear();
+    del->trigger();
+    EXPECT_EQ(shown()[0].kind, orvex::ui::DialogKind::mtInformation);
+    EXPECT_EQ(shown()[0].buttons, orvex::ui::mbOK | orvex::ui::mbCancel);
+    EXPECT_EQ(storedTypes(), std::vector<std::string>{"A"});
+    EXPECT_EQ(node("A\\X"), nullptr);
+    EXPECT_EQ(storedType("D-1"), "A\\X");
+    // The parent is current now; the dossier still counts under it and under 所有.
+    EXPECT_EQ(frm_->CurrentTypePath(), "A");
+    EXPECT_EQ(dossierNames(), std::vector<std::string>{"甲"});
+    // The root is no type to delete.
+    click("");
+    recorder->clear();
+    del->trigger();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_NE(node(""), nullptr);
+}
+
+TEST_P(DossierTypes, DossiersDroppedOnATypeNodeTakeItsTypeOneUpdateEach) {
+    addTypes({"A", "A\\X", "B"});
+    addDossier("甲", "G-1", "");
+    addDossier("乙", "G-2", "B");
+    addDossier("丙", "G-3", "B");
+    ASSERT_NE(openWindow(), nullptr);
+    // 甲 and 丙 picked, as a click and a Ctrl-click do.
+    dossiers()->set_row(1);
+    dossiers()->selectionModel()->select(dossiers()->model()->index(2, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(dossiers()->SelectedCount(), 2);
+    QWidget* viewport = tree()->viewport();
+    // Nowhere but onto a type node, and only the dossier grid's rows.
+    EXPECT_FALSE(frm_->DoTreeDragOver(tree(), viewport, at(""), dossiers()));
+    EXPECT_FALSE(frm_->DoTreeDragOver(tree(), viewport, QPoint(5, viewport->height() - 2), dossiers()));
+    EXPECT_FALSE(frm_->DoTreeDragOver(tree(), viewport, at("A\\X"), frm_->FileGrid()));
+    frm_->DoTreeDragDrop(tree(), viewport, at(""), dossiers());
+    EXPECT_EQ(storedType("G-1"), "");
+    EXPECT_TRUE(frm_->DoTreeDragOver(tree(), viewport, at("A\\X"), dossiers()));
+    EXPECT_EQ(tree()->currentItem(), node("A\\X"));
+    EXPECT_EQ(frm_->CurrentTypePath(), "");  // showing where the drag is filters nothing
+    const int bars = frm_->ProgressBarsShown();
+    frm_->DoTreeDragDrop(tree(), viewport, at("A\\X"), dossiers());
+    EXPECT_EQ(storedType("G-1"), "A\\X");
+    EXPECT_EQ(storedType("G-2"), "B");
+    EXPECT_EQ(storedType("G-3"), "A\\X");
+    EXPECT_EQ(rows("select name from do_dossier_catalog where fnumber = 'G-3'")->value("name").toText(), "丙");
+    EXPECT_EQ(frm_->ProgressBarsShown(), bars + 1);
+    EXPECT_EQ(frm_->findChild<QProgressBar*>(), nullptr);
+    EXPECT_TRUE(frm_->StatusPanel(1)->text().isEmpty());
+    EXPECT_TRUE(dossiers()->isEnabled());
+    // The grid's rows carry the new type, the counts follow, the tree shows the current type again.
+    EXPECT_EQ(node("A")->Text(), QStringLiteral("A(2)"));
+    EXPECT_EQ(node("A\\X")->Text(), QStringLiteral("X(2)"));
+    EXPECT_EQ(node("B")->Text(), QStringLiteral("B(1)"));
+    EXPECT_EQ(tree()->currentItem(), node(""));
+    click("A\\X");
+    EXPECT_EQ(dossierNames(), (std::vector<std::string>{"甲", "丙"}));
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+}
+
+}  // namespace
