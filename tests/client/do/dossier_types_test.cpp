@@ -321,6 +321,10 @@ TEST_P(DossierTypes, DossiersDroppedOnATypeNodeTakeItsTypeOneUpdateEach) {
     dossiers()->selectionModel()->select(dossiers()->model()->index(2, 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(dossiers()->SelectedCount(), 2);
+    // The grid lets its records be dragged, not its empty row.
+    QAbstractItemModel* model = dossiers()->model();
+    EXPECT_TRUE(model->flags(model->index(0, 1)) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(model->flags(model->index(model->rowCount() - 1, 1)) & Qt::ItemIsDragEnabled);
     QWidget* viewport = tree()->viewport();
     // Nowhere but onto a type node, and only the dossier grid's rows.
     EXPECT_FALSE(frm_->DoTreeDragOver(tree(), viewport, at(""), dossiers()));
