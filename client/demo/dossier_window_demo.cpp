@@ -1,20 +1,26 @@
 // Drives the desktop of an installed system as the archive clerk would: logs in as the super user,
-// opens 档案 from the desktop's tool bar, makes a dossier through 立卷 and two files in it through
-// 组卷, looks at the merge, lending, return and dossier query dialogs, and prints the dossier list
+// opens 档案 from the desktop's tool bar, makes dossier types with 分类 and files dossiers under
+// them by dragging, picks a type and searches among its dossiers, makes a dossier through 立卷
+// and two files in it through 组卷, looks at the merge, lending, return and dossier query dialogs, and prints the dossier list
 // and the dossier's files to PDF from their previews, saving a picture of each window on the way.
 // Usage: dossier_window_demo <installed bin folder> <admin password> <output folder>
 // (ORVEX_REGISTRY names the installation's settings). Writes dossier-window.png, dossier-gaf.png,
 // dossier-coali.png, dossier-gbf.png, file-gaf.png, his-outreg.png, his-inreg.png,
-// dossier-list.png, dossiers.pdf and files.pdf into the output folder.
+// dossier-list.png, dossiers.pdf, files.pdf, types-new.png, types-tree.png, types-picked.png and
+// types-search.png into the output folder.
 #include <cstdio>
 #include <memory>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
+#include "client/controls/ovcheckboxtreeview.h"
+#include "client/controls/ovedit.h"
 #include "client/demo/window_demo.h"
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/grid/ovdbgrids.h"
@@ -52,6 +58,77 @@ void picture(QDialog* dialog, const QString& caption, const char* name) {
     dialog->hide();
 }
 
+// The type tree's node of a path ("" for the root 所有); null when there is none.
+TOvTreeNode* typeNode(Tfrm_do_dossier_catalog_mtn* window, const QString& path) {
+    for (QTreeWidgetItemIterator it(window->TypeTree()); *it; ++it) {
+        auto* node = static_cast<TOvTreeNode*>(*it);
+        if (node->path == path && (node->Parent() != nullptr) == !path.isEmpty()) return node;
+    }
+    return nullptr;
+}
+
+// The clerk's types: made with 分类 (nested paths typed at once), three dossiers made at the root
+// and dragged onto their types, the tree with its counts, a type picked and a search typed.
+// Writes types-new.png, types-tree.png, types-picked.png and types-search.png.
+int clerksTypes(Tfrm_DeskTop& desktop, Tfrm_do_dossier_catalog_mtn* window, orvex::ui::RecordingUiService& ui) {
+    TOvCheckBoxTreeView* tree = window->TypeTree();
+    for (const char* path : {"人事\\任免", "人事\\考核", "财务\\报表"}) {
+        tree->setCurrentItem(typeNode(window, QString()));
+        ui.answerText(path);
+        window->Button("btn_dotype")->click();
+    }
+    // One more below the current node 财务\报表, through the tree's menu.
+    ui.answerText("年报");
+    for (QAction* action : window->TypeMenu()->actions())
+        if (action->text() == QStringLiteral("新增子项")) action->trigger();
+    if (!typeNode(window, QStringLiteral("财务\\报表\\年报"))) return fail("分类 made no type 财务\\报表\\年报");
+    save(window, "types-new.png");
+
+    // Three dossiers at the root, so without a type.
+    tree->setCurrentItem(typeNode(window, QString()));
+    whenModal<Tfrm_do_dossier_catalog_gaf>([](Tfrm_do_dossier_catalog_gaf* dialog) {
+        fill(dialog, {{"name", "二〇二五年干部任免"}, {"fnumber", "RS-2025-01"}, {"limter", "永久"}, {"hfyear", "2025"}});
+        dialog->OkButton()->click();
+        fill(dialog, {{"name", "二〇二五年年度考核"}, {"fnumber", "RS-2025-02"}, {"limter", "长期"}, {"hfyear", "2025"}});
+        dialog->OkButton()->click();
+        fill(dialog, {{"name", "二〇二五年财务年报"}, {"fnumber", "CW-2025-01"}, {"limter", "永久"}, {"hfyear", "2025"}});
+        dialog->OkButton()->click();
+        dialog->CancelButton()->click();
+    });
+    window->Button("btn_insert")->click();
+
+    // Each dragged from the grid onto its type: picked in the grid, then over the node and let go.
+    TOVDBGrids* grid = window->DossierGrid();
+    const std::pair<const char*, const char*> filings[] = {
+        {"RS-2025-01", "人事\\任免"}, {"RS-2025-02", "人事\\考核"}, {"CW-2025-01", "财务\\报表\\年报"}};
+    for (const auto& [fnumber, path] : filings) {
+        if (!grid->Locate(QStringLiteral("do_dossier_catalog_fnumber"), orvex::Variant(std::string(fnumber))))
+            return fail("a new dossier is not in the grid");
+        grid->set_row(grid->_row());
+        TOvTreeNode* node = typeNode(window, QString::fromUtf8(path));
+        tree->scrollToItem(node);
+        const QPoint at = tree->visualItemRect(node).center();
+        if (!window->DoTreeDragOver(tree, tree->viewport(), at, grid)) return fail("the type tree took no drag");
+        window->DoTreeDragDrop(tree, tree->viewport(), at, grid);
+    }
+    grid->set_RowIsEmpty(true);
+    save(&desktop, "types-tree.png");
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        std::printf("type %s: %s\n", static_cast<TOvTreeNode*>(*it)->path.toUtf8().constData(),
+                    (*it)->text(0).toUtf8().constData());
+
+    // 人事 picked: its dossiers and its sub-types'; then 考核 searched for among them.
+    tree->setCurrentItem(typeNode(window, QStringLiteral("人事")));
+    std::printf("人事 shows %d dossiers\n", grid->_RowCount());
+    save(&desktop, "types-picked.png");
+    window->SearchEdit()->setText(QStringLiteral("考核"));
+    std::printf("人事 and 考核 show %d dossiers\n", grid->_RowCount());
+    save(&desktop, "types-search.png");
+    window->SearchEdit()->clear();
+    tree->setCurrentItem(typeNode(window, QString()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +149,7 @@ int main(int argc, char** argv) {
     if (!window) return fail("档案 opened no dossier window");
     std::printf("dossier window: %d dossiers, %d files\n", window->DossierGrid()->_RowCount(),
                 window->FileGrid()->_RowCount());
+    if (const int failed = clerksTypes(desktop, window, *ui)) return failed;
 
     // A dossier through 立卷; the dialog stays open, empty, for the next one.
     whenModal<Tfrm_do_dossier_catalog_gaf>([](Tfrm_do_dossier_catalog_gaf* dialog) {
