@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -99,6 +100,7 @@ const Tfrm_do_dossier_catalog_mtn::LendingFlow Tfrm_do_dossier_catalog_mtn::Lend
 void Tfrm_do_dossier_catalog_mtn::prepareLending() {
     // The reminder tree: plain nodes; a click or an arrow key picks the filter.
     tv_hinttype->setCheckBoxes(false);
+    spl_hinttype->setSizes({150, 850});
     connect(tv_hinttype, &QTreeWidget::itemClicked, this,
             [this] { orvex::client::Guarded([this] { tv_hinttypeClick(); }); });
     tv_hinttype->installEventFilter(new KeyUpWatcher(tv_hinttype, [this](int key) {
