@@ -231,10 +231,15 @@ private:
     TOVDBGrids* otherGrid(const TOVDBGrids* grid) const;
     // The ticked files of the grid before a dialog opens: none, or one the flow refuses, stops
     // with its box.
-    bool checkTicked(TOVDBGrids* grid, const LendingFlow& flow, bool refuse);
+    bool checkTicked(TOVDBGrids* grid, const LendingFlow& flow);
     // The flow's operation for each ticked file of the grid that it applies to; the file's new
     // lending state goes into the grid and, found by rid, into the other grid. True when the walk
     // went through.
     bool walkTicked(const LendingFlow& flow, TOVDBGrids* grid, TOVDBGrids* other);
     void openLendingDialog(TPlacedDialog* dialog, const QString& caption, void (Tfrm_do_dossier_catalog_mtn::*ok)());
+    // Return and transfer: the check of the page's grid, then the dialog; the dialog's OK on that
+    // grid. The history page has no grid: the dialog opens unchecked and its OK does nothing.
+    void openForPage(const LendingFlow& flow, TPlacedDialog* dialog, const QString& caption,
+                     void (Tfrm_do_dossier_catalog_mtn::*ok)());
+    void walkPage(const LendingFlow& flow, TPlacedDialog* dialog);
 };

@@ -230,7 +230,7 @@ void Tfrm_do_dossier_catalog_mtn::openLendingDialog(TPlacedDialog* dialog, const
     showDialog(dialog, caption, ok);
 }
 
-bool Tfrm_do_dossier_catalog_mtn::checkTicked(TOVDBGrids* grid, const LendingFlow& flow, bool refuse) {
+bool Tfrm_do_dossier_catalog_mtn::checkTicked(TOVDBGrids* grid, const LendingFlow& flow) {
     Variant checked;
     grid->GetCheckedRecords(checked);
     const auto* ticked = checked.isRecordset() ? checked.recordset().get() : nullptr;
@@ -244,7 +244,7 @@ bool Tfrm_do_dossier_catalog_mtn::checkTicked(TOVDBGrids* grid, const LendingFlo
         orvex::ui::uiService()->messageBox(flow.verb, flow.noneText(), box | orvex::ui::MB_ICONINFORMATION);
         passed = false;
     }
-    for (std::size_t i = 0; passed && refuse && i < count; ++i) {
+    for (std::size_t i = 0; passed && !flow.refusal.empty() && i < count; ++i) {
         if (ticked->cell(i, ticked->fieldIndex("do_interior_catalog_fstate")).toText() == flow.passedState) {
             const std::string name = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_name")).toText();
             orvex::ui::uiService()->messageBox(
@@ -306,7 +306,8 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
             // A return is booked as made by the borrower.
             if (flow.returns()) WorkParams.SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
             if ((cio_do_interior_catalog.get()->*flow.call)(GlobalParamstr(), WorkParams.GetData(), rstno, rststr,
-                                                             rstrs) == 0)
+                                                             rstrs) == 0 ||
+                !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0)
                 throw std::runtime_error("文件:[" + name + "]\r\n" + flow.verb + "失败");
             const auto& state = *rstrs.recordset();
             const Variant fjperson = flow.returns() ? Variant(std::string()) : state.value("fjperson");
@@ -326,7 +327,7 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
 
 void Tfrm_do_dossier_catalog_mtn::btn_outregClick() {
     if (grd_do_interior_catalog->_RowIsEmpty()) return;
-    if (!checkTicked(grd_do_interior_catalog, LendingFlow::lend, true)) return;
+    if (!checkTicked(grd_do_interior_catalog, LendingFlow::lend)) return;
     openLendingDialog(outregDialog_, QStringLiteral("[文件借阅登记]"), &Tfrm_do_dossier_catalog_mtn::LendFiles);
 }
 
@@ -338,35 +339,33 @@ void Tfrm_do_dossier_catalog_mtn::LendFiles() {
     if (walkTicked(LendingFlow::lend, grd_do_interior_catalog, nullptr)) reloadHints();
 }
 
-void Tfrm_do_dossier_catalog_mtn::btn_inregClick() {
+void Tfrm_do_dossier_catalog_mtn::openForPage(const LendingFlow& flow, TPlacedDialog* dialog, const QString& caption,
+                                              void (Tfrm_do_dossier_catalog_mtn::*ok)()) {
+    // On the history page the dialog opens without a check.
     if (TOVDBGrids* grid = lendingGrid()) {
-        if (grid->_RowCount() == 0 || !checkTicked(grid, LendingFlow::giveBack, false)) return;
+        if (grid->_RowCount() == 0 || !checkTicked(grid, flow)) return;
     }
-    openLendingDialog(inregDialog_, QStringLiteral("[文件归还]"), &Tfrm_do_dossier_catalog_mtn::ReturnFiles);
+    openLendingDialog(dialog, caption, ok);
 }
 
-void Tfrm_do_dossier_catalog_mtn::ReturnFiles() {
+void Tfrm_do_dossier_catalog_mtn::walkPage(const LendingFlow& flow, TPlacedDialog* dialog) {
     // On the history page the dialog has nothing to work on and stays open.
     TOVDBGrids* grid = lendingGrid();
-    if (!grid || grid->_RowCount() == 0 || !inregDialog_->CheckEdits()) return;
-    editsToBag(inregDialog_, true);
-    inregDialog_->hide();
-    inregDialog_->accept();
-    walkTicked(LendingFlow::giveBack, grid, otherGrid(grid));
+    if (!grid || grid->_RowCount() == 0 || !dialog->CheckEdits()) return;
+    editsToBag(dialog, true);
+    dialog->hide();
+    dialog->accept();
+    walkTicked(flow, grid, otherGrid(grid));
 }
+
+void Tfrm_do_dossier_catalog_mtn::btn_inregClick() {
+    openForPage(LendingFlow::giveBack, inregDialog_, QStringLiteral("[文件归还]"), &Tfrm_do_dossier_catalog_mtn::ReturnFiles);
+}
+
+void Tfrm_do_dossier_catalog_mtn::ReturnFiles() { walkPage(LendingFlow::giveBack, inregDialog_); }
 
 void Tfrm_do_dossier_catalog_mtn::btn_moveClick() {
-    if (TOVDBGrids* grid = lendingGrid()) {
-        if (grid->_RowCount() == 0 || !checkTicked(grid, LendingFlow::transfer, true)) return;
-    }
-    openLendingDialog(outregDialog_, QStringLiteral("[文件转移]"), &Tfrm_do_dossier_catalog_mtn::TransferFiles);
+    openForPage(LendingFlow::transfer, outregDialog_, QStringLiteral("[文件转移]"), &Tfrm_do_dossier_catalog_mtn::TransferFiles);
 }
 
-void Tfrm_do_dossier_catalog_mtn::TransferFiles() {
-    TOVDBGrids* grid = lendingGrid();
-    if (!grid || grid->_RowCount() == 0 || !outregDialog_->CheckEdits()) return;
-    editsToBag(outregDialog_, true);
-    outregDialog_->hide();
-    outregDialog_->accept();
-    walkTicked(LendingFlow::transfer, grid, otherGrid(grid));
-}
+void Tfrm_do_dossier_catalog_mtn::TransferFiles() { walkPage(LendingFlow::transfer, outregDialog_); }

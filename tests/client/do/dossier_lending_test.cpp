@@ -12,52 +12,23 @@
 #include <QTimer>
 
 #include "client/controls/ovcheckboxtreeview.h"
-#include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/forms/application.h"
 #include "client/reports/report_preview.h"
 #include "platform/clock.h"
-#include "tests/client/windows/window_fixture.h"
+#include "tests/client/do/dossier_window_fixture.h"
 
 using orvex::Variant;
 using Names = std::set<std::string>;
 
 namespace {
 
-class LendingWindow : public WindowTest, public testing::WithParamInterface<Backend> {
+class LendingWindow : public DossierWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
-    }
     void TearDown() override {
         orvex::clock::setFixedTime(std::nullopt);
-        if (frm_) delete frm_.data();
-        launcher_.reset();
-        WindowTest::TearDown();
+        DossierWindowTest::TearDown();
     }
 
-    Tfrm_do_dossier_catalog_mtn* openWindow() {
-        launcher_ = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
-        frm_ = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher_->Window());
-        if (!frm_) return nullptr;
-        frm_->SetGlobalParamstr(global());
-        frm_->InitForm();
-        frm_->show();
-        QApplication::processEvents();
-        return frm_;
-    }
-
-    std::int32_t addDossier(const std::string& name, const std::string& fnumber) {
-        run("insert into do_dossier_catalog(orderno,name,fnumber) values(:H_o,:H_name,:H_fnumber)",
-            {{"H_o", Variant(++orderno_)}, {"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)}});
-        return rows("select rid from do_dossier_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}})->value("rid").toInt32();
-    }
-    void addFile(const std::string& name, const std::string& fnumber, std::int32_t dossier) {
-        run("insert into do_interior_catalog(orderno,name,fnumber,dossier,finter,fstate,ftimes) "
-            "values(:H_o,:H_name,:H_fnumber,:H_dossier,0,'未借',0)",
-            {{"H_o", Variant(++orderno_)}, {"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)},
-             {"H_dossier", Variant(dossier)}});
-    }
     // Books the file as lent out to the person, due on the date, as the server's lending does.
     void lendInDatabase(const std::string& fnumber, const std::string& person, const std::string& due) {
         const std::int32_t times = rows("select ftimes from do_interior_catalog where fnumber = :H_f",
@@ -80,14 +51,7 @@ protected:
                     {{"H_f", Variant(fnumber)}});
     }
 
-    TOVDBGrids* files() const { return frm_->FileGrid(); }
     TOVDBGrids* hints() const { return frm_->HintGrid(); }
-    QPushButton* btn(const char* name) const { return frm_->Button(name); }
-    void pick(TOVDBGrids* grid, int record) {
-        grid->set_row(record);
-        grid->set_RowIsEmpty(false);
-        QApplication::processEvents();
-    }
     // Ticks the row of the file with that name.
     void tick(TOVDBGrids* grid, const std::string& name, bool on = true) {
         ASSERT_TRUE(grid->Locate(QStringLiteral("do_interior_catalog_name"), Variant(name))) << name;
@@ -145,10 +109,6 @@ protected:
         EXPECT_TRUE(hints()->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
-
-    std::unique_ptr<TCallPgmFrm> launcher_;
-    QPointer<Tfrm_do_dossier_catalog_mtn> frm_;
-    std::int32_t orderno_ = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, LendingWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
