@@ -2,7 +2,7 @@
 // PostgreSQL through orvex-host. Lending, return and transfer are checked by the rows the server's
 // database holds afterwards, the exact texts the window shows and the rows both grids show; the
 // reminder tree's filters with the client's clock fixed; the history page by the PDF it prints.
-#include <algorithm>
+#include <map>
 #include <set>
 
 #include <QLabel>
@@ -300,6 +300,40 @@ TEST_P(LendingWindow, TransferRefusesAFileAtHomeAndHandsALentOneToTheNewBorrower
     EXPECT_EQ(shownField(hints(), "借出的文", "do_interior_catalog_fstate"), "已借");
     EXPECT_EQ(file("G-2")->value("fstate").toText(), "未借");
     expectWalkEnded();
+}
+
+TEST_P(LendingWindow, OnTheHistoryPageReturnAndTransferOpenUncheckedAndTheirOkDoesNothing) {
+    addFile("借出的文", "J-1", addDossier("甲卷", "J"));
+    lendInDatabase("J-1", "张三", "2026-12-11");
+    ASSERT_NE(openWindow(), nullptr);
+    pick(dossiers(), 1);
+    tick(files(), "借出的文");
+    pick(files(), 1);
+    showPage(1);
+    const std::vector<std::pair<const char*, const char*>> cases = {{"btn_inreg", "[文件归还]"}, {"btn_move", "[文件转移]"}};
+    for (const auto& [button, caption] : cases) {
+        bool stayedOpen = false;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(caption));
+            // Every field filled, so that only the page keeps the OK from working.
+            const std::map<std::string, Variant> values = {
+                {"fdate", Variant(std::string("2026-12-20"))}, {"fjdate", Variant(std::string("2026-12-20"))},
+                {"fjperson", Variant(std::string("李四"))}, {"fjends", Variant(std::int32_t{5})},
+                {"fjdescr", Variant(std::string("转给李四"))}};
+            for (auto& edit : dialog->Edits()) edit.setValue(values.at(edit.declaration().column));
+            EXPECT_TRUE(static_cast<TPlacedDialog*>(dialog)->CheckEdits());
+            dialog->OkButton()->click();
+            stayedOpen = dialog->isVisible();
+            dialog->CancelButton()->click();
+        });
+        btn(button)->click();
+        EXPECT_TRUE(stayedOpen) << button;
+    }
+    auto stored = lendings("J-1");
+    ASSERT_EQ(stored->recordCount(), 1u);
+    EXPECT_EQ(stored->value("bkstatus").toText(), "否");
+    EXPECT_EQ(file("J-1")->value("fstate").toText(), "已借");
+    EXPECT_EQ(shownField(files(), "借出的文", "do_interior_his_fjperson"), "张三");
 }
 
 TEST_P(LendingWindow, EachReminderNodeFiltersByTheDueDateAgainstTheClientsToday) {
