@@ -1,21 +1,27 @@
 // Drives the desktop of an installed system as the archive clerk would: logs in as the super user,
 // opens 档案 from the desktop's tool bar, makes dossier types with 分类 and files dossiers under
 // them by dragging, picks a type and searches among its dossiers, makes a dossier through 立卷
-// and two files in it through 组卷, looks at the merge, lending, return and dossier query dialogs, and prints the dossier list
-// and the dossier's files to PDF from their previews, saving a picture of each window on the way.
+// and two files in it through 组卷, looks at the merge, lending, return and dossier query dialogs,
+// and prints the dossier list and the dossier's files to PDF from their previews; then lends a
+// file out with a due date three weeks back, finds it under 逾期 on the reminder page, takes it
+// back late and prints its lending history to PDF, saving a picture of each window on the way.
 // Usage: dossier_window_demo <installed bin folder> <admin password> <output folder>
 // (ORVEX_REGISTRY names the installation's settings). Writes dossier-window.png, dossier-gaf.png,
 // dossier-coali.png, dossier-gbf.png, file-gaf.png, his-outreg.png, his-inreg.png,
-// dossier-list.png, dossiers.pdf, files.pdf, types-new.png, types-tree.png, types-picked.png and
-// types-search.png into the output folder.
+// dossier-list.png, dossiers.pdf, files.pdf, types-new.png, types-tree.png, types-picked.png,
+// types-search.png, lending-outreg.png, lending-lent.png, lending-overdue.png, lending-inreg.png,
+// lending-returned.png, lending-history.png, history-preview.png and history.pdf into the output
+// folder.
 #include <cstdio>
 #include <memory>
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
@@ -127,6 +133,69 @@ int clerksTypes(Tfrm_DeskTop& desktop, Tfrm_do_dossier_catalog_mtn* window, orve
     window->SearchEdit()->clear();
     tree->setCurrentItem(typeNode(window, QString()));
     return 0;
+// Picks the grid's first row, as a click does.
+void pickFirst(TOVDBGrids* grid) {
+    grid->set_row(1);
+    grid->set_RowIsEmpty(false);
+    QApplication::processEvents();
+}
+
+// The lending part of the clerk's day: the dossier's first file lent out three weeks ago for a
+// week, found under 逾期 on the reminder page, taken back today (late), and its lending history
+// printed. Returns the failure, or an empty text.
+std::string lendingDay(Tfrm_DeskTop& desktop, Tfrm_do_dossier_catalog_mtn* window, orvex::ui::RecordingUiService& ui) {
+    const QString lent = QDate::currentDate().addDays(-21).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    TOVDBGrids* files = window->FileGrid();
+    files->set_row(1);
+    files->SetFieldValue(QStringLiteral("selectcol"), orvex::Variant(true));
+    pickFirst(files);
+    whenModal<Tfrm_do_interior_his_outreg>([lent](Tfrm_do_interior_his_outreg* dialog) {
+        fill(dialog, {{"fjdate", lent.toUtf8().constData()}, {"fjperson", "李明"}, {"fjdescr", "复核任职材料"}});
+        dialog->Edit("fjends")->setValue(orvex::Variant(std::int32_t{7}));
+        save(dialog, "lending-outreg.png");
+        dialog->OkButton()->click();
+    });
+    window->Button("btn_outreg")->click();
+    save(&desktop, "lending-lent.png");
+    std::printf("lent out on %s for 7 days: %d file(s) on the reminder page\n", lent.toUtf8().constData(),
+                window->HintGrid()->_RowCount());
+
+    // The reminder page, its 逾期 node picked.
+    window->FileHintTabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    TOvCheckBoxTreeView* tree = window->HintTree();
+    QTreeWidgetItem* overdue = tree->topLevelItem(0)->child(0);
+    tree->setCurrentItem(overdue);
+    emit tree->itemClicked(overdue, 0);
+    QApplication::processEvents();
+    save(&desktop, "lending-overdue.png");
+    TOVDBGrids* hints = window->HintGrid();
+    std::printf("逾期: %d file(s)\n", hints->_RowCount());
+    if (hints->_RowCount() != 1) return "the lent file is not overdue on the reminder page";
+
+    // Taken back today from the reminder page.
+    hints->set_row(1);
+    hints->SetFieldValue(QStringLiteral("selectcol"), orvex::Variant(true));
+    whenModal<Tfrm_do_interior_his_inreg>([today](Tfrm_do_interior_his_inreg* dialog) {
+        fill(dialog, {{"fdate", today.toUtf8().constData()}});
+        save(dialog, "lending-inreg.png");
+        dialog->OkButton()->click();
+    });
+    window->Button("btn_inreg")->click();
+    save(&desktop, "lending-returned.png");
+
+    // The file's lending history, printed.
+    window->FileHintTabs()->setCurrentIndex(0);
+    pickFirst(files);
+    window->FileHintTabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    save(&desktop, "lending-history.png");
+    window->HistoryPrintButton()->click();
+    if (!window_demo::previewToPdf(window->HistoryReport(), output, "history-preview.png", output + "/history.pdf", ui))
+        return "the lending history was not printed";
+    std::printf("wrote %s/history.pdf\n", output.toLocal8Bit().constData());
+    return {};
 }
 
 }  // namespace
@@ -209,5 +278,6 @@ int main(int argc, char** argv) {
     if (!printToPdf(window, "btn_fileprint", nullptr, output + "/files.pdf", *ui))
         return fail("the file list was not printed");
     std::printf("wrote %s/dossiers.pdf and files.pdf\n", output.toLocal8Bit().constData());
+    if (const std::string failure = lendingDay(desktop, window, *ui); !failure.empty()) return fail(failure.c_str());
     return 0;
 }

@@ -368,9 +368,10 @@ bool Tfrm_do_dossier_catalog_mtn::InitForm() {
     mergeDialog_->FillValueLists();
     fileDialog_->FillValueLists();
     outregDialog_->FillValueLists();
-    // 5. The names the templates show.
+    // 5. The names the templates show; the history page and the reminder tree.
     report_->Company = qs(GlobalParams.GetParam("Company").toText());
     report_->OperatorName = qs(GlobalParams.GetParam("OprName").toText());
+    prepareLending();
     // 6. The layouts, then the buttons of each grid.
     loadLayout(grd_do_dossier_catalog, kDossierLayout);
     dossier_SetButtonState();
@@ -421,6 +422,9 @@ void Tfrm_do_dossier_catalog_mtn::FormShow() {
     }
     // 4.
     recountTypes();
+    // 5. The reminder page: its tree, its root's filter, its rows.
+    buildHintTree();
+    reloadHints();
 }
 
 bool Tfrm_do_dossier_catalog_mtn::reload(TOVDBGrids* grid) {
@@ -836,15 +840,10 @@ void Tfrm_do_dossier_catalog_mtn::btn_exitClick() {
     else close();
 }
 
-// The lending flows and the history page come with their own work; until then their buttons do
-// nothing.
-void Tfrm_do_dossier_catalog_mtn::btn_outregClick() {}
-void Tfrm_do_dossier_catalog_mtn::btn_inregClick() {}
-void Tfrm_do_dossier_catalog_mtn::btn_moveClick() {}
-void Tfrm_do_dossier_catalog_mtn::btn_rptPrintClick() {}
 
 void Tfrm_do_dossier_catalog_mtn::ts_filehintChange(int index) {
     if (index >= 0 && index < nb_filehint->count()) nb_filehint->setCurrentIndex(index);
+    if (index == 1) orvex::client::Guarded([this] { refreshHistory(); });
 }
 
 // ---- Long runs ----

@@ -239,4 +239,44 @@ private:
     QProgressBar* progress_ = nullptr;
     int progressBarsShown_ = 0;
     bool shown_ = false;
+
+    // ---- Lending, the reminder page and the history page (do_dossier_catalog_mtn_lending.cpp) ----
+public:
+    // The lending dialog's OK after 借阅 or 转移, the return dialog's OK after 归还.
+    void LendFiles();
+    void ReturnFiles();
+    void TransferFiles();
+    // A node of the reminder tree picked (by a click or by the Up and Down keys): its filter on
+    // the reminder grid, with today from the client's clock.
+    void tv_hinttypeClick();
+    TOvCheckBoxTreeView* HintTree() const { return tv_hinttype; }
+    TOvReport* HistoryReport() const { return rpt_do_interior_inout_his; }
+    QPushButton* HistoryPrintButton() const { return btn_rptPrint; }
+
+private:
+    struct LendingFlow;
+    // The reminder tree's keys and the history report's template; raises "报表定义错误，请检查
+    // 报表格式！" for a template without sections.
+    void prepareLending();
+    void buildHintTree();
+    void applyHintFilter();
+    bool reloadHints();
+    void refreshHistory();
+    // The grid that return and transfer work on by the page shown (none on the history page), and
+    // the other one of the two.
+    TOVDBGrids* lendingGrid() const;
+    TOVDBGrids* otherGrid(const TOVDBGrids* grid) const;
+    // The ticked files of the grid before a dialog opens: none, or one the flow refuses, stops
+    // with its box.
+    bool checkTicked(TOVDBGrids* grid, const LendingFlow& flow);
+    // The flow's operation for each ticked file of the grid that it applies to; the file's new
+    // lending state goes into the grid and, found by rid, into the other grid. True when the walk
+    // went through.
+    bool walkTicked(const LendingFlow& flow, TOVDBGrids* grid, TOVDBGrids* other);
+    void openLendingDialog(TPlacedDialog* dialog, const QString& caption, void (Tfrm_do_dossier_catalog_mtn::*ok)());
+    // Return and transfer: the check of the page's grid, then the dialog; the dialog's OK on that
+    // grid. The history page has no grid: the dialog opens unchecked and its OK does nothing.
+    void openForPage(const LendingFlow& flow, TPlacedDialog* dialog, const QString& caption,
+                     void (Tfrm_do_dossier_catalog_mtn::*ok)());
+    void walkPage(const LendingFlow& flow, TPlacedDialog* dialog);
 };

@@ -15,56 +15,16 @@
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/forms/application.h"
 #include "client/reports/report_preview.h"
-#include "tests/client/windows/window_fixture.h"
+#include "tests/client/do/dossier_window_fixture.h"
 
 using orvex::Variant;
 
 namespace {
 
-class DossierWindow : public WindowTest, public testing::WithParamInterface<Backend> {
+class DossierWindow : public DossierWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
-    }
-    void TearDown() override {
-        if (frm_) delete frm_.data();
-        launcher_.reset();
-        WindowTest::TearDown();
-    }
-
-    Tfrm_do_dossier_catalog_mtn* openWindow() {
-        launcher_ = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
-        frm_ = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher_->Window());
-        if (!frm_) return nullptr;
-        frm_->SetGlobalParamstr(global());
-        frm_->InitForm();
-        frm_->show();
-        QApplication::processEvents();
-        return frm_;
-    }
-
-    std::int32_t addDossier(const std::string& name, const std::string& fnumber, const std::string& dotype = "") {
-        // The grids list rows in their order numbers: these rows in the order they are made.
-        run("insert into do_dossier_catalog(orderno,name,fnumber,dotype,descr) "
-            "values(:H_orderno,:H_name,:H_fnumber,:H_dotype,'备注')",
-            {{"H_orderno", Variant(++orderno_)}, {"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)},
-             {"H_dotype", Variant(dotype)}});
-        return rows("select rid from do_dossier_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}})
-            ->value("rid")
-            .toInt32();
-    }
-    void addFile(const std::string& name, const std::string& fnumber, std::int32_t dossier) {
-        run("insert into do_interior_catalog(orderno,name,fnumber,dossier,fstate) "
-            "values(:H_orderno,:H_name,:H_fnumber,:H_dossier,'未借')",
-            {{"H_orderno", Variant(++orderno_)}, {"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)},
-             {"H_dossier", Variant(dossier)}});
-    }
     long count(const std::string& sql) { return static_cast<long>(rows(sql)->cell(0, 0).toInt32()); }
 
-    TOVDBGrids* dossiers() const { return frm_->DossierGrid(); }
-    TOVDBGrids* files() const { return frm_->FileGrid(); }
-    QPushButton* btn(const char* name) const { return frm_->Button(name); }
     std::string cell(TOVDBGrids* grid, int row, const char* field) const {
         Variant all;
         grid->GetDataNode(all);
@@ -76,12 +36,6 @@ protected:
         for (int row = 0; row < dossiers()->_RowCount(); ++row) names.push_back(cell(dossiers(), row, "do_dossier_catalog_name"));
         return names;
     }
-    // Picks the dossier grid's data row (1-based record number), as a click does.
-    void pick(TOVDBGrids* grid, int record) {
-        grid->set_row(record);
-        grid->set_RowIsEmpty(false);
-        QApplication::processEvents();
-    }
     void tick(int record) {
         dossiers()->set_row(record);
         dossiers()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
@@ -92,10 +46,6 @@ protected:
         for (std::size_t i = 0; i < all->recordCount(); ++i) names.push_back(all->cell(i, 0).toText());
         return names;
     }
-
-    std::unique_ptr<TCallPgmFrm> launcher_;
-    QPointer<Tfrm_do_dossier_catalog_mtn> frm_;
-    std::int32_t orderno_ = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, DossierWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

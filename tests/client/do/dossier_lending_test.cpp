@@ -1,0 +1,453 @@
+// The dossier window's lending against a real dossier server: SQLite in this process and
+// PostgreSQL through orvex-host. Lending, return and transfer are checked by the rows the server's
+// database holds afterwards, the exact texts the window shows and the rows both grids show; the
+// reminder tree's filters with the client's clock fixed; the history page by the PDF it prints.
+#include <map>
+#include <set>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+
+#include "client/controls/ovcheckboxtreeview.h"
+#include "client/forms/application.h"
+#include "client/reports/report_preview.h"
+#include "platform/clock.h"
+#include "tests/client/do/dossier_window_fixture.h"
+
+using orvex::Variant;
+using Names = std::set<std::string>;
+
+namespace {
+
+class LendingWindow : public DossierWindowTest {
+protected:
+    void TearDown() override {
+        orvex::clock::setFixedTime(std::nullopt);
+        DossierWindowTest::TearDown();
+    }
+
+    // Books the file as lent out to the person, due on the date, as the server's lending does.
+    void lendInDatabase(const std::string& fnumber, const std::string& person, const std::string& due) {
+        const std::int32_t times = rows("select ftimes from do_interior_catalog where fnumber = :H_f",
+                                        {{"H_f", Variant(fnumber)}})->value("ftimes").toInt32() + 1;
+        run("insert into do_interior_his(orderno,fntimes,fnumber,fjdate,fjperson,fjdescr,fjends,fjbdate,bkstatus,fdate,"
+            "fbperson,ovstatus,ovdates) values(:H_o,:H_n,:H_f,'2026-12-01',:H_p,'',10,:H_due,'否','','','否',0)",
+            {{"H_o", Variant(++orderno_)}, {"H_n", Variant(times)}, {"H_f", Variant(fnumber)}, {"H_p", Variant(person)},
+             {"H_due", Variant(due)}});
+        const std::int32_t lending = rows("select rid from do_interior_his where fnumber = :H_f and fntimes = :H_n",
+                                          {{"H_f", Variant(fnumber)}, {"H_n", Variant(times)}})->value("rid").toInt32();
+        run("update do_interior_catalog set finter = :H_l, fstate = '已借', ftimes = :H_n where fnumber = :H_f",
+            {{"H_l", Variant(lending)}, {"H_n", Variant(times)}, {"H_f", Variant(fnumber)}});
+    }
+    std::shared_ptr<orvex::Recordset> file(const std::string& fnumber) {
+        return rows("select finter, fstate, ftimes from do_interior_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}});
+    }
+    std::shared_ptr<orvex::Recordset> lendings(const std::string& fnumber) {
+        return rows("select fntimes, fjdate, fjperson, fjbdate, bkstatus, fdate, fbperson, rid from do_interior_his "
+                    "where fnumber = :H_f order by fntimes",
+                    {{"H_f", Variant(fnumber)}});
+    }
+
+    TOVDBGrids* hints() const { return frm_->HintGrid(); }
+    // Ticks the row of the file with that name.
+    void tick(TOVDBGrids* grid, const std::string& name, bool on = true) {
+        ASSERT_TRUE(grid->Locate(QStringLiteral("do_interior_catalog_name"), Variant(name))) << name;
+        grid->SetFieldValue(QStringLiteral("selectcol"), Variant(on));
+    }
+    // A field of the row of the named file as the grid shows it.
+    std::string shownField(TOVDBGrids* grid, const std::string& name, const char* field) const {
+        Variant all;
+        grid->GetDataNode(all);
+        const auto& set = *all.recordset();
+        for (std::size_t row = 0; row < set.recordCount(); ++row)
+            if (set.cell(row, set.fieldIndex("do_interior_catalog_name")).toText() == name)
+                return set.cell(row, set.fieldIndex(field)).toText();
+        return "<not shown>";
+    }
+    Names shownNames(TOVDBGrids* grid) const {
+        Variant all;
+        grid->GetDataNode(all);
+        const auto& set = *all.recordset();
+        Names names;
+        for (std::size_t row = 0; row < set.recordCount(); ++row)
+            names.insert(set.cell(row, set.fieldIndex("do_interior_catalog_name")).toText());
+        return names;
+    }
+    void showPage(int page) {
+        frm_->FileHintTabs()->setCurrentIndex(page);
+        QApplication::processEvents();
+    }
+    // Clicks the button; true when it opened a modal dialog, which is then cancelled.
+    static bool opensADialog(QPushButton* button) {
+        bool opened = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        watch.start();
+        button->click();
+        return opened;
+    }
+    // Fills the lending dialog and confirms it.
+    static void confirmLending(TMaintenanceDialog* dialog, const char* date, const char* person, int days) {
+        dialog->Edit("fjdate")->setValue(Variant(std::string(date)));
+        dialog->Edit("fjperson")->setValue(Variant(std::string(person)));
+        dialog->Edit("fjends")->setValue(Variant(std::int32_t{days}));
+        dialog->OkButton()->click();
+    }
+    void expectWalkEnded() {
+        EXPECT_EQ(frm_->findChild<QProgressBar*>(), nullptr);
+        EXPECT_TRUE(frm_->StatusPanel(0)->text().isEmpty());
+        EXPECT_TRUE(files()->isEnabled());
+        EXPECT_TRUE(hints()->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, LendingWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+TEST_P(LendingWindow, WithNothingTickedEachButtonSaysSoAndOpensNoDialog) {
+    addFile("甲文", "A-1", addDossier("甲卷", "A"));
+    ASSERT_NE(openWindow(), nullptr);
+    pick(frm_->DossierGrid(), 1);
+    pick(files(), 1);
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"btn_outreg", "借阅"}, {"btn_inreg", "归还"}, {"btn_move", "转移"}};
+    for (const auto& [button, verb] : cases) {
+        recorder->clear();
+        EXPECT_FALSE(opensADialog(btn(button))) << button;
+        ASSERT_EQ(shown().size(), 1u) << button;
+        EXPECT_EQ(shown()[0].caption, verb);
+        EXPECT_EQ(shown()[0].text, std::string("没有文件要") + verb + ", 请选择需要" + verb + "的文件！");
+        EXPECT_EQ(shown()[0].flags, orvex::ui::MB_OK | orvex::ui::MB_ICONINFORMATION);
+        expectWalkEnded();
+    }
+}
+
+TEST_P(LendingWindow, ALentFileTickedAmongFreeOnesIsNamedAndNothingIsLent) {
+    const std::int32_t dossier = addDossier("甲卷", "B");
+    addFile("一号文", "B-1", dossier);
+    addFile("二号文", "B-2", dossier);
+    addFile("三号文", "B-3", dossier);
+    lendInDatabase("B-2", "张三", "2026-12-11");
+    ASSERT_NE(openWindow(), nullptr);
+    pick(frm_->DossierGrid(), 1);
+    for (const char* name : {"一号文", "二号文", "三号文"}) tick(files(), name);
+    pick(files(), 1);
+    recorder->clear();
+    EXPECT_FALSE(opensADialog(btn("btn_outreg")));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, "借阅");
+    EXPECT_EQ(shown()[0].text, "文件:[二号文]已经被借阅\r\n不允许借阅！");
+    EXPECT_EQ(shown()[0].flags, orvex::ui::MB_OK | orvex::ui::MB_ICONINFORMATION);
+    EXPECT_EQ(rows("select count(*) from do_interior_his")->cell(0, 0).toInt32(), 1);
+    for (const char* number : {"B-1", "B-3"}) EXPECT_EQ(file(number)->value("fstate").toText(), "未借") << number;
+    expectWalkEnded();
+}
+
+TEST_P(LendingWindow, LendingTicksMarksBothFilesLentWithTheBorrowerAndReloadsTheReminders) {
+    const std::int32_t dossier = addDossier("甲卷", "C");
+    addFile("一号文", "C-1", dossier);
+    addFile("二号文", "C-2", dossier);
+    addFile("不借的文", "C-3", dossier);
+    ASSERT_NE(openWindow(), nullptr);
+    EXPECT_EQ(hints()->_RowCount(), 0);
+    pick(frm_->DossierGrid(), 1);
+    tick(files(), "一号文");
+    tick(files(), "二号文");
+    pick(files(), 3);
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        EXPECT_EQ(dialog, frm_->OutregDialog());
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("[文件借阅登记]"));
+        confirmLending(dialog, "2026-12-01", "王五", 30);
+    });
+    btn("btn_outreg")->click();
+    for (const char* number : {"C-1", "C-2"}) {
+        auto stored = lendings(number);
+        ASSERT_EQ(stored->recordCount(), 1u) << number;
+        EXPECT_EQ(stored->value("fjperson").toText(), "王五");
+        EXPECT_EQ(stored->value("fjbdate").toText(), "2026-12-31");
+        EXPECT_EQ(file(number)->value("finter").toInt32(), stored->value("rid").toInt32());
+        EXPECT_EQ(file(number)->value("fstate").toText(), "已借");
+        EXPECT_EQ(file(number)->value("ftimes").toInt32(), 1);
+    }
+    EXPECT_EQ(file("C-3")->value("fstate").toText(), "未借");
+    for (const char* name : {"一号文", "二号文"}) {
+        EXPECT_EQ(shownField(files(), name, "do_interior_catalog_fstate"), "已借") << name;
+        EXPECT_EQ(shownField(files(), name, "do_interior_his_fjperson"), "王五") << name;
+        EXPECT_EQ(shownField(hints(), name, "do_interior_his_fjbdate"), "2026-12-31") << name;
+    }
+    EXPECT_EQ(shownField(files(), "不借的文", "do_interior_catalog_fstate"), "未借");
+    EXPECT_EQ(shownNames(hints()), (Names{"一号文", "二号文"}));
+    EXPECT_EQ(frm_->ProgressBarsShown(), 2);  // the check, then the walk
+    expectWalkEnded();
+}
+
+TEST_P(LendingWindow, AServerRefusalEndsTheWalkAndKeepsTheFilesLentBeforeIt) {
+    const std::int32_t dossier = addDossier("甲卷", "D");
+    addFile("一号文", "D-1", dossier);
+    addFile("二号文", "D-2", dossier);
+    ASSERT_NE(openWindow(), nullptr);
+    pick(frm_->DossierGrid(), 1);
+    tick(files(), "一号文");
+    tick(files(), "二号文");
+    pick(files(), 1);
+    recorder->clear();
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        run("delete from do_interior_catalog where fnumber = 'D-2'");
+        confirmLending(dialog, "2026-12-01", "王五", 3);
+    });
+    orvex::client::Guarded([&] { frm_->Button("btn_outreg")->click(); });
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"文件不存在，可能被删除，不能借阅！", "文件:[二号文]\r\n借阅失败"}));
+    EXPECT_EQ(file("D-1")->value("fstate").toText(), "已借");
+    EXPECT_EQ(shownField(files(), "一号文", "do_interior_catalog_fstate"), "已借");
+    EXPECT_EQ(shownField(files(), "二号文", "do_interior_catalog_fstate"), "未借");
+    expectWalkEnded();
+}
+
+TEST_P(LendingWindow, ReturningFromTheReminderPageShowsTheFilesAtHomeInBothGrids) {
+    const std::int32_t current = addDossier("甲卷", "E");
+    const std::int32_t other = addDossier("乙卷", "F");
+    addFile("本卷文件", "E-1", current);
+    addFile("别卷文件", "F-1", other);
+    addFile("仍借出的", "F-2", other);
+    lendInDatabase("E-1", "张三", "2026-12-25");
+    lendInDatabase("F-1", "李四", "2026-12-17");
+    lendInDatabase("F-2", "赵六", "2026-12-17");
+    ASSERT_NE(openWindow(), nullptr);
+    pick(frm_->DossierGrid(), 1);
+    pick(files(), 1);
+    showPage(2);
+    EXPECT_EQ(shownNames(hints()), (Names{"本卷文件", "别卷文件", "仍借出的"}));
+    tick(hints(), "本卷文件");
+    tick(hints(), "别卷文件");
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        EXPECT_EQ(dialog, frm_->InregDialog());
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("[文件归还]"));
+        dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-20")));
+        dialog->OkButton()->click();
+    });
+    btn("btn_inreg")->click();
+    // The reminder grid keeps the returned rows in sight, now at home.
+    for (const char* name : {"本卷文件", "别卷文件"}) {
+        EXPECT_EQ(shownField(hints(), name, "do_interior_catalog_fstate"), "未借") << name;
+        EXPECT_EQ(shownField(hints(), name, "do_interior_his_fjperson"), "") << name;
+    }
+    EXPECT_EQ(shownField(hints(), "仍借出的", "do_interior_catalog_fstate"), "已借");
+    // The file grid shows the current dossier's file at home, and so is the other dossier's.
+    EXPECT_EQ(shownNames(files()), Names{"本卷文件"});
+    EXPECT_EQ(shownField(files(), "本卷文件", "do_interior_catalog_fstate"), "未借");
+    EXPECT_EQ(shownField(files(), "本卷文件", "do_interior_his_fjperson"), "");
+    pick(frm_->DossierGrid(), 2);
+    EXPECT_EQ(shownField(files(), "别卷文件", "do_interior_catalog_fstate"), "未借");
+    EXPECT_EQ(shownField(files(), "别卷文件", "do_interior_his_fjperson"), "");
+    EXPECT_EQ(shownField(files(), "仍借出的", "do_interior_his_fjperson"), "赵六");
+    // Booked as brought back by the borrower on the date given.
+    for (const auto& [number, borrower] : {std::pair{"E-1", "张三"}, std::pair{"F-1", "李四"}}) {
+        auto stored = lendings(number);
+        EXPECT_EQ(stored->value("bkstatus").toText(), "是") << number;
+        EXPECT_EQ(stored->value("fdate").toText(), "2026-12-20") << number;
+        EXPECT_EQ(stored->value("fbperson").toText(), borrower) << number;
+        EXPECT_EQ(file(number)->value("fstate").toText(), "未借") << number;
+        EXPECT_EQ(file(number)->value("finter").toInt32(), 0) << number;
+    }
+    EXPECT_EQ(file("F-2")->value("fstate").toText(), "已借");
+    expectWalkEnded();
+}
+
+TEST_P(LendingWindow, TransferRefusesAFileAtHomeAndHandsALentOneToTheNewBorrower) {
+    const std::int32_t dossier = addDossier("甲卷", "G");
+    addFile("借出的文", "G-1", dossier);
+    addFile("在库的文", "G-2", dossier);
+    lendInDatabase("G-1", "张三", "2026-12-11");
+    ASSERT_NE(openWindow(), nullptr);
+    pick(frm_->DossierGrid(), 1);
+    tick(files(), "借出的文");
+    tick(files(), "在库的文");
+    pick(files(), 1);
+    recorder->clear();
+    EXPECT_FALSE(opensADialog(btn("btn_move")));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].caption, "转移");
+    EXPECT_EQ(shown()[0].text, "文件:[在库的文]未借阅\r\n不允许转移！");
+    EXPECT_EQ(lendings("G-1")->recordCount(), 1u);
+
+    tick(files(), "在库的文", false);
+    pick(files(), 1);
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("[文件转移]"));
+        confirmLending(dialog, "2026-12-16", "李四", 5);
+    });
+    btn("btn_move")->click();
+    auto stored = lendings("G-1");
+    ASSERT_EQ(stored->recordCount(), 2u);
+    EXPECT_EQ(stored->cell(0, stored->fieldIndex("bkstatus")).toText(), "是");
+    EXPECT_EQ(stored->cell(0, stored->fieldIndex("fbperson")).toText(), "张三");
+    EXPECT_EQ(stored->cell(1, stored->fieldIndex("fjperson")).toText(), "李四");
+    EXPECT_EQ(stored->cell(1, stored->fieldIndex("fjbdate")).toText(), "2026-12-21");
+    EXPECT_EQ(file("G-1")->value("finter").toInt32(), stored->cell(1, stored->fieldIndex("rid")).toInt32());
+    // Both grids show the new borrower.
+    EXPECT_EQ(shownField(files(), "借出的文", "do_interior_his_fjperson"), "李四");
+    EXPECT_EQ(shownField(hints(), "借出的文", "do_interior_his_fjperson"), "李四");
+    EXPECT_EQ(shownField(hints(), "借出的文", "do_interior_catalog_fstate"), "已借");
+    EXPECT_EQ(file("G-2")->value("fstate").toText(), "未借");
+    expectWalkEnded();
+}
+
+TEST_P(LendingWindow, OnTheHistoryPageReturnAndTransferOpenUncheckedAndTheirOkDoesNothing) {
+    addFile("借出的文", "J-1", addDossier("甲卷", "J"));
+    lendInDatabase("J-1", "张三", "2026-12-11");
+    ASSERT_NE(openWindow(), nullptr);
+    pick(dossiers(), 1);
+    tick(files(), "借出的文");
+    pick(files(), 1);
+    showPage(1);
+    const std::vector<std::pair<const char*, const char*>> cases = {{"btn_inreg", "[文件归还]"}, {"btn_move", "[文件转移]"}};
+    for (const auto& [button, caption] : cases) {
+        bool stayedOpen = false;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(caption));
+            // Every field filled, so that only the page keeps the OK from working.
+            const std::map<std::string, Variant> values = {
+                {"fdate", Variant(std::string("2026-12-20"))}, {"fjdate", Variant(std::string("2026-12-20"))},
+                {"fjperson", Variant(std::string("李四"))}, {"fjends", Variant(std::int32_t{5})},
+                {"fjdescr", Variant(std::string("转给李四"))}};
+            for (auto& edit : dialog->Edits()) edit.setValue(values.at(edit.declaration().column));
+            EXPECT_TRUE(static_cast<TPlacedDialog*>(dialog)->CheckEdits());
+            dialog->OkButton()->click();
+            stayedOpen = dialog->isVisible();
+            dialog->CancelButton()->click();
+        });
+        btn(button)->click();
+        EXPECT_TRUE(stayedOpen) << button;
+    }
+    auto stored = lendings("J-1");
+    ASSERT_EQ(stored->recordCount(), 1u);
+    EXPECT_EQ(stored->value("bkstatus").toText(), "否");
+    EXPECT_EQ(file("J-1")->value("fstate").toText(), "已借");
+    EXPECT_EQ(shownField(files(), "借出的文", "do_interior_his_fjperson"), "张三");
+}
+
+TEST_P(LendingWindow, EachReminderNodeFiltersByTheDueDateAgainstTheClientsToday) {
+    const std::int32_t dossier = addDossier("甲卷", "H");
+    const std::vector<std::pair<const char*, const char*>> due = {
+        {"去年逾期", "2025-06-30"}, {"上月到期", "2026-11-30"}, {"上周六到期", "2026-12-12"}, {"周日到期", "2026-12-13"},
+        {"周三到期", "2026-12-16"}, {"周六到期", "2026-12-19"}, {"下周日到期", "2026-12-20"}, {"明年到期", "2027-01-05"}};
+    int n = 0;
+    for (const auto& [name, date] : due) {
+        const std::string number = "H-" + std::to_string(++n);
+        addFile(name, number, dossier);
+        lendInDatabase(number, "张三", date);
+    }
+    addFile("在库的文", "H-9", dossier);
+    ASSERT_NE(openWindow(), nullptr);
+    showPage(2);
+    TOvCheckBoxTreeView* tree = frm_->HintTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 5);
+    auto node = [&](const char* caption) -> QTreeWidgetItem* {
+        if (root->text(0) == QString::fromUtf8(caption)) return root;
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == QString::fromUtf8(caption)) return root->child(i);
+        return nullptr;
+    };
+    struct Case {
+        int day;  // of December 2026: 13 a Sunday, 16 a Wednesday, 19 a Saturday
+        const char* node;
+        Names shown;
+    };
+    const std::vector<Case> cases = {
+        {16, "所有", {"去年逾期", "上月到期", "上周六到期", "周日到期", "周三到期", "周六到期", "下周日到期", "明年到期"}},
+        {16, "逾期", {"去年逾期", "上月到期", "上周六到期", "周日到期"}},
+        {16, "今天", {"周三到期"}},
+        {16, "本周", {"周日到期", "周三到期", "周六到期"}},
+        {16, "本月", {"上周六到期", "周日到期", "周三到期", "周六到期", "下周日到期"}},
+        {16, "本年", {"上月到期", "上周六到期", "周日到期", "周三到期", "周六到期", "下周日到期"}},
+        {13, "本周", {"周日到期", "周三到期", "周六到期"}},
+        {13, "逾期", {"去年逾期", "上月到期", "上周六到期"}},
+        {19, "本周", {"周日到期", "周三到期", "周六到期"}},
+        {19, "今天", {"周六到期"}},
+        {20, "本周", {"下周日到期"}},
+    };
+    for (const Case& c : cases) {
+        orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, c.day));
+        QTreeWidgetItem* item = node(c.node);
+        ASSERT_NE(item, nullptr) << c.node;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+        QApplication::processEvents();
+        EXPECT_EQ(shownNames(hints()), c.shown) << c.node << " on December " << c.day;
+    }
+    // On a Wednesday the week is the Sunday before to the Saturday after.
+    orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 16));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(node("本周")).center());
+    EXPECT_EQ(hints()->GetFilter().toStdString(),
+              "do_interior_his_fjbdate >= '2026-12-13' and do_interior_his_fjbdate <= '2026-12-19' and "
+              "do_interior_catalog_fstate = '已借' ");
+    // The arrow keys pick the next node's filter as a click does.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(tree->currentItem(), node("本月"));
+    EXPECT_EQ(shownNames(hints()).size(), 5u);
+}
+
+TEST_P(LendingWindow, TheHistoryPageShowsTheCurrentFilesLendingsAndPrintsThem) {
+    const std::int32_t dossier = addDossier("甲卷", "K");
+    addFile("任命通知", "K-1", dossier);
+    addFile("别的文件", "K-2", dossier);
+    lendInDatabase("K-1", "张三", "2026-12-05");
+    run("update do_interior_his set bkstatus = '是', fdate = '2026-12-04', fbperson = '张三' where fnumber = 'K-1'");
+    run("update do_interior_catalog set finter = 0, fstate = '未借' where fnumber = 'K-1'");
+    lendInDatabase("K-1", "李四", "2026-12-20");
+    lendInDatabase("K-2", "赵六", "2026-12-20");
+    ASSERT_NE(openWindow(), nullptr);
+    // With no file picked the page asks for an empty file number: nothing to print.
+    showPage(1);
+    EXPECT_EQ(frm_->HistoryReport()->model()->rowCount(), 0);
+    EXPECT_FALSE(frm_->HistoryPrintButton()->isEnabled());
+    showPage(0);
+    pick(frm_->DossierGrid(), 1);
+    pick(files(), 1);
+    EXPECT_EQ(frm_->CurrentFileNumber(), "K-1");
+    showPage(1);
+    EXPECT_EQ(frm_->FileHintPages()->currentIndex(), 1);
+    EXPECT_EQ(frm_->HistoryReport()->model()->rowCount(), 2);
+    ASSERT_TRUE(frm_->HistoryPrintButton()->isEnabled());
+    frm_->HistoryPrintButton()->click();
+    TfrPreviewForm* preview = frm_->HistoryReport()->LastPreview();
+    ASSERT_NE(preview, nullptr);
+    const auto pdf = folder() / "history.pdf";
+    recorder->answerText(pdf.string());
+    EXPECT_TRUE(preview->ExportPdf());
+    delete preview;
+    std::string text = pdfText(pdf);
+    std::erase(text, ' ');
+    for (const char* expected : {"借阅历史", "文件编号：K-1", "任命通知", "张三", "李四", "2026-12-04", "合计借阅2次"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("赵六"), std::string::npos) << text;
+}
+
+TEST_P(LendingWindow, AHistoryTemplateWithoutSectionsIsReportedWhenTheWindowIsPrepared) {
+    QFile source(QString::fromUtf8(ORVEX_SOURCE_DIR "/client/do/reports/借阅历史.rept.txt"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const ReptSource rept = parseReptSource(QString::fromUtf8(source.readAll()));
+    std::ofstream(serverFolder() / "Console" / "RunTimeData" / "Report" / "借阅历史.rept", std::ios::binary)
+        << writeRept(rept.document, QStringList(), orvex::formats::encodeDate(2026, 1, 1));
+    launcher_ = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
+    frm_ = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher_->Window());
+    ASSERT_NE(frm_, nullptr);
+    frm_->SetGlobalParamstr(global());
+    recorder->clear();
+    orvex::client::Guarded([&] { frm_->InitForm(); });
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"报表定义错误，请检查报表格式！"});
+}
+
+}  // namespace
