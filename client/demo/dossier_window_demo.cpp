@@ -133,6 +133,8 @@ int clerksTypes(Tfrm_DeskTop& desktop, Tfrm_do_dossier_catalog_mtn* window, orve
     window->SearchEdit()->clear();
     tree->setCurrentItem(typeNode(window, QString()));
     return 0;
+}
+
 // Picks the grid's first row, as a click does.
 void pickFirst(TOVDBGrids* grid) {
     grid->set_row(1);

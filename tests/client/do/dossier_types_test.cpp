@@ -12,35 +12,14 @@
 #include "client/controls/ovedit.h"
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/forms/application.h"
-#include "tests/client/windows/window_fixture.h"
+#include "tests/client/do/dossier_window_fixture.h"
 
 using orvex::Variant;
 
 namespace {
 
-class DossierTypes : public WindowTest, public testing::WithParamInterface<Backend> {
+class DossierTypes : public DossierWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
-    }
-    void TearDown() override {
-        if (frm_) delete frm_.data();
-        launcher_.reset();
-        WindowTest::TearDown();
-    }
-
-    Tfrm_do_dossier_catalog_mtn* openWindow() {
-        launcher_ = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
-        frm_ = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher_->Window());
-        if (!frm_) return nullptr;
-        frm_->SetGlobalParamstr(global());
-        frm_->InitForm();
-        frm_->show();
-        QApplication::processEvents();
-        return frm_;
-    }
-
     void addTypes(std::initializer_list<const char*> names) {
         for (const char* name : names)
             run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷分类',:H_name)",
@@ -58,22 +37,12 @@ protected:
         for (std::size_t i = 0; i < all->recordCount(); ++i) names.push_back(all->cell(i, 0).toText());
         return names;
     }
-    std::int32_t addDossier(const std::string& name, const std::string& fnumber, const std::string& dotype) {
-        run("insert into do_dossier_catalog(orderno,name,fnumber,dotype,descr) "
-            "values(:H_orderno,:H_name,:H_fnumber,:H_dotype,'备注')",
-            {{"H_orderno", Variant(++orderno_)}, {"H_name", Variant(name)}, {"H_fnumber", Variant(fnumber)},
-             {"H_dotype", Variant(dotype)}});
-        return rows("select rid from do_dossier_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}})
-            ->value("rid")
-            .toInt32();
-    }
     std::string storedType(const std::string& fnumber) {
         return rows("select dotype from do_dossier_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}})
             ->value("dotype")
             .toText();
     }
 
-    TOVDBGrids* dossiers() const { return frm_->DossierGrid(); }
     TOvCheckBoxTreeView* tree() const { return frm_->TypeTree(); }
     std::vector<std::string> dossierNames() const {
         Variant all;
@@ -114,9 +83,6 @@ protected:
         return n ? tree()->visualItemRect(n).center() : QPoint(-1, -1);
     }
 
-    std::unique_ptr<TCallPgmFrm> launcher_;
-    QPointer<Tfrm_do_dossier_catalog_mtn> frm_;
-    std::int32_t orderno_ = 0;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, DossierTypes, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
