@@ -11,17 +11,18 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
     orvex::server::CallScope call(GlobalParamstr, orvex::server::CallScope::ReadsOnly{});
     const orvex::server::ServerDatabase& database = call.database();
     orvex::server::ClientQueryShare& share = orvex::server::ClientQueryShare::instance();
+    // The statement is checked to be one that only reads, and runs in a read-only transaction of
+    // its own, begun and ended in the query's one round trip on PostgreSQL, or in the call's
+    // snapshot on SQLite.
     const auto query = [&](Tdpo_connect& connect) {
         Tdpo_execsql runner(connect.GetConnection());
         runner.SetBounds(database.clientQueryBounds);
-        return orvex::server::runInTransaction(
-            connect, rststr,
-            [&] {
-                runner.SetSql(utl_sql::PrepareSql(Sqlstr));
-                runner.Open();
-                rstrs = Variant(runner.GetRecordset());
-            },
-            /*readOnly=*/true);
+        return orvex::server::guardCall(rststr, [&] {
+            runner.SetSql(utl_sql::PrepareSql(Sqlstr));
+            runner.Open();
+            rstrs = Variant(runner.GetRecordset());
+            return 1;
+        });
     };
     int result = 0;
     call.runReads([&] {
