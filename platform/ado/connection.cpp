@@ -31,6 +31,16 @@ void Connection::open() {
 
 void Connection::close() {
     if (!connected()) return;
+    if (holdingReads_) {
+        holdingReads_ = false;
+        try {
+            session_->releaseReads();
+        } catch (const AdoError&) {
+            session_.reset();  // a session whose snapshot cannot be ended is not reused
+            giveBack();
+            return;
+        }
+    }
     if (inTransaction_) {
         inTransaction_ = false;
         StatementTrace::record("rollback", {});
@@ -99,7 +109,24 @@ int Connection::beginTrans(bool readOnly) {
         /*sends=*/!readOnly);
     inTransaction_ = true;
     readOnlyTransaction_ = readOnly;
+    holdingReads_ = false;  // the session ended the snapshot or made it this transaction
     return 1;
+}
+
+void Connection::holdReads() {
+    session();
+    if (inTransaction_) return;
+    session_->holdReads();  // anew when a write of ours ended the last one
+    holdingReads_ = true;
+}
+
+void Connection::releaseReads() {
+    if (!connected() || !holdingReads_) return;
+    holdingReads_ = false;
+    guarded([&] {
+        session_->releaseReads();
+        return 0;
+    });
 }
 
 void Connection::commitTrans() {

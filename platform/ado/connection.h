@@ -44,6 +44,12 @@ public:
     void rollbackTrans();  // does nothing outside a transaction
     bool inTransaction() const { return inTransaction_; }
 
+    // The reads that follow share one snapshot until releaseReads() (see
+    // PhysicalConnection::holdReads): a begin, a write, and closing end it first. Not traced as a
+    // statement: it changes no outcome of the caller's.
+    void holdReads();
+    void releaseReads();  // does nothing when no snapshot is held
+
     // A select's rows; throws when the statement gives no result set.
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters = {});
     // A command's count of changed rows.
@@ -69,6 +75,7 @@ private:
     bool inTransaction_ = false;
     bool readOnlyTransaction_ = false;
     bool untouched_ = false;  // nothing has reached the session since it was handed to us
+    bool holdingReads_ = false;
 };
 
 }  // namespace orvex::ado

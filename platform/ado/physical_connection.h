@@ -45,6 +45,15 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
 
+    // Lets the reads that follow share one snapshot of the database, so that they see it as it
+    // was at the first of them and take its read lock once, until releaseReads(). Not a
+    // transaction of the caller's: a statement that writes, a begin and the session's return to
+    // the pool end it first, so what the caller does runs as it would without it. A begin of a
+    // read-only transaction takes the snapshot over as that transaction. Where reads cost no lock
+    // (a server database), nothing is held.
+    virtual void holdReads() {}
+    virtual void releaseReads() {}
+
     // False once the session has failed in a way that makes it unfit for reuse.
     virtual bool usable() const = 0;
     // True when the session itself is gone or damaged (not merely retired after a client's

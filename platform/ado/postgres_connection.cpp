@@ -336,6 +336,9 @@ public:
         if (PQstatus(conn_) == CONNECTION_OK) {
             PQclear(awaitResult(deadline));  // the pipeline's synchronisation point
             PQexitPipelineMode(conn_);
+            // A failed statement skips the rest of the pipeline, the rollback of the transaction
+            // it began too: that transaction ends here, so the session is left as it was found.
+            if (idle && PQtransactionStatus(conn_) != PQTRANS_IDLE) command("rollback");
         }
         if (!stopReason_.empty()) throw AdoError(stopReason_);
         if (!failure.empty()) throw AdoError(failure);

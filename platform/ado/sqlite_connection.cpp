@@ -240,6 +240,7 @@ public:
         }
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
+        releaseReadsBeforeWrite(cached.stmt);
         Resetter guard{cached.stmt};
         bind(cached, parameters);
         return fetch(cached.stmt, cached.columns);
@@ -254,6 +255,7 @@ public:
                 sqlite3_stmt* stmt = prepare(rest, &tail);
                 Finalizer guard{stmt};
                 refuseWritesWhenReadOnly(stmt);
+                releaseReadsBeforeWrite(stmt);
                 if (stmt != nullptr) changed = stepAll(stmt);
                 rest = tail;
             }
@@ -261,6 +263,7 @@ public:
         }
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
+        releaseReadsBeforeWrite(cached.stmt);
         Resetter guard{cached.stmt};
         bind(cached, parameters);
         return stepAll(cached.stmt);
@@ -300,6 +303,13 @@ public:
     // rather than with PRAGMA query_only, which expires every prepared statement of the session
     // each time it changes.
     void begin(bool readOnly) override {
+        if (holding_ && readOnly) {
+            // The held snapshot is a deferred read transaction already: it becomes this one.
+            holding_ = false;
+            readOnly_ = true;
+            return;
+        }
+        releaseReads();
         control(readOnly ? Control::Begin : Control::BeginImmediate);
         readOnly_ = readOnly;
     }
@@ -310,6 +320,19 @@ public:
     void rollback() override {
         if (sqlite3_get_autocommit(db_) == 0) control(Control::Rollback);
         endReadOnly();
+    }
+
+    // A deferred transaction: it takes the read lock at its first read and keeps it until the
+    // commit, where each statement outside it would take and drop its own.
+    void holdReads() override {
+        if (holding_ || sqlite3_get_autocommit(db_) == 0) return;
+        control(Control::Begin);
+        holding_ = true;
+    }
+    void releaseReads() override {
+        if (!holding_) return;
+        holding_ = false;
+        if (sqlite3_get_autocommit(db_) == 0) control(Control::Commit);
     }
 
     bool usable() const override { return !broken_ && !retired_; }
@@ -355,6 +378,12 @@ private:
     }
 
     void endReadOnly() { readOnly_ = false; }
+
+    // A write never runs inside the held snapshot: it could not commit over a snapshot that
+    // another session's write has made old, and it would be kept until the snapshot ends.
+    void releaseReadsBeforeWrite(sqlite3_stmt* stmt) {
+        if (holding_ && stmt != nullptr && !sqlite3_stmt_readonly(stmt)) releaseReads();
+    }
 
     void refuseWritesWhenReadOnly(sqlite3_stmt* stmt) const {
         if (readOnly_ && !sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
@@ -556,6 +585,7 @@ private:
     bool broken_ = false;
     bool retired_ = false;  // a client's command may have changed the session: not reused
     bool readOnly_ = false;
+    bool holding_ = false;  // a snapshot held by holdReads() is open
 };
 
 }  // namespace

@@ -8,27 +8,44 @@ using orvex::Variant;
 
 int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t&, std::string& rststr,
                      Variant& rstrs) {
-    orvex::server::CallScope call(GlobalParamstr);
+    orvex::server::CallScope call(GlobalParamstr, orvex::server::CallScope::ReadsOnly{});
     const orvex::server::ServerDatabase& database = call.database();
-    // The call's own session has checked the session token; it goes back to the pool before the
-    // query waits for its place, so that a crowd of one operator's queries holds no session the
-    // other calls need.
-    call.connection().close();
-    const orvex::server::ClientQueryShare::Place place = orvex::server::ClientQueryShare::instance().enter(
-        database.readerConnectionString, call.session().opr, database.clientQueryShare);
-    // The query runs as the database's reader, who cannot read the secrets; where that is the
-    // same connection (SQLite), the session's own guard keeps them.
-    Tdpo_connect reader(database.readerConnectionString);
-    Tdpo_execsql runner(reader.GetConnection());
-    runner.SetBounds(database.clientQueryBounds);
-    return orvex::server::runInTransaction(
-        reader, rststr,
-        [&] {
+    orvex::server::ClientQueryShare& share = orvex::server::ClientQueryShare::instance();
+    // The statement is checked to be one that only reads, and runs in a read-only transaction of
+    // its own, begun and ended in the query's one round trip on PostgreSQL, or in the call's
+    // snapshot on SQLite.
+    const auto query = [&](Tdpo_connect& connect) {
+        Tdpo_execsql runner(connect.GetConnection());
+        runner.SetBounds(database.clientQueryBounds);
+        return orvex::server::guardCall(rststr, [&] {
             runner.SetSql(utl_sql::PrepareSql(Sqlstr));
             runner.Open();
             rstrs = Variant(runner.GetRecordset());
-        },
-        /*readOnly=*/true);
+            return 1;
+        });
+    };
+    int result = 0;
+    call.runReads([&] {
+        // Where the query reads as the call's own session (SQLite) and its place is free now, it
+        // reads in the snapshot the session check read in; the session's own guard keeps the
+        // secrets.
+        if (database.readerConnectionString == database.connectionString) {
+            if (auto place = share.tryEnter(database.readerConnectionString, call.session().opr, database.clientQueryShare)) {
+                result = query(call.connect());
+                return;
+            }
+        }
+        // The call's own session has checked the session token; it goes back to the pool before
+        // the query waits for its place, so that a crowd of one operator's queries holds no
+        // session the other calls need.
+        call.connection().close();
+        const orvex::server::ClientQueryShare::Place place =
+            share.enter(database.readerConnectionString, call.session().opr, database.clientQueryShare);
+        // The query runs as the database's reader, who cannot read the secrets.
+        Tdpo_connect reader(database.readerConnectionString);
+        result = query(reader);
+    });
+    return result;
 }
 
 int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t&, std::string& rststr,

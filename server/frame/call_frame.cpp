@@ -21,18 +21,46 @@ bool namesRowZero(const Variant& value) {
 
 }  // namespace
 
-CallScope::CallScope(const Variant& GlobalParamstr, Session session) : CallScope(loadBag(GlobalParamstr), session) {}
+CallScope::CallScope(const Variant& GlobalParamstr, Session session)
+    : CallScope(loadBag(GlobalParamstr), session, false) {}
 
-CallScope::CallScope(TOvParameters global, Session session)
+CallScope::CallScope(const Variant& GlobalParamstr, ReadsOnly)
+    : CallScope(loadBag(GlobalParamstr), Session::Required, true) {}
+
+namespace {
+
+// The connection of a read-only call holds its snapshot before the session check reads.
+ado::Connection& holdingReads(Tdpo_connect& connect) {
+    connect.GetConnection().holdReads();
+    return connect.GetConnection();
+}
+
+}  // namespace
+
+CallScope::CallScope(TOvParameters global, Session session, bool readsOnly)
     : global_(std::move(global)),
       database_(serverDatabase(global_)),
       connect_(database_.connectionString),
-      session_(session == Session::Required
-                   ? requireSession(global_, connect_.GetConnection(), database_.sessionIdleSeconds)
-                   : CallSession{}),
+      session_(session == Session::NotNeeded ? CallSession{}
+               : readsOnly ? checkSession(global_, holdingReads(connect_), database_.sessionIdleSeconds, touchDue_)
+                           : requireSession(global_, connect_.GetConnection(), database_.sessionIdleSeconds)),
       current_(session_) {
     // The caller showed a live session: the host may trust its client with larger calls.
     if (session == Session::Required) ado::markCallerSignedIn();
+}
+
+void CallScope::endReads(bool reportFailure) {
+    ado::Connection& connection = connect_.GetConnection();
+    try {
+        connection.releaseReads();
+        if (touchDue_) {
+            touchDue_ = false;
+            connection.open();  // a data object of the call may have closed it
+            touchSession(connection, session_);
+        }
+    } catch (...) {
+        if (reportFailure) throw;
+    }
 }
 
 int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps, bool readOnly) {

@@ -52,6 +52,11 @@ public:
     enum class Session { Required, NotNeeded };
 
     explicit CallScope(const Variant& GlobalParamstr, Session session = Session::Required);
+    // A call that only reads: the session check and the reads of the call share one snapshot of
+    // the database (one read lock on SQLite rather than one per statement); the session's last
+    // use, when it is due to be written, is written after them by runReads().
+    struct ReadsOnly {};
+    CallScope(const Variant& GlobalParamstr, ReadsOnly);
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
@@ -61,11 +66,27 @@ public:
     const CallSession& session() const { return session_; }
     const ServerDatabase& database() const { return database_; }
 
+    // Runs the reads of a ReadsOnly call, then ends their snapshot and writes the session's last
+    // use when it is due; the last use is written after a failed read too (its own failure then
+    // gives way to the read's).
+    template <typename Reads>
+    void runReads(Reads&& reads) {
+        try {
+            reads();
+        } catch (...) {
+            endReads(false);
+            throw;
+        }
+        endReads(true);
+    }
+
 private:
-    CallScope(TOvParameters global, Session session);
+    CallScope(TOvParameters global, Session session, bool readsOnly);
+    void endReads(bool reportFailure);
     TOvParameters global_;
     ServerDatabase database_;
     Tdpo_connect connect_;
+    bool touchDue_ = false;  // set by the session check below: declared before it
     CallSession session_;
     SessionScope current_;
 };
@@ -76,12 +97,12 @@ enum class WriteRight { AnyOperator, SuperUser };
 template <typename BusinessObject>
 using MakeBusinessObject = std::function<std::unique_ptr<BusinessObject>(ado::Connection&)>;
 
-// Read frame: no transaction, nothing caught.
+// Read frame: no transaction (the reads share one snapshot), nothing caught.
 template <typename BusinessObject, typename Operation>
 int ReadFrame(const Variant& GlobalParamstr, const MakeBusinessObject<BusinessObject>& make, Operation&& operation) {
-    CallScope call(GlobalParamstr);
+    CallScope call(GlobalParamstr, CallScope::ReadsOnly{});
     std::unique_ptr<BusinessObject> bfo = make(call.connection());
-    operation(*bfo);
+    call.runReads([&] { operation(*bfo); });
     return 1;
 }
 

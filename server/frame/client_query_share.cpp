@@ -17,13 +17,7 @@ ClientQueryShare::Place ClientQueryShare::enter(const std::string& database, std
     std::unique_lock lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + bounds.wait;
     for (;;) {
-        Database& counts = databases_[database];
-        std::size_t& own = counts.byOperator[opr];
-        if (own < bounds.perOperator && counts.running < bounds.total) {
-            ++own;
-            ++counts.running;
-            return Place(this, database, opr);
-        }
+        if (take(database, opr, bounds)) return Place(this, database, opr);
         if (left_.wait_until(lock, deadline) == std::cv_status::timeout) {
             Database& now = databases_[database];
             auto mine = now.byOperator.find(opr);
@@ -37,6 +31,25 @@ ClientQueryShare::Place ClientQueryShare::enter(const std::string& database, std
                                 seconds(bounds.wait) + " 秒后仍未轮到，请稍后再试");
         }
     }
+}
+
+std::optional<ClientQueryShare::Place> ClientQueryShare::tryEnter(const std::string& database, std::int32_t opr,
+                                                                  const ClientQueryShareBounds& bounds) {
+    std::lock_guard lock(mutex_);
+    if (!take(database, opr, bounds)) return std::nullopt;
+    return Place(this, database, opr);
+}
+
+bool ClientQueryShare::take(const std::string& database, std::int32_t opr, const ClientQueryShareBounds& bounds) {
+    Database& counts = databases_[database];
+    std::size_t& own = counts.byOperator[opr];
+    if (own >= bounds.perOperator || counts.running >= bounds.total) {
+        if (own == 0) counts.byOperator.erase(opr);
+        return false;
+    }
+    ++own;
+    ++counts.running;
+    return true;
 }
 
 void ClientQueryShare::leave(const std::string& database, std::int32_t opr) {

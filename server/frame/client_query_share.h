@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,8 @@ public:
     // A place for a query of the operator on the database (named by its connection string),
     // waiting for one up to the bounds' wait. Throws BusinessError naming the bound that was full.
     Place enter(const std::string& database, std::int32_t opr, const ClientQueryShareBounds& bounds);
+    // A place when one is free now, without waiting.
+    std::optional<Place> tryEnter(const std::string& database, std::int32_t opr, const ClientQueryShareBounds& bounds);
 
     static ClientQueryShare& instance();
 
@@ -53,6 +56,8 @@ private:
         std::map<std::int32_t, std::size_t> byOperator;
     };
     void leave(const std::string& database, std::int32_t opr);
+    // Takes a place when the bounds leave one; with mutex_ held.
+    bool take(const std::string& database, std::int32_t opr, const ClientQueryShareBounds& bounds);
 
     std::mutex mutex_;
     std::condition_variable left_;                // a query gave its place back; with mutex_

@@ -63,6 +63,14 @@ std::string createSession(ado::Connection& connection, std::int32_t opr, std::in
 }
 
 CallSession requireSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds) {
+    bool touchDue = false;
+    CallSession session = checkSession(global, connection, idleLimitSeconds, touchDue);
+    if (touchDue) touchSession(connection, session);
+    return session;
+}
+
+CallSession checkSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
+                         bool& touchDue) {
     const Variant named = global.GetParam("Session");
     const std::string token = named.isText() ? named.text() : "";
     if (token.size() != 64) throw BusinessError(kSessionRefused);
@@ -76,17 +84,20 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
         {{"H_token_hash", Variant(hash)}});
     if (rows->recordCount() != 1) throw BusinessError(kSessionRefused);
     CallSession session;
-    session.opr = rows->value("opr").toInt32();
-    session.oprtype = rows->value("oprtype").isNull() ? "" : rows->value("oprtype").toText();
+    session.opr = rows->value(0).toInt32();
+    const Variant& oprtype = rows->value(2);
+    session.oprtype = oprtype.isNull() ? "" : oprtype.toText();
     session.tokenHash = hash;
-    const std::int64_t lastUsed = rows->value("last_used").toInt64();
+    const std::int64_t lastUsed = rows->value(1).toInt64();
     const std::int64_t now = clockSeconds();
     if (now - lastUsed > idleLimitSeconds) throw BusinessError(kSessionRefused);
-    if (now - lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2)) {
-        connection.execute("update sm_session set last_used=:H_last_used where token_hash=:H_token_hash",
-                           {{"H_last_used", Variant(now)}, {"H_token_hash", Variant(hash)}});
-    }
+    touchDue = now - lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2);
     return session;
+}
+
+void touchSession(ado::Connection& connection, const CallSession& session) {
+    connection.execute("update sm_session set last_used=:H_last_used where token_hash=:H_token_hash",
+                       {{"H_last_used", Variant(clockSeconds())}, {"H_token_hash", Variant(session.tokenHash)}});
 }
 
 const CallSession& currentSession() {

@@ -33,6 +33,14 @@ std::string createSession(ado::Connection& connection, std::int32_t opr, std::in
 // session, an unknown or finished one, or one whose operator is gone.
 CallSession requireSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds);
 
+// The same check without the write: tells in touchDue whether the session's last use is old
+// enough to be written again, which the caller then does with touchSession() once it reads no
+// more in the snapshot the check read in (a write cannot commit over a snapshot made old).
+CallSession checkSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
+                         bool& touchDue);
+// Writes now as the session's last use.
+void touchSession(ado::Connection& connection, const CallSession& session);
+
 // Ends every session of the operator on the connection but the current call's own (when it is
 // the operator's), as a password change must: inside the caller's transaction. Every server
 // process on the database refuses them from the commit on, since no check answers from memory.

@@ -142,6 +142,54 @@ TEST_P(AdoConnection, TransactionsCommitOrRollBackAndCloseRollsBack) {
     connection.rollbackTrans();
 }
 
+TEST_P(AdoConnection, HeldReadsShareOneSnapshotThatAWriteABeginOrTheCloseEnds) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a server database holds nothing between reads";
+    Connection writer(connectionString_);
+    writer.open();
+    writer.execute("insert into " + table_ + "(id,name) values(1,'a')");
+    Connection reader(connectionString_);
+    reader.open();
+    const auto name = [&] { return reader.query("select name from " + table_ + " where id=1")->value("name").toText(); };
+    const auto write = [&](const char* value) {
+        writer.execute("update " + table_ + " set name=:H_name where id=1", {{"H_name", Variant(value)}});
+    };
+
+    reader.holdReads();
+    EXPECT_EQ(name(), "a");
+    write("b");
+    EXPECT_EQ(name(), "a");  // as the database was at the first read
+    // The reader's own write runs after the snapshot, never over the one the writer made old.
+    EXPECT_EQ(reader.execute("update " + table_ + " set name='c' where id=1"), 1);
+    EXPECT_EQ(name(), "c");
+
+    // A read-only transaction goes on in the held snapshot.
+    reader.holdReads();
+    EXPECT_EQ(name(), "c");
+    write("d");
+    reader.beginTrans(/*readOnly=*/true);
+    EXPECT_EQ(name(), "c");
+    reader.commitTrans();
+    EXPECT_EQ(name(), "d");
+
+    reader.holdReads();
+    EXPECT_EQ(name(), "d");
+    reader.releaseReads();
+    write("e");
+    EXPECT_EQ(name(), "e");
+
+    // The pool takes the session back without its snapshot.
+    reader.holdReads();
+    EXPECT_EQ(name(), "e");
+    reader.close();
+    write("f");
+    reader.open();
+    EXPECT_EQ(name(), "f");
+    reader.beginTrans();  // a write transaction begins on the session
+    reader.execute("update " + table_ + " set name='g' where id=1");
+    reader.commitTrans();
+    EXPECT_EQ(writer.query("select name from " + table_ + " where id=1")->value("name").toText(), "g");
+}
+
 TEST_P(AdoConnection, DatabaseErrorsCarryTheDatabasesMessage) {
     Connection connection(connectionString_);
     connection.open();

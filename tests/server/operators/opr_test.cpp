@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "server/frame/password_hash.h"
+#include "server/frame/blo_sm_sql.h"
 #include "server/frame/sessions.h"
 #include "server/operators/blo_sm_opr.h"
 #include "server/operators/blo_sm_pgm_canberun.h"
@@ -321,6 +322,40 @@ TEST_P(Operators, CallsNeedALiveSessionAndWritesTheSuperUser) {
     orvex::clock::setFixedTime(orvex::DateTime{orvex::clock::now().days + 13.0 / 24.0});
     const Outcome late = callServer([&](auto& a, auto& b, auto& c) { return blo_sm_opr_getdefault(clerk, bag({}), a, b, c); });
     EXPECT_EQ(late.rststr, kSessionRefused);
+}
+
+TEST_P(Operators, ReadsKeepTheirSessionAliveWhetherTheyAnswerOrFail) {
+    // Reads write the session's last use after their reads: eleven hours apart, a session in use
+    // outlives the twelve hours of idle limit.
+    struct Case {
+        const char* read;
+        std::function<int(const Variant& global, std::int32_t&, std::string&, Variant&)> call;
+        int result;
+    };
+    const std::vector<Case> cases{
+        {"a table's read", [&](const Variant& g, auto& a, auto& b, auto& c) { return blo_sm_opr_getdefault(g, bag({}), a, b, c); }, 1},
+        {"a read whose operation fails",
+         [&](const Variant& g, auto& a, auto& b, auto& c) { return blo_sm_opr_getdefault(g, Variant("no bag"), a, b, c); }, 0},
+        {"a client's query", [&](const Variant& g, auto& a, auto& b, auto& c) { return blo_sm_sql_query(g, "select 1 as one", a, b, c); }, 1},
+    };
+    const double start = orvex::clock::now().days;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        const Variant global = globalFor("reader" + std::to_string(++n), "普通");
+        for (int step = 1; step <= 2; ++step) {
+            orvex::clock::setFixedTime(orvex::DateTime{start + step * 11.0 / 24.0});
+            const Outcome read = callServer([&](auto& a, auto& b, auto& c2) { return c.call(global, a, b, c2); });
+            EXPECT_EQ(read.result, c.result) << read.rststr;
+            EXPECT_NE(read.rststr, kSessionRefused);
+        }
+        EXPECT_EQ(select("select max(last_used) from sm_session inner join sm_opr on sm_opr.rid=sm_session.opr where "
+                         "sm_opr.code='reader" + std::to_string(n) + "'")
+                      ->value(std::size_t{0})
+                      .toInt64(),
+                  orvex::server::clockSeconds());
+        orvex::clock::setFixedTime(std::nullopt);
+    }
 }
 
 TEST_P(Operators, RightsQueriesFollowTheGrants) {
