@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-// The threads that run the host's calls. gRPC's own threads only take calls off the connections
-// and hand them here, so a call that waits for the database never holds up the transport.
+// The threads that run the host's calls. gRPC's own threads take calls off the connections and
+// hand them here, so a call that waits for the database does not hold up the transport.
 //
 // A call goes to the thread that became idle last: its stack and caches are still warm, and the
 // threads a busy spell left behind only sleep, so a lone call after a burst is as quick as

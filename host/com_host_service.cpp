@@ -23,6 +23,8 @@ constexpr std::size_t kMaxClientIdLength = 128;
 constexpr std::size_t kKeptCallThreads = 4;
 constexpr std::size_t kMostCallThreads = 1024;
 constexpr std::chrono::seconds kCallThreadIdleLimit{60};
+// Calls run on gRPC's own threads at once: fewer than the two threads gRPC has at the least.
+constexpr int kCallsOnGrpcThreads = 1;
 
 void setStatus(remoting::Status& status, HRESULT code, const std::string& text) {
     status.set_code(code);
@@ -477,7 +479,7 @@ private:
 template <class Call>
 grpc::ServerUnaryReactor* ComHostService::onPool(grpc::CallbackServerContext* context, Call call) {
     grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
-    calls_.run([reactor, call = std::move(call)] {
+    const auto answer = [reactor, call = std::move(call)] {
         grpc::Status status;
         try {
             status = call();
@@ -487,7 +489,17 @@ grpc::ServerUnaryReactor* ComHostService::onPool(grpc::CallbackServerContext* co
             status = grpc::Status(grpc::StatusCode::INTERNAL, "The host failed on the call.");
         }
         reactor->Finish(status);
-    });
+    };
+    // One call at a time runs on the gRPC thread that took it, which spares it the hand-over to
+    // the pool (a lone client's calls all go this way); gRPC keeps at least one more thread, so
+    // the connections are still served while that call waits.
+    if (callsOnGrpcThreads_.fetch_add(1, std::memory_order_acq_rel) < kCallsOnGrpcThreads) {
+        answer();
+        callsOnGrpcThreads_.fetch_sub(1, std::memory_order_acq_rel);
+    } else {
+        callsOnGrpcThreads_.fetch_sub(1, std::memory_order_acq_rel);
+        calls_.run(answer);
+    }
     return reactor;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,8 +39,9 @@ inline constexpr std::chrono::seconds kAnswerWait{10};
 // The service of orvex-host: activates objects of registered server libraries for remote clients
 // and carries their calls. One object per activation, owned by the client that made it. Calls to
 // one object are serialised (the objects are apartment-threaded); different objects run in
-// parallel on the service's call pool, never on gRPC's own threads, which only hand the calls
-// over (a call may wait for the database as long as it likes without holding up the transport).
+// parallel on the service's call pool; gRPC's own threads hand the calls over and run at most one
+// themselves, so a call may wait for the database as long as it likes without holding up the
+// transport.
 // An object goes when its client releases it, when the client's attach stream ends (the client
 // is gone), or when nothing was heard from the client for a lease. An attach stream holds no
 // thread while it waits for heartbeats. Every failure answers that caller only, as a status code
@@ -134,4 +136,5 @@ private:
     std::condition_variable wake_;  // wakes the reaper early, with mutex_
     std::thread reaper_;            // set in the constructor, joined in the destructor
     CallPool calls_;
+    std::atomic<int> callsOnGrpcThreads_{0};  // calls running on the gRPC thread that took them
 };
