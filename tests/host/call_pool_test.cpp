@@ -1,10 +1,12 @@
 // The host's call pool: the thread idle last takes the next call, a call never waits behind a
-// busy thread while the pool may grow, and past its bound calls wait their turn but all run.
+// busy thread while the pool may grow, past its bound calls wait their turn but all run, and the
+// threads a burst started leave once idle for long.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <set>
@@ -115,6 +117,39 @@ TEST(CallPool, ACallDoesNotWaitBehindBusyThreadsAndPastTheBoundCallsQueueButAllR
         ASSERT_EQ(allDone.get_future().wait_for(20s), std::future_status::ready) << "bound " << c.most;
         EXPECT_LE(threads.size(), c.most);
         EXPECT_GE(threads.size(), static_cast<std::size_t>(together));
+    }
+}
+
+std::size_t threadsOfThisProcess() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// Runs `count` tasks that all wait until every one has started, so each has a thread of its own.
+void burst(CallPool& pool, int count) {
+    std::atomic<int> started{0};
+    std::atomic<int> done{0};
+    for (int i = 0; i < count; ++i) {
+        pool.run([&] {
+            ++started;
+            while (started < count) std::this_thread::sleep_for(1ms);
+            ++done;
+        });
+    }
+    while (done < count) std::this_thread::sleep_for(1ms);
+}
+
+TEST(CallPool, ThreadsBeyondTheKeptOnesLeaveAfterTheIdleLimitAndComeBackForTheNextBurst) {
+    const std::size_t before = threadsOfThisProcess();
+    CallPool pool(2, 64, 1s);
+    for (int round = 0; round < 2; ++round) {
+        burst(pool, 12);
+        EXPECT_EQ(threadsOfThisProcess(), before + 12) << "round " << round;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (threadsOfThisProcess() > before + 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(threadsOfThisProcess(), before + 2) << "round " << round;
     }
 }
 
