@@ -7,7 +7,8 @@
 // and the calls per second of remote queries with 1, 8, 32 and 64 concurrent clients (one object
 // each), with what the host spent on them: its CPU per call, the kernel's share of it, and the
 // threads that showed up in it per second (its thread list sampled every millisecond, so threads
-// that live shorter are missed). SQLite always; PostgreSQL as well when ORVEX_TEST_PG names a
+// that live shorter are missed); then the minimal call and the remote query once more, alone after
+// the spell of 64 clients. SQLite always; PostgreSQL as well when ORVEX_TEST_PG names a
 // server:
 //   scripts/with-postgres build/bin/com_call_bench
 #include <dirent.h>
@@ -166,14 +167,15 @@ void measure(const Database& db, HostProcess& host) {
     // The smallest real call: through the stub the proxies use, to a method the host serves,
     // whose handler does next to nothing (the object is unknown, so nothing is released).
     auto stub = remoting::ComHost::NewStub(grpc::CreateChannel(host.address(), grpc::InsecureChannelCredentials()));
-    const double minimalCall = microsecondsPerCall(count, [&] {
+    const std::function<void()> minimal = [&] {
         remoting::ReleaseRequest request;
         request.set_client_id("bench");
         request.set_object_id(1);
         remoting::Status reply;
         grpc::ClientContext context;
         stub->Release(&context, request, &reply);
-    });
+    };
+    const double minimalCall = microsecondsPerCall(count, minimal);
 
     ComPtr<Ism_sql> remote = createSql(host.address());
     const double remoteCall = microsecondsPerCall(count, [&] { query(*remote, db.global); });
@@ -224,6 +226,12 @@ void measure(const Database& db, HostProcess& host) {
                     (user + kernel) * tick / std::max(done, 1L), user + kernel > 0 ? 100 * kernel / (user + kernel) : 0.0,
                     newThreads / seconds);
     }
+
+    // A lone client after the busy spell should be served as quickly as before it.
+    const double minimalAfter = microsecondsPerCall(count, minimal);
+    const double remoteAfter = microsecondsPerCall(count, [&] { query(*remote, db.global); });
+    std::printf("  after the spell of 64 clients: minimal call %.1f us (%.2fx before), Ism_sql.Query %.1f us (%.2fx before)\n",
+                minimalAfter, minimalAfter / minimalCall, remoteAfter, remoteAfter / remoteCall);
 }
 
 }  // namespace

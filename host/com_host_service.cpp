@@ -18,6 +18,13 @@ using namespace orvex::com;
 namespace {
 
 constexpr std::size_t kMaxClientIdLength = 128;
+// The call pool: threads kept however long they idle; at most this many at once (past it calls
+// wait their turn); a thread beyond the kept ones leaves after this long without a call.
+constexpr std::size_t kKeptCallThreads = 4;
+constexpr std::size_t kMostCallThreads = 1024;
+constexpr std::chrono::seconds kCallThreadIdleLimit{60};
+// Calls run on gRPC's own threads at once: fewer than the two threads gRPC has at the least.
+constexpr int kCallsOnGrpcThreads = 1;
 
 void setStatus(remoting::Status& status, HRESULT code, const std::string& text) {
     status.set_code(code);
@@ -124,7 +131,10 @@ private:
     ComHostService& service_;
 };
 
-ComHostService::ComHostService(HostBounds bounds) : bounds_(bounds), decoding_(bounds.decodingBytes) {
+ComHostService::ComHostService(HostBounds bounds)
+    : bounds_(bounds),
+      decoding_(bounds.decodingBytes),
+      calls_(kKeptCallThreads, kMostCallThreads, kCallThreadIdleLimit) {
     ado::AnswerBudget::setBound(bounds_.answerBytes, kAnswerWait);
     reaper_ = std::thread([this] {
         std::unique_lock lock(mutex_);
@@ -152,7 +162,7 @@ ComHostService::Client* ComHostService::clientOn(const std::string& clientId, co
     return found->second.peer == peer ? &found->second : nullptr;
 }
 
-void ComHostService::answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes,
+void ComHostService::answerQueued(grpc::CallbackServerContext* context, const std::string& clientId, std::size_t bytes,
                                   ado::AnswerBudget::Held counted) {
     std::lock_guard lock(mutex_);
     auto client = clients_.find(clientId);
@@ -172,6 +182,7 @@ void ComHostService::callEnded(grpc::ServerContextBase* context) {
 }
 
 ComHostService::~ComHostService() {
+    calls_.stop();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -192,7 +203,7 @@ std::shared_ptr<ComHostService::HostedObject> ComHostService::find(const std::st
     return found->second;
 }
 
-grpc::Status ComHostService::Activate(grpc::ServerContext* context, const remoting::ActivateRequest* request,
+grpc::Status ComHostService::activate(grpc::CallbackServerContext* context, const remoting::ActivateRequest* request,
                                       remoting::ActivateReply* reply) {
     const std::optional<CLSID> clsid = fromBytes(request->clsid());
     if (!validClientId(request->client_id()) || !clsid) {
@@ -247,8 +258,8 @@ grpc::Status ComHostService::Activate(grpc::ServerContext* context, const remoti
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::QueryInterface(grpc::ServerContext* context, const remoting::QueryInterfaceRequest* request,
-                                            remoting::Status* reply) {
+grpc::Status ComHostService::queryInterface(grpc::CallbackServerContext* context,
+                                            const remoting::QueryInterfaceRequest* request, remoting::Status* reply) {
     const std::optional<IID> iid = fromBytes(request->iid());
     if (!iid) {
         setFailure(*reply, E_INVALIDARG);
@@ -269,7 +280,7 @@ grpc::Status ComHostService::QueryInterface(grpc::ServerContext* context, const 
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting::InvokeRequest* request,
+grpc::Status ComHostService::invoke(grpc::CallbackServerContext* context, const remoting::InvokeRequest* request,
                                     remoting::InvokeReply* reply) {
     remoting::Status& status = *reply->mutable_status();
     const auto failed = [&](HRESULT code, const std::string& text) {
@@ -363,7 +374,7 @@ grpc::Status ComHostService::Invoke(grpc::ServerContext* context, const remoting
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::Release(grpc::ServerContext* context, const remoting::ReleaseRequest* request,
+grpc::Status ComHostService::release(grpc::CallbackServerContext* context, const remoting::ReleaseRequest* request,
                                      remoting::Status* reply) {
     std::shared_ptr<HostedObject> released;  // dropped after the lock, so the object goes outside it
     const std::string peer = context->peer();
@@ -385,44 +396,149 @@ grpc::Status ComHostService::Release(grpc::ServerContext* context, const remotin
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::Attach(grpc::ServerContext* context, grpc::ServerReader<remoting::Heartbeat>* reader,
-                                    remoting::Status* reply) {
-    remoting::Heartbeat beat;
-    if (!reader->Read(&beat) || !validClientId(beat.client_id())) {
-        setFailure(*reply, E_INVALIDARG);
-        return grpc::Status::OK;
+// An attach stream: counts the client as attached from its first heartbeat, touches it with every
+// further one, and releases its objects when its last stream ends. gRPC's threads run the reads;
+// the release, which ends objects (and may wait on their databases), runs on the call pool.
+class ComHostService::AttachStream final : public grpc::ServerReadReactor<remoting::Heartbeat> {
+public:
+    AttachStream(ComHostService& service, grpc::CallbackServerContext* context, remoting::Status* reply)
+        : service_(service), context_(context), reply_(reply) {
+        StartRead(&beat_);
     }
-    const std::string clientId = beat.client_id();
-    {
-        // Only the connection that holds the client id may attach as that client: a stream from
-        // elsewhere would release the client's objects when it ends.
-        std::lock_guard lock(mutex_);
-        Client* client = clientOn(clientId, context->peer());
-        if (!client) {
-            setFailure(*reply, E_ACCESSDENIED);
-            hostLogRepeated("attach refused",
-                            "attach refused from " + context->peer() + ": the client id belongs to another connection");
-            return grpc::Status::OK;
+
+    void OnReadDone(bool ok) override {
+        if (clientId_.empty()) {
+            attach(ok);
+            return;
         }
-        ++client->attachStreams;
-        client->lastSeen = std::chrono::steady_clock::now();
+        if (ok) {
+            {
+                std::lock_guard lock(service_.mutex_);
+                service_.clients_[clientId_].lastSeen = std::chrono::steady_clock::now();
+            }
+            StartRead(&beat_);
+            return;
+        }
+        bool gone = false;
+        {
+            std::lock_guard lock(service_.mutex_);
+            gone = --service_.clients_[clientId_].attachStreams == 0;
+        }
+        if (!gone) {
+            finish();
+            return;
+        }
+        service_.calls_.run([this] {
+            service_.releaseClient(clientId_, context_->IsCancelled() ? "client gone" : "client detached");
+            finish();
+        });
     }
-    while (reader->Read(&beat)) {
-        std::lock_guard lock(mutex_);
-        clients_[clientId].lastSeen = std::chrono::steady_clock::now();
+
+    void OnDone() override { delete this; }
+
+private:
+    void attach(bool ok) {
+        if (!ok || !validClientId(beat_.client_id())) {
+            setFailure(*reply_, E_INVALIDARG);
+            Finish(grpc::Status::OK);
+            return;
+        }
+        const std::string peer = context_->peer();
+        {
+            // Only the connection that holds the client id may attach as that client: a stream
+            // from elsewhere would release the client's objects when it ends.
+            std::lock_guard lock(service_.mutex_);
+            Client* client = service_.clientOn(beat_.client_id(), peer);
+            if (client) {
+                ++client->attachStreams;
+                client->lastSeen = std::chrono::steady_clock::now();
+            }
+            if (client) clientId_ = beat_.client_id();
+        }
+        if (clientId_.empty()) {
+            setFailure(*reply_, E_ACCESSDENIED);
+            hostLogRepeated("attach refused", "attach refused from " + peer + ": the client id belongs to another connection");
+            Finish(grpc::Status::OK);
+            return;
+        }
+        StartRead(&beat_);
     }
-    bool gone = false;
-    {
-        std::lock_guard lock(mutex_);
-        gone = --clients_[clientId].attachStreams == 0;
+
+    void finish() {
+        setStatus(*reply_, S_OK, "");
+        Finish(grpc::Status::OK);
     }
-    if (gone) releaseClient(clientId, context->IsCancelled() ? "client gone" : "client detached");
-    setStatus(*reply, S_OK, "");
-    return grpc::Status::OK;
+
+    ComHostService& service_;
+    grpc::CallbackServerContext* const context_;
+    remoting::Status* const reply_;
+    remoting::Heartbeat beat_;
+    std::string clientId_;  // set once the first heartbeat attached the client
+};
+
+template <class Call>
+grpc::ServerUnaryReactor* ComHostService::onPool(grpc::CallbackServerContext* context, Call call) {
+    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
+    const auto answer = [reactor, call = std::move(call)] {
+        grpc::Status status;
+        try {
+            status = call();
+        } catch (const std::exception& e) {
+            status = grpc::Status(grpc::StatusCode::INTERNAL, e.what());
+        } catch (...) {
+            status = grpc::Status(grpc::StatusCode::INTERNAL, "The host failed on the call.");
+        }
+        reactor->Finish(status);
+    };
+    // One call at a time runs on the gRPC thread that took it, which spares it the hand-over to
+    // the pool (a lone client's calls all go this way); gRPC keeps at least one more thread, so
+    // the connections are still served while that call waits.
+    if (callsOnGrpcThreads_.fetch_add(1, std::memory_order_acq_rel) < kCallsOnGrpcThreads) {
+        answer();
+        callsOnGrpcThreads_.fetch_sub(1, std::memory_order_acq_rel);
+    } else {
+        callsOnGrpcThreads_.fetch_sub(1, std::memory_order_acq_rel);
+        calls_.run(answer);
+    }
+    return reactor;
 }
 
-grpc::Status ComHostService::HostStatus(grpc::ServerContext* context, const remoting::HostStatusRequest*,
-                                        remoting::HostStatusReply* reply) {
+grpc::ServerUnaryReactor* ComHostService::Activate(grpc::CallbackServerContext* context,
+                                                   const remoting::ActivateRequest* request,
+                                                   remoting::ActivateReply* reply) {
+    return onPool(context, [=, this] { return activate(context, request, reply); });
+}
+
+grpc::ServerUnaryReactor* ComHostService::QueryInterface(grpc::CallbackServerContext* context,
+                                                         const remoting::QueryInterfaceRequest* request,
+                                                         remoting::Status* reply) {
+    return onPool(context, [=, this] { return queryInterface(context, request, reply); });
+}
+
+grpc::ServerUnaryReactor* ComHostService::Invoke(grpc::CallbackServerContext* context,
+                                                 const remoting::InvokeRequest* request, remoting::InvokeReply* reply) {
+    return onPool(context, [=, this] { return invoke(context, request, reply); });
+}
+
+grpc::ServerUnaryReactor* ComHostService::Release(grpc::CallbackServerContext* context,
+                                                  const remoting::ReleaseRequest* request, remoting::Status* reply) {
+    return onPool(context, [=, this] { return release(context, request, reply); });
+}
+
+grpc::ServerReadReactor<remoting::Heartbeat>* ComHostService::Attach(grpc::CallbackServerContext* context,
+                                                                     remoting::Status* reply) {
+    return new AttachStream(*this, context, reply);
+}
+
+grpc::ServerUnaryReactor* ComHostService::HostStatus(grpc::CallbackServerContext* context,
+                                                     const remoting::HostStatusRequest*,
+                                                     remoting::HostStatusReply* reply) {
+    return onPool(context, [=, this] { return hostStatus(context, reply); });
+}
+
+void ComHostService::stopCalls() { calls_.stop(); }
+
+grpc::Status ComHostService::hostStatus(grpc::CallbackServerContext* context, remoting::HostStatusReply* reply) {
     // Library paths and counts are the administrator's business: asked on the host machine.
     if (!loopbackPeer(context->peer())) {
         return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "The host's status is answered on its own computer only.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include <grpcpp/support/server_interceptor.h>
 
+#include "host/call_pool.h"
 #include "platform/ado/client_query.h"
 #include "platform/com/com_ptr.h"
 #include "platform/decode_budget.h"
@@ -37,29 +39,41 @@ inline constexpr std::chrono::seconds kAnswerWait{10};
 // The service of orvex-host: activates objects of registered server libraries for remote clients
 // and carries their calls. One object per activation, owned by the client that made it. Calls to
 // one object are serialised (the objects are apartment-threaded); different objects run in
-// parallel on the server's threads. An object goes when its client releases it, when the
-// client's attach stream ends (the client is gone), or when nothing was heard from the client for
-// a lease. Every failure answers that caller only, as a status code and text. A client id
-// belongs to the connection that first used it while the client is known; calls naming it from
-// another connection are refused. The host's status answers callers on this computer only.
-class ComHostService final : public orvex::remoting::ComHost::Service {
+// parallel on the service's call pool; gRPC's own threads hand the calls over and run at most one
+// themselves, so a call may wait for the database as long as it likes without holding up the
+// transport.
+// An object goes when its client releases it, when the client's attach stream ends (the client
+// is gone), or when nothing was heard from the client for a lease. An attach stream holds no
+// thread while it waits for heartbeats. Every failure answers that caller only, as a status code
+// and text. A client id belongs to the connection that first used it while the client is known;
+// calls naming it from another connection are refused. The host's status answers callers on this
+// computer only.
+class ComHostService final : public orvex::remoting::ComHost::CallbackService {
 public:
     explicit ComHostService(HostBounds bounds);
     ~ComHostService() override;
 
-    grpc::Status Activate(grpc::ServerContext* context, const orvex::remoting::ActivateRequest* request,
-                          orvex::remoting::ActivateReply* reply) override;
-    grpc::Status QueryInterface(grpc::ServerContext* context, const orvex::remoting::QueryInterfaceRequest* request,
-                                orvex::remoting::Status* reply) override;
-    grpc::Status Invoke(grpc::ServerContext* context, const orvex::remoting::InvokeRequest* request,
-                        orvex::remoting::InvokeReply* reply) override;
-    grpc::Status Release(grpc::ServerContext* context, const orvex::remoting::ReleaseRequest* request,
-                         orvex::remoting::Status* reply) override;
-    grpc::Status Attach(grpc::ServerContext* context, grpc::ServerReader<orvex::remoting::Heartbeat>* reader,
-                        orvex::remoting::Status* reply) override;
-    grpc::Status HostStatus(grpc::ServerContext* context, const orvex::remoting::HostStatusRequest* request,
-                            orvex::remoting::HostStatusReply* reply) override;
+    grpc::ServerUnaryReactor* Activate(grpc::CallbackServerContext* context,
+                                       const orvex::remoting::ActivateRequest* request,
+                                       orvex::remoting::ActivateReply* reply) override;
+    grpc::ServerUnaryReactor* QueryInterface(grpc::CallbackServerContext* context,
+                                             const orvex::remoting::QueryInterfaceRequest* request,
+                                             orvex::remoting::Status* reply) override;
+    grpc::ServerUnaryReactor* Invoke(grpc::CallbackServerContext* context,
+                                     const orvex::remoting::InvokeRequest* request,
+                                     orvex::remoting::InvokeReply* reply) override;
+    grpc::ServerUnaryReactor* Release(grpc::CallbackServerContext* context,
+                                      const orvex::remoting::ReleaseRequest* request,
+                                      orvex::remoting::Status* reply) override;
+    grpc::ServerReadReactor<orvex::remoting::Heartbeat>* Attach(grpc::CallbackServerContext* context,
+                                                                orvex::remoting::Status* reply) override;
+    grpc::ServerUnaryReactor* HostStatus(grpc::CallbackServerContext* context,
+                                         const orvex::remoting::HostStatusRequest* request,
+                                         orvex::remoting::HostStatusReply* reply) override;
 
+    // Lets the calls under way finish and ends the call pool's threads; calls after it run on the
+    // thread that hands them over. For after the server has shut down.
+    void stopCalls();
     // Releases every object (at shutdown).
     void releaseAll();
 
@@ -83,13 +97,28 @@ private:
         orvex::ado::AnswerBudget::Held counted;  // the answer's bytes in the host's answer budget
     };
     class CallEndHook;
+    class AttachStream;
+
+    // Runs the call on the call pool and answers with the status it returns.
+    template <class Call>
+    grpc::ServerUnaryReactor* onPool(grpc::CallbackServerContext* context, Call call);
+
+    grpc::Status activate(grpc::CallbackServerContext* context, const orvex::remoting::ActivateRequest* request,
+                          orvex::remoting::ActivateReply* reply);
+    grpc::Status queryInterface(grpc::CallbackServerContext* context,
+                                const orvex::remoting::QueryInterfaceRequest* request, orvex::remoting::Status* reply);
+    grpc::Status invoke(grpc::CallbackServerContext* context, const orvex::remoting::InvokeRequest* request,
+                        orvex::remoting::InvokeReply* reply);
+    grpc::Status release(grpc::CallbackServerContext* context, const orvex::remoting::ReleaseRequest* request,
+                         orvex::remoting::Status* reply);
+    grpc::Status hostStatus(grpc::CallbackServerContext* context, orvex::remoting::HostStatusReply* reply);
 
     // The object, when it exists and belongs to the client on this connection; touches the client.
     std::shared_ptr<HostedObject> find(const std::string& clientId, const std::string& peer, std::uint64_t objectId);
     // The client of the id, made for this connection when it is new; null when the id belongs to
     // another connection. Called with mutex_ held.
     Client* clientOn(const std::string& clientId, const std::string& peer);
-    void answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes,
+    void answerQueued(grpc::CallbackServerContext* context, const std::string& clientId, std::size_t bytes,
                       orvex::ado::AnswerBudget::Held counted);
     void callEnded(grpc::ServerContextBase* context);
     void releaseClient(const std::string& clientId, const char* why);
@@ -106,4 +135,6 @@ private:
     bool stopping_ = false;                                                      // Guarded by mutex_
     std::condition_variable wake_;  // wakes the reaper early, with mutex_
     std::thread reaper_;            // set in the constructor, joined in the destructor
+    CallPool calls_;
+    std::atomic<int> callsOnGrpcThreads_{0};  // calls running on the gRPC thread that took them
 };

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kMinWaitingThreads = 4;
-constexpr int kMaxWaitingThreads = 256;
 constexpr int kLargeBlockBytes = 1 << 20;
 
 int usage() {
@@ -43,9 +41,10 @@ int usage() {
 
 int main(int argc, char** argv) {
     orvex::com::releaseGrpcLockChecks();
-    // The threads that serve calls live on, each with its own malloc arena, and a large answer is
-    // built in the arena of whichever thread serves it. Memory a large answer freed goes back to
-    // the system at once, so the arenas do not each keep the largest answer they ever built.
+    // The threads that serve calls live on (see CallPool), each with its own malloc arena, and a
+    // large answer is built in the arena of whichever thread serves it. Memory a large answer
+    // freed goes back to the system at once, so the arenas do not each keep the largest answer
+    // they ever built.
     // (Fixed thresholds: the allocator's own would rise with the first large block freed.)
     mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
     mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
@@ -127,17 +126,6 @@ int main(int argc, char** argv) {
         builder.experimental().AddExternalConnectionAcceptor(
             grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, credentials);
     builder.RegisterService(&service);
-    // A thread that has served a call waits for the next one, so the threads that serve calls
-    // stay as long as calls keep coming and none is started per call: up to kMaxWaitingThreads
-    // wait (more than the calls a busy host has under way at once), and at least
-    // kMinWaitingThreads, so a call never waits for a thread to start. With gRPC's defaults
-    // (one to two waiting) the host started and ended a thread every few calls under load, and
-    // with at most 8 or 16 waiting (also spread over several completion queues) it still did at
-    // 32 clients. The price: the threads a busy spell left waiting make a single call slower
-    // (the smallest call about twice as long after 64 clients); gRPC's poll engine avoids that
-    // but costs more per call under load, so the host keeps the default engine.
-    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, kMinWaitingThreads);
-    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, kMaxWaitingThreads);
     // A larger request is refused by the transport before the service sees it.
     builder.SetMaxReceiveMessageSize(static_cast<int>(settings.maxMessageMegabytes << 20));
     builder.SetMaxSendMessageSize(orvex::com::kMaxMessageBytes);
@@ -190,6 +178,7 @@ int main(int argc, char** argv) {
     }
     stopped.notify_all();
     canceller.join();
+    service.stopCalls();
     service.releaseAll();
     hostLogFlushRepeats(true);
     hostLog("stopped");
