@@ -1,5 +1,6 @@
 #include "client/forms/callpgmfrm.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -7,6 +8,7 @@
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRect>
 
 #include "client/forms/application.h"
 #include "client/forms/ovform.h"
@@ -99,6 +101,13 @@ void TCallPgmFrm::ShowMDIFrm() {
         const QSize room = area->viewport()->size();
         if (!room.isEmpty()) frame->resize(frame->sizeHint().expandedTo(room * 0.8).boundedTo(room));
         frame->show();
+        // The area puts a frame where it overlaps the open ones least, which for frames this
+        // large lies mostly beyond the area's edge; it is moved back in, as near as it can stay.
+        if (!room.isEmpty()) {
+            const QRect placed = frame->geometry();
+            frame->move(std::clamp(placed.x(), 0, std::max(0, room.width() - placed.width())),
+                        std::clamp(placed.y(), 0, std::max(0, room.height() - placed.height())));
+        }
         return;
     }
     // Without a main window the window stands on its own and still frees itself when closed.

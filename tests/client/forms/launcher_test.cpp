@@ -2,6 +2,7 @@
 // bags and the caption, MDI and modal display.
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <QLabel>
 #include <QMdiArea>
@@ -159,6 +160,28 @@ TEST_F(LauncherTest, AnMdiChildOpensLargeEnoughToWorkInAndWithinTheArea) {
     EXPECT_GE(frame.height(), room.height() * 8 / 10);
     EXPECT_LE(frame.width(), room.width());
     EXPECT_LE(frame.height(), room.height());
+    orvex::client::SetMainMdiArea(nullptr);
+}
+
+TEST_F(LauncherTest, WindowsOpenedOneAfterAnotherEachStandWhollyInsideTheArea) {
+    // The area places a frame where it overlaps the others least, which for large frames is
+    // mostly beyond the area's edge; every one must stay where the user can reach its buttons.
+    QMdiArea area;
+    area.resize(1280, 710);
+    area.show();
+    orvex::client::SetMainMdiArea(&area);
+    std::vector<std::unique_ptr<TCallPgmFrm>> launchers;
+    for (const char* caption : {"系统参数", "系统编号", "通讯录"}) {
+        launchers.push_back(std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_launch_mtn"));
+        launchers.back()->SetCaption(caption);
+        launchers.back()->ShowMDIFrm();
+    }
+    const QRect room = area.viewport()->rect();
+    ASSERT_EQ(area.subWindowList().size(), 3);
+    for (QMdiSubWindow* frame : area.subWindowList())
+        EXPECT_TRUE(room.contains(frame->geometry())) << frame->windowTitle().toStdString() << " at "
+                                                      << frame->x() << "," << frame->y();
+    launchers.clear();
     orvex::client::SetMainMdiArea(nullptr);
 }
 
