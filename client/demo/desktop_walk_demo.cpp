@@ -4,7 +4,8 @@
 // button; the frame must then be gone. An entry that opens a dialog is clicked, the dialog's
 // picture saved and it is left with its own cancel or exit button (the lock screen by typing the
 // password after Esc was refused). Help and the support site are opened through a recorder
-// instead of a browser. Any message box shown on the way counts as a failure of the entry.
+// instead of a browser; 关闭所有子窗体 closes two windows after the window menu's list has brought
+// the first to the front. Any message box shown on the way counts as a failure of the entry.
 // One line per entry: caption, class, OK or what went wrong; the exit code is the number of
 // entries that went wrong.
 // Usage: desktop_walk_demo <installed bin folder> <admin password> <output folder>
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -251,6 +253,20 @@ private:
         picture(&desktop_, "关闭所有子窗体-前");
         for (QMdiSubWindow* frame : frames())
             if (!inside(frame)) return frame->windowTitle().toStdString() + " stands beyond the area's edge";
+        // The window menu lists both; its first entry brings 系统参数 to the front.
+        auto* windowMenu = desktop_.findChild<QMenu*>(QStringLiteral("M_Window"));
+        emit windowMenu->aboutToShow();
+        QAction* first = nullptr;
+        int listed = 0;
+        for (QAction* action : windowMenu->actions()) {
+            if (!action->text().startsWith(QLatin1Char('&'))) continue;
+            ++listed;
+            if (!first) first = action;
+        }
+        if (listed != 2) return "the window menu lists " + std::to_string(listed) + " windows";
+        first->trigger();
+        if (desktop_.MdiArea()->activeSubWindow()->windowTitle() != QStringLiteral("系统参数"))
+            return "the window menu's first entry did not bring 系统参数 to the front";
         click(desktop_, "N_CloseAll");
         if (!waitFor([&] { return frames().isEmpty(); })) return "frames left";
         return "OK";
