@@ -916,6 +916,8 @@ bool Tfrm_do_dossier_catalog_mtn::eventFilter(QObject* watched, QEvent* event) {
             if (key->key() == Qt::Key_Delete) Button("btn_filedelete")->click();
             file_SetFileNumber();
             file_SetButtonState();
+        } else if (watched == tv_hinttype && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            orvex::client::Guarded([this] { tv_hinttypeClick(); });
         }
     } else if (event->type() == QEvent::Resize && watched == pnl_filter) {
         edt_check->setGeometry(58, 4, pnl_filter->width() - 62, 20);

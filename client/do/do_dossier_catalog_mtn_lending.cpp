@@ -2,12 +2,10 @@
 // files out on loan by their due date, and the history page that prints one file's lendings.
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 
-#include <functional>
 #include <stdexcept>
 
 #include <QApplication>
 #include <QDate>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -48,21 +46,6 @@ const char* const kHintQuery =
 // The reminder tree's nodes, identified by their kind.
 enum HintNode : std::uint8_t { hnAll = 1, hnOverdue, hnToday, hnWeek, hnMonth, hnYear };
 
-// Runs the handler on each key released in the watched widget.
-class KeyUpWatcher : public QObject {
-public:
-    KeyUpWatcher(QObject* parent, std::function<void(int key)> handler) : QObject(parent), handler_(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease) handler_(static_cast<QKeyEvent*>(event)->key());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(int)> handler_;
-};
-
 Variant fieldOf(const TOVDBGrids* grid, const char* field) {
     Variant value;
     grid->GetFieldValue(QLatin1String(field), value);
@@ -73,27 +56,34 @@ QString quoted(const QDate& date) { return QLatin1Char('\'') + date.toString(QSt
 
 }  // namespace
 
-// What tells lending, return and transfer apart: their word, the state of the files they pass
-// over, the refusal of such a file before the dialog (none for the return) and the server call.
+// What tells lending, return and transfer apart: their caption, the state of the files they pass
+// over, their texts (a file's name goes between "文件:[" or the walking text and the rest), the
+// refusal of such a file before the dialog (none for the return) and the server call.
 struct Tfrm_do_dossier_catalog_mtn::LendingFlow {
-    std::string verb;
+    std::string caption;
     std::string passedState;
-    std::string refusal;
+    std::string noneStatus;
+    std::string noneBox;
+    std::string refusal;  // after "文件:[" + name
     unsigned refusalIcon;
+    std::string walking;  // before name + "]"
+    std::string failure;  // after "文件:[" + name
     int (Tcio_do_interior_catalog::*call)(const Variant&, const Variant&, std::int32_t&, std::string&, Variant&);
 
-    std::string noneText() const { return "没有文件要" + verb + ", 请选择需要" + verb + "的文件！"; }
     bool returns() const { return call == &Tcio_do_interior_catalog::inreg; }
 
     static const LendingFlow lend, giveBack, transfer;
 };
 
 const Tfrm_do_dossier_catalog_mtn::LendingFlow Tfrm_do_dossier_catalog_mtn::LendingFlow::lend{
-    "借阅", "已借", "已经被借阅", orvex::ui::MB_ICONINFORMATION, &Tcio_do_interior_catalog::outreg};
+    "借阅", "已借", "没有文件要借阅", "没有文件要借阅, 请选择需要借阅的文件！", "]已经被借阅\r\n不允许借阅！",
+    orvex::ui::MB_ICONINFORMATION, "正在借阅:[", "]\r\n借阅失败", &Tcio_do_interior_catalog::outreg};
 const Tfrm_do_dossier_catalog_mtn::LendingFlow Tfrm_do_dossier_catalog_mtn::LendingFlow::giveBack{
-    "归还", "未借", "", 0, &Tcio_do_interior_catalog::inreg};
+    "归还", "未借", "没有文件要归还", "没有文件要归还, 请选择需要归还的文件！", "",
+    0, "正在归还:[", "]\r\n归还失败", &Tcio_do_interior_catalog::inreg};
 const Tfrm_do_dossier_catalog_mtn::LendingFlow Tfrm_do_dossier_catalog_mtn::LendingFlow::transfer{
-    "转移", "未借", "未借阅", 0, &Tcio_do_interior_catalog::move};
+    "转移", "未借", "没有文件要转移", "没有文件要转移, 请选择需要转移的文件！", "]未借阅\r\n不允许转移！",
+    0, "正在转移:[", "]\r\n转移失败", &Tcio_do_interior_catalog::move};
 
 // ---- Preparation ----
 
@@ -103,9 +93,7 @@ void Tfrm_do_dossier_catalog_mtn::prepareLending() {
     spl_hinttype->setSizes({150, 850});
     connect(tv_hinttype, &QTreeWidget::itemClicked, this,
             [this] { orvex::client::Guarded([this] { tv_hinttypeClick(); }); });
-    tv_hinttype->installEventFilter(new KeyUpWatcher(tv_hinttype, [this](int key) {
-        if (key == Qt::Key_Up || key == Qt::Key_Down) orvex::client::Guarded([this] { tv_hinttypeClick(); });
-    }));
+    tv_hinttype->installEventFilter(this);  // tv_hinttypeKeyUp
 
     // The history report: its names, its title and its template from the server.
     rpt_do_interior_inout_his->Company = report_->Company;
@@ -240,15 +228,14 @@ bool Tfrm_do_dossier_catalog_mtn::checkTicked(TOVDBGrids* grid, const LendingFlo
     setStatus(QStringLiteral("正在扫描文件......"));
     bool passed = true;
     if (count == 0) {
-        setStatus(qs("没有文件要" + flow.verb));
-        orvex::ui::uiService()->messageBox(flow.verb, flow.noneText(), box | orvex::ui::MB_ICONINFORMATION);
+        setStatus(qs(flow.noneStatus));
+        orvex::ui::uiService()->messageBox(flow.caption, flow.noneBox, box | orvex::ui::MB_ICONINFORMATION);
         passed = false;
     }
     for (std::size_t i = 0; passed && !flow.refusal.empty() && i < count; ++i) {
         if (ticked->cell(i, ticked->fieldIndex("do_interior_catalog_fstate")).toText() == flow.passedState) {
             const std::string name = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_name")).toText();
-            orvex::ui::uiService()->messageBox(
-                flow.verb, "文件:[" + name + "]" + flow.refusal + "\r\n不允许" + flow.verb + "！", box | flow.refusalIcon);
+            orvex::ui::uiService()->messageBox(flow.caption, "文件:[" + name + flow.refusal, box | flow.refusalIcon);
             passed = false;
         }
         stepLong();
@@ -281,8 +268,8 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
         endLong(grid);
     };
     if (count == 0) {
-        setStatus(qs("没有文件要" + flow.verb));
-        orvex::ui::uiService()->messageBox(flow.verb, flow.noneText(), orvex::ui::MB_OK | orvex::ui::MB_ICONINFORMATION);
+        setStatus(qs(flow.noneStatus));
+        orvex::ui::uiService()->messageBox(flow.caption, flow.noneBox, orvex::ui::MB_OK | orvex::ui::MB_ICONINFORMATION);
         finish();
         return false;
     }
@@ -301,14 +288,14 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
             }
             const std::string name = fieldOf(grid, "do_interior_catalog_name").toText();
             const Variant rid = fieldOf(grid, "do_interior_catalog_rid");
-            setStatus(qs("正在" + flow.verb + ":[" + name + "]"));
+            setStatus(qs(flow.walking + name + "]"));
             WorkParams.SetParam("rid", Variant(rid.toInt32()));
             // A return is booked as made by the borrower.
             if (flow.returns()) WorkParams.SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
             if ((cio_do_interior_catalog.get()->*flow.call)(GlobalParamstr(), WorkParams.GetData(), rstno, rststr,
                                                              rstrs) == 0 ||
                 !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0)
-                throw std::runtime_error("文件:[" + name + "]\r\n" + flow.verb + "失败");
+                throw std::runtime_error("文件:[" + name + flow.failure);
             const auto& state = *rstrs.recordset();
             const Variant fjperson = flow.returns() ? Variant(std::string()) : state.value("fjperson");
             store(grid, state.value("finter"), state.value("fstate"), fjperson);
