@@ -185,13 +185,13 @@ Variant makeValue(const char*& p, AdoType type) {
     }
 }
 
-constexpr std::size_t kPadding = 32;
-constexpr unsigned kRowBlockShift = 6;  // as the record set's WireRows::kBlockShift  // zero bytes after the rows, so checks may read whole words
+constexpr unsigned kRowBlockShift = 6;  // as the record set's WireRows::kBlockShift
+// The AVX2 check reads up to 32 bytes past a text; a text closer than that to the end of the
+// rows is checked byte by byte.
+constexpr std::size_t kAvx2Overread = 32;
 
-void freeRows(char* bytes) { delete[] bytes; }
-
-// What the rows' walk works on: the copied rows (zero-padded), where they began in the input
-// (for the messages), and where it notes the start of every block of rows.
+// What the rows' walk works on: the rows, where they began in the input (for the messages), and
+// where it notes the start of every block of rows.
 struct RowWalk {
     const std::vector<FieldWalk>& fields;
     const char* base;
@@ -244,7 +244,9 @@ __attribute__((always_inline)) inline std::uint64_t walkRows(const RowWalk& walk
             if (text) {
                 bool valid;
                 if constexpr (kAvx2)
-                    valid = utf8::isValidPadded(p, length);
+                    valid = static_cast<std::size_t>(end - p) - length >= kAvx2Overread
+                                ? utf8::isValidPadded(p, length)
+                                : codepage::isValidUtf8(std::string_view(p, length));
                 else
                     valid = codepage::isValidUtf8(std::string_view(p, length));
                 if (!valid) failAt(walk, p + length, "a text is not valid UTF-8");
@@ -293,7 +295,7 @@ std::string Recordset::encode() const {
     w.put(static_cast<std::uint32_t>(recordCount()));
     if (wire_) {
         // Unchanged since it was decoded: its rows are still the bytes that came in.
-        w.putBytes(wire_->bytes.get(), wire_->size);
+        w.putBytes(wire_->rows, wire_->size);
         return out;
     }
     const std::size_t columns = fields_.size();
@@ -311,10 +313,23 @@ std::string Recordset::encode() const {
 
 Recordset Recordset::decode(std::string_view bytes) {
     DecodeBudget unbounded;
-    return decode(bytes, unbounded);
+    return decodeFrom(bytes, nullptr, unbounded);
 }
 
 Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
+    return decodeFrom(bytes, nullptr, budget);
+}
+
+Recordset Recordset::decode(std::string&& bytes) {
+    DecodeBudget unbounded;
+    return decodeFrom(bytes, &bytes, unbounded);
+}
+
+Recordset Recordset::decode(std::string&& bytes, DecodeBudget& budget) {
+    return decodeFrom(bytes, &bytes, budget);
+}
+
+Recordset Recordset::decodeFrom(std::string_view bytes, std::string* owned, DecodeBudget& budget) {
     Reader r(bytes);
     if (r.getBytes(sizeof kMagic, "the header") != std::string_view(kMagic, sizeof kMagic))
         r.fail("not an encoded record set");
@@ -360,14 +375,19 @@ Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     }
 
     // One pass over the rows checks every marker, length, boolean, decimal and text, and notes
-    // where each block of rows starts; the rows themselves are kept as one copy of their bytes.
+    // where each block of rows starts; the rows themselves are kept as one copy of their bytes,
+    // or in the string that held them when the decode may take it over.
     const std::size_t rowsAt = r.offset();
     const std::size_t size = r.remaining();
     auto wire = std::make_shared<WireRows>();
-    wire->bytes = {new char[size + kPadding], freeRows};
-    char* const base = wire->bytes.get();
-    std::memcpy(base, bytes.data() + rowsAt, size);
-    std::memset(base + size, 0, kPadding);
+    if (owned) {
+        wire->bytes = std::move(*owned);
+        wire->rows = wire->bytes.data() + rowsAt;
+    } else {
+        wire->bytes.assign(bytes.data() + rowsAt, size);
+        wire->rows = wire->bytes.data();
+    }
+    const char* const base = wire->rows;
     wire->size = size;
     wire->rowCount = rowCount;
     wire->blockStarts.reserve((rowCount >> WireRows::kBlockShift) + 1);
@@ -394,7 +414,7 @@ const Variant* Recordset::makeBlock(std::size_t block) const {
     const std::size_t rows = std::min(wire_->rowCount - first, std::size_t{1} << WireRows::kBlockShift);
     const std::size_t columns = fields_.size();
     auto values = std::make_unique<Variant[]>(rows * columns);
-    const char* p = wire_->bytes.get() + wire_->blockStarts[block];
+    const char* p = wire_->rows + wire_->blockStarts[block];
     for (std::size_t i = 0; i < rows * columns; ++i) {
         if (*p++ == 0)
             values[i] = Variant::null();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/formats.h"
@@ -192,7 +194,17 @@ TEST(RecordsetCodec, EveryTruncationIsRefused) {
         EXPECT_THROW(Recordset::decode(std::string_view(bytes).substr(0, size)), RecordsetError) << size;
 }
 
-TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
+namespace {
+
+// A small encoded set spoilt in every way the decoder tells apart, with what its message says;
+// corruptCases fills the table (returning nothing, so that its layout check may stop the test).
+struct CorruptCase {
+    const char* what;
+    std::string bytes;
+    const char* expected;
+};
+
+void corruptCases(std::vector<CorruptCase>& cases) {
     Recordset rs({{"name", AdoType::adVarChar, 20}, {"flag", AdoType::adBoolean, 2}, {"d", AdoType::adDecimal, 19}});
     rs.appendRow({"ab", true, Decimal::fromString("1")});
     const std::string good = rs.encode();
@@ -202,12 +214,6 @@ TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
     const std::size_t fieldCount = 5, firstNameSize = 9, firstType = 15, rowCount = 45, firstMarker = 49,
                       textSize = 50, textData = 54, boolValue = 57, decimalScale = 71;
 
-    struct Case {
-        const char* what;
-        std::string bytes;
-        const char* expected;
-    };
-    std::vector<Case> cases;
     const auto corrupt = [&](const char* what, auto change, const char* expected) {
         std::string bytes = good;
         change(bytes);
@@ -231,8 +237,14 @@ TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
     corrupt("decimal scale 29", [&](std::string& b) { b[decimalScale] = 29; }, "scale");
     corrupt("bad value marker", [&](std::string& b) { b[firstMarker] = 9; }, "invalid value marker");
     corrupt("trailing bytes", [](std::string& b) { b += "xyz"; }, "3 bytes after the end");
+}
 
-    for (const Case& c : cases) {
+}  // namespace
+
+TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
+    std::vector<CorruptCase> cases;
+    corruptCases(cases);
+    for (const CorruptCase& c : cases) {
         try {
             Recordset::decode(c.bytes);
             ADD_FAILURE() << c.what << ": accepted";
@@ -240,6 +252,61 @@ TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
         }
     }
+}
+
+namespace {
+
+// What decoding `bytes` ends in: "" when it is accepted, else the message.
+template <typename Bytes>
+std::string decodeOutcome(Bytes&& bytes) {
+    try {
+        Recordset::decode(std::forward<Bytes>(bytes));
+        return "";
+    } catch (const RecordsetError& e) {
+        return e.what();
+    }
+}
+
+}  // namespace
+
+TEST(RecordsetCodec, ADecodeThatTakesItsBytesOverAgreesWithOneThatCopies) {
+    Recordset blocks({{"n", AdoType::adInteger, 4}, {"name", AdoType::adVarChar, 40}, {"b", AdoType::adBoolean, 2}});
+    for (int i = 0; i < 200; ++i)
+        blocks.appendRow({i, i % 7 == 0 ? Variant::null() : Variant("名称 " + std::to_string(i)), i % 2 == 0});
+    for (const Recordset& original : {everyType(), blocks}) {
+        const std::string bytes = original.encode();
+        std::string received = bytes;
+        auto taken = std::make_unique<Recordset>(Recordset::decode(std::move(received)));
+        const Recordset copy = *taken;
+        taken.reset();  // the set that took the bytes over is gone; its copy shares them
+        expectSame(original, copy);
+        EXPECT_EQ(copy.encode(), bytes);
+    }
+
+    // The same refusals with the same messages, offsets included; a text within the last bytes
+    // of the set is checked as well as one further in.
+    std::vector<CorruptCase> cases;
+    corruptCases(cases);
+    const std::string bytes = blocks.encode();
+    for (std::size_t size = 0; size < bytes.size(); ++size)
+        cases.push_back({"truncated", bytes.substr(0, size), "Invalid record set data at byte"});
+    std::string lastTextSpoilt = bytes;
+    lastTextSpoilt[bytes.size() - 3] = '\xFF';  // inside the last row's name, before its boolean
+    cases.push_back({"last text", lastTextSpoilt, "not valid UTF-8"});
+    for (const CorruptCase& c : cases) {
+        const std::string copied = decodeOutcome(std::string_view(c.bytes));
+        EXPECT_NE(copied.find(c.expected), std::string::npos) << c.what << ": " << copied;
+        EXPECT_EQ(decodeOutcome(std::string(c.bytes)), copied) << c.what;
+    }
+
+    // A budget refuses exactly as before: what the copying decode needs is enough, a byte less is not.
+    SharedDecodeBound bound(std::size_t{1} << 30);
+    DecodeBudget measure(bound.limit(), &bound);
+    (void)Recordset::decode(std::string_view(bytes), measure);
+    const std::size_t needed = bound.used();
+    DecodeBudget enough(needed), tooLittle(needed - 1);
+    EXPECT_EQ(Recordset::decode(std::string(bytes), enough).encode(), bytes);
+    EXPECT_THROW((void)Recordset::decode(std::string(bytes), tooLittle), DecodeLimitError);
 }
 
 TEST(RecordsetCodec, ATextIsRefusedExactlyWhenItIsNoUtf8) {
