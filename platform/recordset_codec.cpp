@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 
 #include "platform/codepage.h"
 #include "platform/recordset.h"
@@ -207,12 +208,16 @@ struct RowWalk {
 }
 
 // Checks every marker, length, boolean, decimal and text of the rows and notes where each block
-// of rows starts; returns what the texts and byte arrays will hold on the heap once made.
+// of rows starts; returns what the texts and byte arrays will hold on the heap once made. The
+// byte-wise walk throws for the first fault, where it lies. The AVX2 walk checks most texts
+// together and only at the end, so it throws for some fault, not necessarily the first: a fault
+// it finds is for the byte-wise walk to place.
 template <bool kAvx2>
 __attribute__((always_inline)) inline std::uint64_t walkRows(const RowWalk& walk) {
     const char* p = walk.base;
     const char* const end = walk.base + walk.size;
     std::uint64_t heap = 0;
+    [[maybe_unused]] std::conditional_t<kAvx2, utf8::Avx2Faults, bool> faults{};
     for (std::uint32_t row = 0; row < walk.rowCount; ++row) {
         if ((row & ((1u << kRowBlockShift) - 1)) == 0) walk.blockStarts->push_back(p - walk.base);
         for (const FieldWalk& field : walk.fields) {
@@ -242,19 +247,18 @@ __attribute__((always_inline)) inline std::uint64_t walkRows(const RowWalk& walk
             const bool text = field.check == FieldWalk::Text;
             heap += DecodeBudget::heapShare(length, text);
             if (text) {
-                bool valid;
-                if constexpr (kAvx2)
-                    valid = static_cast<std::size_t>(end - p) - length >= kAvx2Overread
-                                ? utf8::isValidPadded(p, length)
-                                : codepage::isValidUtf8(std::string_view(p, length));
-                else
-                    valid = codepage::isValidUtf8(std::string_view(p, length));
-                if (!valid) failAt(walk, p + length, "a text is not valid UTF-8");
+                if (kAvx2 && static_cast<std::size_t>(end - p) - length >= kAvx2Overread) {
+                    if constexpr (kAvx2) faults.add(p, length);
+                } else if (!codepage::isValidUtf8(std::string_view(p, length))) {
+                    failAt(walk, p + length, "a text is not valid UTF-8");
+                }
             }
             p += length;
         }
     }
     if (p != end) failAt(walk, p, std::to_string(end - p) + " bytes after the end of the record set");
+    if constexpr (kAvx2)
+        if (!faults.valid()) failAt(walk, end, "a text is not valid UTF-8");
     return heap;
 }
 
@@ -396,7 +400,17 @@ Recordset Recordset::decodeFrom(std::string_view bytes, std::string* owned, Deco
     for (std::uint32_t f = 0; f < fieldCount; ++f) walks[f] = walkOf(rs.fields_[f].type);
     static_assert(kRowBlockShift == WireRows::kBlockShift);
     const RowWalk walk{walks, base, size, rowsAt, rowCount, &wire->blockStarts};
-    const std::uint64_t heap = utf8::hasAvx2() ? walkRowsAvx2(walk) : walkRowsPlain(walk);
+    std::uint64_t heap = 0;
+    bool walked = false;
+    if (utf8::hasAvx2()) {
+        try {
+            heap = walkRowsAvx2(walk);
+            walked = true;
+        } catch (const RecordsetError&) {
+            wire->blockStarts.clear();  // the byte-wise walk finds the first fault and tells where
+        }
+    }
+    if (!walked) heap = walkRowsPlain(walk);
     budget.take(heap);
     rs.wire_ = std::move(wire);
     return rs;
