@@ -130,6 +130,7 @@ public:
         }
         const __m256i inside = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindow + kInside - (size - at)));
         const __m256i input = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at)), inside);
+        if (at == 0 && _mm256_movemask_epi8(input) == 0) return;  // a short text all ASCII
         faults_ = _mm256_or_si256(faults_, detail::blockErrors(tables_, input, previous));
     }
     // Whether every text added so far is UTF-8.
