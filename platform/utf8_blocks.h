@@ -111,15 +111,17 @@ ORVEX_AVX2 __m256i blockErrors(const Tables& t, __m256i input, __m256i previous)
 class Avx2Faults {
 public:
     ORVEX_AVX2_CALLED Avx2Faults() : tables_(detail::tables()), faults_(_mm256_setzero_si256()) {}
-    // Adds the `size` bytes at `text`. At least 32 bytes after the text must be readable (their
-    // values do not matter): the check reads whole blocks and clears what lies beyond the text, so
-    // a sequence cut off at the end is seen as the fault it is.
-    ORVEX_AVX2_CALLED void add(const char* text, std::size_t size) {
+    // Adds the `size` bytes at `text` and returns true; or returns false, adding nothing, when
+    // fewer than 32 bytes lie between the text's end and `end`, where the readable bytes end: the
+    // check reads whole blocks and clears what lies beyond the text, so a sequence cut off at the
+    // end is seen as the fault it is.
+    ORVEX_AVX2_CALLED bool add(const char* text, std::size_t size, const char* end) {
         // 32 bytes kept and 32 cleared: the 32 from kInside - n keep the first n bytes of a block.
         alignas(64) static constexpr std::uint8_t kWindow[64] = {
             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         constexpr std::size_t kInside = 32;
+        if (static_cast<std::size_t>(end - text) - size < kInside) return false;
         __m256i previous = _mm256_setzero_si256();
         // Whole blocks, then one block holding the rest of the text and at least one zero after it.
         std::size_t at = 0;
@@ -130,8 +132,9 @@ public:
         }
         const __m256i inside = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kWindow + kInside - (size - at)));
         const __m256i input = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at)), inside);
-        if (at == 0 && _mm256_movemask_epi8(input) == 0) return;  // a short text all ASCII
+        if (at == 0 && _mm256_movemask_epi8(input) == 0) return true;  // a short text all ASCII
         faults_ = _mm256_or_si256(faults_, detail::blockErrors(tables_, input, previous));
+        return true;
     }
     // Whether every text added so far is UTF-8.
     ORVEX_AVX2_CALLED bool valid() const { return _mm256_testz_si256(faults_, faults_); }

@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/formats.h"
 #include "platform/recordset.h"
+#include "tests/platform/utf8_samples.h"
 
 using namespace orvex;
 
@@ -311,23 +312,13 @@ TEST(RecordsetCodec, ADecodeThatTakesItsBytesOverAgreesWithOneThatCopies) {
 
 TEST(RecordsetCodec, ATextIsRefusedExactlyWhenItIsNoUtf8) {
     // Texts of every length around the check's 32-byte blocks, built mostly from the pieces of
-    // UTF-8 (leads, continuations, ASCII, and the bytes that are never valid), so that both
-    // valid texts and every kind of fault occur; the byte-wise check is the reference.
-    const unsigned char pieces[] = {'a', 0x00, 0x7F, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
-                                    0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
-    const std::string samples[] = {"中", "é", "𝄞", "a", "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
+    // UTF-8, so that both valid texts and every kind of fault occur; the byte-wise check is the
+    // reference.
     std::mt19937 random(7);
     int refused = 0, accepted = 0;
     for (int i = 0; i < 20000; ++i) {
         const std::size_t size = random() % 100;
-        std::string text;
-        while (text.size() < size) {
-            if (random() % 12 == 0)
-                text += static_cast<char>(pieces[random() % sizeof pieces]);
-            else
-                text += samples[random() % std::size(samples)];
-        }
-        text.resize(size);
+        const std::string text = samples::utf8ishText(random, size);
         Recordset rs({{"t", AdoType::adLongVarChar, kLongFieldSize}, {"n", AdoType::adInteger, 4}});
         rs.appendRow({std::string(size, 'x'), 1});
         std::string bytes = rs.encode();
@@ -347,6 +338,65 @@ TEST(RecordsetCodec, ATextIsRefusedExactlyWhenItIsNoUtf8) {
     }
     EXPECT_GT(accepted, 1000);
     EXPECT_GT(refused, 1000);
+}
+
+TEST(RecordsetCodec, AmongManyRowsTheFirstFaultIsTheOneNamed) {
+    // Rows of several texts between other cells, most far from the end of the set, where the
+    // texts are checked together; some texts spoilt, sometimes a boolean too. The set is refused
+    // exactly when a text is no UTF-8 or the boolean is spoilt, naming the first such cell.
+    std::mt19937 random(5);
+    int refused = 0, accepted = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        Recordset rs({{"a", AdoType::adVarChar, 0}, {"n", AdoType::adInteger, 4}, {"b", AdoType::adVarWChar, 0},
+                      {"flag", AdoType::adBoolean, 2}, {"c", AdoType::adLongVarChar, kLongFieldSize}});
+        std::vector<std::vector<std::string>> texts;
+        const auto whole = [&random](std::size_t size) {
+            std::string text = samples::utf8ishText(random, size, 0);
+            while (!codepage::isValidUtf8(text)) text.pop_back();  // a character cut at the end
+            return text;
+        };
+        for (int row = 0; row < 60; ++row) {
+            texts.push_back({whole(random() % 24), whole(random() % 40), whole(random() % 70)});
+            rs.appendRow({std::string(texts.back()[0].size(), 'x'), row, std::string(texts.back()[1].size(), 'x'), true,
+                          std::string(texts.back()[2].size(), 'x')});
+        }
+        std::string bytes = rs.encode();
+        // Where each cell lies: a text is a marker, a length and its bytes; the integer 5 bytes,
+        // the boolean 2.
+        std::size_t at = bytes.size();
+        for (const auto& row : texts) at -= 5 + row[0].size() + 5 + 5 + row[1].size() + 2 + 5 + row[2].size();
+        std::size_t firstFault = 0;
+        const std::size_t spoilt = random() % 4;
+        for (std::size_t row = 0; row < texts.size(); ++row) {
+            for (std::size_t t = 0; t < 3; ++t) {
+                std::string& text = texts[row][t];
+                if (!text.empty() && random() % 200 < spoilt)
+                    text[random() % text.size()] = static_cast<char>(0x80 + random() % 0x80);
+                at += 5;
+                bytes.replace(at, text.size(), text);
+                at += text.size();
+                if (!firstFault && !codepage::isValidUtf8(text)) firstFault = at;
+                if (t == 0) at += 5;
+                if (t == 1) {
+                    if (random() % 1000 < spoilt) bytes[at + 1] = 2;
+                    if (!firstFault && bytes[at + 1] == 2) firstFault = at + 2;
+                    at += 2;
+                }
+            }
+        }
+        ASSERT_EQ(at, bytes.size());
+        const std::string outcome = decodeOutcome(std::string_view(bytes));
+        if (!firstFault) {
+            EXPECT_EQ(outcome, "");
+            ++accepted;
+            continue;
+        }
+        EXPECT_EQ(outcome.substr(0, outcome.find(':')), "Invalid record set data at byte " + std::to_string(firstFault));
+        EXPECT_EQ(decodeOutcome(std::string(bytes)), outcome);
+        ++refused;
+    }
+    EXPECT_GT(accepted, 30);
+    EXPECT_GT(refused, 30);
 }
 
 TEST(RecordsetCodec, RandomGarbageNeverCrashes) {
