@@ -104,8 +104,8 @@ ORVEX_AVX2 __m256i blockErrors(const Tables& t, __m256i input, __m256i previous)
 
 // The bytes not yet known to be UTF-8 among the texts given to add(): each text is checked on its
 // own (a sequence never runs from one text into the next), and any fault leaves bits that valid()
-// then reports. Made for the many short texts of a decoded record set, which are checked without
-// a test and a branch on each; where the fault lies is for a byte-wise check to find.
+// then reports. Made for the many short texts of a decoded record set, which get no verdict of
+// their own; where the fault lies is for a byte-wise check to find.
 // Called from code that is itself inlined into an AVX2 function (which then inlines these).
 #define ORVEX_AVX2_CALLED __attribute__((target("avx2"))) inline
 class Avx2Faults {
