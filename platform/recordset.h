@@ -165,8 +165,8 @@ public:
     // exactly what encode() writes; anything else (truncated, trailing or garbage bytes, counts
     // that the data cannot hold, unknown types, invalid texts) throws RecordsetError and allocates
     // no more than the input's size justifies. The decoded set's cursor is on its first row; it
-    // keeps a copy of the rows' bytes and makes each block of 64 rows' values when one of them is
-    // first read. With a budget, every field, cell and text takes its share of it at decoding,
+    // keeps the rows' bytes (a copy of them, or the string it was given to take over) and makes
+    // each block of 64 rows' values when one of them is first read. With a budget, every field, cell and text takes its share of it at decoding,
     // as though every value were made then; DecodeLimitError when the set needs more than is
     // left. An unchanged decoded set encodes to the bytes it came from. encode() throws
     // RecordsetError for a set the form cannot carry (a field name over 65,535 bytes, more than
@@ -174,6 +174,12 @@ public:
     std::string encode() const;
     static Recordset decode(std::string_view bytes);
     static Recordset decode(std::string_view bytes, DecodeBudget& budget);
+    // As above, but the set keeps the given string as its rows' bytes instead of a copy of them:
+    // for bytes that arrive in a buffer of their own, such as a received message. Accepts and
+    // refuses exactly what the copying decode does; `bytes` is left in an unspecified state
+    // either way.
+    static Recordset decode(std::string&& bytes);
+    static Recordset decode(std::string&& bytes, DecodeBudget& budget);
 
     // Converts a value to what a field of this definition stores; throws RecordsetError.
     static Variant convertForField(const FieldDef& field, const Variant& value);
@@ -185,8 +191,9 @@ private:
     // never changed.
     struct WireRows {
         static constexpr std::size_t kBlockShift = 6;  // 64 rows a block
-        std::unique_ptr<char[], void (*)(char*)> bytes{nullptr, nullptr};  // the rows, zero-padded
-        std::size_t size = 0;  // of the rows, without the padding
+        std::string bytes;  // the rows, or the whole encoded set a decode took over
+        const char* rows = nullptr;  // where the rows begin in `bytes`
+        std::size_t size = 0;  // of the rows
         std::size_t rowCount = 0;
         std::vector<std::size_t> blockStarts;  // offset of rows 0, 64, 128, ...
     };
@@ -213,6 +220,8 @@ private:
     // Gives a decoded set the row-major form before it changes.
     void unwire();
     void dropWire();
+    // The decode behind both forms: `owned`, when given, holds `bytes` and is taken over.
+    static Recordset decodeFrom(std::string_view bytes, std::string* owned, DecodeBudget& budget);
 
     std::vector<FieldDef> fields_;
     std::vector<Variant, LargeBlockAllocator<Variant>> cells_;  // row-major

@@ -122,6 +122,26 @@ struct FieldWalk {
     Check check = None;
 };
 
+// The same as one code, for the quick walk, whose cases then know the width: Fixed1 to Fixed8
+// are 1 << code bytes wide.
+enum class CellKind : std::uint8_t { Fixed1, Fixed2, Fixed4, Fixed8, Boolean, Decimal, Text, Bytes };
+
+CellKind kindOf(FieldWalk field) {
+    switch (field.check) {
+        case FieldWalk::Boolean: return CellKind::Boolean;
+        case FieldWalk::Decimal: return CellKind::Decimal;
+        case FieldWalk::Text: return CellKind::Text;
+        case FieldWalk::Bytes: return CellKind::Bytes;
+        case FieldWalk::None: break;
+    }
+    switch (field.width) {
+        case 1: return CellKind::Fixed1;
+        case 2: return CellKind::Fixed2;
+        case 4: return CellKind::Fixed4;
+        default: return CellKind::Fixed8;
+    }
+}
+
 FieldWalk walkOf(AdoType type) {
     switch (type) {
         case AdoType::adTinyInt: case AdoType::adUnsignedTinyInt: return {1, FieldWalk::None};
@@ -185,15 +205,13 @@ Variant makeValue(const char*& p, AdoType type) {
     }
 }
 
-constexpr std::size_t kPadding = 32;
-constexpr unsigned kRowBlockShift = 6;  // as the record set's WireRows::kBlockShift  // zero bytes after the rows, so checks may read whole words
+constexpr unsigned kRowBlockShift = 6;  // as the record set's WireRows::kBlockShift
 
-void freeRows(char* bytes) { delete[] bytes; }
-
-// What the rows' walk works on: the copied rows (zero-padded), where they began in the input
-// (for the messages), and where it notes the start of every block of rows.
+// What the rows' walk works on: the rows, where they began in the input (for the messages), and
+// where it notes the start of every block of rows.
 struct RowWalk {
     const std::vector<FieldWalk>& fields;
+    const std::vector<CellKind>& kinds;
     const char* base;
     std::size_t size;
     std::size_t inputOffset;
@@ -207,9 +225,9 @@ struct RowWalk {
 }
 
 // Checks every marker, length, boolean, decimal and text of the rows and notes where each block
-// of rows starts; returns what the texts and byte arrays will hold on the heap once made.
-template <bool kAvx2>
-__attribute__((always_inline)) inline std::uint64_t walkRows(const RowWalk& walk) {
+// of rows starts; returns what the texts and byte arrays will hold on the heap once made. Throws
+// for the first fault, where it lies.
+std::uint64_t walkRowsPlain(const RowWalk& walk) {
     const char* p = walk.base;
     const char* const end = walk.base + walk.size;
     std::uint64_t heap = 0;
@@ -241,14 +259,8 @@ __attribute__((always_inline)) inline std::uint64_t walkRows(const RowWalk& walk
             if (static_cast<std::size_t>(end - p) < length) failAt(walk, p, "truncated in a value");
             const bool text = field.check == FieldWalk::Text;
             heap += DecodeBudget::heapShare(length, text);
-            if (text) {
-                bool valid;
-                if constexpr (kAvx2)
-                    valid = utf8::isValidPadded(p, length);
-                else
-                    valid = codepage::isValidUtf8(std::string_view(p, length));
-                if (!valid) failAt(walk, p + length, "a text is not valid UTF-8");
-            }
+            if (text && !codepage::isValidUtf8(std::string_view(p, length)))
+                failAt(walk, p + length, "a text is not valid UTF-8");
             p += length;
         }
     }
@@ -256,11 +268,74 @@ __attribute__((always_inline)) inline std::uint64_t walkRows(const RowWalk& walk
     return heap;
 }
 
-__attribute__((target("avx2"), flatten)) std::uint64_t walkRowsAvx2(const RowWalk& walk) {
-    return walkRows<true>(walk);
-}
+// What the quick walk throws at a fault: where it lies is for the byte-wise walk to tell.
+struct QuickWalkFault {};
 
-std::uint64_t walkRowsPlain(const RowWalk& walk) { return walkRows<false>(walk); }
+[[noreturn]] __attribute__((noinline, cold)) void quickFault() { throw QuickWalkFault(); }
+
+// As walkRowsPlain for rows that hold no fault, and faster: each cell's case knows its width, and
+// the texts' UTF-8 is checked 32 bytes at a time and together, at the end. Throws QuickWalkFault
+// for any fault, not necessarily the first.
+__attribute__((target("avx2"), flatten)) std::uint64_t walkRowsQuick(const RowWalk& walk) {
+    const char* p = walk.base;
+    const char* const end = walk.base + walk.size;
+    // Held apart from `walk`: the compiler cannot tell that the stores below leave them unchanged.
+    const CellKind* const kinds = walk.kinds.data();
+    const std::size_t fieldCount = walk.kinds.size();
+    std::uint64_t heap = 0;
+    utf8::Avx2Faults faults;
+    // A fixed-width cell: its marker, then the value when it is not Null.
+    const auto fixed = [&p, end](std::size_t width) {
+        if (static_cast<std::size_t>(end - p) < 1 + width) {
+            if (p == end || *p != 0) quickFault();
+            ++p;
+            return;
+        }
+        const auto marker = static_cast<std::uint8_t>(*p);
+        if (marker == 1)
+            p += 1 + width;
+        else if (marker == 0)
+            ++p;
+        else
+            quickFault();
+    };
+    for (std::uint32_t row = 0; row < walk.rowCount; ++row) {
+        if ((row & ((1u << kRowBlockShift) - 1)) == 0) walk.blockStarts->push_back(p - walk.base);
+        for (std::size_t f = 0; f < fieldCount; ++f) {
+            const CellKind kind = kinds[f];
+            if (kind <= CellKind::Fixed8) {
+                fixed(std::size_t{1} << static_cast<unsigned>(kind));
+            } else if (kind >= CellKind::Text) {
+                if (p == end) quickFault();
+                const auto marker = static_cast<std::uint8_t>(*p);
+                if (marker == 0) {
+                    ++p;
+                    continue;
+                }
+                if (marker != 1 || end - p < 5) quickFault();
+                const auto length = load<std::uint32_t>(p + 1);
+                p += 5;
+                if (static_cast<std::size_t>(end - p) < length) quickFault();
+                const bool text = kind == CellKind::Text;
+                heap += DecodeBudget::heapShare(length, text);
+                if (text && !faults.add(p, length, end) && !codepage::isValidUtf8(std::string_view(p, length)))
+                    quickFault();
+                p += length;
+            } else if (kind == CellKind::Boolean) {
+                const bool present = p != end && *p == 1;
+                fixed(1);
+                if (present && static_cast<std::uint8_t>(p[-1]) > 1) quickFault();
+            } else {
+                const bool present = p != end && *p == 1;
+                fixed(14);  // the scale and the sign are the value's last two bytes
+                if (present && (static_cast<std::uint8_t>(p[-2]) > 28 || static_cast<std::uint8_t>(p[-1]) > 1))
+                    quickFault();
+            }
+        }
+    }
+    if (p != end || !faults.valid()) quickFault();
+    return heap;
+}
 
 }  // namespace
 
@@ -293,7 +368,7 @@ std::string Recordset::encode() const {
     w.put(static_cast<std::uint32_t>(recordCount()));
     if (wire_) {
         // Unchanged since it was decoded: its rows are still the bytes that came in.
-        w.putBytes(wire_->bytes.get(), wire_->size);
+        w.putBytes(wire_->rows, wire_->size);
         return out;
     }
     const std::size_t columns = fields_.size();
@@ -311,10 +386,23 @@ std::string Recordset::encode() const {
 
 Recordset Recordset::decode(std::string_view bytes) {
     DecodeBudget unbounded;
-    return decode(bytes, unbounded);
+    return decodeFrom(bytes, nullptr, unbounded);
 }
 
 Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
+    return decodeFrom(bytes, nullptr, budget);
+}
+
+Recordset Recordset::decode(std::string&& bytes) {
+    DecodeBudget unbounded;
+    return decodeFrom(bytes, &bytes, unbounded);
+}
+
+Recordset Recordset::decode(std::string&& bytes, DecodeBudget& budget) {
+    return decodeFrom(bytes, &bytes, budget);
+}
+
+Recordset Recordset::decodeFrom(std::string_view bytes, std::string* owned, DecodeBudget& budget) {
     Reader r(bytes);
     if (r.getBytes(sizeof kMagic, "the header") != std::string_view(kMagic, sizeof kMagic))
         r.fail("not an encoded record set");
@@ -360,23 +448,43 @@ Recordset Recordset::decode(std::string_view bytes, DecodeBudget& budget) {
     }
 
     // One pass over the rows checks every marker, length, boolean, decimal and text, and notes
-    // where each block of rows starts; the rows themselves are kept as one copy of their bytes.
+    // where each block of rows starts; the rows themselves are kept as one copy of their bytes,
+    // or in the string that held them when the decode may take it over. The quick walk takes
+    // sound rows; rows with a fault go through the byte-wise walk, which names the first.
     const std::size_t rowsAt = r.offset();
     const std::size_t size = r.remaining();
     auto wire = std::make_shared<WireRows>();
-    wire->bytes = {new char[size + kPadding], freeRows};
-    char* const base = wire->bytes.get();
-    std::memcpy(base, bytes.data() + rowsAt, size);
-    std::memset(base + size, 0, kPadding);
+    if (owned) {
+        wire->bytes = std::move(*owned);
+        wire->rows = wire->bytes.data() + rowsAt;
+    } else {
+        wire->bytes.assign(bytes.data() + rowsAt, size);
+        wire->rows = wire->bytes.data();
+    }
+    const char* const base = wire->rows;
     wire->size = size;
     wire->rowCount = rowCount;
     wire->blockStarts.reserve((rowCount >> WireRows::kBlockShift) + 1);
 
     std::vector<FieldWalk> walks(fieldCount);
-    for (std::uint32_t f = 0; f < fieldCount; ++f) walks[f] = walkOf(rs.fields_[f].type);
+    std::vector<CellKind> kinds(fieldCount);
+    for (std::uint32_t f = 0; f < fieldCount; ++f) {
+        walks[f] = walkOf(rs.fields_[f].type);
+        kinds[f] = kindOf(walks[f]);
+    }
     static_assert(kRowBlockShift == WireRows::kBlockShift);
-    const RowWalk walk{walks, base, size, rowsAt, rowCount, &wire->blockStarts};
-    const std::uint64_t heap = utf8::hasAvx2() ? walkRowsAvx2(walk) : walkRowsPlain(walk);
+    const RowWalk walk{walks, kinds, base, size, rowsAt, rowCount, &wire->blockStarts};
+    std::uint64_t heap = 0;
+    bool walked = false;
+    if (utf8::hasAvx2()) {
+        try {
+            heap = walkRowsQuick(walk);
+            walked = true;
+        } catch (const QuickWalkFault&) {
+            wire->blockStarts.clear();
+        }
+    }
+    if (!walked) heap = walkRowsPlain(walk);
     budget.take(heap);
     rs.wire_ = std::move(wire);
     return rs;
@@ -394,7 +502,7 @@ const Variant* Recordset::makeBlock(std::size_t block) const {
     const std::size_t rows = std::min(wire_->rowCount - first, std::size_t{1} << WireRows::kBlockShift);
     const std::size_t columns = fields_.size();
     auto values = std::make_unique<Variant[]>(rows * columns);
-    const char* p = wire_->bytes.get() + wire_->blockStarts[block];
+    const char* p = wire_->rows + wire_->blockStarts[block];
     for (std::size_t i = 0; i < rows * columns; ++i) {
         if (*p++ == 0)
             values[i] = Variant::null();

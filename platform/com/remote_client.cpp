@@ -262,12 +262,12 @@ public:
                 const ParamInfo& param = method->params[i];
                 if (!param.isOutput()) continue;
                 if (output >= reply.outputs_size()) return fail(RPC_E_INVALID_DATA, hresultText(RPC_E_INVALID_DATA));
-                Variant value = fromWire(reply.outputs(output++));
+                Variant value = fromWire(std::move(*reply.mutable_outputs(output++)));
                 if (!valueFits(value, param.type)) return fail(RPC_E_INVALID_DATA, hresultText(RPC_E_INVALID_DATA));
                 args[i] = std::move(value);
             }
             if (output != reply.outputs_size()) return fail(RPC_E_INVALID_DATA, hresultText(RPC_E_INVALID_DATA));
-            result = fromWire(reply.result());
+            result = fromWire(std::move(*reply.mutable_result()));
         } catch (const std::exception& e) {
             return fail(RPC_E_INVALID_DATA, hresultText(RPC_E_INVALID_DATA) + ": " + e.what());
         }

@@ -1,6 +1,8 @@
 #include "platform/com/value_codec.h"
 
 #include "platform/codepage.h"
+#include <utility>
+
 #include "platform/recordset.h"
 
 namespace orvex::com {
@@ -39,12 +41,10 @@ T narrow(std::int64_t value) {
 }
 }  // namespace
 
-Variant fromWire(const remoting::Value& wire) {
-    DecodeBudget unbounded;
-    return fromWire(wire, unbounded);
-}
+namespace {
 
-Variant fromWire(const remoting::Value& wire, DecodeBudget& budget) {
+// `owned`, when given, is `wire` itself, and a record set may take its bytes over.
+Variant fromWire(const remoting::Value& wire, remoting::Value* owned, DecodeBudget& budget) {
     budget.take(1, sizeof(Variant));
     // The kind travels in 32 bits; only the known codes name a kind, whatever their width.
     if (wire.type() > 0xFFFF) throw VariantError("Unknown variant kind " + std::to_string(wire.type()));
@@ -77,9 +77,26 @@ Variant fromWire(const remoting::Value& wire, DecodeBudget& budget) {
         case VarType::Dispatch:
             if (wire.data().empty()) return Variant(std::shared_ptr<Recordset>());
             budget.take(1, sizeof(Recordset));
+            if (owned) return Variant(std::make_shared<Recordset>(Recordset::decode(std::move(*owned->mutable_data()), budget)));
             return Variant(std::make_shared<Recordset>(Recordset::decode(wire.data(), budget)));
     }
     throw VariantError("Unknown variant kind " + std::to_string(wire.type()));
 }
+
+}  // namespace
+
+Variant fromWire(const remoting::Value& wire) {
+    DecodeBudget unbounded;
+    return fromWire(wire, nullptr, unbounded);
+}
+
+Variant fromWire(const remoting::Value& wire, DecodeBudget& budget) { return fromWire(wire, nullptr, budget); }
+
+Variant fromWire(remoting::Value&& wire) {
+    DecodeBudget unbounded;
+    return fromWire(wire, &wire, unbounded);
+}
+
+Variant fromWire(remoting::Value&& wire, DecodeBudget& budget) { return fromWire(wire, &wire, budget); }
 
 }  // namespace orvex::com

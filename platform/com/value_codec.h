@@ -14,5 +14,9 @@ namespace orvex::com {
 ORVEX_EXPORT void toWire(const Variant& value, remoting::Value& wire);
 ORVEX_EXPORT Variant fromWire(const remoting::Value& wire);
 ORVEX_EXPORT Variant fromWire(const remoting::Value& wire, DecodeBudget& budget);
+// As above for a received value that is no longer needed: a record set keeps the value's bytes
+// rather than a copy of them, which leaves the value's data empty.
+ORVEX_EXPORT Variant fromWire(remoting::Value&& wire);
+ORVEX_EXPORT Variant fromWire(remoting::Value&& wire, DecodeBudget& budget);
 
 }  // namespace orvex::com

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/formats.h"
 #include "platform/recordset.h"
+#include "tests/platform/utf8_samples.h"
 
 using namespace orvex;
 
@@ -192,7 +195,17 @@ TEST(RecordsetCodec, EveryTruncationIsRefused) {
         EXPECT_THROW(Recordset::decode(std::string_view(bytes).substr(0, size)), RecordsetError) << size;
 }
 
-TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
+namespace {
+
+// A small encoded set spoilt in every way the decoder tells apart, with what its message says;
+// corruptCases fills the table (returning nothing, so that its layout check may stop the test).
+struct CorruptCase {
+    const char* what;
+    std::string bytes;
+    const char* expected;
+};
+
+void corruptCases(std::vector<CorruptCase>& cases) {
     Recordset rs({{"name", AdoType::adVarChar, 20}, {"flag", AdoType::adBoolean, 2}, {"d", AdoType::adDecimal, 19}});
     rs.appendRow({"ab", true, Decimal::fromString("1")});
     const std::string good = rs.encode();
@@ -202,12 +215,6 @@ TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
     const std::size_t fieldCount = 5, firstNameSize = 9, firstType = 15, rowCount = 45, firstMarker = 49,
                       textSize = 50, textData = 54, boolValue = 57, decimalScale = 71;
 
-    struct Case {
-        const char* what;
-        std::string bytes;
-        const char* expected;
-    };
-    std::vector<Case> cases;
     const auto corrupt = [&](const char* what, auto change, const char* expected) {
         std::string bytes = good;
         change(bytes);
@@ -231,8 +238,14 @@ TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
     corrupt("decimal scale 29", [&](std::string& b) { b[decimalScale] = 29; }, "scale");
     corrupt("bad value marker", [&](std::string& b) { b[firstMarker] = 9; }, "invalid value marker");
     corrupt("trailing bytes", [](std::string& b) { b += "xyz"; }, "3 bytes after the end");
+}
 
-    for (const Case& c : cases) {
+}  // namespace
+
+TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
+    std::vector<CorruptCase> cases;
+    corruptCases(cases);
+    for (const CorruptCase& c : cases) {
         try {
             Recordset::decode(c.bytes);
             ADD_FAILURE() << c.what << ": accepted";
@@ -242,25 +255,70 @@ TEST(RecordsetCodec, CorruptInputsGiveClearErrors) {
     }
 }
 
+namespace {
+
+// What decoding `bytes` ends in: "" when it is accepted, else the message.
+template <typename Bytes>
+std::string decodeOutcome(Bytes&& bytes) {
+    try {
+        Recordset::decode(std::forward<Bytes>(bytes));
+        return "";
+    } catch (const RecordsetError& e) {
+        return e.what();
+    }
+}
+
+}  // namespace
+
+TEST(RecordsetCodec, ADecodeThatTakesItsBytesOverAgreesWithOneThatCopies) {
+    Recordset blocks({{"n", AdoType::adInteger, 4}, {"name", AdoType::adVarChar, 40}, {"b", AdoType::adBoolean, 2}});
+    for (int i = 0; i < 200; ++i)
+        blocks.appendRow({i, i % 7 == 0 ? Variant::null() : Variant("名称 " + std::to_string(i)), i % 2 == 0});
+    for (const Recordset& original : {everyType(), blocks}) {
+        const std::string bytes = original.encode();
+        std::string received = bytes;
+        auto taken = std::make_unique<Recordset>(Recordset::decode(std::move(received)));
+        const Recordset copy = *taken;
+        taken.reset();  // the set that took the bytes over is gone; its copy shares them
+        expectSame(original, copy);
+        EXPECT_EQ(copy.encode(), bytes);
+    }
+
+    // The same refusals with the same messages, offsets included; a text within the last bytes
+    // of the set is checked as well as one further in.
+    std::vector<CorruptCase> cases;
+    corruptCases(cases);
+    const std::string bytes = blocks.encode();
+    for (std::size_t size = 0; size < bytes.size(); ++size)
+        cases.push_back({"truncated", bytes.substr(0, size), "Invalid record set data at byte"});
+    std::string lastTextSpoilt = bytes;
+    lastTextSpoilt[bytes.size() - 3] = '\xFF';  // inside the last row's name, before its boolean
+    cases.push_back({"last text", lastTextSpoilt, "not valid UTF-8"});
+    for (const CorruptCase& c : cases) {
+        const std::string copied = decodeOutcome(std::string_view(c.bytes));
+        EXPECT_NE(copied.find(c.expected), std::string::npos) << c.what << ": " << copied;
+        EXPECT_EQ(decodeOutcome(std::string(c.bytes)), copied) << c.what;
+    }
+
+    // A budget refuses exactly as before: what the copying decode needs is enough, a byte less is not.
+    SharedDecodeBound bound(std::size_t{1} << 30);
+    DecodeBudget measure(bound.limit(), &bound);
+    (void)Recordset::decode(std::string_view(bytes), measure);
+    const std::size_t needed = bound.used();
+    DecodeBudget enough(needed), tooLittle(needed - 1);
+    EXPECT_EQ(Recordset::decode(std::string(bytes), enough).encode(), bytes);
+    EXPECT_THROW((void)Recordset::decode(std::string(bytes), tooLittle), DecodeLimitError);
+}
+
 TEST(RecordsetCodec, ATextIsRefusedExactlyWhenItIsNoUtf8) {
     // Texts of every length around the check's 32-byte blocks, built mostly from the pieces of
-    // UTF-8 (leads, continuations, ASCII, and the bytes that are never valid), so that both
-    // valid texts and every kind of fault occur; the byte-wise check is the reference.
-    const unsigned char pieces[] = {'a', 0x00, 0x7F, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
-                                    0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
-    const std::string samples[] = {"中", "é", "𝄞", "a", "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
+    // UTF-8, so that both valid texts and every kind of fault occur; the byte-wise check is the
+    // reference.
     std::mt19937 random(7);
     int refused = 0, accepted = 0;
     for (int i = 0; i < 20000; ++i) {
         const std::size_t size = random() % 100;
-        std::string text;
-        while (text.size() < size) {
-            if (random() % 12 == 0)
-                text += static_cast<char>(pieces[random() % sizeof pieces]);
-            else
-                text += samples[random() % std::size(samples)];
-        }
-        text.resize(size);
+        const std::string text = samples::utf8ishText(random, size);
         Recordset rs({{"t", AdoType::adLongVarChar, kLongFieldSize}, {"n", AdoType::adInteger, 4}});
         rs.appendRow({std::string(size, 'x'), 1});
         std::string bytes = rs.encode();
@@ -280,6 +338,65 @@ TEST(RecordsetCodec, ATextIsRefusedExactlyWhenItIsNoUtf8) {
     }
     EXPECT_GT(accepted, 1000);
     EXPECT_GT(refused, 1000);
+}
+
+TEST(RecordsetCodec, AmongManyRowsTheFirstFaultIsTheOneNamed) {
+    // Rows of several texts between other cells, most far from the end of the set, where the
+    // texts are checked together; some texts spoilt, sometimes a boolean too. The set is refused
+    // exactly when a text is no UTF-8 or the boolean is spoilt, naming the first such cell.
+    std::mt19937 random(5);
+    int refused = 0, accepted = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        Recordset rs({{"a", AdoType::adVarChar, 0}, {"n", AdoType::adInteger, 4}, {"b", AdoType::adVarWChar, 0},
+                      {"flag", AdoType::adBoolean, 2}, {"c", AdoType::adLongVarChar, kLongFieldSize}});
+        std::vector<std::vector<std::string>> texts;
+        const auto whole = [&random](std::size_t size) {
+            std::string text = samples::utf8ishText(random, size, 0);
+            while (!codepage::isValidUtf8(text)) text.pop_back();  // a character cut at the end
+            return text;
+        };
+        for (int row = 0; row < 60; ++row) {
+            texts.push_back({whole(random() % 24), whole(random() % 40), whole(random() % 70)});
+            rs.appendRow({std::string(texts.back()[0].size(), 'x'), row, std::string(texts.back()[1].size(), 'x'), true,
+                          std::string(texts.back()[2].size(), 'x')});
+        }
+        std::string bytes = rs.encode();
+        // Where each cell lies: a text is a marker, a length and its bytes; the integer 5 bytes,
+        // the boolean 2.
+        std::size_t at = bytes.size();
+        for (const auto& row : texts) at -= 5 + row[0].size() + 5 + 5 + row[1].size() + 2 + 5 + row[2].size();
+        std::size_t firstFault = 0;
+        const std::size_t spoilt = random() % 4;
+        for (std::size_t row = 0; row < texts.size(); ++row) {
+            for (std::size_t t = 0; t < 3; ++t) {
+                std::string& text = texts[row][t];
+                if (!text.empty() && random() % 200 < spoilt)
+                    text[random() % text.size()] = static_cast<char>(0x80 + random() % 0x80);
+                at += 5;
+                bytes.replace(at, text.size(), text);
+                at += text.size();
+                if (!firstFault && !codepage::isValidUtf8(text)) firstFault = at;
+                if (t == 0) at += 5;
+                if (t == 1) {
+                    if (random() % 1000 < spoilt) bytes[at + 1] = 2;
+                    if (!firstFault && bytes[at + 1] == 2) firstFault = at + 2;
+                    at += 2;
+                }
+            }
+        }
+        ASSERT_EQ(at, bytes.size());
+        const std::string outcome = decodeOutcome(std::string_view(bytes));
+        if (!firstFault) {
+            EXPECT_EQ(outcome, "");
+            ++accepted;
+            continue;
+        }
+        EXPECT_EQ(outcome.substr(0, outcome.find(':')), "Invalid record set data at byte " + std::to_string(firstFault));
+        EXPECT_EQ(decodeOutcome(std::string(bytes)), outcome);
+        ++refused;
+    }
+    EXPECT_GT(accepted, 30);
+    EXPECT_GT(refused, 30);
 }
 
 TEST(RecordsetCodec, RandomGarbageNeverCrashes) {
