@@ -28,6 +28,10 @@ constexpr std::chrono::seconds kCallThreadIdleLimit{60};
 constexpr int kServingThreads = 4;
 // Calls of each method the server may hand over before a serving thread asks for the next.
 constexpr int kWaitingCallsPerMethod = kServingThreads;
+// How often the lookout checks on a call running on a serving thread, and after how many ticks
+// without a call it sleeps.
+constexpr std::chrono::milliseconds kLookoutTick{1};
+constexpr int kLookoutQuietTicks = 100;
 
 void setStatus(remoting::Status& status, HRESULT code, const std::string& text) {
     status.set_code(code);
@@ -375,16 +379,26 @@ grpc::Status ComHostService::release(grpc::ServerContext* context, const remotin
 
 template <class Work>
 void ComHostService::runCall(Work work) {
-    // A call runs on the serving thread that took it, which spares it a hand-over, as long as
-    // another serving thread stays free to take what comes next; past that it goes to the pool,
-    // which has a thread for every call that waits.
-    if (callsOnServers_.fetch_add(1, std::memory_order_acq_rel) < kServingThreads - 1) {
-        work();
-        callsOnServers_.fetch_sub(1, std::memory_order_acq_rel);
-    } else {
-        callsOnServers_.fetch_sub(1, std::memory_order_acq_rel);
+    std::unique_lock lock(servingMutex_);
+    // Past this many calls on the serving threads, one would be left for the queue no longer.
+    if (running_ >= kServingThreads - 1) {
+        lock.unlock();
         calls_.run(std::move(work));
+        return;
     }
+    ++running_;
+    ++callsRun_;
+    // Another call is running too, and may run long: a resting thread takes over the queue now
+    // rather than after the lookout's tick.
+    if (running_ > 1 && waiting_ == 0) resting_.notify_one();
+    if (lookoutAsleep_) {
+        lookoutAsleep_ = false;
+        lookoutWake_.notify_one();
+    }
+    lock.unlock();
+    work();
+    lock.lock();
+    --running_;
 }
 
 // One call's place on the completion queue. Each operation the call starts comes back off the
@@ -638,14 +652,55 @@ void ComHostService::startServing() {
         AttachStream::await(*this);
     }
     for (int i = 0; i < kServingThreads; ++i) servers_.emplace_back([this] { serve(); });
+    lookout_ = std::thread([this] { lookOut(); });
 }
 
 void ComHostService::serve() {
-    void* tag = nullptr;
-    bool ok = false;
-    while (queue_->Next(&tag, &ok)) {
+    std::unique_lock lock(servingMutex_);
+    while (true) {
+        // Two threads waiting on the queue would pass the waiting between them on every event;
+        // one is enough while the others are not needed.
+        resting_.wait(lock, [this] { return waiting_ == 0 || drained_; });
+        if (drained_) return;
+        ++waiting_;
+        lock.unlock();
+        void* tag = nullptr;
+        bool ok = false;
+        const bool taken = queue_->Next(&tag, &ok);
+        lock.lock();
+        --waiting_;
+        if (!taken) {
+            drained_ = true;
+            resting_.notify_all();
+            lookoutWake_.notify_one();
+            return;
+        }
+        lock.unlock();
         auto* event = static_cast<Call::Tag*>(tag);
         event->call->on(event->step, ok);
+        lock.lock();
+    }
+}
+
+void ComHostService::lookOut() {
+    std::unique_lock lock(servingMutex_);
+    std::uint64_t seen = callsRun_;
+    int quietTicks = 0;
+    while (!drained_) {
+        if (quietTicks >= kLookoutQuietTicks) {
+            // No call for a while: sleep until the next one starts.
+            lookoutAsleep_ = true;
+            lookoutWake_.wait(lock, [this] { return !lookoutAsleep_ || drained_; });
+            quietTicks = 0;
+            seen = callsRun_;
+            continue;
+        }
+        lookoutWake_.wait_for(lock, kLookoutTick);
+        // The same call has run for a tick and nobody waits on the queue: the connections, other
+        // clients' calls and a cancel of that very call would wait for it.
+        if (running_ > 0 && waiting_ == 0 && callsRun_ == seen) resting_.notify_one();
+        quietTicks = running_ == 0 && callsRun_ == seen ? quietTicks + 1 : 0;
+        seen = callsRun_;
     }
 }
 
@@ -661,6 +716,7 @@ void ComHostService::stopServing() {
     queue_->Shutdown();
     for (std::thread& server : servers_) server.join();
     servers_.clear();
+    lookout_.join();
 }
 grpc::Status ComHostService::hostStatus(grpc::ServerContext* context, const remoting::HostStatusRequest*,
                                         remoting::HostStatusReply* reply) {

@@ -46,8 +46,11 @@ inline constexpr std::chrono::seconds kAnswerWait{10};
 // parallel.
 // A few serving threads take the calls off one completion queue. The thread that takes a call runs
 // it itself and starts its answer while another serving thread is free to keep the connections
-// served; otherwise the call goes to the call pool. So a lone call never changes threads, and a
-// call may still wait for the database as long as it likes without holding up the transport.
+// served; otherwise the call goes to the call pool. While calls are short and come one at a time,
+// one serving thread waits on the queue and the others rest, so a lone call never changes threads;
+// when calls overlap, or one has run for a millisecond with nobody left waiting on the queue, a
+// resting thread takes over the queue. So a call may still wait for the database as long as it
+// likes without holding up the transport for more than that moment.
 // An object goes when its client releases it, when the client's attach stream ends (the client
 // is gone), or when nothing was heard from the client for a lease. An attach stream holds no
 // thread while it waits for heartbeats. Every failure answers that caller only, as a status code
@@ -91,12 +94,16 @@ private:
     class UnaryCall;
     class AttachStream;
 
-    // Takes the calls off the completion queue until it has shut down and been drained.
+    // Takes the calls off the completion queue until it has shut down and been drained; rests
+    // while another serving thread waits on the queue.
     void serve();
-    // Runs a call's work on this serving thread while another is free to poll, otherwise on the
-    // call pool. The work must not throw.
+    // Runs a call's work on this serving thread while another can take over the queue, otherwise
+    // on the call pool. The work must not throw.
     template <class Work>
     void runCall(Work work);
+    // Wakes a resting serving thread when a call has run on a serving thread for a tick with
+    // nobody waiting on the queue; ticks only while calls come.
+    void lookOut();
 
     grpc::Status activate(grpc::ServerContext* context, const orvex::remoting::ActivateRequest* request,
                           orvex::remoting::ActivateReply* reply);
@@ -137,7 +144,16 @@ private:
     CallPool calls_;
     std::unique_ptr<grpc::ServerCompletionQueue> queue_;  // set by addTo()
     std::vector<std::thread> servers_;                      // the serving threads
-    std::atomic<int> callsOnServers_{0};  // calls running on the serving thread that took them
+    std::thread lookout_;                                   // runs lookOut()
+    // Guards the serving threads' counts; held only for moments, never during a call.
+    std::mutex servingMutex_;
+    std::condition_variable resting_;     // wakes a resting serving thread, with servingMutex_
+    std::condition_variable lookoutWake_;  // with servingMutex_
+    int waiting_ = 0;                // serving threads waiting on the queue; Guarded by servingMutex_
+    int running_ = 0;                // calls running on serving threads; Guarded by servingMutex_
+    std::uint64_t callsRun_ = 0;     // calls started on serving threads; Guarded by servingMutex_
+    bool lookoutAsleep_ = false;     // Guarded by servingMutex_
+    bool drained_ = false;           // the queue has shut down and is empty; Guarded by servingMutex_
     // Calls waiting for a client or under way; stopServing() waits for none. There are always
     // some until the server shuts down, so the count is read under the mutex only at the end.
     std::atomic<std::size_t> liveCalls_{0};
