@@ -32,6 +32,10 @@ constexpr int kWaitingCallsPerMethod = kServingThreads;
 // without a call it sleeps.
 constexpr std::chrono::milliseconds kLookoutTick{1};
 constexpr int kLookoutQuietTicks = 100;
+// Ticks without overlapping calls after which one serving thread waits on the queue again.
+constexpr int kCalmTicks = 20;
+// Calls found waiting on the queue within a tick that show calls overlap.
+constexpr int kWaitingCallsToOverlap = 3;
 
 void setStatus(remoting::Status& status, HRESULT code, const std::string& text) {
     status.set_code(code);
@@ -377,6 +381,9 @@ grpc::Status ComHostService::release(grpc::ServerContext* context, const remotin
     return grpc::Status::OK;
 }
 
+// Whether the serving thread's last event was on the queue before the thread came for it.
+thread_local bool tookWaitingEvent = false;
+
 template <class Work>
 void ComHostService::runCall(Work work) {
     std::unique_lock lock(servingMutex_);
@@ -388,9 +395,17 @@ void ComHostService::runCall(Work work) {
     }
     ++running_;
     ++callsRun_;
-    // Another call is running too, and may run long: a resting thread takes over the queue now
-    // rather than after the lookout's tick.
-    if (running_ > 1 && waiting_ == 0) resting_.notify_one();
+    // Another call is running too, or calls keep waiting on the queue for a serving thread (one
+    // alone may have waited for a thread the machine was slow to run): calls overlap, so every
+    // serving thread comes to the queue, until the lookout has seen none overlap for a while.
+    if (tookWaitingEvent) ++waitingCallsThisTick_;
+    if (running_ > 1 || waitingCallsThisTick_ >= kWaitingCallsToOverlap) {
+        ++overlaps_;
+        if (!overlapping_) {
+            overlapping_ = true;
+            resting_.notify_all();
+        }
+    }
     if (lookoutAsleep_) {
         lookoutAsleep_ = false;
         lookoutWake_.notify_one();
@@ -660,13 +675,21 @@ void ComHostService::serve() {
     while (true) {
         // Two threads waiting on the queue would pass the waiting between them on every event;
         // one is enough while the others are not needed.
-        resting_.wait(lock, [this] { return waiting_ == 0 || drained_; });
+        resting_.wait(lock, [this] { return waiting_ == 0 || overlapping_ || drained_; });
         if (drained_) return;
         ++waiting_;
         lock.unlock();
         void* tag = nullptr;
         bool ok = false;
-        const bool taken = queue_->Next(&tag, &ok);
+        // First what is there already: a call found there had waited for this thread, so calls
+        // overlap and the next one should find another thread on the queue.
+        grpc::CompletionQueue::NextStatus next =
+            queue_->AsyncNext(&tag, &ok, gpr_time_0(GPR_CLOCK_MONOTONIC));
+        tookWaitingEvent = next == grpc::CompletionQueue::GOT_EVENT;
+        if (next == grpc::CompletionQueue::TIMEOUT) {
+            next = queue_->Next(&tag, &ok) ? grpc::CompletionQueue::GOT_EVENT : grpc::CompletionQueue::SHUTDOWN;
+        }
+        const bool taken = next == grpc::CompletionQueue::GOT_EVENT;
         lock.lock();
         --waiting_;
         if (!taken) {
@@ -685,10 +708,13 @@ void ComHostService::serve() {
 void ComHostService::lookOut() {
     std::unique_lock lock(servingMutex_);
     std::uint64_t seen = callsRun_;
+    std::uint64_t overlapsSeen = overlaps_;
     int quietTicks = 0;
+    int calmTicks = 0;
     while (!drained_) {
         if (quietTicks >= kLookoutQuietTicks) {
             // No call for a while: sleep until the next one starts.
+            overlapping_ = false;
             lookoutAsleep_ = true;
             lookoutWake_.wait(lock, [this] { return !lookoutAsleep_ || drained_; });
             quietTicks = 0;
@@ -696,11 +722,16 @@ void ComHostService::lookOut() {
             continue;
         }
         lookoutWake_.wait_for(lock, kLookoutTick);
+        waitingCallsThisTick_ = 0;
         // The same call has run for a tick and nobody waits on the queue: the connections, other
         // clients' calls and a cancel of that very call would wait for it.
         if (running_ > 0 && waiting_ == 0 && callsRun_ == seen) resting_.notify_one();
         quietTicks = running_ == 0 && callsRun_ == seen ? quietTicks + 1 : 0;
         seen = callsRun_;
+        // Calls no longer overlap: the serving threads rest again as they come back.
+        calmTicks = overlaps_ == overlapsSeen ? calmTicks + 1 : 0;
+        overlapsSeen = overlaps_;
+        if (calmTicks >= kCalmTicks) overlapping_ = false;
     }
 }
 

@@ -152,6 +152,9 @@ private:
     int waiting_ = 0;                // serving threads waiting on the queue; Guarded by servingMutex_
     int running_ = 0;                // calls running on serving threads; Guarded by servingMutex_
     std::uint64_t callsRun_ = 0;     // calls started on serving threads; Guarded by servingMutex_
+    std::uint64_t overlaps_ = 0;     // calls started while others ran or waited; Guarded by servingMutex_
+    bool overlapping_ = false;       // every serving thread waits on the queue; Guarded by servingMutex_
+    int waitingCallsThisTick_ = 0;   // calls that had waited on the queue; Guarded by servingMutex_
     bool lookoutAsleep_ = false;     // Guarded by servingMutex_
     bool drained_ = false;           // the queue has shut down and is empty; Guarded by servingMutex_
     // Calls waiting for a client or under way; stopServing() waits for none. There are always
