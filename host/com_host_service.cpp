@@ -382,7 +382,7 @@ grpc::Status ComHostService::release(grpc::ServerContext* context, const remotin
 }
 
 // Whether the serving thread's last event was on the queue before the thread came for it.
-thread_local bool tookWaitingEvent = false;
+static thread_local bool tookWaitingEvent = false;
 
 template <class Work>
 void ComHostService::runCall(Work work) {

@@ -46,11 +46,13 @@ inline constexpr std::chrono::seconds kAnswerWait{10};
 // parallel.
 // A few serving threads take the calls off one completion queue. The thread that takes a call runs
 // it itself and starts its answer while another serving thread is free to keep the connections
-// served; otherwise the call goes to the call pool. While calls are short and come one at a time,
-// one serving thread waits on the queue and the others rest, so a lone call never changes threads;
-// when calls overlap, or one has run for a millisecond with nobody left waiting on the queue, a
-// resting thread takes over the queue. So a call may still wait for the database as long as it
-// likes without holding up the transport for more than that moment.
+// served; otherwise the call goes to the call pool. While calls come one at a time, one serving
+// thread waits on the queue and the others rest (threads waiting together would pass the waiting
+// between them on every event), so a lone call never changes threads. When a call has run for a
+// tick of a millisecond or two with nobody waiting on the queue, a resting thread takes the queue
+// over; when calls overlap, every serving thread waits on the queue until they have not
+// overlapped for a while. So a call may wait for the database as long as it likes and holds up the
+// transport for no more than that tick.
 // An object goes when its client releases it, when the client's attach stream ends (the client
 // is gone), or when nothing was heard from the client for a lease. An attach stream holds no
 // thread while it waits for heartbeats. Every failure answers that caller only, as a status code
