@@ -4,6 +4,8 @@
 //               through the host's stub (a Release the host answers at once) plus the same
 //               select run directly on a held connection;
 //   in-process: the same call on an object in this process, against the direct select;
+// what the host spent per call on the minimal call and on the remote query of one client alone
+// (its CPU, and the kernel's share of it);
 // and the calls per second of remote queries with 1, 8, 32 and 64 concurrent clients (one object
 // each), with what the host spent on them: its CPU per call, the kernel's share of it, and the
 // threads that showed up in it per second (its thread list sampled every millisecond, so threads
@@ -124,17 +126,38 @@ private:
     std::thread thread_;
 };
 
-// Microseconds per operation: the median of five rounds of `count` operations.
-double microsecondsPerCall(int count, const std::function<void()>& operation) {
+// A call's cost: microseconds of wall time per call, the median of five rounds of `count` calls;
+// and, when a process is watched, the CPU it spent per call over those rounds (mean), with the
+// kernel's share.
+struct CallCost {
+    double wall = 0;
+    double hostCpu = 0;
+    double kernelShare = 0;
+};
+
+CallCost costPerCall(int count, const std::function<void()>& operation, pid_t host = 0) {
     for (int i = 0; i < count / 10; ++i) operation();  // warm up
     std::vector<double> rounds;
+    const CpuTicks before = host ? cpuTicks(host) : CpuTicks{};
     for (int round = 0; round < 5; ++round) {
         const auto start = Clock::now();
         for (int i = 0; i < count; ++i) operation();
         rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count);
     }
+    CallCost cost;
+    if (host) {
+        const CpuTicks after = cpuTicks(host);
+        const double user = after.user - before.user, kernel = after.kernel - before.kernel;
+        cost.hostCpu = (user + kernel) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK)) / (5.0 * count);
+        cost.kernelShare = user + kernel > 0 ? 100 * kernel / (user + kernel) : 0.0;
+    }
     std::sort(rounds.begin(), rounds.end());
-    return rounds[2];
+    cost.wall = rounds[2];
+    return cost;
+}
+
+double microsecondsPerCall(int count, const std::function<void()>& operation) {
+    return costPerCall(count, operation).wall;
 }
 
 void query(Ism_sql& sql, const Variant& global) {
@@ -175,10 +198,12 @@ void measure(const Database& db, HostProcess& host) {
         grpc::ClientContext context;
         stub->Release(&context, request, &reply);
     };
-    const double minimalCall = microsecondsPerCall(count, minimal);
+    const CallCost minimalCost = costPerCall(count, minimal, host.pid());
+    const double minimalCall = minimalCost.wall;
 
     ComPtr<Ism_sql> remote = createSql(host.address());
-    const double remoteCall = microsecondsPerCall(count, [&] { query(*remote, db.global); });
+    const CallCost remoteCost = costPerCall(count, [&] { query(*remote, db.global); }, host.pid());
+    const double remoteCall = remoteCost.wall;
     ComPtr<Ism_sql> local = createSql("");
     const double localCall = microsecondsPerCall(count, [&] { query(*local, db.global); });
 
@@ -188,6 +213,8 @@ void measure(const Database& db, HostProcess& host) {
     std::printf("  minimal call through the host's stub    %9.1f us\n", minimalCall);
     std::printf("  Ism_sql.Query through orvex-host        %9.1f us   %.2fx (minimal call + direct select), target <= 1.5x\n",
                 remoteCall, remoteCall / (minimalCall + select));
+    std::printf("  host CPU per call, one client alone: minimal call %.1f us (%.0f%% kernel), Ism_sql.Query %.1f us (%.0f%% kernel)\n",
+                minimalCost.hostCpu, minimalCost.kernelShare, remoteCost.hostCpu, remoteCost.kernelShare);
     std::printf("  Ism_sql.Query in-process                %9.1f us   %.2fx the direct select, target <= 1.2x\n",
                 localCall, localCall / select);
 

@@ -23,8 +23,19 @@ constexpr std::size_t kMaxClientIdLength = 128;
 constexpr std::size_t kKeptCallThreads = 4;
 constexpr std::size_t kMostCallThreads = 1024;
 constexpr std::chrono::seconds kCallThreadIdleLimit{60};
-// Calls run on gRPC's own threads at once: fewer than the two threads gRPC has at the least.
-constexpr int kCallsOnGrpcThreads = 1;
+// The threads that take calls off the completion queue; all but one may run a call themselves,
+// so one is always free to serve the connections (and to see a client cancel a running call).
+constexpr int kServingThreads = 4;
+// Calls of each method the server may hand over before a serving thread asks for the next.
+constexpr int kWaitingCallsPerMethod = kServingThreads;
+// How often the lookout checks on a call running on a serving thread, and after how many ticks
+// without a call it sleeps.
+constexpr std::chrono::milliseconds kLookoutTick{1};
+constexpr int kLookoutQuietTicks = 100;
+// Ticks without overlapping calls after which one serving thread waits on the queue again.
+constexpr int kCalmTicks = 20;
+// Calls found waiting on the queue within a tick that show calls overlap.
+constexpr int kWaitingCallsToOverlap = 3;
 
 void setStatus(remoting::Status& status, HRESULT code, const std::string& text) {
     status.set_code(code);
@@ -108,29 +119,6 @@ struct ComHostService::HostedObject {
     std::unordered_map<IID, IDispatch*, GuidHash> interfaces;  // Guarded by calls
 };
 
-// Tells the service when a call has ended: the interceptor lives as long as the call's context,
-// which the server keeps until the answer has been written out or the call has failed.
-class ComHostService::CallEndHook final : public grpc::experimental::ServerInterceptorFactoryInterface {
-public:
-    explicit CallEndHook(ComHostService& service) : service_(service) {}
-    grpc::experimental::Interceptor* CreateServerInterceptor(grpc::experimental::ServerRpcInfo* info) override {
-        return new Watcher(service_, info->server_context());
-    }
-
-private:
-    class Watcher final : public grpc::experimental::Interceptor {
-    public:
-        Watcher(ComHostService& service, grpc::ServerContextBase* context) : service_(service), context_(context) {}
-        ~Watcher() override { service_.callEnded(context_); }
-        void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override { methods->Proceed(); }
-
-    private:
-        ComHostService& service_;
-        grpc::ServerContextBase* context_;
-    };
-    ComHostService& service_;
-};
-
 ComHostService::ComHostService(HostBounds bounds)
     : bounds_(bounds),
       decoding_(bounds.decodingBytes),
@@ -149,10 +137,6 @@ ComHostService::ComHostService(HostBounds bounds)
     });
 }
 
-std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface> ComHostService::callEndHook() {
-    return std::make_unique<CallEndHook>(*this);
-}
-
 ComHostService::Client* ComHostService::clientOn(const std::string& clientId, const std::string& peer) {
     auto [found, added] = clients_.try_emplace(clientId);
     if (added) {
@@ -162,7 +146,7 @@ ComHostService::Client* ComHostService::clientOn(const std::string& clientId, co
     return found->second.peer == peer ? &found->second : nullptr;
 }
 
-void ComHostService::answerQueued(grpc::CallbackServerContext* context, const std::string& clientId, std::size_t bytes,
+void ComHostService::answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes,
                                   ado::AnswerBudget::Held counted) {
     std::lock_guard lock(mutex_);
     auto client = clients_.find(clientId);
@@ -171,7 +155,7 @@ void ComHostService::answerQueued(grpc::CallbackServerContext* context, const st
     unreadAnswers_[context] = {clientId, bytes, std::move(counted)};
 }
 
-void ComHostService::callEnded(grpc::ServerContextBase* context) {
+void ComHostService::callEnded(grpc::ServerContext* context) {
     std::lock_guard lock(mutex_);
     auto answer = unreadAnswers_.find(context);
     if (answer == unreadAnswers_.end()) return;
@@ -182,6 +166,7 @@ void ComHostService::callEnded(grpc::ServerContextBase* context) {
 }
 
 ComHostService::~ComHostService() {
+    stopServing();
     calls_.stop();
     {
         std::lock_guard lock(mutex_);
@@ -203,7 +188,7 @@ std::shared_ptr<ComHostService::HostedObject> ComHostService::find(const std::st
     return found->second;
 }
 
-grpc::Status ComHostService::activate(grpc::CallbackServerContext* context, const remoting::ActivateRequest* request,
+grpc::Status ComHostService::activate(grpc::ServerContext* context, const remoting::ActivateRequest* request,
                                       remoting::ActivateReply* reply) {
     const std::optional<CLSID> clsid = fromBytes(request->clsid());
     if (!validClientId(request->client_id()) || !clsid) {
@@ -258,7 +243,7 @@ grpc::Status ComHostService::activate(grpc::CallbackServerContext* context, cons
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::queryInterface(grpc::CallbackServerContext* context,
+grpc::Status ComHostService::queryInterface(grpc::ServerContext* context,
                                             const remoting::QueryInterfaceRequest* request, remoting::Status* reply) {
     const std::optional<IID> iid = fromBytes(request->iid());
     if (!iid) {
@@ -280,7 +265,7 @@ grpc::Status ComHostService::queryInterface(grpc::CallbackServerContext* context
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::invoke(grpc::CallbackServerContext* context, const remoting::InvokeRequest* request,
+grpc::Status ComHostService::invoke(grpc::ServerContext* context, const remoting::InvokeRequest* request,
                                     remoting::InvokeReply* reply) {
     remoting::Status& status = *reply->mutable_status();
     const auto failed = [&](HRESULT code, const std::string& text) {
@@ -374,7 +359,7 @@ grpc::Status ComHostService::invoke(grpc::CallbackServerContext* context, const 
     return grpc::Status::OK;
 }
 
-grpc::Status ComHostService::release(grpc::CallbackServerContext* context, const remoting::ReleaseRequest* request,
+grpc::Status ComHostService::release(grpc::ServerContext* context, const remoting::ReleaseRequest* request,
                                      remoting::Status* reply) {
     std::shared_ptr<HostedObject> released;  // dropped after the lock, so the object goes outside it
     const std::string peer = context->peer();
@@ -396,17 +381,203 @@ grpc::Status ComHostService::release(grpc::CallbackServerContext* context, const
     return grpc::Status::OK;
 }
 
-// An attach stream: counts the client as attached from its first heartbeat, touches it with every
-// further one, and releases its objects when its last stream ends. gRPC's threads run the reads;
-// the release, which ends objects (and may wait on their databases), runs on the call pool.
-class ComHostService::AttachStream final : public grpc::ServerReadReactor<remoting::Heartbeat> {
+// Whether the serving thread's last event was on the queue before the thread came for it.
+static thread_local bool tookWaitingEvent = false;
+
+template <class Work>
+void ComHostService::runCall(Work work) {
+    std::unique_lock lock(servingMutex_);
+    // Past this many calls on the serving threads, one would be left for the queue no longer.
+    if (running_ >= kServingThreads - 1) {
+        lock.unlock();
+        calls_.run(std::move(work));
+        return;
+    }
+    ++running_;
+    ++callsRun_;
+    // Another call is running too, or calls keep waiting on the queue for a serving thread (one
+    // alone may have waited for a thread the machine was slow to run): calls overlap, so every
+    // serving thread comes to the queue, until the lookout has seen none overlap for a while.
+    if (tookWaitingEvent) ++waitingCallsThisTick_;
+    if (running_ > 1 || waitingCallsThisTick_ >= kWaitingCallsToOverlap) {
+        ++overlaps_;
+        if (!overlapping_) {
+            overlapping_ = true;
+            resting_.notify_all();
+        }
+    }
+    if (lookoutAsleep_) {
+        lookoutAsleep_ = false;
+        lookoutWake_.notify_one();
+    }
+    lock.unlock();
+    work();
+    lock.lock();
+    --running_;
+}
+
+// One call's place on the completion queue. Each operation the call starts comes back off the
+// queue as a tag naming the call and the step; the call goes once its done notice and the end of
+// its last operation have both come back (in either order, on any serving thread).
+class ComHostService::Call {
 public:
-    AttachStream(ComHostService& service, grpc::CallbackServerContext* context, remoting::Status* reply)
-        : service_(service), context_(context), reply_(reply) {
-        StartRead(&beat_);
+    enum class Step { Requested, Read, Finished, Done };
+    struct Tag {
+        Call* call;
+        Step step;
+    };
+
+    explicit Call(ComHostService& service) : live_(service), service_(service) {}
+    virtual ~Call() = default;
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    // Takes one event of the call, on the serving thread that took it off the queue.
+    virtual void on(Step step, bool ok) = 0;
+
+protected:
+    // The done notice or the end of the last operation came back; the call goes after both.
+    void settle() {
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            ended();
+            delete this;
+        }
+    }
+    // What the call leaves behind once it is over (the done notice has come: whether the client
+    // cancelled is known).
+    virtual void ended() {}
+
+private:
+    // Counts the call among the service's live calls; the last thing of the call to go.
+    struct Live {
+        explicit Live(ComHostService& service) : service(service) {
+            service.liveCalls_.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~Live() {
+            if (service.liveCalls_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                { std::lock_guard lock(service.callsMutex_); }
+                service.callsGone_.notify_all();
+            }
+        }
+        ComHostService& service;
+    };
+    Live live_;
+
+protected:
+    ComHostService& service_;
+    grpc::ServerContext context_;
+    Tag requested_{this, Step::Requested};
+    Tag read_{this, Step::Read};
+    Tag finished_{this, Step::Finished};
+    Tag done_{this, Step::Done};
+
+private:
+    // The done notice and the last operation; set before the call is asked for, as the done
+    // notice may come back (on another thread) before the call's own first step has been taken.
+    std::atomic<int> pending_{2};
+};
+
+// A unary call: asks for the next call of the method once it has one, runs its handler and
+// answers with the status the handler returns (INTERNAL for an exception that escapes it). The
+// call ends, and its answer stops counting as unread, once the answer has left for the client.
+template <class Request, class Reply>
+class ComHostService::UnaryCall final : public Call {
+public:
+    using Ask = void (ComHostService::*)(grpc::ServerContext*, Request*, grpc::ServerAsyncResponseWriter<Reply>*,
+                                         grpc::CompletionQueue*, grpc::ServerCompletionQueue*, void*);
+    using Handler = grpc::Status (ComHostService::*)(grpc::ServerContext*, const Request*, Reply*);
+
+    // Waits for a call of the method.
+    static void await(ComHostService& service, Ask ask, Handler handler) {
+        auto* call = new UnaryCall(service, ask, handler);
+        call->context_.AsyncNotifyWhenDone(&call->done_);
+        (service.*ask)(&call->context_, &call->request_, &call->responder_, service.queue_.get(), service.queue_.get(),
+                       &call->requested_);
     }
 
-    void OnReadDone(bool ok) override {
+    void on(Step step, bool ok) override {
+        switch (step) {
+        case Step::Requested:
+            // No call came: the server is shutting down, and no done notice follows.
+            if (!ok) {
+                delete this;
+                return;
+            }
+            await(service_, ask_, handler_);
+            service_.runCall([this] { answer(); });
+            return;
+        case Step::Finished:
+        case Step::Done:
+            settle();
+            return;
+        case Step::Read:
+            return;
+        }
+    }
+
+private:
+    UnaryCall(ComHostService& service, Ask ask, Handler handler)
+        : Call(service), ask_(ask), handler_(handler), responder_(&context_) {}
+
+    void answer() {
+        grpc::Status status;
+        try {
+            status = (service_.*handler_)(&context_, &request_, &reply_);
+        } catch (const std::exception& e) {
+            status = grpc::Status(grpc::StatusCode::INTERNAL, e.what());
+        } catch (...) {
+            status = grpc::Status(grpc::StatusCode::INTERNAL, "The host failed on the call.");
+        }
+        responder_.Finish(reply_, status, &finished_);
+    }
+
+    void ended() override { service_.callEnded(&context_); }
+
+    const Ask ask_;
+    const Handler handler_;
+    Request request_;
+    Reply reply_;
+    grpc::ServerAsyncResponseWriter<Reply> responder_;
+};
+
+// An attach stream: counts the client as attached from its first heartbeat, touches it with every
+// further one, and releases its objects when its last stream ends. The serving threads take the
+// heartbeats; the release, which ends objects (and may wait on their databases), runs on the call
+// pool.
+class ComHostService::AttachStream final : public Call {
+public:
+    // Waits for a stream.
+    static void await(ComHostService& service) {
+        auto* stream = new AttachStream(service);
+        stream->context_.AsyncNotifyWhenDone(&stream->done_);
+        service.RequestAttach(&stream->context_, &stream->reader_, service.queue_.get(), service.queue_.get(),
+                              &stream->requested_);
+    }
+
+    void on(Step step, bool ok) override {
+        switch (step) {
+        case Step::Requested:
+            if (!ok) {
+                delete this;
+                return;
+            }
+            await(service_);
+            reader_.Read(&beat_, &read_);
+            return;
+        case Step::Read:
+            read(ok);
+            return;
+        case Step::Finished:
+        case Step::Done:
+            settle();
+            return;
+        }
+    }
+
+private:
+    explicit AttachStream(ComHostService& service) : Call(service), reader_(&context_) {}
+
+    void read(bool ok) {
         if (clientId_.empty()) {
             attach(ok);
             return;
@@ -416,7 +587,7 @@ public:
                 std::lock_guard lock(service_.mutex_);
                 service_.clients_[clientId_].lastSeen = std::chrono::steady_clock::now();
             }
-            StartRead(&beat_);
+            reader_.Read(&beat_, &read_);
             return;
         }
         bool gone = false;
@@ -425,25 +596,21 @@ public:
             gone = --service_.clients_[clientId_].attachStreams == 0;
         }
         if (!gone) {
-            finish();
+            finish(S_OK, "");
             return;
         }
         service_.calls_.run([this] {
-            service_.releaseClient(clientId_, context_->IsCancelled() ? "client gone" : "client detached");
-            finish();
+            released_ = service_.releaseClient(clientId_);
+            finish(S_OK, "");
         });
     }
 
-    void OnDone() override { delete this; }
-
-private:
     void attach(bool ok) {
         if (!ok || !validClientId(beat_.client_id())) {
-            setFailure(*reply_, E_INVALIDARG);
-            Finish(grpc::Status::OK);
+            finish(E_INVALIDARG, hresultText(E_INVALIDARG));
             return;
         }
-        const std::string peer = context_->peer();
+        const std::string peer = context_.peer();
         {
             // Only the connection that holds the client id may attach as that client: a stream
             // from elsewhere would release the client's objects when it ends.
@@ -456,89 +623,134 @@ private:
             if (client) clientId_ = beat_.client_id();
         }
         if (clientId_.empty()) {
-            setFailure(*reply_, E_ACCESSDENIED);
+            finish(E_ACCESSDENIED, hresultText(E_ACCESSDENIED));
             hostLogRepeated("attach refused", "attach refused from " + peer + ": the client id belongs to another connection");
-            Finish(grpc::Status::OK);
             return;
         }
-        StartRead(&beat_);
+        reader_.Read(&beat_, &read_);
     }
 
-    void finish() {
-        setStatus(*reply_, S_OK, "");
-        Finish(grpc::Status::OK);
+    void finish(HRESULT code, const std::string& text) {
+        setStatus(reply_, code, text);
+        reader_.Finish(reply_, grpc::Status::OK, &finished_);
     }
 
-    ComHostService& service_;
-    grpc::CallbackServerContext* const context_;
-    remoting::Status* const reply_;
+    // Said once the stream is over, when the client's cancel (or not) is known.
+    void ended() override {
+        service_.logReleased(context_.IsCancelled() ? "client gone" : "client detached", clientId_, released_);
+    }
+
+    grpc::ServerAsyncReader<remoting::Status, remoting::Heartbeat> reader_;
     remoting::Heartbeat beat_;
-    std::string clientId_;  // set once the first heartbeat attached the client
+    remoting::Status reply_;
+    std::string clientId_;       // set once the first heartbeat attached the client
+    std::size_t released_ = 0;   // the objects its end released
 };
 
-template <class Call>
-grpc::ServerUnaryReactor* ComHostService::onPool(grpc::CallbackServerContext* context, Call call) {
-    grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
-    const auto answer = [reactor, call = std::move(call)] {
-        grpc::Status status;
-        try {
-            status = call();
-        } catch (const std::exception& e) {
-            status = grpc::Status(grpc::StatusCode::INTERNAL, e.what());
-        } catch (...) {
-            status = grpc::Status(grpc::StatusCode::INTERNAL, "The host failed on the call.");
-        }
-        reactor->Finish(status);
-    };
-    // One call at a time runs on the gRPC thread that took it, which spares it the hand-over to
-    // the pool (a lone client's calls all go this way); gRPC keeps at least one more thread, so
-    // the connections are still served while that call waits.
-    if (callsOnGrpcThreads_.fetch_add(1, std::memory_order_acq_rel) < kCallsOnGrpcThreads) {
-        answer();
-        callsOnGrpcThreads_.fetch_sub(1, std::memory_order_acq_rel);
-    } else {
-        callsOnGrpcThreads_.fetch_sub(1, std::memory_order_acq_rel);
-        calls_.run(answer);
+void ComHostService::addTo(grpc::ServerBuilder& builder) {
+    builder.RegisterService(this);
+    queue_ = builder.AddCompletionQueue();
+}
+
+void ComHostService::startServing() {
+    using namespace remoting;
+    for (int i = 0; i < kWaitingCallsPerMethod; ++i) {
+        UnaryCall<ActivateRequest, ActivateReply>::await(*this, &ComHostService::RequestActivate,
+                                                         &ComHostService::activate);
+        UnaryCall<QueryInterfaceRequest, remoting::Status>::await(*this, &ComHostService::RequestQueryInterface,
+                                                                  &ComHostService::queryInterface);
+        UnaryCall<InvokeRequest, InvokeReply>::await(*this, &ComHostService::RequestInvoke, &ComHostService::invoke);
+        UnaryCall<ReleaseRequest, remoting::Status>::await(*this, &ComHostService::RequestRelease,
+                                                           &ComHostService::release);
+        UnaryCall<HostStatusRequest, HostStatusReply>::await(*this, &ComHostService::RequestHostStatus,
+                                                             &ComHostService::hostStatus);
+        AttachStream::await(*this);
     }
-    return reactor;
+    for (int i = 0; i < kServingThreads; ++i) servers_.emplace_back([this] { serve(); });
+    lookout_ = std::thread([this] { lookOut(); });
 }
 
-grpc::ServerUnaryReactor* ComHostService::Activate(grpc::CallbackServerContext* context,
-                                                   const remoting::ActivateRequest* request,
-                                                   remoting::ActivateReply* reply) {
-    return onPool(context, [=, this] { return activate(context, request, reply); });
+void ComHostService::serve() {
+    std::unique_lock lock(servingMutex_);
+    while (true) {
+        // Two threads waiting on the queue would pass the waiting between them on every event;
+        // one is enough while the others are not needed.
+        resting_.wait(lock, [this] { return waiting_ == 0 || overlapping_ || drained_; });
+        if (drained_) return;
+        ++waiting_;
+        lock.unlock();
+        void* tag = nullptr;
+        bool ok = false;
+        // First what is there already: a call found there had waited for this thread, so calls
+        // overlap and the next one should find another thread on the queue.
+        grpc::CompletionQueue::NextStatus next =
+            queue_->AsyncNext(&tag, &ok, gpr_time_0(GPR_CLOCK_MONOTONIC));
+        tookWaitingEvent = next == grpc::CompletionQueue::GOT_EVENT;
+        if (next == grpc::CompletionQueue::TIMEOUT) {
+            next = queue_->Next(&tag, &ok) ? grpc::CompletionQueue::GOT_EVENT : grpc::CompletionQueue::SHUTDOWN;
+        }
+        const bool taken = next == grpc::CompletionQueue::GOT_EVENT;
+        lock.lock();
+        --waiting_;
+        if (!taken) {
+            drained_ = true;
+            resting_.notify_all();
+            lookoutWake_.notify_one();
+            return;
+        }
+        lock.unlock();
+        auto* event = static_cast<Call::Tag*>(tag);
+        event->call->on(event->step, ok);
+        lock.lock();
+    }
 }
 
-grpc::ServerUnaryReactor* ComHostService::QueryInterface(grpc::CallbackServerContext* context,
-                                                         const remoting::QueryInterfaceRequest* request,
-                                                         remoting::Status* reply) {
-    return onPool(context, [=, this] { return queryInterface(context, request, reply); });
+void ComHostService::lookOut() {
+    std::unique_lock lock(servingMutex_);
+    std::uint64_t seen = callsRun_;
+    std::uint64_t overlapsSeen = overlaps_;
+    int quietTicks = 0;
+    int calmTicks = 0;
+    while (!drained_) {
+        if (quietTicks >= kLookoutQuietTicks) {
+            // No call for a while: sleep until the next one starts.
+            overlapping_ = false;
+            lookoutAsleep_ = true;
+            lookoutWake_.wait(lock, [this] { return !lookoutAsleep_ || drained_; });
+            quietTicks = 0;
+            seen = callsRun_;
+            continue;
+        }
+        lookoutWake_.wait_for(lock, kLookoutTick);
+        waitingCallsThisTick_ = 0;
+        // The same call has run for a tick and nobody waits on the queue: the connections, other
+        // clients' calls and a cancel of that very call would wait for it.
+        if (running_ > 0 && waiting_ == 0 && callsRun_ == seen) resting_.notify_one();
+        quietTicks = running_ == 0 && callsRun_ == seen ? quietTicks + 1 : 0;
+        seen = callsRun_;
+        // Calls no longer overlap: the serving threads rest again as they come back.
+        calmTicks = overlaps_ == overlapsSeen ? calmTicks + 1 : 0;
+        overlapsSeen = overlaps_;
+        if (calmTicks >= kCalmTicks) overlapping_ = false;
+    }
 }
 
-grpc::ServerUnaryReactor* ComHostService::Invoke(grpc::CallbackServerContext* context,
-                                                 const remoting::InvokeRequest* request, remoting::InvokeReply* reply) {
-    return onPool(context, [=, this] { return invoke(context, request, reply); });
+void ComHostService::stopServing() {
+    if (servers_.empty()) return;
+    // The server fails the calls it had not handed over and ends those under way at its
+    // deadline; their last steps still come off the queue.
+    {
+        std::unique_lock lock(callsMutex_);
+        callsGone_.wait(lock, [this] { return liveCalls_.load(std::memory_order_acquire) == 0; });
+    }
+    calls_.stop();
+    queue_->Shutdown();
+    for (std::thread& server : servers_) server.join();
+    servers_.clear();
+    lookout_.join();
 }
-
-grpc::ServerUnaryReactor* ComHostService::Release(grpc::CallbackServerContext* context,
-                                                  const remoting::ReleaseRequest* request, remoting::Status* reply) {
-    return onPool(context, [=, this] { return release(context, request, reply); });
-}
-
-grpc::ServerReadReactor<remoting::Heartbeat>* ComHostService::Attach(grpc::CallbackServerContext* context,
-                                                                     remoting::Status* reply) {
-    return new AttachStream(*this, context, reply);
-}
-
-grpc::ServerUnaryReactor* ComHostService::HostStatus(grpc::CallbackServerContext* context,
-                                                     const remoting::HostStatusRequest*,
-                                                     remoting::HostStatusReply* reply) {
-    return onPool(context, [=, this] { return hostStatus(context, reply); });
-}
-
-void ComHostService::stopCalls() { calls_.stop(); }
-
-grpc::Status ComHostService::hostStatus(grpc::CallbackServerContext* context, remoting::HostStatusReply* reply) {
+grpc::Status ComHostService::hostStatus(grpc::ServerContext* context, const remoting::HostStatusRequest*,
+                                        remoting::HostStatusReply* reply) {
     // Library paths and counts are the administrator's business: asked on the host machine.
     if (!loopbackPeer(context->peer())) {
         return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "The host's status is answered on its own computer only.");
@@ -558,12 +770,12 @@ grpc::Status ComHostService::hostStatus(grpc::CallbackServerContext* context, re
     return grpc::Status::OK;
 }
 
-void ComHostService::releaseClient(const std::string& clientId, const char* why) {
+std::size_t ComHostService::releaseClient(const std::string& clientId) {
     std::vector<std::shared_ptr<HostedObject>> released;
     {
         std::lock_guard lock(mutex_);
         auto client = clients_.find(clientId);
-        if (client == clients_.end()) return;
+        if (client == clients_.end()) return 0;
         for (std::uint64_t id : client->second.objects) {
             if (auto found = objects_.find(id); found != objects_.end()) {
                 released.push_back(std::move(found->second));
@@ -573,10 +785,12 @@ void ComHostService::releaseClient(const std::string& clientId, const char* why)
         client->second.objects.clear();
         if (client->second.attachStreams == 0) clients_.erase(client);
     }
-    if (!released.empty()) {
-        hostLog(std::string(why) + ": client " + shortId(clientId) + ", " + std::to_string(released.size()) +
-                " object(s) released");
-    }
+    return released.size();
+}
+
+void ComHostService::logReleased(const char* why, const std::string& clientId, std::size_t released) {
+    if (released == 0) return;
+    hostLog(std::string(why) + ": client " + shortId(clientId) + ", " + std::to_string(released) + " object(s) released");
 }
 
 void ComHostService::reapIdleClients() {
@@ -588,7 +802,7 @@ void ComHostService::reapIdleClients() {
             if (now - client.lastSeen > bounds_.lease) idle.push_back(id);
         }
     }
-    for (const std::string& id : idle) releaseClient(id, "lease expired");
+    for (const std::string& id : idle) logReleased("lease expired", id, releaseClient(id));
 }
 
 void ComHostService::releaseAll() {

@@ -4,14 +4,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
-#include <grpcpp/support/server_interceptor.h>
+#include <grpcpp/completion_queue.h>
+#include <grpcpp/server_builder.h>
+#include <grpcpp/server_context.h>
 
 #include "host/call_pool.h"
 #include "platform/ado/client_query.h"
@@ -39,47 +43,38 @@ inline constexpr std::chrono::seconds kAnswerWait{10};
 // The service of orvex-host: activates objects of registered server libraries for remote clients
 // and carries their calls. One object per activation, owned by the client that made it. Calls to
 // one object are serialised (the objects are apartment-threaded); different objects run in
-// parallel on the service's call pool; gRPC's own threads hand the calls over and run at most one
-// themselves, so a call may wait for the database as long as it likes without holding up the
-// transport.
+// parallel.
+// A few serving threads take the calls off one completion queue. The thread that takes a call runs
+// it itself and starts its answer while another serving thread is free to keep the connections
+// served; otherwise the call goes to the call pool. While calls come one at a time, one serving
+// thread waits on the queue and the others rest (threads waiting together would pass the waiting
+// between them on every event), so a lone call never changes threads. When a call has run for a
+// tick of a millisecond or two with nobody waiting on the queue, a resting thread takes the queue
+// over; when calls overlap, every serving thread waits on the queue until they have not
+// overlapped for a while. So a call may wait for the database as long as it likes and holds up the
+// transport for no more than that tick.
 // An object goes when its client releases it, when the client's attach stream ends (the client
 // is gone), or when nothing was heard from the client for a lease. An attach stream holds no
 // thread while it waits for heartbeats. Every failure answers that caller only, as a status code
 // and text. A client id belongs to the connection that first used it while the client is known;
 // calls naming it from another connection are refused. The host's status answers callers on this
 // computer only.
-class ComHostService final : public orvex::remoting::ComHost::CallbackService {
+class ComHostService final : public orvex::remoting::ComHost::AsyncService {
 public:
     explicit ComHostService(HostBounds bounds);
+    // Ends the serving threads if stopServing() was not called.
     ~ComHostService() override;
 
-    grpc::ServerUnaryReactor* Activate(grpc::CallbackServerContext* context,
-                                       const orvex::remoting::ActivateRequest* request,
-                                       orvex::remoting::ActivateReply* reply) override;
-    grpc::ServerUnaryReactor* QueryInterface(grpc::CallbackServerContext* context,
-                                             const orvex::remoting::QueryInterfaceRequest* request,
-                                             orvex::remoting::Status* reply) override;
-    grpc::ServerUnaryReactor* Invoke(grpc::CallbackServerContext* context,
-                                     const orvex::remoting::InvokeRequest* request,
-                                     orvex::remoting::InvokeReply* reply) override;
-    grpc::ServerUnaryReactor* Release(grpc::CallbackServerContext* context,
-                                      const orvex::remoting::ReleaseRequest* request,
-                                      orvex::remoting::Status* reply) override;
-    grpc::ServerReadReactor<orvex::remoting::Heartbeat>* Attach(grpc::CallbackServerContext* context,
-                                                                orvex::remoting::Status* reply) override;
-    grpc::ServerUnaryReactor* HostStatus(grpc::CallbackServerContext* context,
-                                         const orvex::remoting::HostStatusRequest* request,
-                                         orvex::remoting::HostStatusReply* reply) override;
-
-    // Lets the calls under way finish and ends the call pool's threads; calls after it run on the
-    // thread that hands them over. For after the server has shut down.
-    void stopCalls();
+    // Registers the service and its completion queue with the server about to be built.
+    void addTo(grpc::ServerBuilder& builder);
+    // Starts the serving threads; for once the server has started.
+    void startServing();
+    // Waits until every call has ended, ends the call pool's threads, then the serving threads.
+    // For after the server has shut down (the server then takes no call and ends those under way
+    // at its deadline).
+    void stopServing();
     // Releases every object (at shutdown).
     void releaseAll();
-
-    // The hook the server needs so the service learns when an answer has left the host (the
-    // call ends only once its answer is written out to the client's connection).
-    std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface> callEndHook();
 
 private:
     struct HostedObject;
@@ -96,32 +91,45 @@ private:
         std::size_t bytes = 0;
         orvex::ado::AnswerBudget::Held counted;  // the answer's bytes in the host's answer budget
     };
-    class CallEndHook;
+    class Call;
+    template <class Request, class Reply>
+    class UnaryCall;
     class AttachStream;
 
-    // Runs the call on the call pool and answers with the status it returns.
-    template <class Call>
-    grpc::ServerUnaryReactor* onPool(grpc::CallbackServerContext* context, Call call);
+    // Takes the calls off the completion queue until it has shut down and been drained; rests
+    // while another serving thread waits on the queue.
+    void serve();
+    // Runs a call's work on this serving thread while another can take over the queue, otherwise
+    // on the call pool. The work must not throw.
+    template <class Work>
+    void runCall(Work work);
+    // Wakes a resting serving thread when a call has run on a serving thread for a tick with
+    // nobody waiting on the queue; ticks only while calls come.
+    void lookOut();
 
-    grpc::Status activate(grpc::CallbackServerContext* context, const orvex::remoting::ActivateRequest* request,
+    grpc::Status activate(grpc::ServerContext* context, const orvex::remoting::ActivateRequest* request,
                           orvex::remoting::ActivateReply* reply);
-    grpc::Status queryInterface(grpc::CallbackServerContext* context,
+    grpc::Status queryInterface(grpc::ServerContext* context,
                                 const orvex::remoting::QueryInterfaceRequest* request, orvex::remoting::Status* reply);
-    grpc::Status invoke(grpc::CallbackServerContext* context, const orvex::remoting::InvokeRequest* request,
+    grpc::Status invoke(grpc::ServerContext* context, const orvex::remoting::InvokeRequest* request,
                         orvex::remoting::InvokeReply* reply);
-    grpc::Status release(grpc::CallbackServerContext* context, const orvex::remoting::ReleaseRequest* request,
+    grpc::Status release(grpc::ServerContext* context, const orvex::remoting::ReleaseRequest* request,
                          orvex::remoting::Status* reply);
-    grpc::Status hostStatus(grpc::CallbackServerContext* context, orvex::remoting::HostStatusReply* reply);
+    grpc::Status hostStatus(grpc::ServerContext* context, const orvex::remoting::HostStatusRequest* request,
+                            orvex::remoting::HostStatusReply* reply);
 
     // The object, when it exists and belongs to the client on this connection; touches the client.
     std::shared_ptr<HostedObject> find(const std::string& clientId, const std::string& peer, std::uint64_t objectId);
     // The client of the id, made for this connection when it is new; null when the id belongs to
     // another connection. Called with mutex_ held.
     Client* clientOn(const std::string& clientId, const std::string& peer);
-    void answerQueued(grpc::CallbackServerContext* context, const std::string& clientId, std::size_t bytes,
+    void answerQueued(grpc::ServerContext* context, const std::string& clientId, std::size_t bytes,
                       orvex::ado::AnswerBudget::Held counted);
-    void callEnded(grpc::ServerContextBase* context);
-    void releaseClient(const std::string& clientId, const char* why);
+    void callEnded(grpc::ServerContext* context);
+    // Releases the client's objects (forgetting the client when no stream attaches it) and
+    // returns how many went.
+    std::size_t releaseClient(const std::string& clientId);
+    static void logReleased(const char* why, const std::string& clientId, std::size_t released);
     void reapIdleClients();
 
     const HostBounds bounds_;
@@ -136,5 +144,24 @@ private:
     std::condition_variable wake_;  // wakes the reaper early, with mutex_
     std::thread reaper_;            // set in the constructor, joined in the destructor
     CallPool calls_;
-    std::atomic<int> callsOnGrpcThreads_{0};  // calls running on the gRPC thread that took them
+    std::unique_ptr<grpc::ServerCompletionQueue> queue_;  // set by addTo()
+    std::vector<std::thread> servers_;                      // the serving threads
+    std::thread lookout_;                                   // runs lookOut()
+    // Guards the serving threads' counts; held only for moments, never during a call.
+    std::mutex servingMutex_;
+    std::condition_variable resting_;     // wakes a resting serving thread, with servingMutex_
+    std::condition_variable lookoutWake_;  // with servingMutex_
+    int waiting_ = 0;                // serving threads waiting on the queue; Guarded by servingMutex_
+    int running_ = 0;                // calls running on serving threads; Guarded by servingMutex_
+    std::uint64_t callsRun_ = 0;     // calls started on serving threads; Guarded by servingMutex_
+    std::uint64_t overlaps_ = 0;     // calls started while others ran or waited; Guarded by servingMutex_
+    bool overlapping_ = false;       // every serving thread waits on the queue; Guarded by servingMutex_
+    int waitingCallsThisTick_ = 0;   // calls that had waited on the queue; Guarded by servingMutex_
+    bool lookoutAsleep_ = false;     // Guarded by servingMutex_
+    bool drained_ = false;           // the queue has shut down and is empty; Guarded by servingMutex_
+    // Calls waiting for a client or under way; stopServing() waits for none. There are always
+    // some until the server shuts down, so the count is read under the mutex only at the end.
+    std::atomic<std::size_t> liveCalls_{0};
+    std::mutex callsMutex_;
+    std::condition_variable callsGone_;  // with callsMutex_
 };

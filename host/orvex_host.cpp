@@ -19,7 +19,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "host/com_host_service.h"
 #include "host/connection_listener.h"
@@ -125,13 +124,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor =
         builder.experimental().AddExternalConnectionAcceptor(
             grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD, credentials);
-    builder.RegisterService(&service);
+    service.addTo(builder);
     // A larger request is refused by the transport before the service sees it.
     builder.SetMaxReceiveMessageSize(static_cast<int>(settings.maxMessageMegabytes << 20));
     builder.SetMaxSendMessageSize(orvex::com::kMaxMessageBytes);
-    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> hooks;
-    hooks.push_back(service.callEndHook());
-    builder.experimental().SetInterceptorCreators(std::move(hooks));
     // Clients ping while idle so a dead connection shows; the host pings too, to find clients
     // that vanished without closing their connection. A connection that does not even finish its
     // handshake is dropped soon, so it holds no place among the host's connections.
@@ -145,6 +141,7 @@ int main(int argc, char** argv) {
         std::cerr << "orvex-host: cannot start serving on " << settings.listen << "\n";
         return 1;
     }
+    service.startServing();
     listener->start(std::move(acceptor));
     const int port = listener->port();
     const std::string address = settings.listen.substr(0, settings.listen.rfind(':'));
@@ -172,13 +169,13 @@ int main(int argc, char** argv) {
         }
     });
     server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(3));
+    service.stopServing();
     {
         std::lock_guard lock(stopMutex);
         shutDown = true;
     }
     stopped.notify_all();
     canceller.join();
-    service.stopCalls();
     service.releaseAll();
     hostLogFlushRepeats(true);
     hostLog("stopped");
