@@ -62,6 +62,17 @@ public:
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds);
     long long clientCommand(const std::string& sql);
 
+    // Makes the check one that the connection's next statement waits for: on PostgreSQL it goes
+    // ahead of the next query() or execute() in the same round trip and is confirmed before that
+    // statement's answer or failure is looked at (the database skips the statement when the
+    // check fails there); before any other step, and on the other backends, it runs alone first.
+    // Kept across close() and open() until it is confirmed. A check that was refused stays
+    // refused: every later confirmLead() throws as the first did.
+    void leadWith(LeadingCheck check);
+    bool leading() const { return lead_ != nullptr; }
+    // Runs a pending check alone now, opening the connection when it is closed.
+    void confirmLead();
+
 private:
     PhysicalConnection& session();
     // Runs one step on the session; `sends`: the step reaches the database (a pending read-only
@@ -69,6 +80,12 @@ private:
     template <typename Run>
     auto guarded(Run run, bool sends = true) -> decltype(run());
     void giveBack();
+    // Runs a query() or execute() step with the pending check ahead of it where the session can.
+    template <typename Run>
+    auto led(Run run) -> decltype(run());
+    // Before a query() or execute(): traces the pending check, or runs it alone where the session
+    // cannot send it ahead.
+    void traceLead();
 
     std::string connectionString_;
     std::unique_ptr<PhysicalConnection> session_;
@@ -76,6 +93,7 @@ private:
     bool readOnlyTransaction_ = false;
     bool untouched_ = false;  // nothing has reached the session since it was handed to us
     bool holdingReads_ = false;
+    std::unique_ptr<LeadingCheck> lead_;
 };
 
 }  // namespace orvex::ado

@@ -63,7 +63,8 @@ public:
     TOvParameters& global() { return global_; }
     Tdpo_connect& connect() { return connect_; }
     ado::Connection& connection() { return connect_.GetConnection(); }
-    const CallSession& session() const { return session_; }
+    // The call's session, confirmed first where its check is still pending.
+    const CallSession& session();
     const ServerDatabase& database() const { return database_; }
 
     // Runs the reads of a ReadsOnly call, then ends their snapshot and writes the session's last
@@ -82,7 +83,7 @@ public:
 
 private:
     CallScope(TOvParameters global, Session session, bool readsOnly);
-    void endReads(bool reportFailure);
+    void endReads(bool readsAnswered);
     TOvParameters global_;
     ServerDatabase database_;
     Tdpo_connect connect_;
