@@ -212,6 +212,13 @@ std::shared_ptr<Recordset> Connection::query(const std::string& sql, const Param
     return guarded([&] { return led([&] { return session_->query(sql, parameters, false); }); });
 }
 
+std::shared_ptr<Recordset> Connection::queryRemembered(const std::string& sql, const Parameters& parameters) {
+    session();
+    confirmLead();
+    StatementTrace::record(sql, parameters);
+    return guarded([&] { return session_->queryRemembered(sql, parameters); });
+}
+
 long long Connection::execute(const std::string& sql, const Parameters& parameters) {
     session();
     traceLead();

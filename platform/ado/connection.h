@@ -52,6 +52,10 @@ public:
 
     // A select's rows; throws when the statement gives no result set.
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters = {});
+    // A select whose answer the session may give again, unread, while the database provably has
+    // not changed since (see PhysicalConnection::queryRemembered): for a small answer wanted on
+    // every call, in the snapshot of holdReads().
+    std::shared_ptr<Recordset> queryRemembered(const std::string& sql, const Parameters& parameters);
     // A command's count of changed rows.
     long long execute(const std::string& sql, const Parameters& parameters = {});
     // The text exactly as given, without parameter markers: one statement for a query, any

@@ -44,6 +44,12 @@ public:
     // text is run as it is (no markers) and must be one statement. A statement that yields no
     // result set throws.
     virtual std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) = 0;
+    // A select whose answer the session may keep and give again while the database provably has
+    // not changed since it was read: only in a snapshot held by holdReads(), and only where the
+    // backend can tell (SQLite); otherwise the same as query().
+    virtual std::shared_ptr<Recordset> queryRemembered(const std::string& sql, const Parameters& parameters) {
+        return query(sql, parameters, false);
+    }
     // Runs a command and returns the number of rows it changed. With raw set the text may hold
     // several statements; the count is the last one's.
     virtual long long execute(const std::string& sql, const Parameters& parameters, bool raw) = 0;

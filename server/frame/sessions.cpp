@@ -112,10 +112,12 @@ constexpr const char* kDivisionByZero = "22012";
 
 CallSession checkSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
                          bool& touchDue) {
-    // Asked of the database at every call, never answered from memory: a session ended through
-    // another server process on the same database (a password change) is refused at once here.
+    // Asked of the database at every call: a session ended through another server process on the
+    // same database (a password change) is refused at once here. In a read call's snapshot on
+    // SQLite the answer of an earlier call on the same session is given again only while the
+    // database provably has not changed since; the idle limit is counted anew from it all the same.
     std::string hash = namedTokenHash(global);
-    auto rows = connection.query(
+    auto rows = connection.queryRemembered(
         "select sm_session.opr,sm_session.last_used,sm_opr.oprtype from sm_session inner join sm_opr on "
         "sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash",
         {{"H_token_hash", Variant(hash)}});

@@ -50,7 +50,8 @@ void touchSession(ado::Connection& connection, const CallSession& session);
 
 // Ends every session of the operator on the connection but the current call's own (when it is
 // the operator's), as a password change must: inside the caller's transaction. Every server
-// process on the database refuses them from the commit on, since no check answers from memory.
+// process on the database refuses them from the commit on: no check answers from memory once
+// the database has changed.
 void endOtherSessions(ado::Connection& connection, std::int32_t opr);
 
 // The session of the call this thread runs; throws BusinessError(kSessionRefused) outside a call.

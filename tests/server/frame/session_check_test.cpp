@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -144,6 +145,80 @@ TEST_P(SessionCheck, ARefusedClientQueryNeverRuns) {
     EXPECT_EQ(live.result, 1) << live.rststr;
     EXPECT_EQ(locked(), 1);
     orvex::ado::ConnectionPool::instance().clear();
+}
+
+TEST_P(SessionCheck, ASessionCheckInAReadSnapshotSeesEveryChangeSinceItsLastAnswer) {
+    if (onPostgres()) GTEST_SKIP() << "the check runs ahead of the call's first statement on PostgreSQL";
+    // One session of the database for all the checks, as a pooled session serves call after call.
+    orvex::ado::Connection connection(connectionString());
+    connection.open();
+    const auto check = [&](const Variant& global) {
+        TOvParameters bag = orvex::server::loadBag(global);
+        connection.holdReads();
+        try {
+            bool touchDue = false;
+            orvex::server::CallSession session = orvex::server::checkSession(bag, connection, 12 * 3600, touchDue);
+            connection.releaseReads();
+            return session.oprtype;
+        } catch (const std::exception& e) {
+            connection.releaseReads();
+            return std::string(e.what());
+        }
+    };
+    const std::string file = connectionString().substr(connectionString().find("Data Source=") + 12);
+    const auto otherProcess = [&](const std::string& sql) {
+        ASSERT_EQ(std::system(("sqlite3 '" + file + "' \"" + sql + "\"").c_str()), 0) << sql;
+    };
+    struct Case {
+        const char* change;
+        std::function<void(const std::string& code)> make;
+        const char* answer;  // the operator's type, or the refusal
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](const std::string&) {}, "普通"},
+        {"the operator's type, by another connection",
+         [&](const std::string& code) { run("update sm_opr set oprtype='超户' where code='" + code + "'"); }, "超户"},
+        {"the operator's type, by the same session",
+         [&](const std::string& code) {
+             connection.execute("update sm_opr set oprtype='超户' where code=:H_code", {{"H_code", Variant(code)}});
+         },
+         "超户"},
+        {"the operator's type, by another process",
+         [&](const std::string& code) { otherProcess("update sm_opr set oprtype='超户' where code='" + code + "'"); },
+         "超户"},
+        {"the session deleted by another connection",
+         [&](const std::string& code) {
+             run("delete from sm_session where opr=(select rid from sm_opr where code='" + code + "')");
+         },
+         kSessionRefused},
+        {"the session deleted by another process",
+         [&](const std::string& code) {
+             otherProcess("delete from sm_session where opr=(select rid from sm_opr where code='" + code + "')");
+         },
+         kSessionRefused},
+        {"the session deleted by the same session",
+         [&](const std::string& code) {
+             connection.execute("delete from sm_session where opr=(select rid from sm_opr where code=:H_code)",
+                                {{"H_code", Variant(code)}});
+         },
+         kSessionRefused},
+        {"nothing, but the clock: idle past the limit",
+         [](const std::string&) {
+             orvex::clock::setFixedTime(orvex::DateTime{orvex::clock::now().days + 13.0 / 24.0});
+         },
+         kSessionRefused},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string code = "checked" + std::to_string(++n);
+        const Variant global = globalFor(code, "普通");
+        EXPECT_EQ(check(global), "普通");
+        EXPECT_EQ(check(global), "普通");  // asked again with nothing changed
+        c.make(code);
+        EXPECT_EQ(check(global), c.answer);
+        orvex::clock::setFixedTime(std::nullopt);
+    }
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(SessionCheck);
