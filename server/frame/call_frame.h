@@ -54,7 +54,11 @@ public:
     explicit CallScope(const Variant& GlobalParamstr, Session session = Session::Required);
     // A call that only reads: the session check and the reads of the call share one snapshot of
     // the database (one read lock on SQLite rather than one per statement); the session's last
-    // use, when it is due to be written, is written after them by runReads().
+    // use, when it is due to be written, is written after them by runReads(). On PostgreSQL the
+    // check travels ahead of the call's first statement, in its round trip, and the database
+    // skips that statement when the session is not live; the check is confirmed before anything
+    // of the statement reaches the call, and run alone first where the session is read earlier
+    // (session(), currentSession()) or the reads send no statement (runReads()).
     struct ReadsOnly {};
     CallScope(const Variant& GlobalParamstr, ReadsOnly);
     CallScope(const CallScope&) = delete;
