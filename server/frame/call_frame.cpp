@@ -49,11 +49,11 @@ CallSession readSession(const TOvParameters& global, Tdpo_connect& connect, std:
 
 CallScope::CallScope(TOvParameters global, Session session, bool readsOnly)
     : global_(std::move(global)),
-      database_(serverDatabase(global_)),
-      connect_(database_.connectionString),
+      database_(sharedServerDatabase(global_)),
+      connect_(database_->connectionString),
       session_(session == Session::NotNeeded ? CallSession{}
-               : readsOnly ? readSession(global_, connect_, database_.sessionIdleSeconds, session_, touchDue_)
-                           : requireSession(global_, connect_.GetConnection(), database_.sessionIdleSeconds)),
+               : readsOnly ? readSession(global_, connect_, database_->sessionIdleSeconds, session_, touchDue_)
+                           : requireSession(global_, connect_.GetConnection(), database_->sessionIdleSeconds)),
       current_(session_, connect_.GetConnection().leading() ? &connect_.GetConnection() : nullptr) {
     // The caller showed a live session: the host may trust its client with larger calls (a
     // pending check says so when it is confirmed).

@@ -69,7 +69,7 @@ public:
     ado::Connection& connection() { return connect_.GetConnection(); }
     // The call's session, confirmed first where its check is still pending.
     const CallSession& session();
-    const ServerDatabase& database() const { return database_; }
+    const ServerDatabase& database() const { return *database_; }
 
     // Runs the reads of a ReadsOnly call, then ends their snapshot and writes the session's last
     // use when it is due; the last use is written after a failed read too (its own failure then
@@ -89,7 +89,7 @@ private:
     CallScope(TOvParameters global, Session session, bool readsOnly);
     void endReads(bool readsAnswered);
     TOvParameters global_;
-    ServerDatabase database_;
+    std::shared_ptr<const ServerDatabase> database_;
     Tdpo_connect connect_;
     bool touchDue_ = false;  // set by the session check below: declared before it
     CallSession session_;
