@@ -97,8 +97,53 @@ auto Connection::guarded(Run run, bool sends) -> decltype(run()) {
     }
 }
 
+template <typename Run>
+auto Connection::led(Run run) -> decltype(run()) {
+    if (!lead_) return run();
+    session_->lead(lead_.get());
+    const auto takeBack = [&] {
+        if (session_) session_->lead(nullptr);
+        if (lead_ && lead_->confirmed) lead_.reset();
+    };
+    try {
+        auto result = run();
+        takeBack();
+        return result;
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+}
+
+void Connection::traceLead() {
+    if (!lead_) return;
+    if (lead_->refused || !session_->leadsInPipeline()) return confirmLead();
+    StatementTrace::record(lead_->sql, lead_->parameters);
+}
+
+void Connection::leadWith(LeadingCheck check) { lead_ = std::make_unique<LeadingCheck>(std::move(check)); }
+
+void Connection::confirmLead() {
+    if (!lead_) return;
+    if (lead_->refused) {
+        lead_->confirm(nullptr);
+        throw AdoError("The leading check was refused by the database.");
+    }
+    open();
+    session();
+    StatementTrace::record(lead_->sql, lead_->parameters);
+    guarded([&] {
+        session_->confirmLead(*lead_);
+        return 0;
+    });
+    lead_.reset();
+}
+
 int Connection::beginTrans(bool readOnly) {
     session();
+    // A transaction that writes never begins before the pending check holds; a read-only one
+    // begins with the first statement on PostgreSQL, the check's round trip.
+    if (!readOnly || !session_->leadsInPipeline()) confirmLead();
     if (inTransaction_) throw AdoError("The connection is already in a transaction; transactions do not nest.");
     StatementTrace::record(readOnly ? "begin read only" : "begin", {});
     guarded(
@@ -130,6 +175,7 @@ void Connection::releaseReads() {
 }
 
 void Connection::commitTrans() {
+    confirmLead();
     PhysicalConnection& s = session();
     if (!inTransaction_) throw AdoError("No transaction is active.");
     StatementTrace::record("commit", {});
@@ -161,14 +207,23 @@ void Connection::rollbackTrans() {
 
 std::shared_ptr<Recordset> Connection::query(const std::string& sql, const Parameters& parameters) {
     session();
+    traceLead();
     StatementTrace::record(sql, parameters);
-    return guarded([&] { return session_->query(sql, parameters, false); });
+    return guarded([&] { return led([&] { return session_->query(sql, parameters, false); }); });
+}
+
+std::shared_ptr<Recordset> Connection::queryRemembered(const std::string& sql, const Parameters& parameters) {
+    session();
+    confirmLead();
+    StatementTrace::record(sql, parameters);
+    return guarded([&] { return session_->queryRemembered(sql, parameters); });
 }
 
 long long Connection::execute(const std::string& sql, const Parameters& parameters) {
     session();
+    traceLead();
     StatementTrace::record(sql, parameters);
-    return guarded([&] { return session_->execute(sql, parameters, false); });
+    return guarded([&] { return led([&] { return session_->execute(sql, parameters, false); }); });
 }
 
 namespace {
@@ -184,6 +239,7 @@ void requireText(const std::string& sql) {
 
 std::shared_ptr<Recordset> Connection::queryRaw(const std::string& sql) {
     session();
+    confirmLead();
     requireText(sql);
     StatementTrace::record(sql, {});
     return guarded([&] { return session_->query(sql, {}, true); });
@@ -191,6 +247,7 @@ std::shared_ptr<Recordset> Connection::queryRaw(const std::string& sql) {
 
 long long Connection::executeRaw(const std::string& sql) {
     session();
+    confirmLead();
     requireText(sql);
     StatementTrace::record(sql, {});
     return guarded([&] { return session_->execute(sql, {}, true); });
@@ -198,6 +255,7 @@ long long Connection::executeRaw(const std::string& sql) {
 
 std::shared_ptr<Recordset> Connection::clientQuery(const std::string& sql, const ClientQueryBounds& bounds) {
     session();
+    confirmLead();
     requireText(sql);
     StatementTrace::record(sql, {});
     return guarded([&] { return session_->clientQuery(sql, bounds); });
@@ -205,6 +263,7 @@ std::shared_ptr<Recordset> Connection::clientQuery(const std::string& sql, const
 
 long long Connection::clientCommand(const std::string& sql) {
     session();
+    confirmLead();
     requireText(sql);
     StatementTrace::record(sql, {});
     return guarded([&] { return session_->clientCommand(sql); });

@@ -52,6 +52,10 @@ public:
 
     // A select's rows; throws when the statement gives no result set.
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters = {});
+    // A select whose answer the session may give again, unread, while the database provably has
+    // not changed since (see PhysicalConnection::queryRemembered): for a small answer wanted on
+    // every call, in the snapshot of holdReads().
+    std::shared_ptr<Recordset> queryRemembered(const std::string& sql, const Parameters& parameters);
     // A command's count of changed rows.
     long long execute(const std::string& sql, const Parameters& parameters = {});
     // The text exactly as given, without parameter markers: one statement for a query, any
@@ -62,6 +66,17 @@ public:
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds);
     long long clientCommand(const std::string& sql);
 
+    // Makes the check one that the connection's next statement waits for: on PostgreSQL it goes
+    // ahead of the next query() or execute() in the same round trip and is confirmed before that
+    // statement's answer or failure is looked at (the database skips the statement when the
+    // check fails there); before any other step, and on the other backends, it runs alone first.
+    // Kept across close() and open() until it is confirmed. A check that was refused stays
+    // refused: every later confirmLead() throws as the first did.
+    void leadWith(LeadingCheck check);
+    bool leading() const { return lead_ != nullptr; }
+    // Runs a pending check alone now, opening the connection when it is closed.
+    void confirmLead();
+
 private:
     PhysicalConnection& session();
     // Runs one step on the session; `sends`: the step reaches the database (a pending read-only
@@ -69,6 +84,12 @@ private:
     template <typename Run>
     auto guarded(Run run, bool sends = true) -> decltype(run());
     void giveBack();
+    // Runs a query() or execute() step with the pending check ahead of it where the session can.
+    template <typename Run>
+    auto led(Run run) -> decltype(run());
+    // Before a query() or execute(): traces the pending check, or runs it alone where the session
+    // cannot send it ahead.
+    void traceLead();
 
     std::string connectionString_;
     std::unique_ptr<PhysicalConnection> session_;
@@ -76,6 +97,7 @@ private:
     bool readOnlyTransaction_ = false;
     bool untouched_ = false;  // nothing has reached the session since it was handed to us
     bool holdingReads_ = false;
+    std::unique_ptr<LeadingCheck> lead_;
 };
 
 }  // namespace orvex::ado

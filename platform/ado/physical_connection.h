@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/ado/client_query.h"
@@ -17,6 +19,20 @@ using Parameters = std::vector<std::pair<std::string, Variant>>;
 
 enum class Dialect { SQLite, PostgreSQL };
 
+// A check that must hold before the statements that follow it may run: a select whose answer the
+// caller judges, and which fails inside the database (with refusalState as its SQLSTATE) when it
+// does not hold, so that a statement sent after it in the same round trip is skipped there.
+struct LeadingCheck {
+    std::string sql;
+    Parameters parameters;
+    std::string refusalState;
+    // Judges the check's rows (nullptr: the database refused); throws to refuse. Called before
+    // anything of the statement that followed the check is looked at.
+    std::function<void(const Recordset* rows)> confirm;
+    bool confirmed = false;  // confirm() accepted the answer
+    bool refused = false;    // confirm() threw: the check never holds for this call
+};
+
 // One open session with a database server or file. Used by one thread at a time; the pool moves
 // it between threads. Every failure throws AdoError with the database's own message.
 class PhysicalConnection {
@@ -28,6 +44,12 @@ public:
     // text is run as it is (no markers) and must be one statement. A statement that yields no
     // result set throws.
     virtual std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) = 0;
+    // A select whose answer the session may keep and give again while the database provably has
+    // not changed since it was read: only in a snapshot held by holdReads(), and only where the
+    // backend can tell (SQLite); otherwise the same as query().
+    virtual std::shared_ptr<Recordset> queryRemembered(const std::string& sql, const Parameters& parameters) {
+        return query(sql, parameters, false);
+    }
     // Runs a command and returns the number of rows it changed. With raw set the text may hold
     // several statements; the count is the last one's.
     virtual long long execute(const std::string& sql, const Parameters& parameters, bool raw) = 0;
@@ -54,6 +76,19 @@ public:
     virtual void holdReads() {}
     virtual void releaseReads() {}
 
+    // Whether query() and execute() send a leading check given by lead() in the round trip of
+    // their statement; where not, the caller runs the check alone first (confirmLead()).
+    virtual bool leadsInPipeline() const { return false; }
+    // The check to send ahead of the next query() or execute() (nullptr: none). The session
+    // confirms it (LeadingCheck::confirm) before it answers; the caller takes it back after.
+    void lead(LeadingCheck* check) { lead_ = check; }
+    // Runs the check alone and confirms it; a refusal inside the database is given to confirm()
+    // as nullptr.
+    virtual void confirmLead(LeadingCheck& check) {
+        std::shared_ptr<Recordset> rows = query(check.sql, check.parameters, false);
+        judge(check, rows.get());
+    }
+
     // False once the session has failed in a way that makes it unfit for reuse.
     virtual bool usable() const = 0;
     // True when the session itself is gone or damaged (not merely retired after a client's
@@ -64,6 +99,25 @@ public:
     // Stops the statement the session runs now, if any, so that it fails in the database. The
     // one method that may be called from another thread while the session works.
     virtual void interrupt() = 0;
+
+protected:
+    // Hands the check's answer (nullptr: refused in the database) to its judge; a refusal always
+    // throws, whatever the judge does.
+    static void judge(LeadingCheck& check, const Recordset* rows) {
+        try {
+            check.confirm(rows);
+        } catch (...) {
+            check.refused = true;
+            throw;
+        }
+        if (rows == nullptr) {
+            check.refused = true;
+            throw std::runtime_error("The leading check was refused by the database.");
+        }
+        check.confirmed = true;
+    }
+
+    LeadingCheck* lead_ = nullptr;
 };
 
 // Opens a session for a parsed connection string; the provider picks the backend

@@ -7,6 +7,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
@@ -206,6 +208,13 @@ public:
     }
 
     Dialect dialect() const override { return Dialect::PostgreSQL; }
+    bool leadsInPipeline() const override { return true; }
+
+    void confirmLead(LeadingCheck& lead) override {
+        drain();
+        PgResult answer{execBound(bind(lead.sql, lead.parameters))};
+        judgeAnswer(lead, answer.result);
+    }
 
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
         drain();
@@ -462,27 +471,124 @@ private:
                        unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
     }
 
+    // A kept statement with its parameters' texts, ready to send.
+    struct Bound {
+        std::string name;
+        std::vector<std::string> texts;
+        std::vector<const char*> values;
+    };
+
+    Bound bind(const std::string& sql, const Parameters& parameters) {
+        const Prepared& prepared = statement(sql);
+        Bound bound{prepared.name, std::vector<std::string>(prepared.names.size()), {}};
+        bound.values.assign(bound.texts.size(), nullptr);
+        for (std::size_t i = 0; i < bound.texts.size(); ++i) {
+            if (parameterText(requiredParameter(parameters, prepared.names[i]), bound.texts[i]))
+                bound.values[i] = bound.texts[i].c_str();
+        }
+        return bound;
+    }
+
+    bool stillPrepared(const std::string& sql, const std::string& name) {
+        const Prepared* found = cache_.find(sql);
+        return found != nullptr && found->name == name;
+    }
+
+    PGresult* execBound(const Bound& bound) {
+        return PQexecPrepared(conn_, bound.name.c_str(), static_cast<int>(bound.values.size()), bound.values.data(),
+                              nullptr, nullptr, 0);
+    }
+
+    int sendBound(const Bound& bound) {
+        return PQsendQueryPrepared(conn_, bound.name.c_str(), static_cast<int>(bound.values.size()),
+                                   bound.values.data(), nullptr, nullptr, 0);
+    }
+
     // Runs one statement: a raw text as the unnamed statement, anything else as the session's
-    // prepared statement of that text; a pending read-only begin goes in the same round trip.
+    // prepared statement of that text; a pending read-only begin and a leading check go in the
+    // same round trip.
     PGresult* runStatement(const std::string& sql, const Parameters& parameters, bool raw) {
-        const Prepared* prepared = raw ? nullptr : &statement(sql);
-        std::vector<std::string> texts(prepared ? prepared->names.size() : 0);
-        std::vector<const char*> values(texts.size(), nullptr);
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (parameterText(requiredParameter(parameters, prepared->names[i]), texts[i]))
-                values[i] = texts[i].c_str();
+        std::optional<Bound> prepared;
+        if (!raw) prepared = bind(sql, parameters);
+        std::optional<Bound> leading;
+        if (lead_ != nullptr && !lead_->confirmed) {
+            leading = bind(lead_->sql, lead_->parameters);
+            // Making the check ready in a full cache may have dropped the statement: the check
+            // then runs alone first.
+            if (prepared && !stillPrepared(sql, prepared->name)) {
+                PgResult answer{execBound(*leading)};
+                judgeAnswer(*lead_, answer.result);
+                leading.reset();
+                prepared = bind(sql, parameters);
+            }
         }
         const auto send = [&] {
-            return prepared ? PQsendQueryPrepared(conn_, prepared->name.c_str(), static_cast<int>(values.size()),
-                                                  values.data(), nullptr, nullptr, 0)
+            return prepared ? sendBound(*prepared)
                             : PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         };
+        if (leading) return runLedBy(*leading, send);
         if (readOnlyPending_) {
             if (PGresult* result = beginReadOnlyWith(send)) return result;
         }
-        return prepared ? PQexecPrepared(conn_, prepared->name.c_str(), static_cast<int>(values.size()), values.data(),
-                                         nullptr, nullptr, 0)
+        return prepared ? execBound(*prepared)
                         : PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+
+    // The results of one statement of a pipeline: its result and the end of its results.
+    PGresult* nextResult() {
+        PGresult* result = PQgetResult(conn_);
+        if (result != nullptr) PQclear(PQgetResult(conn_));
+        return result;
+    }
+
+    // Sends a pending read-only begin, the leading check and the statement as one pipeline, judges
+    // the check's answer and returns the statement's result. The database skips the statement
+    // when the check fails there; the statement's result is looked at by the caller only after
+    // the check was confirmed.
+    template <typename Send>
+    PGresult* runLedBy(const Bound& leading, const Send& sendStatement) {
+        const bool begins = readOnlyPending_;
+        if (begins) {
+            readOnlyPending_ = false;
+            readOnlyOpen_ = true;
+        }
+        if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        const bool sent =
+            (!begins || PQsendQueryParams(conn_, "begin read only", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1) &&
+            sendBound(leading) == 1 && sendStatement() == 1 && PQpipelineSync(conn_) == 1;
+        PgResult begun{nullptr};
+        PgResult checked{nullptr};
+        PgResult result{nullptr};
+        if (sent) {
+            if (begins) begun.result = nextResult();
+            checked.result = nextResult();
+            result.result = nextResult();
+            PQclear(PQgetResult(conn_));  // the pipeline's synchronisation point
+        }
+        PQexitPipelineMode(conn_);
+        if (!sent) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        if (begins) {
+            try {
+                check(begun.result);
+            } catch (...) {
+                readOnlyOpen_ = false;
+                throw;
+            }
+        }
+        judgeAnswer(*lead_, checked.result);
+        return std::exchange(result.result, nullptr);
+    }
+
+    // Confirms the check by its result, or refuses it when it failed in the database with the
+    // check's own refusal; any other failure throws as a statement's would.
+    void judgeAnswer(LeadingCheck& lead, PGresult* answer) {
+        if (answer != nullptr && PQresultStatus(answer) == PGRES_FATAL_ERROR) {
+            const char* state = PQresultErrorField(answer, PG_DIAG_SQLSTATE);
+            if (state != nullptr && state == lead.refusalState) judge(lead, nullptr);
+        }
+        check(answer);
+        if (PQresultStatus(answer) != PGRES_TUPLES_OK) throw AdoError("Operation is not allowed when the object is closed.");
+        judge(lead, recordsetOf(answer).get());
     }
 
     // Sends the begin of the pending read-only transaction and the statement as one pipeline and

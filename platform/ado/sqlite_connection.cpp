@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
@@ -225,6 +226,7 @@ public:
         rawCache_.forEach(finalize);
         clientCache_.forEach(finalize);
         for (sqlite3_stmt* stmt : control_) sqlite3_finalize(stmt);
+        sqlite3_finalize(dataVersion_);
         sqlite3_close_v2(db_);
     }
 
@@ -244,6 +246,33 @@ public:
         Resetter guard{cached.stmt};
         bind(cached, parameters);
         return fetch(cached.stmt, cached.columns);
+    }
+
+    // In a held snapshot: the answer kept from an earlier call while the snapshot's data version
+    // (which a commit of any other connection or process changes) and the session's own count of
+    // changed rows are the same as when it was read; then nothing the select reads can differ.
+    std::shared_ptr<Recordset> queryRemembered(const std::string& sql, const Parameters& parameters) override {
+        if (!holding_) return query(sql, parameters, false);
+        const std::int64_t version = dataVersion();  // the snapshot's first read: it takes the snapshot
+        const std::int64_t changes = sqlite3_total_changes64(db_);
+        if (version != rememberedVersion_ || changes != rememberedChanges_ || remembered_.size() >= kRememberedAnswers) {
+            remembered_.clear();
+            rememberedVersion_ = version;
+            rememberedChanges_ = changes;
+        }
+        std::string key = sql;
+        for (const auto& [name, value] : parameters) {
+            key += '\0';
+            key += asciiLower(name);
+            key += '\0';
+            key += std::to_string(static_cast<int>(value.type()));
+            key += '\0';
+            key += value.isNull() || value.isEmpty() ? std::string() : value.toText();
+        }
+        if (auto found = remembered_.find(key); found != remembered_.end()) return found->second;
+        std::shared_ptr<Recordset> answer = query(sql, parameters, false);
+        remembered_.emplace(std::move(key), answer);
+        return answer;
     }
 
     long long execute(const std::string& sql, const Parameters& parameters, bool raw) override {
@@ -571,8 +600,27 @@ private:
                               [&](std::size_t r, std::size_t c) { return std::move(cells[r * width + c]); });
     }
 
+    std::int64_t dataVersion() {
+        if (dataVersion_ == nullptr) {
+            const int rc =
+                sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersion_, nullptr);
+            if (rc != SQLITE_OK) fail(rc);
+        }
+        Resetter guard{dataVersion_};
+        const int rc = sqlite3_step(dataVersion_);
+        if (rc != SQLITE_ROW) fail(rc);
+        return sqlite3_column_int64(dataVersion_, 0);
+    }
+
     sqlite3* db_ = nullptr;
     static void finalize(Cached& cached) { sqlite3_finalize(cached.stmt); }
+
+    // Answers kept by queryRemembered(), all read at one data version and count of changes.
+    static constexpr std::size_t kRememberedAnswers = 64;
+    std::unordered_map<std::string, std::shared_ptr<Recordset>> remembered_;
+    std::int64_t rememberedVersion_ = -1;
+    std::int64_t rememberedChanges_ = -1;
+    sqlite3_stmt* dataVersion_ = nullptr;
 
     StatementCache<Cached> cache_;
     StatementCache<Cached> rawCache_;

@@ -26,11 +26,13 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
     };
     int result = 0;
     call.runReads([&] {
+        // The session is confirmed on the call's own connection before it is given back.
+        const std::int32_t opr = call.session().opr;
         // Where the query reads as the call's own session (SQLite) and its place is free now, it
         // reads in the snapshot the session check read in; the session's own guard keeps the
         // secrets.
         if (database.readerConnectionString == database.connectionString) {
-            if (auto place = share.tryEnter(database.readerConnectionString, call.session().opr, database.clientQueryShare)) {
+            if (auto place = share.tryEnter(database.readerConnectionString, opr, database.clientQueryShare)) {
                 result = query(call.connect());
                 return;
             }
@@ -40,7 +42,7 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
         // session the other calls need.
         call.connection().close();
         const orvex::server::ClientQueryShare::Place place =
-            share.enter(database.readerConnectionString, call.session().opr, database.clientQueryShare);
+            share.enter(database.readerConnectionString, opr, database.clientQueryShare);
         // The query runs as the database's reader, who cannot read the secrets.
         Tdpo_connect reader(database.readerConnectionString);
         result = query(reader);

@@ -2,6 +2,7 @@
 
 #include "platform/ado/client_query.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
+#include "server/frame/server_error.h"
 #include "server/frame/table_registry.h"
 
 namespace orvex::server {
@@ -29,28 +30,55 @@ CallScope::CallScope(const Variant& GlobalParamstr, ReadsOnly)
 
 namespace {
 
-// The connection of a read-only call holds its snapshot before the session check reads.
-ado::Connection& holdingReads(Tdpo_connect& connect) {
-    connect.GetConnection().holdReads();
-    return connect.GetConnection();
+// The session of a read-only call. On SQLite its connection holds the snapshot before the check
+// reads, so the check and the call's reads see one state of the database. On PostgreSQL the check
+// goes ahead of the call's first statement, in its round trip, and is confirmed before anything
+// of that statement reaches the call: until then the session is filled in by the check.
+CallSession readSession(const TOvParameters& global, Tdpo_connect& connect, std::int64_t idleLimitSeconds,
+                        CallSession& session, bool& touchDue) {
+    ado::Connection& connection = connect.GetConnection();
+    if (connection.dialect() == ado::Dialect::PostgreSQL) {
+        leadWithSessionCheck(global, connection, idleLimitSeconds, session, touchDue);
+        return CallSession{};
+    }
+    connection.holdReads();
+    return checkSession(global, connection, idleLimitSeconds, touchDue);
 }
 
 }  // namespace
 
 CallScope::CallScope(TOvParameters global, Session session, bool readsOnly)
     : global_(std::move(global)),
-      database_(serverDatabase(global_)),
-      connect_(database_.connectionString),
+      database_(sharedServerDatabase(global_)),
+      connect_(database_->connectionString),
       session_(session == Session::NotNeeded ? CallSession{}
-               : readsOnly ? checkSession(global_, holdingReads(connect_), database_.sessionIdleSeconds, touchDue_)
-                           : requireSession(global_, connect_.GetConnection(), database_.sessionIdleSeconds)),
-      current_(session_) {
-    // The caller showed a live session: the host may trust its client with larger calls.
-    if (session == Session::Required) ado::markCallerSignedIn();
+               : readsOnly ? readSession(global_, connect_, database_->sessionIdleSeconds, session_, touchDue_)
+                           : requireSession(global_, connect_.GetConnection(), database_->sessionIdleSeconds)),
+      current_(session_, connect_.GetConnection().leading() ? &connect_.GetConnection() : nullptr) {
+    // The caller showed a live session: the host may trust its client with larger calls (a
+    // pending check says so when it is confirmed).
+    if (session == Session::Required && !connect_.GetConnection().leading()) ado::markCallerSignedIn();
 }
 
-void CallScope::endReads(bool reportFailure) {
+const CallSession& CallScope::session() {
+    connect_.GetConnection().confirmLead();
+    return session_;
+}
+
+void CallScope::endReads(bool readsAnswered) {
     ado::Connection& connection = connect_.GetConnection();
+    // A call whose reads sent no statement has its session confirmed now; a refusal is then its
+    // answer, whatever its reads answered.
+    if (connection.leading()) {
+        try {
+            connection.confirmLead();
+        } catch (const BusinessError&) {
+            throw;
+        } catch (...) {
+            if (readsAnswered) throw;
+            return;  // the check could not be run: the reads' own failure is the answer
+        }
+    }
     try {
         connection.releaseReads();
         if (touchDue_) {
@@ -59,7 +87,7 @@ void CallScope::endReads(bool reportFailure) {
             touchSession(connection, session_);
         }
     } catch (...) {
-        if (reportFailure) throw;
+        if (readsAnswered) throw;
     }
 }
 

@@ -54,7 +54,11 @@ public:
     explicit CallScope(const Variant& GlobalParamstr, Session session = Session::Required);
     // A call that only reads: the session check and the reads of the call share one snapshot of
     // the database (one read lock on SQLite rather than one per statement); the session's last
-    // use, when it is due to be written, is written after them by runReads().
+    // use, when it is due to be written, is written after them by runReads(). On PostgreSQL the
+    // check travels ahead of the call's first statement, in its round trip, and the database
+    // skips that statement when the session is not live; the check is confirmed before anything
+    // of the statement reaches the call, and run alone first where the session is read earlier
+    // (session(), currentSession()) or the reads send no statement (runReads()).
     struct ReadsOnly {};
     CallScope(const Variant& GlobalParamstr, ReadsOnly);
     CallScope(const CallScope&) = delete;
@@ -63,8 +67,9 @@ public:
     TOvParameters& global() { return global_; }
     Tdpo_connect& connect() { return connect_; }
     ado::Connection& connection() { return connect_.GetConnection(); }
-    const CallSession& session() const { return session_; }
-    const ServerDatabase& database() const { return database_; }
+    // The call's session, confirmed first where its check is still pending.
+    const CallSession& session();
+    const ServerDatabase& database() const { return *database_; }
 
     // Runs the reads of a ReadsOnly call, then ends their snapshot and writes the session's last
     // use when it is due; the last use is written after a failed read too (its own failure then
@@ -82,9 +87,9 @@ public:
 
 private:
     CallScope(TOvParameters global, Session session, bool readsOnly);
-    void endReads(bool reportFailure);
+    void endReads(bool readsAnswered);
     TOvParameters global_;
-    ServerDatabase database_;
+    std::shared_ptr<const ServerDatabase> database_;
     Tdpo_connect connect_;
     bool touchDue_ = false;  // set by the session check below: declared before it
     CallSession session_;

@@ -25,7 +25,8 @@ struct ProductDatabase {
     off_t size = 0;
     bool exists = false;
     std::string stored;  // without the password: what the clients send
-    ServerDatabase database;
+    // Shared with the calls under way, which keep it when the settings are read anew.
+    std::shared_ptr<const ServerDatabase> database = std::make_shared<const ServerDatabase>();
 };
 
 std::mutex cacheMutex;
@@ -50,7 +51,9 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
     entry.exists = !product.empty() && settings.LoadServerSettings(product);
     if (entry.exists) {
         TConsole& console = settings.Console();
-        ServerDatabase& database = entry.database;
+        auto made = std::make_shared<ServerDatabase>();
+        entry.database = made;
+        ServerDatabase& database = *made;
         database.connectionString = console.GetDBconnStr();
         entry.stored = console.GetDBconnStrWithoutPassword();
         database.readerConnectionString = ado::clientReaderConnectionString(database.connectionString);
@@ -107,9 +110,11 @@ std::string hivePath() {
 
 }  // namespace
 
-std::string serverConnectionString(const TOvParameters& global) { return serverDatabase(global).connectionString; }
+std::string serverConnectionString(const TOvParameters& global) { return sharedServerDatabase(global)->connectionString; }
 
-ServerDatabase serverDatabase(const TOvParameters& global) {
+ServerDatabase serverDatabase(const TOvParameters& global) { return *sharedServerDatabase(global); }
+
+std::shared_ptr<const ServerDatabase> sharedServerDatabase(const TOvParameters& global) {
     const Variant requested = global.GetParam("DBconnStr");
     const std::string wanted = requested.isEmpty() ? "" : requested.toText();
     if (wanted.empty()) throw ado::AdoError("The connection string is empty: no database is named.");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/ado/client_query.h"
@@ -47,5 +48,7 @@ struct ServerDatabase {
 
 // The same check, with the server's settings for the database's sessions.
 ServerDatabase serverDatabase(const TOvParameters& global);
+// The same, without a copy: what every call asks for first.
+std::shared_ptr<const ServerDatabase> sharedServerDatabase(const TOvParameters& global);
 
 }  // namespace orvex::server

@@ -18,6 +18,8 @@ namespace {
 constexpr std::int64_t kTouchSeconds = 60;
 
 thread_local const CallSession* current = nullptr;
+// The connection whose pending check confirms the current session, if it is not confirmed yet.
+thread_local ado::Connection* currentConfirmedOn = nullptr;
 
 void initialiseSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -69,30 +71,72 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
     return session;
 }
 
-CallSession checkSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
-                         bool& touchDue) {
+namespace {
+
+// The token's hash, for a bag that names a session at all.
+std::string namedTokenHash(const TOvParameters& global) {
     const Variant named = global.GetParam("Session");
     const std::string token = named.isText() ? named.text() : "";
     if (token.size() != 64) throw BusinessError(kSessionRefused);
     initialiseSodium();
-    // Asked of the database at every call, never answered from memory: a session ended through
-    // another server process on the same database (a password change) is refused at once here.
-    const std::string hash = tokenHash(token);
-    auto rows = connection.query(
-        "select sm_session.opr,sm_session.last_used,sm_opr.oprtype from sm_session inner join sm_opr on "
-        "sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash",
-        {{"H_token_hash", Variant(hash)}});
-    if (rows->recordCount() != 1) throw BusinessError(kSessionRefused);
+    return tokenHash(token);
+}
+
+// The session of a check's row (opr, last_used, oprtype), when it is live by the clock read
+// before the check was sent.
+CallSession liveSession(const Recordset* rows, std::string hash, std::int64_t now, std::int64_t idleLimitSeconds,
+                        bool& touchDue) {
+    if (rows == nullptr || rows->recordCount() != 1 || rows->value(0).isNull()) throw BusinessError(kSessionRefused);
     CallSession session;
     session.opr = rows->value(0).toInt32();
     const Variant& oprtype = rows->value(2);
     session.oprtype = oprtype.isNull() ? "" : oprtype.toText();
-    session.tokenHash = hash;
+    session.tokenHash = std::move(hash);
     const std::int64_t lastUsed = rows->value(1).toInt64();
-    const std::int64_t now = clockSeconds();
     if (now - lastUsed > idleLimitSeconds) throw BusinessError(kSessionRefused);
     touchDue = now - lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2);
     return session;
+}
+
+// The check sent ahead of a read call's first statement: it answers as the check above does, and
+// fails inside the database (a division by the count of live sessions, which no plan can fold)
+// when the token names no session used within the idle limit, so the statement after it is
+// never run.
+constexpr const char* kLeadingCheck =
+    "select min(sm_session.opr),min(sm_session.last_used),min(sm_opr.oprtype),1/count(*) from sm_session inner join "
+    "sm_opr on sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash and "
+    "sm_session.last_used>=:H_oldest";
+constexpr const char* kDivisionByZero = "22012";
+
+}  // namespace
+
+CallSession checkSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
+                         bool& touchDue) {
+    // Asked of the database at every call: a session ended through another server process on the
+    // same database (a password change) is refused at once here. In a read call's snapshot on
+    // SQLite the answer of an earlier call on the same session is given again only while the
+    // database provably has not changed since; the idle limit is counted anew from it all the same.
+    std::string hash = namedTokenHash(global);
+    auto rows = connection.queryRemembered(
+        "select sm_session.opr,sm_session.last_used,sm_opr.oprtype from sm_session inner join sm_opr on "
+        "sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash",
+        {{"H_token_hash", Variant(hash)}});
+    return liveSession(rows.get(), std::move(hash), clockSeconds(), idleLimitSeconds, touchDue);
+}
+
+void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
+                          CallSession& session, bool& touchDue) {
+    std::string hash = namedTokenHash(global);
+    const std::int64_t now = clockSeconds();
+    ado::LeadingCheck check;
+    check.sql = kLeadingCheck;
+    check.parameters = {{"H_token_hash", Variant(hash)}, {"H_oldest", Variant(now - idleLimitSeconds)}};
+    check.refusalState = kDivisionByZero;
+    check.confirm = [&session, &touchDue, hash = std::move(hash), now, idleLimitSeconds](const Recordset* rows) {
+        session = liveSession(rows, hash, now, idleLimitSeconds, touchDue);
+        ado::markCallerSignedIn();
+    };
+    connection.leadWith(std::move(check));
 }
 
 void touchSession(ado::Connection& connection, const CallSession& session) {
@@ -102,18 +146,27 @@ void touchSession(ado::Connection& connection, const CallSession& session) {
 
 const CallSession& currentSession() {
     if (current == nullptr) throw BusinessError(kSessionRefused);
+    if (currentConfirmedOn != nullptr) currentConfirmedOn->confirmLead();
     return *current;
 }
 
 void endOtherSessions(ado::Connection& connection, std::int32_t opr) {
-    const std::string keep = current != nullptr && current->opr == opr ? current->tokenHash : "";
+    const CallSession* session = current != nullptr ? &currentSession() : nullptr;
+    const std::string keep = session != nullptr && session->opr == opr ? session->tokenHash : "";
     connection.execute("delete from sm_session where opr=:H_opr and token_hash<>:H_token_hash",
                        {{"H_opr", Variant(opr)}, {"H_token_hash", Variant(keep)}});
 }
 
-SessionScope::SessionScope(const CallSession& session) : previous_(current) { current = &session; }
+SessionScope::SessionScope(const CallSession& session, ado::Connection* confirmedOn)
+    : previous_(current), previousConfirmedOn_(currentConfirmedOn) {
+    current = &session;
+    currentConfirmedOn = confirmedOn;
+}
 
-SessionScope::~SessionScope() { current = previous_; }
+SessionScope::~SessionScope() {
+    current = previous_;
+    currentConfirmedOn = previousConfirmedOn_;
+}
 
 void requireSuperUser() {
     if (!currentSession().superUser()) throw BusinessError(kSuperUserOnly);

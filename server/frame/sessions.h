@@ -38,27 +38,37 @@ CallSession requireSession(const TOvParameters& global, ado::Connection& connect
 // more in the snapshot the check read in (a write cannot commit over a snapshot made old).
 CallSession checkSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
                          bool& touchDue);
+// The same check, sent ahead of the connection's next statement (ado::Connection::leadWith): on
+// PostgreSQL in that statement's round trip, failing inside the database when the bag names no
+// live session, so the statement is not run then. session and touchDue are filled in when the
+// check is confirmed; until then the caller must not read them (the connection's confirmLead()
+// runs the check alone). A bag without a session token is refused at once.
+void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
+                          CallSession& session, bool& touchDue);
 // Writes now as the session's last use.
 void touchSession(ado::Connection& connection, const CallSession& session);
 
 // Ends every session of the operator on the connection but the current call's own (when it is
 // the operator's), as a password change must: inside the caller's transaction. Every server
-// process on the database refuses them from the commit on, since no check answers from memory.
+// process on the database refuses them from the commit on: no check answers from memory once
+// the database has changed.
 void endOtherSessions(ado::Connection& connection, std::int32_t opr);
 
 // The session of the call this thread runs; throws BusinessError(kSessionRefused) outside a call.
 const CallSession& currentSession();
 
-// Makes a session the current one of this thread for its lifetime.
+// Makes a session the current one of this thread for its lifetime. With confirmedOn, the session
+// is the one a check pending on that connection fills in: currentSession() confirms it first.
 class SessionScope {
 public:
-    explicit SessionScope(const CallSession& session);
+    explicit SessionScope(const CallSession& session, ado::Connection* confirmedOn = nullptr);
     ~SessionScope();
     SessionScope(const SessionScope&) = delete;
     SessionScope& operator=(const SessionScope&) = delete;
 
 private:
     const CallSession* previous_;
+    ado::Connection* previousConfirmedOn_;
 };
 
 // Throws BusinessError(kSuperUserOnly) unless the current call's operator is a super user.

@@ -313,6 +313,83 @@ TEST(AdoConnectionPostgres, AKeptStatementIsPlannedAgainForTheTableAsItHasGrown)
     ConnectionPool::instance().clear();
 }
 
+TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDatabase) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    // The statement takes a lock of the session's own, which another session sees in pg_locks:
+    // it shows whether the database ran the statement at all.
+    // A key of its own for each case: a lock taken stays with its session until the session ends.
+    std::int64_t key = 0x5e550000LL + ::getpid() * 16LL;
+    const auto locks = [&] {
+        return "select count(*) from pg_locks where locktype='advisory' and objid=" + std::to_string(key);
+    };
+    const std::string lock = "select pg_advisory_lock(:H_key) as taken";
+    // The check finds its row when :H_live is 1, and fails in the database (22012) when not.
+    const std::string check = "select :H_opr as opr, 1/count(*) from (select 1) t where :H_live=1";
+    struct Case {
+        const char* name;
+        int live;
+        int opr;               // the judge accepts 7 only
+        bool readOnly;         // the statement opens a read-only transaction of its own
+        std::string statement;
+        const char* judged;    // what the judge saw, and whether the lock was there then
+        const char* failure;   // what the caller is told; nullptr: the statement's answer
+        int locked;            // locks held after the call
+    };
+    const std::vector<Case> cases{
+        {"a check that holds", 1, 7, false, lock, "answer 7, locks 1", nullptr, 1},
+        {"a check that holds, in a read-only transaction", 1, 7, true, lock, "answer 7, locks 1", nullptr, 1},
+        {"a check that fails in the database", 0, 7, false, lock, "refused in the database, locks 0", "refused", 0},
+        {"a check that fails, in a read-only transaction", 0, 7, true, lock, "refused in the database, locks 0",
+         "refused", 0},
+        {"a check the judge refuses", 1, 8, false, lock, "answer 8, locks 1", "refused", 1},
+        {"a check that holds before a failing statement", 1, 7, false, "select 1/(cast(:H_key as bigint)-cast(:H_key as bigint)) as never",
+         "answer 7, locks 0", "division by zero", 0},
+    };
+    Connection observer(server);
+    observer.open();
+    const auto held = [&] { return static_cast<int>(observer.queryRaw(locks())->value(std::size_t{0}).toInt64()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++key;
+        std::vector<std::string> judged;
+        Connection connection(server);
+        connection.open();
+        LeadingCheck leading;
+        leading.sql = check;
+        leading.parameters = {{"H_live", Variant(std::int32_t{c.live})}, {"H_opr", Variant(std::int32_t{c.opr})}};
+        leading.refusalState = "22012";
+        leading.confirm = [&](const Recordset* rows) {
+            // Judged before the statement's answer is looked at; the lock shows whether the
+            // database ran the statement.
+            judged.push_back((rows == nullptr ? std::string("refused in the database")
+                                              : "answer " + rows->value("opr").toText()) +
+                             ", locks " + std::to_string(held()));
+            if (rows == nullptr || rows->value("opr").toText() != "7") throw std::runtime_error("refused");
+        };
+        connection.leadWith(std::move(leading));
+        if (c.readOnly) connection.beginTrans(true);
+        std::string failure;
+        try {
+            connection.query(c.statement, {{"H_key", Variant(key)}});
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(judged, std::vector<std::string>{c.judged});
+        EXPECT_NE(failure.find(c.failure ? c.failure : ""), std::string::npos) << failure;
+        EXPECT_EQ(failure.empty(), c.failure == nullptr) << failure;
+        // A refused check stays refused: no later statement runs either.
+        EXPECT_EQ(connection.leading(), failure == "refused");
+        if (connection.leading()) {
+            EXPECT_THROW(connection.query(lock, {{"H_key", Variant(key)}}), std::runtime_error);
+            EXPECT_THROW(connection.confirmLead(), std::runtime_error);
+        }
+        EXPECT_EQ(held(), c.locked);
+    }
+    observer.close();
+    ConnectionPool::instance().clear();
+}
+
 TEST(AdoConnectionErrors, UnknownProvidersAndMissingFilesFailClearly) {
     struct Case {
         const char* connectionString;
