@@ -493,4 +493,13 @@ void RecordFilter::narrow(std::uint32_t index, const Recordset& set, std::vector
     keepRows(set, node.field, rows, [&](const Variant& c) { return !nullish(c) && leafMatches(node, c); });
 }
 
+std::string RecordFilter::quoted(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
 }  // namespace orvex

@@ -30,6 +30,9 @@ public:
     RecordFilter(RecordFilter&&) noexcept;
     RecordFilter& operator=(RecordFilter&&) noexcept;
 
+    // A text as a value of a filter: in single quotes, a quote inside doubled.
+    static std::string quoted(std::string_view text);
+
     bool acceptsAll() const { return nodes_.empty(); }
     // Whether the row of `set` (same fields as given at construction) passes.
     bool matches(const Recordset& set, std::size_t row) const;

@@ -23,6 +23,7 @@
 #include "client/forms/application.h"
 #include "client/grid/ovdbgrids.h"
 #include "platform/codepage.h"
+#include "platform/record_filter.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
 
@@ -38,16 +39,6 @@ constexpr std::uint8_t kTypeKind = 3;
 // a multi-byte character.
 constexpr char kEscape = '!';
 
-// A text as a filter value: in single quotes, a quote inside doubled.
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
-
 // A text inside a LIKE pattern with ESCAPE '!': its wildcards and the escape character itself are
 // looked for as they stand.
 std::string literal(const std::string& text) {
@@ -60,13 +51,13 @@ std::string literal(const std::string& text) {
 }
 
 std::string like(const std::string& field, const std::string& pattern) {
-    return field + " LIKE " + quoted(pattern) + " ESCAPE '" + kEscape + "'";
+    return field + " LIKE " + orvex::RecordFilter::quoted(pattern) + " ESCAPE '" + kEscape + "'";
 }
 
 // The dossiers of a type and of its sub-types: the type itself or a path below it, never a
 // sibling that merely begins with the same characters ("A" does not take "AB").
 std::string typePredicate(const std::string& code) {
-    return std::string("(") + kTypeField + " = " + quoted(code) + " OR " + like(kTypeField, literal(code) + "\\%") + ")";
+    return std::string("(") + kTypeField + " = " + orvex::RecordFilter::quoted(code) + " OR " + like(kTypeField, literal(code) + "\\%") + ")";
 }
 
 // The names of a type path, blanks around each removed; empty names are no types.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/record_filter.h"
 #include "platform/variant.h"
 
 // What a maintenance window is, as data: the table it keeps, its texts, the edits of its add/edit
@@ -121,11 +122,8 @@ struct WindowDeclaration {
     // The grid's extra condition made of rowScope, each value an SQL text; "" without a scope.
     std::string rowCondition() const {
         std::string where;
-        for (const auto& [column, value] : rowScope) {
-            std::string quoted;
-            for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-            where += (where.empty() ? " " : " AND ") + column + "='" + quoted + "'";
-        }
+        for (const auto& [column, value] : rowScope)
+            where += (where.empty() ? " " : " AND ") + column + "=" + orvex::RecordFilter::quoted(value);
         return where;
     }
     std::string field(const std::string& column) const { return table + "_" + column; }

@@ -604,31 +604,22 @@ private:
         }
         const bool sent = PQsendQueryParams(conn_, "begin read only", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
                           sendStatement() == 1 && PQpipelineSync(conn_) == 1;
-        PGresult* begun = nullptr;
-        PGresult* result = nullptr;
+        PgResult begun{nullptr};
+        PgResult result{nullptr};
         if (sent) {
-            begun = PQgetResult(conn_);
-            PQclear(PQgetResult(conn_));  // the end of the begin's results
-            result = PQgetResult(conn_);
-            PQclear(PQgetResult(conn_));  // the end of the statement's results
+            begun.result = nextResult();
+            result.result = nextResult();
             PQclear(PQgetResult(conn_));  // the pipeline's synchronisation point
         }
         PQexitPipelineMode(conn_);
-        if (!sent) {
-            PQclear(begun);
-            PQclear(result);
-            throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
-        }
+        if (!sent) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         try {
-            check(begun);
+            check(begun.result);
         } catch (...) {
-            PQclear(begun);
-            PQclear(result);
             readOnlyOpen_ = false;
             throw;
         }
-        PQclear(begun);
-        return result;
+        return std::exchange(result.result, nullptr);
     }
 
     // Begins a pending read-only transaction on its own.
