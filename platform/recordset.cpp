@@ -203,8 +203,13 @@ void Recordset::requireCurrent() const {
 }
 
 int Recordset::findField(std::string_view name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (codepage::equalsIgnoreCase(fields_[i].name, name)) return static_cast<int>(i);
+    // Looked up by name many times a call (a bag's every value): names of another length are
+    // passed over here, and one spelt the same way needs no case folding.
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::string& field = fields_[i].name;
+        if (field.size() != name.size()) continue;
+        if (field == name || codepage::equalsIgnoreCase(field, name)) return static_cast<int>(i);
+    }
     return -1;
 }
 

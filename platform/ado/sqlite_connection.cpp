@@ -260,14 +260,20 @@ public:
             rememberedVersion_ = version;
             rememberedChanges_ = changes;
         }
-        std::string key = sql;
+        // The statement, then each parameter's name (in lower case), type and value.
+        std::string key;
+        key.reserve(sql.size() + 96);
+        key = sql;
         for (const auto& [name, value] : parameters) {
             key += '\0';
-            key += asciiLower(name);
+            for (char c : name) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             key += '\0';
-            key += std::to_string(static_cast<int>(value.type()));
+            const auto type = static_cast<std::uint16_t>(value.type());
+            key += static_cast<char>(type >> 8);
+            key += static_cast<char>(type & 0xff);
             key += '\0';
-            key += value.isNull() || value.isEmpty() ? std::string() : value.toText();
+            if (value.isText()) key += value.text();
+            else if (!value.isNull() && !value.isEmpty()) key += value.toText();
         }
         if (auto found = remembered_.find(key); found != remembered_.end()) return found->second;
         std::shared_ptr<Recordset> answer = query(sql, parameters, false);

@@ -1,5 +1,6 @@
 #include "server/frame/sessions.h"
 
+#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -33,10 +34,15 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
     return text;
 }
 
+// Taken at every call: OpenSSL's SHA-256 uses the processor's SHA instructions where it has them,
+// with the algorithm looked up once.
 std::string tokenHash(const std::string& token) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
-    return hex(digest, sizeof digest);
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (sha256 == nullptr || EVP_Digest(token.data(), token.size(), digest, &size, sha256, nullptr) != 1)
+        throw BusinessError("The cryptography library cannot be initialised.");
+    return hex(digest, size);
 }
 
 }  // namespace
