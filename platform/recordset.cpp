@@ -389,7 +389,8 @@ bool storedAsIs(const FieldDef& field, const Variant& value) {
         // A wide field counts characters, never more than the UTF-8 bytes; others count GBK bytes.
         const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
                           field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
-        return wide && value.text().size() <= static_cast<std::size_t>(field.definedSize);
+        if (wide) return value.text().size() <= static_cast<std::size_t>(field.definedSize);
+        return codepage::gbkLength(value.text()) <= static_cast<std::size_t>(field.definedSize);
     }
     switch (field.type) {
         case AdoType::adInteger: return value.type() == VarType::Int32;

@@ -590,6 +590,7 @@ private:
         int columns = sqlite3_column_count(stmt);
         if (columns == 0) throw AdoError("Operation is not allowed when the object is closed.");
         std::vector<Variant> cells;
+        cells.reserve(static_cast<std::size_t>(columns));
         AnswerSize size;
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -602,8 +603,16 @@ private:
         }
         if (rc != SQLITE_DONE) fail(rc);
         const std::size_t width = static_cast<std::size_t>(columns);
-        return buildRecordset(fieldsFor(declared, cells), cells.size() / width,
-                              [&](std::size_t r, std::size_t c) { return std::move(cells[r * width + c]); });
+        std::vector<FieldDef> fields = fieldsFor(declared, cells);
+        std::vector<bool> narrowed(width);
+        for (std::size_t c = 0; c < width; ++c) narrowed[c] = fields[c].type == AdoType::adInteger;
+        return buildRecordset(std::move(fields), cells.size() / width, [&](std::size_t r, std::size_t c) {
+            Variant& cell = cells[r * width + c];
+            // An integer column holds no value past 32 bits (fieldsFor widens it then): its
+            // values go in as the field stores them rather than through a conversion.
+            if (narrowed[c] && cell.type() == VarType::Int64) return Variant(static_cast<std::int32_t>(cell.integer()));
+            return std::move(cell);
+        });
     }
 
     std::int64_t dataVersion() {
