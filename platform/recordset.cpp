@@ -411,6 +411,9 @@ void Recordset::appendRow(std::vector<Variant>&& values) {
         if (!storedAsIs(fields_[i], values[i])) values[i] = convertForField(fields_[i], values[i]);
     postIfEditing();
     unwire();
+    // Grown by at least a row at a time: a row of many cells goes in with one allocation.
+    const std::size_t needed = cells_.size() + values.size();
+    if (needed > cells_.capacity()) cells_.reserve(std::max(needed, cells_.capacity() * 2));
     std::move(values.begin(), values.end(), std::back_inserter(cells_));
     position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
     if (std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return !f.nullable; })) {

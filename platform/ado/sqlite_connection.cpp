@@ -604,13 +604,16 @@ private:
         if (rc != SQLITE_DONE) fail(rc);
         const std::size_t width = static_cast<std::size_t>(columns);
         std::vector<FieldDef> fields = fieldsFor(declared, cells);
-        std::vector<bool> narrowed(width);
-        for (std::size_t c = 0; c < width; ++c) narrowed[c] = fields[c].type == AdoType::adInteger;
+        // An integer column holds no value past 32 bits (fieldsFor widens it then): its values go
+        // in as the field stores them rather than through the record set's conversion (which the
+        // columns past the 64th still take).
+        std::uint64_t narrowed = 0;
+        for (std::size_t c = 0; c < width && c < 64; ++c)
+            if (fields[c].type == AdoType::adInteger) narrowed |= std::uint64_t{1} << c;
         return buildRecordset(std::move(fields), cells.size() / width, [&](std::size_t r, std::size_t c) {
             Variant& cell = cells[r * width + c];
-            // An integer column holds no value past 32 bits (fieldsFor widens it then): its
-            // values go in as the field stores them rather than through a conversion.
-            if (narrowed[c] && cell.type() == VarType::Int64) return Variant(static_cast<std::int32_t>(cell.integer()));
+            if (c < 64 && (narrowed >> c & 1) != 0 && cell.type() == VarType::Int64)
+                return Variant(static_cast<std::int32_t>(cell.integer()));
             return std::move(cell);
         });
     }
