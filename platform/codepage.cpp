@@ -137,6 +137,12 @@ std::string decodeGbk(std::string_view gbk, bool lossy) {
 std::size_t gbkLength(std::string_view utf8) {
     std::size_t total = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
+        // ASCII is one byte in GBK: counted without a look at the table (which is looked up
+        // through its once-only guard).
+        if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+            ++total, ++pos;
+            continue;
+        }
         char32_t cp = 0;
         const std::size_t n = decodeUtf8(utf8, pos, cp);
         if (n == 0) {

@@ -203,8 +203,13 @@ void Recordset::requireCurrent() const {
 }
 
 int Recordset::findField(std::string_view name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (codepage::equalsIgnoreCase(fields_[i].name, name)) return static_cast<int>(i);
+    // Looked up by name many times a call (a bag's every value): names of another length are
+    // passed over here, and one spelt the same way needs no case folding.
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::string& field = fields_[i].name;
+        if (field.size() != name.size()) continue;
+        if (field == name || codepage::equalsIgnoreCase(field, name)) return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -384,7 +389,8 @@ bool storedAsIs(const FieldDef& field, const Variant& value) {
         // A wide field counts characters, never more than the UTF-8 bytes; others count GBK bytes.
         const bool wide = field.type == AdoType::adBSTR || field.type == AdoType::adWChar ||
                           field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
-        return wide && value.text().size() <= static_cast<std::size_t>(field.definedSize);
+        if (wide) return value.text().size() <= static_cast<std::size_t>(field.definedSize);
+        return codepage::gbkLength(value.text()) <= static_cast<std::size_t>(field.definedSize);
     }
     switch (field.type) {
         case AdoType::adInteger: return value.type() == VarType::Int32;
@@ -405,6 +411,9 @@ void Recordset::appendRow(std::vector<Variant>&& values) {
         if (!storedAsIs(fields_[i], values[i])) values[i] = convertForField(fields_[i], values[i]);
     postIfEditing();
     unwire();
+    // Grown by at least a row at a time: a row of many cells goes in with one allocation.
+    const std::size_t needed = cells_.size() + values.size();
+    if (needed > cells_.capacity()) cells_.reserve(std::max(needed, cells_.capacity() * 2));
     std::move(values.begin(), values.end(), std::back_inserter(cells_));
     position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
     if (std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return !f.nullable; })) {

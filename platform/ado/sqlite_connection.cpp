@@ -260,14 +260,20 @@ public:
             rememberedVersion_ = version;
             rememberedChanges_ = changes;
         }
-        std::string key = sql;
+        // The statement, then each parameter's name (in lower case), type and value.
+        std::string key;
+        key.reserve(sql.size() + 96);
+        key = sql;
         for (const auto& [name, value] : parameters) {
             key += '\0';
-            key += asciiLower(name);
+            for (char c : name) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             key += '\0';
-            key += std::to_string(static_cast<int>(value.type()));
+            const auto type = static_cast<std::uint16_t>(value.type());
+            key += static_cast<char>(type >> 8);
+            key += static_cast<char>(type & 0xff);
             key += '\0';
-            key += value.isNull() || value.isEmpty() ? std::string() : value.toText();
+            if (value.isText()) key += value.text();
+            else if (!value.isNull() && !value.isEmpty()) key += value.toText();
         }
         if (auto found = remembered_.find(key); found != remembered_.end()) return found->second;
         std::shared_ptr<Recordset> answer = query(sql, parameters, false);
@@ -584,6 +590,7 @@ private:
         int columns = sqlite3_column_count(stmt);
         if (columns == 0) throw AdoError("Operation is not allowed when the object is closed.");
         std::vector<Variant> cells;
+        cells.reserve(static_cast<std::size_t>(columns));
         AnswerSize size;
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -596,8 +603,19 @@ private:
         }
         if (rc != SQLITE_DONE) fail(rc);
         const std::size_t width = static_cast<std::size_t>(columns);
-        return buildRecordset(fieldsFor(declared, cells), cells.size() / width,
-                              [&](std::size_t r, std::size_t c) { return std::move(cells[r * width + c]); });
+        std::vector<FieldDef> fields = fieldsFor(declared, cells);
+        // An integer column holds no value past 32 bits (fieldsFor widens it then): its values go
+        // in as the field stores them rather than through the record set's conversion (which the
+        // columns past the 64th still take).
+        std::uint64_t narrowed = 0;
+        for (std::size_t c = 0; c < width && c < 64; ++c)
+            if (fields[c].type == AdoType::adInteger) narrowed |= std::uint64_t{1} << c;
+        return buildRecordset(std::move(fields), cells.size() / width, [&](std::size_t r, std::size_t c) {
+            Variant& cell = cells[r * width + c];
+            if (c < 64 && (narrowed >> c & 1) != 0 && cell.type() == VarType::Int64)
+                return Variant(static_cast<std::int32_t>(cell.integer()));
+            return std::move(cell);
+        });
     }
 
     std::int64_t dataVersion() {

@@ -97,7 +97,11 @@ void TEntityDataObject::SetDefaults() {
     }
 }
 
-std::string TEntityDataObject::selectAll() const { return "select " + fieldList_ + " from " + settings_.name + " "; }
+std::string TEntityDataObject::selectAll() const {
+    std::string text;
+    text.reserve(fieldList_.size() + settings_.name.size() + 48);  // room for the usual where clause
+    return text.append("select ").append(fieldList_).append(" from ").append(settings_.name).append(" ");
+}
 
 std::string TEntityDataObject::tableName() const { return settings_.caption + "(" + settings_.name + ")"; }
 
@@ -149,13 +153,13 @@ ado::Parameters TEntityDataObject::parametersFor(const std::vector<std::string>&
 
 ado::Parameters TEntityDataObject::keyParameters() const { return parametersFor(settings_.uniqueKey); }
 
-void TEntityDataObject::open(const std::string& sql, const std::vector<std::string>& boundColumns) {
-    sql_ = sql;
+void TEntityDataObject::open(std::string sql, const std::vector<std::string>& boundColumns) {
+    sql_ = std::move(sql);
     recordset_ = connection_->query(sql_, parametersFor(boundColumns));
 }
 
-long long TEntityDataObject::exec(const std::string& sql, const std::vector<std::string>& boundColumns) {
-    sql_ = sql;
+long long TEntityDataObject::exec(std::string sql, const std::vector<std::string>& boundColumns) {
+    sql_ = std::move(sql);
     return connection_->execute(sql_, parametersFor(boundColumns));
 }
 

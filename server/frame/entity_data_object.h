@@ -74,8 +74,8 @@ public:
 protected:
     ado::Connection& connection() { return *connection_; }
     // Runs a select into the record set / a command, with the named columns' values bound.
-    void open(const std::string& sql, const std::vector<std::string>& boundColumns);
-    long long exec(const std::string& sql, const std::vector<std::string>& boundColumns);
+    void open(std::string sql, const std::vector<std::string>& boundColumns);
+    long long exec(std::string sql, const std::vector<std::string>& boundColumns);
     ado::Parameters keyParameters() const;  // SetAKParams
     ado::Parameters parametersFor(const std::vector<std::string>& columns) const;
     Variant boundValue(std::size_t column) const;

@@ -11,8 +11,12 @@ TOvParameters loadBag(const Variant& data) {
     bool isBag = false;
     if (data.isRecordset() && data.recordset()->isOpen()) {
         static const std::vector<FieldDef> bagFields = TOvParameters::FieldDefs();
+        const std::vector<FieldDef>& fields = data.recordset()->fields();
         isBag = true;
-        for (const FieldDef& field : bagFields) isBag = isBag && data.recordset()->findField(field.name) >= 0;
+        // A bag made by a bag has the fields in their own order; any other order is looked up.
+        for (std::size_t i = 0; i < bagFields.size() && isBag; ++i)
+            isBag = (i < fields.size() && fields[i].name == bagFields[i].name) ||
+                    data.recordset()->findField(bagFields[i].name) >= 0;
     }
     if (!isBag) throw BusinessError("调用参数不是有效的参数包，无法执行此操作!");
     bag.SetData(data);

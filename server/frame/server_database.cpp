@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/ado/ado_error.h"
@@ -96,11 +97,11 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
 }
 
 // The settings file of this account, worked out again only when the registry folder changes.
-std::string hivePath() {
+const std::string& hivePath() {
     thread_local std::string folderSetting = "\n";
     thread_local std::string path;
     const char* setting = std::getenv("ORVEX_REGISTRY");
-    std::string current = setting ? setting : "";
+    const std::string_view current = setting ? setting : "";
     if (current != folderSetting || path.empty()) {
         folderSetting = current;
         path = (registryDirectory() / (std::string(registryRootName(RegistryRoot::CurrentUser)) + ".reg")).string();
@@ -115,16 +116,18 @@ std::string serverConnectionString(const TOvParameters& global) { return sharedS
 ServerDatabase serverDatabase(const TOvParameters& global) { return *sharedServerDatabase(global); }
 
 std::shared_ptr<const ServerDatabase> sharedServerDatabase(const TOvParameters& global) {
+    // Read at every call: the bag's texts are compared where they lie, not copied.
     const Variant requested = global.GetParam("DBconnStr");
-    const std::string wanted = requested.isEmpty() ? "" : requested.toText();
+    const std::string requestedText = requested.isEmpty() || requested.isText() ? "" : requested.toText();
+    const std::string& wanted = requested.isText() ? requested.text() : requestedText;
     if (wanted.empty()) throw ado::AdoError("The connection string is empty: no database is named.");
     const Variant named = global.GetParam("Product");
-    const std::string product = named.isEmpty() ? "" : named.toText();
+    const std::string namedText = named.isEmpty() || named.isText() ? "" : named.toText();
+    const std::string& product = named.isText() ? named.text() : namedText;
 
-    const std::string hive = hivePath();
-    std::string key;
-    key.reserve(hive.size() + 1 + product.size());
-    key.append(hive).append(1, '\n').append(product);
+    const std::string& hive = hivePath();
+    thread_local std::string key;
+    key.assign(hive).append(1, '\n').append(product);
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(cacheMutex);
     auto found = cache.find(key);

@@ -1,9 +1,11 @@
 #include "server/frame/sessions.h"
 
+#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/ado/client_query.h"
 #include "platform/clock.h"
@@ -33,10 +35,18 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
     return text;
 }
 
+// Taken at every call: OpenSSL's SHA-256 uses the processor's SHA instructions where it has them,
+// with the algorithm looked up once and a digest context kept by each thread.
 std::string tokenHash(const std::string& token) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
-    return hex(digest, sizeof digest);
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (sha256 == nullptr || context == nullptr || EVP_DigestInit_ex2(context.get(), sha256, nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), token.data(), token.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
+        throw BusinessError("The cryptography library cannot be initialised.");
+    return hex(digest, size);
 }
 
 }  // namespace

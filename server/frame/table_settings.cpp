@@ -6,6 +6,9 @@ namespace orvex::server {
 
 std::string TableSettings::columnList() const {
     std::string list;
+    std::size_t size = 0;
+    for (const ColumnSetting& column : columns) size += column.name.size() + 1;
+    list.reserve(size);
     for (const ColumnSetting& column : columns) {
         if (!list.empty()) list += ',';
         list += column.name;
