@@ -84,7 +84,8 @@ void ensureClientReader(ado::Connection& connection, const ado::ConnectionString
 }
 
 // Exactly the rights decided here, whatever the role held before: reading every table of the
-// system but the sessions, and the operators without their password hashes. Nothing is granted
+// system but the sessions, and the operators without their password hashes, and asking whether
+// a session it names by its token's hash is live. Nothing is granted
 // in advance on what is made later (no default privileges), so a view or table the super user
 // creates over the secrets stays unreadable to clients' own queries.
 void grantClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
@@ -100,6 +101,21 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
         "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
         "column_name <> 'passwd'");
     connection.executeRaw("grant select (" + columns->value(std::size_t{0}).toText() + ") on sm_opr to " + reader);
+    // The session check a call sends ahead of a client's query on the reader's own connection,
+    // which cannot read the sessions: it answers what the server's check answers (the operator,
+    // the last use and the operator's type of a session used at or after the oldest time) and
+    // fails with a division by zero when there is none. The reader must bring the token's hash,
+    // which it has only from the token itself, so it learns nothing it could not ask as that
+    // session anyway; it can never list the sessions. Run with the owner's rights, so its search
+    // path is fixed and only the reader may run it.
+    connection.executeRaw(
+        "create or replace function public.sm_session_check(wanted_hash bpchar, oldest_use bigint) returns "
+        "table(opr integer, last_used bigint, oprtype text, live bigint) language plpgsql stable security definer "
+        "set search_path = pg_catalog, public, pg_temp as $orvex$ begin return query select min(s.opr), "
+        "min(s.last_used), min(o.oprtype)::text, 1/count(*) from public.sm_session s inner join public.sm_opr o on "
+        "o.rid=s.opr where s.token_hash=wanted_hash and s.last_used>=oldest_use; end $orvex$");
+    connection.executeRaw("revoke all on function public.sm_session_check(bpchar, bigint) from public; "
+                          "grant execute on function public.sm_session_check(bpchar, bigint) to " + reader);
 }
 
 }  // namespace

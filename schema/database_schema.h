@@ -24,7 +24,8 @@ void createDatabase(const std::string& connectionString);
 // On PostgreSQL, gives the role "<user>_reader" of the connection string's user exactly the rights
 // clients' own queries have (SELECT on every table of the system but sm_session, on sm_opr without
 // passwd) and takes every other right on the schema's tables from it, including rights granted in
-// advance on tables made later. createDatabase does this itself; a database made earlier gets it
+// advance on tables made later; it (re)makes the session check the reader may run,
+// public.sm_session_check(token hash, oldest last use). createDatabase does this itself; a database made earlier gets it
 // again here. Nothing happens on SQLite. Database failures throw ado::AdoError.
 void grantReaderRights(const std::string& connectionString);
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/export.h"
 
@@ -14,12 +15,15 @@ public:
     // What kind of failure, where a caller must tell them apart.
     enum class Kind { Other, UniqueViolation };
 
-    explicit AdoError(const std::string& message, Kind kind = Kind::Other)
-        : std::runtime_error(message), kind_(kind) {}
+    explicit AdoError(const std::string& message, Kind kind = Kind::Other, std::string state = {})
+        : std::runtime_error(message), kind_(kind), state_(std::move(state)) {}
     Kind kind() const { return kind_; }
+    // The database's SQLSTATE of the failure, where it gave one.
+    const std::string& state() const { return state_; }
 
 private:
     Kind kind_;
+    std::string state_;
 };
 
 }  // namespace orvex::ado

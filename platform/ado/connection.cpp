@@ -230,9 +230,10 @@ namespace {
 
 // A command text of blanks only is refused before it reaches the database, as a command without
 // text was.
+bool isBlank(const std::string& sql) { return sql.find_first_not_of(" \t\r\n;") == std::string::npos; }
+
 void requireText(const std::string& sql) {
-    if (sql.find_first_not_of(" \t\r\n;") == std::string::npos)
-        throw AdoError("Command text was not set for the command object.");
+    if (isBlank(sql)) throw AdoError("Command text was not set for the command object.");
 }
 
 }  // namespace
@@ -255,10 +256,13 @@ long long Connection::executeRaw(const std::string& sql) {
 
 std::shared_ptr<Recordset> Connection::clientQuery(const std::string& sql, const ClientQueryBounds& bounds) {
     session();
-    confirmLead();
-    requireText(sql);
+    if (isBlank(sql)) {
+        confirmLead();  // nothing answers the call before its check has held
+        requireText(sql);
+    }
+    traceLead();
     StatementTrace::record(sql, {});
-    return guarded([&] { return session_->clientQuery(sql, bounds); });
+    return guarded([&] { return led([&] { return session_->clientQuery(sql, bounds); }); });
 }
 
 long long Connection::clientCommand(const std::string& sql) {

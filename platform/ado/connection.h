@@ -62,7 +62,8 @@ public:
     // number for a command.
     std::shared_ptr<Recordset> queryRaw(const std::string& sql);
     long long executeRaw(const std::string& sql);
-    // A client's own text: see PhysicalConnection::clientQuery and clientCommand.
+    // A client's own text: see PhysicalConnection::clientQuery and clientCommand. A pending check
+    // goes ahead of a client's query as it does ahead of query().
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds);
     long long clientCommand(const std::string& sql);
 
@@ -74,6 +75,10 @@ public:
     // refused: every later confirmLead() throws as the first did.
     void leadWith(LeadingCheck check);
     bool leading() const { return lead_ != nullptr; }
+    // The check still pending (refused ones included), or nullptr.
+    const LeadingCheck* pendingLead() const { return lead_.get(); }
+    // Takes the pending check off the connection, for another one to send (nullptr: none).
+    std::unique_ptr<LeadingCheck> takeLead() { return std::move(lead_); }
     // Runs a pending check alone now, opening the connection when it is closed.
     void confirmLead();
 

@@ -29,8 +29,13 @@ struct LeadingCheck {
     // Judges the check's rows (nullptr: the database refused); throws to refuse. Called before
     // anything of the statement that followed the check is looked at.
     std::function<void(const Recordset* rows)> confirm;
-    bool confirmed = false;  // confirm() accepted the answer
-    bool refused = false;    // confirm() threw: the check never holds for this call
+    // SQLSTATEs that mean the database cannot run the check at all (what it calls is missing or
+    // not granted to the session): failing so, it is marked unavailable, not refused, and nothing
+    // sent after it ran.
+    std::vector<std::string> unavailableStates;
+    bool confirmed = false;    // confirm() accepted the answer
+    bool refused = false;      // confirm() threw: the check never holds for this call
+    bool unavailable = false;  // failed in the database with one of unavailableStates
 };
 
 // One open session with a database server or file. Used by one thread at a time; the pool moves
@@ -115,6 +120,12 @@ protected:
             throw std::runtime_error("The leading check was refused by the database.");
         }
         check.confirmed = true;
+    }
+
+    // Marks the check unavailable when the database failed it with one of its unavailableStates.
+    static void noteFailure(LeadingCheck& check, const std::string& state) {
+        for (const std::string& unavailable : check.unavailableStates)
+            if (!state.empty() && state == unavailable) check.unavailable = true;
     }
 
     LeadingCheck* lead_ = nullptr;

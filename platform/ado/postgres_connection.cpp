@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -212,7 +213,7 @@ public:
 
     void confirmLead(LeadingCheck& lead) override {
         drain();
-        PgResult answer{execBound(bind(lead.sql, lead.parameters))};
+        PgResult answer{execBound(bindLead(lead))};
         judgeAnswer(lead, answer.result);
     }
 
@@ -283,9 +284,13 @@ public:
     // settings. One that turned out not to be a query (DEALLOCATE, PREPARE: not transactional)
     // retires the session. Sent as one pipeline with single-row results, so the answer is held
     // to its bounds as it arrives, and cancelled on the server at the deadline or when the
-    // caller is gone.
+    // caller is gone. A leading check goes just ahead of the client's statement: failing there,
+    // it aborts the pipeline, so the statement is skipped, and it is judged before anything of
+    // the statement is.
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
         drain();
+        std::optional<Bound> leading;
+        if (lead_ != nullptr && !lead_->confirmed) leading = bindLead(*lead_);
         const bool idle = !readOnlyPending_ && !readOnlyOpen_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
         const bool writing = !readOnlyPending_ && !readOnlyOpen_ && !idle;
         const bool begins = readOnlyPending_ || idle;
@@ -294,6 +299,8 @@ public:
         std::vector<const char*> around;
         if (begins) around.push_back("begin read only");
         if (writing) around.push_back("savepoint orvex_client");
+        const std::size_t checkIndex = leading ? around.size() : std::numeric_limits<std::size_t>::max();
+        if (leading) around.push_back(nullptr);  // sent as the check's prepared statement
         const std::size_t statementIndex = around.size();
         around.push_back(sql.c_str());
         if (writing) around.push_back("rollback to savepoint orvex_client");
@@ -302,8 +309,9 @@ public:
 
         if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         bool sent = true;
-        for (const char* text : around)
-            sent = sent && PQsendQueryParams(conn_, text, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        for (std::size_t i = 0; i < around.size() && sent; ++i)
+            sent = (i == checkIndex ? sendBound(*leading)
+                                    : PQsendQueryParams(conn_, around[i], 0, nullptr, nullptr, nullptr, nullptr, 0)) == 1;
         sent = sent && PQpipelineSync(conn_) == 1;
         if (!sent) {
             PQexitPipelineMode(conn_);
@@ -319,9 +327,14 @@ public:
         AnswerSize size;
         std::string failure;  // the first error among the pipeline's statements
         bool rowsCame = false;
+        PgResult checked{nullptr};
         for (std::size_t i = 0; i < around.size(); ++i) {
             if (i == statementIndex) PQsetSingleRowMode(conn_);
             while (PGresult* result = awaitResult(deadline)) {
+                if (i == checkIndex && checked.result == nullptr) {
+                    checked.result = result;
+                    continue;
+                }
                 PgResult owned{result};
                 const ExecStatusType status = PQresultStatus(result);
                 if (i != statementIndex || !stopReason_.empty()) {
@@ -349,6 +362,7 @@ public:
             // it began too: that transaction ends here, so the session is left as it was found.
             if (idle && PQtransactionStatus(conn_) != PQTRANS_IDLE) command("rollback");
         }
+        if (leading) judgeAnswer(*lead_, checked.result);
         if (!stopReason_.empty()) throw AdoError(stopReason_);
         if (!failure.empty()) throw AdoError(failure);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
@@ -468,7 +482,7 @@ private:
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         bool unique = state != nullptr && std::string_view(state) == "23505";
         throw AdoError(primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_)),
-                       unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
+                       unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other, state ? state : "");
     }
 
     // A kept statement with its parameters' texts, ready to send.
@@ -487,6 +501,16 @@ private:
                 bound.values[i] = bound.texts[i].c_str();
         }
         return bound;
+    }
+
+    // The check made ready to send; a database that cannot prepare it marks it unavailable.
+    Bound bindLead(LeadingCheck& lead) {
+        try {
+            return bind(lead.sql, lead.parameters);
+        } catch (const AdoError& e) {
+            noteFailure(lead, e.state());
+            throw;
+        }
     }
 
     bool stillPrepared(const std::string& sql, const std::string& name) {
@@ -512,7 +536,7 @@ private:
         if (!raw) prepared = bind(sql, parameters);
         std::optional<Bound> leading;
         if (lead_ != nullptr && !lead_->confirmed) {
-            leading = bind(lead_->sql, lead_->parameters);
+            leading = bindLead(*lead_);
             // Making the check ready in a full cache may have dropped the statement: the check
             // then runs alone first.
             if (prepared && !stillPrepared(sql, prepared->name)) {
@@ -585,6 +609,7 @@ private:
         if (answer != nullptr && PQresultStatus(answer) == PGRES_FATAL_ERROR) {
             const char* state = PQresultErrorField(answer, PG_DIAG_SQLSTATE);
             if (state != nullptr && state == lead.refusalState) judge(lead, nullptr);
+            noteFailure(lead, state != nullptr ? state : "");
         }
         check(answer);
         if (PQresultStatus(answer) != PGRES_TUPLES_OK) throw AdoError("Operation is not allowed when the object is closed.");

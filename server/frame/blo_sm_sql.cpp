@@ -1,5 +1,7 @@
 #include "server/frame/blo_sm_sql.h"
 
+#include <optional>
+
 #include "server/frame/call_frame.h"
 #include "server/frame/dpo_execsql.h"
 #include "server/frame/utl_sql.h"
@@ -26,26 +28,50 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
     };
     int result = 0;
     call.runReads([&] {
-        // The session is confirmed on the call's own connection before it is given back.
-        const std::int32_t opr = call.session().opr;
-        // Where the query reads as the call's own session (SQLite) and its place is free now, it
-        // reads in the snapshot the session check read in; the session's own guard keeps the
-        // secrets.
-        if (database.readerConnectionString == database.connectionString) {
-            if (auto place = share.tryEnter(database.readerConnectionString, opr, database.clientQueryShare)) {
-                result = query(call.connect());
-                return;
+        orvex::ado::Connection& own = call.connection();
+        const bool ownReader = database.readerConnectionString != database.connectionString;
+        // Where the session's operator is known from an earlier call, its check goes ahead of the
+        // query on the reader's connection, in the query's one round trip (PostgreSQL); otherwise
+        // it is confirmed on the call's own connection first.
+        std::optional<std::int32_t> opr = orvex::server::knownSessionOperator(own, database.readerConnectionString);
+        if (!opr) {
+            const orvex::server::CallSession& session = call.session();
+            opr = session.opr;
+            if (ownReader) orvex::server::rememberSessionOperator(session);
+            // Where the query reads as the call's own session (SQLite) and its place is free now,
+            // it reads in the snapshot the session check read in; the session's own guard keeps
+            // the secrets.
+            if (!ownReader) {
+                if (auto place = share.tryEnter(database.readerConnectionString, *opr, database.clientQueryShare)) {
+                    result = query(call.connect());
+                    return;
+                }
             }
         }
-        // The call's own session has checked the session token; it goes back to the pool before
-        // the query waits for its place, so that a crowd of one operator's queries holds no
-        // session the other calls need.
-        call.connection().close();
+        // The call's own session goes back to the pool before the query waits for its place, so
+        // that a crowd of one operator's queries holds no session the other calls need.
+        own.close();
         const orvex::server::ClientQueryShare::Place place =
-            share.enter(database.readerConnectionString, opr, database.clientQueryShare);
+            share.enter(database.readerConnectionString, *opr, database.clientQueryShare);
         // The query runs as the database's reader, who cannot read the secrets.
         Tdpo_connect reader(database.readerConnectionString);
+        if (!own.leading()) {
+            result = query(reader);
+            return;
+        }
+        orvex::server::leadReaderWithSessionCheck(own, reader.GetConnection());
         result = query(reader);
+        const orvex::server::ReaderCheck check =
+            orvex::server::takeBackReaderCheck(reader.GetConnection(), own, database.readerConnectionString);
+        if (check == orvex::server::ReaderCheck::Held) return;
+        // The check went back to the call's own connection: a refusal there is the answer.
+        rstrs = Variant();
+        call.session();
+        own.close();
+        if (check == orvex::server::ReaderCheck::Unavailable) {
+            rststr.clear();
+            result = query(reader);
+        }
     });
     return result;
 }

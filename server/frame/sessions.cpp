@@ -4,8 +4,14 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ado/client_query.h"
 #include "platform/clock.h"
@@ -118,6 +124,69 @@ constexpr const char* kLeadingCheck =
     "sm_session.last_used>=:H_oldest";
 constexpr const char* kDivisionByZero = "22012";
 
+// The same check as the reader may run it: the schema's function, named with its schema.
+constexpr const char* kReaderCheck =
+    "select opr,last_used,oprtype,live from public.sm_session_check(:H_token_hash,:H_oldest)";
+// The function is missing, or not the reader's to run: a database made before it was.
+const std::vector<std::string> kReaderCheckUnavailable{"42883", "42501"};
+// How long a database found without it is not asked again (an upgrade may make it meanwhile).
+constexpr std::chrono::minutes kUnavailableFor{5};
+constexpr std::size_t kKnownSessions = 4096;
+
+// The operators of confirmed sessions, by their tokens' hashes, and the databases whose reader
+// cannot run the check. Thread-safe.
+class ReaderChecks {
+public:
+    std::optional<std::int32_t> operatorOf(const std::string& hash) {
+        std::lock_guard lock(mutex_);
+        auto found = operators_.find(hash);
+        if (found == operators_.end()) return std::nullopt;
+        return found->second;
+    }
+    void keep(const std::string& hash, std::int32_t opr) {
+        std::lock_guard lock(mutex_);
+        if (!operators_.emplace(hash, opr).second) return;
+        kept_.push_back(hash);
+        if (kept_.size() <= kKnownSessions) return;
+        operators_.erase(kept_.front());
+        kept_.pop_front();
+    }
+    void forget(const std::string& hash) {
+        std::lock_guard lock(mutex_);
+        operators_.erase(hash);
+    }
+    bool unavailableOn(const std::string& database) {
+        std::lock_guard lock(mutex_);
+        auto found = unavailable_.find(database);
+        if (found == unavailable_.end()) return false;
+        if (std::chrono::steady_clock::now() - found->second < kUnavailableFor) return true;
+        unavailable_.erase(found);
+        return false;
+    }
+    void markUnavailable(const std::string& database) {
+        std::lock_guard lock(mutex_);
+        unavailable_[database] = std::chrono::steady_clock::now();
+    }
+
+    static ReaderChecks& instance() {
+        static ReaderChecks checks;
+        return checks;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::int32_t> operators_;
+    std::deque<std::string> kept_;  // in the order kept (one forgotten and kept again stands twice)
+    std::map<std::string, std::chrono::steady_clock::time_point> unavailable_;
+};
+
+// The token hash a pending check asks about.
+std::string checkedHash(const ado::LeadingCheck& check) {
+    for (const auto& [name, value] : check.parameters)
+        if (name == "H_token_hash" && value.isText()) return value.text();
+    return "";
+}
+
 }  // namespace
 
 CallSession checkSession(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
@@ -147,6 +216,47 @@ void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connecti
         ado::markCallerSignedIn();
     };
     connection.leadWith(std::move(check));
+}
+
+std::optional<std::int32_t> knownSessionOperator(const ado::Connection& own, const std::string& readerConnectionString) {
+    const ado::LeadingCheck* check = own.pendingLead();
+    if (check == nullptr || check->refused || check->sql != kLeadingCheck) return std::nullopt;
+    ReaderChecks& checks = ReaderChecks::instance();
+    if (checks.unavailableOn(readerConnectionString)) return std::nullopt;
+    return checks.operatorOf(checkedHash(*check));
+}
+
+void rememberSessionOperator(const CallSession& session) {
+    if (!session.tokenHash.empty()) ReaderChecks::instance().keep(session.tokenHash, session.opr);
+}
+
+void leadReaderWithSessionCheck(ado::Connection& own, ado::Connection& reader) {
+    std::unique_ptr<ado::LeadingCheck> check = own.takeLead();
+    if (check == nullptr) return;
+    check->sql = kReaderCheck;
+    check->unavailableStates = kReaderCheckUnavailable;
+    reader.leadWith(std::move(*check));
+    // The current session is confirmed where its check now waits.
+    if (currentConfirmedOn == &own) currentConfirmedOn = &reader;
+}
+
+ReaderCheck takeBackReaderCheck(ado::Connection& reader, ado::Connection& own, const std::string& readerConnectionString) {
+    if (currentConfirmedOn == &reader) currentConfirmedOn = &own;
+    const ado::LeadingCheck* check = reader.pendingLead();
+    if (check == nullptr) return ReaderCheck::Held;
+    if (check->refused) {
+        ReaderChecks::instance().forget(checkedHash(*check));
+        reader.confirmLead();  // gives the refusal again
+        throw BusinessError(kSessionRefused);
+    }
+    const bool unavailable = check->unavailable;
+    if (unavailable) ReaderChecks::instance().markUnavailable(readerConnectionString);
+    std::unique_ptr<ado::LeadingCheck> back = reader.takeLead();
+    back->sql = kLeadingCheck;
+    back->unavailableStates.clear();
+    back->unavailable = false;
+    own.leadWith(std::move(*back));
+    return unavailable ? ReaderCheck::Unavailable : ReaderCheck::NotJudged;
 }
 
 void touchSession(ado::Connection& connection, const CallSession& session) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/ado/connection.h"
@@ -45,6 +46,34 @@ CallSession checkSession(const TOvParameters& global, ado::Connection& connectio
 // runs the check alone). A bag without a session token is refused at once.
 void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
                           CallSession& session, bool& touchDue);
+// A client's query runs as the database's reader, on a connection of its own. Where the database
+// lets the reader run the session check (a function its schema makes), the check pending on a
+// read call's own connection goes ahead of the query on the reader's connection instead, in the
+// query's one round trip. The query's share needs the session's operator before it runs: it is
+// the one an earlier confirmed check of the same session found, as a session's operator never
+// changes.
+//
+// The operator of the session whose check is pending on the call's own connection, when a
+// confirmed check of that session gave it and the reader's database is not known to lack its
+// check; otherwise nullopt, and the check stays where it is.
+std::optional<std::int32_t> knownSessionOperator(const ado::Connection& own, const std::string& readerConnectionString);
+// Keeps the confirmed session's operator for knownSessionOperator, by the token's hash (never the
+// token), for a few thousand sessions, the longest kept dropped first.
+void rememberSessionOperator(const CallSession& session);
+// Moves the check pending on the call's own connection ahead of the reader's next client query;
+// the current session is confirmed there until takeBackReaderCheck(), which must follow the query.
+void leadReaderWithSessionCheck(ado::Connection& own, ado::Connection& reader);
+// How the check moved to the reader fared in the query.
+enum class ReaderCheck {
+    Held,         // the query's answer stands
+    Unavailable,  // the database could not run it: neither it nor the query ran
+    NotJudged,    // it was not answered (the query failed before it was sent, or the connection)
+};
+// After that query: throws the refusal when the check was refused; unless it held, the check goes
+// back to the call's own connection, to be confirmed there before the query's failure is given.
+// A database that could not run it is not asked to again for a while.
+ReaderCheck takeBackReaderCheck(ado::Connection& reader, ado::Connection& own, const std::string& readerConnectionString);
+
 // Writes now as the session's last use.
 void touchSession(ado::Connection& connection, const CallSession& session);
 

@@ -326,6 +326,10 @@ TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDa
     const std::string lock = "select pg_advisory_lock(:H_key) as taken";
     // The check finds its row when :H_live is 1, and fails in the database (22012) when not.
     const std::string check = "select :H_opr as opr, 1/count(*) from (select 1) t where :H_live=1";
+    // A check calling what the database lacks: it cannot run there at all.
+    const std::string lacking = "select orvex_no_such_check(:H_live, :H_opr) as opr";
+    // A client's query names its key in its text; {key} stands for it.
+    const std::string clientLock = "select pg_advisory_lock({key}) as taken";
     struct Case {
         const char* name;
         int live;
@@ -335,6 +339,8 @@ TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDa
         const char* judged;    // what the judge saw, and whether the lock was there then
         const char* failure;   // what the caller is told; nullptr: the statement's answer
         int locked;            // locks held after the call
+        bool client = false;   // the statement is a client's query
+        bool unavailable = false;  // the check is `lacking`: marked so, neither refused nor confirmed
     };
     const std::vector<Case> cases{
         {"a check that holds", 1, 7, false, lock, "answer 7, locks 1", nullptr, 1},
@@ -345,6 +351,13 @@ TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDa
         {"a check the judge refuses", 1, 8, false, lock, "answer 8, locks 1", "refused", 1},
         {"a check that holds before a failing statement", 1, 7, false, "select 1/(cast(:H_key as bigint)-cast(:H_key as bigint)) as never",
          "answer 7, locks 0", "division by zero", 0},
+        {"a check that holds before a client's query", 1, 7, false, clientLock, "answer 7, locks 1", nullptr, 1, true},
+        {"a check that fails before a client's query", 0, 7, false, clientLock, "refused in the database, locks 0",
+         "refused", 0, true},
+        {"a check the database cannot run, before a client's query", 1, 7, false, clientLock, nullptr, "does not exist",
+         0, true, true},
+        {"a check the database cannot run, before a statement", 1, 7, false, lock, nullptr, "does not exist", 0, false,
+         true},
     };
     Connection observer(server);
     observer.open();
@@ -356,7 +369,8 @@ TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDa
         Connection connection(server);
         connection.open();
         LeadingCheck leading;
-        leading.sql = check;
+        leading.sql = c.unavailable ? lacking : check;
+        leading.unavailableStates = {"42883"};
         leading.parameters = {{"H_live", Variant(std::int32_t{c.live})}, {"H_opr", Variant(std::int32_t{c.opr})}};
         leading.refusalState = "22012";
         leading.confirm = [&](const Recordset* rows) {
@@ -371,13 +385,25 @@ TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDa
         if (c.readOnly) connection.beginTrans(true);
         std::string failure;
         try {
-            connection.query(c.statement, {{"H_key", Variant(key)}});
+            if (c.client) {
+                std::string text = c.statement;
+                text.replace(text.find("{key}"), 5, std::to_string(key));
+                connection.clientQuery(text, {});
+            } else {
+                connection.query(c.statement, {{"H_key", Variant(key)}});
+            }
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        EXPECT_EQ(judged, std::vector<std::string>{c.judged});
+        EXPECT_EQ(judged, c.judged ? std::vector<std::string>{c.judged} : std::vector<std::string>{});
         EXPECT_NE(failure.find(c.failure ? c.failure : ""), std::string::npos) << failure;
         EXPECT_EQ(failure.empty(), c.failure == nullptr) << failure;
+        // A check the database cannot run stays pending, marked so, for the caller to take back.
+        EXPECT_EQ(connection.leading() && connection.pendingLead()->unavailable, c.unavailable);
+        if (c.unavailable) {
+            EXPECT_FALSE(connection.pendingLead()->refused);
+            connection.takeLead();
+        }
         // A refused check stays refused: no later statement runs either.
         EXPECT_EQ(connection.leading(), failure == "refused");
         if (connection.leading()) {

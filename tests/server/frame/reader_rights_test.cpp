@@ -79,6 +79,29 @@ TEST_P(ReaderRights, GrantingAgainTakesBackRightsGrantedInAdvance) {
     EXPECT_EQ(query("select count(*) as n from sm_seqno", clerk).result, 1);
 }
 
+// A database made before the reader had its session check gets it with the rights: run with the
+// owner's rights, on a fixed search path, by the reader only. The reader still reads no session;
+// through the check it only learns of a session whose token's hash it brings.
+TEST_P(ReaderRights, GrantingAgainMakesTheReadersSessionCheck) {
+    if (!onPostgres()) GTEST_SKIP() << "SQLite has no roles";
+    const Variant clerk = globalFor("clerk", "普通");
+    run("drop function public.sm_session_check(bpchar, bigint)");
+    orvex::schema::grantReaderRights(connectionString());
+    auto made = select("select p.prosecdef as definer, array_to_string(p.proconfig, ';') as settings, "
+                       "has_function_privilege('" + reader() + "', p.oid, 'execute') as reader, "
+                       "has_function_privilege('public', p.oid, 'execute') as anyone from pg_proc p "
+                       "where p.oid = 'public.sm_session_check(bpchar, bigint)'::regprocedure");
+    ASSERT_EQ(made->recordCount(), 1u);
+    EXPECT_TRUE(made->value("definer").boolean());
+    EXPECT_EQ(made->value("settings").toText(), "search_path=pg_catalog, public, pg_temp");
+    EXPECT_TRUE(made->value("reader").boolean());
+    EXPECT_FALSE(made->value("anyone").boolean());
+    EXPECT_EQ(query("select count(*) as n from sm_session", clerk).result, 0);
+    Outcome unknown = query("select * from public.sm_session_check('" + std::string(64, 'a') + "', 0)", clerk);
+    EXPECT_EQ(unknown.result, 0);
+    EXPECT_NE(unknown.rststr.find("division by zero"), std::string::npos) << unknown.rststr;
+}
+
 INSTANTIATE_ON_BOTH_DATABASES(ReaderRights);
 
 }  // namespace

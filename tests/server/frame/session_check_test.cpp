@@ -8,7 +8,11 @@
 #include <functional>
 #include <optional>
 
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/statement_trace.h"
 #include "platform/clock.h"
+#include "schema/database_schema.h"
 #include "server/frame/blo_sm_seqno.h"
 #include "server/frame/blo_sm_sql.h"
 #include "server/frame/sessions.h"
@@ -53,6 +57,8 @@ protected:
              1},
         };
     }
+
+    void readerCannotRunTheCheck(const std::string& takeAway, bool endedFirst);
 
     std::int32_t rid_ = 0;
 };
@@ -106,6 +112,14 @@ TEST_P(SessionCheck, ARefusedClientQueryNeverRuns) {
     const auto query = [&](const Variant& global) {
         return callServer([&](auto& a, auto& b, auto& c) { return blo_sm_sql_query(global, lockQuery(), a, b, c); });
     };
+    // A query of the session that the server answered: from then on the server knows its operator,
+    // and the session's check goes ahead of its queries on the reader's connection.
+    const auto known = [&](const Variant& global) {
+        const Outcome answered =
+            callServer([&](auto& a, auto& b, auto& c) { return blo_sm_sql_query(global, "select 1 as one", a, b, c); });
+        EXPECT_EQ(answered.result, 1) << answered.rststr;
+        return global;
+    };
     struct Case {
         const char* name;
         std::function<Variant()> session;
@@ -129,6 +143,24 @@ TEST_P(SessionCheck, ARefusedClientQueryNeverRuns) {
              orvex::clock::setFixedTime(orvex::DateTime{orvex::clock::now().days + 13.0 / 24.0});
              return global;
          }},
+        {"a deleted session the server knew",
+         [&] {
+             const Variant global = known(globalFor("knowngone", "普通"));
+             run("delete from sm_session where opr=(select rid from sm_opr where code='knowngone')");
+             return global;
+         }},
+        {"a session the server knew, its operator deleted",
+         [&] {
+             const Variant global = known(globalFor("knownoprgone", "普通"));
+             run("delete from sm_opr where code='knownoprgone'");
+             return global;
+         }},
+        {"an expired session the server knew",
+         [&] {
+             const Variant global = known(globalFor("knownidle", "普通"));
+             orvex::clock::setFixedTime(orvex::DateTime{orvex::clock::now().days + 13.0 / 24.0});
+             return global;
+         }},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -144,6 +176,22 @@ TEST_P(SessionCheck, ARefusedClientQueryNeverRuns) {
     const Outcome live = query(globalFor("live", "普通"));
     EXPECT_EQ(live.result, 1) << live.rststr;
     EXPECT_EQ(locked(), 1);
+    // A session the server knew: its check went ahead of the query on the reader's connection,
+    // nothing read the sessions on the call's own.
+    ++key;
+    const Variant knownLive = known(globalFor("knownlive", "普通"));
+    orvex::ado::StatementTrace::clear();
+    orvex::ado::StatementTrace::setEnabled(true);
+    const Outcome led = query(knownLive);
+    orvex::ado::StatementTrace::setEnabled(false);
+    EXPECT_EQ(led.result, 1) << led.rststr;
+    EXPECT_EQ(locked(), 1);
+    std::vector<std::string> checks;
+    for (const orvex::ado::TraceEntry& entry : orvex::ado::StatementTrace::entries())
+        if (entry.text.find("sm_session") != std::string::npos) checks.push_back(entry.text);
+    orvex::ado::StatementTrace::clear();
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_NE(checks[0].find("public.sm_session_check("), std::string::npos) << checks[0];
     orvex::ado::ConnectionPool::instance().clear();
 }
 
@@ -219,6 +267,54 @@ TEST_P(SessionCheck, ASessionCheckInAReadSnapshotSeesEveryChangeSinceItsLastAnsw
         EXPECT_EQ(check(global), c.answer);
         orvex::clock::setFixedTime(std::nullopt);
     }
+}
+
+// A database whose reader cannot run the session check (made before it had one): the server
+// finds so at a query, confirms the session on the call's own connection, and answers as before;
+// the database is then not asked again for a while. Each way is met first by a live session's
+// query (run again) and first by an ended session's (refused, its statement never run).
+void SessionCheck::readerCannotRunTheCheck(const std::string& takeAway, bool endedFirst) {
+    if (!onPostgres()) GTEST_SKIP() << "the reader's check is PostgreSQL's";
+    const auto query = [&](const Variant& global, const std::string& sql) {
+        return callServer([&](auto& a, auto& b, auto& c) { return blo_sm_sql_query(global, sql, a, b, c); });
+    };
+    const Variant live = globalFor("stays", "普通");
+    const Variant ended = globalFor("ends", "普通");
+    // Both known to the server, which sends their checks to the reader from now on.
+    ASSERT_EQ(query(live, "select 1 as one").result, 1);
+    ASSERT_EQ(query(ended, "select 1 as one").result, 1);
+    const std::string reader = orvex::ado::clientReaderName(orvex::ado::ConnectionString::parse(connectionString()).user());
+    std::string sql = takeAway;
+    if (auto at = sql.find("{reader}"); at != std::string::npos) sql.replace(at, 8, "\"" + reader + "\"");
+    run(sql);
+    run("delete from sm_session where opr=(select rid from sm_opr where code='ends')");
+    const std::int64_t key = 0x5e570000LL + ::getpid() * 8LL + (endedFirst ? 1 : 0);
+    const std::string lock = "select pg_advisory_lock(" + std::to_string(key) + ") as taken";
+    for (int turn = 0; turn < 2; ++turn) {
+        if ((turn == 0) == endedFirst) {
+            const Outcome refused = query(ended, lock);
+            EXPECT_EQ(refused.result, 0);
+            EXPECT_EQ(refused.rststr, kSessionRefused);
+            EXPECT_EQ(select("select count(*) from pg_locks where locktype='advisory' and objid=" + std::to_string(key))
+                          ->value(std::size_t{0})
+                          .toInt64(),
+                      0);
+        } else {
+            const Outcome answered = query(live, "select 2 as two");
+            ASSERT_EQ(answered.result, 1) << answered.rststr;
+            EXPECT_EQ(answered.column("two"), std::vector<std::string>{"2"});
+        }
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+}
+
+TEST_P(SessionCheck, AClientQueryOnADatabaseWithoutTheReadersCheckAnswersAsBefore) {
+    readerCannotRunTheCheck("drop function public.sm_session_check(bpchar, bigint)", false);
+}
+
+TEST_P(SessionCheck, AClientQueryOnADatabaseWhoseReaderMayNotRunTheCheckAnswersAsBefore) {
+    readerCannotRunTheCheck("revoke execute on function public.sm_session_check(bpchar, bigint) from public, {reader}",
+                            true);
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(SessionCheck);
