@@ -20,12 +20,16 @@ constexpr std::size_t kStringBytes = 255;
 const char* const kReadOrder[] = {"ParamString", "ParamInteger", "ParamFloat", "ParamDateTime",
                                   "ParamBoolean", "ParamMemo", "ParamBlob"};
 
+// Most names are short ASCII words, which the cut cannot change.
+bool shortAscii(std::string_view name) {
+    return name.size() <= kNameBytes &&
+           std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Names are lower-cased and cut to the column's width; lookups cut the same way, so a long
 // name still finds the row it was stored in.
 std::string storedName(std::string_view name) {
-    // Most names are short ASCII words, which the cut cannot change.
-    if (name.size() <= kNameBytes && std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return orvex::codepage::asciiLower(name);
+    if (shortAscii(name)) return orvex::codepage::asciiLower(name);
     return std::string(orvex::codepage::gbkPrefix(orvex::codepage::asciiLower(name), kNameBytes));
 }
 
@@ -48,13 +52,26 @@ Variant readRow(const Recordset& data, std::size_t row) {
     return Variant();
 }
 
-bool sameNameIgnoringCase(const std::string& stored, const std::string& lowered) {
-    if (stored.size() != lowered.size()) return false;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        const char c = stored[i] >= 'A' && stored[i] <= 'Z' ? static_cast<char>(stored[i] - 'A' + 'a') : stored[i];
-        if (c != lowered[i]) return false;
-    }
+char asciiLowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether a stored name equals a name once both are lower-cased as the bag lower-cases names.
+bool sameNameIgnoringCase(const std::string& stored, std::string_view name) {
+    if (stored.size() != name.size()) return false;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (asciiLowerChar(stored[i]) != asciiLowerChar(name[i])) return false;
     return true;
+}
+
+// The row of a stored name (or of a short ASCII name, which is its own stored name once
+// lower-cased), or -1.
+int rowNamed(const Recordset& data, std::string_view name) {
+    const std::size_t column = data.fieldIndex("ParamName");
+    for (std::size_t row = 0; row < data.recordCount(); ++row) {
+        const Variant& stored = data.cell(row, column);
+        // Names are stored in lower case, but a bag made elsewhere may hold them in any case.
+        if (stored.isText() && sameNameIgnoringCase(stored.text(), name)) return static_cast<int>(row);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -74,6 +91,8 @@ std::vector<orvex::FieldDef> TOvParameters::FieldDefs() {
 
 TOvParameters::TOvParameters() : data_(std::make_shared<Recordset>(FieldDefs())) {}
 
+TOvParameters::TOvParameters(std::shared_ptr<Recordset> data) : data_(std::move(data)) {}
+
 TOvParameters::TOvParameters(const TOvParameters& other) : data_(std::make_shared<Recordset>(*other.data_)) {}
 
 TOvParameters& TOvParameters::operator=(const TOvParameters& other) {
@@ -83,15 +102,7 @@ TOvParameters& TOvParameters::operator=(const TOvParameters& other) {
 
 void TOvParameters::Clear() { data_->clearRows(); }
 
-int TOvParameters::findRow(const std::string& name) const {
-    const std::size_t column = data_->fieldIndex("ParamName");
-    for (std::size_t row = 0; row < data_->recordCount(); ++row) {
-        const Variant& stored = data_->cell(row, column);
-        // Names are stored in lower case, but a bag made elsewhere may hold them in any case.
-        if (stored.isText() && sameNameIgnoringCase(stored.text(), name)) return static_cast<int>(row);
-    }
-    return -1;
-}
+int TOvParameters::findRow(const std::string& name) const { return rowNamed(*data_, name); }
 
 int TOvParameters::GetParamKind(const Variant& value) {
     switch (value.type()) {
@@ -158,7 +169,9 @@ void TOvParameters::SetParam(std::string_view name, const Variant& value) {
 }
 
 Variant TOvParameters::GetParam(std::string_view name) const {
-    const int row = findRow(storedName(name));
+    // A short ASCII name is compared as it is, the comparison lower-casing as it goes: a call
+    // looks several names up, and none needs a lower-cased copy.
+    const int row = shortAscii(name) ? rowNamed(*data_, name) : findRow(storedName(name));
     return row < 0 ? Variant() : readRow(*data_, static_cast<std::size_t>(row));
 }
 

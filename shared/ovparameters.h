@@ -21,6 +21,9 @@ public:
     enum Kind { kEmpty = 1, kText = 2, kInteger = 3, kFloat = 4, kDate = 5, kBoolean = 6, kLongText = 7, kBytes = 8 };
 
     TOvParameters();  // an empty bag
+    // A bag that works on an open record set in the bag's form, as SetData makes it, without
+    // building the empty bag's record set first.
+    explicit TOvParameters(std::shared_ptr<orvex::Recordset> data);
     TOvParameters(const TOvParameters& other);
     TOvParameters& operator=(const TOvParameters& other);
     TOvParameters(TOvParameters&&) noexcept = default;

@@ -6,8 +6,7 @@
 namespace orvex::server {
 
 TOvParameters loadBag(const Variant& data) {
-    TOvParameters bag;
-    if (data.isEmpty()) return bag;
+    if (data.isEmpty()) return TOvParameters();
     bool isBag = false;
     if (data.isRecordset() && data.recordset()->isOpen()) {
         static const std::vector<FieldDef> bagFields = TOvParameters::FieldDefs();
@@ -19,8 +18,7 @@ TOvParameters loadBag(const Variant& data) {
                     data.recordset()->findField(bagFields[i].name) >= 0;
     }
     if (!isBag) throw BusinessError("调用参数不是有效的参数包，无法执行此操作!");
-    bag.SetData(data);
-    return bag;
+    return TOvParameters(data.recordset());
 }
 
 }  // namespace orvex::server
