@@ -2,6 +2,8 @@
 // change, the delete's checks and cascades, sessions and rights, and the rights queries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "platform/clock.h"
@@ -142,6 +144,14 @@ TEST_P(Operators, LoginHasFourOutcomes) {
     // The database keeps only the token's hash.
     EXPECT_EQ(select("select count(*) as n from sm_session where token_hash='" + accepted.text("session") + "'")
                   ->value("n").toInt32(), 0);
+    // ... as the SHA-256 of the token in lower-case hex, the form every stored session has (worked out
+    // here by the system's own sha256sum; the token is hex, so it passes the shell as it is).
+    std::string expected(64, '\0');
+    FILE* tool = popen(("printf %s " + accepted.text("session") + " | sha256sum").c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(std::fread(expected.data(), 1, expected.size(), tool), expected.size());
+    pclose(tool);
+    EXPECT_EQ(select("select count(*) as n from sm_session where token_hash='" + expected + "'")->value("n").toInt32(), 1);
 
     // An operator with an empty password signs in with an empty password field.
     ASSERT_EQ(insert({{"code", Variant("blank")}}).result, 1);
