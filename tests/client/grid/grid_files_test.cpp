@@ -335,7 +335,7 @@ TEST_F(Files, SheetsBeyondTheLimitsAreRefusedOrExplained) {
     struct Case { QString path; std::size_t statuses; std::string box; };
     const std::vector<Case> cases = {
         {workbook("declared_too_big.xlsx"), 2,
-         "工作表打开错误；请联系系统管理员！\n工作表有300000行20列, 超出了可导入的4194304个单元格"},
+         "工作表打开错误；请联系系统管理员！\n工作表有300000行20列, 超出了可导入的1048576个单元格"},
         {full, 5, "工作表的1048576行都有数据, 找不到数据的结尾, 没有导入任何数据."},
     };
     for (const Case& c : cases) {
