@@ -194,10 +194,9 @@ public:
             throw WorkbookError("工作表的列数超出范围");
         if (row < 0 || static_cast<std::size_t>(row) >= limits_.maxRows) throw WorkbookError("工作表的行数超出范围");
         auto& rows = sheet_.rows;
-        if (static_cast<std::size_t>(row) >= rows.size()) {
-            grow(static_cast<std::size_t>(row) + 1 - rows.size());
-            rows.resize(static_cast<std::size_t>(row) + 1);
-        }
+        // Rows are bounded by their number above; the cells of each, empty ones before a filled one
+        // included, by the cell bound.
+        if (static_cast<std::size_t>(row) >= rows.size()) rows.resize(static_cast<std::size_t>(row) + 1);
         auto& cells = rows[static_cast<std::size_t>(row)];
         if (static_cast<std::size_t>(column) >= cells.size()) {
             grow(static_cast<std::size_t>(column) + 1 - cells.size());
