@@ -243,6 +243,26 @@ TEST_F(Files, ImportGridCellsOpenOnDoubleClickAndCommitWithoutWarnings) {
         QTest::qWait(20);  // anything the delegate queued has run
         EXPECT_TRUE(form.isAncestorOf(QApplication::focusWidget())) << "the focus stays in the window";
     }
+    // Typing straight onto a cell opens its editor with the key; the key that ends the edit also
+    // reaches the grid (Return used to move the focus away and close the editor under the delegate).
+    const std::pair<Qt::Key, Qt::Key> endings[] = {{Qt::Key_Return, Qt::Key_A}, {Qt::Key_Tab, Qt::Key_B}, {Qt::Key_Enter, Qt::Key_C}};
+    for (const auto& [key, second] : endings) {
+        SCOPED_TRACE(key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(2, 4));
+        QTest::keyClick(&grid, Qt::Key_X);
+        QLineEdit* editor = nullptr;
+        for (auto* e : grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr) << "a typed key opens the cell's editor";
+        QTest::keyClick(editor, second);
+        QTest::keyClick(editor, key);
+        const std::string typed = std::string("x") + static_cast<char>('a' + (second - Qt::Key_A));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOf(grid).cell(2, 4).toText() == typed; }, 2000));
+        QTest::qWait(20);
+        EXPECT_EQ(ItemViewWarnings::collected(), QStringList());
+    }
     EXPECT_EQ(ItemViewWarnings::collected(), QStringList());
     EXPECT_TRUE(boxes().empty());
 }
