@@ -2,16 +2,19 @@
 // same, in one run:
 // - BM_ExportXlsx: TOvExportDialog::Export against writing the same cells with libxlsxwriter alone
 //   (same options, same formats); "ratio" = export time / libxlsxwriter time (target: 1.5 or less).
-// - BM_RefuseOversizedXlsx: the time and peak memory until a workbook over the cell limit is refused.
+// - BM_RefuseOversizedXlsx: the time and peak memory until a workbook over the cell limit is refused,
+//   whether it declares its size, declares none or declares too little.
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
 //   loop time (target: 1.5 or less).
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include <benchmark/benchmark.h>
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 #include <QApplication>
@@ -174,12 +177,38 @@ void BM_ImportXlsx(benchmark::State& state) {
     state.counters["ratio"] = ours / baseline;
 }
 
-// A workbook of 200,000 rows x 21 numbers (4.2 million cells, over the import's limit of 4,194,304):
-// the time until the reader refuses it, and the peak memory of the process after it did.
+// A sheet of 200,000 rows x 21 numbers (4.2 million cells, four times the import's limit) written
+// without a dimension element, or with one that claims A1:E10: the cells are what the reader counts.
+void writeUndeclaredSheet(const QString& path, const char* dimension) {
+    zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
+    auto part = [zip](const char* name, const std::string& text) {
+        zipOpenNewFileInZip(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1);
+        zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size()));
+    };
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    part("xl/workbook.xml", "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
+    zipCloseFileInZip(zip);
+    part("xl/worksheets/sheet1.xml", "<worksheet " + ns + ">" + dimension + "<sheetData>");
+    for (int r = 0; r < 200000; ++r) {
+        std::string row = "<row>";
+        for (int c = 0; c < 21; ++c) row += "<c><v>" + std::to_string(r + c) + "</v></c>";
+        row += "</row>";
+        zipWriteInFileInZip(zip, row.data(), static_cast<unsigned>(row.size()));
+    }
+    const std::string end = "</sheetData></worksheet>";
+    zipWriteInFileInZip(zip, end.data(), static_cast<unsigned>(end.size()));
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+}
+
+// A workbook of 200,000 rows x 21 numbers (4.2 million cells, over the import's limit of 1,048,576)
+// that declares its size (argument 0, as libxlsxwriter writes it), declares none (1) or declares
+// A1:E10 (2): the time until the reader refuses it, and the peak memory of the process after it did
+// (the highest of the runs so far).
 void BM_RefuseOversizedXlsx(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("oversized.xlsx");
-    {
+    if (state.range(0) == 0) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         lxw_workbook* book = workbook_new_opt(path.toUtf8().constData(), &options);
@@ -187,6 +216,8 @@ void BM_RefuseOversizedXlsx(benchmark::State& state) {
         for (lxw_row_t r = 0; r < 200000; ++r)
             for (lxw_col_t c = 0; c < 21; ++c) worksheet_write_number(sheet, r, c, r + c, nullptr);
         workbook_close(book);
+    } else {
+        writeUndeclaredSheet(path, state.range(0) == 1 ? "" : "<dimension ref=\"A1:E10\"/>");
     }
     bool refused = true;
     for (auto _ : state) {
@@ -207,7 +238,7 @@ void BM_RefuseOversizedXlsx(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RefuseOversizedXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RefuseOversizedXlsx)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

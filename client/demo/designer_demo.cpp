@@ -1,8 +1,8 @@
 // The report designer on the sample template with people bound to MastSec, for screenshots under
-// Xvfb: designer_demo <picture.png> [sections]
+// Xvfb: designer_demo <picture.png> [sections|bands]
 // shows the designer with a data memo selected, the "DB fields" window open and the operator's
 // name chosen in the list of functions and variables, or with
-// "sections" the section dialog over it.
+// "sections" the section dialog over it, or with "bands" the new band dialog.
 #include <memory>
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
 #include "client/reports/designer/designer_page.h"
 #include "client/reports/designer/designer_program.h"
@@ -22,9 +23,11 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("designer-demo"));
+    orvex::client::LoadQtTranslations();  // Qt's own buttons in Chinese, as in the programs
     orvex::ui::installUiService(std::make_shared<QtUiService>());
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("designer-demo.png");
     const bool sections = argc > 2 && QLatin1String(argv[2]) == QLatin1String("sections");
+    const bool bands = argc > 2 && QLatin1String(argv[2]) == QLatin1String("bands");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("人员一览表.rept"));
     const QString csv = dir.filePath(QStringLiteral("people.csv"));
@@ -47,8 +50,11 @@ int main(int argc, char** argv) {
         shot.save(output);
         QApplication::exit(0);
     };
-    if (sections) {
-        QTimer::singleShot(300, designer, [designer] { designer->showSectionDialog(); });
+    if (sections || bands) {
+        QTimer::singleShot(300, designer, [designer, sections] {
+            if (sections) designer->showSectionDialog();
+            else designer->showNewBandDialog();
+        });
         QTimer::singleShot(900, designer, grab);
     } else {
         QTimer::singleShot(600, designer, grab);

@@ -224,6 +224,9 @@ void TCustomDBGridEh::currentChanged(const QModelIndex& current, const QModelInd
 
 void TCustomDBGridEh::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Return in a cell's editor reaches the grid too: the delegate ends the edit itself, and
+        // moving the focus away here would close the editor under it.
+        if (state() == QAbstractItemView::EditingState) return event->accept();
         focusNextChild();
         event->accept();
         return;

@@ -50,6 +50,24 @@ QString cellText(const orvex::Variant& value) {
     return QString::fromStdString(value.toText());
 }
 
+// The missing-fields question of both kinds of file: a visible grid column whose caption no header
+// names is missing ("序号" and "√" only when there is no header at all). False when the operator
+// answers No.
+bool continueDespiteMissingFields(const TDBGridEh& grid, const QStringList& headers) {
+    QString missing;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        const TColumnEh* column = grid.Column(i);
+        if (!column->Visible) continue;
+        const QString& caption = column->TitleCaption;
+        if (!headers.isEmpty() && (caption == QStringLiteral("序号") || caption == QStringLiteral("√"))) continue;
+        if (!headers.contains(caption, Qt::CaseInsensitive)) missing = QStringLiteral("%1 %2,").arg(missing, caption);
+    }
+    return missing.isEmpty() ||
+           orvex::ui::uiService()->messageDialog(import_text::missingFields.arg(missing).toStdString(),
+                                                 orvex::ui::DialogKind::mtConfirmation,
+                                                 orvex::ui::mbYes | orvex::ui::mbNo) == orvex::ui::mrYes;
+}
+
 // Step by step as the operator sees it; every failure is reported here and ends the import.
 void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportStatusEvent& status,
                  const TImportRowEvent& rowReport) {
@@ -99,19 +117,7 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     say(import_text::comparing);
     QStringList headers;
     for (int c = 0; c < columns; ++c) headers << cellText(sheet.cell(0, static_cast<std::size_t>(c)));
-    QString missing;
-    for (int i = 0; i < grid.ColumnCount(); ++i) {
-        const TColumnEh* column = grid.Column(i);
-        if (!column->Visible) continue;
-        const QString& caption = column->TitleCaption;
-        if (!headers.isEmpty() && (caption == QStringLiteral("序号") || caption == QStringLiteral("√"))) continue;
-        if (!headers.contains(caption, Qt::CaseInsensitive)) missing = QStringLiteral("%1 %2,").arg(missing, caption);
-    }
-    if (!missing.isEmpty() &&
-        orvex::ui::uiService()->messageDialog(import_text::missingFields.arg(missing).toStdString(),
-                                              orvex::ui::DialogKind::mtConfirmation,
-                                              orvex::ui::mbYes | orvex::ui::mbNo) != orvex::ui::mrYes)
-        return;
+    if (!continueDespiteMissingFields(grid, headers)) return;
 
     say(import_text::importing);
     grid.LastRecord();
@@ -143,13 +149,23 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
 void importText(TDBGridEh& grid, const QString& fileName) {
     const SheetData text = readDelimitedTextFile(fileName);
     if (text.rowCount() == 0) return;
+    QStringList headers;
     std::vector<QString> fields;
-    for (const auto& header : text.rows[0]) fields.push_back(grid.FieldByTitle(cellText(header)));
+    for (const auto& header : text.rows[0]) {
+        const QString title = cellText(header);
+        if (!title.isEmpty()) headers << title;
+        fields.push_back(grid.FieldByTitle(title));
+    }
+    if (!continueDespiteMissingFields(grid, headers)) return;
     grid.LastRecord();
     EventPump pump;
     for (std::size_t r = 1; r < text.rowCount(); ++r) {
         const auto& cells = text.rows[r];
-        if (cells.size() == 1 && text.isEmpty(r, 0)) continue;  // a blank line
+        // A line none of whose values has a column (a blank line among them) makes no record.
+        bool anyValue = false;
+        for (std::size_t c = 0; c < cells.size() && c < fields.size() && !anyValue; ++c)
+            anyValue = !fields[c].isEmpty() && !text.isEmpty(r, c);
+        if (!anyValue) continue;
         pump.maybeRun();
         grid.NewRecord();
         for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
@@ -168,18 +184,53 @@ void importText(TDBGridEh& grid, const QString& fileName) {
     }
 }
 
+QString decodeUtf16(const QByteArray& bytes, QStringDecoder::Encoding encoding) {
+    auto decode = QStringDecoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decode(bytes);
+    if (decode.hasError()) throw std::runtime_error("文本文件的UTF-16编码有误");
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
+}
+
+// Which UTF-16 a file without a byte-order mark is in, told by its NUL bytes: a text has no NUL
+// characters, so they are the zero halves of its characters (of every Latin letter, digit,
+// separator and line end), all on odd places in little-endian order and on even ones in big-endian.
+// Throws when the NUL bytes fit neither.
+QStringDecoder::Encoding utf16Order(const QByteArray& bytes) {
+    std::size_t even = 0, odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\0') ++(i % 2 ? odd : even);
+    if (bytes.size() % 2 == 0 && even == 0) return QStringDecoder::Utf16LE;
+    if (bytes.size() % 2 == 0 && odd == 0) return QStringDecoder::Utf16BE;
+    throw std::runtime_error("文件含有空字符, 不是文本文件");
+}
+
+// GBK bytes of which a line is no GBK text: the error names that line.
+QString decodeGbk(const QByteArray& bytes) {
+    try {
+        return QString::fromStdString(orvex::codepage::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    } catch (const orvex::codepage::CodePageError&) {
+        // A line feed is never part of a GBK character, so each line decodes on its own.
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            try {
+                orvex::codepage::gbkToUtf8(std::string_view(lines[n].constData(), static_cast<std::size_t>(lines[n].size())));
+            } catch (const orvex::codepage::CodePageError&) {
+                throw std::runtime_error(
+                    import_text::textLineUnreadable.arg(n + 1).toStdString());
+            }
+        }
+        throw;
+    }
+}
+
 QString decodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        auto decode = QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decode(bytes);
-        if (decode.hasError()) throw std::runtime_error("文本文件的UTF-16编码有误");
-        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-        return text;
-    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return decodeUtf16(bytes, QStringDecoder::Utf16);
+    if (bytes.contains('\0')) return decodeUtf16(bytes, utf16Order(bytes));
     const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (orvex::codepage::isValidUtf8(raw)) return QString::fromUtf8(bytes);
-    return QString::fromStdString(orvex::codepage::gbkToUtf8(raw));
+    return decodeGbk(bytes);
 }
 
 }  // namespace

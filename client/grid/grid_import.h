@@ -47,13 +47,17 @@ inline const QString noRowEnd = QStringLiteral("工作表的%1行都有数据, �
 // A text file's value that its column's field cannot hold: the line number, the column's title and
 // the value.
 inline const QString textCellFailed = QStringLiteral("第%1行“%2”列的值“%3”不能存入该列, 从这一行起没有导入.");
+// A text file in GBK with a line that is not: the line's number.
+inline const QString textLineUnreadable =
+    QStringLiteral("文本文件第%1行的文字不是GBK编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
 }  // namespace import_text
 
 // Fills a grid from a file: kind 1 an Excel workbook (.xlsx or .xls), kind 2 a text file (a title
 // line, then one record a line; tab-separated, comma-separated for ".csv"). Excel imports report
 // every failure in an error box and keep the rows imported so far; text-import errors propagate
 // (std::exception), a value that does not fit its field after removing the record it was meant
-// for. Other kinds do nothing. Main thread only.
+// for. Both ask the missing-fields question when a visible column has no title in the file; a text
+// line whose values all go to no column makes no record. Other kinds do nothing. Main thread only.
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
                     const TImportRowEvent& rowReport, bool allRows);
 
@@ -64,6 +68,6 @@ int countSheetColumns(const SheetData& sheet);
 int countSheetRows(const SheetData& sheet, int columns);
 
 // The rows of a text file, each split into cells (quotes as in CSV), decoded from UTF-8 or UTF-16
-// with a byte-order mark, UTF-8 without one, else GBK. Throws std::runtime_error when it cannot be
-// read or decoded.
+// with a byte-order mark, UTF-16 without one (told by its NUL bytes), UTF-8 without one, else GBK.
+// Throws std::runtime_error when it cannot be read or decoded (a GBK file's message names the line).
 SheetData readDelimitedTextFile(const QString& fileName);

@@ -395,6 +395,10 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event) {
     if (row >= 0 && row < static_cast<int>(records().recordCount()) && OnDblClick) OnDblClick(this);
     syncCurrentRow();
     repaintAll();
+    // A grid the operator may edit (the import window's) opens the cell's editor, as the double
+    // click of any table does; edit() refuses a read-only grid and a cell without a field.
+    if (row >= 0 && row < static_cast<int>(records().recordCount()) && !_ReadOnly())
+        edit(model()->index(row, index.column()), QAbstractItemView::DoubleClicked, event);
     event->accept();
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 const char* const kExportError = "Please Provide DataSource！";
 const char* const kExportErrorMore = "Or Could not Open！";
+const QString kCutNotice = QStringLiteral("有%1个单元格的文字超过了Excel单元格最多%2个字符的限制, 已截断保存(第一个是第%3条记录的“%4”列).");
 
 bool isNumberValue(const orvex::Variant& value) {
     switch (value.type()) {
@@ -52,6 +53,21 @@ QString delimitedCell(const QString& text, QChar delimiter) {
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The UTF-8 text of a workbook cell: the text itself, or its first kExcelCellChars characters
+// (never half a surrogate pair) when it is longer; `cut` tells which.
+QByteArray cellUtf8(const std::string& text, bool& cut) {
+    cut = false;
+    // A UTF-8 text has at least as many bytes as UTF-16 units, so a short one needs no count.
+    if (text.size() <= static_cast<std::size_t>(kExcelCellChars)) return QByteArray::fromStdString(text);
+    QString whole = QString::fromStdString(text);
+    if (whole.size() <= kExcelCellChars) return QByteArray::fromStdString(text);
+    qsizetype keep = kExcelCellChars;
+    if (whole[keep - 1].isHighSurrogate()) --keep;
+    cut = true;
+    whole.truncate(keep);
+    return whole.toUtf8();
 }
 
 void commit(QSaveFile& file, const QString& fileName) {
@@ -96,7 +112,7 @@ GridExportTable gridExportTable(const TDBGridEh& grid, bool allRows) {
     return table;
 }
 
-void writeXlsx(const GridExportTable& table, const QString& fileName) {
+XlsxCuts writeXlsx(const GridExportTable& table, const QString& fileName) {
     // Written beside the target and renamed over it, so a failed export leaves the old file.
     const QString partial = fileName + QStringLiteral(".part");
     lxw_workbook_options options{};
@@ -114,8 +130,10 @@ void writeXlsx(const GridExportTable& table, const QString& fileName) {
     auto check = [&failure](lxw_error rc) {
         if (rc != LXW_NO_ERROR && failure == LXW_NO_ERROR) failure = rc;
     };
+    XlsxCuts cuts;
+    bool cut = false;
     for (qsizetype c = 0; c < table.captions.size(); ++c)
-        check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), table.captions[c].toUtf8().constData(), nullptr));
+        check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), cellUtf8(table.captions[c].toStdString(), cut).constData(), nullptr));
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const auto row = static_cast<lxw_row_t>(r + 1);
         const auto& values = table.rows[r];
@@ -124,7 +142,12 @@ void writeXlsx(const GridExportTable& table, const QString& fileName) {
             const auto col = static_cast<lxw_col_t>(c);
             if (value.isEmpty() || value.isNull()) continue;
             if (const std::string* text = value.textIf()) {
-                if (!text->empty()) check(worksheet_write_string(sheet, row, col, text->c_str(), nullptr));
+                if (text->empty()) continue;
+                check(worksheet_write_string(sheet, row, col, cellUtf8(*text, cut).constData(), nullptr));
+                if (cut && cuts.cells++ == 0) {
+                    cuts.firstRecord = static_cast<int>(r) + 1;
+                    cuts.firstColumn = table.captions.value(static_cast<qsizetype>(c));
+                }
             } else if (value.type() == orvex::VarType::Date) {
                 const double days = value.dateTime().days;
                 check(worksheet_write_number(sheet, row, col, days, days == std::floor(days) ? dateFormat : dateTimeFormat));
@@ -146,6 +169,7 @@ void writeXlsx(const GridExportTable& table, const QString& fileName) {
         QFile::remove(partial);
         throw EExportError(fileName.toStdString());
     }
+    return cuts;
 }
 
 void writeDelimitedText(const GridExportTable& table, const QString& fileName, QChar delimiter) {
@@ -242,7 +266,15 @@ void TOvExportDialog::Export(const QString& fileName) {
     if (!grid_ || !grid_->_Active()) throw EExportError();
     const GridExportTable table = gridExportTable(*grid_, SaveState);
     switch (ExportType) {
-    case csXls: writeXlsx(table, fileName); break;
+    case csXls: {
+        const XlsxCuts cuts = writeXlsx(table, fileName);
+        if (cuts.cells > 0)
+            orvex::ui::uiService()->messageBox(
+                "提示",
+                kCutNotice.arg(cuts.cells).arg(kExcelCellChars).arg(cuts.firstRecord).arg(cuts.firstColumn).toStdString(),
+                orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
+        break;
+    }
     case csText: writeDelimitedText(table, fileName, QLatin1Char('\t')); break;
     case csCsv: writeDelimitedText(table, fileName, QLatin1Char(',')); break;
     case csHtml: writeHtml(table, fileName, QFileInfo(fileName).completeBaseName()); break;

@@ -36,9 +36,21 @@ struct GridExportTable {
 // The visible columns and either every row or the current row of a grid.
 GridExportTable gridExportTable(const TDBGridEh& grid, bool allRows);
 
+// Texts a workbook could not hold whole: how many cells were cut at Excel's limit, and where the
+// first one is (its record's number and its column's caption).
+struct XlsxCuts {
+    int cells = 0;
+    int firstRecord = 0;
+    QString firstColumn;
+};
+
+// Excel's limit on the characters (UTF-16 units) of one cell.
+constexpr qsizetype kExcelCellChars = 32767;
+
 // The writers; each throws EExportError naming the file when it cannot be written and leaves any
 // earlier file of that name as it was. Texts are UTF-8: the text kinds begin with a byte-order mark.
-void writeXlsx(const GridExportTable& table, const QString& fileName);
+// A workbook's text longer than a cell holds is cut at the limit, on a character boundary.
+XlsxCuts writeXlsx(const GridExportTable& table, const QString& fileName);
 void writeDelimitedText(const GridExportTable& table, const QString& fileName, QChar delimiter);
 void writeHtml(const GridExportTable& table, const QString& fileName, const QString& title);
 
@@ -64,7 +76,8 @@ public:
     // Shows the save dialog through the UI service; true with FileName set, false on cancel.
     bool Execute();
     // Writes the grid to the file by ExportType. Throws EExportError without a grid, for a kind that
-    // has no writer here (csRtf, csDBIf) and when the file cannot be written.
+    // has no writer here (csRtf, csDBIf) and when the file cannot be written. A workbook whose texts
+    // had to be cut is written, and the operator is told which.
     void Export(const QString& fileName);
 
 private:

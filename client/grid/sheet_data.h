@@ -42,5 +42,8 @@ struct WorkbookLimits {
     std::size_t maxPartBytes = 256u << 20;      // one unpacked part of an .xlsx
     std::size_t maxColumns = 16384;             // column XFD, the widest sheet a spreadsheet makes
     std::size_t maxRows = 1048576;
-    std::size_t maxCells = 4u << 20;            // cells stored, empty ones between filled ones included
+    // Cells read (with or without a value) and cells stored (empty ones between filled ones
+    // included): a million, a sheet's worth of rows in one column. Reading stops there, so a sheet
+    // of millions of cells is refused after about a second, whatever it declares.
+    std::size_t maxCells = 1u << 20;
 };

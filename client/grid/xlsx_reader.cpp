@@ -1,142 +1,22 @@
 // The .xlsx reader: the zip container is read from memory with minizip, each part is unpacked under
-// a size limit and its XML is read with QXmlStreamReader. Only what a sheet's values need is read:
+// a size limit while QXmlStreamReader reads its XML. Only what a sheet's values need is read:
 // the workbook's first sheet and its relationship, the shared strings, the cell formats (to tell
 // dates from numbers) and the 1904 date system flag.
 #include "client/grid/xlsx_reader.h"
 
-#include <minizip/unzip.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <optional>
+#include <unordered_map>
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include "client/grid/workbook_archive.h"
 #include "client/grid/xls_reader.h"
 
 namespace {
-
-// ---- The zip container in memory ----
-
-struct MemoryFile {
-    std::string_view bytes;
-    std::size_t position = 0;
-};
-
-voidpf memOpen(voidpf opaque, const char*, int) { return opaque; }
-
-uLong memRead(voidpf, voidpf stream, void* buffer, uLong size) {
-    auto* file = static_cast<MemoryFile*>(stream);
-    const std::size_t n = std::min<std::size_t>(size, file->bytes.size() - file->position);
-    std::memcpy(buffer, file->bytes.data() + file->position, n);
-    file->position += n;
-    return static_cast<uLong>(n);
-}
-
-uLong memWrite(voidpf, voidpf, const void*, uLong) { return 0; }
-
-long memTell(voidpf, voidpf stream) { return static_cast<long>(static_cast<MemoryFile*>(stream)->position); }
-
-long memSeek(voidpf, voidpf stream, uLong offset, int origin) {
-    // The archive reader seeks forward from a base only (the end with offset 0, then absolute
-    // positions); a seek outside the bytes fails as on a short file.
-    auto* file = static_cast<MemoryFile*>(stream);
-    const std::size_t size = file->bytes.size();
-    const std::size_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? file->position
-                             : origin == ZLIB_FILEFUNC_SEEK_END ? size
-                                                                : 0;
-    if (offset > size - base) return -1;
-    file->position = base + offset;
-    return 0;
-}
-
-int memClose(voidpf, voidpf) { return 0; }
-int memError(voidpf, voidpf) { return 0; }
-
-class ZipArchive {
-public:
-    ZipArchive(std::string_view bytes, std::size_t maxPartBytes) : file_{bytes, 0}, maxPartBytes_(maxPartBytes) {
-        zlib_filefunc_def functions{};
-        functions.zopen_file = memOpen;
-        functions.zread_file = memRead;
-        functions.zwrite_file = memWrite;
-        functions.ztell_file = memTell;
-        functions.zseek_file = memSeek;
-        functions.zclose_file = memClose;
-        functions.zerror_file = memError;
-        functions.opaque = &file_;
-        zip_ = unzOpen2("workbook", &functions);
-        if (!zip_) throw WorkbookError("文件不是有效的Excel工作簿(zip结构损坏)");
-    }
-    ~ZipArchive() {
-        if (zip_) unzClose(zip_);
-    }
-    ZipArchive(const ZipArchive&) = delete;
-    ZipArchive& operator=(const ZipArchive&) = delete;
-
-    // The unpacked part, or nothing when the archive has no such part. Throws for a damaged part.
-    std::optional<QByteArray> part(const QString& name) {
-        const QByteArray utf8 = name.toUtf8();
-        if (unzLocateFile(zip_, utf8.constData(), 2) != UNZ_OK) return std::nullopt;
-        unz_file_info info{};
-        if (unzGetCurrentFileInfo(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzOpenCurrentFile(zip_) != UNZ_OK)
-            throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(name).toStdString());
-        QByteArray out;
-        // The declared sizes are only hints: a damaged or hostile entry may claim anything, but
-        // its packed bytes lie inside the archive, and deflate cannot expand its input more than
-        // about 1032 times.
-        const std::size_t packed = std::min<std::size_t>(info.compressed_size, file_.bytes.size());
-        const std::size_t plausible = packed * 1032u + 65536u;
-        out.reserve(static_cast<qsizetype>(std::min<std::size_t>({info.uncompressed_size, maxPartBytes_, plausible})));
-        char buffer[65536];
-        for (;;) {
-            const int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
-            if (n < 0) {
-                unzCloseCurrentFile(zip_);
-                throw WorkbookError(QStringLiteral("工作簿的部件 %1 已损坏").arg(name).toStdString());
-            }
-            if (n == 0) break;
-            if (static_cast<std::size_t>(out.size()) + static_cast<std::size_t>(n) > maxPartBytes_) {
-                unzCloseCurrentFile(zip_);
-                throw WorkbookError(QStringLiteral("工作簿的部件 %1 过大").arg(name).toStdString());
-            }
-            out.append(buffer, n);
-        }
-        if (unzCloseCurrentFile(zip_) != UNZ_OK)
-            throw WorkbookError(QStringLiteral("工作簿的部件 %1 校验错误").arg(name).toStdString());
-        return out;
-    }
-
-    // The first bytes of a part, unpacked as far as `bytes` (fewer when the part is shorter or
-    // damaged); nothing when there is no such part.
-    std::optional<QByteArray> head(const QString& name, std::size_t bytes) {
-        const QByteArray utf8 = name.toUtf8();
-        if (unzLocateFile(zip_, utf8.constData(), 2) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK) return std::nullopt;
-        QByteArray out(static_cast<qsizetype>(bytes), Qt::Uninitialized);
-        const int n = unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(bytes));
-        unzCloseCurrentFile(zip_);
-        out.truncate(std::max(n, 0));
-        return out;
-    }
-
-private:
-    MemoryFile file_;
-    std::size_t maxPartBytes_;
-    unzFile zip_ = nullptr;
-};
-
-[[noreturn]] void xmlError(const QString& part, const QXmlStreamReader& xml) {
-    throw WorkbookError(QStringLiteral("工作簿的部件 %1 不是有效的XML: %2").arg(part, xml.errorString()).toStdString());
-}
-
-void checkXml(const QString& part, const QXmlStreamReader& xml) {
-    if (xml.hasError()) xmlError(part, xml);
-}
 
 // ---- Workbook, relationships, styles, shared strings ----
 
@@ -158,15 +38,15 @@ struct WorkbookInfo {
     bool date1904 = false;
 };
 
-WorkbookInfo readWorkbookInfo(ZipArchive& zip) {
+WorkbookInfo readWorkbookInfo(WorkbookArchive& zip) {
     WorkbookInfo info;
-    const auto workbook = zip.part(QStringLiteral("xl/workbook.xml"));
+    const auto workbook = WorkbookPart::open(zip, QStringLiteral("xl/workbook.xml"));
     if (!workbook) throw WorkbookError("文件不是Excel工作簿(缺少xl/workbook.xml)");
     QString firstId;
     bool sawSheet = false;
-    QXmlStreamReader xml(*workbook);
+    QXmlStreamReader& xml = workbook->xml();
     while (!xml.atEnd()) {
-        xml.readNext();
+        workbook->next();
         if (!xml.isStartElement()) continue;
         if (xml.name() == QLatin1String("workbookPr")) {
             const QString flag = xml.attributes().value(QLatin1String("date1904")).toString();
@@ -177,19 +57,19 @@ WorkbookInfo readWorkbookInfo(ZipArchive& zip) {
                 if (a.name() == QLatin1String("id")) firstId = a.value().toString();
         }
     }
-    checkXml(QStringLiteral("xl/workbook.xml"), xml);
+    workbook->finish();
     if (!sawSheet) throw WorkbookError("工作簿中没有工作表", WorkbookFault::NoSheet);
     if (firstId.isEmpty()) return info;
-    const auto rels = zip.part(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    const auto rels = WorkbookPart::open(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
     if (!rels) return info;
-    QXmlStreamReader relsXml(*rels);
+    QXmlStreamReader& relsXml = rels->xml();
     while (!relsXml.atEnd()) {
-        relsXml.readNext();
+        rels->next();
         if (relsXml.isStartElement() && relsXml.name() == QLatin1String("Relationship") &&
             relsXml.attributes().value(QLatin1String("Id")) == firstId)
             info.firstSheetPart = joinPath(QStringLiteral("xl"), relsXml.attributes().value(QLatin1String("Target")).toString());
     }
-    checkXml(QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml);
+    rels->finish();
     return info;
 }
 
@@ -214,40 +94,40 @@ bool isBuiltInDateFormat(int id) {
 }
 
 // For each cell format (the cells' "s" index), whether it shows a date.
-std::vector<bool> readDateStyles(ZipArchive& zip) {
+std::vector<bool> readDateStyles(WorkbookArchive& zip) {
     std::vector<bool> dateStyles;
-    const auto styles = zip.part(QStringLiteral("xl/styles.xml"));
+    const auto styles = WorkbookPart::open(zip, QStringLiteral("xl/styles.xml"));
     if (!styles) return dateStyles;
-    std::vector<std::pair<int, bool>> custom;
-    QXmlStreamReader xml(*styles);
+    // A format declared twice counts with its last declaration.
+    std::unordered_map<int, bool> custom;
+    QXmlStreamReader& xml = styles->xml();
     bool inCellXfs = false;
     while (!xml.atEnd()) {
-        xml.readNext();
+        styles->next();
         if (xml.isStartElement()) {
             const auto name = xml.name();
             if (name == QLatin1String("numFmt")) {
-                custom.emplace_back(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
-                                    isDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()));
+                custom[xml.attributes().value(QLatin1String("numFmtId")).toInt()] =
+                    isDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString());
             } else if (name == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (name == QLatin1String("xf") && inCellXfs) {
                 if (dateStyles.size() >= 65536) throw WorkbookError("工作簿的单元格格式过多");
                 const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
-                bool date = isBuiltInDateFormat(id);
-                for (const auto& [customId, customDate] : custom)
-                    if (customId == id) date = customDate;
-                dateStyles.push_back(date);
+                const auto declared = custom.find(id);
+                dateStyles.push_back(declared != custom.end() ? declared->second : isBuiltInDateFormat(id));
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
-    checkXml(QStringLiteral("xl/styles.xml"), xml);
+    styles->finish();
     return dateStyles;
 }
 
 // The text of an <si> or <is> element: its <t> texts, rich-text runs joined, phonetic runs left out.
-QString readStringItem(QXmlStreamReader& xml, const QString& part) {
+QString readStringItem(WorkbookPart& part) {
+    QXmlStreamReader& xml = part.xml();
     QString text;
     int depth = 1;
     int phonetic = 0;
@@ -265,24 +145,23 @@ QString readStringItem(QXmlStreamReader& xml, const QString& part) {
             if (xml.name() == QLatin1String("rPh")) --phonetic;
         }
     }
-    checkXml(part, xml);
+    part.check();
     return text;
 }
 
-std::vector<std::string> readSharedStrings(ZipArchive& zip, std::size_t maxCells) {
+std::vector<std::string> readSharedStrings(WorkbookArchive& zip, std::size_t maxCells) {
     std::vector<std::string> strings;
-    const QString name = QStringLiteral("xl/sharedStrings.xml");
-    const auto part = zip.part(name);
+    const auto part = WorkbookPart::open(zip, QStringLiteral("xl/sharedStrings.xml"));
     if (!part) return strings;
-    QXmlStreamReader xml(*part);
+    QXmlStreamReader& xml = part->xml();
     while (!xml.atEnd()) {
-        xml.readNext();
+        part->next();
         if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
             if (strings.size() >= maxCells) throw WorkbookError("工作簿的共享字符串过多");
-            strings.push_back(readStringItem(xml, name).toStdString());
+            strings.push_back(readStringItem(*part).toStdString());
         }
     }
-    checkXml(name, xml);
+    part->finish();
     return strings;
 }
 
@@ -315,10 +194,9 @@ public:
             throw WorkbookError("工作表的列数超出范围");
         if (row < 0 || static_cast<std::size_t>(row) >= limits_.maxRows) throw WorkbookError("工作表的行数超出范围");
         auto& rows = sheet_.rows;
-        if (static_cast<std::size_t>(row) >= rows.size()) {
-            grow(static_cast<std::size_t>(row) + 1 - rows.size());
-            rows.resize(static_cast<std::size_t>(row) + 1);
-        }
+        // Rows are bounded by their number above; the cells of each, empty ones before a filled one
+        // included, by the cell bound.
+        if (static_cast<std::size_t>(row) >= rows.size()) rows.resize(static_cast<std::size_t>(row) + 1);
         auto& cells = rows[static_cast<std::size_t>(row)];
         if (static_cast<std::size_t>(column) >= cells.size()) {
             grow(static_cast<std::size_t>(column) + 1 - cells.size());
@@ -374,12 +252,14 @@ void checkDimension(const QString& ref, const WorkbookLimits& limits) {
                                 .arg(r + 1).arg(c + 1).arg(limits.maxCells).toStdString());
 }
 
-// Reads the declared extent from the start of a sheet, where writers put it before the cells; a
-// sheet without one is bounded while its cells are stored.
-void checkDeclaredSize(const QByteArray& head, const WorkbookLimits& limits) {
+// Reads the declared extent from the start of a sheet, where writers put it before the cells, so
+// that a sheet declared too big is refused before the rest of the workbook is read. The declaration
+// is only a hint: the sheet's cells are counted as they are read.
+void checkDeclaredSize(const QString& part, const QByteArray& head, const WorkbookLimits& limits) {
     QXmlStreamReader xml(head);
     while (!xml.atEnd() && !xml.hasError()) {
         xml.readNext();
+        refuseDocumentType(part, xml);
         if (!xml.isStartElement()) continue;
         if (xml.name() == QLatin1String("sheetData")) return;
         if (xml.name() == QLatin1String("dimension"))
@@ -387,15 +267,19 @@ void checkDeclaredSize(const QByteArray& head, const WorkbookLimits& limits) {
     }
 }
 
-void readSheet(const QByteArray& bytes, const QString& part, const std::vector<std::string>& strings,
-               const std::vector<bool>& dateStyles, bool date1904, const WorkbookLimits& limits, SheetData& sheet) {
+// Every row and cell element read counts towards the bounds, those without a value too, whatever
+// the sheet declares: reading stops at the bound, not at the end of the part.
+void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, const std::vector<bool>& dateStyles,
+               bool date1904, const WorkbookLimits& limits, SheetData& sheet) {
     SheetBuilder builder(sheet, limits);
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader& xml = part.xml();
     long long row = -1;
     long long column = -1;
+    std::size_t rowsRead = 0;
+    std::size_t cellsRead = 0;
     bool sawSheetData = false;
     while (!xml.atEnd()) {
-        xml.readNext();
+        part.next();
         if (!xml.isStartElement()) continue;
         const auto name = xml.name();
         if (name == QLatin1String("sheetData")) {
@@ -404,6 +288,7 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
             // A declared extent beyond the limits is refused before any cell is stored.
             checkDimension(xml.attributes().value(QLatin1String("ref")).toString(), limits);
         } else if (name == QLatin1String("row")) {
+            if (++rowsRead > limits.maxRows) throw WorkbookError("工作表的行数超出范围");
             const auto r = xml.attributes().value(QLatin1String("r"));
             if (r.isEmpty()) ++row;
             else {
@@ -414,6 +299,7 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
             }
             column = -1;
         } else if (name == QLatin1String("c")) {
+            if (++cellsRead > limits.maxCells) throw WorkbookError("工作表的单元格过多");
             if (row < 0) row = 0;
             const auto attributes = xml.attributes();
             const auto ref = attributes.value(QLatin1String("r"));
@@ -441,7 +327,7 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
                 if (xml.isStartElement()) {
                     if (xml.name() == QLatin1String("v")) {
                         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                        checkXml(part, xml);
+                        part.check();
                         if (formula && text.trimmed().isEmpty()) {
                             // A formula its writer never calculated (openpyxl and many report
                             // generators save them so): no value to read, the cell stays empty.
@@ -467,7 +353,7 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
                             value = date ? dateValue(number, date1904) : orvex::Variant(number);
                         }
                     } else if (xml.name() == QLatin1String("is")) {
-                        value = orvex::Variant(readStringItem(xml, part).toStdString());
+                        value = orvex::Variant(readStringItem(part).toStdString());
                     } else {
                         if (xml.name() == QLatin1String("f")) formula = true;
                         ++depth;
@@ -476,11 +362,11 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
                     --depth;
                 }
             }
-            checkXml(part, xml);
+            part.check();
             if (!value.isEmpty()) builder.put(row, column, std::move(value));
         }
     }
-    checkXml(part, xml);
+    part.finish();
     if (!sawSheetData) throw WorkbookError("工作表中没有数据区(sheetData)");
 }
 
@@ -488,16 +374,16 @@ void readSheet(const QByteArray& bytes, const QString& part, const std::vector<s
 
 SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
     if (bytes.size() > limits.maxFileBytes) throw WorkbookError("文件过大");
-    ZipArchive zip(bytes, limits.maxPartBytes);
+    WorkbookArchive zip(bytes, limits.maxPartBytes);
     const WorkbookInfo info = readWorkbookInfo(zip);
-    if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(*head, limits);
+    if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(info.firstSheetPart, *head, limits);
     const std::vector<bool> dateStyles = readDateStyles(zip);
     const std::vector<std::string> strings = readSharedStrings(zip, limits.maxCells);
-    const auto sheet = zip.part(info.firstSheetPart);
+    const auto sheet = WorkbookPart::open(zip, info.firstSheetPart);
     if (!sheet) throw WorkbookError(QStringLiteral("工作簿缺少工作表 %1").arg(info.firstSheetPart).toStdString(),
                                           WorkbookFault::SheetMissing);
     SheetData data;
-    readSheet(*sheet, info.firstSheetPart, strings, dateStyles, info.date1904, limits, data);
+    readSheet(*sheet, strings, dateStyles, info.date1904, limits, data);
     return data;
 }
 

@@ -55,6 +55,15 @@ enum ResolvedKind { rkDictionary = 1, rkSystem = 2, rkBandField = 3 };
 // together, and refuses a larger count at once.
 constexpr std::uint64_t kMaxVirtualRecords = 100000;
 
+// Variables defined by other variables are computed recursively; a chain deeper than this is
+// refused so that a long one cannot exhaust the stack.
+constexpr int kMaxVariableDepth = 32;
+
+// A data set that neither a section of the report nor a virtual record count names.
+QString missingDataSet(const QString& name) {
+    return QStringLiteral("数据集 \"%1\" 不存在").arg(name);
+}
+
 class Preparer : public ExpressionContext {
 public:
     Preparer(const ReportDocument& document, const ReportEnvironment& environment)
@@ -74,6 +83,7 @@ public:
             dictionary_.push_back(std::move(constant));
         }
         known_.assign(dictionary_.size(), {0, ReportValue{}});
+        evaluating_.assign(dictionary_.size(), false);
         for (const ReportPage& page : doc_.Pages)
             for (const TOvSecView& band : page.Bands) {
                 compileBandExpression(band, band.Condition);
@@ -129,14 +139,30 @@ public:
             case rkDictionary: {
                 // A variable keeps its value while the record, page and band stay: variables that
                 // use others twice ("T1=[T2]+[T2]") cost one computation each, not one per use.
-                auto& [generation, known] = known_[static_cast<std::size_t>(node.resolvedIndex)];
+                const auto index = static_cast<std::size_t>(node.resolvedIndex);
+                auto& [generation, known] = known_[index];
                 if (generation == generation_) return known;
+                // A variable asked for while its own value is being computed is a cycle; a long
+                // chain of distinct variables is not, but its depth is bounded all the same.
+                if (evaluating_[index]) throw ExpressionError("变量的定义循环引用: " + node.name.toStdString());
                 const QScopedValueRollback depth(depth_, depth_ + 1);
-                if (depth_ > 32) throw ExpressionError("变量的定义循环引用: " + node.name.toStdString());
+                if (depth_ > kMaxVariableDepth)
+                    throw ExpressionError(QStringLiteral("变量 %1 的定义引用的变量层次太深（最多 %2 层）")
+                                              .arg(node.name)
+                                              .arg(kMaxVariableDepth)
+                                              .toStdString());
                 const std::uint64_t asked = generation_;
-                ReportValue value = dictionary_[static_cast<std::size_t>(node.resolvedIndex)]->evaluate(*this);
+                evaluating_[index] = true;
+                ReportValue value;
+                try {
+                    value = dictionary_[index]->evaluate(*this);
+                } catch (...) {
+                    evaluating_[index] = false;
+                    throw;
+                }
+                evaluating_[index] = false;
                 // Kept only when nothing moved meanwhile (an aggregate walks records and comes back).
-                if (asked == generation_) known_[static_cast<std::size_t>(node.resolvedIndex)] = {generation_, value};
+                if (asked == generation_) known_[index] = {generation_, value};
                 return value;
             }
             case rkSystem: return systemValue(static_cast<SystemVariable>(node.resolvedIndex));
@@ -147,7 +173,7 @@ public:
     ReportValue field(const ExprNode& node) override {
         if (node.resolvedKind < 0) {
             Cursor* cursor = node.dataSet.isEmpty() ? bandCursor_ : cursorByName(node.dataSet);
-            if (!cursor) throw ExpressionError(QStringLiteral("数据集 \"%1\" 不存在").arg(node.dataSet).toStdString());
+            if (!cursor) throw ExpressionError(missingDataSet(node.dataSet).toStdString());
             resolveField(node, cursor);
             if (node.resolvedKind < 0)
                 throw ExpressionError(QStringLiteral("字段 \"%1\" 不存在").arg(node.name).toStdString());
@@ -299,7 +325,7 @@ private:
 
     Cursor* bandCursor(const TOvSecView& band) {
         Cursor* cursor = cursorByName(band.DataSet);
-        if (!cursor) throw ReportError(band.Name, QStringLiteral("Missing %1").arg(band.DataSet));
+        if (!cursor) throw ReportError(band.Name, missingDataSet(band.DataSet));
         if (cursor->virtualRecords && cursor->count > kMaxVirtualRecords) throw tooManyVirtual(band);
         cursor->count = cursor->view ? cursor->view->recordCount() : cursor->count;
         cursor->line = 0;
@@ -491,6 +517,7 @@ private:
     // The variables' values with the generation they were computed in; a change of record, band or
     // page starts a new generation.
     std::vector<std::pair<std::uint64_t, ReportValue>> known_;
+    std::vector<bool> evaluating_;  // the variables whose values are being computed
     std::uint64_t generation_ = 1;
     std::uint64_t virtualWalked_ = 0;
 

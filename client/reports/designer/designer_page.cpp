@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "client/reports/designer/new_band_dialog.h"
 #include "client/reports/designer/report_designer.h"
 #include "client/reports/rept_source.h"
 
@@ -112,7 +113,7 @@ namespace {
 // narrow for it, cut at the end as the last resort.
 QString captionText(const TOvSecView& band, const QFontMetrics& metrics, int width) {
     const QString dataSet = band.DataSet.isEmpty() ? QString() : QStringLiteral(" [") + band.DataSet + QStringLiteral("]");
-    const QString full = band.Name + QStringLiteral(": ") + bandTypeName(band.Type) + dataSet;
+    const QString full = band.Name + QStringLiteral(": ") + bandTypeCaption(band.Type) + dataSet;
     if (metrics.horizontalAdvance(full) <= width) return full;
     return metrics.elidedText(band.Name + dataSet, Qt::ElideRight, width);
 }

@@ -159,7 +159,7 @@ TfrDesignerForm::TfrDesignerForm(TOvReport* report, const QString& fileName, QWi
     : QMainWindow(parent), report_(report), fileName_(fileName.isEmpty() ? report->Title : fileName) {
     setObjectName(QStringLiteral("frDesignerForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Report designer - ") + fileName_);
+    setWindowTitle(QStringLiteral("报表设计器 - ") + fileName_);
     TOvDesigner::setCurrent(&report_->Designer());
 
     page_ = new DesignerPage(this);
@@ -171,7 +171,7 @@ TfrDesignerForm::TfrDesignerForm(TOvReport* report, const QString& fileName, QWi
     connect(page_, &DesignerPage::selectionChanged, this, &TfrDesignerForm::selectionChanged);
 
     inspector_ = new TObjectInspector(this);
-    auto* inspectorDock = new QDockWidget(QStringLiteral("Object inspector"), this);
+    auto* inspectorDock = new QDockWidget(QStringLiteral("对象查看器"), this);
     inspectorDock->setObjectName(QStringLiteral("InspectorDock"));
     auto* inspectorScroll = new QScrollArea(inspectorDock);
     inspectorScroll->setWidget(inspector_);
@@ -180,7 +180,7 @@ TfrDesignerForm::TfrDesignerForm(TOvReport* report, const QString& fileName, QWi
     addDockWidget(Qt::LeftDockWidgetArea, inspectorDock);
     connect(inspector_, &TObjectInspector::edited, this, &TfrDesignerForm::inspectorEdited);
 
-    dbFields_ = new QDockWidget(QStringLiteral("DB fields"), this);
+    dbFields_ = new QDockWidget(QStringLiteral("数据库字段"), this);
     dbFields_->setObjectName(QStringLiteral("DBFields"));
     fieldTree_ = new FieldTree(dbFields_);
     fieldTree_->setObjectName(QStringLiteral("FieldTree"));
@@ -249,14 +249,14 @@ void TfrDesignerForm::buildActions() {
     previewAction_ = action("FilePreview", "预览(&V)", QKeySequence(Qt::Key_F5), [this] { preview(); });
     undoAction_ = action("EditUndo", "撤消(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
     QAction* deleteAction = action("EditDelete", "删除(&D)", QKeySequence(), [this] { deleteSelection(); });
-    QAction* bandAction = action("InsertBand", "New band...", QKeySequence(), [this] { showNewBandDialog(); });
+    QAction* bandAction = action("InsertBand", "新建数据带...", QKeySequence(), [this] { showNewBandDialog(); });
     QAction* memoAction = action("InsertMemo", "插入文本框", QKeySequence(),
                                  [this] { page_->setTool(DesignerPage::Tool::Memo); });
     QAction* lineAction = action("InsertLine", "插入线条", QKeySequence(),
                                  [this] { page_->setTool(DesignerPage::Tool::Line); });
     dbFieldToolAction_ = action("InsertDBField", "插入数据库字段", QKeySequence(),
                                 [this] { page_->setTool(DesignerPage::Tool::DBField); });
-    dbFieldsAction_ = action("InsertFields", "Insert DB fields", QKeySequence(Qt::Key_Insert), [this] { showDbFields(); });
+    dbFieldsAction_ = action("InsertFields", "数据库字段列表...", QKeySequence(Qt::Key_Insert), [this] { showDbFields(); });
     QAction* sectionAction = action("SectionDialog", "数据源(&M)...", QKeySequence(Qt::CTRL | Qt::Key_M),
                                     [this] { showSectionDialog(); });
     QAction* zoomIn = action("ZoomIn", "放大", QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { setZoom(page_->zoom() * 1.25); });
@@ -280,7 +280,7 @@ void TfrDesignerForm::buildActions() {
     QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     tools->addActions({sectionAction, zoomIn, zoomOut, zoomReset, snapAction});
 
-    QToolBar* bar = addToolBar(QStringLiteral("Tools"));
+    QToolBar* bar = addToolBar(QStringLiteral("工具栏"));
     bar->setObjectName(QStringLiteral("ToolBar"));
     bar->addActions({saveAction, previewAction_, undoAction_});
     bar->addSeparator();

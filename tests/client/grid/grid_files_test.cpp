@@ -299,6 +299,7 @@ TEST_F(Files, UnreadableWorkbooksEndInTheOpenErrorBoxWithTheReason) {
         {workbook("bad_shared_index.xlsx"), "共享字符串的序号超出范围"},
         {workbook("not_a_sheet.xlsx"), "sheetData"},
         {workbook("broken_xml.xlsx"), "不是有效的XML"},
+        {workbook("entity_bomb.xlsx"), "工作簿的部件 xl/sharedStrings.xml 含有文档类型定义(DTD)"},
         {file("big.xlsx"), "文件过大"},
     };
     for (const Case& c : cases) {
@@ -311,6 +312,8 @@ TEST_F(Files, UnreadableWorkbooksEndInTheOpenErrorBoxWithTheReason) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].rfind("工作表打开错误；请联系系统管理员！\n", 0), 0u) << shown[0];
         EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+        // A library's own words never stand for the reason.
+        EXPECT_EQ(shown[0].find("Entity expands"), std::string::npos) << shown[0];
         EXPECT_EQ(ui->shown()[0].flags, orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
         EXPECT_EQ(import.statuses, firstStatuses(2));
         EXPECT_EQ(grid->_RowCount(), 0) << "nothing imported";
@@ -332,7 +335,7 @@ TEST_F(Files, SheetsBeyondTheLimitsAreRefusedOrExplained) {
     struct Case { QString path; std::size_t statuses; std::string box; };
     const std::vector<Case> cases = {
         {workbook("declared_too_big.xlsx"), 2,
-         "工作表打开错误；请联系系统管理员！\n工作表有300000行20列, 超出了可导入的4194304个单元格"},
+         "工作表打开错误；请联系系统管理员！\n工作表有300000行20列, 超出了可导入的1048576个单元格"},
         {full, 5, "工作表的1048576行都有数据, 找不到数据的结尾, 没有导入任何数据."},
     };
     for (const Case& c : cases) {
@@ -344,6 +347,38 @@ TEST_F(Files, SheetsBeyondTheLimitsAreRefusedOrExplained) {
         EXPECT_EQ(boxes(), std::vector<std::string>{c.box});
         EXPECT_EQ(import.statuses, firstStatuses(c.statuses));
         EXPECT_EQ(grid->_RowCount(), 0);
+    }
+}
+
+TEST_F(Files, SheetCellsAreCountedWhileReadingWhateverTheSheetDeclares) {
+    // 20,000 cells: without a declared extent, under one that claims 50 cells, and without values
+    // (formatted empty cells). Reading stops at the bound of 1,000 cells long before the part's
+    // end, which lies beyond the part limit.
+    WorkbookLimits limits;
+    limits.maxCells = 1000;
+    limits.maxPartBytes = 64 << 10;
+    struct Case { const char* name; const char* dimension; const char* cell; };
+    const Case cases[] = {
+        {"no_dimension.xlsx", "", "<c><v>1</v></c>"},
+        {"lying_dimension.xlsx", "<dimension ref=\"A1:E10\"/>", "<c><v>1</v></c>"},
+        {"empty_cells.xlsx", "<dimension ref=\"A1:E10\"/>", "<c s=\"1\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        python(QStringLiteral(
+                   "import sys,zipfile\n"
+                   "ns='xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"'\n"
+                   "rows=('<row>'+sys.argv[3]*5+'</row>')*4000\n"
+                   "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                   "z.writestr('xl/workbook.xml','<workbook %s><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>'%ns)\n"
+                   "z.writestr('xl/worksheets/sheet1.xml','<worksheet %s>%s<sheetData>%s</sheetData></worksheet>'%(ns,sys.argv[2],rows))\n"),
+               {file(QString::fromLatin1(c.name)), QString::fromLatin1(c.dimension), QString::fromLatin1(c.cell)});
+        try {
+            readWorkbookFile(file(QString::fromLatin1(c.name)), limits);
+            ADD_FAILURE() << "20,000 cells were read";
+        } catch (const WorkbookError& e) {
+            EXPECT_STREQ(e.what(), "工作表的单元格过多");
+        }
     }
 }
 
@@ -384,8 +419,11 @@ TEST_F(Files, TextImportDetectsItsEncoding) {
     const QString text = QString::fromStdString(utf8);
     utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     const std::string gbk = orvex::codepage::utf8ToGbk(utf8);
+    QByteArray utf16be;
+    for (QChar ch : text) utf16be.append(static_cast<char>(ch.unicode() >> 8)).append(static_cast<char>(ch.unicode() & 0xFF));
     for (const Case& c : {Case{"bom.txt", QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(utf8)},
                           Case{"plain.txt", QByteArray::fromStdString(utf8)}, Case{"utf16.txt", utf16},
+                          Case{"utf16le.txt", utf16.mid(2)}, Case{"utf16be.txt", utf16be},
                           Case{"gbk.txt", QByteArray::fromStdString(gbk)}}) {
         SCOPED_TRACE(c.name);
         QFile f(file(c.name));
@@ -413,6 +451,53 @@ TEST_F(Files, TextValueThatDoesNotFitRemovesItsRecordAndNamesRowAndColumn) {
         EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.");
     }
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1})) << "no half-filled record of row 3";
+}
+
+TEST_F(Files, TextTitlesThatMatchNoColumnAskFirstAndImportNothingEmpty) {
+    // UTF-16 without a byte-order mark is told by its NUL bytes.
+    const QString titled = QStringLiteral("编号\t名字\t数额\r\n1\t甲\t2\r\n3\t乙\t4\r\n\r\n5\t丙\t6\r\n");
+    QByteArray utf16le;
+    for (QChar ch : titled) utf16le.append(static_cast<char>(ch.unicode() & 0xFF)).append(static_cast<char>(ch.unicode() >> 8));
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"titles.csv", QByteArray("编号,名字,数额\n1,甲,2\n3,乙,4\n")},
+        {"titles16.txt", utf16le},
+    };
+    const std::string question = "文件中缺少下列字段:  代码, 基本|姓名, 金额, 日期, 备注, 是否继续?";
+    for (const Case& c : cases) {
+        for (int answer : {orvex::ui::mrNo, orvex::ui::mrYes}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == orvex::ui::mrYes ? " Yes" : " No"));
+            QFile f(file(c.name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+            f.close();
+            ui->clear();
+            ui->answer(answer);
+            auto grid = emptyGrid();
+            Import().run(2, *grid, file(c.name));
+            EXPECT_EQ(boxes(), std::vector<std::string>{question});
+            EXPECT_EQ(grid->_RowCount(), 0) << "no empty records";
+        }
+    }
+}
+
+TEST_F(Files, AGbkTextFileWithALineInAnotherEncodingNamesTheLine) {
+    QByteArray bytes = QByteArray::fromStdString(orvex::codepage::utf8ToGbk("代码,基本|姓名\n1,张三\n"));
+    bytes += "2,中\n";  // UTF-8: its last byte starts no GBK character before the line feed
+    bytes += QByteArray::fromStdString(orvex::codepage::utf8ToGbk("3,李四\n"));
+    QFile f(file("mixed.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    auto grid = emptyGrid();
+    try {
+        Import().run(2, *grid, file("mixed.csv"));
+        ADD_FAILURE() << "the file was read";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "文本文件第3行的文字不是GBK编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
+    }
+    EXPECT_EQ(grid->_RowCount(), 0);
 }
 
 TEST_F(Files, TextImportErrorsReachTheCaller) {
@@ -495,6 +580,41 @@ TEST_F(Files, ExportFailuresRaiseTheExportError) {
         dialog.setDBGridEh(gone.get());
     }
     EXPECT_EQ(dialog.DBGridEh(), nullptr) << "the dialog forgets a destroyed grid";
+}
+
+TEST_F(Files, WorkbookTextsLongerThanACellHoldsAreCutAtTheLimitAndTold) {
+    // A memo of 40,000 characters, and one whose character pair straddles the limit.
+    struct Case { QString note; int kept; };
+    const QString pair = QString::fromUtf8("😀");
+    const Case cases[] = {
+        {QString(40000, QChar(u'字')), 32767},
+        {QString(32766, QChar(u'字')) + pair + QStringLiteral("尾"), 32766},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        ui->clear();
+        std::vector<orvex::FieldDef> memoFields = fields();
+        memoFields[4].type = orvex::AdoType::adLongVarWChar;
+        memoFields[4].definedSize = 0;
+        auto set = std::make_shared<orvex::Recordset>(memoFields);
+        set->appendRow({Variant(1), Variant("短"), Variant(1.0), Variant(orvex::DateTime{45322}), Variant("短")});
+        set->appendRow({Variant(2), Variant("长"), Variant(2.0), Variant(orvex::DateTime{45322}), Variant(c.note.toStdString())});
+        auto grid = std::make_unique<TOVDBGrids>();
+        grid->LoadLayout(layout());
+        grid->UseOwnDataSet(memoFields);
+        grid->AppendRecords(Variant(set));
+        TOvExportDialog dialog;
+        dialog.setDBGridEh(grid.get());
+        dialog.ExportType = csXls;
+        dialog.Export(file("memo.xlsx"));
+        EXPECT_EQ(boxes(), std::vector<std::string>{
+                               "有1个单元格的文字超过了Excel单元格最多32767个字符的限制, 已截断保存(第一个是第2条记录的“备注”列)."});
+        // openpyxl reads what Excel would: the cut text whole, the other cells untouched.
+        const QString read = python(QStringLiteral("import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                   "v=ws['E3'].value\nprint(len(v.encode('utf-16-le'))//2, v==sys.argv[2], ws['E2'].value, ws['B3'].value)"),
+                                    {file("memo.xlsx"), c.note.left(c.kept)});
+        EXPECT_EQ(read.trimmed(), QStringLiteral("%1 True 短 长").arg(c.kept));
+    }
 }
 
 TEST_F(Files, RowMenuExcelItemSavesTheGrid) {

@@ -167,6 +167,8 @@ TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
         typed.setCommitString(text);
         QApplication::sendEvent(editor, &typed);
         QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits after the editor has seen the key.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000)) << "the editor stays open";
     };
     type(1, 1, QStringLiteral("王五"));
     EXPECT_EQ(rowsOf(grid).cell(1, 1).toText(), "王五");
@@ -175,6 +177,94 @@ TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
     EXPECT_EQ(boxes(), (std::vector<std::string>{"“金额”列的值“很多”无效, 未修改."}));
     // A maintenance grid stays read-only.
     EXPECT_FALSE(source->gridModel()->flags(source->gridModel()->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+namespace {
+
+// Collects the item views' warnings while it lives (the offscreen platform has its own to say).
+class ItemViewWarnings {
+public:
+    ItemViewWarnings() {
+        collected().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && text.startsWith(QStringLiteral("QAbstractItemView"))) collected() << text;
+        });
+    }
+    ~ItemViewWarnings() { qInstallMessageHandler(previous_); }
+    static QStringList& collected() {
+        static QStringList texts;
+        return texts;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+}  // namespace
+
+TEST_F(Files, ImportGridCellsOpenOnDoubleClickAndCommitWithoutWarnings) {
+    const auto source = peopleGrid();
+    TOvImpExp component;
+    prepare(component, *source);
+    TfrmImport& form = *component.ImportForm();
+    form.show();
+    QApplication::setActiveWindow(&form);  // focus moves, and editors lose it, as on a desktop
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ui->answerText(workbook("people.xlsx").toStdString());
+    button(form, "btnOpen")->click();
+    TOVDBGrids& grid = *form.grdimport();
+    ItemViewWarnings warnings;
+    struct Case { int row; int column; Qt::Key key; const char* text; };
+    const Case cases[] = {
+        {1, 1, Qt::Key_Return, "王五"},  // Return ends the edit
+        {2, 4, Qt::Key_Enter, "改过"},   // the keypad's Enter too
+        {0, 1, Qt::Key_Tab, "赵六"},     // Tab ends it and moves on
+        {1, 4, Qt::Key_unknown, "点别处"},  // a click on another cell ends it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.setFocus();
+        const QPoint centre = grid.visualRect(grid.model()->index(c.row, c.column)).center();
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, centre);
+        QLineEdit* editor = nullptr;
+        for (auto* e : grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr) << "a double click opens the cell's editor";
+        editor->selectAll();
+        QInputMethodEvent typed;
+        typed.setCommitString(QString::fromUtf8(c.text));
+        QApplication::sendEvent(editor, &typed);
+        if (c.key == Qt::Key_unknown)
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(2, 1)).center());
+        else
+            QTest::keyClick(editor, c.key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOf(grid).cell(static_cast<std::size_t>(c.row), static_cast<std::size_t>(c.column)).toText() == c.text; }, 2000));
+        QTest::qWait(20);  // anything the delegate queued has run
+        EXPECT_TRUE(form.isAncestorOf(QApplication::focusWidget())) << "the focus stays in the window";
+    }
+    // Typing straight onto a cell opens its editor with the key; the key that ends the edit also
+    // reaches the grid (Return used to move the focus away and close the editor under the delegate).
+    const std::pair<Qt::Key, Qt::Key> endings[] = {{Qt::Key_Return, Qt::Key_A}, {Qt::Key_Tab, Qt::Key_B}, {Qt::Key_Enter, Qt::Key_C}};
+    for (const auto& [key, second] : endings) {
+        SCOPED_TRACE(key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(2, 4));
+        QTest::keyClick(&grid, Qt::Key_X);
+        QLineEdit* editor = nullptr;
+        for (auto* e : grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr) << "a typed key opens the cell's editor";
+        QTest::keyClick(editor, second);
+        QTest::keyClick(editor, key);
+        const std::string typed = std::string("x") + static_cast<char>('a' + (second - Qt::Key_A));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOf(grid).cell(2, 4).toText() == typed; }, 2000));
+        QTest::qWait(20);
+        EXPECT_EQ(ItemViewWarnings::collected(), QStringList());
+    }
+    EXPECT_EQ(ItemViewWarnings::collected(), QStringList());
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(Files, ImportWindowShowsTheHandlersFailureInsteadOfDone) {

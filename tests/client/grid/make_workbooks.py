@@ -116,6 +116,11 @@ workbook("bad_shared_index.xlsx", f'<worksheet {NS}><sheetData><row r="1"><c r="
 workbook("not_a_sheet.xlsx", "<html><body>no sheet here</body></html>")
 workbook("broken_xml.xlsx", f'<worksheet {NS}><sheetData><row r="1"><c r="A1"><v>1</v></row>')
 workbook("missing_sheet.xlsx", None)
+# Shared strings whose document type definition nests entities (a "billion laughs"): no workbook
+# part has a DTD, so the reader refuses it before any entity is expanded.
+LAUGHS = "".join(f'<!ENTITY l{i} "{"".join(f"&l{i - 1};" for _ in range(10))}">' for i in range(1, 10))
+workbook("entity_bomb.xlsx", f'<worksheet {NS}><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData></worksheet>',
+         shared=f'<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY l0 "哈哈哈哈哈哈哈哈哈哈">{LAUGHS}]><sst {NS}><si><t>&l9;</t></si></sst>')
 workbook("no_sheet.xlsx", f'<worksheet {NS}><sheetData/></worksheet>',
          workbook_xml=f'<workbook {NS}><sheets/></workbook>')
 # Inline strings and a rich-text shared string with a phonetic run.

@@ -315,7 +315,7 @@ TEST_F(OvReportTest, ABandDataSetNameDifferingInCaseIsReported) {
     report.Sections().FindSection("MastSec")->SetRecordset(people(1));
     EXPECT_EQ(report.ShowReport(), nullptr);
     ASSERT_EQ(ui_->shown().size(), 1u);
-    EXPECT_EQ(ui_->shown()[0].text, "报表对象 MD: Missing mastsec");
+    EXPECT_EQ(ui_->shown()[0].text, "报表对象 MD: 数据集 \"mastsec\" 不存在");
 }
 
 TEST_F(OvReportTest, ATooDeepExpressionIsReportedInPreviewAndInGridMode) {

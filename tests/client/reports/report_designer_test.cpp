@@ -16,11 +16,13 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "client/reports/designer/designer_program.h"
@@ -138,6 +140,42 @@ TEST_F(ReportDesignerTest, InsertingBandsAddsTheirSections) {
         designer_->setAttribute(Qt::WA_DeleteOnClose, false);
         delete designer_.data();
     }
+}
+
+TEST_F(ReportDesignerTest, TheDesignersOwnTextsAreChinese) {
+    open();
+    EXPECT_EQ(designer_->windowTitle(), QStringLiteral("报表设计器 - test.rept"));
+    EXPECT_EQ(designer_->findChild<QDockWidget*>("InspectorDock")->windowTitle(), QStringLiteral("对象查看器"));
+    EXPECT_EQ(designer_->dbFieldsWindow()->windowTitle(), QStringLiteral("数据库字段"));
+    EXPECT_EQ(action("InsertBand")->text(), QStringLiteral("新建数据带..."));
+    EXPECT_EQ(action("InsertFields")->text(), QStringLiteral("数据库字段列表..."));
+    EXPECT_EQ(action("InsertDBField")->text(), QStringLiteral("插入数据库字段"));
+    // No caption the operator meets is in English: menus, actions, docks, tool bars.
+    const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+    for (QAction* a : designer_->findChildren<QAction*>())
+        EXPECT_FALSE(a->text().remove(QStringLiteral("&")).contains(english)) << a->text().toStdString();
+    for (QWidget* w : designer_->findChildren<QWidget*>()) {
+        if (w->isWindow() || qobject_cast<QDockWidget*>(w) || qobject_cast<QToolBar*>(w)) {
+            EXPECT_FALSE(w->windowTitle().contains(english)) << w->windowTitle().toStdString();
+        }
+    }
+    QStringList shown;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        title = dialog->windowTitle();
+        auto* list = dialog->findChild<QListWidget*>("BandTypes");
+        for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+        dialog->reject();
+    });
+    action("InsertBand")->trigger();
+    EXPECT_EQ(title, QStringLiteral("新建数据带"));
+    ASSERT_EQ(shown.size(), 22);
+    EXPECT_EQ(shown[stReportTitle], QStringLiteral("报表标题"));
+    EXPECT_EQ(shown[stMasterData], QStringLiteral("主项数据"));
+    EXPECT_EQ(shown[stChild], QStringLiteral("子数据带"));
+    EXPECT_FALSE(shown.join(QString()).contains(english));
 }
 
 TEST_F(ReportDesignerTest, NewBandDialogInsertsTheChosenType) {

@@ -197,7 +197,7 @@ TEST(ReportEngine, BandDataSetsResolveByExactNameOrAsVirtualRecords) {
         ADD_FAILURE() << "a band data set differing in case resolved";
     } catch (const ReportError& e) {
         EXPECT_EQ(e.memoName, "MD");
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Missing mastsec"));
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("报表对象 MD: 数据集 \"mastsec\" 不存在"));
     }
 }
 
@@ -283,6 +283,35 @@ TEST(ReportEngine, AVariableUsedTwiceAtEachOfThirtyLevelsIsComputedOncePerLevel)
     Prepared p;
     const PreparedReport& report = p.run(regressionSource("doubling-variables"));
     EXPECT_EQ(textsOf(report, "Sum"), QStringList({"1073741824"}));
+}
+
+TEST(ReportEngine, AVariableChainTooDeepIsToldFromACycle) {
+    // V1 = [V2] + 1, ..., the last one 1: a chain of n levels without a cycle.
+    auto chain = [](int levels) {
+        QString source;
+        for (int i = 1; i < levels; ++i) source += QStringLiteral("variable name=\"V%1\" expr=\"[V%2] + 1\"\n").arg(i).arg(i + 1);
+        source += QStringLiteral("variable name=\"V%1\" expr=\"1\"\n").arg(levels);
+        return source;
+    };
+    const QString memo = QStringLiteral("page\nband ReportTitle name=RT height=20\nmemo name=M width=9 height=9 text=\"[V1]\"\n");
+    Prepared p;
+    EXPECT_EQ(textsOf(p.run(chain(32) + memo), "M"), QStringList({"32"}));
+    struct Case { QString variables; const char* message; };
+    const Case cases[] = {
+        {chain(33), "报表对象 M: 变量 V33 的定义引用的变量层次太深（最多 32 层）"},
+        {chain(200), "报表对象 M: 变量 V33 的定义引用的变量层次太深（最多 32 层）"},
+        {QStringLiteral("variable name=\"V1\" expr=\"[V2]\"\nvariable name=\"V2\" expr=\"[V3]\"\nvariable name=\"V3\" expr=\"[V1]\"\n"),
+         "报表对象 M: 变量的定义循环引用: V1"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Prepared q;
+            q.run(c.variables + memo);
+            ADD_FAILURE() << c.message;
+        } catch (const ReportError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.message));
+        }
+    }
 }
 
 TEST(ReportEngine, VariablesFollowTheRecordInsideAggregates) {

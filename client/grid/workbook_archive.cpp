@@ -1,0 +1,174 @@
+#include "client/grid/workbook_archive.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "client/grid/sheet_data.h"
+
+namespace {
+
+// ---- minizip's file functions over bytes in memory ----
+
+using MemoryFile = WorkbookArchive::MemoryFile;
+
+voidpf memOpen(voidpf opaque, const char*, int) { return opaque; }
+
+uLong memRead(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto* file = static_cast<MemoryFile*>(stream);
+    const std::size_t n = std::min<std::size_t>(size, file->bytes.size() - file->position);
+    std::memcpy(buffer, file->bytes.data() + file->position, n);
+    file->position += n;
+    return static_cast<uLong>(n);
+}
+
+uLong memWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+long memTell(voidpf, voidpf stream) { return static_cast<long>(static_cast<MemoryFile*>(stream)->position); }
+
+long memSeek(voidpf, voidpf stream, uLong offset, int origin) {
+    // The archive reader seeks forward from a base only (the end with offset 0, then absolute
+    // positions); a seek outside the bytes fails as on a short file.
+    auto* file = static_cast<MemoryFile*>(stream);
+    const std::size_t size = file->bytes.size();
+    const std::size_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? file->position
+                             : origin == ZLIB_FILEFUNC_SEEK_END ? size
+                                                                : 0;
+    if (offset > size - base) return -1;
+    file->position = base + offset;
+    return 0;
+}
+
+int memClose(voidpf, voidpf) { return 0; }
+int memError(voidpf, voidpf) { return 0; }
+
+}  // namespace
+
+WorkbookArchive::WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes)
+    : file_{bytes, 0}, maxPartBytes_(maxPartBytes) {
+    zlib_filefunc_def functions{};
+    functions.zopen_file = memOpen;
+    functions.zread_file = memRead;
+    functions.zwrite_file = memWrite;
+    functions.ztell_file = memTell;
+    functions.zseek_file = memSeek;
+    functions.zclose_file = memClose;
+    functions.zerror_file = memError;
+    functions.opaque = &file_;
+    zip_ = unzOpen2("workbook", &functions);
+    if (!zip_) throw WorkbookError("文件不是有效的Excel工作簿(zip结构损坏)");
+}
+
+WorkbookArchive::~WorkbookArchive() {
+    if (zip_) unzClose(zip_);
+}
+
+std::optional<QByteArray> WorkbookArchive::head(const QString& name, std::size_t bytes) {
+    const QByteArray utf8 = name.toUtf8();
+    if (unzLocateFile(zip_, utf8.constData(), 2) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK) return std::nullopt;
+    QByteArray out(static_cast<qsizetype>(bytes), Qt::Uninitialized);
+    const int n = unzReadCurrentFile(zip_, out.data(), static_cast<unsigned>(bytes));
+    unzCloseCurrentFile(zip_);
+    out.truncate(std::max(n, 0));
+    return out;
+}
+
+// ---- A part as a device the XML reader pulls from ----
+
+// Unpacks the archive's current entry on demand. A failure is kept and shows to the reader as the
+// end of the bytes; the part tells which it was.
+class WorkbookPart::Device : public QIODevice {
+public:
+    enum class Fault { None, Damaged, TooLarge };
+
+    Device(unzFile zip, std::size_t maxBytes) : zip_(zip), maxBytes_(maxBytes) { open(QIODevice::ReadOnly); }
+    ~Device() override {
+        if (!closed_) unzCloseCurrentFile(zip_);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return finished_ && QIODevice::bytesAvailable() == 0; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (finished_ ? 0 : 1); }
+    Fault fault() const { return fault_; }
+    // Closes the entry; false when its checksum does not match (known only once it was read whole).
+    bool closeEntry() {
+        closed_ = true;
+        return unzCloseCurrentFile(zip_) == UNZ_OK;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (finished_) return -1;
+        if (maxSize <= 0) return 0;  // a read of nothing (QIODevice asks for one) is no end
+        const int n = unzReadCurrentFile(zip_, data, static_cast<unsigned>(std::min<qint64>(maxSize, INT_MAX)));
+        if (n <= 0) {
+            finished_ = true;
+            if (n < 0) fault_ = Fault::Damaged;
+            return n < 0 ? -1 : 0;
+        }
+        unpacked_ += static_cast<std::size_t>(n);
+        if (unpacked_ > maxBytes_) {
+            finished_ = true;
+            fault_ = Fault::TooLarge;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    unzFile zip_;
+    std::size_t maxBytes_;
+    std::size_t unpacked_ = 0;
+    bool finished_ = false;
+    bool closed_ = false;
+    Fault fault_ = Fault::None;
+};
+
+WorkbookPart::WorkbookPart(WorkbookArchive& archive, const QString& name)
+    : name_(name), device_(std::make_unique<Device>(archive.handle(), archive.maxPartBytes())) {
+    xml_.setDevice(device_.get());
+}
+
+WorkbookPart::~WorkbookPart() = default;
+
+std::unique_ptr<WorkbookPart> WorkbookPart::open(WorkbookArchive& archive, const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    if (unzLocateFile(archive.handle(), utf8.constData(), 2) != UNZ_OK) return nullptr;
+    if (unzOpenCurrentFile(archive.handle()) != UNZ_OK)
+        throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(name).toStdString());
+    return std::unique_ptr<WorkbookPart>(new WorkbookPart(archive, name));
+}
+
+QXmlStreamReader::TokenType WorkbookPart::next() {
+    const QXmlStreamReader::TokenType token = xml_.readNext();
+    if (token == QXmlStreamReader::DTD) refuseDocumentType(name_, xml_);
+    return token;
+}
+
+void WorkbookPart::check() const {
+    switch (device_->fault()) {
+        case Device::Fault::Damaged:
+            throw WorkbookError(QStringLiteral("工作簿的部件 %1 已损坏").arg(name_).toStdString());
+        case Device::Fault::TooLarge:
+            throw WorkbookError(QStringLiteral("工作簿的部件 %1 过大").arg(name_).toStdString());
+        case Device::Fault::None: break;
+    }
+    if (xml_.hasError())
+        throw WorkbookError(QStringLiteral("工作簿的部件 %1 不是有效的XML(第%2行第%3列): %4")
+                                .arg(name_)
+                                .arg(xml_.lineNumber())
+                                .arg(xml_.columnNumber())
+                                .arg(xml_.errorString())
+                                .toStdString());
+}
+
+void WorkbookPart::finish() {
+    check();
+    if (!device_->closeEntry()) throw WorkbookError(QStringLiteral("工作簿的部件 %1 校验错误").arg(name_).toStdString());
+}
+
+void refuseDocumentType(const QString& part, const QXmlStreamReader& xml) {
+    if (xml.tokenType() != QXmlStreamReader::DTD) return;
+    throw WorkbookError(
+        QStringLiteral("工作簿的部件 %1 含有文档类型定义(DTD), Excel不会写出这样的工作簿, 为安全起见不予读取").arg(part).toStdString());
+}
