@@ -68,7 +68,12 @@ void ensureClientReader(ado::Connection& connection, const ado::ConnectionString
     const std::string make = "do $orvex$ begin if not exists (select 1 from pg_roles where rolname = " +
                              quotedLiteral(name) + ") then create role " + quotedIdentifier(name) + login +
                              "; else alter role " + quotedIdentifier(name) + login + "; end if; end $orvex$";
-    const std::string member = "grant " + quotedIdentifier(name) + " to " + quotedIdentifier(parsed.user());
+    // Granted only where missing: granting it again makes the server print a notice.
+    const std::string member =
+        "do $orvex$ begin if not exists (select 1 from pg_auth_members m join pg_roles r on r.oid = m.roleid "
+        "join pg_roles u on u.oid = m.member where r.rolname = " + quotedLiteral(name) +
+        " and u.rolname = " + quotedLiteral(parsed.user()) + ") then grant " + quotedIdentifier(name) + " to " +
+        quotedIdentifier(parsed.user()) + "; end if; end $orvex$";
     std::string lastFailure;
     for (int attempt = 0; attempt < 50; ++attempt) {
         try {
