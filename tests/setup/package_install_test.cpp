@@ -321,9 +321,22 @@ TEST_F(PackageInstallTest, SwitchingBackToTheNetworkEditionWithANewPasswordKeeps
     ASSERT_TRUE(rstrs.isRecordset());
     EXPECT_EQ(rstrs.recordset()->recordCount(), 1);
     EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(host.stop(), 0) << host.output();
+
+    // A reader the owner's password no longer opens (its password changed behind the settings'
+    // back): a new host's query fails, saying first in Chinese what it means and what to do.
+    PostgresOwner::adminRun("alter role " + owner.name() + "_reader password 'elsewhere5X'");
+    ChildProcess again({(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
+    const std::string otherPort = again.waitFor("listening on [^ ]*:([0-9]+)");
+    ASSERT_FALSE(otherPort.empty()) << again.output();
+    Tcio_sm_sql refused("127.0.0.1:" + otherPort);
+    rststr.clear();
+    EXPECT_EQ(refused.Query(session_->GlobalParams().GetData(), "select code from sm_opr", rstno, rststr, rstrs), 0);
+    EXPECT_TRUE(rststr.starts_with("服务器不能以查询用户" + owner.name() + "_reader登录数据库")) << rststr;
+    EXPECT_NE(rststr.find("orvex-install --database"), std::string::npos) << rststr;
     desktop_.reset();
     session_.reset();
-    EXPECT_EQ(host.stop(), 0) << host.output();
+    EXPECT_EQ(again.stop(), 0) << again.output();
 }
 
 TEST_F(PackageInstallTest, EachPartOfTheNetworkEditionFollowsTheReadmeStepsOnItsOwnMachine) {
