@@ -60,24 +60,33 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
 // given the user's password again) in a step of its own that commits before the database's
 // transaction begins: a database made at the same moment by the same user may be making it too,
 // and the grants below must find it committed whatever happens to that other transaction.
+// The user becomes a member of the role, which lets it end the reader's sessions (a restore
+// must, while a host keeps them open) and gives it no right it lacks: it owns every table.
 void ensureClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
     const std::string name = ado::clientReaderName(parsed.user());
     const std::string login = " login password " + quotedLiteral(parsed.password());
     const std::string make = "do $orvex$ begin if not exists (select 1 from pg_roles where rolname = " +
                              quotedLiteral(name) + ") then create role " + quotedIdentifier(name) + login +
                              "; else alter role " + quotedIdentifier(name) + login + "; end if; end $orvex$";
-    const std::string exists = "select count(*) from pg_roles where rolname = " + quotedLiteral(name);
+    // Granted only where missing: granting it again makes the server print a notice.
+    const std::string member =
+        "do $orvex$ begin if not exists (select 1 from pg_auth_members m join pg_roles r on r.oid = m.roleid "
+        "join pg_roles u on u.oid = m.member where r.rolname = " + quotedLiteral(name) +
+        " and u.rolname = " + quotedLiteral(parsed.user()) + ") then grant " + quotedIdentifier(name) + " to " +
+        quotedIdentifier(parsed.user()) + "; end if; end $orvex$";
     std::string lastFailure;
     for (int attempt = 0; attempt < 50; ++attempt) {
         try {
             connection.executeRaw(make);
+            connection.executeRaw(member);
             return;
         } catch (const ado::AdoError& e) {
+            // Without the right to make or change roles no attempt will do.
+            if (e.state() == "42501") throw SchemaError("The reader role " + name + " could not be set: " + e.what());
             // Another creator got there first (duplicate name, tuple concurrently updated): the
-            // role is there once that creator commits.
+            // role is there once that creator commits, and the next attempt sets it again.
             lastFailure = e.what();
         }
-        if (connection.queryRaw(exists)->value(std::size_t{0}).toInt64() == 1) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     throw SchemaError("The reader role " + name + " could not be made: " + lastFailure);
@@ -176,11 +185,22 @@ void createDatabase(const std::string& connectionString) {
     connection.commitTrans();
 }
 
+void prepareReaderRole(const std::string& connectionString) {
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+    if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return;
+    ado::Connection connection(connectionString);
+    connection.open();
+    ensureClientReader(connection, parsed);
+}
+
 void grantReaderRights(const std::string& connectionString) {
     ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
     if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return;
     ado::Connection connection(connectionString);
     connection.open();
+    // The servers log the reader in with the owner's password, so the reader takes the password
+    // the connection string holds now, whatever it was given when the database was made.
+    ensureClientReader(connection, parsed);
     connection.beginTrans();
     try {
         grantClientReader(connection, parsed);

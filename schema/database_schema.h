@@ -21,13 +21,21 @@ public:
 // but sm_session and sm_opr.passwd.
 void createDatabase(const std::string& connectionString);
 
-// On PostgreSQL, gives the role "<user>_reader" of the connection string's user exactly the rights
+// On PostgreSQL, makes the role "<user>_reader" of the connection string's user when absent and
+// gives it the connection string's password (the servers log it in with that password; the user
+// needs the right to create roles), then gives it exactly the rights
 // clients' own queries have (SELECT on every table of the system but sm_session, on sm_opr without
 // passwd) and takes every other right on the schema's tables from it, including rights granted in
 // advance on tables made later; it (re)makes the session check the reader may run,
 // public.sm_session_check(token hash, oldest last use). createDatabase does this itself; a database made earlier gets it
 // again here. Nothing happens on SQLite. Database failures throw ado::AdoError.
 void grantReaderRights(const std::string& connectionString);
+
+// On PostgreSQL, makes the role "<user>_reader" when absent, gives it the connection string's
+// password and makes the user a member of it, so that the user may end the reader's sessions.
+// The connection string may name any database of the server (roles belong to the whole server).
+// Nothing happens on SQLite. Throws ado::AdoError, or SchemaError when the role cannot be set.
+void prepareReaderRole(const std::string& connectionString);
 
 // The names of the system's tables, in the order the schema creates them (lower case).
 const std::vector<std::string>& systemTableNames();

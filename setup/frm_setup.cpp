@@ -286,6 +286,17 @@ bool Tfrm_SetUp::btn_SetupClick() {
     choice.targetFolder = targetFolder_;
     choice.reinstall = reinstall_;
     const bool ok = run.run(choice);
+    if (run.targetUnwritable()) {
+        // Nothing was installed: the page is as it was before the run, so the user can go back
+        // or choose another folder and install there.
+        install_->show();
+        back_->show();
+        exit_->show();
+        browse_->setEnabled(true);
+        bar_->setValue(0);
+        status_->clear();
+        return false;
+    }
     if (!run.firstPassword().isEmpty()) {
         password_->setText(run.firstPassword());
         passwordBox_->show();

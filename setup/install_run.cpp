@@ -151,6 +151,7 @@ bool InstallRun::LoadScript(QDomDocument& script) {
     const QString copy = choice_.targetFolder + "Install.txt";
     if (!writeGb2312(copy, expanded)) {
         // The package is fine; the folder is the problem, and the user can choose another.
+        targetUnwritable_ = true;
         fail("无法写入安装目录" + choice_.targetFolder + ", 请选择一个可以写入的文件夹");
         return false;
     }
@@ -373,6 +374,44 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
     return true;
 }
 
+// A desktop entry's argument: quoted, its quote, backquote, dollar and backslash escaped for the
+// quoting and once more for the value's own escapes (a backslash becomes four).
+static QString desktopEntryArgument(const QString& text) {
+    QString out = "\"";
+    for (QChar c : text) {
+        if (c == '"' || c == '`' || c == '$') out += "\\\\";
+        if (c == '\\') out += "\\\\\\";
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The shortcut's command: the program, run with the settings folder of this installation when
+// setup was given one (ORVEX_REGISTRY), so the shortcut starts the installation it belongs to.
+static QString shortcutCommand(const QString& program) {
+    const QString registry = qEnvironmentVariable("ORVEX_REGISTRY");
+    const QString run = desktopEntryArgument(program);
+    return registry.isEmpty() ? run : "env " + desktopEntryArgument("ORVEX_REGISTRY=" + registry) + " " + run;
+}
+
+// The shortcut's file: the script's name, unless another installation's shortcut holds it; then
+// "<name> (2)", "(3)" ... , the first free one or the one this installation made before.
+static QString ownShortcutName(const QString& target, const QString& program) {
+    const QString mine = desktopEntryArgument(program);
+    const auto belongsElsewhere = [&](const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Exec=")) return !QString::fromUtf8(line).endsWith(mine);
+        return false;
+    };
+    const QFileInfo info(target);
+    QString candidate = target;
+    for (int number = 2; number < 100 && belongsElsewhere(candidate); ++number)
+        candidate = info.path() + "/" + info.completeBaseName() + QStringLiteral(" (%1).").arg(number) + info.suffix();
+    return candidate;
+}
+
 void InstallRun::MakeShortCuts(const QDomElement& shortCuts, QDomDocument& record) {
     QDomElement files = ensureChild(record, "UninstallFiles");
     for (QDomElement entry = shortCuts.firstChildElement(); !entry.isNull(); entry = entry.nextSiblingElement()) {
@@ -387,9 +426,11 @@ void InstallRun::MakeShortCuts(const QDomElement& shortCuts, QDomDocument& recor
         QDir().mkpath(folder);
         dir.insertBefore(addTextElement(record, dir, "DirPath", folder), filePath);
         if (!QFileInfo::exists(locate)) continue;
+        const QString exec = shortcutCommand(locate);
+        target = ownShortcutName(target, locate);
         const QString descr = childText(entry, "Descr");
-        const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=\"%3\"\nPath=%4\n")
-                                 .arg(QFileInfo(target).completeBaseName(), descr, locate, folder);
+        const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\n")
+                                 .arg(QFileInfo(target).completeBaseName(), descr, exec, folder);
         QSaveFile f(target);
         if (f.open(QIODevice::WriteOnly)) {
             f.write(text.toUtf8());
@@ -403,14 +444,23 @@ bool InstallRun::WriteRegistry(const QDomElement& reg, QDomDocument& record) {
     Registry registry(RegistryRoot::CurrentUser);
     try {
         // A reinstall keeps what the script does not write (the database settings, the stored
-        // password): only the values the script lists are replaced below.
+        // password): only the values the script lists are replaced below. An empty value of the
+        // script (a maker's constant left unset, such as [$Http]) does not replace one an
+        // administrator has set since (orvex-install --support-website).
         status("正在将信息写入注册表.....");
         for (QDomElement entry = reg.firstChildElement(); !entry.isNull(); entry = entry.nextSiblingElement()) {
             if (!hasChild(entry, "RootKey") || !hasChild(entry, "SubKey")) continue;
             const QString rootKey = childText(entry, "RootKey");
             registry.openKey(s(rootKey), true);
             for (QDomElement v = entry.firstChildElement("SubKey").firstChildElement(); !v.isNull(); v = v.nextSiblingElement())
-                if (hasChild(v, "Name")) registry.writeString(s(childText(v, "Name")), s(childText(v, "Value")));
+                if (hasChild(v, "Name")) {
+                    const std::string name = s(childText(v, "Name"));
+                    const std::string value = s(childText(v, "Value"));
+                    if (value.empty() && registry.valueType(name) == orvex::RegistryValueType::String &&
+                        !registry.readString(name).empty())
+                        continue;
+                    registry.writeString(name, value);
+                }
             addTextElement(record, ensureChild(record, "UnRegister"), "RootKey", rootKey);
             registry.closeKey();
         }

@@ -73,6 +73,9 @@ public:
     // The first password of the super user of a database that the run's commands created (as
     // orvex-initdb prints it), "" when none was created. Shown to the user once, never stored.
     QString firstPassword() const { return firstPassword_; }
+    // True when the run stopped before installing anything because the target folder cannot be
+    // written: the user may choose another folder and run again.
+    bool targetUnwritable() const { return targetUnwritable_; }
 
     // The script text with the twelve macros replaced, values XML-escaped.
     QString ExpandMacros(const QString& text) const;
@@ -98,6 +101,7 @@ private:
     std::function<void(const QString&)> status_;
     std::function<void(int, int)> progress_;
     QString firstPassword_;
+    bool targetUnwritable_ = false;
 };
 
 }  // namespace orvex::setup

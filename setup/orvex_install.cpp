@@ -1,20 +1,24 @@
 // orvex-install: the small helper that the installation package's script and scripts/run call for
 // what a script cannot carry (the installation itself is setup's, from the package):
 //
-//   orvex-install [--edition-settings single|net] [--database "<connection string>" [--admin-password TEXT]]
+//   orvex-install [--edition-settings single|net [--part client|server]]
+//                 [--database "<connection string>" [--admin-password TEXT]]
 //                 [--remote-host HOST] [--smtp-server HOST] [--smtp-user NAME] [--smtp-password TEXT]
-//                 [--support-email ADDRESS] [--product CODE]
+//                 [--support-email ADDRESS] [--support-website URL] [--product CODE]
 //   orvex-install --check [--edition single|net] [--product CODE]
 //
 // --edition-settings removes the settings that only the other edition uses, so an edition
 // installed over the other runs as itself: single removes the client's server host (its servers
 // run in the desktop's process), net a single-user database (the SQLite file the host would
-// otherwise serve). --database keeps the server's database connection in the product's settings
+// otherwise serve; --part client removes it without a word about the server's database, which is
+// another machine's business). --database keeps the server's database connection in the product's settings
 // (the password scrambled, as the settings keep it) and creates the tables with orvex-initdb,
-// beside this program, when the database has none yet; an existing database is kept as it is.
+// beside this program, when the database has none yet; an existing database keeps its tables and
+// rows, and on PostgreSQL its clients' reader role takes the connection's password again.
 // --remote-host sets the client's server host ("host" or "host:port"). The support mail's
 // account: --smtp-server, --smtp-user and --smtp-password (kept scrambled, as the client reads
-// it) in the product's key, --support-email as Console\Email. --check answers 0 when the
+// it) in the product's key, --support-email as Console\Email; --support-website (an http or https
+// address) as Console\Http, which 支持网站 opens. --check answers 0 when the
 // product's settings exist for the current user and 1 when they do not; with --edition, 0 only
 // when it is installed as that edition with its database set. Exit status 2 for a wrong command
 // line. The settings live under $ORVEX_REGISTRY as for every program of the system. Nothing
@@ -35,8 +39,10 @@
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "schema/database_schema.h"
 #include "shared/g_mystery.h"
 #include "shared/g_register.h"
+#include "shared/utl_public.h"
 
 extern char** environ;
 
@@ -45,13 +51,15 @@ namespace {
 int usage(const std::string& problem = {}) {
     if (!problem.empty()) std::fprintf(stderr, "orvex-install: %s\n", problem.c_str());
     std::fprintf(stderr,
-                 "usage: orvex-install [--edition-settings single|net]\n"
+                 "usage: orvex-install [--edition-settings single|net [--part client|server]]\n"
                  "                     [--database \"<connection string>\" [--admin-password TEXT]]\n"
                  "                     [--remote-host HOST] [--smtp-server HOST] [--smtp-user NAME]\n"
-                 "                     [--smtp-password TEXT] [--support-email ADDRESS] [--product CODE]\n"
+                 "                     [--smtp-password TEXT] [--support-email ADDRESS]\n"
+                 "                     [--support-website URL] [--product CODE]\n"
                  "       orvex-install --check [--edition single|net] [--product CODE]\n"
                  "  --edition-settings  remove the settings only the other edition uses: single, the\n"
                  "                    client's server host; net, a single-user (SQLite) database\n"
+                 "  --part            the part being installed; client says nothing of the server's database\n"
                  "  --database        the server's database, its tables created when it has none:\n"
                  "                    Provider=SQLite;Data Source=<file>  or\n"
                  "                    Provider=PostgreSQL;Data Source=<host[:port]>;Initial Catalog=<db>;"
@@ -63,32 +71,39 @@ int usage(const std::string& problem = {}) {
                  "  --smtp-user       its user name (AUTH LOGIN)\n"
                  "  --smtp-password   its password, kept scrambled\n"
                  "  --support-email   the support address: the question goes from it to it\n"
+                 "  --support-website the support web site 支持网站 opens (http:// or https://)\n"
                  "  --product         the product code (default Orvex)\n"
                  "  --check           exit 0 when the product is installed for this user, 1 when not; with\n"
                  "                    --edition, installed as that edition with its database set\n");
     return 2;
 }
 
-// Removes what only the other edition uses; nothing is created where no settings exist yet.
-void keepOnlyEditionSettings(const std::string& product, const std::string& edition) {
+// Removes what only the other edition uses; nothing is created where no settings exist yet. Each
+// message says what was removed, so nothing is said where nothing was there.
+void keepOnlyEditionSettings(const std::string& product, const std::string& edition, bool clientPart) {
     TOvRegister settings;
     settings.SetProductKey(product);
     orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
     if (edition == "single") {
         // An empty host is this process: the single-user edition's servers run in the desktop.
-        if (registry.openKey(settings.ProductPath() + "\\Desktop", false) && registry.deleteValue("RemoteHost"))
-            std::printf("orvex-install: the desktop runs the servers in its own process\n");
+        if (!registry.openKey(settings.ProductPath() + "\\Desktop", false) || !registry.valueExists("RemoteHost")) return;
+        const bool hadHost = registry.valueType("RemoteHost") != orvex::RegistryValueType::String ||
+                             !utl_public::VarToTrimmedText(registry.readString("RemoteHost")).empty();
+        registry.deleteValue("RemoteHost");
+        if (hadHost) std::printf("orvex-install: the desktop runs the servers in its own process\n");
         return;
     }
     if (!registry.openKey(settings.ProductPath() + "\\Console", false)) return;
     // The single-user database is SQLite ("Access"); the network edition's server serves PostgreSQL.
     if (!orvex::codepage::equalsIgnoreCase(registry.readString("DBType"), "Access")) return;
     for (const char* name : {"DBType", "DBconnStr", "DBConnPW"}) registry.deleteValue(name);
-    std::printf("orvex-install: the single-user database is no longer the server's; set the network "
-                "edition's with --database\n");
+    if (!clientPart)
+        std::printf("orvex-install: the single-user database is no longer the server's; set the network "
+                    "edition's with --database\n");
 }
 
-// The support mail's account and address, where the question window reads them.
+// The support mail's account and address, where the question window reads them, and the support
+// web site's address, where the server's system information takes it from.
 void writeMailSettings(const std::string& product, const std::map<std::string, std::string>& values) {
     TOvRegister settings;
     settings.SetProductKey(product);
@@ -98,9 +113,10 @@ void writeMailSettings(const std::string& product, const std::map<std::string, s
     if (values.contains("--smtp-user")) registry.writeString("UserID", values.at("--smtp-user"));
     if (values.contains("--smtp-password"))
         registry.writeString("LoginKey", TMystery().ScramblePassword(values.at("--smtp-password")));
-    if (values.contains("--support-email")) {
+    if (values.contains("--support-email") || values.contains("--support-website")) {
         registry.openKey(settings.ProductPath() + "\\Console", true);
-        registry.writeString("Email", values.at("--support-email"));
+        if (values.contains("--support-email")) registry.writeString("Email", values.at("--support-email"));
+        if (values.contains("--support-website")) registry.writeString("Http", values.at("--support-website"));
     }
 }
 
@@ -173,6 +189,15 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     if (hasTables(connectionString, parsed)) {
         std::printf("orvex-install: keeping the database %s with its tables and users\n",
                     orvex::ado::maskPassword(connectionString).c_str());
+        // The servers log the clients' reader in with the password just set, which may be new.
+        try {
+            orvex::schema::grantReaderRights(connectionString);
+        } catch (const std::exception& e) {
+            orvex::ado::ConnectionPool::instance().clear();
+            std::fprintf(stderr, "orvex-install: the reader role of the database could not be set: %s\n", e.what());
+            return 1;
+        }
+        orvex::ado::ConnectionPool::instance().clear();
         return 0;
     }
     return runInitdb(connectionString, adminPassword) == 0 ? 0 : 1;
@@ -181,7 +206,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string product = "Orvex", connection, password, remoteHost, edition, editionSettings;
+    std::string product = "Orvex", connection, password, remoteHost, edition, editionSettings, part;
     bool check = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
     std::map<std::string, std::string> mail;  // the support mail's options as given
     for (int i = 1; i < argc; ++i) {
@@ -194,7 +219,7 @@ int main(int argc, char** argv) {
         } else if (option == "--database" || option == "--remote-host" || option == "--product" ||
                    option == "--admin-password" || option == "--edition" || option == "--edition-settings" ||
                    option == "--smtp-server" || option == "--smtp-user" || option == "--smtp-password" ||
-                   option == "--support-email") {
+                   option == "--support-email" || option == "--support-website" || option == "--part") {
             if (i + 1 >= argc) return usage(option + " needs a value");
             const std::string value = argv[++i];
             if (option == "--database") { connection = value; hasConnection = true; }
@@ -203,6 +228,7 @@ int main(int argc, char** argv) {
             else if (option == "--edition") { edition = value; hasEdition = true; }
             else if (option == "--edition-settings") editionSettings = value;
             else if (option == "--product") product = value;
+            else if (option == "--part") part = value;
             else if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return usage(option + " needs a value on one line");
             else mail[option] = value;
         } else {
@@ -214,7 +240,7 @@ int main(int argc, char** argv) {
         return usage("the product code must be a non-empty name without \\ or /");
 
     if (check) {
-        if (hasConnection || hasHost || hasPassword || !mail.empty() || !editionSettings.empty())
+        if (hasConnection || hasHost || hasPassword || !mail.empty() || !editionSettings.empty() || !part.empty())
             return usage("--check takes only --product and --edition");
         if (hasEdition && edition != "single" && edition != "net") return usage("unknown edition '" + edition + "'");
         try {
@@ -237,13 +263,21 @@ int main(int argc, char** argv) {
     if (!editionSettings.empty() && editionSettings != "single" && editionSettings != "net")
         return usage("unknown edition '" + editionSettings + "'");
     if (!hasConnection && !hasHost && mail.empty() && editionSettings.empty())
-        return usage("say what to set: --database, --remote-host, the support mail's options or --edition-settings");
+        return usage("say what to set: --database, --remote-host, the support options or --edition-settings");
     if ((hasConnection && connection.empty()) || (hasHost && remoteHost.empty()))
         return usage("--database and --remote-host need a value");
     if (hasPassword && !hasConnection) return usage("--admin-password belongs to --database");
     if (hasHost && editionSettings == "single") return usage("the single-user edition has no server host");
+    if (!part.empty() && (editionSettings.empty() || (part != "client" && part != "server")))
+        return usage("--part belongs to --edition-settings and is client or server");
+    // The address 支持网站 opens: only a web address, as the desktop opens nothing else.
+    if (mail.contains("--support-website")) {
+        const std::string& site = mail.at("--support-website");
+        if (!site.starts_with("http://") && !site.starts_with("https://"))
+            return usage("--support-website needs an http:// or https:// address");
+    }
     try {
-        if (!editionSettings.empty()) keepOnlyEditionSettings(product, editionSettings);
+        if (!editionSettings.empty()) keepOnlyEditionSettings(product, editionSettings, part == "client");
         if (hasHost) {
             TOvRegister settings;
             settings.SetProductKey(product);

@@ -100,6 +100,16 @@ std::string TConsole::keyPath() const { return owner_->ProductPath() + "\\Consol
 
 bool TConsole::ConsoleKeyExists() const { return Registry(RegistryRoot::CurrentUser).keyExists(keyPath()); }
 
+bool TConsole::HoldsServerDatabase() const {
+    Registry registry(RegistryRoot::CurrentUser);
+    if (!registry.openKey(keyPath(), false)) return false;
+    const auto set = [&](const char* name) {
+        return registry.valueType(name) == orvex::RegistryValueType::String &&
+               !utl_public::VarToTrimmedText(registry.readString(name)).empty();
+    };
+    return set("DBType") && set("DBconnStr");
+}
+
 void TConsole::LoadSettings() {
     Registry registry(RegistryRoot::CurrentUser);
     if (!registry.openKey(keyPath(), false)) return;

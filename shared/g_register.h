@@ -37,6 +37,10 @@ public:
     // A value that is not text throws orvex::RegistryError.
     void LoadSettings();
     bool ConsoleKeyExists() const;
+    // True when this machine holds the server installation: the key names the database its
+    // servers use (DBType and DBconnStr set). Other Console values (a support address, the
+    // caption a single-user installation left) do not make a machine the server's.
+    bool HoldsServerDatabase() const;
 
     std::string GetInstallPath() const { return installPath_; }
     std::string GetCaption() const { return caption_; }

@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -149,9 +152,27 @@ QString startPath(const ui::FileDialogRequest& request) {
 
 namespace {
 
+// The file list's dates in Chinese, as the dialog's other texts are: Qt's file model writes them in
+// the system's locale, which speaks English on a machine set up in English.
+class ChineseDatesModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kModifiedColumn)
+            return QLocale(QLocale::Chinese, QLocale::China)
+                .toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kModifiedColumn = 3;
+};
+
 // Qt's own file dialog opens too narrow for its list: the type and date columns are cut. It opens
 // wide enough for them, the name column taking what is left.
 bool runFileDialog(QFileDialog& dialog) {
+    dialog.setProxyModel(new ChineseDatesModel(&dialog));
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(std::max(dialog.width(), 820), std::max(dialog.height(), 500));
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {

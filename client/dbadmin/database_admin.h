@@ -13,6 +13,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A backup file a restore cannot take: not readable as a backup, or not one of this system.
+class BackupFileError : public DatabaseAdminError {
+public:
+    using DatabaseAdminError::DatabaseAdminError;
+};
+
 // Called between the steps of a long copy with what is done of the total (pages, records); the
 // dialogs move their progress bars and let the message loop run in it.
 using CopyProgress = std::function<void(long long done, long long total)>;

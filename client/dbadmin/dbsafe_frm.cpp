@@ -189,8 +189,7 @@ namespace {
 constexpr const char* kRestoreFailed = "还原失败\n";
 constexpr const char* kSqliteRestoreAdvice =
     "请选择本系统完好的备份文件(.OvAccess), 关闭其他正在使用数据库的程序后重试。\n\n详细信息: ";
-constexpr const char* kPostgresRestoreAdvice =
-    "请选择本系统完好的备份文件(.OvSQL), 确认PostgreSQL服务器正在运行且当前用户有还原的权限后重试。\n\n详细信息: ";
+constexpr const char* kPostgresFileAdvice = "请选择本系统完好的备份文件(.OvSQL)。\n\n详细信息: ";
 }  // namespace
 
 bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& file) {
@@ -198,10 +197,14 @@ bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& 
     letMessagesRun();
     try {
         if (isType(dbType, "SQL")) {
+            // Only a file the restore cannot take sends the user to choose another; every other
+            // failure names its own cause.
             try {
                 orvex::client::RestorePostgresDatabase(settings_.Console().GetDBconnStr(), file, letMessagesRun);
+            } catch (const orvex::client::BackupFileError& e) {
+                throw DatabaseAdminError(std::string(kRestoreFailed) + kPostgresFileAdvice + e.what());
             } catch (const DatabaseAdminError& e) {
-                throw DatabaseAdminError(std::string(kRestoreFailed) + kPostgresRestoreAdvice + e.what());
+                throw DatabaseAdminError(std::string(kRestoreFailed) + e.what());
             }
         } else {
             const std::string database = existingAccessDataFile();

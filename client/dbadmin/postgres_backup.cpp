@@ -111,7 +111,7 @@ void BackupPostgresDatabase(const std::string& connectionString, const std::stri
 void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait) {
     // Absolute, so that no file name is read as an option.
     const ToolResult list = runTool("pg_restore", {"--list", fs::absolute(backupFile).string()}, "", wait);
-    if (list.exitCode != 0) throw DatabaseAdminError(backupFile + "不是有效的备份文件：" + failureText("pg_restore", list));
+    if (list.exitCode != 0) throw BackupFileError(backupFile + "不是有效的备份文件：" + failureText("pg_restore", list));
     // Each table's entry reads "<id>; <oid> <oid> TABLE <schema> <name> <owner>".
     std::set<std::string> tables;
     std::istringstream lines(list.output);
@@ -123,27 +123,33 @@ void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait) {
         if (parts.size() >= 6 && parts[3] == "TABLE" && parts[4] != "DATA") tables.insert(parts[5]);
     }
     for (const std::string& table : schema::systemTableNames())
-        if (!tables.contains(table)) throw DatabaseAdminError(backupFile + "不是本系统的备份文件（缺少数据表" + table + "）");
+        if (!tables.contains(table)) throw BackupFileError(backupFile + "不是本系统的备份文件（缺少数据表" + table + "）");
 }
 
 void RestorePostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait) {
     CheckPostgresBackup(backupFile, wait);
     const ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
     const std::string database = ado::postgresLogin(parsed).database;
-    // Our own idle sessions go first; then the server ends everyone else's on the database,
-    // so nothing holds a table the restore drops.
+    // Our own idle sessions go first; then everyone else's on the database end, so nothing holds
+    // a table the restore drops. A running host keeps idle sessions of the clients' reader in its
+    // pool: the owner may end them as a member of that role, which it is made here should the
+    // database predate that.
     ado::ConnectionPool::instance().clear();
     try {
         ado::ConnectionString maintenance = parsed;
         maintenance.setValue("Initial Catalog", "postgres");
         maintenance.remove("Database");
+        schema::prepareReaderRole(maintenance.toString());
         ado::Connection server(maintenance.toString());
         server.open();
         server.query("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = :H_db and pid <> pg_backend_pid()",
                      {{"H_db", Variant(database)}});
         server.close();
-    } catch (const ado::AdoError& e) {
-        throw DatabaseAdminError(e.what());
+    } catch (const std::exception& e) {
+        ado::ConnectionPool::instance().clear();
+        throw DatabaseAdminError("无法断开其他程序与数据库" + database +
+                                 "的连接，数据库没有改动。请确认PostgreSQL服务器正在运行，且数据库用户" + parsed.user() +
+                                 "有结束这些连接的权限。\n\n详细信息: " + e.what());
     }
     ado::ConnectionPool::instance().clear();
     PostgresToolTarget tool = postgresToolTarget(connectionString);
@@ -151,12 +157,15 @@ void RestorePostgresDatabase(const std::string& connectionString, const std::str
     arguments.insert(arguments.end(), tool.arguments.begin(), tool.arguments.end());
     arguments.push_back(fs::absolute(backupFile).string());
     const ToolResult restore = runTool("pg_restore", arguments, tool.password, wait);
-    if (restore.exitCode != 0) throw DatabaseAdminError(failureText("pg_restore", restore));
+    if (restore.exitCode != 0)
+        throw DatabaseAdminError("PostgreSQL没有接受备份中的数据，数据库保持还原前的内容。\n\n详细信息: " +
+                                 failureText("pg_restore", restore));
     // A backup of an older database may hand its reader rights that are no longer decided.
     try {
         schema::grantReaderRights(connectionString);
-    } catch (const ado::AdoError& e) {
-        throw DatabaseAdminError(e.what());
+    } catch (const std::exception& e) {
+        throw DatabaseAdminError("数据已经还原，但客户查询所用的只读用户没能设置好，请在服务器上重新运行orvex-install --database。\n\n详细信息: " +
+                                 std::string(e.what()));
     }
 }
 

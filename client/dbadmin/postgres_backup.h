@@ -30,13 +30,15 @@ PostgresToolTarget postgresToolTarget(const std::string& connectionString);
 // output; no file is left under the name then (an earlier file of that name stays).
 void BackupPostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);
 
-// Throws DatabaseAdminError unless pg_restore reads the file as a backup holding every table of
+// Throws BackupFileError unless pg_restore reads the file as a backup holding every table of
 // the system.
 void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait);
 
 // Checks the file, ends every other session of the database (the client's own idle ones
-// first), then restores it with pg_restore --clean --if-exists --single-transaction: the
-// database is either wholly the backup or as it was. Throws DatabaseAdminError.
+// first, a host's idle reader sessions too), then restores it with pg_restore --clean
+// --if-exists --single-transaction: the database is either wholly the backup or as it was.
+// Throws BackupFileError for a file it cannot take, otherwise DatabaseAdminError whose message
+// says first, in Chinese, which step failed and what it means for the database.
 void RestorePostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);
 
 }  // namespace orvex::client

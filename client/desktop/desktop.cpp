@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,10 +28,10 @@
 #include "client/desktop/lockscreen_frm.h"
 #include "client/desktop/ovdesktop.h"
 #include "client/forms/application.h"
+#include "client/forms/help_pages.h"
 #include "client/forms/callpgmfrm.h"
 #include "client/help/help_classes.h"
 #include "platform/codepage.h"
-#include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
 
@@ -185,6 +186,20 @@ void Tfrm_DeskTop::createStatusBar() {
         panels_[i] = panel;
         setPanelText(i, panel->text());
     }
+    // A message of the bar itself would hide the panels while it shows; the hints have their
+    // own place after them.
+    hint_ = new QLabel(bar);
+    hint_->setObjectName(QStringLiteral("stb_state_hint"));
+    hint_->setIndent(2);
+    bar->addWidget(hint_, 1);
+}
+
+bool Tfrm_DeskTop::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        if (hint_) hint_->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void Tfrm_DeskTop::setPanelText(int index, const QString& text) {
@@ -227,7 +242,7 @@ void Tfrm_DeskTop::DisableAdminItems() {
 }
 
 void Tfrm_DeskTop::EnableByRights(const std::string& DBType, const std::string& OprType) {
-    if (session_.Register().Console().ConsoleKeyExists()) {
+    if (session_.Register().Console().HoldsServerDatabase()) {
         if (utl_public::VarToTrimmedText(OprType) != "超户") {
             setItemsEnabled({"N_Right", "N_DBSafe", "N_DBChg", "N_Seqno", "N_SysCtrl", "N_Parameter"}, false);
         } else {
@@ -348,16 +363,17 @@ void Tfrm_DeskTop::N_QuestionClick() { showDialog("Tfrm_Question"); }
 void Tfrm_DeskTop::N_AboutClick() { showDialog("Tfrm_About"); }
 
 void Tfrm_DeskTop::N_HelpClick() {
-    const std::string helpFile = session_.GlobalParams().GetParam("svrpath").toText() + "Desktop\\Help\\" +
-                                 utl_public::VarToTrimmedText(session_.Register().ProductKey()) + ".chm";
-    // Help is a folder of HTML pages under the help file's name, entered through its index page.
-    const std::filesystem::path folder = orvex::paths::localPath(helpFile);
+    // The pages are this client's own (the server's folder may be on another machine): a folder
+    // of HTML pages under the help file's name, entered through its index page.
+    const std::filesystem::path folder =
+        orvex::client::HelpFolder(session_.GlobalParams().GetParam("ClientPath").toText(),
+                                  utl_public::VarToTrimmedText(session_.Register().ProductKey()));
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) {
         orvex::client::ShellOpen(QUrl::fromLocalFile(qs((folder / "index.htm").string())));
         return;
     }
-    utl_public::ShowMessageDlg("找不到帮助文件" + helpFile, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+    utl_public::ShowMessageDlg("找不到帮助文件" + folder.string(), orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
 }
 
 void Tfrm_DeskTop::N_SurportClick() {

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QEvent;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -24,7 +25,8 @@ class TOvDeskTop;
 // administration items enabled only for the super user on the server machine; and the relogin.
 // Every control carries its name as objectName (N_Right, sb_doss, stb_state ...): the tool bar is
 // the QToolBar tlb_desktop with QToolButtons, the status bar's panels are the labels
-// stb_state_panel0 to stb_state_panel3, and M_Window lists the open children below N_CloseAll.
+// stb_state_panel0 to stb_state_panel3, hints of the items under the mouse show in the label
+// stb_state_hint beside them, and M_Window lists the open children below N_CloseAll.
 // Main thread only.
 class Tfrm_DeskTop : public QMainWindow {
     Q_OBJECT
@@ -68,6 +70,10 @@ public slots:
     void N_QuestionClick();
     void N_AboutClick();
 
+protected:
+    // Hints (status tips) go to stb_state_hint, so the panels stay in sight.
+    bool event(QEvent* event) override;
+
 private:
     void createMenus();
     void createToolBar();
@@ -90,6 +96,7 @@ private:
     std::vector<QAction*> windowListActions_;
     // stb_state's panels 0 to 3.
     std::array<QLabel*, 4> panels_{};
+    QLabel* hint_ = nullptr;
     // The launchers whose windows are open, the last one made at the back. A launcher goes only
     // with the desktop or once its window has gone, since freeing a launcher frees its window.
     std::vector<std::unique_ptr<TCallPgmFrm>> launchers_;

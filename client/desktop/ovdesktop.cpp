@@ -83,7 +83,8 @@ bool TOvDeskTop::LoadStartupSettings() {
         return false;
     }
     register_->LoadDesktopSettings();
-    // On the server machine the console settings are read as well.
+    // Where the machine holds Console settings (the server installation, or a client's support
+    // address) they are read as well.
     if (register_->Console().ConsoleKeyExists()) register_->LoadAll();
     return true;
 }
@@ -91,7 +92,7 @@ bool TOvDeskTop::LoadStartupSettings() {
 bool TOvDeskTop::ShowLoginDialog() {
     Tfrm_login dialog;
     // On the server machine the host is this machine's installation and cannot be changed here.
-    if (register_->Console().ConsoleKeyExists()) dialog.edt_server->setEnabled(false);
+    if (register_->Console().HoldsServerDatabase()) dialog.edt_server->setEnabled(false);
     TDesktop& desktop = register_->Desktop();
     dialog.SetLoginName(desktop.GetLoginName());
     dialog.SetServer(desktop.GetRemoteHost());

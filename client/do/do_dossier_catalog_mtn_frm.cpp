@@ -33,12 +33,12 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/ovstatus.h"
 #include "client/forms/application.h"
+#include "client/forms/help_pages.h"
 #include "client/grid/grid_cell_delegate.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "client/windows/edit_preparation.h"
 #include "platform/memory_stream.h"
-#include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
 
@@ -829,9 +829,9 @@ void Tfrm_do_dossier_catalog_mtn::saveLayout(TOVDBGrids* grid, const std::string
 }
 
 void Tfrm_do_dossier_catalog_mtn::btn_helpClick() {
-    const std::string helpFile = GlobalParams.GetParam("ClientPath").toText() + "Desktop\\Help\\" +
-                                 GlobalParams.GetParam("Product").toText() + ".chm";
-    const std::filesystem::path page = orvex::paths::localPath(helpFile) / "frm_do_dossier_catalog_mtn.htm";
+    const std::filesystem::path page = orvex::client::HelpFolder(GlobalParams.GetParam("ClientPath").toText(),
+                                                                 GlobalParams.GetParam("Product").toText()) /
+                                       "frm_do_dossier_catalog_mtn.htm";
     orvex::client::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 

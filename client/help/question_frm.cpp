@@ -29,6 +29,10 @@ const char* const kSendingText = "正在提交您的问题....";
 const char* const kConnectFailedText = "连接网络失败";
 const char* const kSendFailedText = "提交失败,请检查您是否联网";
 const char* const kSentText = "提交完毕";
+const char* const kNoAccountText =
+    "没有设置提交问题所用的邮件帐户（邮件服务器和支持地址）。请在本机运行\n"
+    "orvex-install --smtp-server <邮件服务器> --smtp-user <用户名> --smtp-password <密码> --support-email <支持地址>\n"
+    "设置后再提交。";
 
 }  // namespace
 
@@ -117,10 +121,17 @@ void Tfrm_Question::btn_OkClick() {
     // A click while the mail is on its way (the message loop runs meanwhile) starts nothing.
     if (OvEmail1->Busy()) return;
     if (!edt_subject->CheckNotEmpty() || !mmo_content->CheckNotEmpty()) return;
+    TOvRegister& settings = settings_;
+    // Without a mail server or a support address no network is tried: the user learns what is
+    // missing and how to set it, not that the network failed.
+    if (utl_public::VarToTrimmedText(settings.SmtpServer()).empty() ||
+        utl_public::VarToTrimmedText(settings.Console().GetEmail()).empty()) {
+        utl_public::ShowMessageDlg(kNoAccountText, ui::mbOK, ui::DialogKind::mtInformation);
+        return;
+    }
     if (utl_public::ShowMessageDlg(kAskText, ui::mbOK | ui::mbCancel, ui::DialogKind::mtConfirmation) != ui::mrOk)
         return;
 
-    TOvRegister& settings = settings_;
     OvEmail1->SetHost(settings.SmtpServer());
     OvEmail1->SetUserName(settings.UserID());
     OvEmail1->SetPassword(settings.GetMailPassword());

@@ -20,12 +20,12 @@
 #include "client/calls/ufo_ovdbgrid.h"
 #include "client/controls/ovbuttons.h"
 #include "client/forms/application.h"
+#include "client/forms/help_pages.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/grid/ovimpexp.h"
 #include "client/reports/ovreport.h"
 #include "client/windows/edit_preparation.h"
 #include "platform/memory_stream.h"
-#include "platform/paths.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
 
@@ -557,9 +557,9 @@ void TMaintenanceWindow::grid_OnFormatSave() {
 
 void TMaintenanceWindow::btn_helpClick() {
     // The help "file" is a folder of pages under its name; the page opens in the desktop's browser.
-    const std::string helpFile = GlobalParams.GetParam("ClientPath").toText() + "Desktop\\Help\\" +
-                                 GlobalParams.GetParam("Product").toText() + ".chm";
-    const std::filesystem::path page = orvex::paths::localPath(helpFile) / declaration_.helpPage();
+    const std::filesystem::path page = orvex::client::HelpFolder(GlobalParams.GetParam("ClientPath").toText(),
+                                                                 GlobalParams.GetParam("Product").toText()) /
+                                       declaration_.helpPage();
     orvex::client::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 

@@ -1,12 +1,34 @@
 #include "server/frame/blo_sm_sql.h"
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection_string.h"
 #include "server/frame/call_frame.h"
 #include "server/frame/dpo_execsql.h"
 #include "server/frame/utl_sql.h"
 
 using orvex::Variant;
+
+namespace {
+
+// Connects as the clients' reader. The database refuses it where its role is missing or its
+// password is no longer the owner's (the settings given a new password without the role): the
+// operator reads that in Chinese first, the database's own words after.
+void openReader(std::optional<Tdpo_connect>& reader, const std::string& connectionString) {
+    try {
+        reader.emplace(connectionString);
+    } catch (const orvex::ado::AdoError& e) {
+        const std::string name = orvex::ado::ConnectionString::parse(connectionString).user();
+        throw std::runtime_error("服务器不能以查询用户" + name +
+                                 "登录数据库，查询没有进行。请在服务器上运行 orvex-install --database 重新设置数据库连接。"
+                                 "\n详细信息: " + e.what());
+    }
+}
+
+}  // namespace
 
 int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t&, std::string& rststr,
                      Variant& rstrs) {
@@ -54,7 +76,9 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
         const orvex::server::ClientQueryShare::Place place =
             share.enter(database.readerConnectionString, *opr, database.clientQueryShare);
         // The query runs as the database's reader, who cannot read the secrets.
-        Tdpo_connect reader(database.readerConnectionString);
+        std::optional<Tdpo_connect> opened;
+        openReader(opened, database.readerConnectionString);
+        Tdpo_connect& reader = *opened;
         if (!own.leading()) {
             result = query(reader);
             return;

@@ -1,9 +1,14 @@
 // The desktop's dialogs through the UI service, and the recording double's input answers.
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include "client/controls/qt_ui_service.h"
 #include "controls_fixture.h"
@@ -113,6 +118,40 @@ TEST_F(QtUiServiceTest, ASaveDialogAsksBeforeOverwritingUnlessItsCallerAsksItsel
         std::string chosen;
         EXPECT_FALSE(ui::uiService()->saveFileDialog(request, chosen));
     }
+}
+
+TEST_F(QtUiServiceTest, TheFileListsDatesAreChineseWhateverTheSystemsLocale) {
+    QTemporaryDir folder;
+    const QString file = folder.path() + "/备份.OvSQL";
+    QFile(file).open(QIODevice::WriteOnly);
+    const QDateTime modified(QDate(2026, 12, 14), QTime(9, 30));
+    {
+        QFile touched(file);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QString shown;
+    whenShown<QFileDialog>([&shown](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        while (shown.isEmpty() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                if (view->model()->index(row, 0, root).data().toString() == QStringLiteral("备份.OvSQL"))
+                    shown = view->model()->index(row, 3, root).data().toString();
+        }
+        dialog->reject();
+    });
+    ui::FileDialogRequest request;
+    request.title = "打开";
+    request.initialDir = folder.path().toStdString();
+    std::string chosen;
+    EXPECT_FALSE(ui::uiService()->openFileDialog(request, chosen));
+    EXPECT_EQ(shown, QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Dec"))) << shown.toStdString();
 }
 
 TEST(QtFileFilter, PlatformFilterBecomesQtFilter) {

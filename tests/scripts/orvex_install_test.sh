@@ -107,6 +107,9 @@ unknown edition 'multi'|--edition-settings multi
 the single-user edition has no server host|--edition-settings single --remote-host h
 --check takes only --product and --edition|--check --smtp-server h
 needs a value on one line|--smtp-user @EMPTY@
+needs an http:// or https:// address|--support-website ftp://files.example/
+--part belongs to --edition-settings|--part client --remote-host h
+--part belongs to --edition-settings|--edition-settings net --part desk
 EOF
 [[ ! -e $hive ]] || fail "a wrong command line wrote settings"
 [[ ! -e $work/s.db ]] || fail "a wrong command line created a database"
@@ -168,6 +171,22 @@ done
     fail "--edition-settings single with --database failed: $(cat "$work/out")"
 [[ $(reg_value "$p\\Desktop" RemoteHost) == "<absent>" ]] || fail "the single-user edition kept the host $(reg_value "$p\\Desktop" RemoteHost)"
 [[ $(reg_value "$p\\Console" DBType) == Access ]] || fail "DBType after the single-user edition: $(reg_value "$p\\Console" DBType)"
+# Nothing is said of what was not there: a host the desktop left empty, then none at all.
+printf '\n[HKEY_CURRENT_USER\\%s\\Desktop]\n"RemoteHost"=""\n' "$p" >>"$hive"
+[[ $(reg_value "$p\\Desktop" RemoteHost) == "" ]] || fail "the test could not leave an empty host"
+for run in "an empty host" "no host"; do
+    "$install" --edition-settings single >"$work/out" 2>&1 || fail "--edition-settings single ($run) failed: $(cat "$work/out")"
+    [[ ! -s $work/out ]] || fail "--edition-settings single with $run said: $(cat "$work/out")"
+done
+[[ $(reg_value "$p\\Desktop" RemoteHost) == "<absent>" ]] || fail "the empty host was kept"
+# The client part over the single-user edition removes its database and says nothing of the
+# server's, which is another machine's; the server part says where its database comes from.
+"$install" --edition-settings net --part client >"$work/out" 2>&1 || fail "--part client failed: $(cat "$work/out")"
+[[ ! -s $work/out ]] || fail "the client part spoke of the server's database: $(cat "$work/out")"
+[[ $(reg_value "$p\\Console" DBType) == "<absent>" ]] || fail "the client part kept the single-user database"
+"$install" --database "Provider=SQLite;Data Source=$work/e.db" >/dev/null 2>&1
+"$install" --edition-settings net --part server >"$work/out" 2>&1 || fail "--part server failed: $(cat "$work/out")"
+grep -q "set the network edition's with --database" "$work/out" || fail "the server part did not say how to set its database"
 end
 
 begin "orvex-install: the support mail's account and address"
@@ -185,6 +204,10 @@ grep -q "Mail Pw 9" "$work/out" "$hive" && fail "the mail password shows in the 
 # One option alone changes only its value.
 "$install" --smtp-user other || fail "--smtp-user alone failed"
 [[ $(reg_value "$p" UserID) == other && $(reg_value "$p" LoginKey) == "$key" ]] || fail "--smtp-user alone changed more"
+# The support web site, where the server's system information reads it.
+"$install" --support-website https://www.orvex.example/help || fail "--support-website failed"
+[[ $(reg_value "$p\\Console" Http) == https://www.orvex.example/help ]] || fail "Http is $(reg_value "$p\\Console" Http)"
+[[ $(reg_value "$p\\Console" Email) == help@orvex.example ]] || fail "--support-website changed the support address"
 end
 
 finish

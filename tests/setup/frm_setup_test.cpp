@@ -280,6 +280,43 @@ TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
     EXPECT_TRUE(button(wizard, "btn_Setup")->isHidden());
 }
 
+TEST(SetupWizardTest, AnUnwritableFolderLeavesThePageToGoBackOrChooseAnother) {
+    QTemporaryDir dir;
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
+    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
+    orvex::ui::installUiService(ui);
+    const QString folder = env.programFolder;
+    writeRunnablePackage(folder);
+    Tfrm_SetUp wizard(env, folder);
+    ASSERT_TRUE(wizard.ReadPackage());
+    wizard.show();
+    wizard.showPage(3);
+    // A file where the chosen folder's parent should be: nothing can be written below it.
+    std::ofstream((dir.path() + "/plain").toStdString()) << "a file";
+    ui->answerText((dir.path() + "/plain").toStdString());
+    button(wizard, "btn_browse")->click();
+    ui->answer(orvex::ui::IDOK);
+    EXPECT_FALSE(wizard.btn_SetupClick());
+    EXPECT_EQ(ui->shown().back().text,
+              "无法写入安装目录" + (dir.path() + "/plain/档案/").toStdString() + ", 请选择一个可以写入的文件夹");
+    auto* page = wizard.findChild<QWidget*>("frm_BeginSetup");
+    for (const char* offered : {"btn_Setup", "btn_back", "btn_exit"})
+        EXPECT_FALSE(button(*page, offered)->isHidden()) << offered;
+    EXPECT_TRUE(button(*page, "btn_browse")->isEnabled());
+    EXPECT_FALSE(button(*page, "btn_finish")->isEnabled());
+
+    // Back to the page before and forward again, then another folder: the page installs there.
+    button(*page, "btn_back")->click();
+    EXPECT_EQ(wizard.currentPage(), 2);
+    wizard.showPage(3);
+    ui->answerText((dir.path() + "/chosen").toStdString());
+    button(wizard, "btn_browse")->click();
+    ui->answer(orvex::ui::IDOK);
+    EXPECT_TRUE(wizard.btn_SetupClick());
+    EXPECT_TRUE(QFile::exists(dir.path() + "/chosen/档案/doc/readme.txt"));
+    EXPECT_TRUE(button(*page, "btn_finish")->isEnabled());
+}
+
 // Runs the package's setup with a lock folder and settings of the test's own; exit code and output.
 int runSetup(const QString& temp, const QStringList& arguments, QString& output, int waitMs) {
     QProcess p;

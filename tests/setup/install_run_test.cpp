@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -48,7 +50,7 @@ std::string script(const std::string& osName, const std::string& dirsExtra = {},
 <ShortCuts><S><Locate>[$InstallPath]Console\Lib\a.bin</Locate><Target>[$DeskTopDir]\档案.lnk</Target><Descr>[$ProductCHName]</Descr><UninstallType>Link</UninstallType></S></ShortCuts>
 <Register>
  <K><RootKey>Software\Orvex Information Technology\[$ProductEnName]</RootKey><SubKey><V><Name>InstallPath</Name><Value>[$InstallPath]</Value></V><V><Name>Lower</Name><Value>[$installpath]</Value></V></SubKey></K>
- <K><RootKey>Software\Orvex Information Technology\[$ProductEnName]\Console</RootKey><SubKey><V><Name>Version</Name><Value>[$CurVersion] [$VersionType]</Value></V></SubKey></K>
+ <K><RootKey>Software\Orvex Information Technology\[$ProductEnName]\Console</RootKey><SubKey><V><Name>Version</Name><Value>[$CurVersion] [$VersionType]</Value></V><V><Name>Http</Name><Value></Value></V></SubKey></K>
 </Register>
 </Console></Single>
 </Package>
@@ -100,6 +102,57 @@ protected:
     QStringList statuses;
 };
 
+// Two separate installations of the product, each with its own settings folder: each keeps a
+// shortcut of its own that starts it with its settings; installing one again keeps its name.
+TEST_F(InstallRunTest, ASecondInstallationsShortcutLeavesTheFirstOnesAlone) {
+    ASSERT_TRUE(install(target));
+    const QString link = env.desktopFolder + "/档案.desktop";
+    const std::string first = readFile(link);
+    const QString other = dir.path() + "/other place/";
+    qputenv("ORVEX_REGISTRY", (dir.path() + "/other $registry").toUtf8());
+    ASSERT_TRUE(install(other));
+    EXPECT_EQ(readFile(link), first) << "the first installation's shortcut is kept";
+    const QString second = env.desktopFolder + "/档案 (2).desktop";
+    ASSERT_TRUE(QFile::exists(second));
+    EXPECT_NE(readFile(second).find("\nExec=env \"ORVEX_REGISTRY=" + (dir.path() + "/other \\\\$registry").toStdString() +
+                                    "\" \"" + (other + "Console/Lib/a.bin").toStdString() + "\"\n"),
+              std::string::npos)
+        << readFile(second);
+    EXPECT_NE(readFile(second).find("\nName=档案 (2)\n"), std::string::npos) << readFile(second);
+    ASSERT_TRUE(install(other));
+    EXPECT_FALSE(QFile::exists(env.desktopFolder + "/档案 (3).desktop")) << "a reinstall uses its own name again";
+    // GLib's launcher (gio launch) reads the command back as the program and its settings folder:
+    // an "env" of the test's own, first on the path, writes down the arguments it gets.
+    const QString bin = dir.path() + "/launcher";
+    QDir().mkpath(bin);
+    writeFile(bin + "/env", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+    QFile::setPermissions(bin + "/env", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess launcher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", bin + ":" + environment.value("PATH"));
+    launcher.setProcessEnvironment(environment);
+    launcher.start("gio", {"launch", second});
+    ASSERT_TRUE(launcher.waitForFinished(20000));
+    for (int i = 0; i < 200 && !QFile::exists(bin + "/env.args"); ++i) QThread::msleep(50);
+    QThread::msleep(100);
+    EXPECT_EQ(readFile(bin + "/env.args"),
+              ("ORVEX_REGISTRY=" + dir.path() + "/other $registry\n" + other + "Console/Lib/a.bin\n").toStdString());
+}
+
+TEST_F(InstallRunTest, AnEmptyValueOfTheScriptKeepsWhatAnAdministratorSetSince) {
+    ASSERT_TRUE(install(target));
+    Registry reg(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(reg.openKey("Software\\Orvex Information Technology\\Orvex\\Console", false));
+    EXPECT_EQ(reg.readString("Http"), "") << "written where nothing was set";
+    reg.writeString("Http", "https://support.example/");
+    reg.writeString("Version", "old");
+    reg.closeKey();
+    ASSERT_TRUE(install(target));
+    ASSERT_TRUE(reg.openKey("Software\\Orvex Information Technology\\Orvex\\Console", false));
+    EXPECT_EQ(reg.readString("Http"), "https://support.example/");
+    EXPECT_EQ(reg.readString("Version"), "2.1 Single") << "a value the script gives replaces the old one";
+}
+
 TEST_F(InstallRunTest, InstallsFilesRunsCommandsRecordsAndWritesSettings) {
     fs::last_write_time(fs::path((package + "Files/a.bin").toStdString()),
                         fs::file_time_type::clock::now() - std::chrono::hours(48));
@@ -140,7 +193,11 @@ TEST_F(InstallRunTest, InstallsFilesRunsCommandsRecordsAndWritesSettings) {
     // The shortcut: a desktop entry where the script says .lnk.
     const QString link = env.desktopFolder + "/档案.desktop";
     ASSERT_TRUE(QFile::exists(link));
-    EXPECT_NE(readFile(link).find("Exec=\"" + (target + "Console/Lib/a.bin").toStdString() + "\""), std::string::npos);
+    // It starts the program with this installation's settings folder.
+    EXPECT_NE(readFile(link).find("\nExec=env \"ORVEX_REGISTRY=" + (dir.path() + "/registry").toStdString() + "\" \"" +
+                                  (target + "Console/Lib/a.bin").toStdString() + "\"\n"),
+              std::string::npos)
+        << readFile(link);
 
     Registry reg(RegistryRoot::CurrentUser);
     ASSERT_TRUE(reg.openKey("Software\\Orvex Information Technology\\Orvex", false));

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "client/calls/cio_sm_sql.h"
 #include "client/controls/ovedit.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/login_frm.h"
@@ -32,6 +33,7 @@
 #include "platform/registry.h"
 #include "platform/ui_service.h"
 #include "tests/com/host_process.h"
+#include "tests/shared/postgres_owner.h"
 #include "tests/shared/registry_fixture.h"
 
 namespace fs = std::filesystem;
@@ -281,6 +283,60 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledAfterTheNetworkEditionRu
     EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
     EXPECT_EQ(session_->GlobalParams().GetParam("Server").toText(), "");
     EXPECT_EQ(session_->GlobalParams().GetParam("DBType").toText(), "Access");
+}
+
+// The README's switching, as scripts/run does it: the network edition, the single-user one, the
+// network edition again, whose set-up gives the database's role a new password and hands it to
+// orvex-install --database over the existing database. The clients' reader logs in with that
+// password too, so a window's query through the host reads its rows.
+TEST_F(PackageInstallTest, SwitchingBackToTheNetworkEditionWithANewPasswordKeepsTheQueriesWorking) {
+    if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
+    PostgresOwner owner("orvex_switch");
+    runSetup({"--edition", "Net", "--part", "server"});
+    runSetup({"--edition", "Net", "--part", "client"});
+    const std::string created =
+        runInstalled("orvex-install", {"--database", QString::fromStdString(owner.connectionString())});
+    const std::string password = firstPassword(created);
+    ASSERT_FALSE(password.empty()) << created;
+    runSetup({"--edition", "Single"});
+
+    owner.changePassword("second7Pass");
+    runSetup({"--edition", "Net", "--part", "server"});
+    runSetup({"--edition", "Net", "--part", "client"});
+    const std::string kept = runInstalled("orvex-install", {"--database", QString::fromStdString(owner.connectionString())});
+    EXPECT_NE(kept.find("keeping the database"), std::string::npos) << kept;
+    ChildProcess host({(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
+    const std::string port = host.waitFor("listening on [^ ]*:([0-9]+)");
+    ASSERT_FALSE(port.empty()) << host.output();
+    const std::string address = "127.0.0.1:" + port;
+    runInstalled("orvex-install", {"--remote-host", QString::fromStdString(address)});
+
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts()) << host.output();
+    Tcio_sm_sql sql(address);
+    std::int32_t rstno = 0;
+    std::string rststr;
+    orvex::Variant rstrs;
+    ASSERT_EQ(sql.Query(session_->GlobalParams().GetData(), "select code, name from sm_opr", rstno, rststr, rstrs), 1)
+        << rststr;
+    ASSERT_TRUE(rstrs.isRecordset());
+    EXPECT_EQ(rstrs.recordset()->recordCount(), 1);
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(host.stop(), 0) << host.output();
+
+    // A reader the owner's password no longer opens (its password changed behind the settings'
+    // back): a new host's query fails, saying first in Chinese what it means and what to do.
+    PostgresOwner::adminRun("alter role " + owner.name() + "_reader password 'elsewhere5X'");
+    ChildProcess again({(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
+    const std::string otherPort = again.waitFor("listening on [^ ]*:([0-9]+)");
+    ASSERT_FALSE(otherPort.empty()) << again.output();
+    Tcio_sm_sql refused("127.0.0.1:" + otherPort);
+    rststr.clear();
+    EXPECT_EQ(refused.Query(session_->GlobalParams().GetData(), "select code from sm_opr", rstno, rststr, rstrs), 0);
+    EXPECT_TRUE(rststr.starts_with("服务器不能以查询用户" + owner.name() + "_reader登录数据库")) << rststr;
+    EXPECT_NE(rststr.find("orvex-install --database"), std::string::npos) << rststr;
+    desktop_.reset();
+    session_.reset();
+    EXPECT_EQ(again.stop(), 0) << again.output();
 }
 
 TEST_F(PackageInstallTest, EachPartOfTheNetworkEditionFollowsTheReadmeStepsOnItsOwnMachine) {

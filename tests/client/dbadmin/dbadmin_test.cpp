@@ -24,12 +24,14 @@
 #include "client/dbadmin/dbsafe_frm.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/login_frm.h"
+#include "client/calls/cio_sm_sql.h"
 #include "client/dbadmin/postgres_backup.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 #include "shared/ovparameters.h"
 #include "tests/client/desktop/desktop_fixture.h"
+#include "tests/shared/postgres_owner.h"
 
 namespace {
 
@@ -403,10 +405,69 @@ TEST_F(DatabaseDialogTest, PostgresRestoreRefusesAFileThatIsNoBackupOfTheSystem)
     recorder->answerText(bad.string());
     dialog.btn_Restore->click();
     ASSERT_EQ(messages().size(), 2u);
-    EXPECT_TRUE(messages()[1].starts_with("还原失败\n请选择本系统完好的备份文件(.OvSQL)")) << messages()[1];
+    EXPECT_TRUE(messages()[1].starts_with("还原失败\n请选择本系统完好的备份文件(.OvSQL)。")) << messages()[1];
     EXPECT_NE(messages()[1].find("不是有效的备份文件"), std::string::npos) << messages()[1];
     EXPECT_EQ(firstCompanyValue(database), "不变");
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// The network edition's server machine as scripts/run sets it up: its own role owns the database
+// and may not end other roles' sessions, orvex-host serves the clients, and a window's query has
+// left the host's pool holding an idle session of the clients' reader. The restore ends it, and
+// the host's next query reads the restored rows.
+TEST_F(DatabaseDialogTest, APostgresRestoreWorksWhileTheHostKeepsAWindowsQuerySession) {
+    if (!havePostgres() || !PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG(_ADMIN) is not set";
+    PostgresOwner owner("orvex_hostrestore");
+    const std::string database = owner.connectionString();
+    createDatabase(database);
+    std::unique_ptr<HostProcess> host = startHost(database);
+    becomeClientOf(host->address());
+    {
+        TOvRegister settings;
+        settings.SetProductKey(kProduct);
+        settings.Console().SetDBType("SQL");
+        settings.Console().SetDBconnStr(database);
+    }
+    started();
+    Tcio_sm_sql sql(host->address());
+    const auto company = [&] {
+        std::int32_t rstno = 0;
+        std::string rststr;
+        orvex::Variant rstrs;
+        EXPECT_EQ(sql.Query(session->GlobalParams().GetData(), "select hvalue from sm_parameter where name='公司名称'",
+                            rstno, rststr, rstrs),
+                  1)
+            << rststr;
+        return rstrs.isRecordset() && rstrs.recordset()->recordCount() == 1
+                   ? rstrs.recordset()->value(std::size_t{0}).toText()
+                   : "(no row: " + rststr + ")";
+    };
+    EXPECT_EQ(company(), "澄岳信息技术有限公司");
+    const auto readerSessions = [&] {
+        auto admin = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG_ADMIN"));
+        orvex::ado::Connection connection(admin.toString());
+        connection.open();
+        return connection.queryRaw("select count(*) from pg_stat_activity where usename = '" + owner.name() + "_reader'")
+            ->value(std::size_t{0})
+            .toInt64();
+    };
+    ASSERT_GT(readerSessions(), 0) << "the host keeps the reader's session for the next query";
+
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    const fs::path backup = folder() / "主机运行时的备份.OvSQL";
+    recorder->answerText(backup.string());
+    dialog.btn_Backup->click();
+    ASSERT_EQ(messages(), std::vector<std::string>{"备份完成,文件已经保存为" + backup.string()});
+    setCompanyValue(database, "备份之后改过");
+    EXPECT_EQ(company(), "备份之后改过");
+
+    recorder->clear();
+    recorder->answerText(backup.string());
+    dialog.btn_Restore->click();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+    EXPECT_EQ(firstCompanyValue(database), "澄岳信息技术有限公司");
+    EXPECT_EQ(company(), "澄岳信息技术有限公司") << host->output();
 }
 
 // The upgrade of the single-user database into a new PostgreSQL database on this machine's

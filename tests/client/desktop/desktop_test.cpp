@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -216,6 +217,29 @@ TEST_F(DesktopWindowTest, LoginSetsTheCaptionAndTheStatusBar) {
         EXPECT_GE(panel->contentsRect().width() - panel->indent(), panel->fontMetrics().horizontalAdvance(panel->text()))
             << i;
     }
+}
+
+TEST_F(DesktopWindowTest, HintsShowBesideThePanelsWithoutHidingThem) {
+    Tfrm_DeskTop& window = started();
+    std::vector<QString> before;
+    for (int i = 0; i < 4; ++i) before.push_back(panelText(window, i));
+    auto* hint = window.findChild<QLabel*>(QStringLiteral("stb_state_hint"));
+    ASSERT_NE(hint, nullptr);
+    // The mouse entering a tool button, as the user moves over it: the button sends its hint.
+    auto* button = window.findChild<QToolButton*>(QStringLiteral("sb_Rest"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(hint->text(), QStringLiteral("临时离开时，可以锁定屏幕"));
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = window.findChild<QLabel*>(QStringLiteral("stb_state_panel%1").arg(i));
+        EXPECT_TRUE(panel->isVisible()) << i;
+        EXPECT_EQ(panel->text(), before[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    // Leaving it clears the hint.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_TRUE(hint->text().isEmpty());
 }
 
 TEST_F(DesktopWindowTest, InstallationKindIsReadAfreshForPanelThree) {
@@ -465,12 +489,14 @@ TEST_F(DesktopWindowTest, ACancelledReloginKeepsTheDesktopAsItWas) {
 TEST_F(DesktopWindowTest, HelpOpensTheProductsPagesOrSaysTheyAreMissing) {
     Tfrm_DeskTop& window = started();
     ShellRecorder shell;
-    const std::string helpFile = globalKey(*session, "SvrPath") + "Desktop\\Help\\Orvex.chm";
+    // The installation's own pages, named as a path of this machine.
+    const std::string helpFile = (folder() / "install" / "Desktop" / "Help" / "Orvex.chm").string();
 
     action(window, "N_Help")->trigger();
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_TRUE(shown()[0].isDialog);
     EXPECT_EQ(shown()[0].text, "找不到帮助文件" + helpFile);
+    EXPECT_EQ(shown()[0].text.find('\\'), std::string::npos) << shown()[0].text;
     EXPECT_EQ(shown()[0].kind, ui::DialogKind::mtInformation);
     EXPECT_EQ(shown()[0].buttons, unsigned{ui::mbOK});
     EXPECT_TRUE(shell.opened.empty());
@@ -481,6 +507,55 @@ TEST_F(DesktopWindowTest, HelpOpensTheProductsPagesOrSaysTheyAreMissing) {
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0], QUrl::fromLocalFile(QString::fromStdString((pages / "index.htm").string())));
     EXPECT_EQ(shown().size(), 1u);
+}
+
+// A client part installed on its own, its server elsewhere (a host with a folder and settings of
+// its own): the machine is no server machine whatever else its Console key holds, and help opens
+// the pages this client installed.
+TEST_F(DesktopWindowTest, AClientPartApartFromItsServerShowsNoAdministrationItems) {
+    std::unique_ptr<HostProcess> host = startHost(connectionString());
+    struct Case {
+        const char* behaviour;
+        std::vector<std::pair<const char*, std::string>> console;  // what the Console key holds
+    };
+    const Case cases[] = {
+        {"a support address set, as orvex-install --support-email writes it", {{"Email", "support@orvex.example"}}},
+        {"a support web address set", {{"Http", "https://www.orvex.example/"}}},
+        {"what a single-user installation left once the client part took its place",
+         {{"InstallPath", (folder() / "install").string() + "/"}, {"Caption", "澄岳ERP"}, {"CopyRight", "(C)"}}},
+        {"a database type without its connection", {{"DBType", "SQL"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        becomeClientOf(host->address());
+        orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+        ASSERT_TRUE(registry.openKey(std::string("software\\Orvex Information Technology\\") + kProduct + "\\Console", true));
+        for (const auto& [name, value] : c.console) registry.writeString(name, value);
+        desktop.reset();
+        TOvDeskTop& desk = loggedIn();
+        ASSERT_EQ(globalKey(desk, "OprType"), "超户");
+        Tfrm_DeskTop window(desk);
+        window.InitAfterLogin();
+        for (const char* name : kAdminItems) EXPECT_FALSE(isEnabled(window, name)) << name;
+        EXPECT_FALSE(isEnabled(window, "N_DBChg"));
+        for (const char* name : kLoginItems) EXPECT_TRUE(isEnabled(window, name)) << name;
+    }
+}
+
+TEST_F(DesktopWindowTest, AClientPartApartFromItsServerOpensItsOwnHelpPages) {
+    std::unique_ptr<HostProcess> host = startHost(connectionString());
+    becomeClientOf(host->address());
+    // Only the client's folder holds the pages; the server's folder is another machine's.
+    const std::filesystem::path pages = folder() / "install" / "Desktop" / "Help" / "Orvex.chm";
+    std::filesystem::create_directories(pages);
+    std::ofstream(pages / "index.htm") << "<html></html>";
+    Tfrm_DeskTop& window = started();
+    ASSERT_NE(globalKey(*session, "SvrPath"), globalKey(*session, "ClientPath"));
+    ShellRecorder shell;
+    action(window, "N_Help")->trigger();
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened[0], QUrl::fromLocalFile(QString::fromStdString((pages / "index.htm").string())));
 }
 
 TEST_F(DesktopWindowTest, APageThatNoProgramOpensIsToldOnceWithWhereItIs) {

@@ -130,6 +130,33 @@ TEST_F(QuestionTest, AnEmptyQuestionOrACancelledQuestionNeverConnects) {
     EXPECT_TRUE(server.events("connected").empty()) << server.output();
 }
 
+TEST_F(QuestionTest, WithoutAMailAccountTheQuestionSaysWhatIsMissingAndHowToSetIt) {
+    SmtpTestServer server(kMailUser, kMailPassword);
+    struct Case {
+        const char* behaviour;
+        const char* name;
+        const char* key;
+    };
+    for (const Case& c : {Case{"no mail server", "SmtpServer", ""}, Case{"no support address", "Email", "\\Console"}}) {
+        SCOPED_TRACE(c.behaviour);
+        recorder->clear();
+        setProductValue(c.name, "", c.key);
+        inQuestionWindow([&](Tfrm_Question* form) {
+            write(form, QString::fromUtf8(kQuestion));
+            form->OvEmail1->SetPort(server.port());
+            form->btn_Ok->click();
+            ASSERT_EQ(shown().size(), 1u);
+            EXPECT_TRUE(shown()[0].text.starts_with("没有设置提交问题所用的邮件帐户")) << shown()[0].text;
+            EXPECT_NE(shown()[0].text.find("orvex-install --smtp-server"), std::string::npos) << shown()[0].text;
+            EXPECT_TRUE(form->isVisible());
+        });
+        setProductValue("SmtpServer", "127.0.0.1");
+        setProductValue("Email", "support@orvex.example", "\\Console");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server.events("connected").empty()) << server.output();
+}
+
 TEST_F(QuestionTest, ARefusedConnectionIsReportedAndTheQuestionCanBeSentAgain) {
     SmtpTestServer server(kMailUser, kMailPassword);
     std::vector<std::string> statusWhileShown;
@@ -226,8 +253,8 @@ TEST_F(QuestionTest, TheAccountThatOrvexInstallSetsSendsTheQuestion) {
 }
 
 TEST_F(QuestionTest, ASendThatFailsIsReportedAndTheWindowStays) {
-    // Without a support address there is nobody to send to.
-    setProductValue("Email", "", "\\Console");
+    // A support address the mail cannot carry: there is nobody to send to.
+    setProductValue("Email", "a>@b.example", "\\Console");
     SmtpTestServer server(kMailUser, kMailPassword);
     inQuestionWindow([&](Tfrm_Question* form) {
         write(form, QString::fromUtf8(kQuestion));
