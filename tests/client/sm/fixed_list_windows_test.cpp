@@ -73,6 +73,7 @@ TEST_P(FixedListWindows, TheGlossaryWindowStoresTheSelectionMarkItProposes) {
         w->btn_insert->click();
         ASSERT_EQ(w->grd_sm_glossary_desc->rowCount(), 2);
         EXPECT_EQ(w->grd_sm_glossary_desc->item(0, 2)->text(), QStringLiteral("未选中"));
+        shootIfAsked(*w, "glossary_fresh_database_" + BackendTestName({GetParam(), 0}));
         w->btn_exit->click();
         ran = true;
     });

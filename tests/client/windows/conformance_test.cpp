@@ -410,6 +410,7 @@ TEST_P(Conformance, ABackslashInAQueryValueIsAnOrdinaryCharacter) {
         std::set<std::string> found;
         for (int row = 0; row < dataRows(); ++row) found.insert(gridValue(row, column).toText());
         EXPECT_EQ(found, query.found);
+        if (query.typed == std::string("a\\b")) shootIfAsked(*window(), caseName({GetParam(), 0}) + "_backslash_query");
     }
 }
 

@@ -174,6 +174,15 @@ protected:
         return text;
     }
 
+    // With ORVEX_SHOTS=<folder> (under xvfb-run), a picture of the widget as <folder>/<name>.png
+    // for review; nothing otherwise.
+    static void shootIfAsked(QWidget& widget, const std::string& name) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0') return;
+        QApplication::processEvents();
+        EXPECT_TRUE(widget.window()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png")));
+    }
+
     TMaintenanceWindow* window() const { return window_; }
     TOVDBGrids* grid() const { return window_->Grid(); }
     QPushButton* button(const char* name) const { return window_->Button(name); }
