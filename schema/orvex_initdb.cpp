@@ -1,7 +1,8 @@
 // orvex-initdb "<connection string>" [--admin-password TEXT] [--company TEXT]: creates the tables
 // of a new, empty database, its super user "admin" (operator type 超户), the company-name
 // parameter that the server's system information reads (empty unless given) and the numbering
-// rules the servers draw from by name ("文档编号", "事件提醒序号", "S"). The password is the
+// rules the servers draw from by name ("文档编号", "事件提醒序号", "S") and the values of the
+// fixed dictionary lists (选中标志, 缺省标志, ...). The password is the
 // one given, or a new random one that is printed once; the database keeps only the hash of its
 // scrambled form, as for every operator.
 #include <sodium.h>
@@ -13,6 +14,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
+#include "schema/fixed_lists.h"
 #include "server/frame/password_hash.h"
 #include "shared/g_mystery.h"
 
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
             "values(1,'文档编号','',1,'D',11,0,'系统流水号','系统管理','文档的编号'),"
             "(2,'事件提醒序号','',1,'N',11,0,'系统流水号','系统管理','事件提醒的序号'),"
             "(3,'S','',1,'S',11,0,'系统流水号','系统管理','凭证类型的编号')");
+        orvex::schema::addFixedListValues(connection);
         connection.commitTrans();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvex-initdb: %s\n", e.what());

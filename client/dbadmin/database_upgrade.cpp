@@ -9,6 +9,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
 #include "schema/database_schema.h"
+#include "schema/fixed_lists.h"
 
 namespace orvex::client {
 namespace {
@@ -134,6 +135,8 @@ void CopyDatabaseTables(const std::string& sourceConnection, const std::string& 
                                  {{"H_table", Variant(quotedTable)}});
                 if (tables) tables(++copied, static_cast<long long>(names.size()));
             }
+            // A database made before the fixed lists were seeded gets their values here.
+            schema::addFixedListValues(target);
             target.commitTrans();
         } catch (...) {
             target.rollbackTrans();

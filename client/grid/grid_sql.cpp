@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QRegularExpression>
+
 namespace {
 
 const TColumnEh* fallbackExpressionColumn(const GridColumns& columns) {
@@ -11,6 +13,55 @@ const TColumnEh* fallbackExpressionColumn(const GridColumns& columns) {
 }
 
 bool isNumberType(std::uint8_t code) { return code == 2 || code == 4 || code == 5 || code == 8 || code == 11; }
+
+// The value of a number column as an SQL number; ColumnParamError when it is none.
+QString numberLiteral(const TColumnEh& column, const orvex::Variant& value) {
+    bool ok = value.isInteger() || value.type() == orvex::VarType::Double || value.type() == orvex::VarType::Single;
+    if (ok) return QString::fromStdString(value.toText());
+    QString literal;
+    if (value.isText()) {
+        literal = QString::fromStdString(value.text()).trimmed();
+        const double number = literal.toDouble(&ok);
+        ok = ok && std::isfinite(number);
+    }
+    if (!ok) {
+        throw ColumnParamError(QStringLiteral("列 %1 的查询条件只接受数字，\"%2\" 不是数字")
+                                   .arg(column.FieldName, QString::fromStdString(value.isText() ? value.text() : orvex::varTypeName(value.type())))
+                                   .toStdString());
+    }
+    return literal;
+}
+
+// How a typed text goes into a LIKE pattern so that "\" stands for itself on every database.
+// PostgreSQL reads "\" in a pattern as its escape character and SQLite reads it as a character,
+// so a text holding one gets each doubled and the pattern names "\" as its escape character: one
+// SQL text that both read alike. A pattern whose template names an escape character of its own
+// gets that character doubled instead. Texts of other comparisons go in unchanged.
+struct LikeEscape {
+    QChar doubled;   // the character to double in the text; none outside a LIKE pattern
+    QString clause;  // what follows the pattern's literal
+
+    QString literal(const QString& text) const {
+        if (doubled.isNull() || !text.contains(doubled)) return text;
+        QString out;
+        out.reserve(text.size() + 4);
+        for (QChar c : text) {
+            if (c == doubled) out += c;
+            out += c;
+        }
+        return out;
+    }
+};
+
+// `before` is the condition up to the literal that takes the text, `after` what follows it.
+LikeEscape likeEscape(const QString& before, const QString& after, const QString& text) {
+    static const QRegularExpression like(QStringLiteral("(^|[^\\w$])like\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression escape(QStringLiteral("^\\s*escape\\s*'([^'])'"), QRegularExpression::CaseInsensitiveOption);
+    if (!like.match(before).hasMatch()) return {};
+    if (const QRegularExpressionMatch named = escape.match(after); named.hasMatch()) return {named.captured(1).at(0), {}};
+    if (!text.contains('\\')) return {};
+    return {QChar('\\'), QStringLiteral(" ESCAPE '\\'")};
+}
 
 }  // namespace
 
@@ -70,37 +121,39 @@ QString buildGridSql(const QString& sqlTemplate, const GridColumns& columns, TIn
 
 QString columnCondition(const TColumnEh& column, const orvex::Variant& value) {
     static const QString marker = QStringLiteral("$Columnparam");
-    QString literal;
+    const QString& pattern = column.QueryWhere;
     if (isNumberType(column.DataType)) {
-        bool ok = value.isInteger() || value.type() == orvex::VarType::Double || value.type() == orvex::VarType::Single;
-        if (ok) {
-            literal = QString::fromStdString(value.toText());
-        } else if (value.isText()) {
-            const double number = QString::fromStdString(value.text()).trimmed().toDouble(&ok);
-            ok = ok && std::isfinite(number);
-            literal = QString::fromStdString(value.text()).trimmed();
-        }
-        if (!ok) {
-            throw ColumnParamError(QStringLiteral("列 %1 的查询条件只接受数字，\"%2\" 不是数字")
-                                       .arg(column.FieldName, QString::fromStdString(value.isText() ? value.text() : orvex::varTypeName(value.type())))
-                                       .toStdString());
-        }
-    } else {
-        literal = QString::fromStdString(value.toText()).replace("'", "''");
+        QString result = pattern;
+        return result.replace(marker, numberLiteral(column, value), Qt::CaseInsensitive);
     }
+    const QString text = QString::fromStdString(value.toText()).replace("'", "''");
 
-    // A marker inside a quoted text of the template (an odd number of quotes before it) gets the
+    // The template is read as SQL: a marker inside one of its quoted texts is replaced by the
     // escaped text alone; elsewhere the text becomes a quoted literal of its own.
     QString result;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = column.QueryWhere.indexOf(marker, from, Qt::CaseInsensitive);
-        if (at < 0) break;
-        result += column.QueryWhere.mid(from, at - from);
-        const bool insideQuotes = result.count('\'') % 2 == 1;
-        result += (insideQuotes || isNumberType(column.DataType)) ? literal : "'" + literal + "'";
-        from = at + marker.size();
+    qsizetype at = 0;
+    while (at < pattern.size()) {
+        if (pattern[at] == '\'') {
+            qsizetype end = at + 1;
+            while (end < pattern.size() && !(pattern[end] == '\'' && (end + 1 >= pattern.size() || pattern[end + 1] != '\'')))
+                end += pattern[end] == '\'' ? 2 : 1;
+            const bool closed = end < pattern.size();
+            const QString body = pattern.mid(at + 1, end - at - 1);
+            if (!body.contains(marker, Qt::CaseInsensitive)) {
+                result += pattern.mid(at, end + 1 - at);
+            } else {
+                const LikeEscape escape = likeEscape(result, pattern.mid(end + 1), text);
+                result += "'" + QString(body).replace(marker, escape.literal(text), Qt::CaseInsensitive);
+                if (closed) result += "'" + escape.clause;
+            }
+            at = end + 1;
+        } else if (pattern.mid(at, marker.size()).compare(marker, Qt::CaseInsensitive) == 0) {
+            at += marker.size();
+            const LikeEscape escape = likeEscape(result, pattern.mid(at), text);
+            result += "'" + escape.literal(text) + "'" + escape.clause;
+        } else {
+            result += pattern[at++];
+        }
     }
-    result += column.QueryWhere.mid(from);
     return result;
 }

@@ -24,5 +24,6 @@ public:
 // The column's condition with every "$Columnparam" replaced by the value as an SQL literal: a
 // number for the number data types (2, 4, 5, 8, 11), refused with ColumnParamError otherwise; a
 // text elsewhere, its single quotes doubled and, where the template does not already put the
-// marker inside quotes, enclosed in single quotes.
+// marker inside quotes, enclosed in single quotes. A text that is a LIKE pattern's reads "\" as
+// an ordinary character on every database (see LikeEscape in the .cpp).
 QString columnCondition(const TColumnEh& column, const orvex::Variant& value);

@@ -139,12 +139,14 @@ void Tfrm_sm_glossary_desc_mtn::GetResultParamstr(Variant& result) {
 
 void Tfrm_sm_glossary_desc_mtn::edt_selected_Init() {
     Variant items;
-    if (!GetDataDicItems(GlobalParams.GetData(), kSelectedDictionary, items) || !items.isRecordset()) return;
-    const orvex::Recordset& rows = *items.recordset();
-    if (rows.recordCount() == 0) return;
-    const std::size_t name = rows.fieldIndex("name");
-    for (std::size_t row = 0; row < rows.recordCount(); ++row)
-        edt_selected->Items().Add(QString::fromStdString(rows.cell(row, name).toText()));
+    if (GetDataDicItems(GlobalParams.GetData(), kSelectedDictionary, items) && items.isRecordset()) {
+        const orvex::Recordset& rows = *items.recordset();
+        const std::size_t name = rows.recordCount() == 0 ? 0 : rows.fieldIndex("name");
+        for (std::size_t row = 0; row < rows.recordCount(); ++row)
+            edt_selected->Items().Add(QString::fromStdString(rows.cell(row, name).toText()));
+    }
+    // The caller's value is fixed whatever the dictionary answers: the entries added here must
+    // carry it, and no other value may be chosen instead.
     if (const Variant selected = CallParams.GetParam("selected"); !selected.isEmpty()) {
         edt_selected->Set_Value(selected);
         edt_selected->setEnabled(false);

@@ -4,11 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
+#include "schema/fixed_lists.h"
 
 using namespace orvex;
 
@@ -49,6 +53,50 @@ TEST(DatabaseSchema, CreatesAMissingPostgresDatabase) {
     ado::Connection admin(parsed.toString());
     admin.open();
     admin.executeRaw("drop database " + name + " with (force)");
+}
+
+// Adding the fixed lists' values twice leaves each value once; a value the database held keeps
+// its row and its use count. On SQLite, and on PostgreSQL when one is at hand.
+TEST(DatabaseSchema, FixedListValuesAreAddedOnceAndKeepTheirUseCounts) {
+    char pattern[] = "/tmp/orvex-schema-XXXXXX";
+    std::filesystem::path folder = mkdtemp(pattern);
+    std::vector<std::string> databases = {"Provider=SQLite;Data Source=" + (folder / "lists.db").string()};
+    const std::string name = "orvex_lists_" + std::to_string(::getpid());
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server != nullptr && *server != '\0') {
+        auto parsed = ado::ConnectionString::parse(server);
+        parsed.setValue("Initial Catalog", name);
+        databases.push_back(parsed.toString());
+    }
+    for (const std::string& cs : databases) {
+        SCOPED_TRACE(cs.substr(0, cs.find(';')));
+        schema::createDatabase(cs);
+        ado::Connection connection(cs);
+        connection.open();
+        connection.executeRaw("insert into sm_datadic_desc(orderno,datadictype,name) values(5,'选中标志','选中')");
+        schema::addFixedListValues(connection);
+        connection.beginTrans();
+        schema::addFixedListValues(connection);
+        connection.commitTrans();
+        const auto rows = connection.queryRaw("select datadictype, name, orderno from sm_datadic_desc order by rid");
+        const std::vector<std::tuple<std::string, std::string, int>> expected = {
+            {"选中标志", "选中", 5}, {"选中标志", "未选中", 0}, {"缺省标志", "缺省", 0}, {"缺省标志", "非缺省", 0},
+            {"归还状态", "是", 0},   {"归还状态", "否", 0},     {"逾期归还", "是", 0},   {"逾期归还", "否", 0}};
+        std::vector<std::tuple<std::string, std::string, int>> stored;
+        for (rows->first(); !rows->eof(); rows->next())
+            stored.emplace_back(rows->value(std::size_t{0}).toText(), rows->value(std::size_t{1}).toText(),
+                                rows->value(std::size_t{2}).toInt32());
+        EXPECT_EQ(stored, expected);
+    }
+    ado::ConnectionPool::instance().clear();
+    std::filesystem::remove_all(folder);
+    if (databases.size() > 1) {
+        auto parsed = ado::ConnectionString::parse(server);
+        parsed.setValue("Initial Catalog", "postgres");
+        ado::Connection admin(parsed.toString());
+        admin.open();
+        admin.executeRaw("drop database " + name + " with (force)");
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
+#include "schema/fixed_lists.h"
 #include "shared/ovparameters.h"
 #include "tests/client/desktop/desktop_fixture.h"
 #include "tests/shared/postgres_owner.h"
@@ -542,6 +543,8 @@ TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
         db.open();
         db.executeRaw("insert into sm_parameter(orderno,name,hvalue) values(2,'甲','1'),(3,'乙','2'),(4,'丙','3')");
         db.executeRaw("delete from sm_parameter where name='乙'");
+        // A database made before the fixed lists were seeded, with one of their values in use.
+        db.executeRaw("insert into sm_datadic_desc(orderno,datadictype,name) values(5,'选中标志','选中')");
     }
     const std::string product = "orvex_upg" + std::to_string(::getpid());
     session->GlobalParams().SetParam("product", orvex::Variant(product));
@@ -565,10 +568,27 @@ TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
         "Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" + product;
     EXPECT_EQ(storedSettings(), std::make_pair(std::string("SQL"), target));
     // The relogin has added its session to sm_session since the copy.
+    // The upgrade adds the fixed lists' values the database lacked, once each.
+    long long fixedValues = 0;
+    for (const auto& list : orvex::schema::fixedLists()) fixedValues += static_cast<long long>(list.values.size());
     for (const std::string& table : orvex::schema::systemTableNames()) {
-        if (table != "sm_session") {
+        if (table == "sm_datadic_desc") {
+            EXPECT_EQ(count(target, table), count(connectionString(), table) - 1 + fixedValues) << table;
+        } else if (table != "sm_session") {
             EXPECT_EQ(count(target, table), count(connectionString(), table)) << table;
         }
+    }
+    {
+        orvex::ado::Connection db(target);
+        db.open();
+        for (const auto& list : orvex::schema::fixedLists())
+            for (const std::string& value : list.values) {
+                const auto found = db.query("select orderno from sm_datadic_desc where datadictype=:H_t and name=:H_n",
+                                            {{"H_t", orvex::Variant(list.dictionary)}, {"H_n", orvex::Variant(value)}});
+                ASSERT_EQ(found->recordCount(), 1u) << list.dictionary << " " << value;
+                EXPECT_EQ(found->value(std::size_t{0}).toInt32(), list.dictionary == "选中标志" && value == "选中" ? 5 : 0)
+                    << "a value in use keeps its count";
+            }
     }
     for (const char* table : {"sm_opr", "sm_parameter", "sm_seqno"}) {
         EXPECT_EQ(rids(target, table), rids(connectionString(), table)) << table;

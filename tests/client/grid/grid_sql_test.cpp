@@ -95,6 +95,35 @@ TEST(GridSql, ConditionsFromParametersAndTheAttachedCondition) {
     }
 }
 
+TEST(GridSql, ABackslashInALikePatternIsAnOrdinaryCharacterOnEveryDatabase) {
+    const struct {
+        const char* what;
+        QString where;
+        const char* value;
+        QString expected;
+    } cases[] = {
+        {"a LIKE pattern names \\ as its escape and doubles it", "o.code like '%$Columnparam%'", "o'k\\",
+         "o.code like '%o''k\\\\%' ESCAPE '\\'"},
+        {"without a \\ the pattern stays as written", "o.code LIKE '%$Columnparam%'", "a_b%", "o.code LIKE '%a_b%%'"},
+        {"a marker outside quotes after LIKE", "o.code like $Columnparam", "a\\b", "o.code like 'a\\\\b' ESCAPE '\\'"},
+        {"an escape the template names is the one doubled", "o.code like '%$Columnparam%' escape '!'", "a\\b!c",
+         "o.code like '%a\\b!!c%' escape '!'"},
+        {"an = comparison takes \\ as typed", "o.name = '$Columnparam'", "a\\b", "o.name = 'a\\b'"},
+        {"a column named like... is no LIKE", "o.unlike = $Columnparam", "a\\b", "o.unlike = 'a\\b'"},
+        {"two patterns, each with its clause", "(o.a like '$Columnparam%' or o.b like '%$Columnparam')", "\\",
+         "(o.a like '\\\\%' ESCAPE '\\' or o.b like '%\\\\' ESCAPE '\\')"},
+        {"a quoted text before the pattern", "o.t = 'x''like' and o.c like '%$Columnparam%'", "\\",
+         "o.t = 'x''like' and o.c like '%\\\\%' ESCAPE '\\'"},
+    };
+    for (const auto& c : cases) {
+        TOVDBGrids grid;
+        grid.LoadLayout(layout({col("c", "o.c", "<datatype>字符串</datatype><querywhere>" + c.where.toHtmlEscaped() + "</querywhere>")},
+                               "SELECT * FROM o$Wherestr"));
+        grid.SetColumnParam("c", Variant(c.value));
+        EXPECT_EQ(grid._SQLStr().toStdString(), ("SELECT * FROM o WHERE  " + c.expected).toStdString()) << c.what;
+    }
+}
+
 TEST(GridSql, ParametersKeepOrClearAsTheyShould) {
     TOVDBGrids grid;
     grid.LoadLayout(layout({col("rid", "o.rid", "<datatype>整形</datatype><querywhere>o.rid = $Columnparam</querywhere>"),

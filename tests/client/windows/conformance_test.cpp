@@ -2,9 +2,11 @@
 // in this process and on PostgreSQL through orvex-host: the button states follow the selection,
 // adding keeps the dialog open and appends the new row, a fixed value cannot be changed, an
 // emptied edit is stored empty, the delete loop stops at the first failure, moving swaps the
-// stored order, the query dialog opens empty and a cancel leaves the grid, printing nothing asks
+// stored order, the query dialog opens empty and a cancel leaves the grid, a typed "\" in a query
+// is a character like any other, printing nothing asks
 // for no template, and F1 opens the window's help page.
 #include <optional>
+#include <set>
 
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -110,6 +112,17 @@ protected:
         grid()->ClearColumnParams();
         window()->RefreshGrid();
         return rids;
+    }
+    // The first plain query field whose grid column compares by LIKE.
+    const EditDeclaration* likeQueryField() const {
+        for (const auto& field : declaration().queryFields) {
+            if (field.kind != EditKind::Plain) continue;
+            for (const auto& column : grid()->Columns())
+                if (column->FieldName.toStdString() == declaration().field(field.column) &&
+                    column->QueryWhere.contains(QStringLiteral("like"), Qt::CaseInsensitive))
+                    return &field;
+        }
+        return nullptr;
     }
     std::size_t storedRows() { return rows("select rid from " + table())->recordCount(); }
     // The rows in the grid are those a reload reads: the window's row scope, when it has one.
@@ -365,6 +378,40 @@ TEST_P(Conformance, TheQueryDialogOpensEmptyAndACancelLeavesTheGrid) {
     whenModal<TQueryDialog>([&](TQueryDialog* dialog) { dialog->OkButton()->click(); });
     button("btn_query")->click();
     EXPECT_EQ(dataRows(), before);
+}
+
+TEST_P(Conformance, ABackslashInAQueryValueIsAnOrdinaryCharacter) {
+    if (!button("btn_query")) GTEST_SKIP() << "the window does not query";
+    const EditDeclaration* field = likeQueryField();
+    if (!field) GTEST_SKIP() << "no query field compares by LIKE";
+    const std::string column = field->column;
+    const std::vector<std::string> values = {"o'k\\x", "o'k%x", "ab", "a\\b"};
+    const std::vector<std::int32_t> rids = addRows(static_cast<int>(values.size()), 13);
+    ASSERT_EQ(rids.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        run("update " + table() + " set " + column + " = :value where rid = :rid",
+            {{"value", Variant(values[i])}, {"rid", Variant(rids[i])}});
+    const struct {
+        const char* typed;
+        std::set<std::string> found;
+    } queries[] = {
+        {"o'k\\", {"o'k\\x"}},         // not o'k%x: the "\" escapes nothing
+        {"a\\b", {"a\\b"}},            // not ab
+        {"\\", {"o'k\\x", "a\\b"}},
+    };
+    for (const auto& query : queries) {
+        SCOPED_TRACE(query.typed);
+        whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+            for (auto& edit : dialog->Edits())
+                if (edit.declaration().column == column) edit.setValue(Variant(std::string(query.typed)));
+            dialog->OkButton()->click();
+        });
+        button("btn_query")->click();
+        std::set<std::string> found;
+        for (int row = 0; row < dataRows(); ++row) found.insert(gridValue(row, column).toText());
+        EXPECT_EQ(found, query.found);
+        if (query.typed == std::string("a\\b")) shootIfAsked(*window(), caseName({GetParam(), 0}) + "_backslash_query");
+    }
 }
 
 TEST_P(Conformance, PrintingAnEmptyGridAsksForNoTemplate) {

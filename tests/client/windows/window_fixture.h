@@ -41,21 +41,32 @@ inline std::string BackendTestName(const testing::TestParamInfo<Backend>& info) 
     return info.param == Backend::SQLite ? "SQLite" : "PostgresHost";
 }
 
+// How the test's database is made: as the desktop's fixture makes it (tables, super user, company
+// name), or by orvex-initdb as an administrator makes it (with its seed rows).
+enum class Database { Fixture, FreshFromInitdb };
+
 class WindowTest : public DesktopTest {
 protected:
     // Opens the database and the server for the backend; false (the test skipped) when PostgreSQL
     // is not available.
-    bool startServer(Backend backend) {
+    bool startServer(Backend backend, Database made = Database::Fixture) {
         if (backend == Backend::SQLite) {
             database_ = connectionString();
             serverFolder_ = folder() / "install";
+            if (made == Database::FreshFromInitdb) {
+                orvex::ado::ConnectionPool::instance().clear();
+                const std::string file = (folder() / "orvex.db").string();
+                for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+                initDatabase(database_);
+            }
         } else {
             const char* server = std::getenv("ORVEX_TEST_PG");
             if (server == nullptr || *server == '\0') return false;
             auto pg = orvex::ado::ConnectionString::parse(server);
             pg.setValue("Initial Catalog", "orvex_win" + std::to_string(::getpid()) + "_" + std::to_string(++databases_));
             database_ = pg.toString();
-            createDatabase(database_);
+            if (made == Database::FreshFromInitdb) initDatabase(database_);
+            else createDatabase(database_);
             host_ = startHost(database_);
             serverFolder_ = folder() / "server";
             becomeClientOf(host_->address());
@@ -73,6 +84,19 @@ protected:
         }
         host_.reset();
         DesktopTest::TearDown();
+    }
+
+    // A new database made by orvex-initdb itself, with the fixture's super-user password and a
+    // company name.
+    static void initDatabase(const std::string& connectionString) {
+#ifdef ORVEX_INITDB_PROGRAM
+        ChildProcess initdb({ORVEX_INITDB_PROGRAM, connectionString, "--admin-password", kAdminPassword, "--company",
+                             "澄岳信息技术有限公司"});
+        // Signal 0 only waits for the program's own end.
+        ASSERT_EQ(initdb.stopWithin(std::chrono::seconds(120), 0), 0) << initdb.output();
+#else
+        FAIL() << "the test program is built without ORVEX_INITDB_PROGRAM; cannot make " << connectionString;
+#endif
     }
 
     // The grid layouts and the compiled report templates of every window, as the package installs them.
@@ -148,6 +172,15 @@ protected:
         char buffer[4096];
         while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
         return text;
+    }
+
+    // With ORVEX_SHOTS=<folder> (under xvfb-run), a picture of the widget as <folder>/<name>.png
+    // for review; nothing otherwise.
+    static void shootIfAsked(QWidget& widget, const std::string& name) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0') return;
+        QApplication::processEvents();
+        EXPECT_TRUE(widget.window()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png")));
     }
 
     TMaintenanceWindow* window() const { return window_; }

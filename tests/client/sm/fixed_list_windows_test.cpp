@@ -1,0 +1,132 @@
+// The windows with an edit over a fixed dictionary list, on a database just made by orvex-initdb,
+// on SQLite in this process and on PostgreSQL through orvex-host: the glossary window proposes
+// its selection mark, accepts it and stores it; a mark its caller fixes is fixed whatever the
+// dictionary holds; the dictionary window offers the default flags.
+#include <cstdio>
+#include <memory>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "client/controls/ovcombobox.h"
+#include "client/controls/ovdbcombobox.h"
+#include "client/controls/ovedit.h"
+#include "client/desktop/desktop.h"
+#include "client/forms/ufo_glossary.h"
+#include "client/sm/sm_datadic_desc_mtn_frm.h"
+#include "client/sm/sm_glossary_desc_mtn_frm.h"
+#include "tests/client/windows/window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+class FixedListWindows : public WindowTest, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam(), Database::FreshFromInitdb)) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    }
+
+    // The first line the database's own client (sqlite3, psql) prints for the query.
+    std::string toolAnswer(const std::string& sql) const {
+        const auto parsed = orvex::ado::ConnectionString::parse(database());
+        const std::string command =
+            GetParam() == Backend::SQLite
+                ? "sqlite3 -readonly '" + parsed.value("Data Source") + "' \"" + sql + "\""
+                : "psql -X -At -d '" + parsed.value("Initial Catalog") + "' -c \"" + sql + "\"";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        if (!pipe) return "(" + command + " did not start)";
+        char line[512] = {};
+        std::string answer = std::fgets(line, sizeof line, pipe.get()) ? line : "";
+        while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer;
+    }
+    static void pressAndRelease(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key);
+    }
+    static QStringList items(const TOvMemoryEdit& edit) {
+        QStringList texts;
+        for (int i = 0; i < edit.count(); ++i) texts << edit.itemText(i);
+        return texts;
+    }
+};
+
+TEST_P(FixedListWindows, TheGlossaryWindowStoresTheSelectionMarkItProposes) {
+    std::string picked;
+    bool ran = false;
+    // As the glossary edit's new-item button opens it.
+    whenModal<Tfrm_sm_glossary_desc_mtn>([&](Tfrm_sm_glossary_desc_mtn* w) {
+        QStringList offered = items(*w->edt_selected);
+        offered.sort();
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("未选中"), QStringLiteral("选中")}));
+        w->edt_Name->setFocus(Qt::TabFocusReason);
+        type(w->edt_Name, QStringLiteral("围棋"));
+        w->edt_selected->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(w->edt_selected->currentText(), QStringLiteral("未选中")) << "entering the empty edit proposes the mark";
+        pressAndRelease(Qt::Key_Tab);
+        EXPECT_FALSE(w->edt_selected->HintShowing()) << "the proposed mark is one of the list";
+        EXPECT_NE(QApplication::focusWidget(), w->edt_selected) << "the edit lets the focus go";
+        w->btn_insert->click();
+        ASSERT_EQ(w->grd_sm_glossary_desc->rowCount(), 2);
+        EXPECT_EQ(w->grd_sm_glossary_desc->item(0, 2)->text(), QStringLiteral("未选中"));
+        shootIfAsked(*w, "glossary_fresh_database_" + BackendTestName({GetParam(), 0}));
+        w->btn_exit->click();
+        ran = true;
+    });
+    ASSERT_TRUE(PickGlossaryItem(nullptr, global(), "爱好维护", "爱好", picked));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(picked, "围棋");
+    EXPECT_EQ(toolAnswer("select selected from sm_glossary_desc where glossarytype='爱好' and name='围棋'"), "未选中");
+}
+
+TEST_P(FixedListWindows, AMarkTheCallerFixesIsFixedWhateverTheDictionaryHolds) {
+    const struct {
+        const char* what;
+        bool emptied;
+    } cases[] = {{"the values orvex-initdb gave", false}, {"the dictionary emptied", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.emptied) run("delete from sm_datadic_desc where datadictype='选中标志'");
+        TCallPgmFrm launcher(nullptr, "Tfrm_sm_glossary_desc_mtn");
+        auto* w = qobject_cast<Tfrm_sm_glossary_desc_mtn*>(launcher.Window());
+        ASSERT_NE(w, nullptr);
+        TOvParameters call;
+        call.SetParam("glossarytype", Variant("性格"));
+        call.SetParam("selected", Variant("选中"));
+        w->SetGlobalParamstr(global());
+        w->SetCallParamstr(call.GetData());
+        ASSERT_TRUE(w->InitForm());
+        w->show();
+        QApplication::processEvents();
+        EXPECT_FALSE(w->edt_selected->isEnabled());
+        EXPECT_EQ(w->edt_selected->currentText(), QStringLiteral("选中"));
+        const std::string name = "开朗" + std::to_string(++n);
+        w->edt_Name->SetValue(Variant(name));
+        w->btn_insert->click();
+        EXPECT_EQ(w->edt_selected->currentText(), QStringLiteral("选中")) << "kept after the insert";
+        EXPECT_EQ(toolAnswer("select selected from sm_glossary_desc where name='" + name + "'"), "选中");
+    }
+}
+
+TEST_P(FixedListWindows, TheDictionaryWindowOffersTheDefaultFlags) {
+    Tfrm_DeskTop desktop(loggedIn());
+    desktop.show();
+    desktop.OpenProgramWindow("数据字典说明维护", "frm_sm_datadic_desc_mtn");
+    QApplication::processEvents();
+    auto* w = desktop.findChild<Tfrm_sm_datadic_desc_mtn*>();
+    ASSERT_NE(w, nullptr);
+    QStringList offered;
+    for (int i = 0; i < w->edt_defflag->_Items().Count(); ++i) offered << w->edt_defflag->_Items().Item(i).display;
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("缺省-缺省"), QStringLiteral("非缺省-非缺省")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FixedListWindows, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+}  // namespace
