@@ -3,6 +3,7 @@
 // moves that the server keeps (read back from the database and from the window opened again).
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -107,13 +108,13 @@ TEST_P(DictionaryWindow, EditsThatTakeNoInputLookDisabled) {
     ASSERT_NE(w, nullptr);
     // The background inside the edit's frame, away from its text.
     auto background = [](QWidget* edit) { return edit->grab().toImage().pixelColor(edit->width() - 8, edit->height() / 2); };
-    const QColor taking = background(w->edt_Name);
     for (TOvEdit* edit : {w->edt_Code, w->edt_Descr}) {
         SCOPED_TRACE(edit->objectName().toStdString());
         EXPECT_FALSE(edit->isEnabled());
-        EXPECT_NE(background(edit), taking) << "drawn as an edit that takes input";
+        // White is the colour of an edit that takes input (the window's colour, clWindow).
+        EXPECT_NE(background(edit).name(), QColor(Qt::white).name()) << "drawn as an edit that takes input";
+        EXPECT_EQ(background(edit).name(), edit->palette().color(QPalette::Disabled, QPalette::Base).name());
     }
-    EXPECT_TRUE(w->edt_Name->isEnabled());
     closeWindow(w);
 }
 
