@@ -43,7 +43,9 @@ void TOvCustomControl::SetMaxLength(int bytes) {
 void TOvCustomControl::setColor(TColor color) {
     color_ = color;
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, toQColor(color));
+    // The colour is the edit's while it takes input; disabled, it keeps the style's disabled
+    // background, so an edit that takes nothing does not look as if it did.
+    for (auto group : {QPalette::Active, QPalette::Inactive}) pal.setColor(group, QPalette::Base, toQColor(color));
     setPalette(pal);
 }
 

@@ -4,13 +4,15 @@
 // and two files in it through 组卷, looks at the merge, lending, return and dossier query dialogs,
 // and prints the dossier list and the dossier's files to PDF from their previews; then lends a
 // file out with a due date three weeks back, finds it under 逾期 on the reminder page, takes it
-// back late and prints its lending history to PDF, saving a picture of each window on the way.
+// back late and prints its lending history to PDF, and at last merges a new dossier into an
+// existing one that is not ticked, saving a picture of each window on the way.
 // Usage: dossier_window_demo <installed bin folder> <admin password> <output folder>
 // (ORVEX_REGISTRY names the installation's settings). Writes dossier-window.png, dossier-gaf.png,
 // dossier-coali.png, dossier-gbf.png, file-gaf.png, his-outreg.png, his-inreg.png,
 // dossier-list.png, dossiers.pdf, files.pdf, types-new.png, types-tree.png, types-picked.png,
 // types-search.png, lending-outreg.png, lending-lent.png, lending-overdue.png, lending-inreg.png,
-// lending-returned.png, lending-history.png, history-preview.png and history.pdf into the output
+// lending-returned.png, lending-history.png, history-preview.png, history.pdf and dossier-merged.png
+// into the output
 // folder.
 #include <cstdio>
 #include <memory>
@@ -200,6 +202,44 @@ std::string lendingDay(Tfrm_DeskTop& desktop, Tfrm_do_dossier_catalog_mtn* windo
     return {};
 }
 
+// A dossier made through 立卷 and ticked alone, merged through 合并 into the number of an existing
+// dossier that is not ticked: the target shows once, the tree counts each dossier once.
+std::string mergeIntoExisting(Tfrm_do_dossier_catalog_mtn* window, Tfrm_DeskTop& desktop) {
+    // Every dossier in sight: the root 所有 picked.
+    window->TypeTree()->setCurrentItem(typeNode(window, QString()));
+    window->tv_dotypeClick();
+    whenModal<Tfrm_do_dossier_catalog_gaf>([](Tfrm_do_dossier_catalog_gaf* dialog) {
+        fill(dialog, {{"name", "二〇二六年人事补充"}, {"fnumber", "RS-2026-02"}, {"limter", "永久"}});
+        dialog->OkButton()->click();
+        dialog->CancelButton()->click();
+    });
+    window->Button("btn_insert")->click();
+    TOVDBGrids* grid = window->DossierGrid();
+    grid->set_row(grid->_RowCount());
+    grid->SetFieldValue(QStringLiteral("selectcol"), orvex::Variant(true));
+    grid->set_RowIsEmpty(false);
+    QApplication::processEvents();
+    whenModal<Tfrm_do_dossier_catalog_coali>([](Tfrm_do_dossier_catalog_coali* dialog) {
+        fill(dialog, {{"name", "二〇二六年人事任免"}, {"fnumber", "RS-2026-01"}});
+        dialog->OkButton()->click();
+    });
+    window->Button("btn_hb")->click();
+    int shown = 0;
+    for (int row = 1; row <= grid->_RowCount(); ++row) {
+        grid->set_row(row);
+        orvex::Variant number;
+        grid->GetFieldValue(QStringLiteral("do_dossier_catalog_fnumber"), number);
+        if (number.toText() == "RS-2026-01") ++shown;
+    }
+    grid->set_RowIsEmpty(true);
+    QApplication::processEvents();
+    std::printf("after the merge into RS-2026-01: %d dossiers, the target %d time(s), tree %s, status panel 0 \"%s\"\n",
+                grid->_RowCount(), shown, typeNode(window, QString())->Text().toUtf8().constData(),
+                window->StatusPanel(0)->text().toUtf8().constData());
+    save(&desktop, "dossier-merged.png");
+    return shown == 1 ? std::string() : "the merge's target is not shown once";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,5 +321,6 @@ int main(int argc, char** argv) {
         return fail("the file list was not printed");
     std::printf("wrote %s/dossiers.pdf and files.pdf\n", output.toLocal8Bit().constData());
     if (const std::string failure = lendingDay(desktop, window, *ui); !failure.empty()) return fail(failure.c_str());
+    if (const std::string failure = mergeIntoExisting(window, desktop); !failure.empty()) return fail(failure.c_str());
     return 0;
 }

@@ -1,10 +1,11 @@
 // Drives the desktop of an installed system as a user would: logs in as the super user, opens
-// 用户权限 from the menu, adds an operator through the add/edit dialog, looks at the query dialog,
+// 用户权限 from the menu, adds an operator through the add/edit dialog, opens his rights from 权限,
+// looks at the query dialog,
 // prints the list of operators to PDF from the preview and saves the grid as an Excel workbook,
 // saving a picture of each window on the way.
 // Usage: operator_window_demo <installed bin folder> <admin password> <output folder>
 // (ORVEX_REGISTRY names the installation's settings). Writes opr-window.png, opr-gaf.png,
-// opr-gbf.png, opr-preview.png, operators.pdf and operators.xlsx into the output folder.
+// opr-rights.png, opr-gbf.png, opr-preview.png, operators.pdf and operators.xlsx into the output folder.
 #include <cstdio>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "client/sm/sm_opr_mtn_frm.h"
+#include "client/sm/sm_opr_subsystem_mtn_frm.h"
 #include "client/windows/query_dialog.h"
 
 namespace {
@@ -66,6 +68,16 @@ int main(int argc, char** argv) {
     });
     window->Button("btn_insert")->click();
     std::printf("after the insert: %d operators, new rid %d\n", window->Grid()->_RowCount(), window->NewRid);
+
+    // The new operator's rights, opened from 权限: the window under its caption and icon.
+    window->Grid()->Locate(QStringLiteral("sm_opr_code"), orvex::Variant(std::string("zhaoliu")));
+    QApplication::processEvents();
+    whenModal<Tfrm_sm_opr_subsystem_mtn>([](Tfrm_sm_opr_subsystem_mtn* rights) {
+        rights->resize(420, 460);
+        window_demo::saveFramed(rights, output, "opr-rights.png");
+        rights->close();
+    });
+    window->Button("btn_role")->click();
 
     // The query dialog, looked at and cancelled: the grid stays.
     whenModal<TQueryDialog>([](TQueryDialog* dialog) {

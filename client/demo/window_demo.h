@@ -8,8 +8,12 @@
 #include <string>
 
 #include <QApplication>
+#include <QPainter>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,6 +31,32 @@ inline void save(QWidget* window, const QString& folder, const char* name) {
     QApplication::processEvents();
     window->grab().save(folder + "/" + name);
     std::printf("saved %s/%s\n", folder.toLocal8Bit().constData(), name);
+}
+
+// Saves the top-level window's picture under a title bar that the style draws from the window's
+// own caption and icon, as a window manager frames it (the virtual X server runs none).
+inline void saveFramed(QWidget* window, const QString& folder, const char* name) {
+    QApplication::processEvents();
+    const QPixmap body = window->grab();
+    QStyleOptionTitleBar bar;
+    bar.initFrom(window);
+    bar.text = window->windowTitle();
+    bar.icon = window->windowIcon();
+    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    bar.titleBarState = Qt::WindowNoState;
+    bar.subControls = QStyle::SC_All;
+    bar.state |= QStyle::State_Active;
+    const int height = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, window);
+    bar.rect = QRect(0, 0, body.width(), height);
+    QPixmap framed(body.width(), body.height() + height);
+    framed.fill(Qt::white);
+    QPainter painter(&framed);
+    window->style()->drawComplexControl(QStyle::CC_TitleBar, &bar, &painter, window);
+    painter.drawPixmap(0, height, body);
+    painter.end();
+    framed.save(folder + "/" + name);
+    std::printf("saved %s/%s (framed, caption \"%s\")\n", folder.toLocal8Bit().constData(), name,
+                window->windowTitle().toUtf8().constData());
 }
 
 // Runs the action on the modal dialog of type T as soon as it is open.

@@ -28,6 +28,7 @@
 #include "client/desktop/lockscreen_frm.h"
 #include "client/desktop/ovdesktop.h"
 #include "client/forms/application.h"
+#include "client/forms/application_icon.h"
 #include "client/forms/help_pages.h"
 #include "client/forms/callpgmfrm.h"
 #include "client/help/help_classes.h"
@@ -107,6 +108,8 @@ const char* const kPanelTexts[4] = {"日期", "工作站", "操作员", ""};
 Tfrm_DeskTop::Tfrm_DeskTop(TOvDeskTop& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("frm_DeskTop"));
     setWindowTitle(QStringLiteral("澄岳ERP"));
+    // The windows it opens, modal or in its MDI area, show the program's icon in their frames.
+    orvex::client::InstallApplicationIcon();
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdi_desktop"));

@@ -12,12 +12,15 @@
 #include "client/desktop/ovdesktop.h"
 #include "client/desktop/startup.h"
 #include "client/forms/application.h"
+#include "client/forms/application_icon.h"
 #include "platform/ui_service.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The program speaks Chinese; so do Qt's own dialogs.
     orvex::client::LoadQtTranslations();
+    // From the splash and the login on, every frame carries the program's own icon.
+    orvex::client::InstallApplicationIcon();
     orvex::ui::installUiService(std::make_shared<QtUiService>());
     RegisterProgramWindows();
     int exitCode = 0;

@@ -448,6 +448,14 @@ void Tfrm_do_dossier_catalog_mtn::appendRow(TOVDBGrids* grid, const char* macro,
     if (fetchRow(grid, macro, rid, rows)) grid->AppendRecords(rows);
 }
 
+bool Tfrm_do_dossier_catalog_mtn::holdsRow(TOVDBGrids* grid, const char* field, std::int32_t rid) {
+    const bool filtered = grid->GetFiltered();
+    grid->SetFiltered(false);
+    const bool found = grid->Locate(QLatin1String(field), Variant(rid));
+    grid->SetFiltered(filtered);
+    return found;
+}
+
 void Tfrm_do_dossier_catalog_mtn::replaceRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, int row) {
     Variant rows;
     if (fetchRow(grid, macro, rid, rows)) grid->ReplaceRecord(rows, row);
@@ -634,6 +642,8 @@ void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
         }
     } catch (...) {
         endLong(grid);
+        // The dossiers destroyed before the failure have left the grid; the tree counts what is left.
+        recountTypes();
         throw;
     }
     endLong(grid);
@@ -671,6 +681,8 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
         setStatus(QStringLiteral("没有案卷需要合并"));
         utl_public::ShowMessageDlg("没有案卷需要合并, 请选择需要合并的案卷！", orvex::ui::mbOK,
                                    orvex::ui::DialogKind::mtInformation);
+        // A merge leaves no status text behind, whatever its end.
+        panels_[0]->clear();
         return;
     }
     beginLong(grid, count);
@@ -722,9 +734,10 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     }
     grid->set_row(remembered);
     endLong(grid);
-    if (!targetTicked) {
+    // A target that was not ticked is new, or a dossier the grid may already hold (under any type):
+    // it is shown once.
+    if (!targetTicked && !holdsRow(grid, "do_dossier_catalog_rid", ridOf(targetRows)))
         appendRow(grid, "do_dossier_catalog_rid", ridOf(targetRows));
-    }
     grid->set_RowIsEmpty(true);
     recountTypes();
     dossier_SetEdit();
@@ -906,14 +919,14 @@ void Tfrm_do_dossier_catalog_mtn::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool Tfrm_do_dossier_catalog_mtn::eventFilter(QObject* watched, QEvent* event) {
+    // The Delete key destroys dossiers or deletes files through the grids' _OnDelRecord alone,
+    // once per keystroke.
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == grd_do_dossier_catalog) {
-            if (key->key() == Qt::Key_Delete) Button("btn_delete")->click();
             dossier_SetRID();
             dossier_SetButtonState();
         } else if (watched == grd_do_interior_catalog) {
-            if (key->key() == Qt::Key_Delete) Button("btn_filedelete")->click();
             file_SetFileNumber();
             file_SetButtonState();
         } else if (watched == tv_hinttype && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {

@@ -113,7 +113,7 @@ public:
     // type on the server.
     TOvCheckBoxTreeView* TypeTree() const { return tv_dotype; }
     TOvEdit* SearchEdit() const { return edt_check; }
-    QMenu* TypeMenu() const { return pop_type; }
+    QMenu* TypeMenu() const { return pp_dotype; }
     // The dossier grid's filter the last tree selection set: "" for the root.
     const std::string& CurrentTypeFilter() const { return curTypeFilter_; }
     // Takes the tree's current node as the current type and filters the dossier grid to it.
@@ -137,7 +137,7 @@ private:
     // Shows the node of the current type selected again, without filtering anew.
     void reselectCurrentType();
     void reassignTypes(TOvTreeNode* target);
-    QMenu* pop_type = nullptr;
+    QMenu* pp_dotype = nullptr;
     // ---- end of the type tree ----
 
 protected:
@@ -158,6 +158,9 @@ private:
     // in place of the row at a record number. A failed query changes nothing.
     bool fetchRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, orvex::Variant& rows);
     void appendRow(TOVDBGrids* grid, const char* macro, std::int32_t rid);
+    // Whether any loaded row of the grid, shown by its filter or not, has the rid in the field.
+    // Moves the grid's cursor.
+    bool holdsRow(TOVDBGrids* grid, const char* field, std::int32_t rid);
     void replaceRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, int row);
     orvex::Variant dossierValue(const std::string& column) const;
     orvex::Variant fileValue(const std::string& column) const;
@@ -273,6 +276,9 @@ private:
     // lending state goes into the grid and, found by rid, into the other grid. True when the walk
     // went through.
     bool walkTicked(const LendingFlow& flow, TOVDBGrids* grid, TOVDBGrids* other);
+    // The current row of the file grid or the reminder grid (the one holding the file) as the
+    // server now reads it, its tick kept; unchanged when the server no longer lists it there.
+    void refreshLendingRow(TOVDBGrids* grid, std::int32_t rid);
     void openLendingDialog(TPlacedDialog* dialog, const QString& caption, void (Tfrm_do_dossier_catalog_mtn::*ok)());
     // Return and transfer: the check of the page's grid, then the dialog; the dialog's OK on that
     // grid. The history page has no grid: the dialog opens unchecked and its OK does nothing.

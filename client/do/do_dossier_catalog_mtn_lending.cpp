@@ -3,6 +3,7 @@
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 
 #include <stdexcept>
+#include <string>
 
 #include <QApplication>
 #include <QDate>
@@ -21,6 +22,7 @@
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "platform/memory_stream.h"
+#include "platform/recordset.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
 
@@ -298,9 +300,14 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
                 throw std::runtime_error("文件:[" + name + flow.failure);
             const auto& state = *rstrs.recordset();
             const Variant fjperson = flow.returns() ? Variant(std::string()) : state.value("fjperson");
+            // The call also changed what the answer does not tell (the lending count, the new
+            // lending's dates): the rows take them from the server first.
+            refreshLendingRow(grid, rid.toInt32());
             store(grid, state.value("finter"), state.value("fstate"), fjperson);
-            if (other && other->Locate(QStringLiteral("do_interior_catalog_rid"), rid))
+            if (other && other->Locate(QStringLiteral("do_interior_catalog_rid"), rid)) {
+                refreshLendingRow(other, rid.toInt32());
                 store(other, state.value("finter"), state.value("fstate"), fjperson);
+            }
             stepLong();
         }
     } catch (...) {
@@ -310,6 +317,22 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
     finish();
     if (grid == grd_do_interior_catalog) file_SetButtonState();
     return true;
+}
+
+void Tfrm_do_dossier_catalog_mtn::refreshLendingRow(TOVDBGrids* grid, std::int32_t rid) {
+    Variant rows;
+    const bool read = grid == grd_do_interior_hint
+                          ? RunServerQuery(GlobalParamstr(),
+                                           std::string(kHintQuery) + "and do_interior_catalog.rid = " + std::to_string(rid),
+                                           rows)
+                          : fetchRow(grid, "do_interior_catalog_rid", rid, rows);
+    // A file back on the shelf has left the reminders' query; the answer's state is all there is.
+    if (!read || !rows.isRecordset() || rows.recordset()->recordCount() == 0) return;
+    const orvex::Recordset& row = *rows.recordset();
+    for (std::size_t field = 0; field < row.fieldCount(); ++field) {
+        const QString name = QString::fromStdString(row.fields()[field].name);
+        if (grid->FieldCanModify(name)) grid->SetFieldValue(name, row.value(field));
+    }
 }
 
 void Tfrm_do_dossier_catalog_mtn::btn_outregClick() {

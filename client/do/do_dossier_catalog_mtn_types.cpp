@@ -159,17 +159,17 @@ void Tfrm_do_dossier_catalog_mtn::buildTypeParts() {
             [this] { orvex::client::Guarded([this] { tv_dotypeClick(); }); });
     connect(tv_dotype, &QTreeWidget::itemClicked, this, [this] { orvex::client::Guarded([this] { tv_dotypeClick(); }); });
 
-    pop_type = new QMenu(tv_dotype);
-    pop_type->setObjectName(QStringLiteral("pop_type"));
-    QAction* newsub = pop_type->addAction(QStringLiteral("新增子项"));
+    pp_dotype = new QMenu(tv_dotype);
+    pp_dotype->setObjectName(QStringLiteral("pp_dotype"));
+    QAction* newsub = pp_dotype->addAction(QStringLiteral("新增子项"));
     newsub->setObjectName(QStringLiteral("pop_newsub"));
     connect(newsub, &QAction::triggered, this, [this] { orvex::client::Guarded([this] { pop_newsubClick(); }); });
-    QAction* delsub = pop_type->addAction(QStringLiteral("删除分类"));
+    QAction* delsub = pp_dotype->addAction(QStringLiteral("删除分类"));
     delsub->setObjectName(QStringLiteral("pop_delsub"));
     connect(delsub, &QAction::triggered, this, [this] { orvex::client::Guarded([this] { pop_delsubClick(); }); });
     tv_dotype->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tv_dotype, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pop_type->popup(tv_dotype->viewport()->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { pp_dotype->popup(tv_dotype->viewport()->mapToGlobal(pos)); });
 
     connect(edt_check, &QLineEdit::textChanged, this, [this] { orvex::client::Guarded([this] { edt_checkChange(); }); });
 }

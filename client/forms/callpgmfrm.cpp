@@ -85,7 +85,8 @@ TCallPgmFrm::~TCallPgmFrm() {
 void TCallPgmFrm::prepare() {
     window_->SetGlobalParamstr(globalParamstr_);
     window_->SetCallParamstr(orvex::Variant());
-    window_->setWindowTitle(QString::fromStdString(caption_));
+    // A launcher given no caption leaves the window its own: a window is never left without one.
+    if (!caption_.empty()) window_->setWindowTitle(QString::fromStdString(caption_));
     window_->InitForm();
 }
 

@@ -48,6 +48,7 @@ public:
     TCallPgmFrm(const TCallPgmFrm&) = delete;
     TCallPgmFrm& operator=(const TCallPgmFrm&) = delete;
 
+    // The caption the window shows; without one (or with an empty one) it keeps its own.
     void SetCaption(const std::string& caption) { caption_ = caption; }
     void SetGlobalParamstr(const orvex::Variant& value) { globalParamstr_ = value; }
 

@@ -152,6 +152,8 @@ public:
     virtual void SetColumnPrecision();
     virtual void ToggleAutoFit();
 
+    // _OnDelRecord: the row menu's 删除(&D), and the Delete key once per keystroke (raised when a key
+    // pressed in the grid comes up there); the window decides and deletes.
     TNotifyEvent _OnDelRecord, _OnCopyRecord, _OnMoveUp, _OnMoveDown, _OnFormatSave, _OnQueryAfterInit;
     TNotifyEvent OnDblClick, OnCellClick;
     TSortChangedEvent _OnSortChanged;
@@ -165,6 +167,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -208,4 +212,5 @@ private:
     QAction *hideItem_ = nullptr, *precisionItem_ = nullptr, *autoFitItem_ = nullptr;
     bool autoFit_ = false;
     bool swallowRelease_ = false;  // a press that toggled the selection's checks ends here
+    bool deleteArmed_ = false;  // the Delete key went down here and has not come up yet
 };

@@ -3,6 +3,7 @@
 // grid's rows.
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -416,14 +417,33 @@ void TDBGridEh::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- Keys and wheel ----
 
+// The Delete key is one keystroke whatever its events' timing: its press here arms it, its first
+// release here raises _OnDelRecord once. A held key's repeats, a release whose press went to
+// another control, and a release that reaches the grid again after the window's question was
+// answered raise nothing, so one keystroke never asks twice or deletes a second row.
 void TDBGridEh::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::ControlModifier) && records().isOpen()) {
-        // The window decides and deletes; the grid only tells it.
-        if (_OnDelRecord) _OnDelRecord(this);
+        if (!event->isAutoRepeat()) deleteArmed_ = true;
         event->accept();
         return;
     }
     TCustomDBGridEh::keyPressEvent(event);
+}
+
+void TDBGridEh::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && !event->isAutoRepeat()) {
+        // The window decides and deletes; the grid only tells it.
+        if (std::exchange(deleteArmed_, false) && _OnDelRecord) _OnDelRecord(this);
+        event->accept();
+        return;
+    }
+    TCustomDBGridEh::keyReleaseEvent(event);
+}
+
+void TDBGridEh::focusOutEvent(QFocusEvent* event) {
+    // The key's release goes wherever the focus went.
+    deleteArmed_ = false;
+    TCustomDBGridEh::focusOutEvent(event);
 }
 
 void TDBGridEh::wheelEvent(QWheelEvent* event) {

@@ -432,7 +432,7 @@ void Tfrm_sm_datadic_desc_mtn::keyPressEvent(QKeyEvent* event) {
 
 bool Tfrm_sm_datadic_desc_mtn::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grd_sm_datadic_desc) {
-        if (valuegrid::HandleGridKey(event, [this] { SetFocusToFirstEdit(); }, btn_delete, btn_exit)) return true;
+        if (valuegrid::HandleGridKey(watched, event, [this] { SetFocusToFirstEdit(); }, btn_delete, btn_exit)) return true;
     } else if (watched == edt_defflag && event->type() == QEvent::FocusIn && edt_defflag->text().isEmpty()) {
         edt_defflag->SetValue(Variant(std::string(kNotDefault)));
     }

@@ -361,7 +361,7 @@ void Tfrm_sm_glossary_desc_mtn::keyPressEvent(QKeyEvent* event) {
 
 bool Tfrm_sm_glossary_desc_mtn::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grd_sm_glossary_desc) {
-        if (valuegrid::HandleGridKey(event, [this] { SetFocusToFirstEdit(); }, btn_delete, btn_exit)) return true;
+        if (valuegrid::HandleGridKey(watched, event, [this] { SetFocusToFirstEdit(); }, btn_delete, btn_exit)) return true;
     } else if (watched == edt_selected && event->type() == QEvent::FocusIn && !edt_selected->HasText()) {
         edt_selected->Set_Value(Variant(std::string(kNotSelected)));
     }

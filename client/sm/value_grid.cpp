@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QVariant>
 #include <QTableWidget>
 
 #include "client/forms/application.h"
@@ -68,15 +69,33 @@ void ExchangeRows(QTableWidget* grid, int row, int other, int column) {
     grid->setCurrentCell(other, column);
 }
 
-bool HandleGridKey(QEvent* event, const std::function<void()>& focusFirstEdit, QPushButton* deleteButton,
-                   QPushButton* exitButton) {
-    if (event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) focusFirstEdit();
-        else if (key == Qt::Key_Delete) deleteButton->click();
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        exitButton->click();
-        return true;
+bool HandleGridKey(QObject* grid, QEvent* event, const std::function<void()>& focusFirstEdit,
+                   QPushButton* deleteButton, QPushButton* exitButton) {
+    // Delete is one keystroke: armed by its press in the grid, acted on at its first release there.
+    static const char* const kDeleteArmed = "deleteKeyArmed";
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) {
+                exitButton->click();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete && !key->isAutoRepeat()) grid->setProperty(kDeleteArmed, true);
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->isAutoRepeat()) break;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                focusFirstEdit();
+            } else if (key->key() == Qt::Key_Delete && grid->property(kDeleteArmed).toBool()) {
+                grid->setProperty(kDeleteArmed, false);
+                deleteButton->click();
+            }
+            break;
+        }
+        case QEvent::FocusOut: grid->setProperty(kDeleteArmed, false); break;
+        default: break;
     }
     return false;
 }

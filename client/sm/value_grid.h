@@ -4,6 +4,7 @@
 
 class QAction;
 class QEvent;
+class QObject;
 class QHBoxLayout;
 class QPushButton;
 class QTableWidget;
@@ -31,9 +32,10 @@ void SetMoveButtonState(QTableWidget* grid, QPushButton* up, QAction* popUp, QPu
 // Swaps every cell of the two rows and makes other current, at the column given.
 void ExchangeRows(QTableWidget* grid, int row, int other, int column);
 
-// The grid's keys: Enter released focuses the first edit, Delete released clicks delete, Esc
-// pressed clicks exit. True when the event was Esc and is used up.
-bool HandleGridKey(QEvent* event, const std::function<void()>& focusFirstEdit, QPushButton* deleteButton,
-                   QPushButton* exitButton);
+// The grid's keys, for the grid's event filter: Enter released focuses the first edit, Delete
+// clicks delete once per keystroke (when the key pressed in the grid comes up there; repeats and
+// stray releases do nothing), Esc pressed clicks exit. True when the event was Esc and is used up.
+bool HandleGridKey(QObject* grid, QEvent* event, const std::function<void()>& focusFirstEdit,
+                   QPushButton* deleteButton, QPushButton* exitButton);
 
 }  // namespace orvex::client::valuegrid

@@ -42,8 +42,8 @@ std::string editControlName(const EditDeclaration& d) {
         case EditKind::Memory: return "prp_" + d.column;
         case EditKind::Date: return "dat_" + d.column;
         case EditKind::Glossary: return "gls_" + d.column;
-        case EditKind::Plain:
-        case EditKind::Integer: break;
+        case EditKind::Integer: return "int_" + d.column;
+        case EditKind::Plain: break;
     }
     return "edt_" + d.column;
 }

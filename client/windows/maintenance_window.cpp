@@ -603,14 +603,11 @@ void TMaintenanceWindow::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool TMaintenanceWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The Delete key reaches the delete loop through the grid's _OnDelRecord alone, once per
+    // keystroke; a key released in the grid only brings the dialog and the buttons in step.
     if (watched == grid_ && event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete) {
-            orvex::client::Guarded([this] { deleteSelected(grid_); });
-        } else {
-            grid_SetEdit();
-            grid_SetButtonState();
-        }
+        grid_SetEdit();
+        grid_SetButtonState();
     } else if (event->type() == QEvent::FocusIn && dialog_) {
         for (auto& edit : dialog_->Edits()) {
             if (edit.control() != watched || !edit.value().isEmpty()) continue;

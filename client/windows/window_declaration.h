@@ -16,7 +16,7 @@ enum class EditKind {
     Plain,     // TOvEdit, edt_<column>
     Memory,    // TOvMemoryEdit over a dictionary type's values, prp_<column>
     Date,      // TOvDateTimeEdit of the date kind, dat_<column>
-    Integer,   // TOvIntegerEdit, edt_<column>
+    Integer,   // TOvIntegerEdit, int_<column>
     Glossary,  // TOvGlossaryEdit, gls_<column>
 };
 

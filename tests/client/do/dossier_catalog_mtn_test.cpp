@@ -5,12 +5,15 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include "client/controls/ovcheckboxtreeview.h"
+#include "client/controls/ovfloatedit.h"
 #include "client/desktop/desktop.h"
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/forms/application.h"
@@ -213,6 +216,8 @@ TEST_P(DossierWindow, DestroyStopsAtADossierWithFilesAndOnlyTheDestroyedOneLeave
     EXPECT_EQ(messages[2].text, "案卷:[第二卷]\r\n销毁失败");
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"第二卷", "第三卷"}));
     EXPECT_EQ(dossierNames(), (std::vector<std::string>{"第二卷", "第三卷"}));
+    EXPECT_EQ(static_cast<TOvTreeNode*>(frm_->TypeTree()->topLevelItem(0))->Text(), QStringLiteral("所有(2)"))
+        << "the tree counts what the database holds";
     EXPECT_EQ(frm_->ProgressBarsShown(), 1);
     EXPECT_EQ(frm_->findChild<QProgressBar*>(), nullptr);
     EXPECT_TRUE(frm_->StatusPanel(0)->text().isEmpty());
@@ -281,6 +286,30 @@ TEST_P(DossierWindow, MergeIntoATickedDossiersNumberKeepsItsRowAndAppendsNone) {
     EXPECT_EQ(count("select count(*) from do_interior_catalog where dossier = " + std::to_string(a)), 2);
 }
 
+TEST_P(DossierWindow, MergeIntoAnExistingDossierNotTickedShowsItOnceAndCountsItOnce) {
+    const std::int32_t a = addDossier("甲卷", "O-1");
+    const std::int32_t b = addDossier("乙卷", "O-2");
+    const std::int32_t target = addDossier("丙卷", "O-3");
+    addFile("甲文", "OF-1", a);
+    addFile("乙文", "OF-2", b);
+    ASSERT_NE(openWindow(), nullptr);
+    tick(1);
+    tick(2);
+    pick(dossiers(), 3);
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        EXPECT_EQ(dialog->Edit("fnumber")->value().toText(), "O-3");
+        dialog->OkButton()->click();
+    });
+    btn("btn_hb")->click();
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"丙卷"});
+    EXPECT_EQ(dossierNames(), std::vector<std::string>{"丙卷"});
+    EXPECT_EQ(static_cast<TOvTreeNode*>(frm_->TypeTree()->topLevelItem(0))->Text(), QStringLiteral("所有(1)"));
+    EXPECT_EQ(count("select count(*) from do_interior_catalog where dossier = " + std::to_string(target)), 2);
+    EXPECT_TRUE(frm_->StatusPanel(0)->text().isEmpty());
+    pick(dossiers(), 1);
+    EXPECT_EQ(files()->_RowCount(), 2);
+}
+
 TEST_P(DossierWindow, MergeWithNothingTickedSaysSo) {
     addDossier("甲卷", "P-1");
     ASSERT_NE(openWindow(), nullptr);
@@ -290,6 +319,7 @@ TEST_P(DossierWindow, MergeWithNothingTickedSaysSo) {
     btn("btn_hb")->click();
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"没有案卷需要合并, 请选择需要合并的案卷！"});
     EXPECT_EQ(count("select count(*) from do_dossier_catalog"), 1);
+    EXPECT_TRUE(frm_->StatusPanel(0)->text().isEmpty()) << "a merge leaves no status text behind";
 }
 
 TEST_P(DossierWindow, FilesAreAddedEditedAndDeletedInTheCurrentDossier) {
@@ -394,6 +424,44 @@ TEST_P(DossierWindow, F1OpensTheHelpPageAndTheDeleteKeyInTheDossierGridDestroys)
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要销毁案卷?"});
     EXPECT_EQ(count("select count(*) from do_dossier_catalog"), 0);
     EXPECT_EQ(dossiers()->_RowCount(), 0);
+}
+
+TEST_P(DossierWindow, OneDeleteKeystrokeInEitherGridAsksOnceAndActsOnceWhateverTheOrderOfItsEvents) {
+    // A dossier of files, and empty dossiers the dossier grid's Delete key destroys one at a time.
+    const std::int32_t full = addDossier("文件卷", "K-0");
+    for (int i = 1; i <= 4; ++i) addFile("文件" + std::to_string(i), "KF-" + std::to_string(i), full);
+    for (int i = 1; i <= 3; ++i) addDossier("空卷" + std::to_string(i), "K-" + std::to_string(i));
+    ASSERT_NE(openWindow(), nullptr);
+    struct Grid {
+        const char* what;
+        TOVDBGrids* grid;
+        const char* question;
+        const char* table;
+    };
+    for (const Grid& target : {Grid{"files", files(), "是否真的要删除所选文件?", "do_interior_catalog"},
+                               Grid{"dossiers", dossiers(), "是否真的要销毁案卷?", "do_dossier_catalog"}}) {
+        for (const DeleteKeystroke& keystroke : kDeleteKeystrokes) {
+            SCOPED_TRACE(std::string(target.what) + ": " + keystroke.what);
+            // The last dossier picked (and for the dossier grid ticked); the files' first file picked.
+            pick(dossiers(), target.grid == files() ? 1 : dossiers()->_RowCount());
+            if (target.grid == dossiers()) tick(dossiers()->_RowCount());
+            else pick(files(), 1);
+            const int before = target.grid->_RowCount();
+            const long stored = count(std::string("select count(*) from ") + target.table);
+            recorder->clear();
+            pressDelete(target.grid, keystroke);
+            EXPECT_EQ(shownTexts(), std::vector<std::string>{target.question});
+            EXPECT_EQ(count(std::string("select count(*) from ") + target.table), stored - 1);
+            EXPECT_EQ(target.grid->_RowCount(), before - 1);
+        }
+    }
+}
+
+TEST_P(DossierWindow, TheFileDialogsCountsAndTheTypeMenuHaveTheirControlNames) {
+    ASSERT_NE(openWindow(), nullptr);
+    EXPECT_NE(frm_->FileDialog()->findChild<TOvIntegerEdit*>(QStringLiteral("int_pagecount")), nullptr);
+    EXPECT_NE(frm_->OutregDialog()->findChild<TOvIntegerEdit*>(QStringLiteral("int_fjends")), nullptr);
+    EXPECT_EQ(frm_->findChild<QMenu*>(QStringLiteral("pp_dotype")), frm_->TypeMenu());
 }
 
 TEST_P(DossierWindow, LentFilesAreDrawnInRed) {

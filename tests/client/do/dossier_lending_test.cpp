@@ -302,6 +302,48 @@ TEST_P(LendingWindow, TransferRefusesAFileAtHomeAndHandsALentOneToTheNewBorrower
     expectWalkEnded();
 }
 
+TEST_P(LendingWindow, AfterEachLendingAndTransferBothGridsShowWhatTheDatabaseHolds) {
+    addFile("流转文", "H-1", addDossier("甲卷", "H"));
+    ASSERT_NE(openWindow(), nullptr);
+    pick(frm_->DossierGrid(), 1);
+    // The file's row in each grid against its stored row and current lending.
+    auto expectAsStored = [&](const char* step) {
+        SCOPED_TRACE(step);
+        auto stored = rows("select c.ftimes, c.fstate, h.fjperson, h.fjdate, h.fjbdate from do_interior_catalog c "
+                           "left join do_interior_his h on c.finter = h.rid where c.fnumber = 'H-1'");
+        EXPECT_EQ(shownField(files(), "流转文", "do_interior_catalog_ftimes"), stored->value("ftimes").toText());
+        EXPECT_EQ(shownField(files(), "流转文", "do_interior_catalog_fstate"), stored->value("fstate").toText());
+        EXPECT_EQ(shownField(files(), "流转文", "do_interior_his_fjperson"), stored->value("fjperson").toText());
+        for (const char* column : {"fjperson", "fjdate", "fjbdate"}) {
+            EXPECT_EQ(shownField(hints(), "流转文", (std::string("do_interior_his_") + column).c_str()),
+                      stored->value(column).toText())
+                << column;
+        }
+    };
+    struct Step {
+        const char* what;
+        int page;
+        const char* button;
+        const char* date;
+        const char* person;
+        int days;
+    };
+    for (const Step& step : {Step{"lent from the file page", 0, "btn_outreg", "2026-12-01", "王五", 30},
+                             Step{"handed on from the file page", 0, "btn_move", "2026-12-05", "李四", 5},
+                             Step{"handed on from the reminder page", 2, "btn_move", "2026-12-08", "赵六", 12}}) {
+        showPage(step.page);
+        TOVDBGrids* grid = step.page == 0 ? files() : hints();
+        tick(grid, "流转文");
+        if (step.page == 0) pick(files(), 1);
+        whenModal<TMaintenanceDialog>(
+            [&](TMaintenanceDialog* dialog) { confirmLending(dialog, step.date, step.person, step.days); });
+        btn(step.button)->click();
+        expectAsStored(step.what);
+    }
+    EXPECT_EQ(file("H-1")->value("ftimes").toInt32(), 3);
+    expectWalkEnded();
+}
+
 TEST_P(LendingWindow, OnTheHistoryPageReturnAndTransferOpenUncheckedAndTheirOkDoesNothing) {
     addFile("借出的文", "J-1", addDossier("甲卷", "J"));
     lendInDatabase("J-1", "张三", "2026-12-11");

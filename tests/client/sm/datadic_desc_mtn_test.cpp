@@ -1,6 +1,9 @@
 // The dictionary window against a real server, on SQLite in this process and on PostgreSQL through
 // orvex-host: opened by its form name from the desktop, what an insert and an update store, and
 // moves that the server keeps (read back from the database and from the window opened again).
+#include <QColor>
+#include <QImage>
+#include <QPalette>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -97,6 +100,38 @@ TEST_P(DictionaryWindow, OpensByFormNameFromTheDesktopFillingItsFrame) {
     // Opening it again brings the open one to the front.
     EXPECT_EQ(openFromDesktop(), w);
     EXPECT_EQ(desktop_->findChild<QMdiArea*>()->subWindowList().size(), 1);
+    closeWindow(w);
+}
+
+TEST_P(DictionaryWindow, EditsThatTakeNoInputLookDisabled) {
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    // The background inside the edit's frame, away from its text.
+    auto background = [](QWidget* edit) { return edit->grab().toImage().pixelColor(edit->width() - 8, edit->height() / 2); };
+    for (TOvEdit* edit : {w->edt_Code, w->edt_Descr}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_FALSE(edit->isEnabled());
+        // White is the colour of an edit that takes input (the window's colour, clWindow).
+        EXPECT_NE(background(edit).name(), QColor(Qt::white).name()) << "drawn as an edit that takes input";
+        EXPECT_EQ(background(edit).name(), edit->palette().color(QPalette::Disabled, QPalette::Base).name());
+    }
+    closeWindow(w);
+}
+
+TEST_P(DictionaryWindow, OneDeleteKeystrokeInTheGridAsksOnceAndDeletesOneValueWhateverTheOrderOfItsEvents) {
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    list(*w, "按键字典");
+    for (const char* name : {"一", "二", "三", "四"}) add(*w, name);
+    for (const DeleteKeystroke& keystroke : kDeleteKeystrokes) {
+        SCOPED_TRACE(keystroke.what);
+        const std::size_t before = stored("按键字典").size();
+        select(*w, 0);
+        recorder->clear();
+        pressDelete(w->grd_sm_datadic_desc, keystroke);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要删除当前记录?"});
+        EXPECT_EQ(stored("按键字典").size(), before - 1);
+    }
     closeWindow(w);
 }
 

@@ -1,9 +1,10 @@
 // What every maintenance window does, run over each window class the program registers, on SQLite
 // in this process and on PostgreSQL through orvex-host: the button states follow the selection,
 // adding keeps the dialog open and appends the new row, a fixed value cannot be changed, an
-// emptied edit is stored empty, the delete loop stops at the first failure, moving swaps the
-// stored order, the query dialog opens empty and a cancel leaves the grid, a typed "\" in a query
-// is a character like any other, printing nothing asks
+// emptied edit is stored empty, the delete loop stops at the first failure, one Delete keystroke
+// deletes one row however its events fall around the question, moving swaps the stored order, the
+// query dialog opens empty and a cancel leaves the grid, a typed "\" in a query is a character like
+// any other, printing nothing asks
 // for no template, and F1 opens the window's help page.
 #include <optional>
 #include <set>
@@ -330,6 +331,25 @@ TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
     EXPECT_EQ(gridValue(last - 2, "rid").toInt32(), rids[1]) << "the failing row stays";
     EXPECT_EQ(gridValue(last - 1, "rid").toInt32(), rids[2]) << "the row not reached stays";
     EXPECT_EQ(shown().front().text, "是否真的要删除所选记录?");
+}
+
+TEST_P(Conformance, OneDeleteKeystrokeAsksOnceAndDeletesOnlyTheSelectedRowWhateverTheOrderOfItsEvents) {
+    if (!button("btn_delete")) GTEST_SKIP() << "the window does not delete";
+    addRows(static_cast<int>(std::size(kDeleteKeystrokes)) + 1, 13);
+    for (const DeleteKeystroke& keystroke : kDeleteKeystrokes) {
+        SCOPED_TRACE(keystroke.what);
+        const int before = dataRows();
+        const std::size_t stored = storedRows();
+        clickRow(before - 1);
+        const std::int32_t selected = gridValue(before - 1, "rid").toInt32();
+        recorder->clear();
+        pressDelete(grid(), keystroke);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要删除所选记录?"});
+        EXPECT_EQ(storedRows(), stored - 1);
+        EXPECT_EQ(dataRows(), before - 1);
+        EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(selected))->recordCount(), 0u)
+            << "the row deleted is the one selected";
+    }
 }
 
 TEST_P(Conformance, MovingARowSwapsItsStoredOrderWithItsNeighbour) {

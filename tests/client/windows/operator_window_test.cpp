@@ -1,9 +1,17 @@
 // The operator window's departures from the pattern: super users are skipped by the delete loop
 // with their own message, passwords and the operator type are never sent, the rights button and
-// the double click open the rights window by class name, and the query dialog is exported by name.
+// the double click open the rights window by class name, which opened from the desktop carries its
+// caption and the program's icon, and the query dialog is exported by name.
 #include <dlfcn.h>
 
+#include <functional>
+
+#include <QAction>
+#include <QMdiSubWindow>
+
+#include "client/desktop/desktop.h"
 #include "client/sm/sm_opr_mtn_frm.h"
+#include "client/sm/sm_opr_subsystem_mtn_frm.h"
 #include "tests/client/windows/window_fixture.h"
 
 using orvex::Variant;
@@ -96,6 +104,49 @@ TEST_F(OperatorWindow, TheRightsButtonAndTheDoubleClickOpenTheRightsWindowForThe
     EXPECT_EQ(RightsWindowStandIn::lastSession, bag.GetParam("Session").toText());
     button("btn_role")->click();
     EXPECT_EQ(RightsWindowStandIn::opened, 2);
+}
+
+TEST_F(OperatorWindow, TheRightsWindowFromTheDesktopsOperatorWindowHasItsCaptionAndEveryFrameTheProgramsIcon) {
+    Tfrm_DeskTop desktop(*session);
+    desktop.show();
+    desktop.InitAfterLogin();
+    desktop.findChild<QAction*>(QStringLiteral("N_Right"))->trigger();
+    QApplication::processEvents();
+    auto* operators = desktop.findChild<Tfrm_sm_opr_mtn*>();
+    ASSERT_NE(operators, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(operators->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    // Without an icon of its own a frame shows the class library's logo.
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    TOVDBGrids* list = operators->Grid();
+    ASSERT_TRUE(list->Locate(QStringLiteral("sm_opr_code"), Variant(std::string("li"))));
+    int column = 0;
+    while (list->isColumnHidden(column)) ++column;
+    const QRect cell = list->visualRect(list->model()->index(list->_row() - 1, column));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_TRUE(operators->Button("btn_role")->isEnabled());
+
+    struct Opening {
+        const char* what;
+        std::function<void()> open;
+    };
+    const Opening openings[] = {
+        {"权限", [&] { operators->Button("btn_role")->click(); }},
+        {"a double click on the operator",
+         [&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center()); }},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.what);
+        bool seen = false;
+        whenModal<Tfrm_sm_opr_subsystem_mtn>([&](Tfrm_sm_opr_subsystem_mtn* rights) {
+            seen = true;
+            EXPECT_EQ(rights->windowTitle(), QStringLiteral("人员 - 子系统维护"));
+            EXPECT_FALSE(rights->windowIcon().isNull());
+            rights->close();
+        });
+        opening.open();
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST_F(OperatorWindow, TheQueryDialogIsExportedByNameAndReturnsWhatWasTyped) {

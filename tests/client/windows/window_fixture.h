@@ -10,9 +10,11 @@
 #include <sstream>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "client/desktop/startup.h"
@@ -30,6 +32,20 @@
 #include "tests/client/desktop/desktop_fixture.h"
 
 enum class Backend { SQLite, PostgresThroughHost };
+
+// How the events of one keystroke of the Delete key can reach a grid around the question the
+// keystroke raises: the question answered while the key is still down, the key let go while the
+// question is open, or the key held until it repeats.
+struct DeleteKeystroke {
+    const char* what;
+    bool releasedWhileAsked;  // a release reaches the grid while the first question is open
+    int repeats;              // auto-repeated release and press pairs before the last release
+};
+inline const DeleteKeystroke kDeleteKeystrokes[] = {
+    {"answered while the key is down, released afterwards", false, 0},
+    {"released while the question is open, answered afterwards", true, 0},
+    {"held down until it repeats", false, 3},
+};
 
 // Found by GoogleTest's printer next to the type: how a backend reads in a failure.
 inline void PrintTo(Backend backend, std::ostream* out) {
@@ -181,6 +197,27 @@ protected:
         if (folder == nullptr || *folder == '\0') return;
         QApplication::processEvents();
         EXPECT_TRUE(widget.window()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png")));
+    }
+
+    // Sends the keystroke's key events to the grid as the window system delivers them: the press,
+    // any repeats, and the release (from within the first question when the keystroke says so).
+    void pressDelete(QWidget* grid, const DeleteKeystroke& keystroke) {
+        auto send = [grid](QEvent::Type type, bool repeat) {
+            QKeyEvent key(type, Qt::Key_Delete, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(grid, &key);
+        };
+        bool releasedWhileAsked = false;
+        recorder->onShown([&](const orvex::ui::RecordingUiService::Shown&) {
+            if (keystroke.releasedWhileAsked && !std::exchange(releasedWhileAsked, true)) send(QEvent::KeyRelease, false);
+        });
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < keystroke.repeats; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        if (!releasedWhileAsked) send(QEvent::KeyRelease, false);
+        recorder->onShown(nullptr);
+        QApplication::processEvents();
     }
 
     TMaintenanceWindow* window() const { return window_; }
