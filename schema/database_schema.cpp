@@ -8,6 +8,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/reader_seats.h"
 #include "platform/codepage.h"
 #include "schema/schema_scripts.h"
 
@@ -56,17 +57,39 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
 }
 
 // The role clients' own queries run as: it reads every table of the database but the sessions
-// and the operators' password hashes. Roles belong to the whole server, so the role is made (or
-// given the user's password again) in a step of its own that commits before the database's
-// transaction begins: a database made at the same moment by the same user may be making it too,
-// and the grants below must find it committed whatever happens to that other transaction.
+// and the operators' password hashes. It logs in no more itself: its seats do, each a login role
+// of its own with one session at most, so that no client's statement can stop or watch another's
+// (see ado::ReaderSeats). Roles belong to the whole server, so they are made (or given the user's
+// password again) in a step of its own that commits before the database's transaction begins: a
+// database made at the same moment by the same user may be making them too, and the grants below
+// must find them committed whatever happens to that other transaction.
 void ensureClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
     const std::string name = ado::clientReaderName(parsed.user());
-    const std::string login = " login password " + quotedLiteral(parsed.password());
-    const std::string make = "do $orvex$ begin if not exists (select 1 from pg_roles where rolname = " +
-                             quotedLiteral(name) + ") then create role " + quotedIdentifier(name) + login +
-                             "; else alter role " + quotedIdentifier(name) + login + "; end if; end $orvex$";
-    const std::string exists = "select count(*) from pg_roles where rolname = " + quotedLiteral(name);
+    // The password made once into the form the server keeps, rather than hashed by the server for
+    // each seat (milliseconds each); a form that depends on the role's name (md5) is made for each.
+    std::string verifiers;
+    if (!parsed.password().empty()) {
+        const std::string first = connection.passwordVerifier(ado::readerSeatName(name, 1), parsed.password());
+        const bool perSeat = !first.starts_with("SCRAM-");
+        for (unsigned seat = 1; seat <= (perSeat ? ado::kReaderSeats : 1); ++seat)
+            verifiers += (seat > 1 ? "," : "") +
+                         quotedLiteral(seat == 1 ? first : connection.passwordVerifier(ado::readerSeatName(name, seat),
+                                                                                       parsed.password()));
+    }
+    const std::string password = verifiers.empty() ? "null" : "v[least(i, cardinality(v))]";
+    const std::string make =
+        "do $orvex$ declare v text[] := array[" + (verifiers.empty() ? "null" : verifiers) +
+        "]::text[]; seat text; begin if not exists (select 1 from pg_roles where rolname = " + quotedLiteral(name) +
+        ") then create role " + quotedIdentifier(name) + " nologin; else alter role " + quotedIdentifier(name) +
+        " nologin password null; end if; for i in 1.." + std::to_string(ado::kReaderSeats) + " loop seat := " +
+        quotedLiteral(name + "_") + " || i; if not exists (select 1 from pg_roles where rolname = seat) then execute "
+        "format('create role %I login inherit connection limit 1 password %L in role %I', seat, " + password + ", " +
+        quotedLiteral(name) + "); else execute format('alter role %I login inherit connection limit 1 password %L', "
+        "seat, " + password + "); if not pg_has_role(seat, " + quotedLiteral(name) + ", 'member') then execute "
+        "format('grant %I to %I', " + quotedLiteral(name) + ", seat); end if; end if; end loop; end $orvex$";
+    const std::string exists = "select count(*) from pg_roles where rolname = " + quotedLiteral(name) +
+                               " and not rolcanlogin and (select count(*) from pg_roles where rolname like " +
+                               quotedLiteral(name + "\\_%") + ") >= " + std::to_string(ado::kReaderSeats);
     std::string lastFailure;
     for (int attempt = 0; attempt < 50; ++attempt) {
         try {
