@@ -14,9 +14,11 @@ struct Held {
     std::mt19937 random{std::random_device{}()};      // Guarded by mutex
 };
 
+// Never destroyed: the pool's idle sessions give their seats back while the process's statics
+// are being destroyed.
 Held& held() {
-    static Held state;
-    return state;
+    static Held* state = new Held;
+    return *state;
 }
 
 }  // namespace

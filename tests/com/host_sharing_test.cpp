@@ -434,6 +434,11 @@ TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
         const std::string from = "from pg_stat_activity a" +
                                  (role.empty() ? "" : ", (select set_config('role', '" + role + "', true) as r) as s") +
                                  " where a.pid <> pg_backend_pid() and ";
+        // The other's statement does not show...
+        const Answer seen = stopper.query(stopperBag, "select count(*) as seen " + from + "a.query like '%" + marker + "%'");
+        ASSERT_TRUE(seen.served()) << seen.rststr;
+        EXPECT_EQ(seen.outputs.back().recordset()->value("seen").toInt64(), 0) << role;
+        // ...and can be neither cancelled nor ended.
         for (const char* signal : {"pg_cancel_backend", "pg_terminate_backend"}) {
             const std::string sql = std::string("select ") + signal + "(a.pid) as stopped " + from +
                                     "a.datname = current_database() and a.usename like '%reader%'";
@@ -441,10 +446,6 @@ TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
             EXPECT_FALSE(tried.served()) << sql;
             EXPECT_NE(tried.rststr, "") << sql;
         }
-        // Nor does the other's statement show.
-        const Answer seen = stopper.query(stopperBag, "select count(*) as seen " + from + "a.query like '%" + marker + "%'");
-        ASSERT_TRUE(seen.served()) << seen.rststr;
-        EXPECT_EQ(seen.outputs.back().recordset()->value("seen").toInt64(), 0) << role;
     }
 
     holder.queryRaw("select pg_advisory_unlock(" + key + ") as freed");
