@@ -204,6 +204,9 @@ void grantReaderRights(const std::string& connectionString) {
     if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return;
     ado::Connection connection(connectionString);
     connection.open();
+    // A database made before the reader logged in through seats gets them, and its reader logs in
+    // itself no more.
+    ensureClientReader(connection, parsed);
     connection.beginTrans();
     try {
         grantClientReader(connection, parsed);
