@@ -413,7 +413,7 @@ private:
     // names no seat (the server is gone) ends the search. A database whose setup made no seats
     // yet is reached as the reader itself, as it was before seats were made.
     PGconn* connectSeated(const PostgresLogin& login, unsigned count) {
-        constexpr int kAttempts = 8;
+        constexpr int kAttempts = 16;
         seatServer_ = login.host + ":" + login.port + "/" + login.user;
         std::string firstFailure;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
