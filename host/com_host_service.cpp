@@ -351,10 +351,11 @@ grpc::Status ComHostService::invoke(grpc::ServerContext* context, const remoting
         return failed(E_FAIL, e.what());
     }
     setStatus(status, code, "");
-    // The answer stays counted until it has left for the client: its wire form, or what its
-    // queries read when that was more.
+    // The answer stays counted until it has left for the client: its wire form and the
+    // transport's copy of it, or what its queries read when that was more.
     const std::size_t answerBytes = reply->ByteSizeLong();
-    answers.add(answerBytes > answers.bytes() ? answerBytes - answers.bytes() : 0);
+    const std::size_t held = ado::AnswerBudget::kAnswerCopies * answerBytes;
+    answers.add(held > answers.bytes() ? held - answers.bytes() : 0);
     answerQueued(context, request->client_id(), answerBytes, answers.handOver());
     return grpc::Status::OK;
 }

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/codepage.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,8 +41,15 @@ void hostLog(const std::string& line) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    const std::string_view kept = orvex::codepage::utf8Prefix(line, kLogLineBytes);
+    const std::size_t cut = line.size() - kept.size();
     std::lock_guard lock(mutex);
-    std::fprintf(stderr, "%s orvex-host: %s\n", stamp, line.c_str());
+    if (cut == 0) {
+        std::fprintf(stderr, "%s orvex-host: %s\n", stamp, line.c_str());
+    } else {
+        std::fprintf(stderr, "%s orvex-host: %.*s... (%zu bytes more)\n", stamp, static_cast<int>(kept.size()),
+                     kept.data(), cut);
+    }
     std::fflush(stderr);
 }
 
@@ -60,6 +69,11 @@ void hostLogRepeated(const std::string& givenKind, const std::string& line) {
     }
     ++entry.written;
     hostLog(line);
+}
+
+void hostLogDatabaseNotice(std::string_view severity, std::string_view text) {
+    // The text is not the kind: a client chooses it.
+    hostLogRepeated("database notice", "database " + orvex::codepage::asciiLower(severity) + ": " + std::string(text));
 }
 
 void hostLogFlushRepeats(bool all) {

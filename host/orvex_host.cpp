@@ -23,6 +23,7 @@
 #include "host/com_host_service.h"
 #include "host/connection_listener.h"
 #include "host/host_log.h"
+#include "platform/ado/database_notices.h"
 #include "platform/ado/statement_stop.h"
 #include "platform/com/remoting_settings.h"
 
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     // (Fixed thresholds: the allocator's own would rise with the first large block freed.)
     mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
     mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
+    // What clients' statements make the database say goes into the log cut and counted.
+    orvex::ado::setNoticeSink(hostLogDatabaseNotice);
     orvex::com::HostSettings settings;
     try {
         settings = orvex::com::loadHostSettings();

@@ -170,6 +170,16 @@ std::string_view gbkPrefix(std::string_view utf8, std::size_t maxBytes) {
     return utf8.substr(0, pos);
 }
 
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    // Back over the continuation bytes of a character the cut would split, to its lead byte.
+    std::size_t back = 0;
+    while (end > 0 && back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end, ++back;
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) return text.substr(0, end);
+    return text.substr(0, maxBytes);
+}
+
 std::string utf8ToGbk(std::string_view utf8) {
     IconvHandle toGbk("GBK", "UTF-8");
     IconvHandle toGb18030("GB18030", "UTF-8");

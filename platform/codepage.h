@@ -27,6 +27,10 @@ ORVEX_EXPORT std::size_t gbkLength(std::string_view utf8);
 // inside a character.
 ORVEX_EXPORT std::string_view gbkPrefix(std::string_view utf8, std::size_t maxBytes);
 
+// The longest leading part of the text of at most maxBytes bytes that does not end inside a
+// UTF-8 character (a text that is no UTF-8 is cut at the byte).
+ORVEX_EXPORT std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
+
 // UTF-8 to GBK bytes; a character outside GBK is written in its four-byte GB18030 form so that
 // nothing is lost. Throws CodePageError on invalid UTF-8.
 ORVEX_EXPORT std::string utf8ToGbk(std::string_view utf8);

@@ -8,6 +8,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/reader_seats.h"
 #include "platform/codepage.h"
 #include "schema/schema_scripts.h"
 
@@ -56,18 +57,40 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
 }
 
 // The role clients' own queries run as: it reads every table of the database but the sessions
-// and the operators' password hashes. Roles belong to the whole server, so the role is made (or
-// given the user's password again) in a step of its own that commits before the database's
-// transaction begins: a database made at the same moment by the same user may be making it too,
-// and the grants below must find it committed whatever happens to that other transaction.
-// The user becomes a member of the role, which lets it end the reader's sessions (a restore
-// must, while a host keeps them open) and gives it no right it lacks: it owns every table.
+// and the operators' password hashes. It logs in no more itself: its seats do, each a login role
+// of its own with one session at most, so that no client's statement can stop or watch another's
+// (see ado::ReaderSeats). Roles belong to the whole server, so they are made (or given the user's
+// password again) in a step of its own that commits before the database's transaction begins: a
+// database made at the same moment by the same user may be making them too, and the grants below
+// must find them committed whatever happens to that other transaction.
+// The user becomes a member of the reader and of every seat, which lets it end their sessions (a
+// restore must, while a host keeps them open) and gives it no right it lacks: it owns every table.
 void ensureClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
     const std::string name = ado::clientReaderName(parsed.user());
-    const std::string login = " login password " + quotedLiteral(parsed.password());
-    const std::string make = "do $orvex$ begin if not exists (select 1 from pg_roles where rolname = " +
-                             quotedLiteral(name) + ") then create role " + quotedIdentifier(name) + login +
-                             "; else alter role " + quotedIdentifier(name) + login + "; end if; end $orvex$";
+    // The password made once into the form the server keeps, rather than hashed by the server for
+    // each seat (milliseconds each); a form that depends on the role's name (md5) is made for each.
+    std::string verifiers;
+    if (!parsed.password().empty()) {
+        const std::string first = connection.passwordVerifier(ado::readerSeatName(name, 1), parsed.password());
+        const bool perSeat = !first.starts_with("SCRAM-");
+        for (unsigned seat = 1; seat <= (perSeat ? ado::kReaderSeats : 1); ++seat)
+            verifiers += (seat > 1 ? "," : "") +
+                         quotedLiteral(seat == 1 ? first : connection.passwordVerifier(ado::readerSeatName(name, seat),
+                                                                                       parsed.password()));
+    }
+    const std::string password = verifiers.empty() ? "null" : "v[least(i, cardinality(v))]";
+    const std::string make =
+        "do $orvex$ declare v text[] := array[" + (verifiers.empty() ? "null" : verifiers) +
+        "]::text[]; seat text; begin if not exists (select 1 from pg_roles where rolname = " + quotedLiteral(name) +
+        ") then create role " + quotedIdentifier(name) + " nologin; else alter role " + quotedIdentifier(name) +
+        " nologin password null; end if; for i in 1.." + std::to_string(ado::kReaderSeats) + " loop seat := " +
+        quotedLiteral(name + "_") + " || i; if not exists (select 1 from pg_roles where rolname = seat) then execute "
+        "format('create role %I login inherit connection limit 1 password %L in role %I', seat, " + password + ", " +
+        quotedLiteral(name) + "); else execute format('alter role %I login inherit connection limit 1 password %L', "
+        "seat, " + password + "); if not pg_has_role(seat, " + quotedLiteral(name) + ", 'member') then execute "
+        "format('grant %I to %I', " + quotedLiteral(name) + ", seat); end if; end if; if not pg_has_role(" +
+        quotedLiteral(parsed.user()) + ", seat, 'member') then execute format('grant %I to %I', seat, " +
+        quotedLiteral(parsed.user()) + "); end if; end loop; end $orvex$";
     // Granted only where missing: granting it again makes the server print a notice.
     const std::string member =
         "do $orvex$ begin if not exists (select 1 from pg_auth_members m join pg_roles r on r.oid = m.roleid "
@@ -198,8 +221,10 @@ void grantReaderRights(const std::string& connectionString) {
     if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return;
     ado::Connection connection(connectionString);
     connection.open();
-    // The servers log the reader in with the owner's password, so the reader takes the password
-    // the connection string holds now, whatever it was given when the database was made.
+    // The servers log the reader's seats in with the owner's password, so they take the password
+    // the connection string holds now, whatever they were given when the database was made; a
+    // database made before the reader logged in through seats gets them, and its reader logs in
+    // itself no more.
     ensureClientReader(connection, parsed);
     connection.beginTrans();
     try {

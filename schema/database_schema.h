@@ -27,8 +27,10 @@ void createDatabase(const std::string& connectionString);
 // clients' own queries have (SELECT on every table of the system but sm_session, on sm_opr without
 // passwd) and takes every other right on the schema's tables from it, including rights granted in
 // advance on tables made later; it (re)makes the session check the reader may run,
-// public.sm_session_check(token hash, oldest last use). createDatabase does this itself; a database made earlier gets it
-// again here. Nothing happens on SQLite. Database failures throw ado::AdoError.
+// public.sm_session_check(token hash, oldest last use). The role logs in no more itself: its seats
+// "<user>_reader_1" and on do, each a login role of one session with the role's rights (see
+// ado::ReaderSeats), made here (or given the user's password again). createDatabase does this
+// itself; a database made earlier gets it again here. Nothing happens on SQLite. Database failures throw ado::AdoError.
 void grantReaderRights(const std::string& connectionString);
 
 // On PostgreSQL, makes the role "<user>_reader" when absent, gives it the connection string's

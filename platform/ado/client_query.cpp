@@ -107,9 +107,10 @@ AnswerBudget::Held AnswerBudget::CallShare::handOver() {
     return Held(std::exchange(bytes_, 0));
 }
 
-void AnswerBudget::take(std::size_t bytes) {
+void AnswerBudget::take(std::size_t readBytes) {
     CallShare* share = currentShare;
-    if (share == nullptr || bytes == 0) return;
+    if (share == nullptr || readBytes == 0) return;
+    const std::size_t bytes = readBytes * kAnswerCopies;
     Answers& a = answers();
     std::unique_lock lock(a.mutex);
     const auto deadline = std::chrono::steady_clock::now() + a.wait;

@@ -53,11 +53,17 @@ ORVEX_EXPORT bool takeCallerSignedIn();
 // The bytes of clients' query answers the process holds at once, when it is bounded (the host
 // bounds it; in a client's own process nothing does). A call's answers count from the first row
 // its query reads until the call lets them go: the host keeps them counted until the answer has
-// left for the client. A query that finds the bound reached waits for room, then fails with
+// left for the client. What is counted is what the process really holds: an answer is held in
+// kAnswerCopies copies at its peak, so each byte read counts that many times. A query that finds the bound reached waits for room, then fails with
 // kClientAnswersFull; it fails at once when no call holding answers could give any back (each
 // is itself waiting for room, or it is alone and the answer can never fit). Thread-safe.
 class ORVEX_EXPORT AnswerBudget {
 public:
+    // The copies of an answer a process serving it holds at once: the rows as read beside the
+    // answer's wire form while that is made, then the wire form beside the transport's own copy
+    // of it while that is sent.
+    static constexpr std::size_t kAnswerCopies = 2;
+
     // At most `bytes` at once (0: no bound); a query waits up to `wait` for room.
     static void setBound(std::size_t bytes, std::chrono::milliseconds wait);
     static std::size_t used();
@@ -97,8 +103,9 @@ public:
         CallShare* outer_;
     };
 
-    // Counts bytes of the answer the thread's call is reading (nothing outside a call share);
-    // waits for room, throws AdoError(kClientAnswersFull ...) when none comes.
+    // Counts bytes of the answer the thread's call is reading, kAnswerCopies times (nothing
+    // outside a call share); waits for room, throws AdoError(kClientAnswersFull ...) when none
+    // comes.
     static void take(std::size_t bytes);
 };
 

@@ -29,6 +29,11 @@ void Connection::open() {
     untouched_ = true;
 }
 
+std::string Connection::passwordVerifier(const std::string& role, const std::string& password) {
+    open();
+    return session().passwordVerifier(role, password);
+}
+
 void Connection::close() {
     if (!connected()) return;
     if (holdingReads_) {

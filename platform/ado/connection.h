@@ -66,6 +66,8 @@ public:
     // goes ahead of a client's query as it does ahead of query().
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds);
     long long clientCommand(const std::string& sql);
+    // See PhysicalConnection::passwordVerifier; opens the connection first.
+    std::string passwordVerifier(const std::string& role, const std::string& password);
 
     // Makes the check one that the connection's next statement waits for: on PostgreSQL it goes
     // ahead of the next query() or execute() in the same round trip and is confirmed before that

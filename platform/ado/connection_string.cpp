@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/reader_seats.h"
 #include "platform/codepage.h"
 #include "platform/net.h"
 
@@ -203,6 +204,7 @@ std::string clientReaderConnectionString(std::string_view connectionString) {
     const std::string user = parsed.user();
     parsed.remove("UID");
     parsed.setValue("User ID", clientReaderName(user));
+    parsed.setValue(kReaderSeatsKey, std::to_string(kReaderSeats));
     return parsed.toString();
 }
 

@@ -66,8 +66,9 @@ ORVEX_EXPORT std::string currentSystemUser();
 ORVEX_EXPORT std::string connectionValue(std::string_view value);
 
 // The connection string for clients' own queries: on PostgreSQL the same database as the role
-// "<user>_reader", which may read every table but sm_session and sm_opr.passwd; any other
-// database is unchanged. The reader's password is the user's.
+// "<user>_reader", which may read every table but sm_session and sm_opr.passwd, logged in
+// through one of its seats (see ReaderSeats); any other database is unchanged. The seats'
+// password is the user's.
 ORVEX_EXPORT std::string clientReaderConnectionString(std::string_view connectionString);
 ORVEX_EXPORT std::string clientReaderName(std::string_view user);
 

@@ -18,6 +18,10 @@ std::unique_ptr<PhysicalConnection> openPhysicalConnection(const ConnectionStrin
     throw AdoError("Provider cannot be found. It may not be properly installed. (Provider=" + provider + ")");
 }
 
+std::string PhysicalConnection::passwordVerifier(const std::string&, const std::string&) {
+    throw AdoError("This database has no roles.");
+}
+
 const Variant* findParameter(const Parameters& parameters, const std::string& name) {
     for (const auto& [key, value] : parameters)
         if (equalsIgnoreCase(key, name)) return &value;

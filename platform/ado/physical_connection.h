@@ -94,6 +94,11 @@ public:
         judge(check, rows.get());
     }
 
+    // The password as the server keeps it for the role, made on this side (PostgreSQL: in the
+    // form its password_encryption names), so that a statement can give it to many roles without
+    // the server hashing it for each. Throws AdoError where the database has no roles.
+    virtual std::string passwordVerifier(const std::string& role, const std::string& password);
+
     // False once the session has failed in a way that makes it unfit for reuse.
     virtual bool usable() const = 0;
     // True when the session itself is gone or damaged (not merely retired after a client's

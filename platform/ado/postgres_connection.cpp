@@ -15,7 +15,9 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/backend_support.h"
 #include "platform/ado/client_query.h"
+#include "platform/ado/database_notices.h"
 #include "platform/ado/physical_connection.h"
+#include "platform/ado/reader_seats.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/codepage.h"
 #include "platform/formats.h"
@@ -35,6 +37,12 @@ enum : Oid {
     kFloat4 = 700, kFloat8 = 701, kMoney = 790, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083,
     kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
 };
+
+void receiveNotice(void*, const PGresult* notice) {
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY);
+    const char* text = PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY);
+    passNotice(severity ? severity : "NOTICE", text ? text : "");
+}
 
 struct PgResult {
     PGresult* result;
@@ -167,30 +175,12 @@ class PostgresConnection final : public PhysicalConnection {
 public:
     explicit PostgresConnection(const ConnectionString& cs) {
         const PostgresLogin login = postgresLogin(cs);
-        const std::string& host = login.host;
-        const std::string& port = login.port;
-        const std::string& database = login.database;
-        const std::string& user = login.user;
-        const std::string& password = login.password;
-        if (host.empty()) throw AdoError("The connection string names no database server (Data Source).");
-        if (database.empty()) throw AdoError("The connection string names no database (Initial Catalog).");
-        std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",
-                                      "options"};
-        std::vector<const char*> values{host.c_str(), database.c_str(), "UTF8", "10", "orvex",
-                                        "-c standard_conforming_strings=on"};
-        if (!port.empty()) keys.push_back("port"), values.push_back(port.c_str());
-        if (!user.empty()) keys.push_back("user"), values.push_back(user.c_str());
-        if (!password.empty()) keys.push_back("password"), values.push_back(password.c_str());
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-        conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-        if (conn_ == nullptr) throw AdoError("out of memory while connecting to the database server");
-        if (PQstatus(conn_) != CONNECTION_OK) {
-            std::string message = trimmedMessage(PQerrorMessage(conn_));
-            PQfinish(conn_);
-            conn_ = nullptr;
-            throw AdoError(message);
-        }
+        if (login.host.empty()) throw AdoError("The connection string names no database server (Data Source).");
+        if (login.database.empty()) throw AdoError("The connection string names no database (Initial Catalog).");
+        const std::string seats = cs.value(kReaderSeatsKey);
+        conn_ = seats.empty() ? connectAs(login, login.user) : connectSeated(login, std::stoul(seats));
+        // libpq's own receiver writes every notice whole to standard error, the host's log.
+        PQsetNoticeReceiver(conn_, receiveNotice, nullptr);
         // Made once: a cancel request may then be sent from any thread while the session works.
         canceller_ = PQgetCancel(conn_);
         addLiveSession(*this);
@@ -200,6 +190,16 @@ public:
         removeLiveSession(*this);
         if (canceller_) PQfreeCancel(canceller_);
         PQfinish(conn_);
+        if (seat_ != 0) ReaderSeats::give(seatServer_, seat_);
+    }
+
+    std::string passwordVerifier(const std::string& role, const std::string& password) override {
+        drain();
+        char* made = PQencryptPasswordConn(conn_, password.c_str(), role.c_str(), nullptr);
+        if (made == nullptr) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        std::string verifier = made;
+        PQfreemem(made);
+        return verifier;
     }
 
     void interrupt() override {
@@ -387,6 +387,58 @@ public:
     }
 
 private:
+    // A session of the database as the user; throws AdoError with the server's message.
+    static PGconn* connectAs(const PostgresLogin& login, const std::string& user) {
+        std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",
+                                      "options"};
+        std::vector<const char*> values{login.host.c_str(), login.database.c_str(), "UTF8", "10", "orvex",
+                                        "-c standard_conforming_strings=on"};
+        if (!login.port.empty()) keys.push_back("port"), values.push_back(login.port.c_str());
+        if (!user.empty()) keys.push_back("user"), values.push_back(user.c_str());
+        if (!login.password.empty()) keys.push_back("password"), values.push_back(login.password.c_str());
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+        if (conn == nullptr) throw AdoError("out of memory while connecting to the database server");
+        if (PQstatus(conn) != CONNECTION_OK) {
+            std::string message = trimmedMessage(PQerrorMessage(conn));
+            PQfinish(conn);
+            throw AdoError(message);
+        }
+        return conn;
+    }
+
+    // A session through a free seat of the reader (see ReaderSeats). A seat the server refuses
+    // by name (another process holds it, or it is missing) gives way to the next; a failure that
+    // names no seat (the server is gone) ends the search. A database whose setup made no seats
+    // yet is reached as the reader itself, as it was before seats were made.
+    PGconn* connectSeated(const PostgresLogin& login, unsigned count) {
+        constexpr int kAttempts = 16;
+        seatServer_ = login.host + ":" + login.port + "/" + login.user;
+        std::string firstFailure;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const unsigned seat = ReaderSeats::take(seatServer_, count);
+            if (seat == 0) break;
+            const std::string name = readerSeatName(login.user, seat);
+            try {
+                PGconn* conn = connectAs(login, name);
+                seat_ = seat;
+                return conn;
+            } catch (const AdoError& e) {
+                ReaderSeats::give(seatServer_, seat);
+                const std::string message = e.what();
+                if (message.find("\"" + name + "\"") == std::string::npos) throw;
+                if (firstFailure.empty()) firstFailure = message;
+            }
+        }
+        try {
+            return connectAs(login, login.user);
+        } catch (const AdoError&) {
+            if (firstFailure.empty()) throw;
+            throw AdoError(firstFailure);
+        }
+    }
+
     struct Prepared {
         std::string name;
         std::vector<std::string> names;
@@ -707,6 +759,8 @@ private:
 
     PGconn* conn_ = nullptr;
     PGcancel* canceller_ = nullptr;
+    std::string seatServer_;  // the server and reader whose seat_ this session holds
+    unsigned seat_ = 0;       // 0: logged in as a role of its own
     StatementCache<Prepared> cache_;
     unsigned statementNumber_ = 0;
     bool readOnlyPending_ = false;  // asked for, not begun on the server yet

@@ -20,8 +20,9 @@
 //                       read yet (default 256); past it, the client's further calls are refused
 //   DecodingMegabytes   what the arguments of all calls under way may decode to at once
 //                       (default 1024); a call past it fails before anything large is built
-//   AnswerMegabytes     clients' query answers the host holds at once, being read and waiting to
-//                       be sent (default 1024); past it, queries wait for room, then fail
+//   AnswerMegabytes     the memory the host gives clients' query answers at once, being read and
+//                       waiting to be sent, every copy it holds of them counted (default 1024);
+//                       past it, queries wait for room, then fail
 //   MaxConnections      connections the host keeps open at once (default 4096; never more than
 //                       the descriptor limit leaves after 256 for database sessions and files)
 //   TrustedCertificate  on a client: a PEM file of the certificate (or its authority) that hosts

@@ -293,10 +293,10 @@ TEST_P(HostSharing, TheAnswersTheHostHoldsAtOnceStayWithinTheirBound) {
     ASSERT_TRUE(first.query(global, kilobyteRows(1000)).served());
     const std::size_t before = peakResidentBytes(host.pid());
 
-    // Ten answers of 20 MiB asked at once: one fits within 32 MiB at a time; the others wait for
-    // room, and any that finds none in time is told why.
+    // Ten answers of 10 MiB asked at once: one fits within 32 MiB at a time, in the two copies the
+    // host holds of it; the others wait for room, and any that finds none in time is told why.
     constexpr int kAnswers = 10;
-    constexpr int kRows = 20 * 1024;
+    constexpr int kRows = 10 * 1024;
     std::atomic<int> served{0}, full{0};
     std::mutex mutex;
     std::vector<std::string> surprises;
@@ -317,14 +317,14 @@ TEST_P(HostSharing, TheAnswersTheHostHoldsAtOnceStayWithinTheirBound) {
     }
     for (std::thread& t : askers) t.join();
     const std::size_t growth = peakResidentBytes(host.pid()) - before;
-    std::printf("%d answers of 20 MiB at once: %d served, %d refused; the host grew by %zu MiB at its peak\n",
+    std::printf("%d answers of 10 MiB at once: %d served, %d refused; the host grew by %zu MiB at its peak\n",
                 kAnswers, served.load(), full.load(), growth >> 20);
     EXPECT_TRUE(surprises.empty()) << surprises.front();
     // How many are served before the others give up depends on the machine's speed.
     EXPECT_GE(served.load(), 1);
     EXPECT_EQ(served.load() + full.load(), kAnswers);
     // Ten answers held at once would take far more than their own size, in several copies each.
-    EXPECT_LT(growth, std::size_t{kAnswers} * (20u << 20));
+    EXPECT_LT(growth, std::size_t{kAnswers} * (10u << 20));
 
     // An answer larger than the whole bound can never fit: it is refused at once, with the reason.
     const auto start = Clock::now();
@@ -333,6 +333,180 @@ TEST_P(HostSharing, TheAnswersTheHostHoldsAtOnceStayWithinTheirBound) {
     EXPECT_NE(tooLarge.rststr.find("32 MB"), std::string::npos) << tooLarge.rststr;
     EXPECT_LT(Clock::now() - start, 5s);
     EXPECT_TRUE(first.query(global, "select 1 as one").served());
+}
+
+TEST_P(HostSharing, AClientsStatementsNeitherFloodTheHostsLogNorHideWhatFailed) {
+    settings({});
+    addOperator("wu", "w1");
+    HostProcess host;
+    Client client(host.address(), "log-flood");
+    const Variant info = client.getInfo(product_);
+    Variant global;
+    ASSERT_EQ(client.login(info, "wu", "w1", &global).rstno, 0);
+    const std::size_t quiet = host.output().size();
+
+    const std::string megabyte(1'000'000, 'E');
+    const std::string longName(70'000, 'N');
+    struct Case {
+        std::string sql;
+        int result;         // what the call answers
+        std::string told;   // the client's message, or what it begins with
+    };
+    std::vector<Case> cases;
+    if (GetParam() == Database::PostgreSQL) {
+        cases = {
+            // A megabyte of notice; the statement is a command, which yields no record set.
+            {"do $$ begin raise notice '%', repeat('E', 1000000); end $$", 0, "Operation is not allowed when the object is closed."},
+            // The server shortens the name and says so in a notice that holds it whole.
+            {"select 1 as \"" + longName + "\"", 1, ""},
+            // The database's own message, however long, goes to the client unchanged.
+            {"do $$ begin raise exception '%', repeat('E', 1000000); end $$", 0, megabyte},
+            {"select repeat('E', 1000000)::int as n", 0, "invalid input syntax for type integer: \"EEE"},
+        };
+    } else {
+        cases = {
+            {"select * from \"" + longName + "\"", 0, "no such table: " + longName},
+            {"select cast(x'ff' as integer) + * from sm_opr", 0, "near \"*\": syntax error"},
+        };
+    }
+    for (int round = 0; round < 20; ++round) {
+        for (const Case& c : cases) {
+            const Answer answer = client.query(global, c.sql);
+            ASSERT_EQ(answer.code, S_OK) << c.sql.substr(0, 60) << ": " << answer.rststr.substr(0, 200);
+            EXPECT_EQ(answer.result, c.result) << c.sql.substr(0, 60) << ": " << answer.rststr.substr(0, 200);
+            EXPECT_EQ(answer.rststr.substr(0, c.told.size()), c.told) << c.sql.substr(0, 60);
+        }
+    }
+    // Forty megabytes of notices and names were asked for: the log took a few lines of each
+    // kind a minute, each cut short.
+    const std::string log = host.output().substr(quiet);
+    std::printf("the host's log grew by %zu bytes\n", log.size());
+    EXPECT_LT(log.size(), std::size_t{32} << 10) << log.substr(0, 4000);
+    std::size_t longest = 0;
+    for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        longest = std::max(longest, end - at);
+    }
+    EXPECT_LT(longest, std::size_t{1200});
+    if (GetParam() == Database::PostgreSQL) {
+        EXPECT_NE(log.find("database notice: EEEE"), std::string::npos) << log.substr(0, 4000);
+    }
+}
+
+TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "sessions that can signal each other are PostgreSQL's";
+    settings({});
+    addOperator("han", "h1");
+    addOperator("yang", "y1");
+    const std::string address = ComEnvironment::instance().host().address();
+    Client waiter(address, "stop-waiter");
+    Client stopper(address, "stop-stopper");
+    const Variant info = waiter.getInfo(product_);
+    Variant waiterBag, stopperBag;
+    ASSERT_EQ(waiter.login(info, "han", "h1", &waiterBag).rstno, 0);
+    ASSERT_EQ(stopper.login(info, "yang", "y1", &stopperBag).rstno, 0);
+
+    // The waiter's query waits for a lock the test holds, so it runs until the test lets it go.
+    const std::string key = std::to_string(0x57000000LL + ::getpid());
+    const std::string marker = "waits-" + key;
+    ado::Connection holder(connectionString_);
+    holder.open();
+    holder.queryRaw("select pg_advisory_lock(" + key + ") as taken");
+    Answer waited;
+    std::thread waiting([&] {
+        waited = waiter.query(waiterBag, "select '" + marker + "' as marker, count(*) as waited from (select "
+                                         "pg_advisory_xact_lock(" + key + ")) as lock");
+    });
+    const auto waiting_ = [&] {
+        return holder.queryRaw("select count(*) from pg_locks where locktype='advisory' and objid=" + key +
+                               " and not granted")
+                   ->value(std::size_t{0})
+                   .toInt64() == 1;
+    };
+    for (int i = 0; i < 1000 && !waiting_(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(waiting_());
+
+    // Every other reader's session of the database, reached as the query's own role, as the
+    // role its session logged in as ("none") and as the reader's role.
+    const std::string reader = ado::clientReaderName(ado::ConnectionString::parse(connectionString_).user());
+    for (const std::string& role : {std::string(), std::string("none"), reader}) {
+        const std::string from = "from pg_stat_activity a" +
+                                 (role.empty() ? "" : ", (select set_config('role', '" + role + "', true) as r) as s") +
+                                 " where a.pid <> pg_backend_pid() and ";
+        // The other's statement does not show...
+        const Answer seen = stopper.query(stopperBag, "select count(*) as seen " + from + "a.query like '%" + marker + "%'");
+        ASSERT_TRUE(seen.served()) << seen.rststr;
+        EXPECT_EQ(seen.outputs.back().recordset()->value("seen").toInt64(), 0) << role;
+        // ...and can be neither cancelled nor ended.
+        for (const char* signal : {"pg_cancel_backend", "pg_terminate_backend"}) {
+            const std::string sql = std::string("select ") + signal + "(a.pid) as stopped " + from +
+                                    "a.datname = current_database() and a.usename like '%reader%'";
+            const Answer tried = stopper.query(stopperBag, sql);
+            EXPECT_FALSE(tried.served()) << sql;
+            EXPECT_NE(tried.rststr, "") << sql;
+        }
+    }
+
+    holder.queryRaw("select pg_advisory_unlock(" + key + ") as freed");
+    holder.close();
+    waiting.join();
+    ASSERT_TRUE(waited.served()) << waited.rststr;
+    EXPECT_EQ(waited.outputs.back().recordset()->value("waited").toInt64(), 1);
+}
+
+TEST_P(HostSharing, TheHostsPeakMemoryUnderAnswersStaysWithinTheAnswerBound) {
+    // A small bound, so that what the host holds anyway weighs little beside it.
+    constexpr std::size_t kBound = 16u << 20;
+    settings({});
+    addOperator("qin", "q1");
+    RemotingSettings bounds({{"AnswerMegabytes", kBound >> 20}});
+    HostProcess host;
+    grpc::ChannelArguments large = ownConnection();
+    large.SetMaxReceiveMessageSize(-1);
+    constexpr int kAnswers = 6;
+    std::vector<std::unique_ptr<Client>> askers;
+    for (int i = 0; i < kAnswers; ++i)
+        askers.push_back(std::make_unique<Client>(host.address(), "peak-" + std::to_string(i), large));
+    const Variant info = askers[0]->getInfo(product_);
+    Variant global;
+    ASSERT_EQ(askers[0]->login(info, "qin", "q1", &global).rstno, 0);
+    // Every connection and serving thread has served a call before the peak is taken as the base.
+    for (auto& asker : askers) ASSERT_TRUE(asker->query(global, kilobyteRows(100)).served());
+    const std::size_t before = peakResidentBytes(host.pid());
+
+    // Answers of six and a half megabytes as read, asked all at once, again and again: the host
+    // may hold no more of them at once than its bound.
+    constexpr int kRows = 6 * 1024;
+    std::atomic<int> served{0}, full{0};
+    std::mutex mutex;
+    std::vector<std::string> surprises;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kAnswers; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 3; ++round) {
+                const Answer answer = askers[static_cast<std::size_t>(i)]->query(global, kilobyteRows(kRows));
+                if (answer.served() && answer.outputs.back().recordset()->recordCount() == kRows) {
+                    ++served;
+                } else if (answer.rststr.find(ado::kClientAnswersFull) != std::string::npos) {
+                    ++full;
+                } else {
+                    std::lock_guard lock(mutex);
+                    surprises.push_back(answer.rststr);
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    const std::size_t growth = peakResidentBytes(host.pid()) - before;
+    std::printf("%d answers of %d rows of 1 KiB at once, three times, under a bound of %zu MiB: %d served, %d refused; "
+                "the host grew by %zu MiB at its peak\n",
+                kAnswers, kRows, kBound >> 20, served.load(), full.load(), growth >> 20);
+    EXPECT_TRUE(surprises.empty()) << surprises.front();
+    EXPECT_GE(served.load(), 1);
+    // The bound is what the host holds of answers; a few MiB beside it are the transport's buffers
+    // and the serving threads' own.
+    EXPECT_LE(growth, kBound + (2u << 20));
 }
 
 TEST_P(HostSharing, APasswordChangedThroughOneHostEndsTheSessionsOnEveryOther) {

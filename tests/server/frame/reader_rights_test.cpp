@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ado/connection_string.h"
+#include "platform/ado/reader_seats.h"
 #include "schema/database_schema.h"
 #include "server/frame/blo_sm_sql.h"
 #include "tests/server/call_outcome.h"
@@ -100,6 +101,30 @@ TEST_P(ReaderRights, GrantingAgainMakesTheReadersSessionCheck) {
     Outcome unknown = query("select * from public.sm_session_check('" + std::string(64, 'a') + "', 0)", clerk);
     EXPECT_EQ(unknown.result, 0);
     EXPECT_NE(unknown.rststr.find("division by zero"), std::string::npos) << unknown.rststr;
+}
+
+// A database whose reader logged in itself gets seats, and its reader logs in no more: one session
+// per seat, each with the reader's rights and no other seat's.
+TEST_P(ReaderRights, GrantingAgainLetsTheReaderInThroughSeatsOnly) {
+    if (!onPostgres()) GTEST_SKIP() << "SQLite has no roles";
+    run("alter role \"" + reader() + "\" login");
+    orvex::schema::grantReaderRights(connectionString());
+    const std::string seats = "(select '" + reader() + "_' || i from generate_series(1, " +
+                              std::to_string(orvex::ado::kReaderSeats) + ") as i)";
+    auto roles = select(
+        "select (select rolcanlogin from pg_roles where rolname = '" + reader() + "') as reader_logs_in, "
+        "(select count(*) from pg_roles where rolname in " + seats + " and rolcanlogin and rolconnlimit = 1 and "
+        "rolinherit and pg_has_role(rolname, '" + reader() + "', 'member')) as seats, "
+        "(select count(*) from pg_roles r, pg_roles s where r.rolname in " + seats + " and s.rolname in " + seats +
+        " and r.rolname <> s.rolname and pg_has_role(r.rolname, s.rolname, 'usage')) as rights_of_another");
+    EXPECT_FALSE(roles->value("reader_logs_in").boolean());
+    EXPECT_EQ(roles->value("seats").toInt64(), static_cast<std::int64_t>(orvex::ado::kReaderSeats));
+    EXPECT_EQ(roles->value("rights_of_another").toInt64(), 0);
+    // Clients' queries still read, logged in through a seat.
+    const Variant clerk = globalFor("clerk", "普通");
+    Outcome who = query("select session_user::text as seat", clerk);
+    ASSERT_EQ(who.result, 1) << who.rststr;
+    EXPECT_EQ(who.column("seat").front().rfind(reader() + "_", 0), 0u) << who.column("seat").front();
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(ReaderRights);

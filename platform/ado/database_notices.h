@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/export.h"
+
+namespace orvex::ado {
+
+// What the database server tells a session besides its answers: PostgreSQL's notices and
+// warnings. A client's own statement can raise them at will, as often and as long as it likes
+// (a notice of a megabyte, a name of seventy thousand bytes the server says it shortened), so
+// nothing passes them on whole: by default they are dropped; a program that keeps a log sets a
+// sink, which gets each one cut to kNoticeBytes. Thread-safe.
+using NoticeSink = void (*)(std::string_view severity, std::string_view text);
+
+inline constexpr std::size_t kNoticeBytes = 512;
+
+// The sink for every session's notices from now on (nullptr: dropped).
+ORVEX_EXPORT void setNoticeSink(NoticeSink sink);
+
+// Hands a notice to the sink, cut to kNoticeBytes at a character's boundary.
+ORVEX_EXPORT void passNotice(std::string_view severity, std::string_view text);
+
+}  // namespace orvex::ado
