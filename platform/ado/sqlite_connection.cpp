@@ -52,8 +52,8 @@ int retryBriefly(void* started, int tries) {
     return 1;
 }
 
-// Whether this session is the one to try a restart of the file's log at this size; finishRestart
-// must follow a yes.
+// Which session tries the next restart of a file's log, and at what size: begin() says whether this
+// one does now, and finish() must follow a yes.
 struct LogRestarts {
     std::mutex mutex;
     struct File {
