@@ -2,7 +2,8 @@
 // run on one row of sm_seqno:
 //   remote:     Ism_sql.Query through orvex-host on loopback, against the smallest real call
 //               through the host's stub (a Release the host answers at once) plus the same
-//               select run directly on a held connection;
+//               select run directly through sqlite3 / libpq on a held connection with the
+//               statement prepared once (bench/direct_select.h);
 //   in-process: the same call on an object in this process, against the direct select;
 // what the host spent per call on the minimal call and on the remote query of one client alone
 // (its CPU, and the kernel's share of it);
@@ -26,12 +27,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_database.h"
+#include "bench/direct_select.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -52,18 +55,20 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char* kSelect = "select rid,orderno,name,prefixstr,seqno,remark from sm_seqno where rid=1";
+const char* kDirectSelect = "select rid,orderno,name,prefixstr,seqno,remark from sm_seqno where rid=";
 
 struct Database {
     const char* label;
     std::string connectionString;
     Variant global;
     double callsAt32Before;  // the calls/s at 32 clients before the host served from a fixed set of threads
+    const char* oneClientTarget;  // the calls/s one client should reach
 };
 
 Database prepare(const char* label, const std::string& product, const std::string& connectionString,
-                 double callsAt32Before) {
+                 double callsAt32Before, const char* oneClientTarget) {
     BenchDatabase db = prepareBenchDatabase(product, connectionString, "net");
-    return {label, db.connectionString, db.global, callsAt32Before};
+    return {label, db.connectionString, db.global, callsAt32Before, oneClientTarget};
 }
 
 // The CPU a process has used so far, in clock ticks, as user and kernel time.
@@ -181,10 +186,9 @@ void measure(const Database& db, HostProcess& host) {
     double loads[3] = {0, 0, 0};
     getloadavg(loads, 3);
     const int count = 2000;
-    ado::Connection direct(db.connectionString);
-    direct.open();
+    DirectSelect direct(db.connectionString, kDirectSelect);
     const double select = microsecondsPerCall(count, [&] {
-        if (direct.queryRaw(kSelect)->recordCount() != 1) std::exit(1);
+        if (direct.run(1) != 1) std::exit(1);
     });
 
     // The smallest real call: through the stub the proxies use, to a method the host serves,
@@ -209,7 +213,7 @@ void measure(const Database& db, HostProcess& host) {
 
     std::printf("\n%s, one row of sm_seqno (median of 5 rounds of %d calls; load average %.2f %.2f %.2f)\n",
                 db.label, count, loads[0], loads[1], loads[2]);
-    std::printf("  direct select on a held connection      %9.1f us\n", select);
+    std::printf("  direct select, prepared once            %9.1f us   (sqlite3 / libpq on a held connection)\n", select);
     std::printf("  minimal call through the host's stub    %9.1f us\n", minimalCall);
     std::printf("  Ism_sql.Query through orvex-host        %9.1f us   %.2fx (minimal call + direct select), target <= 1.5x\n",
                 remoteCall, remoteCall / (minimalCall + select));
@@ -218,10 +222,12 @@ void measure(const Database& db, HostProcess& host) {
     std::printf("  Ism_sql.Query in-process                %9.1f us   %.2fx the direct select, target <= 1.2x\n",
                 localCall, localCall / select);
 
-    std::printf("  concurrent remote clients: more clients never fewer calls/s; at 32 at least %.0f calls/s\n",
-                2 * db.callsAt32Before);
+    std::printf("  concurrent remote clients: more clients never fewer calls/s; at 32 at least %.0f calls/s; one client "
+                "at least %s\n",
+                2 * db.callsAt32Before, db.oneClientTarget);
     std::printf("  clients     calls/s   host CPU/call   kernel share   new host threads/s\n");
     const double tick = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::map<int, double> callsPerSecond;
     for (int clients : {1, 8, 32, 64}) {
         std::vector<ComPtr<Ism_sql>> objects;
         for (int c = 0; c < clients; ++c) objects.push_back(createSql(host.address()));
@@ -249,10 +255,14 @@ void measure(const Database& db, HostProcess& host) {
         stop = true;
         for (std::thread& t : threads) t.join();
         const double user = cpuAfter.user - cpuBefore.user, kernel = cpuAfter.kernel - cpuBefore.kernel;
+        callsPerSecond[clients] = done / seconds;
         std::printf("  %7d %11.0f %12.0f us %13.0f%% %21.0f\n", clients, done / seconds,
                     (user + kernel) * tick / std::max(done, 1L), user + kernel > 0 ? 100 * kernel / (user + kernel) : 0.0,
                     newThreads / seconds);
     }
+
+    std::printf("  calls/s from 32 to 64 clients: %+.1f%% (target: never fewer)\n",
+                100.0 * (callsPerSecond[64] - callsPerSecond[32]) / std::max(callsPerSecond[32], 1.0));
 
     // A lone client after the busy spell should be served as quickly as before it.
     const double minimalAfter = microsecondsPerCall(count, minimal);
@@ -275,11 +285,11 @@ int main() {
     }
     registerTessalyProxies();
     std::vector<Database> databases{
-        prepare("SQLite", "Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), 8000)};
+        prepare("SQLite", "Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), 8000, "none set")};
     if (const char* server = std::getenv("ORVEX_TEST_PG"); server && *server) {
         auto parsed = ado::ConnectionString::parse(server);
         parsed.setValue("Initial Catalog", "orvex_com_bench_" + std::to_string(getpid()));
-        databases.push_back(prepare("PostgreSQL", "OrvexPg", parsed.toString(), 3500));
+        databases.push_back(prepare("PostgreSQL", "OrvexPg", parsed.toString(), 3500, "1723 calls/s, aim 2500"));
     }
     {
         HostProcess host;

@@ -56,4 +56,6 @@ create table do_interior_his (
     ovdates integer not null default 0
 );
 create unique index do_interior_his_ak on do_interior_his (fntimes, fnumber);
-create index do_interior_his_fnumber on do_interior_his (fnumber);
+-- By file number and then lending number, so that the last lending number of a file is found
+-- at once however many lendings the file has had.
+create index do_interior_his_fnumber on do_interior_his (fnumber, fntimes);

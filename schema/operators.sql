@@ -28,4 +28,6 @@ create table sm_session (
     last_used bigint not null
 );
 create unique index sm_session_ak on sm_session (token_hash);
-create index sm_session_opr on sm_session (opr);
+-- By operator and then last use, so that a login removes the operator's sessions that are over
+-- without reading every session the operator has.
+create index sm_session_opr on sm_session (opr, last_used);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "platform/ado/statement_stop.h"
@@ -25,6 +27,78 @@ namespace {
 constexpr int kBusyTimeoutMs = 10000;
 // How many virtual-machine steps a client statement runs between looks at its deadline.
 constexpr int kProgressSteps = 1000;
+
+// The write-ahead log's upkeep. SQLite's own automatic checkpoint is PASSIVE: it copies what no
+// reader still needs and never waits, so while some session is always reading (as under many
+// clients) the log is seldom started over; it then grows far past its 1000 pages, and so does the
+// work of every commit's checkpoint over it. Here a commit that leaves the log at kRestartPages
+// pages or more waits, each time for at most kRestartWaitMs, for the writer and the readers of
+// older snapshots to finish, so that the log is copied in full and starts over (RESTART); one session
+// of the process does so at a time for a file, and after a try that ran out of time the next waits
+// for kPassivePages more pages, so that a long read holds up writers only now and then. The file
+// is cut back to 16 MiB (kLogFileLimit) when the log starts over.
+constexpr int kPassivePages = 1000;
+constexpr int kRestartPages = 4000;
+constexpr int kRestartWaitMs = 50;
+constexpr const char* kLogFileLimit = "PRAGMA journal_size_limit=16777216";
+
+// Retries a millisecond apart for kRestartWaitMs from the first try of each wait.
+int retryBriefly(void* started, int tries) {
+    auto& start = *static_cast<std::chrono::steady_clock::time_point*>(started);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) start = now;
+    if (now - start >= std::chrono::milliseconds(kRestartWaitMs)) return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+
+// Which session tries the next restart of a file's log, and at what size: begin() says whether this
+// one does now, and finish() must follow a yes.
+struct LogRestarts {
+    std::mutex mutex;
+    struct File {
+        bool underWay = false;
+        int nextTryAt = kRestartPages;  // pages
+    };
+    std::unordered_map<std::string, File> files;
+
+    bool begin(const std::string& file, int pages) {
+        std::lock_guard lock(mutex);
+        File& state = files[file];
+        if (state.underWay || pages < state.nextTryAt) return false;
+        state.underWay = true;
+        return true;
+    }
+    void finish(const std::string& file, int pages, bool restarted) {
+        std::lock_guard lock(mutex);
+        File& state = files[file];
+        state.underWay = false;
+        state.nextTryAt = restarted ? kRestartPages : pages + kPassivePages;
+    }
+};
+
+int afterCommit(void*, sqlite3* db, const char* schema, int pages) {
+    if (pages < kPassivePages) return SQLITE_OK;
+    if (pages >= kRestartPages) {
+        static LogRestarts restarts;
+        const char* name = sqlite3_db_filename(db, schema);
+        const std::string file = name ? name : "";
+        if (restarts.begin(file, pages)) {
+            // Most of the log is copied first without holding up writers; the restart then
+            // copies the rest and waits.
+            sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            std::chrono::steady_clock::time_point started;
+            sqlite3_busy_handler(db, retryBriefly, &started);
+            const int rc = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            restarts.finish(file, pages, rc == SQLITE_OK);
+            if (rc == SQLITE_OK) return SQLITE_OK;
+        }
+    }
+    // As SQLite's own would; another session's checkpoint under way makes it give up at once.
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
 
 // A failure after which the session is not to be trusted again: the file was read-only, unreadable
 // or damaged when the session met it, and a session keeps what it found at its opening.
@@ -208,11 +282,13 @@ public:
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
+        sqlite3_wal_hook(db_, afterCommit, nullptr);
         try {
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=NORMAL");
             run("PRAGMA foreign_keys=ON");
             run("PRAGMA case_sensitive_like=ON");
+            run(kLogFileLimit);
         } catch (...) {
             sqlite3_close_v2(db_);
             throw;

@@ -4,9 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
@@ -188,6 +192,41 @@ TEST_P(AdoConnection, HeldReadsShareOneSnapshotThatAWriteABeginOrTheCloseEnds) {
     reader.execute("update " + table_ + " set name='g' where id=1");
     reader.commitTrans();
     EXPECT_EQ(writer.query("select name from " + table_ + " where id=1")->value("name").toText(), "g");
+}
+
+TEST_P(AdoConnection, TheLogStartsOverWhileReadersKeepReading) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a server database keeps its own log";
+    // Three sessions hold snapshots in turn, so that at any moment one of them reads, while a
+    // fourth commits some 70 MiB, a row at a time.
+    std::atomic<bool> writing{true};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&, r] {
+            Connection reader(connectionString_);
+            reader.open();
+            std::this_thread::sleep_for(std::chrono::milliseconds(r));
+            while (writing) {
+                reader.holdReads();
+                reader.query("select count(*) from " + table_ + " where id=0");
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                reader.releaseReads();
+            }
+        });
+    }
+    Connection writer(connectionString_);
+    writer.open();
+    const std::filesystem::path log = folder_ / "test.db-wal";
+    std::uintmax_t largest = 0;
+    const Variant data(ByteArray(8000, 7));
+    for (int id = 1; id <= 9000; ++id) {
+        writer.execute("insert into " + table_ + "(id,data) values(:H_id,:H_data)", {{"H_id", Variant(id)}, {"H_data", data}});
+        largest = std::max(largest, std::filesystem::file_size(log));
+    }
+    writing = false;
+    for (std::thread& reader : readers) reader.join();
+    // The log starts over at some 16 MiB and its file is cut back to 16 MiB then.
+    EXPECT_LT(largest, 32u << 20) << "the log reached " << (largest >> 20) << " MiB";
+    EXPECT_EQ(writer.queryRaw("select count(*) from " + table_)->value(std::size_t{0}).toInt64(), 9000);
 }
 
 TEST_P(AdoConnection, DatabaseErrorsCarryTheDatabasesMessage) {

@@ -6,9 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ado/statement_trace.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "tests/server/dossier/dossier_fixture.h"
+#include "tests/server/statement_plans.h"
 
 using orvex::Variant;
 
@@ -308,6 +310,26 @@ TEST_P(InteriorCatalog, AReusedFileNumberContinuesTheNumberingOfItsOldLendings) 
     ASSERT_EQ(out.result, 1) << out.rststr;
     EXPECT_EQ(value("select max(fntimes) from do_interior_his where fnumber='F-1'"), "2");
     EXPECT_EQ(fileState(renewed), out.text("finter") + "|已借|1");
+}
+
+// A lending's number follows the file's last one, which is read from the index alone, not from
+// every lending the file has had.
+TEST_P(InteriorCatalog, TheLastLendingNumberOfAFileIsReadFromTheIndexAlone) {
+    if (onPostgres()) GTEST_SKIP() << "the server's planner picks by the table's size";
+    const std::int32_t file = addFile(addDossier("A-01"), "F-1");
+    for (int lending = 0; lending < 3; ++lending) {
+        ASSERT_EQ(outreg(file, "2005-03-01", 30).result, 1);
+        ASSERT_EQ(inreg(file, "2005-03-02").result, 1);
+    }
+    orvex::ado::StatementTrace::clear();
+    orvex::ado::StatementTrace::setEnabled(true);
+    const Outcome out = outreg(file, "2005-04-01", 30);
+    orvex::ado::StatementTrace::setEnabled(false);
+    ASSERT_EQ(out.result, 1) << out.rststr;
+    EXPECT_EQ(value("select max(fntimes) from do_interior_his where fnumber='F-1'"), "4");
+    const std::vector<std::string> plans = sqlitePlansOf(connectionString(), "max(fntimes)");
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_NE(plans[0].find("COVERING INDEX"), std::string::npos) << plans[0];
 }
 
 TEST_P(InteriorCatalog, TheLendingHistoryFamilyDepartsOnlyWhereItSays) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/ado/statement_trace.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "server/frame/password_hash.h"
@@ -15,6 +16,7 @@
 #include "server/operators/blo_sm_pgm_canberun.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
+#include "tests/server/statement_plans.h"
 
 using orvex::Variant;
 
@@ -157,6 +159,22 @@ TEST_P(Operators, LoginHasFourOutcomes) {
     ASSERT_EQ(insert({{"code", Variant("blank")}}).result, 1);
     EXPECT_EQ(login("blank", "").rstno, 0);
     EXPECT_EQ(login("blank", "x").rstno, 600003);
+}
+
+// A login removes its operator's sessions that are over by searching the operator's sessions by
+// their last use, not by reading every session the operator has.
+TEST_P(Operators, ALoginFindsTheEndedSessionsOfItsOperatorByTheirLastUse) {
+    if (onPostgres()) GTEST_SKIP() << "the server's planner picks by the table's size";
+    ASSERT_EQ(insert({{"code", Variant("zhao")}, {"passwd", Variant("Pw01")}}).result, 1);
+    ASSERT_EQ(login("zhao", "Pw01").rstno, 0);
+    orvex::ado::StatementTrace::clear();
+    orvex::ado::StatementTrace::setEnabled(true);
+    const Outcome again = login("zhao", "Pw01");
+    orvex::ado::StatementTrace::setEnabled(false);
+    ASSERT_EQ(again.rstno, 0);
+    const std::vector<std::string> plans = sqlitePlansOf(connectionString(), "delete from sm_session");
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_NE(plans[0].find("last_used<?"), std::string::npos) << plans[0];
 }
 
 TEST_P(Operators, AnUnknownNameCostsOneHashLikeAWrongPassword) {
