@@ -1,6 +1,7 @@
 #include "client/grid/layout_document.h"
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include "platform/codepage.h"
 
@@ -14,6 +15,24 @@ bool isGbFamily(const QString& encoding) {
 bool isUtf8(const QString& encoding) {
     const QString e = encoding.trimmed().toLower();
     return e.isEmpty() || e == "utf-8" || e == "utf8";
+}
+
+// Refuses a text whose elements nest deeper than the bound, before any document is built from it:
+// building, writing and freeing a document each walk it level by level on the stack, so a deep
+// enough file would end the program. Malformed texts are left to the parser, which says where.
+void checkDepth(const QString& text) {
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > GridLayoutDocument::kMaxDepth) {
+            throw GridLayoutDocument::Error(QStringLiteral("布局文件的元素嵌套太深（最多 %1 层），第 %2 行")
+                                                .arg(GridLayoutDocument::kMaxDepth)
+                                                .arg(reader.lineNumber())
+                                                .toStdString());
+        }
+        if (token == QXmlStreamReader::EndElement) --depth;
+    }
 }
 
 }  // namespace
@@ -47,6 +66,7 @@ void GridLayoutDocument::load(const QByteArray& bytes) {
     } else {
         throw Error("布局文件的编码无法读取: " + encoding_.toStdString());
     }
+    checkDepth(text);
     QString message;
     int line = 0, column = 0;
     if (!document_.setContent(text, &message, &line, &column)) {
