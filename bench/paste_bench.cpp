@@ -1,7 +1,9 @@
 // Pasting a long text into entries with a GBK byte limit: the question memo (250 bytes) and a
 // one-line entry (20 bytes), each through the paste key on a real widget, for texts of 10,000 to
-// 160,000 Chinese characters. The cut is made once, so the time grows with the text's length:
-// Google Benchmark fits the times to N and reports the fit ("BigO", expected O(N)).
+// 160,000 Chinese characters. The cut is made once, reading the text at most once, so the time
+// grows no faster than the text's length: Google Benchmark fits the times to N and reports the fit
+// ("BigO"; the memo stops reading at its limit and stays nearly flat, the one-line entry measures
+// the whole text once and grows linearly).
 // Run: QT_QPA_PLATFORM=offscreen build/bin/paste_bench
 
 #include <benchmark/benchmark.h>

@@ -154,6 +154,15 @@ int main(int argc, char** argv) {
         picture.save(QDir(folder).filePath(prefix + QLatin1Char('-') + name + QStringLiteral(".png")));
     };
 
+    // A message box runs its own loop inside the step that raised it, so it is photographed and
+    // closed from a timer of its own.
+    auto shootMessage = [&](const QString& name) {
+        QTimer::singleShot(400, [&shoot, name] {
+            shoot(name);
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+    };
+
     // Each step acts, then the next one photographs and acts again.
     std::vector<std::function<void()>> steps = {
         [&] { birthday->setFocus(); },
@@ -190,16 +199,12 @@ int main(int argc, char** argv) {
             birthday->ClearValue();
             birthday->setCursorPosition(0);
             typeText(birthday, QStringLiteral("2005-13-1"));
+            shootMessage(QStringLiteral("date-pulled-back"));
             count->setFocus();
         },
         [&] {
-            shoot(QStringLiteral("date-pulled-back"));
-            if (QWidget* box = QApplication::activeModalWidget()) box->close();
-        },
-        [&] { count->SetValue(orvex::Variant(std::int64_t{5000000000})); },
-        [&] {
-            shoot(QStringLiteral("integer-overflow"));
-            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+            shootMessage(QStringLiteral("integer-overflow"));
+            count->SetValue(orvex::Variant(std::int64_t{5000000000}));
         },
         [&] { app.quit(); },
     };

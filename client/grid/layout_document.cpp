@@ -17,10 +17,18 @@ bool isUtf8(const QString& encoding) {
     return e.isEmpty() || e == "utf-8" || e == "utf8";
 }
 
-// Refuses a text whose elements nest deeper than the bound, before any document is built from it:
-// building, writing and freeing a document each walk it level by level on the stack, so a deep
-// enough file would end the program. Malformed texts are left to the parser, which says where.
-void checkDepth(const QString& text) {
+// Refuses, before any document is built from it, a text with a control character XML does not
+// allow (the parser lets some through where a save would write them back into a file no reader
+// takes), and one whose elements nest deeper than the bound: building, writing and freeing a
+// document each walk it level by level on the stack, so a deep enough file would end the program.
+// Other malformed texts are left to the parser, which says where.
+void checkText(const QString& text) {
+    int line = 1;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) ++line;
+        else if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+            throw GridLayoutDocument::Error(QStringLiteral("布局文件第 %1 行含有 XML 不允许的控制字符").arg(line).toStdString());
+    }
     QXmlStreamReader reader(text);
     int depth = 0;
     while (!reader.atEnd()) {
@@ -66,7 +74,7 @@ void GridLayoutDocument::load(const QByteArray& bytes) {
     } else {
         throw Error("布局文件的编码无法读取: " + encoding_.toStdString());
     }
-    checkDepth(text);
+    checkText(text);
     QString message;
     int line = 0, column = 0;
     if (!document_.setContent(text, &message, &line, &column)) {

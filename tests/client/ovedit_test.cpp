@@ -518,6 +518,6 @@ TEST_F(ControlsTest, AnOverLongPasteKeepsThePartThatFitsAsTypingDoes) {
         }
         EXPECT_EQ(edit->text(), c.expected) << c.behaviour;
         key(Qt::Key_Tab);
-        EXPECT_EQ(edit->GetValue(), Variant(c.expected.toStdString())) << c.behaviour;
+        EXPECT_EQ(QString::fromStdString(edit->GetValue().toText()), c.expected) << c.behaviour;
     }
 }

@@ -200,6 +200,7 @@ TEST(GridLayout, UnreadableLayoutsRaiseTheEventAndLeaveTheGridEmptyAndUsable) {
                                   '<', 'a', '>', 0x81, 0x20, '<', '/', 'a', '>'}),
          "GB2312"},
         {Variant("not bytes"), "字节"},
+        {bytes(QString::fromLatin1("<?xm\x17?>\n<grid><columns><c><name>a</name></c></columns></grid>")), "第 1 行含有 XML 不允许的控制字符"},
     };
     for (const auto& c : cases) {
         TOVDBGrids grid;
