@@ -38,8 +38,9 @@ Run firstRun(const QString& format, QChar letter) {
 }
 
 // The part's number: the run's characters of the text, blanks skipped; nothing when the run is
-// absent, all blank or no number.
-std::optional<int> readPart(const QString& format, const QString& text, QChar letter) {
+// absent, all blank or no number. written (when given) receives how many characters it was
+// written with.
+std::optional<int> readPart(const QString& format, const QString& text, QChar letter, int* written = nullptr) {
     const Run run = firstRun(format, letter);
     if (run.start < 0) return std::nullopt;
     QString digits;
@@ -49,7 +50,38 @@ std::optional<int> readPart(const QString& format, const QString& text, QChar le
     bool ok = false;
     const int value = digits.toInt(&ok, 10);
     if (!ok) return std::nullopt;
+    if (written) *written = static_cast<int>(digits.size());
     return value;
+}
+
+// A year written with one or two digits is one of the hundred years around now; more digits
+// say the year itself, so "0000" stays the year 0, which no date has.
+int yearAsWritten(int year, int digits, int currentYear) { return digits <= 2 ? WidenYear(year, currentYear) : year; }
+
+// Makes a date of the parts read: zero parts count as missing and without any part there is no
+// date. With completion, missing parts come from today and parts beyond their range are pulled
+// back; pulledBack tells whether a part the text gave had to be.
+std::optional<DateParts> settleDate(std::optional<int> year, std::optional<int> month, std::optional<int> day,
+                                    bool complete, const DateParts& today, bool* pulledBack) {
+    const auto given = [](const std::optional<int>& part) { return part && *part != 0; };
+    if (!given(year) && !given(month) && !given(day)) return std::nullopt;
+    DateParts date{year.value_or(0), month.value_or(0), day.value_or(0)};
+    if (complete) {
+        if (date.year <= 0) date.year = today.year;
+        if (date.month <= 0) date.month = today.month;
+        if (date.day <= 0) date.day = today.day;
+        const DateParts read = date;
+        date.month = std::min(date.month, 12);
+        date.year = std::min(date.year, 9999);
+        date.day = std::min(date.day, monthLength(date.year, date.month));
+        if (pulledBack) {
+            *pulledBack = (given(year) && read.year != date.year) || (given(month) && read.month != date.month) ||
+                          (given(day) && read.day != date.day);
+        }
+    }
+    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12) return std::nullopt;
+    if (date.day < 1 || date.day > monthLength(date.year, date.month)) return std::nullopt;
+    return date;
 }
 
 bool isFormatLetter(QChar c) { return QStringLiteral("YMDHNS").contains(c.toUpper()); }
@@ -86,28 +118,19 @@ int WidenYear(int year, int currentYear) {
 }
 
 std::optional<DateParts> ReadDateText(const QString& format, const QString& text, bool complete,
-                                      const DateParts& today) {
+                                      const DateParts& today, bool* pulledBack) {
+    if (pulledBack) *pulledBack = false;
     if (text.size() > format.size()) return std::nullopt;
-    auto year = readPart(format, text, QLatin1Char('Y'));
-    auto month = readPart(format, text, QLatin1Char('M'));
-    auto day = readPart(format, text, QLatin1Char('D'));
-    if (!year && !month && !day) return std::nullopt;
-    if (year) year = WidenYear(*year, today.year);
-    DateParts date{year.value_or(0), month.value_or(0), day.value_or(0)};
-    if (complete) {
-        if (date.year <= 0) date.year = today.year;
-        if (date.month <= 0) date.month = today.month;
-        if (date.day <= 0) date.day = today.day;
-        date.month = std::min(date.month, 12);
-        date.year = std::min(date.year, 9999);
-        date.day = std::min(date.day, monthLength(date.year, date.month));
-    }
-    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12) return std::nullopt;
-    if (date.day < 1 || date.day > monthLength(date.year, date.month)) return std::nullopt;
-    return date;
+    int yearDigits = 0;
+    auto year = readPart(format, text, QLatin1Char('Y'), &yearDigits);
+    const auto month = readPart(format, text, QLatin1Char('M'));
+    const auto day = readPart(format, text, QLatin1Char('D'));
+    if (year) year = yearAsWritten(*year, yearDigits, today.year);
+    return settleDate(year, month, day, complete, today, pulledBack);
 }
 
-std::optional<int> ReadTimeText(const QString& text, bool complete) {
+std::optional<int> ReadTimeText(const QString& text, bool complete, bool* pulledBack) {
+    if (pulledBack) *pulledBack = false;
     const QString format = TimeFormat();
     if (text.size() > format.size()) return std::nullopt;
     auto hour = readPart(format, text, QLatin1Char('H'));
@@ -115,9 +138,14 @@ std::optional<int> ReadTimeText(const QString& text, bool complete) {
     auto second = readPart(format, text, QLatin1Char('S'));
     if (!hour && !minute && !second) return std::nullopt;
     if (complete) {
-        hour = std::min(std::max(hour.value_or(0), 0), 23);
-        minute = std::min(std::max(minute.value_or(0), 0), 59);
-        second = std::min(std::max(second.value_or(0), 0), 59);
+        const auto pull = [pulledBack](const std::optional<int>& part, int high) {
+            const int value = std::min(std::max(part.value_or(0), 0), high);
+            if (pulledBack && part && *part != value) *pulledBack = true;
+            return value;
+        };
+        hour = pull(hour, 23);
+        minute = pull(minute, 59);
+        second = pull(second, 59);
     }
     if (!hour || !minute || !second) return std::nullopt;
     if (*hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 || *second < 0 || *second > 59) return std::nullopt;
@@ -233,22 +261,44 @@ QString FinishPartAt(const QString& format, const QString& text, int caret) {
     return finished;
 }
 
-std::optional<DateParts> ReadPastedDate(const QString& format, const QString& text, const DateParts& today) {
+QChar DateInputCharacter(QChar c, TDateTimeKind kind) {
+    if (c.isDigit()) return QChar(u'0' + c.digitValue());
+    static const QString dateMarks = QStringLiteral("年月日、。－／．—");
+    static const QString timeMarks = QStringLiteral("：时分秒");
+    if (kind == dtkDate && dateMarks.contains(c)) return QLatin1Char('-');
+    if (kind == dtkTime && timeMarks.contains(c)) return QLatin1Char(':');
+    return c;
+}
+
+namespace {
+
+// The text with every character as a date or time entry reads it, blanks around removed.
+QString readAsTyped(const QString& text, TDateTimeKind kind) {
+    QString read;
+    for (QChar c : text.trimmed()) read += DateInputCharacter(c, kind);
+    return read;
+}
+
+}  // namespace
+
+std::optional<DateParts> ReadPastedDate(const QString& format, const QString& text, const DateParts& today,
+                                        bool* pulledBack) {
+    if (pulledBack) *pulledBack = false;
     // The parts the format shows, in its order.
     QString letters;
     for (QChar c : format)
         if (isFormatLetter(c) && !letters.contains(c.toUpper())) letters += c.toUpper();
-    const QString trimmedText = text.trimmed();
+    const QString read = readAsTyped(text, dtkDate);
     QStringList numbers;
     QString current;
     bool onlyDigits = true;
-    for (QChar c : trimmedText) {
+    for (QChar c : read) {
         if (c.isDigit() && c.unicode() < 128) {
             current += c;
             continue;
         }
         onlyDigits = false;
-        static const QString separators = QStringLiteral("-/. 年月日");
+        static const QString separators = QStringLiteral("-/. ");
         if (!separators.contains(c)) return std::nullopt;
         if (!current.isEmpty()) numbers << current;
         current.clear();
@@ -258,36 +308,37 @@ std::optional<DateParts> ReadPastedDate(const QString& format, const QString& te
         // Digits alone fill the format's places as typing them would, all of them.
         QString placed;
         int next = 0;
-        for (QChar c : format) placed += isFormatLetter(c) && next < trimmedText.size() ? trimmedText[next++] : c;
-        if (next != trimmedText.size() || placed.size() != format.size()) return std::nullopt;
+        for (QChar c : format) placed += isFormatLetter(c) && next < read.size() ? read[next++] : c;
+        if (next != read.size() || placed.size() != format.size()) return std::nullopt;
         for (int i = 0; i < format.size(); ++i)
             if (isFormatLetter(format[i]) && !placed[i].isDigit()) return std::nullopt;
-        return ReadDateText(format, placed, false, today);
+        return ReadDateText(format, placed, true, today, pulledBack);
     }
     if (numbers.size() != letters.size()) return std::nullopt;
-    DateParts date{0, 0, 0};
-    bool hasYear = false;
+    std::optional<int> year, month, day;
     for (int i = 0; i < letters.size(); ++i) {
         const QString& number = numbers[i];
         if (number.size() > 4) return std::nullopt;
         const int value = number.toInt();
-        if (letters[i] == QLatin1Char('Y')) {
-            // A two-digit year widens as a typed one does; a four-digit one stays.
-            date.year = number.size() <= 2 ? WidenYear(value, today.year) : value;
-            hasYear = true;
-        } else if (letters[i] == QLatin1Char('M')) {
-            date.month = value;
-        } else if (letters[i] == QLatin1Char('D')) {
-            date.day = value;
-        }
+        if (letters[i] == QLatin1Char('Y')) year = yearAsWritten(value, static_cast<int>(number.size()), today.year);
+        else if (letters[i] == QLatin1Char('M')) month = value;
+        else if (letters[i] == QLatin1Char('D')) day = value;
     }
-    // A format without a year checks the day against the current one.
-    if (!hasYear) date.year = today.year;
-    if (date.month == 0 && !letters.contains(QLatin1Char('M'))) date.month = 1;
-    if (date.day == 0 && !letters.contains(QLatin1Char('D'))) date.day = 1;
-    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12) return std::nullopt;
-    if (date.day < 1 || date.day > monthLength(date.year, date.month)) return std::nullopt;
-    return date;
+    return settleDate(year, month, day, true, today, pulledBack);
+}
+
+std::optional<int> ReadPastedTime(const QString& text, bool* pulledBack) {
+    if (pulledBack) *pulledBack = false;
+    const QStringList parts = readAsTyped(text, dtkTime).split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+    QString placed;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 2) return std::nullopt;
+        for (QChar c : part)
+            if (!c.isDigit() || c.unicode() >= 128) return std::nullopt;
+        placed += (placed.isEmpty() ? QString() : QStringLiteral(":")) + part.rightJustified(2, QLatin1Char('0'));
+    }
+    return ReadTimeText(placed, true, pulledBack);
 }
 
 DateParts TodayParts() {

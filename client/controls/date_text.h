@@ -28,12 +28,21 @@ struct DateParts {
     int year = 0, month = 0, day = 0;
 };
 
-// Reads the text as a date in format F. With completion, missing or zero parts come from today
-// and parts beyond their range are pulled back. Returns nothing when the text denotes no date.
+// Reads the text as a date in format F. A year written with one or two digits is widened; zero
+// parts count as missing, so a text of zeros alone denotes no date. With completion, missing
+// parts come from today and parts beyond their range are pulled back, which pulledBack (when
+// given) reports. Returns nothing when the text denotes no date.
 std::optional<DateParts> ReadDateText(const QString& format, const QString& text, bool complete,
-                                      const DateParts& today);
-// Reads the text as a time of day in "HH:NN:SS"; returns the seconds since midnight.
-std::optional<int> ReadTimeText(const QString& text, bool complete);
+                                      const DateParts& today, bool* pulledBack = nullptr);
+// Reads the text as a time of day in "HH:NN:SS"; returns the seconds since midnight. With
+// completion, parts beyond their range are pulled back, which pulledBack (when given) reports.
+std::optional<int> ReadTimeText(const QString& text, bool complete, bool* pulledBack = nullptr);
+
+// The character a date or time entry takes for one typed, or committed by an input method: a
+// decimal digit of any width (the full-width ２ of Chinese input) as its ASCII digit; in a date,
+// the marks Chinese writing puts between its parts (年, 月, 日, 、, 。, －, ／, ．, —) as "-"; in a
+// time, "：", 时, 分 and 秒 as ":". Any other character comes back unchanged.
+QChar DateInputCharacter(QChar c, TDateTimeKind kind);
 
 // Writes a date or a time in the format ("YYYY", "YY", "MM", "DD", "HH", "NN", "SS" runs).
 QString FormatDateParts(const QString& format, const DateParts& date);
@@ -65,9 +74,16 @@ bool AtBlankPartStart(const QString& format, const QString& text, int caret);
 QString FinishPartAt(const QString& format, const QString& text, int caret);
 
 // Reads a date written in another notation: year, month and day in the format's order, separated
-// by "-", "/", ".", blanks or 年, 月 and 日, with or without leading zeros; or the digits alone
-// as the format places them. Nothing when the text is no date the format can show.
-std::optional<DateParts> ReadPastedDate(const QString& format, const QString& text, const DateParts& today);
+// by "-", "/", ".", blanks or the marks DateInputCharacter reads as separators, with or without
+// leading zeros; or the digits alone as the format places them. The parts are then completed as
+// leaving a typed entry completes them (pulledBack reports a part pulled back into its range).
+// Nothing when the text is no date the format can show.
+std::optional<DateParts> ReadPastedDate(const QString& format, const QString& text, const DateParts& today,
+                                        bool* pulledBack = nullptr);
+// Reads a time written as hours and minutes, with or without seconds, separated by ":" or the
+// marks DateInputCharacter reads as ":", and completes it as a typed one is. Nothing when the
+// text is no such time.
+std::optional<int> ReadPastedTime(const QString& text, bool* pulledBack = nullptr);
 
 // Today's date and the time of day through the clock seam.
 DateParts TodayParts();

@@ -1,15 +1,24 @@
 #include "client/controls/ovcustomwincontrol.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QPalette>
 #include <QScreen>
 #include <QScopedValueRollback>
 #include <QValidator>
 
+#include <memory>
+
 using orvex::client::gbkLength;
+using orvex::client::gbkPrefix;
 using orvex::client::trimmed;
 
 namespace {
@@ -38,6 +47,48 @@ void TOvCustomControl::SetMaxLength(int bytes) {
     maxLength_ = bytes < 0 ? 0 : bytes;
     if (auto* limit = dynamic_cast<GbkLengthValidator*>(const_cast<QValidator*>(validator())))
         limit->maxBytes = maxLength_;
+}
+
+void TOvCustomControl::keyPressEvent(QKeyEvent* event) {
+    // The line edit's own paste inserts nothing when the whole text does not fit the limit.
+    if (maxLength_ > 0 && event->matches(QKeySequence::Paste)) {
+        PasteFitted();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TOvCustomControl::PasteFitted() {
+    if (isReadOnly()) return;
+    QString pasted = QGuiApplication::clipboard()->text();
+    if (maxLength_ > 0) {
+        const int room = maxLength_ - gbkLength(text()) + gbkLength(selectedText());
+        pasted = gbkPrefix(pasted, room);
+    }
+    if (!pasted.isEmpty() || hasSelectedText()) insert(pasted);
+}
+
+QMenu* TOvCustomControl::MenuWithOwnPaste(const std::function<void()>& paste) {
+    QMenu* menu = createStandardContextMenu();
+    // The standard menu names its actions only by their texts; the paste entry shows the paste key.
+    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+        if (!action->text().endsWith(pasteKey)) continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, paste);
+    }
+    return menu;
+}
+
+QMenu* TOvCustomControl::ContextMenu() {
+    return MenuWithOwnPaste([this] { PasteFitted(); });
+}
+
+void TOvCustomControl::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu(ContextMenu());
+    menu->exec(event->globalPos());
 }
 
 void TOvCustomControl::setColor(TColor color) {

@@ -21,6 +21,7 @@
 #include "client/controls/datasource.h"
 #include "platform/variant.h"
 
+class QContextMenuEvent;
 class QFrame;
 class QMenu;
 
@@ -60,6 +61,19 @@ public:
     // A password character other than 0 hides the text, drawn as that character.
     QChar PasswordChar() const { return passwordChar_; }
     void setPasswordChar(QChar character);
+    // The edit's context menu; its paste entry (named "edit-paste") pastes as the paste keys do.
+    // The caller owns the menu.
+    virtual QMenu* ContextMenu();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Pastes the clipboard's text over the selection; with a length limit, the part of it that
+    // fits, cut at a character, as typing it would keep.
+    void PasteFitted();
+    // The standard context menu with its paste entry (named "edit-paste") running the given paste
+    // instead of the line edit's own; the caller owns the menu.
+    QMenu* MenuWithOwnPaste(const std::function<void()>& paste);
 
 private:
     int maxLength_ = 0;
@@ -417,9 +431,6 @@ protected:
 
     // Runs the entry's key handling after the filter of a descendant.
     void DBEditKeyPress(QKeyEvent* event);
-    // The standard context menu with its paste entry (named "edit-paste") running the entry's own
-    // paste, checked as the keyboard's is; the caller owns the menu.
-    QMenu* MenuWithOwnPaste(const std::function<void()>& paste);
 
 private:
     friend class TEditLabel;

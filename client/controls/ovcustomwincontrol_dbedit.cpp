@@ -518,22 +518,9 @@ bool TOvCustomDBEdit::DoExit() {
 
 void TOvCustomDBEdit::keyPressEvent(QKeyEvent* event) { DBEditKeyPress(event); }
 
-QMenu* TOvCustomDBEdit::MenuWithOwnPaste(const std::function<void()>& paste) {
-    QMenu* menu = createStandardContextMenu();
-    // The standard menu names its actions only by their texts; the paste entry shows the paste key.
-    const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-    for (QAction* action : menu->actions()) {
-        if (!action->text().endsWith(pasteKey)) continue;
-        action->setObjectName(QStringLiteral("edit-paste"));
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, paste);
-    }
-    return menu;
-}
-
 void TOvCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
-    if (commit.isEmpty() || isReadOnly() || event->replacementLength() != 0) {
+    if (commit.isEmpty() || isReadOnly()) {
         TOvCustomMaskEdit::inputMethodEvent(event);
         return;
     }
@@ -541,6 +528,13 @@ void TOvCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
     // character by character, as the keys' own text does. The composition shown so far goes first.
     QInputMethodEvent endComposition;
     TOvCustomMaskEdit::inputMethodEvent(&endComposition);
+    // A commit that replaces text beside the caret (a reconversion) types over that text as over
+    // a selection: what the filters refuse leaves it as it was.
+    if (event->replacementLength() != 0) {
+        const int length = static_cast<int>(text().size());
+        const int from = std::clamp(cursorPosition() + event->replacementStart(), 0, length);
+        setSelection(from, std::min(event->replacementLength(), length - from));
+    }
     QPointer<TOvCustomDBEdit> self(this);
     for (qsizetype i = 0; i < commit.size(); ++i) {
         const qsizetype n = commit[i].isHighSurrogate() && i + 1 < commit.size() ? 2 : 1;

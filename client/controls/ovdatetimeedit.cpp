@@ -1,11 +1,8 @@
 #include "client/controls/ovdatetimeedit.h"
 
-#include <memory>
-
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDate>
 #include <QFrame>
 #include <QGuiApplication>
@@ -87,14 +84,14 @@ void TOvCustomDBDateTimeEdit::RefreshMask() {
     ShowText(kept.trimmed().isEmpty() ? QString() : kept);
 }
 
-std::optional<orvex::DateTime> TOvCustomDBDateTimeEdit::readText(bool complete) const {
+std::optional<orvex::DateTime> TOvCustomDBDateTimeEdit::readText(bool complete, bool* pulledBack) const {
     const QString text = MaskedText();
     if (kind_ == dtkTime) {
-        const auto seconds = cl::ReadTimeText(text, complete);
+        const auto seconds = cl::ReadTimeText(text, complete, pulledBack);
         if (!seconds) return std::nullopt;
         return orvex::DateTime{*seconds / 86400.0};
     }
-    const auto date = cl::ReadDateText(format(), text, complete, cl::TodayParts());
+    const auto date = cl::ReadDateText(format(), text, complete, cl::TodayParts(), pulledBack);
     if (!date) return std::nullopt;
     return cl::DateTimeOf(*date);
 }
@@ -187,13 +184,23 @@ void TOvCustomDBDateTimeEdit::ValidateEdit() {
     TOvCustomDBEdit::ValidateEdit();
     if (validating_) return;
     const QScopedValueRollback validating(validating_, true);
-    const auto value = readText(true);
+    const QString typed = MaskedText();
+    bool pulledBack = false;
+    const auto value = readText(true, &pulledBack);
     if (!value) {
         showGuarded(QString());
         parsed_ = Variant();
     } else {
         ShowValue(Variant(*value));
+        if (pulledBack) tellPulledBack(typed);
     }
+}
+
+void TOvCustomDBDateTimeEdit::tellPulledBack(const QString& written) const {
+    // The entry shows a date other than the one written; the operator is told, as for a paste.
+    cl::ShowHintWarning(QStringLiteral("输入的%1 %2 不存在，已改为 %3")
+                            .arg(kind_ == dtkDate ? QStringLiteral("日期") : QStringLiteral("时间"),
+                                 written.trimmed(), MaskedText()));
 }
 
 bool TOvCustomDBDateTimeEdit::DoExit() {
@@ -218,6 +225,18 @@ void TOvCustomDBDateTimeEdit::step(bool up) {
 }
 
 void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
+    // A full-width digit or a Chinese date mark (an input method's commit arrives here character
+    // by character) is read as the digit or separator it stands for; the mask refuses the rest.
+    if (IsTypedCharacter(event) && event->text().size() == 1) {
+        const QChar typed = event->text()[0];
+        const QChar read = cl::DateInputCharacter(typed, kind_);
+        if (read != typed) {
+            QKeyEvent translated(event->type(), read.unicode(), event->modifiers(), QString(read), event->isAutoRepeat());
+            keyPressEvent(&translated);
+            event->setAccepted(translated.isAccepted());
+            return;
+        }
+    }
     const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int key = event->key();
     if (calendarOpen_ && calendar_) {
@@ -300,13 +319,16 @@ void TOvCustomDBDateTimeEdit::pasteText() {
     if (!editable()) return;
     const QString pasted = QGuiApplication::clipboard()->text();
     if (pasted.trimmed().isEmpty()) return;
-    // A date or time in another notation is read as what it says; what cannot be read is refused
-    // with the entry's message, never typed through the mask into another date.
+    // A date or time in another notation is read as what it says and completed as a typed one is
+    // when the entry is left, a part beyond its range pulled back with the same word to the
+    // operator; what cannot be read is refused with the entry's message, never typed through the
+    // mask into another date.
     std::optional<QString> shown;
+    bool pulledBack = false;
     if (kind_ == dtkDate) {
-        if (const auto date = cl::ReadPastedDate(format(), pasted, cl::TodayParts()))
+        if (const auto date = cl::ReadPastedDate(format(), pasted, cl::TodayParts(), &pulledBack))
             shown = cl::FormatDateParts(format(), *date);
-    } else if (const auto seconds = timeOfDay(pasted)) {
+    } else if (const auto seconds = cl::ReadPastedTime(pasted, &pulledBack)) {
         shown = cl::FormatTimeSeconds(*seconds);
     }
     if (!shown) {
@@ -318,16 +340,12 @@ void TOvCustomDBDateTimeEdit::pasteText() {
     reparse();
     MarkTextModified();
     setCursorPosition(static_cast<int>(shown->size()));
+    if (pulledBack) tellPulledBack(pasted);
 }
 
 QMenu* TOvCustomDBDateTimeEdit::ContextMenu() {
     // The menu's paste reads the date as the keyboard's does.
     return MenuWithOwnPaste([this] { pasteText(); });
-}
-
-void TOvCustomDBDateTimeEdit::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(ContextMenu());
-    menu->exec(event->globalPos());
 }
 
 void TOvCustomDBDateTimeEdit::wheelEvent(QWheelEvent* event) {

@@ -36,7 +36,7 @@ public:
     // The calendar of the drop-down; null before the first drop-down.
     QCalendarWidget* Calendar() const { return calendar_; }
     // The edit's context menu, its paste reading the date as the keyboard's does; the caller owns it.
-    QMenu* ContextMenu();
+    QMenu* ContextMenu() override;
     bool CalendarOpen() const { return calendarOpen_; }
 
 protected:
@@ -52,14 +52,16 @@ protected:
     bool DoExit() override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Pastes the clipboard's date or time as a whole, or refuses it with the entry's message.
     void pasteText();
     QString format() const;
-    // Rereads the text; with completion as leaving the entry does.
-    std::optional<orvex::DateTime> readText(bool complete) const;
+    // Rereads the text; with completion as leaving the entry does (pulledBack: a part written
+    // beyond its range was pulled back).
+    std::optional<orvex::DateTime> readText(bool complete, bool* pulledBack = nullptr) const;
+    // Tells the operator that what was written (typed or pasted) is now shown as another date.
+    void tellPulledBack(const QString& written) const;
     void reparse();
     void showGuarded(const QString& text);
     void step(bool up);

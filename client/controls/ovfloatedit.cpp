@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -24,6 +22,25 @@ namespace cl = orvex::client;
 namespace {
 const char* const kInvalidFloat = "输入的浮点数无效";
 QChar decimalSeparator() { return QLatin1Char(orvex::formats::decimalSeparator()); }
+
+// The value as a whole number of 32 bits. A value beyond them, or no number at all, raises the
+// entry's error in words the operator reads; the entry then keeps what it showed.
+std::int32_t wholeNumber(const Variant& value) {
+    try {
+        return value.toInt32();
+    } catch (const orvex::VariantError&) {
+    }
+    try {
+        value.toDouble();
+    } catch (const orvex::VariantError&) {
+        throw EDBFloatError("输入的整数无效");
+    }
+    throw EDBFloatError(QStringLiteral("数值 %1 超出整数的范围（%2 至 %3）")
+                            .arg(QString::fromStdString(value.toText()))
+                            .arg(std::numeric_limits<std::int32_t>::min())
+                            .arg(std::numeric_limits<std::int32_t>::max())
+                            .toStdString());
+}
 }  // namespace
 
 TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(parent) {
@@ -296,11 +313,6 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
     TOvCustomDBEdit::wheelEvent(event);
 }
 
-void TOvCustomDBFloatEdit::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(ContextMenu());
-    menu->exec(event->globalPos());
-}
-
 QMenu* TOvCustomDBFloatEdit::ContextMenu() {
     // The menu's paste is checked like the keyboard's: a text that is no number is taken back.
     return MenuWithOwnPaste([this] {
@@ -378,7 +390,7 @@ void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
         showGuarded(QString());
         return;
     }
-    number_ = Variant(value.toInt32());  // a value that is no number raises its conversion error
+    number_ = Variant(wholeNumber(value));
     Link().Edit();
     if (EntryFocused() && Link().CanModify()) GroupText(QString::number(number_.toInt32()));
     else showGuarded(DisplayText());

@@ -39,7 +39,7 @@ public:
     virtual TPopupCalc* Calculator();
     bool CalculatorOpen() const { return calcOpen_; }
     // The edit's context menu, its paste checked as typing is; the caller owns it.
-    QMenu* ContextMenu();
+    QMenu* ContextMenu() override;
 
 protected:
     Qt::Alignment FieldAlignment() const override;
@@ -52,7 +52,6 @@ protected:
     void PostText() override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     bool DoExit() override;
     void ButtonMouseDown(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

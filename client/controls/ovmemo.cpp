@@ -11,7 +11,6 @@
 
 using orvex::Variant;
 using orvex::client::gbkLength;
-using orvex::client::gbkPrefix;
 
 namespace {
 
@@ -20,6 +19,24 @@ int typedLength(const QString& text) {
     QString lines = text;
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return gbkLength(lines) + static_cast<int>(lines.count(QLatin1Char('\n')));
+}
+
+// The longest leading part of the text whose typed length is at most room bytes, never ending
+// inside a character; one pass over the text, so a long paste costs no more than reading it.
+QString fittingPart(const QString& text, int room) {
+    int used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const QChar c = text[end];
+        const qsizetype n = c.isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+        int bytes = 1;
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) bytes = 2;
+        else if (c.unicode() >= 0x80) bytes = gbkLength(text.mid(end, n));
+        if (used + bytes > room) break;
+        used += bytes;
+        end += n;
+    }
+    return text.left(end);
 }
 
 }  // namespace
@@ -154,21 +171,30 @@ void TOvMemo::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    // What fits of the pasted text goes in, cut at a character.
-    QString text = source->text();
-    while (!text.isEmpty() && typedLength(text) > room) text = gbkPrefix(text, gbkLength(text) - 1);
+    // What fits of the pasted text goes in, cut once at a character.
+    const QString text = fittingPart(source->text(), room);
     if (!text.isEmpty()) textCursor().insertText(text);
 }
 
 void TOvMemo::inputMethodEvent(QInputMethodEvent* event) {
-    const int room = roomLeft();
-    if (room >= 0 && typedLength(event->commitString()) > room) {
-        QInputMethodEvent cut(event->preeditString(), event->attributes());
-        cut.setCommitString(gbkPrefix(event->commitString(), room));
-        QPlainTextEdit::inputMethodEvent(&cut);
+    if (maxLength_ <= 0 || event->commitString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
         return;
     }
-    QPlainTextEdit::inputMethodEvent(event);
+    // A commit that replaces text beside the caret replaces it as a selection would, so the
+    // replaced text's bytes are free for it.
+    if (event->replacementLength() != 0) {
+        QTextCursor cursor = textCursor();
+        const int length = static_cast<int>(document()->characterCount()) - 1;
+        const int from = std::clamp(cursor.position() + event->replacementStart(), 0, length);
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(from + event->replacementLength(), length), QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+    }
+    QInputMethodEvent cut(event->preeditString(), event->attributes());
+    cut.setCommitString(fittingPart(event->commitString(), roomLeft()));
+    QPlainTextEdit::inputMethodEvent(&cut);
+    event->accept();
 }
 
 void TOvMemo::setVisible(bool visible) {

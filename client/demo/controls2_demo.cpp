@@ -1,12 +1,14 @@
 // Shows the choice, date, number, glossary and tree controls on one form with Chinese captions and
-// saves pictures of it, once plainly and once with each drop-down open, so their look can be
-// reviewed. Usage: controls2_demo <folder> [prefix]; writes <prefix>-<name>.png into the folder.
+// saves pictures of it, once plainly, once with each drop-down open and once with each message an
+// entry gives for what was written into it, so their look can be reviewed.
+// Usage: controls2_demo <folder> [prefix]; writes <prefix>-<name>.png into the folder.
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -152,6 +154,15 @@ int main(int argc, char** argv) {
         picture.save(QDir(folder).filePath(prefix + QLatin1Char('-') + name + QStringLiteral(".png")));
     };
 
+    // A message box runs its own loop inside the step that raised it, so it is photographed and
+    // closed from a timer of its own.
+    auto shootMessage = [&](const QString& name) {
+        QTimer::singleShot(400, [&shoot, name] {
+            shoot(name);
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+    };
+
     // Each step acts, then the next one photographs and acts again.
     std::vector<std::function<void()>> steps = {
         [&] { birthday->setFocus(); },
@@ -172,7 +183,30 @@ int main(int argc, char** argv) {
             QMouseEvent up(QEvent::MouseButtonRelease, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
             QApplication::sendEvent(tree->viewport(), &up);
         },
-        [&] { shoot(QStringLiteral("tree")); app.quit(); },
+        [&] {
+            shoot(QStringLiteral("tree"));
+            // A Chinese input method commits a date in full-width digits with its own marks.
+            birthday->setFocus();
+            birthday->ClearValue();
+            birthday->setCursorPosition(0);
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("２００６年７月８日"));
+            QApplication::sendEvent(birthday, &commit);
+        },
+        [&] {
+            shoot(QStringLiteral("date-input-method"));
+            // A month beyond 12, typed and left: the entry says what it shows instead.
+            birthday->ClearValue();
+            birthday->setCursorPosition(0);
+            typeText(birthday, QStringLiteral("2005-13-1"));
+            shootMessage(QStringLiteral("date-pulled-back"));
+            count->setFocus();
+        },
+        [&] {
+            shootMessage(QStringLiteral("integer-overflow"));
+            count->SetValue(orvex::Variant(std::int64_t{5000000000}));
+        },
+        [&] { app.quit(); },
     };
     std::size_t next = 0;
     QTimer timer;

@@ -1,6 +1,7 @@
 #include "client/grid/layout_document.h"
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include "platform/codepage.h"
 
@@ -14,6 +15,32 @@ bool isGbFamily(const QString& encoding) {
 bool isUtf8(const QString& encoding) {
     const QString e = encoding.trimmed().toLower();
     return e.isEmpty() || e == "utf-8" || e == "utf8";
+}
+
+// Refuses, before any document is built from it, a text with a control character XML does not
+// allow (the parser lets some through where a save would write them back into a file no reader
+// takes), and one whose elements nest deeper than the bound: building, writing and freeing a
+// document each walk it level by level on the stack, so a deep enough file would end the program.
+// Other malformed texts are left to the parser, which says where.
+void checkText(const QString& text) {
+    int line = 1;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) ++line;
+        else if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+            throw GridLayoutDocument::Error(QStringLiteral("布局文件第 %1 行含有 XML 不允许的控制字符").arg(line).toStdString());
+    }
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > GridLayoutDocument::kMaxDepth) {
+            throw GridLayoutDocument::Error(QStringLiteral("布局文件的元素嵌套太深（最多 %1 层），第 %2 行")
+                                                .arg(GridLayoutDocument::kMaxDepth)
+                                                .arg(reader.lineNumber())
+                                                .toStdString());
+        }
+        if (token == QXmlStreamReader::EndElement) --depth;
+    }
 }
 
 }  // namespace
@@ -47,6 +74,7 @@ void GridLayoutDocument::load(const QByteArray& bytes) {
     } else {
         throw Error("布局文件的编码无法读取: " + encoding_.toStdString());
     }
+    checkText(text);
     QString message;
     int line = 0, column = 0;
     if (!document_.setContent(text, &message, &line, &column)) {

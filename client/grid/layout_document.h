@@ -19,8 +19,12 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // The deepest nesting of elements a layout may have; a real one has seven levels.
+    static constexpr int kMaxDepth = 64;
+
     // Replaces the held document by the bytes' one. Throws Error on bytes that are no well-formed
-    // document or that are not in their declared encoding; the held document is empty then.
+    // document, hold a control character XML forbids, nest elements deeper than kMaxDepth or are
+    // not in their declared encoding; the held document is empty then.
     void load(const QByteArray& bytes);
     // The document serialised, in the encoding it was loaded in.
     QByteArray save() const;

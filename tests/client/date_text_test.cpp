@@ -44,8 +44,26 @@ TEST(DateText, ReadingWithAndWithoutCompletion) {
         {"a day style completes year and month", "DD", "31", true, "2005-03-31"},
         {"year and month style", "YYYY-MM", "2006-02", true, "2006-02-15"},
         {"an unreadable part counts as missing", "YYYY-MM-DD", "20x5-01-01", true, "2005-01-01"},
+        {"zeros alone are no date", "YYYY-MM-DD", "0000-00-00", true, "none"},
+        {"a year of four zeros is no year, not 2000", "YYYY-MM-DD", "0000-05-06", true, "2005-05-06"},
+        {"a year of two digits in a long run widens", "YYYY-MM-DD", "  45-05-06", true, "1945-05-06"},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.format, c.text, c.complete), c.expected) << c.behaviour;
+}
+
+TEST(DateText, InputMethodCharactersAreTheDigitsAndSeparatorsTheyStandFor) {
+    const struct {
+        QChar typed;
+        TDateTimeKind kind;
+        QChar read;
+    } cases[] = {
+        {u'２', dtkDate, u'2'}, {u'０', dtkTime, u'0'}, {u'年', dtkDate, u'-'}, {u'月', dtkDate, u'-'},
+        {u'日', dtkDate, u'-'}, {u'、', dtkDate, u'-'}, {u'。', dtkDate, u'-'}, {u'－', dtkDate, u'-'},
+        {u'：', dtkTime, u':'}, {u'时', dtkTime, u':'}, {u'年', dtkTime, u'年'}, {u'：', dtkDate, u'：'},
+        {u'〇', dtkDate, u'〇'}, {u'a', dtkDate, u'a'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cl::DateInputCharacter(c.typed, c.kind), c.read) << QString(c.typed).toStdString();
 }
 
 TEST(DateText, PivotFollowsTheCurrentYear) {

@@ -2,6 +2,7 @@
 // the value-changed rule, the refusal hint, the memo's value rule and the required checks.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextCursor>
@@ -275,4 +276,43 @@ TEST_F(ControlsTest, MemoMaxLengthLimitsWhatIsTypedOrPastedInGbkBytes) {
     // The program's own text is not cut.
     memo->setPlainText(QStringLiteral("0123456789ABCDEF"));
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("0123456789ABCDEF"));
+}
+
+TEST_F(ControlsTest, MemoPastesAndCommitsKeepWhatFitsInOneCut) {
+    auto* memo = addField<TOvMemo>(form.get(), "mmo_content", "便笺内容", 0);
+    memo->resize(200, 80);
+    memo->SetMaxLength(250);
+    showForm();
+    memo->setFocus();
+    struct Case {
+        const char* behaviour;
+        QString before;
+        QString pasted;       // through the paste key
+        QString committed;    // or an input method's commit replacing the two characters before the caret
+        QString expected;
+    };
+    const QString question(40000, QChar(u'问'));
+    const QString lines = QString("ab\n").repeated(100);  // each line two bytes, its break two more
+    const QString wide = QString::fromUcs4(U"\U00020000").repeated(100);  // four bytes each, two UTF-16 units
+    const Case cases[] = {
+        {"a 40,000-character question keeps 250 bytes", "", question, "", question.left(125)},
+        {"line breaks count two bytes each", "", lines, "", lines.left(62 * 3 + 2)},
+        {"a character outside GBK is not split", "ab", wide, "", "ab" + wide.left(62 * 2)},
+        {"a commit over two characters has their bytes", QString(125, QChar(u'问')), "", "题题",
+         QString(123, QChar(u'问')) + "题题"},
+        {"a commit keeps what fits of it", QString(125, QChar(u'问')), "", "题题题", QString(123, QChar(u'问')) + "题题"},
+    };
+    for (const auto& c : cases) {
+        memo->setPlainText(c.before);
+        memo->moveCursor(QTextCursor::End);
+        if (!c.pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(c.pasted);
+            key(Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(c.committed, -2, 2);
+            QApplication::sendEvent(memo, &commit);
+        }
+        EXPECT_EQ(memo->toPlainText(), c.expected) << c.behaviour;
+    }
 }

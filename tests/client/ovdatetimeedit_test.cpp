@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 
 #include "client/controls/ovdatetimeedit.h"
@@ -68,6 +69,8 @@ TEST_F(DateEditTest, LeavingCompletesFromToday) {
         {"nothing typed", dsYYYYMMDD, "", "<unassigned>"},
         {"two-digit year 45", dsYYMMDD, "450101", "45-01-01"},
         {"month only", dsMM, "7", "07"},
+        {"zeros alone are no date", dsYYYYMMDD, "00000000", "<unassigned>"},
+        {"a year of four zeros is no year, not 2000", dsYYYYMMDD, "00000506", "2005-05-06"},
     };
     for (const auto& c : cases) {
         auto* edit = makeForm(dtkDate, c.style);
@@ -274,8 +277,10 @@ TEST_F(DateEditTest, PastedDatesAreReadInTheirNotationOrRefused) {
         {"digits alone", dsYYYYMMDD, "20060708", "2006-07-08"},
         {"blanks around", dsYYYYMMDD, " 2006/7/8 ", "2006-07-08"},
         {"year and month in Chinese", dsYYYYMM, "2006年7月", "2006-07"},
-        {"no such day", dsYYYYMMDD, "2006/2/30", "refused"},
+        {"full-width digits and marks", dsYYYYMMDD, "２００６－０７－０８", "2006-07-08"},
+        {"Chinese punctuation between the parts", dsYYYYMMDD, "2006、7。8", "2006-07-08"},
         {"no date at all", dsYYYYMMDD, "明天", "refused"},
+        {"zeros alone", dsYYYYMMDD, "0000-00-00", "refused"},
         {"a time after the date", dsYYYYMMDD, "2006/7/8 10:00", "refused"},
         {"a day more than the entry shows", dsYYYYMM, "2006/7/8", "refused"},
     };
@@ -294,6 +299,90 @@ TEST_F(DateEditTest, PastedDatesAreReadInTheirNotationOrRefused) {
         EXPECT_EQ(valueText(edit->GetValue()), refused ? "<unassigned>" : c.expected) << c.behaviour;
         EXPECT_TRUE(shown().empty()) << c.behaviour;
     }
+}
+
+TEST_F(DateEditTest, ADatePulledBackIntoRangeIsToldTypedOrPasted) {
+    struct Case {
+        const char* behaviour;
+        TDateTimeKind kind;
+        QString written;
+        const char* expected;  // GetValue after leaving
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a month above 12", dtkDate, "2005-13-1", "2005-12-01", "输入的日期 2005-13-1 不存在，已改为 2005-12-01"},
+        {"the 30th of February", dtkDate, "2006-02-30", "2006-02-28", "输入的日期 2006-02-30 不存在，已改为 2006-02-28"},
+        {"25 o'clock", dtkTime, "25:10:00", "23:10:00", "输入的时间 25:10:00 不存在，已改为 23:10:00"},
+    };
+    for (const auto& c : cases) {
+        for (const bool pasted : {false, true}) {
+            const std::string path = std::string(c.behaviour) + (pasted ? ", pasted" : ", typed");
+            auto* edit = makeForm(c.kind);
+            if (pasted) {
+                QApplication::clipboard()->setText(c.written);
+                key(Qt::Key_V, Qt::ControlModifier);
+            } else {
+                type(c.written);
+            }
+            key(Qt::Key_Tab);
+            EXPECT_EQ(valueText(edit->GetValue()), c.expected) << path;
+            ASSERT_EQ(shown().size(), 1u) << path;
+            EXPECT_EQ(shown()[0].caption, "提示") << path;
+            EXPECT_EQ(shown()[0].text, c.message) << path;
+        }
+    }
+}
+
+namespace {
+
+// Sends what an input method commits when the operator picks a candidate.
+void commitFromInputMethod(QWidget* target, const QString& text) {
+    QInputMethodEvent composing(QStringLiteral("riqi"), {});
+    QApplication::sendEvent(target, &composing);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(target, &commit);
+}
+
+}  // namespace
+
+TEST_F(DateEditTest, DatesThroughAnInputMethodAreTheDatesWritten) {
+    struct Case {
+        const char* behaviour;
+        TDateTimeKind kind;
+        TDateStyle style;
+        QString committed;
+        const char* expected;  // GetValue after leaving
+    };
+    const Case cases[] = {
+        {"year, month and day marks", dtkDate, dsYYYYMMDD, "2006年7月8日", "2006-07-08"},
+        {"the enumeration comma for a slash", dtkDate, dsYYYYMMDD, "2006、7、8", "2006-07-08"},
+        {"the full stop for a dot", dtkDate, dsYYYYMMDD, "2006。7。8", "2006-07-08"},
+        {"full-width hyphens", dtkDate, dsYYYYMMDD, "2006－7－8", "2006-07-08"},
+        {"full-width digits", dtkDate, dsYYYYMMDD, "２００６－０７－０８", "2006-07-08"},
+        {"month and day", dtkDate, dsMMDD, "7月8日", "07-08"},
+        {"Chinese numerals are refused, not read as another date", dtkDate, dsYYYYMMDD, "二〇〇六年七月八日",
+         "<unassigned>"},
+        {"a full-width colon in a time", dtkTime, dsYYYYMMDD, "8：05：30", "08:05:30"},
+        {"hours, minutes and seconds in Chinese", dtkTime, dsYYYYMMDD, "8时5分30秒", "08:05:30"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm(c.kind, c.style);
+        commitFromInputMethod(edit, c.committed);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(valueText(edit->GetValue()), c.expected) << c.behaviour;
+        EXPECT_TRUE(shown().empty()) << c.behaviour;
+    }
+
+    // A commit replacing the month (a reconversion) types over it as over a selection.
+    auto* edit = makeForm();
+    edit->SetValue(Variant("2006-07-08"));
+    edit->setFocus();
+    edit->setCursorPosition(7);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("１２"), -2, 2);
+    QApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(edit->MaskedText(), "2006-12-08");
 }
 
 TEST_F(DateEditTest, TheMenuPasteReadsTheDateToo) {

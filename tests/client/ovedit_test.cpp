@@ -1,8 +1,13 @@
 // The general edit: input filters, integer conversion, value model, required-entry check,
 // Escape, button shortcuts, inner labels and the bound use.
+#include <memory>
+
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMargins>
+#include <QMenu>
 
 #include "client/controls/controls_common.h"
 #include "client/controls/ovedit.h"
@@ -426,4 +431,93 @@ TEST_F(ControlsTest, InputMethodCommitsInANumberEntryAreFilteredToo) {
     commitFromInputMethod(edit, "12ab３4");
     EXPECT_EQ(edit->text(), "124");
     EXPECT_EQ(edit->GetValue().toDouble(), 124);
+}
+
+namespace {
+
+// Sends an input method's commit that replaces `length` characters starting `from` characters
+// after the caret (negative: before it), as a reconversion does.
+void commitReplacing(QWidget* target, const QString& text, int from, int length) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text, from, length);
+    QApplication::sendEvent(target, &commit);
+}
+
+}  // namespace
+
+TEST_F(ControlsTest, AnInputMethodCommitReplacingTextPassesTheFiltersAndTheLimit) {
+    struct Case {
+        const char* behaviour;
+        TFmtType type;
+        int maxLength;
+        QString before;
+        QString committed;
+        QString expected;  // the commit replaces "234" (or its bytes' worth) before the caret
+    };
+    const Case cases[] = {
+        {"digits only: nothing of a commit without digits", TFmtType::etDigital, 0, "12345", "ab中", "12345"},
+        {"digits only: the digits of a mixed commit", TFmtType::etDigital, 0, "12345", "a9中8", "1985"},
+        {"the GBK limit keeps what fits in the replaced bytes", TFmtType::etAllPrintable, 5, "12345", "问题提", "1问5"},
+        {"any text when nothing filters", TFmtType::etAllPrintable, 0, "12345", "问题", "1问题5"},
+    };
+    for (const auto& c : cases) {
+        freshForm();
+        auto* edit = new TOvEdit(form.get());
+        edit->setObjectName("edt_code");
+        edit->set_FmtStr(c.type);
+        edit->SetMaxLength(c.maxLength);
+        showForm();
+        edit->setFocus();
+        edit->setText(c.before);
+        edit->setCursorPosition(4);
+        commitReplacing(edit, c.committed, -3, 3);
+        EXPECT_EQ(edit->text(), c.expected) << c.behaviour;
+    }
+}
+
+TEST_F(ControlsTest, AnOverLongPasteKeepsThePartThatFitsAsTypingDoes) {
+    const QString longText(10000, QChar(u'问'));
+    struct Case {
+        const char* behaviour;
+        QString before;
+        int selectFrom, selectLength;  // the selection the paste replaces; the caret when the length is 0
+        QString clipboard;
+        const char* how;  // "key", "shift-insert" or "menu"
+        QString expected;
+    };
+    const Case cases[] = {
+        {"10,000 characters into an empty entry", "", 0, 0, longText, "key", "问问问问问"},
+        {"the same through Shift+Insert", "", 0, 0, longText, "shift-insert", "问问问问问"},
+        {"the same through the context menu", "", 0, 0, longText, "menu", "问问问问问"},
+        {"cut at a character, not inside one", "abc", 3, 0, longText, "key", "abc问问问"},
+        {"at the caret, the text after it kept", "ab", 1, 0, "XYZ12345678", "key", "aXYZ12345b"},
+        {"over a selection, whose bytes are free", "问问问问问", 1, 3, "abcdefgh", "menu", "问abcdef问"},
+        {"a paste that fits is taken whole", "ab", 2, 0, "问题", "key", "ab问题"},
+    };
+    for (const auto& c : cases) {
+        freshForm();
+        auto* edit = new TOvEdit(form.get());
+        edit->setObjectName("edt_name");
+        edit->SetMaxLength(10);
+        showForm();
+        edit->setFocus();
+        edit->setText(c.before);
+        if (c.selectLength > 0) edit->setSelection(c.selectFrom, c.selectLength);
+        else edit->setCursorPosition(c.selectFrom);
+        QApplication::clipboard()->setText(c.clipboard);
+        const std::string how = c.how;
+        if (how == "key") {
+            key(Qt::Key_V, Qt::ControlModifier);
+        } else if (how == "shift-insert") {
+            key(Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            std::unique_ptr<QMenu> menu(edit->ContextMenu());
+            QAction* paste = pasteEntry(*menu);
+            ASSERT_NE(paste, nullptr) << c.behaviour;
+            paste->trigger();
+        }
+        EXPECT_EQ(edit->text(), c.expected) << c.behaviour;
+        key(Qt::Key_Tab);
+        EXPECT_EQ(QString::fromStdString(edit->GetValue().toText()), c.expected) << c.behaviour;
+    }
 }

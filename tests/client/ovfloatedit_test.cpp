@@ -300,3 +300,30 @@ TEST_F(NumberEditTest, APasteBeyond32BitsRollsBackAndSteppingStopsAtTheEnd) {
     key(Qt::Key_Tab);
     EXPECT_EQ(edit->GetValue().toText(), "2147483647");
 }
+
+TEST_F(NumberEditTest, AValueAnIntegerEntryCannotHoldIsRefusedInChinese) {
+    struct Case {
+        const char* behaviour;
+        Variant value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a 64-bit integer past 32 bits", Variant(std::int64_t{5000000000}), "数值 5000000000 超出整数的范围（-2147483648 至 2147483647）"},
+        {"below the smallest", Variant(std::int64_t{-2147483649}), "数值 -2147483649 超出整数的范围（-2147483648 至 2147483647）"},
+        {"a text of too many digits", Variant("99999999999"), "数值 99999999999 超出整数的范围（-2147483648 至 2147483647）"},
+        {"no number at all", Variant("不是数"), "输入的整数无效"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm();
+        key(Qt::Key_Tab);
+        edit->SetValue(Variant(std::int32_t{42}));
+        recorder->clear();
+        edit->SetValue(c.value);
+        ASSERT_EQ(shown().size(), 1u) << c.behaviour;
+        EXPECT_EQ(shown()[0].caption, "提示") << c.behaviour;
+        EXPECT_EQ(shown()[0].text, c.message) << c.behaviour;
+        // The entry keeps the number it showed.
+        EXPECT_EQ(edit->text(), "42") << c.behaviour;
+        EXPECT_EQ(edit->GetValue().toInt32(), 42) << c.behaviour;
+    }
+}

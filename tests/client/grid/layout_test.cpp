@@ -200,6 +200,7 @@ TEST(GridLayout, UnreadableLayoutsRaiseTheEventAndLeaveTheGridEmptyAndUsable) {
                                   '<', 'a', '>', 0x81, 0x20, '<', '/', 'a', '>'}),
          "GB2312"},
         {Variant("not bytes"), "字节"},
+        {bytes(QString::fromLatin1("<?xm\x17?>\n<grid><columns><c><name>a</name></c></columns></grid>")), "第 1 行含有 XML 不允许的控制字符"},
     };
     for (const auto& c : cases) {
         TOVDBGrids grid;
@@ -223,6 +224,67 @@ TEST(GridLayout, UnreadableLayoutsRaiseTheEventAndLeaveTheGridEmptyAndUsable) {
         grid.LoadRecords(people({{3, "c", 3.0}}));
         EXPECT_EQ(grid._RowCount(), 1) << c.expect;
     }
+}
+
+namespace {
+
+// Heads nested the given number of levels, the innermost listing the name column.
+QString nestedHeads(int levels) {
+    QString heads;
+    for (int i = 0; i < levels; ++i) heads += QStringLiteral("<head name=\"h%1\">").arg(i);
+    heads += "<columns><c>name</c></columns>";
+    for (int i = 0; i < levels; ++i) heads += "</head>";
+    return "<heads>" + heads + "</heads>";
+}
+
+// Elements nested the given number of levels inside the root, closed or left open.
+Variant nestedElements(int levels, bool closed) {
+    QString xml = "<grid><columns><column><name>a</name></column></columns>" + QString("<a>").repeated(levels);
+    if (closed) xml += QString("</a>").repeated(levels) + "</grid>";
+    return bytes(xml);
+}
+
+}  // namespace
+
+TEST(GridLayout, ALayoutNestedTooDeepIsRefusedAndNothingIsLeftToSave) {
+    const struct {
+        const char* behaviour;
+        Variant bytes;
+    } cases[] = {
+        {"5,000 nested heads", peopleLayout(nestedHeads(5000))},
+        {"100,000 nested elements", nestedElements(100000, true)},
+        {"100,000 elements left open", nestedElements(100000, false)},
+        {"one level over the bound", nestedElements(GridLayoutDocument::kMaxDepth, true)},
+    };
+    for (const auto& c : cases) {
+        TOVDBGrids grid;
+        grid.LoadLayout(peopleLayout());
+        QString error;
+        grid._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+        grid.LoadLayout(c.bytes);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("布局文件的元素嵌套太深（最多 64 层）"))) << c.behaviour << ": "
+                                                                                             << error.toStdString();
+        EXPECT_EQ(grid.ColumnCount(), 0) << c.behaviour;
+        Variant saved;
+        grid.SaveLayout(saved);  // the refused document is not held
+        EXPECT_TRUE(saved.bytes().empty()) << c.behaviour;
+    }
+}
+
+TEST(GridLayout, HeadsNestedWithinTheBoundLoadAndSave) {
+    TOVDBGrids grid;
+    QString error;
+    grid._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+    // The root, heads and the columns list with its name take three of the levels.
+    grid.LoadLayout(peopleLayout(nestedHeads(GridLayoutDocument::kMaxDepth - 4)));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(grid.Column(1)->TitleCaption.startsWith("h0|h1|h2|"));
+    EXPECT_TRUE(grid.Column(1)->TitleCaption.endsWith("|h59|姓名"));
+    TOVDBGrids again;
+    again._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+    again.LoadLayout(bytes(savedText(grid)));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(again.Column(1)->TitleCaption, grid.Column(1)->TitleCaption);
 }
 
 TEST(GridLayout, AMovedColumnMovesItsElement) {
