@@ -12,7 +12,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include "client/controls/ovedit.h"
 #include "client/desktop/desktop.h"
@@ -38,8 +37,8 @@ int fail(const char* what) {
 
 void printGrid(Tfrm_sm_datadic_desc_mtn* w) {
     std::printf("grid:");
-    for (int r = 0; r + 1 < w->grd_sm_datadic_desc->rowCount(); ++r)
-        std::printf(" %s", w->grd_sm_datadic_desc->item(r, 1)->text().toUtf8().constData());
+    for (int r = 0; r + 1 < w->Rows()->rowCount(); ++r)
+        std::printf(" %s", w->Rows()->Text(r, "name").toUtf8().constData());
     std::printf("\n");
 }
 
@@ -78,16 +77,16 @@ int main(int argc, char** argv) {
     Tfrm_sm_datadic_desc_mtn* w = open(desktop);
     if (!w) return fail("the desktop opened no dictionary window");
     for (const char* name : {"经理", "主任", "科员"}) {
-        w->grd_sm_datadic_desc->setCurrentCell(w->grd_sm_datadic_desc->rowCount() - 1, 1);
+        w->SelectRow(w->Rows()->rowCount() - 1);
         w->edt_Name->SetValue(orvex::Variant(name));
         w->btn_insert->click();
     }
-    w->grd_sm_datadic_desc->setCurrentCell(1, 1);
+    w->SelectRow(1);
     printGrid(w);
     save(&desktop, "datadic-window.png");
 
     // 科员 to the top, in two moves.
-    w->grd_sm_datadic_desc->setCurrentCell(2, 1);
+    w->SelectRow(2);
     w->btn_up->click();
     w->btn_up->click();
     printGrid(w);

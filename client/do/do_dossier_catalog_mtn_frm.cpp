@@ -547,10 +547,7 @@ void Tfrm_do_dossier_catalog_mtn::file_OnDataScroll() {
 
 void Tfrm_do_dossier_catalog_mtn::editsToBag(TPlacedDialog* dialog, bool emptyAsText) {
     WorkParams = dialog->ReadEdits();
-    if (!emptyAsText) return;
-    for (auto& edit : dialog->Edits())
-        if (!BagHasKey(WorkParams, edit.declaration().column))
-            WorkParams.SetParam(edit.declaration().column, Variant(std::string()));
+    if (emptyAsText) AddEmptiedEdits(dialog->Edits(), WorkParams);
 }
 
 void Tfrm_do_dossier_catalog_mtn::focusFirstEdit(TPlacedDialog* dialog) {

@@ -19,28 +19,47 @@ WindowDeclaration dossierDialog(std::vector<EditDeclaration> edits) {
     return d;
 }
 
+// The three-column rows of the merge and query forms: the edits' left edges and widths.
+EditPlace cell(int row, int column, int columns = 1) {
+    constexpr int top[] = {12, 42, 72};
+    constexpr int left[] = {68, 226, 382};
+    constexpr int width[] = {90, 90, 86};
+    const int right = left[column + columns - 1] + width[column + columns - 1];
+    return {left[column], top[row], right - left[column]};
+}
+
 WindowDeclaration addEditDeclaration() {
-    return dossierDialog({PlainEdit("name", "案卷题名", 60).Required(), PlainEdit("fnumber", "案卷号", 12).Required(),
-                          MemoryEdit("limter", "案卷期限", "案卷期限", 8), PlainEdit("hfyear", "年度从", 12),
-                          PlainEdit("htyear", "至", 12), PlainEdit("hposition", "存放位置", 24),
-                          PlainEdit("descr", "备注", 60)});
+    return dossierDialog({PlainEdit("name", "案卷题名", 60).Required().At({72, 28, 245}),
+                          PlainEdit("fnumber", "案卷号", 12).Required().At({72, 56, 80}),
+                          MemoryEdit("limter", "案卷期限", "案卷期限", 8).At({224, 56, 93}),
+                          PlainEdit("hfyear", "年度从", 12).At({72, 84, 80}),
+                          PlainEdit("htyear", "至", 12).At({224, 84, 93}),
+                          PlainEdit("hposition", "存放位置", 24).At({72, 112, 245}),
+                          PlainEdit("descr", "备注", 60).At({72, 140, 245})});
 }
 
 WindowDeclaration mergeDeclaration() {
-    return dossierDialog({PlainEdit("name", "案卷题名", 60).Required(), PlainEdit("fnumber", "案卷号", 12).Required(),
-                          MemoryEdit("dotype", "案卷分类", "案卷分类", 40), PlainEdit("hfyear", "年度从", 12),
-                          PlainEdit("htyear", "年度至", 12), MemoryEdit("limter", "案卷期限", "案卷期限", 8),
-                          PlainEdit("hposition", "存放位置", 24), PlainEdit("descr", "备注", 60)});
+    return dossierDialog({PlainEdit("name", "案卷题名", 60).Required().At(cell(0, 0, 2)),
+                          PlainEdit("fnumber", "案卷号", 12).Required().At(cell(0, 2)),
+                          MemoryEdit("dotype", "案卷分类", "案卷分类", 40).At(cell(1, 0)),
+                          PlainEdit("hfyear", "年度从", 12).At(cell(1, 1)),
+                          PlainEdit("htyear", "年度至", 12).At(cell(1, 2)),
+                          MemoryEdit("limter", "案卷期限", "案卷期限", 8).At(cell(2, 0)),
+                          PlainEdit("hposition", "存放位置", 24).At(cell(2, 1)),
+                          PlainEdit("descr", "备注", 60).At(cell(2, 2))});
 }
 
 WindowDeclaration queryDeclaration() {
     WindowDeclaration d;
     d.table = "do_dossier_catalog";
     d.queryCaption = "模糊查询案卷";
-    d.queryFields = {PlainEdit("name", "案卷题名", 60),        PlainEdit("fnumber", "案卷号", 12),
-                     MemoryEdit("dotype", "案卷分类", "案卷分类", 40), PlainEdit("hfyear", "年度从", 4),
-                     PlainEdit("htyear", "年度至", 4),          MemoryEdit("limter", "案卷期限", "案卷期限", 8),
-                     PlainEdit("hposition", "存放位置", 24)};
+    d.queryFields = {PlainEdit("name", "案卷题名", 60).At(cell(0, 0, 2)),
+                     PlainEdit("fnumber", "案卷号", 12).At(cell(0, 2)),
+                     MemoryEdit("dotype", "案卷分类", "案卷分类", 40).At(cell(1, 0)),
+                     PlainEdit("hfyear", "年度从", 4).At(cell(1, 1)),
+                     PlainEdit("htyear", "年度至", 4).At(cell(1, 2)),
+                     MemoryEdit("limter", "案卷期限", "案卷期限", 8).At(cell(2, 0)),
+                     PlainEdit("hposition", "存放位置", 24).At(cell(2, 1, 2))};
     return d;
 }
 
@@ -48,15 +67,6 @@ WindowDeclaration queryDeclaration() {
 void takeInputMethod(TMaintenanceDialog& dialog, std::initializer_list<const char*> columns) {
     for (const char* column : columns)
         if (DeclaredEdit* edit = dialog.Edit(column)) edit->control()->setAttribute(Qt::WA_InputMethodEnabled, true);
-}
-
-// The three-column rows of the merge and query forms: the edits' left edges and widths.
-constexpr int kRow[] = {12, 42, 72};
-QRect cell(int row, int column, int columns = 1) {
-    constexpr int left[] = {68, 226, 382};
-    constexpr int width[] = {90, 90, 86};
-    const int right = left[column + columns - 1] + width[column + columns - 1];
-    return {left[column], kRow[row], right - left[column], 24};
 }
 
 }  // namespace
@@ -67,13 +77,6 @@ Tfrm_do_dossier_catalog_gaf::Tfrm_do_dossier_catalog_gaf(QWidget* owner)
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(12, 6, 305, 18);
-    Place("name", {72, 28, 245, 24});
-    Place("fnumber", {72, 56, 80, 24});
-    Place("limter", {224, 56, 93, 24});
-    Place("hfyear", {72, 84, 80, 24});
-    Place("htyear", {224, 84, 93, 24});
-    Place("hposition", {72, 112, 245, 24});
-    Place("descr", {72, 140, 245, 24});
     PlaceDialogButtons(OkButton(), CancelButton(), {146, 166, 80, 22}, {236, 166, 80, 22});
     takeInputMethod(*this, {"name", "fnumber", "hposition", "descr"});
     LimitInCharacters(Edits());
@@ -82,14 +85,6 @@ Tfrm_do_dossier_catalog_gaf::Tfrm_do_dossier_catalog_gaf(QWidget* owner)
 Tfrm_do_dossier_catalog_coali::Tfrm_do_dossier_catalog_coali(QWidget* owner)
     : TPlacedDialog(mergeDeclaration(), "frm_do_dossier_catalog_coali", true, owner) {
     FixDialogForm(this, 476, 139);
-    Place("name", cell(0, 0, 2));
-    Place("fnumber", cell(0, 2));
-    Place("dotype", cell(1, 0));
-    Place("hfyear", cell(1, 1));
-    Place("htyear", cell(1, 2));
-    Place("limter", cell(2, 0));
-    Place("hposition", cell(2, 1));
-    Place("descr", cell(2, 2));
     PlaceDialogButtons(OkButton(), CancelButton(), {290, 106, 80, 24}, {382, 106, 80, 24});
     takeInputMethod(*this, {"name", "fnumber", "hposition", "descr"});
     LimitInCharacters(Edits());
@@ -97,10 +92,8 @@ Tfrm_do_dossier_catalog_coali::Tfrm_do_dossier_catalog_coali(QWidget* owner)
 
 Tfrm_do_dossier_catalog_gbf::Tfrm_do_dossier_catalog_gbf(QWidget* owner) : TQueryDialog(queryDeclaration(), owner) {
     FixDialogForm(this, 478, 139);
-    const QRect places[] = {cell(0, 0, 2), cell(0, 2), cell(1, 0), cell(1, 1), cell(1, 2), cell(2, 0), cell(2, 1, 2)};
-    int i = 0;
+    PlaceDeclaredEdits(Edits());
     for (auto& edit : Edits()) {
-        PlaceDeclaredEdit(edit, places[i++]);
         const std::string& column = edit.declaration().column;
         if (column == "hfyear" || column == "htyear") {
             if (auto* year = qobject_cast<TOvEdit*>(edit.control())) year->set_FmtStr(TFmtType::etDigital);

@@ -41,27 +41,22 @@ void setInputMethods(TMaintenanceDialog& dialog) {
 
 Tfrm_do_interior_catalog_gaf::Tfrm_do_interior_catalog_gaf(QWidget* owner)
     : TPlacedDialog(declaration("do_interior_catalog",
-                                {PlainEdit("name", "文件名", 60).Required(), PlainEdit("fnumber", "文件号", 12).Required(),
-                                 PlainEdit("duty", "责任者", 36), PlainEdit("fsource", "文件来源", 36),
-                                 DateEdit("fdate", "文件日期"), MemoryEdit("limter", "文件期限", "文件期限", 8),
-                                 MemoryEdit("secretlvl", "文件密级", "文件密级", 8), PlainEdit("pages", "文件页次", 8),
-                                 counter("pagecount", "文件页数"), PlainEdit("descr", "备注", 60)}),
+                                {PlainEdit("name", "文件名", 60).Required().At({70, 28, 398}),
+                                 PlainEdit("fnumber", "文件号", 12).Required().At({70, 54, 160}),
+                                 PlainEdit("duty", "责任者", 36).At({308, 54, 160}),
+                                 PlainEdit("fsource", "文件来源", 36).At({70, 80, 160}),
+                                 DateEdit("fdate", "文件日期").At({308, 80, 160}),
+                                 MemoryEdit("limter", "文件期限", "文件期限", 8).At({70, 106, 160}),
+                                 MemoryEdit("secretlvl", "文件密级", "文件密级", 8).At({308, 106, 160}),
+                                 PlainEdit("pages", "文件页次", 8).At({70, 132, 160}),
+                                 counter("pagecount", "文件页数").At({308, 132, 160}),
+                                 PlainEdit("descr", "备注", 60).At({70, 158, 398})}),
                     "frm_do_interior_catalog_gaf", true, owner) {
     setWindowTitle(QStringLiteral("文件维护"));
     FixDialogForm(this, 478, 213);
     Label1 = new QLabel(QStringLiteral("案卷目录："), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(12, 6, 454, 18);
-    Place("name", {70, 28, 398, 24});
-    Place("fnumber", {70, 54, 160, 24});
-    Place("duty", {308, 54, 160, 24});
-    Place("fsource", {70, 80, 160, 24});
-    Place("fdate", {308, 80, 160, 24});
-    Place("limter", {70, 106, 160, 24});
-    Place("secretlvl", {308, 106, 160, 24});
-    Place("pages", {70, 132, 160, 24});
-    Place("pagecount", {308, 132, 160, 24});
-    Place("descr", {70, 158, 398, 24});
     countEdit(*this, "pagecount");
     setInputMethods(*this);
     LimitInCharacters(Edits());
@@ -75,16 +70,13 @@ void Tfrm_do_interior_catalog_gaf::SetDossier(std::int64_t rid, const QString& n
 
 Tfrm_do_interior_his_outreg::Tfrm_do_interior_his_outreg(QWidget* owner)
     : TPlacedDialog(declaration("do_interior_his",
-                                {DateEdit("fjdate", "借阅日期").Required(),
-                                 MemoryEdit("fjperson", "借阅人员", "借阅人员", 12).Required(),
-                                 counter("fjends", "借阅期限").Required(), PlainEdit("fjdescr", "借阅说明", 60)}),
+                                {DateEdit("fjdate", "借阅日期").Required().At({68, 8, 96}),
+                                 MemoryEdit("fjperson", "借阅人员", "借阅人员", 12).Required().At({226, 8, 80}),
+                                 counter("fjends", "借阅期限").Required().At({68, 34, 80}),
+                                 PlainEdit("fjdescr", "借阅说明", 60).At({68, 60, 238})}),
                     "frm_do_interior_his_outreg", true, owner) {
     setWindowTitle(QStringLiteral("借阅历史维护"));
     FixDialogForm(this, 314, 115);
-    Place("fjdate", {68, 8, 96, 24});
-    Place("fjperson", {226, 8, 80, 24});
-    Place("fjends", {68, 34, 80, 24});
-    Place("fjdescr", {68, 60, 238, 24});
     countEdit(*this, "fjends")->set_MustCorr(true);
     auto* days = new QLabel(QStringLiteral("天"), this);
     days->setObjectName(QStringLiteral("lbl_fjends_unit"));
@@ -95,11 +87,10 @@ Tfrm_do_interior_his_outreg::Tfrm_do_interior_his_outreg(QWidget* owner)
 }
 
 Tfrm_do_interior_his_inreg::Tfrm_do_interior_his_inreg(QWidget* owner)
-    : TPlacedDialog(declaration("do_interior_his", {DateEdit("fdate", "归还日期").Required()}),
+    : TPlacedDialog(declaration("do_interior_his", {DateEdit("fdate", "归还日期").Required().At({70, 8, 110})}),
                     "frm_do_interior_his_inreg", false, owner) {
     setWindowTitle(QStringLiteral("借阅历史维护"));
     FixDialogForm(this, 259, 68);
-    Place("fdate", {70, 8, 110, 24});
     setInputMethods(*this);
     LimitInCharacters(Edits());
     PlaceDialogButtons(OkButton(), CancelButton(), {78, 40, 80, 22}, {168, 40, 80, 22});

@@ -148,3 +148,45 @@ std::pair<QPushButton*, QPushButton*> makeDialogButtons(QWidget* dialog, int edi
     dialog->setFixedSize(346, bottom + 44);
     return {ok, cancel};
 }
+
+bool BagHasKey(const TOvParameters& bag, const std::string& key) {
+    const QString wanted = QString::fromStdString(key);
+    for (int i = 0; i < bag.ParamCount(); ++i)
+        if (QString::fromStdString(bag.GetParamName(i)).compare(wanted, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool FocusFirstDeclaredEdit(std::vector<DeclaredEdit>& edits) {
+    for (auto& edit : edits) {
+        if (edit.enabled() && edit.control()->focusPolicy() != Qt::NoFocus) {
+            edit.control()->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CheckDeclaredEdits(std::vector<DeclaredEdit>& edits) {
+    for (auto& edit : edits)
+        if (!edit.checkNotEmpty()) return false;
+    return true;
+}
+
+TOvParameters ReadDeclaredEdits(const std::vector<DeclaredEdit>& edits) {
+    TOvParameters values;
+    for (const auto& edit : edits) {
+        const Variant value = edit.value();
+        if (!value.isEmpty()) values.SetParam(edit.declaration().column, value);
+    }
+    return values;
+}
+
+void AddEmptiedEdits(const std::vector<DeclaredEdit>& edits, TOvParameters& values) {
+    for (const auto& edit : edits)
+        if (!BagHasKey(values, edit.declaration().column))
+            values.SetParam(edit.declaration().column, Variant(std::string()));
+}
+
+void ClearDeclaredEdits(std::vector<DeclaredEdit>& edits) {
+    for (auto& edit : edits) edit.clear();
+}

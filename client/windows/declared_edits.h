@@ -8,6 +8,7 @@
 
 #include "client/windows/window_declaration.h"
 #include "platform/variant.h"
+#include "shared/ovparameters.h"
 
 class QPushButton;
 class QWidget;
@@ -62,3 +63,19 @@ std::vector<DeclaredEdit> makeDeclaredEdits(QWidget* panel, const std::vector<Ed
 std::pair<QPushButton*, QPushButton*> makeDialogButtons(QWidget* dialog, int editCount, const QString& okCaption,
                                                        const char* okName, const QString& cancelCaption,
                                                        const char* cancelName);
+
+// Whether the bag holds the key, compared without regard to case.
+bool BagHasKey(const TOvParameters& bag, const std::string& key);
+
+// The work a dialog does on its edits, each over the edits in tab order, whichever window or
+// dialog holds them.
+// Focuses the first edit that is enabled and takes the focus; false when none.
+bool FocusFirstDeclaredEdit(std::vector<DeclaredEdit>& edits);
+// The required-value check; the first failing edit warns, takes the focus and stops it.
+bool CheckDeclaredEdits(std::vector<DeclaredEdit>& edits);
+// The filled edits' values under their column names; an empty edit gives no key.
+TOvParameters ReadDeclaredEdits(const std::vector<DeclaredEdit>& edits);
+// For an update: each edit the values lack gets "" under its column, so an emptied edit clears
+// the stored value.
+void AddEmptiedEdits(const std::vector<DeclaredEdit>& edits, TOvParameters& values);
+void ClearDeclaredEdits(std::vector<DeclaredEdit>& edits);

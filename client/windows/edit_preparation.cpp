@@ -1,6 +1,10 @@
 #include "client/windows/edit_preparation.h"
 
+#include <utility>
 #include <vector>
+
+#include <QEvent>
+#include <QObject>
 
 #include <QString>
 #include <QWidget>
@@ -14,6 +18,32 @@
 using orvex::Variant;
 
 namespace {
+
+// Watches the dictionary edits of a dialog: entering one empty offers the dictionary's last value.
+class DictionaryPrefill : public QObject {
+public:
+    DictionaryPrefill(QObject* owner, std::vector<DeclaredEdit> edits, std::function<Variant()> global)
+        : QObject(owner), edits_(std::move(edits)), global_(std::move(global)) {
+        for (auto& edit : edits_) edit.control()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            for (auto& edit : edits_) {
+                if (edit.control() != watched || !edit.value().isEmpty()) continue;
+                Variant last;
+                GetLastDataDicValue(global_(), edit.declaration().dictionary, last);
+                if (!last.isEmpty()) edit.setValue(last);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::vector<DeclaredEdit> edits_;
+    std::function<Variant()> global_;
+};
 
 // The text of a row's field, without surrounding blanks; "" when the rows have no such field.
 std::string trimmedCell(const orvex::Recordset& rows, std::size_t row, const char* field) {
@@ -47,13 +77,6 @@ void prepareGlossary(DeclaredEdit& edit, const Variant& global) {
 
 }  // namespace
 
-bool BagHasKey(const TOvParameters& bag, const std::string& key) {
-    const QString wanted = QString::fromStdString(key);
-    for (int i = 0; i < bag.ParamCount(); ++i)
-        if (QString::fromStdString(bag.GetParamName(i)).compare(wanted, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
 void PrepareDeclaredEdit(DeclaredEdit& edit, const Variant& GlobalParamstr, const TOvParameters& fixed) {
     if (edit.declaration().kind == EditKind::Memory) prepareDictionary(edit, GlobalParamstr);
     if (edit.declaration().kind == EditKind::Glossary) prepareGlossary(edit, GlobalParamstr);
@@ -80,4 +103,18 @@ void ConnectNewGlossaryWord(const DeclaredEdit& edit, QWidget* owner, const Vari
             again.setValue(word.empty() ? before : Variant(word));
         });
     };
+}
+
+void PrepareDictionaryEdits(std::vector<DeclaredEdit>& edits, const Variant& GlobalParamstr) {
+    const TOvParameters none;
+    for (auto& edit : edits)
+        if (edit.declaration().kind == EditKind::Memory) PrepareDeclaredEdit(edit, GlobalParamstr, none);
+}
+
+void PrefillDictionaryEditsOnEntry(QObject* owner, const std::vector<DeclaredEdit>& edits,
+                                   std::function<Variant()> global) {
+    std::vector<DeclaredEdit> dictionaries;
+    for (const auto& edit : edits)
+        if (edit.declaration().kind == EditKind::Memory) dictionaries.push_back(edit);
+    new DictionaryPrefill(owner, std::move(dictionaries), std::move(global));
 }

@@ -1,19 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "client/windows/declared_edits.h"
 #include "platform/variant.h"
 #include "shared/ovparameters.h"
 
+class QObject;
 class QWidget;
 
 // How the edits of the add/edit and query dialogs are made ready from the server, edit by edit:
 // the lists they offer and the value a caller fixes. Main thread only; a failed server call has
 // been shown once and leaves the list empty.
-
-// Whether the bag holds the key, compared without regard to case.
-bool BagHasKey(const TOvParameters& bag, const std::string& key);
 
 // A dictionary edit (Memory): whether it takes values outside its list, and its list, the most
 // used value first. A glossary edit: its new-word button shown and its pick list, the glossary's
@@ -27,3 +27,12 @@ void PrepareDeclaredEdit(DeclaredEdit& edit, const orvex::Variant& GlobalParamst
 // one, the edit keeps the value it had).
 void ConnectNewGlossaryWord(const DeclaredEdit& edit, QWidget* owner, const orvex::Variant& GlobalParamstr,
                             const TOvParameters& fixed);
+
+// Each dictionary edit: whether new values may be typed and its list from the server (a failed
+// read leaves it empty).
+void PrepareDictionaryEdits(std::vector<DeclaredEdit>& edits, const orvex::Variant& GlobalParamstr);
+// Entering a dictionary edit while it is empty shows the dictionary's last value
+// (GetLastDataDicValue), read through the GlobalParamstr global gives at that time; the watching
+// object belongs to owner.
+void PrefillDictionaryEditsOnEntry(QObject* owner, const std::vector<DeclaredEdit>& edits,
+                                   std::function<orvex::Variant()> global);

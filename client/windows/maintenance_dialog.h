@@ -32,6 +32,11 @@ public:
 
     std::vector<DeclaredEdit>& Edits() { return edits_; }
     DeclaredEdit* Edit(const std::string& column);
+    // The work on the edits, in tab order, whichever window drives the dialog.
+    bool FocusFirstEdit() { return FocusFirstDeclaredEdit(edits_); }
+    bool CheckEdits() { return CheckDeclaredEdits(edits_); }
+    TOvParameters ReadEdits() const { return ReadDeclaredEdits(edits_); }
+    void ClearEdits() { ClearDeclaredEdits(edits_); }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
 

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "client/calls/ufo_datadic.h"
 #include "client/calls/ufo_openserverfiletostream.h"
 #include "client/calls/ufo_ovdbgrid.h"
 #include "client/controls/ovbuttons.h"
@@ -198,11 +197,12 @@ void TMaintenanceWindow::initEdits() {
     const Variant global = dialog_->GetGlobalParamstr();
     for (auto& edit : dialog_->Edits()) {
         PrepareDeclaredEdit(edit, global, dialog_->CallParams());
-        // Entering a dictionary edit empty offers the type's most used value.
-        if (edit.declaration().kind == EditKind::Memory) edit.control()->installEventFilter(this);
         if (edit.declaration().kind == EditKind::Glossary)
             ConnectNewGlossaryWord(edit, dialog_, global, dialog_->CallParams());
     }
+    // Entering a dictionary edit empty offers the type's most used value.
+    TMaintenanceDialog* dialog = dialog_;
+    PrefillDictionaryEditsOnEntry(dialog, dialog->Edits(), [dialog] { return dialog->GetGlobalParamstr(); });
 }
 
 void TMaintenanceWindow::grid_init() {
@@ -302,36 +302,19 @@ void TMaintenanceWindow::grid_OnDataScroll() {
 // ---- Adding and editing ----
 
 void TMaintenanceWindow::SetFocusToFirstEdit() {
-    if (!dialog_->isVisible()) return;
-    for (auto& edit : dialog_->Edits()) {
-        if (edit.enabled() && edit.control()->focusPolicy() != Qt::NoFocus) {
-            edit.control()->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    if (dialog_->isVisible()) dialog_->FocusFirstEdit();
 }
 
-bool TMaintenanceWindow::ChkEditNotNull() {
-    for (auto& edit : dialog_->Edits())
-        if (!edit.checkNotEmpty()) return false;
-    return true;
-}
+bool TMaintenanceWindow::ChkEditNotNull() { return dialog_->CheckEdits(); }
 
 void TMaintenanceWindow::SetEditToBloParam() {
-    WorkParams.Clear();
-    for (auto& edit : dialog_->Edits()) {
-        const Variant value = edit.value();
-        if (!value.isEmpty()) WorkParams.SetParam(edit.declaration().column, value);
-    }
+    WorkParams = dialog_->ReadEdits();
     AddCreatorKey(WorkParams);
 }
 
 void TMaintenanceWindow::SetEditToUpdateBloParam() {
     SetEditToBloParam();
-    // An emptied edit clears the stored value.
-    for (auto& edit : dialog_->Edits())
-        if (!BagHasKey(WorkParams, edit.declaration().column))
-            WorkParams.SetParam(edit.declaration().column, Variant(std::string()));
+    AddEmptiedEdits(dialog_->Edits(), WorkParams);
     if (!declaration_.creatorColumn.empty() && !BagHasKey(WorkParams, declaration_.creatorColumn))
         WorkParams.SetParam(declaration_.creatorColumn, Variant(std::string()));
 }
@@ -608,13 +591,6 @@ bool TMaintenanceWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_ && event->type() == QEvent::KeyRelease) {
         grid_SetEdit();
         grid_SetButtonState();
-    } else if (event->type() == QEvent::FocusIn && dialog_) {
-        for (auto& edit : dialog_->Edits()) {
-            if (edit.control() != watched || !edit.value().isEmpty()) continue;
-            Variant most;
-            GetLastDataDicValue(dialog_->GetGlobalParamstr(), edit.declaration().dictionary, most);
-            if (!most.isEmpty()) edit.setValue(most);
-        }
     }
     return TOvForm::eventFilter(watched, event);
 }

@@ -20,6 +20,15 @@ enum class EditKind {
     Glossary,  // TOvGlossaryEdit, gls_<column>
 };
 
+// Where a drawn form puts an edit's control (its label goes beside it); width 0 for an edit its
+// dialog stacks with the others.
+struct EditPlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 24;
+};
+
 struct EditDeclaration {
     std::string column;      // the bag key; the grid field is <table>_<column>
     std::string label;       // the caption beside the edit, also used in the required-value warning
@@ -27,29 +36,36 @@ struct EditDeclaration {
     std::string dictionary;  // the dictionary type of a Memory edit, the glossary of a Glossary edit
     bool required = false;
     int maxLength = 0;       // in GBK bytes; 0 for no limit
+    EditPlace place;         // on a drawn form; see At
 
     EditDeclaration Required() const {
         EditDeclaration copy = *this;
         copy.required = true;
         return copy;
     }
+    // The edit's place on a drawn form: PlainEdit("name", "案卷题名", 60).At({72, 28, 245}).
+    EditDeclaration At(EditPlace where) const {
+        EditDeclaration copy = *this;
+        copy.place = where;
+        return copy;
+    }
 };
 
 // The edits as a window's file lists them: PlainEdit("code", "登录名称", 12).Required().
 inline EditDeclaration PlainEdit(std::string column, std::string label, int maxLength = 0) {
-    return {std::move(column), std::move(label), EditKind::Plain, {}, false, maxLength};
+    return {std::move(column), std::move(label), EditKind::Plain, {}, false, maxLength, {}};
 }
 inline EditDeclaration MemoryEdit(std::string column, std::string label, std::string dictionary, int maxLength = 0) {
-    return {std::move(column), std::move(label), EditKind::Memory, std::move(dictionary), false, maxLength};
+    return {std::move(column), std::move(label), EditKind::Memory, std::move(dictionary), false, maxLength, {}};
 }
 inline EditDeclaration DateEdit(std::string column, std::string label) {
-    return {std::move(column), std::move(label), EditKind::Date, {}, false, 0};
+    return {std::move(column), std::move(label), EditKind::Date, {}, false, 0, {}};
 }
 inline EditDeclaration IntegerEdit(std::string column, std::string label) {
-    return {std::move(column), std::move(label), EditKind::Integer, {}, false, 0};
+    return {std::move(column), std::move(label), EditKind::Integer, {}, false, 0, {}};
 }
 inline EditDeclaration GlossaryEdit(std::string column, std::string label, std::string glossary, int maxLength = 0) {
-    return {std::move(column), std::move(label), EditKind::Glossary, std::move(glossary), false, maxLength};
+    return {std::move(column), std::move(label), EditKind::Glossary, std::move(glossary), false, maxLength, {}};
 }
 
 struct PrintItem {

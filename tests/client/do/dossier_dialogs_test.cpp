@@ -2,10 +2,14 @@
 // dossier query, the required fields and lengths of the add/edit, merge, file, lending and return
 // dialogs, and the dictionary pre-filling; and the window's grid layouts run on SQLite and on
 // PostgreSQL through orvex-host, so the columns the window reads by name are there.
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 
 #include "client/calls/ufo_datadic.h"
 #include "client/calls/ufo_ovdbgrid.h"
@@ -195,6 +199,43 @@ TEST_F(DossierDialogs, TheFileDialogKeepsItsDossierAndReadsItsFields) {
     EXPECT_EQ(date->displayText(), QStringLiteral("    -  -  "));
     dialog->Edit("fdate")->setValue(Variant(std::string("2024-05-06")));
     EXPECT_EQ(dialog->ReadEdits().GetParam("fdate").toText(), "2024-05-06");
+}
+
+// Every edit of the drawn forms sits where the form places it: each control's rectangle, for
+// every edit of each dialog.
+TEST_F(DossierDialogs, EveryEditSitsWhereItsFormPlacesIt) {
+    using Places = std::map<std::string, QRect>;
+    const auto rects = [](std::vector<DeclaredEdit>& edits) {
+        Places found;
+        for (auto& edit : edits) found[edit.declaration().column] = edit.control()->geometry();
+        return found;
+    };
+    Tfrm_do_dossier_catalog_gaf dossier;
+    EXPECT_EQ(rects(dossier.Edits()), (Places{{"name", {72, 28, 245, 24}},      {"fnumber", {72, 56, 80, 24}},
+                                              {"limter", {224, 56, 93, 24}},    {"hfyear", {72, 84, 80, 24}},
+                                              {"htyear", {224, 84, 93, 24}},    {"hposition", {72, 112, 245, 24}},
+                                              {"descr", {72, 140, 245, 24}}}));
+    Tfrm_do_dossier_catalog_coali merge;
+    EXPECT_EQ(rects(merge.Edits()), (Places{{"name", {68, 12, 248, 24}},    {"fnumber", {382, 12, 86, 24}},
+                                            {"dotype", {68, 42, 90, 24}},   {"hfyear", {226, 42, 90, 24}},
+                                            {"htyear", {382, 42, 86, 24}},  {"limter", {68, 72, 90, 24}},
+                                            {"hposition", {226, 72, 90, 24}}, {"descr", {382, 72, 86, 24}}}));
+    Tfrm_do_dossier_catalog_gbf query;
+    EXPECT_EQ(rects(query.Edits()), (Places{{"name", {68, 12, 248, 24}},    {"fnumber", {382, 12, 86, 24}},
+                                            {"dotype", {68, 42, 90, 24}},   {"hfyear", {226, 42, 90, 24}},
+                                            {"htyear", {382, 42, 86, 24}},  {"limter", {68, 72, 90, 24}},
+                                            {"hposition", {226, 72, 242, 24}}}));
+    Tfrm_do_interior_catalog_gaf file;
+    EXPECT_EQ(rects(file.Edits()), (Places{{"name", {70, 28, 398, 24}},      {"fnumber", {70, 54, 160, 24}},
+                                           {"duty", {308, 54, 160, 24}},     {"fsource", {70, 80, 160, 24}},
+                                           {"fdate", {308, 80, 160, 24}},    {"limter", {70, 106, 160, 24}},
+                                           {"secretlvl", {308, 106, 160, 24}}, {"pages", {70, 132, 160, 24}},
+                                           {"pagecount", {308, 132, 160, 24}}, {"descr", {70, 158, 398, 24}}}));
+    Tfrm_do_interior_his_outreg lending;
+    EXPECT_EQ(rects(lending.Edits()), (Places{{"fjdate", {68, 8, 96, 24}}, {"fjperson", {226, 8, 80, 24}},
+                                              {"fjends", {68, 34, 80, 24}}, {"fjdescr", {68, 60, 238, 24}}}));
+    Tfrm_do_interior_his_inreg giveBack;
+    EXPECT_EQ(rects(giveBack.Edits()), (Places{{"fdate", {70, 8, 110, 24}}}));
 }
 
 // The layouts' own SQL on the backend: every column the window reads by name comes back.

@@ -7,7 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "client/controls/ovdbcombobox.h"
 #include "client/controls/ovedit.h"
@@ -55,18 +55,15 @@ protected:
         w.edt_datadictype->SetValue(Variant(dictionary));
     }
     static void add(Tfrm_sm_datadic_desc_mtn& w, const char* name) {
-        w.grd_sm_datadic_desc->setCurrentCell(w.grd_sm_datadic_desc->rowCount() - 1, 1);
+        w.SelectRow(w.Rows()->rowCount() - 1);
         w.edt_Name->SetValue(Variant(name));
         w.btn_insert->click();
     }
-    static void select(Tfrm_sm_datadic_desc_mtn& w, int row) { w.grd_sm_datadic_desc->setCurrentCell(row, 1); }
+    static void select(Tfrm_sm_datadic_desc_mtn& w, int row) { w.SelectRow(row); }
     // The grid's names, top to bottom, the new-value row included as "".
     static std::vector<std::string> names(Tfrm_sm_datadic_desc_mtn& w) {
         std::vector<std::string> rows;
-        for (int r = 0; r < w.grd_sm_datadic_desc->rowCount(); ++r) {
-            const QTableWidgetItem* item = w.grd_sm_datadic_desc->item(r, 1);
-            rows.push_back(item ? item->text().toStdString() : "");
-        }
+        for (int r = 0; r < w.Rows()->rowCount(); ++r) rows.push_back(w.Rows()->Text(r, "name").toStdString());
         return rows;
     }
     // Enabled state of 增加 修改 删除 上移 下移.
@@ -145,7 +142,7 @@ TEST_P(DictionaryWindow, InsertAndUpdateStoreTheNameUnderTheDictionary) {
     add(*w, "办公室");
     add(*w, "档案室");
     EXPECT_EQ(names(*w), (std::vector<std::string>{"办公室", "档案室", ""}));
-    EXPECT_EQ(w->grd_sm_datadic_desc->currentRow(), 2) << "the new-value row is current again";
+    EXPECT_EQ(w->CurrentRow(), 2) << "the new-value row is current again";
     auto set = rows("select datadictype, name, orderno from sm_datadic_desc order by rid");
     ASSERT_EQ(set->recordCount(), 2u);
     EXPECT_EQ(set->cell(0, 0).toText(), "部门");
@@ -201,7 +198,7 @@ TEST_P(DictionaryWindow, MovesAreStoredAndShownAgainWhenReopened) {
         select(*w, step.row);
         (step.up ? w->btn_up : w->btn_down)->click();
         EXPECT_EQ(names(*w), step.after);
-        EXPECT_EQ(w->grd_sm_datadic_desc->currentRow(), step.row + (step.up ? -1 : 1)) << "the moved value stays selected";
+        EXPECT_EQ(w->CurrentRow(), step.row + (step.up ? -1 : 1)) << "the moved value stays selected";
         EXPECT_EQ(buttons(*w), step.buttonsAfter);
         std::vector<std::string> values(step.after.begin(), step.after.end() - 1);
         EXPECT_EQ(stored("职务"), values) << "the order shown is the order stored";

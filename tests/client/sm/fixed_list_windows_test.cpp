@@ -7,7 +7,6 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovdbcombobox.h"
@@ -71,8 +70,8 @@ TEST_P(FixedListWindows, TheGlossaryWindowStoresTheSelectionMarkItProposes) {
         EXPECT_FALSE(w->edt_selected->HintShowing()) << "the proposed mark is one of the list";
         EXPECT_NE(QApplication::focusWidget(), w->edt_selected) << "the edit lets the focus go";
         w->btn_insert->click();
-        ASSERT_EQ(w->grd_sm_glossary_desc->rowCount(), 2);
-        EXPECT_EQ(w->grd_sm_glossary_desc->item(0, 2)->text(), QStringLiteral("未选中"));
+        ASSERT_EQ(w->Rows()->rowCount(), 2);
+        EXPECT_EQ(w->Rows()->Text(0, "selected"), QStringLiteral("未选中"));
         shootIfAsked(*w, "glossary_fresh_database_" + BackendTestName({GetParam(), 0}));
         w->btn_exit->click();
         ran = true;

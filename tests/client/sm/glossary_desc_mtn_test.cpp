@@ -1,7 +1,8 @@
 // The glossary window against the server in this process: its button states, adding, moving and
 // deleting entries row by row, a duplicate refused, and the name PickGlossaryItem reads back.
+#include <QAbstractItemModel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
@@ -34,10 +35,7 @@ protected:
     // The grid's names, top to bottom, the new-entry row included as "".
     static std::vector<std::string> names(Tfrm_sm_glossary_desc_mtn& w) {
         std::vector<std::string> rows;
-        for (int r = 0; r < w.grd_sm_glossary_desc->rowCount(); ++r) {
-            const QTableWidgetItem* item = w.grd_sm_glossary_desc->item(r, 1);
-            rows.push_back(item ? item->text().toStdString() : "");
-        }
+        for (int r = 0; r < w.Rows()->rowCount(); ++r) rows.push_back(w.Rows()->Text(r, "name").toStdString());
         return rows;
     }
     // Enabled state of 增加 修改 删除 上移 下移 as a text of 1 and 0.
@@ -48,7 +46,7 @@ protected:
         return states;
     }
     static void add(Tfrm_sm_glossary_desc_mtn& w, const char* name) {
-        w.grd_sm_glossary_desc->setCurrentCell(w.grd_sm_glossary_desc->rowCount() - 1, 1);
+        w.SelectRow(w.Rows()->rowCount() - 1);
         w.edt_Name->SetValue(Variant(name));
         w.btn_insert->click();
     }
@@ -77,30 +75,48 @@ TEST_F(GlossaryWindowTest, AnEmptyGlossaryOffersOnlyTheNewEntryRow) {
     EXPECT_TRUE(w->btn_exit->isEnabled());
 }
 
+// The grid shows the name and the mark alone; each row keeps the entry's stored rid behind them,
+// which is what a change or a delete is sent for.
+TEST_F(GlossaryWindowTest, TheGridShowsNameAndMarkAndEachRowKeepsItsRid) {
+    auto w = open();
+    add(*w, "围棋");
+    const QAbstractItemModel* model = w->grd_sm_glossary_desc->model();
+    ASSERT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("词汇名称"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("选中标志"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("围棋"));
+    orvex::ado::Connection db(connectionString());
+    db.open();
+    auto rows = db.queryRaw("select rid from sm_glossary_desc where name='围棋'");
+    ASSERT_EQ(rows->recordCount(), 1u);
+    EXPECT_EQ(w->Rows()->Rid(0), rows->cell(0, 0).toInt32());
+    EXPECT_EQ(w->Rows()->Rid(1), 0) << "the new-entry row has none";
+}
+
 TEST_F(GlossaryWindowTest, AddedEntriesAppendAboveTheNewEntryRowAndMoveAndDeleteRowByRow) {
     auto w = open();
     add(*w, "围棋");
     EXPECT_EQ(names(*w), (std::vector<std::string>{"围棋", ""}));
-    EXPECT_EQ(w->grd_sm_glossary_desc->currentRow(), 1) << "the new-entry row is current again";
+    EXPECT_EQ(w->CurrentRow(), 1) << "the new-entry row is current again";
     EXPECT_TRUE(w->edt_Name->text().isEmpty());
-    w->grd_sm_glossary_desc->setCurrentCell(0, 1);
+    w->SelectRow(0);
     EXPECT_EQ(w->edt_Name->text(), QStringLiteral("围棋"));
     EXPECT_EQ(buttons(*w), "11100") << "one entry: no moving";
 
     add(*w, "象棋");
     EXPECT_EQ(names(*w), (std::vector<std::string>{"围棋", "象棋", ""}));
-    w->grd_sm_glossary_desc->setCurrentCell(1, 1);
+    w->SelectRow(1);
     EXPECT_EQ(buttons(*w), "11110");
     w->btn_up->click();
     EXPECT_EQ(names(*w), (std::vector<std::string>{"象棋", "围棋", ""}));
-    EXPECT_EQ(w->grd_sm_glossary_desc->currentRow(), 0);
+    EXPECT_EQ(w->CurrentRow(), 0);
     EXPECT_EQ(buttons(*w), "11101");
     EXPECT_EQ(stored(), (std::vector<std::string>{"象棋", "围棋"}));
 
     // 增加 on an entry row sends the values shown there: the server refuses the duplicate, once,
     // and the grid stays as it was.
     recorder->clear();
-    w->grd_sm_glossary_desc->setCurrentCell(1, 1);
+    w->SelectRow(1);
     ASSERT_EQ(w->edt_Name->text(), QStringLiteral("围棋"));
     w->btn_insert->click();
     EXPECT_EQ(shown().size(), 1u);
@@ -108,7 +124,7 @@ TEST_F(GlossaryWindowTest, AddedEntriesAppendAboveTheNewEntryRowAndMoveAndDelete
 
     // Deleting both, after the confirmation, leaves the new-entry row alone.
     for (int i = 0; i < 2; ++i) {
-        w->grd_sm_glossary_desc->setCurrentCell(0, 1);
+        w->SelectRow(0);
         w->btn_delete->click();
     }
     EXPECT_EQ(shownTexts().back(), "是否真的要删除当前记录?");
@@ -120,7 +136,7 @@ TEST_F(GlossaryWindowTest, AddedEntriesAppendAboveTheNewEntryRowAndMoveAndDelete
 TEST_F(GlossaryWindowTest, ACancelledDeleteKeepsTheEntry) {
     auto w = open();
     add(*w, "围棋");
-    w->grd_sm_glossary_desc->setCurrentCell(0, 1);
+    w->SelectRow(0);
     recorder->answer(orvex::ui::mrCancel);
     w->btn_delete->click();
     EXPECT_EQ(names(*w), (std::vector<std::string>{"围棋", ""}));
@@ -130,7 +146,7 @@ TEST_F(GlossaryWindowTest, ACancelledDeleteKeepsTheEntry) {
 TEST_F(GlossaryWindowTest, WithoutAGlossaryTypeTheWindowIsNotPrepared) {
     auto w = open(nullptr);
     EXPECT_FALSE(initResult_);
-    EXPECT_EQ(w->grd_sm_glossary_desc->rowCount(), 0);
+    EXPECT_EQ(w->Rows()->rowCount(), 0);
 }
 
 TEST_F(GlossaryWindowTest, PickGlossaryItemReadsBackTheLastNameAdded) {

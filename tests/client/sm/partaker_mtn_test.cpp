@@ -12,7 +12,6 @@
 
 #include <QProcess>
 #include <QToolButton>
-#include <QTableWidget>
 
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
@@ -250,7 +249,7 @@ TEST_P(PartakerWindow, AGlossaryEditsNewWordIsPickedAndOfferedAtOnce) {
         // The new-word button opens the glossary window on 爱好, where a word is added.
         whenModal<Tfrm_sm_glossary_desc_mtn>([](Tfrm_sm_glossary_desc_mtn* glossary) {
             EXPECT_EQ(glossary->edt_glossarytype->text(), QStringLiteral("爱好"));
-            glossary->grd_sm_glossary_desc->setCurrentCell(glossary->grd_sm_glossary_desc->rowCount() - 1, 1);
+            glossary->SelectRow(glossary->Rows()->rowCount() - 1);
             glossary->edt_Name->SetValue(Variant(std::string("钓鱼")));
             glossary->btn_insert->click();
             glossary->btn_exit->click();

@@ -3,7 +3,6 @@
 // writes opr_subsystem_mtn.png and glossary_desc_mtn.png there. Without ORVEX_SHOTS it is skipped.
 #include <QPixmap>
 #include <QScreen>
-#include <QTableWidget>
 
 #include "client/controls/ovcheckboxtreeview.h"
 #include "client/controls/ovedit.h"
@@ -56,7 +55,7 @@ TEST_F(Screenshots, RightsAndGlossaryWindows) {
     call.SetParam("glossarytype", Variant("爱好"));
     glossary.SetCallParamstr(call.GetData());
     glossary.InitForm();
-    glossary.grd_sm_glossary_desc->setCurrentCell(1, 1);
+    glossary.SelectRow(1);
     shoot(glossary, std::string(folder) + "/glossary_desc_mtn.png");
 }
 
