@@ -325,7 +325,8 @@ TEST_F(PackageInstallTest, SwitchingBackToTheNetworkEditionWithANewPasswordKeeps
 
     // A reader the owner's password no longer opens (its password changed behind the settings'
     // back): a new host's query fails, saying first in Chinese what it means and what to do.
-    PostgresOwner::adminRun("alter role " + owner.name() + "_reader password 'elsewhere5X'");
+    PostgresOwner::adminRun("do $$ begin for seat in 1..256 loop execute format('alter role %I password %L', '" +
+                            owner.name() + "_reader_' || seat, 'elsewhere5X'); end loop; end $$");
     ChildProcess again({(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
     const std::string otherPort = again.waitFor("listening on [^ ]*:([0-9]+)");
     ASSERT_FALSE(otherPort.empty()) << again.output();

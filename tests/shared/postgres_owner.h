@@ -66,6 +66,8 @@ public:
 
 private:
     void dropRoles() {
+        adminRun("do $$ begin for seat in 1..256 loop execute format('drop role if exists %I', '" + name_ +
+                 "_reader_' || seat); end loop; end $$");
         adminRun("drop role if exists " + name_ + "_reader");
         adminRun("drop role if exists " + name_);
     }

@@ -448,7 +448,8 @@ TEST_F(DatabaseDialogTest, APostgresRestoreWorksWhileTheHostKeepsAWindowsQuerySe
         auto admin = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG_ADMIN"));
         orvex::ado::Connection connection(admin.toString());
         connection.open();
-        return connection.queryRaw("select count(*) from pg_stat_activity where usename = '" + owner.name() + "_reader'")
+        return connection.queryRaw("select count(*) from pg_stat_activity where starts_with(usename, '" + owner.name() +
+                                  "_reader')")
             ->value(std::size_t{0})
             .toInt64();
     };

@@ -3,7 +3,9 @@
 // Dbaccess, a view over those secrets included, widens it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/reader_seats.h"
@@ -107,7 +109,17 @@ TEST_P(ReaderRights, GrantingAgainMakesTheReadersSessionCheck) {
 // per seat, each with the reader's rights and no other seat's.
 TEST_P(ReaderRights, GrantingAgainLetsTheReaderInThroughSeatsOnly) {
     if (!onPostgres()) GTEST_SKIP() << "SQLite has no roles";
-    run("alter role \"" + reader() + "\" login");
+    // Roles belong to the whole server: tests running beside this one set the same reader up at
+    // the same moment, and the server refuses one of two changes made to it at once.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            run("alter role \"" + reader() + "\" login");
+            break;
+        } catch (const std::exception& e) {
+            if (attempt == 50 || std::string(e.what()).find("concurrently") == std::string::npos) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     orvex::schema::grantReaderRights(connectionString());
     const std::string seats = "(select '" + reader() + "_' || i from generate_series(1, " +
                               std::to_string(orvex::ado::kReaderSeats) + ") as i)";
