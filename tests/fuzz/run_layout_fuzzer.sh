@@ -2,6 +2,7 @@
 # A short, bounded fuzzing campaign of the grid layout reader, seeded with the layouts the windows
 # ship, limited in time and memory so that a reader that recurses or over-allocates fails.
 set -euo pipefail
+source "$(dirname "$0")/campaign.sh"
 bin_dir=$1
 corpus=$2
 shift 2
@@ -17,6 +18,4 @@ nest() { for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }
 { printf '<grid>'; nest '<a>' 5000; } > "$corpus/nested-elements-left-open.xml"
 # A small stack, so that recursion over the document's depth shows within the length limit.
 ulimit -s 1024
-exec "$bin_dir/layout_read_fuzzer" "$corpus" \
-  -max_total_time="${ORVEX_FUZZ_SECONDS:-25}" -max_len=16384 -malloc_limit_mb=128 -rss_limit_mb=1024 \
-  -timeout=10 -print_final_stats=1
+run_campaign "$bin_dir/layout_read_fuzzer" "$corpus" -max_total_time="${ORVEX_FUZZ_SECONDS:-25}" -max_len=16384 -malloc_limit_mb=128

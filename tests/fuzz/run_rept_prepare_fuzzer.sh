@@ -3,6 +3,7 @@
 # seeded with compiled templates, limited in time and memory so that deep nesting, huge virtual
 # record counts and runaway variables fail.
 set -euo pipefail
+source "$(dirname "$0")/campaign.sh"
 bin_dir=$1
 corpus=$2
 shift 2
@@ -13,6 +14,4 @@ regressions=$(mktemp -d)
 trap 'rm -rf "$regressions"' EXIT
 "$bin_dir/rept_fuzz_seeds" "$regressions" "$(dirname "$0")"/rept_regressions/*.rept.txt
 for seed in "$regressions"/*.rept; do cp "$seed" "$corpus/regression-$(basename "$seed")"; done
-exec "$bin_dir/rept_prepare_fuzzer" "$corpus" \
-  -max_total_time="${ORVEX_FUZZ_SECONDS:-30}" -max_len=65536 -malloc_limit_mb=256 -rss_limit_mb=1024 \
-  -timeout=10 -print_final_stats=1
+run_campaign "$bin_dir/rept_prepare_fuzzer" "$corpus" -max_total_time="${ORVEX_FUZZ_SECONDS:-30}" -max_len=65536 -malloc_limit_mb=256

@@ -2,6 +2,7 @@
 # A short, bounded fuzzing campaign of the .xlsx reader, seeded with workbooks written by openpyxl
 # and damaged ones, limited in time and memory so that a reader that over-allocates fails.
 set -euo pipefail
+source "$(dirname "$0")/campaign.sh"
 bin_dir=$1
 corpus=$2
 make_workbooks=$3
@@ -12,6 +13,4 @@ trap 'rm -rf "$seeds"' EXIT
 cp -n "$seeds"/*.xlsx "$corpus"/ 2>/dev/null || true
 # Inputs that once made the reader fail are run first, every time.
 cp -n "$(dirname "$0")"/xlsx_regressions/*.xlsx "$corpus"/
-"$bin_dir/xlsx_read_fuzzer" "$corpus" \
-  -max_total_time="${ORVEX_FUZZ_SECONDS:-25}" -max_len=16384 -malloc_limit_mb=128 -rss_limit_mb=1024 \
-  -timeout=10 -print_final_stats=1
+run_campaign "$bin_dir/xlsx_read_fuzzer" "$corpus" -max_total_time="${ORVEX_FUZZ_SECONDS:-25}" -max_len=16384 -malloc_limit_mb=128
