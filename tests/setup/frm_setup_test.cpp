@@ -100,17 +100,35 @@ orvex::setup::SetupEnvironment testMachine(const QTemporaryDir& dir, const QStri
     return env;
 }
 
-TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
+// A wizard over a runnable package on a test machine, shown at the page that chooses the folder
+// and runs the installation; its questions are answered by `ui`. The package's command, when
+// given, runs as the installation's step.
+class WizardAtTheRunPage {
+public:
+    explicit WizardAtTheRunPage(const QString& osName = "Test OS", const std::string& command = "",
+                                std::shared_ptr<orvex::ui::UiService> service = nullptr)
+        : env(testMachine(dir, osName)) {
+        orvex::ui::installUiService(service ? std::move(service) : ui);
+        writeRunnablePackage(env.programFolder, command);
+        wizard = std::make_unique<Tfrm_SetUp>(env, env.programFolder);
+        read = wizard->ReadPackage();
+        wizard->show();
+        wizard->showPage(3);
+    }
+
     QTemporaryDir dir;
-    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
-    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
-    orvex::ui::installUiService(ui);
-    const QString folder = env.programFolder;
-    writeRunnablePackage(folder);
-    Tfrm_SetUp wizard(env, folder);
-    ASSERT_TRUE(wizard.ReadPackage());
-    wizard.show();
-    wizard.showPage(3);
+    orvex::setup::SetupEnvironment env;
+    std::shared_ptr<orvex::ui::RecordingUiService> ui = std::make_shared<orvex::ui::RecordingUiService>();
+    std::unique_ptr<Tfrm_SetUp> wizard;
+    bool read = false;  // whether the package was read
+};
+
+TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
+    WizardAtTheRunPage at;
+    ASSERT_TRUE(at.read);
+    Tfrm_SetUp& wizard = *at.wizard;
+    const QTemporaryDir& dir = at.dir;
+    const auto& ui = at.ui;
     const QString proposed = dir.path() + "/opt/档案/";
     EXPECT_EQ(wizard.findChild<QLabel*>("lab_path")->text(), proposed);
 
@@ -158,17 +176,11 @@ TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
 }
 
 TEST(SetupWizardTest, TheNewDatabasesPasswordIsShownOnceOnTheBeginPageToBeCopied) {
-    QTemporaryDir dir;
-    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
-    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
-    orvex::ui::installUiService(ui);
-    const QString folder = env.programFolder;
     // The script's database step prints the password as orvex-initdb does.
-    writeRunnablePackage(folder, "sh -c \"echo 'orvex-initdb: the super user is admin, first password: Pw4Once9xYz'\"");
-    Tfrm_SetUp wizard(env, folder);
-    ASSERT_TRUE(wizard.ReadPackage());
-    wizard.show();
-    wizard.showPage(3);
+    WizardAtTheRunPage at("Test OS", "sh -c \"echo 'orvex-initdb: the super user is admin, first password: Pw4Once9xYz'\"");
+    ASSERT_TRUE(at.read);
+    Tfrm_SetUp& wizard = *at.wizard;
+    const auto& ui = at.ui;
     auto* box = wizard.findChild<QWidget*>("grp_password");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isHidden()) << "nothing to show before the run";
@@ -231,16 +243,11 @@ DialogTexts readDialog(QFileDialog* dialog) {
 
 TEST(SetupWizardTest, TheFolderDialogOfBrowseSpeaksChineseAndShowsItsColumns) {
     ASSERT_TRUE(orvex::client::LoadQtTranslations());
-    QTemporaryDir dir;
-    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
-    orvex::ui::installUiService(std::make_shared<QtUiService>());
-    const QString folder = env.programFolder;
-    writeRunnablePackage(folder);
+    WizardAtTheRunPage at("Test OS", "", std::make_shared<QtUiService>());
+    ASSERT_TRUE(at.read);
+    Tfrm_SetUp& wizard = *at.wizard;
+    const QTemporaryDir& dir = at.dir;
     QDir().mkpath(dir.path() + "/opt/档案/子文件夹");
-    Tfrm_SetUp wizard(env, folder);
-    ASSERT_TRUE(wizard.ReadPackage());
-    wizard.show();
-    wizard.showPage(3);
     DialogTexts texts;
     QTimer::singleShot(0, [&texts] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -263,15 +270,10 @@ TEST(SetupWizardTest, TheFolderDialogOfBrowseSpeaksChineseAndShowsItsColumns) {
 }
 
 TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
-    QTemporaryDir dir;
-    const orvex::setup::SetupEnvironment env = testMachine(dir, "Other OS");
-    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
-    orvex::ui::installUiService(ui);
-    const QString folder = env.programFolder;
-    writeRunnablePackage(folder);
-    Tfrm_SetUp wizard(env, folder);
-    ASSERT_TRUE(wizard.ReadPackage());
-    wizard.showPage(3);
+    WizardAtTheRunPage at("Other OS");
+    ASSERT_TRUE(at.read);
+    Tfrm_SetUp& wizard = *at.wizard;
+    const auto& ui = at.ui;
     ui->answer(orvex::ui::IDOK);
     EXPECT_FALSE(wizard.btn_SetupClick());
     EXPECT_EQ(ui->shown().back().text, "不能在other os下安装此软件");
@@ -281,16 +283,11 @@ TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
 }
 
 TEST(SetupWizardTest, AnUnwritableFolderLeavesThePageToGoBackOrChooseAnother) {
-    QTemporaryDir dir;
-    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
-    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
-    orvex::ui::installUiService(ui);
-    const QString folder = env.programFolder;
-    writeRunnablePackage(folder);
-    Tfrm_SetUp wizard(env, folder);
-    ASSERT_TRUE(wizard.ReadPackage());
-    wizard.show();
-    wizard.showPage(3);
+    WizardAtTheRunPage at;
+    ASSERT_TRUE(at.read);
+    Tfrm_SetUp& wizard = *at.wizard;
+    const QTemporaryDir& dir = at.dir;
+    const auto& ui = at.ui;
     // A file where the chosen folder's parent should be: nothing can be written below it.
     std::ofstream((dir.path() + "/plain").toStdString()) << "a file";
     ui->answerText((dir.path() + "/plain").toStdString());
