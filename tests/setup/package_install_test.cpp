@@ -121,6 +121,16 @@ protected:
         return output;
     }
 
+    // Starts the installed orvex-host on a free port of 127.0.0.1. `address` is where it listens,
+    // or empty when it did not say (its output tells why).
+    std::unique_ptr<ChildProcess> startInstalledHost(std::string& address) {
+        auto host = std::make_unique<ChildProcess>(
+            std::vector<std::string>{(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
+        const std::string port = host->waitFor("listening on [^ ]*:([0-9]+)");
+        address = port.empty() ? "" : "127.0.0.1:" + port;
+        return host;
+    }
+
     std::string runInstalled(const char* program, const QStringList& arguments) {
         std::string output;
         EXPECT_EQ(run(QString::fromStdString((target() / "bin" / program).string()), arguments, output), 0) << output;
@@ -244,20 +254,19 @@ TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHos
     const std::string created = runInstalled("orvex-install", {"--database", QString::fromStdString(database.toString())});
     const std::string password = firstPassword(created);
     ASSERT_FALSE(password.empty()) << created;
-    ChildProcess host({(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
-    const std::string port = host.waitFor("listening on [^ ]*:([0-9]+)");
-    ASSERT_FALSE(port.empty()) << host.output();
-    const std::string address = "127.0.0.1:" + port;
+    std::string address;
+    const auto host = startInstalledHost(address);
+    ASSERT_FALSE(address.empty()) << host->output();
     runInstalled("orvex-install", {"--remote-host", QString::fromStdString(address)});
 
-    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts()) << host.output();
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts()) << host->output();
     EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
     EXPECT_EQ(session_->GlobalParams().GetParam("Server").toText(), address);
     EXPECT_EQ(session_->GlobalParams().GetParam("DBType").toText(), "SQL");
 
     desktop_.reset();
     session_.reset();
-    EXPECT_EQ(host.stop(), 0) << host.output();
+    EXPECT_EQ(host->stop(), 0) << host->output();
     dropDatabase(database, catalog);
 }
 
@@ -305,13 +314,12 @@ TEST_F(PackageInstallTest, SwitchingBackToTheNetworkEditionWithANewPasswordKeeps
     runSetup({"--edition", "Net", "--part", "client"});
     const std::string kept = runInstalled("orvex-install", {"--database", QString::fromStdString(owner.connectionString())});
     EXPECT_NE(kept.find("keeping the database"), std::string::npos) << kept;
-    ChildProcess host({(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
-    const std::string port = host.waitFor("listening on [^ ]*:([0-9]+)");
-    ASSERT_FALSE(port.empty()) << host.output();
-    const std::string address = "127.0.0.1:" + port;
+    std::string address;
+    const auto host = startInstalledHost(address);
+    ASSERT_FALSE(address.empty()) << host->output();
     runInstalled("orvex-install", {"--remote-host", QString::fromStdString(address)});
 
-    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts()) << host.output();
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts()) << host->output();
     Tcio_sm_sql sql(address);
     std::int32_t rstno = 0;
     std::string rststr;
@@ -321,7 +329,7 @@ TEST_F(PackageInstallTest, SwitchingBackToTheNetworkEditionWithANewPasswordKeeps
     ASSERT_TRUE(rstrs.isRecordset());
     EXPECT_EQ(rstrs.recordset()->recordCount(), 1);
     EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
-    EXPECT_EQ(host.stop(), 0) << host.output();
+    EXPECT_EQ(host->stop(), 0) << host->output();
 
     // A reader the owner's password no longer opens (its password changed behind the settings'
     // back): a new host's query fails, saying first in Chinese what it means and what to do.
@@ -352,20 +360,17 @@ TEST_F(PackageInstallTest, EachPartOfTheNetworkEditionFollowsTheReadmeStepsOnIts
     const fs::path serverRegistry = folder() / "server-machine";
     std::string password;
     std::unique_ptr<ChildProcess> host;
-    std::string port;
+    std::string address;
     onOtherMachine(serverRegistry, [&] {
         setTarget(folder() / "server part");
         runSetup({"--edition", "Net", "--part", "server"});
         const std::string created =
             runInstalled("orvex-install", {"--database", QString::fromStdString(database.toString())});
         password = firstPassword(created);
-        host = std::make_unique<ChildProcess>(
-            std::vector<std::string>{(target() / "bin/orvex-host").string(), "--listen", "127.0.0.1:0"});
-        port = host->waitFor("listening on [^ ]*:([0-9]+)");
+        host = startInstalledHost(address);
     });
     ASSERT_FALSE(password.empty());
-    ASSERT_FALSE(port.empty()) << host->output();
-    const std::string address = "127.0.0.1:" + port;
+    ASSERT_FALSE(address.empty()) << host->output();
 
     // The client machine: setup's client part, then <target>/bin/orvex-install --remote-host.
     setTarget(folder() / "client part");
