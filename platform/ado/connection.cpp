@@ -156,7 +156,7 @@ int Connection::beginTrans(bool readOnly) {
             session_->begin(readOnly);
             return 0;
         },
-        /*sends=*/!readOnly);
+        /*sends=*/!readOnly && !session_->defersBegin());
     inTransaction_ = true;
     readOnlyTransaction_ = readOnly;
     holdingReads_ = false;  // the session ended the snapshot or made it this transaction
@@ -229,6 +229,16 @@ long long Connection::execute(const std::string& sql, const Parameters& paramete
     traceLead();
     StatementTrace::record(sql, parameters);
     return guarded([&] { return led([&] { return session_->execute(sql, parameters, false); }); });
+}
+
+std::vector<GroupedOutcome> Connection::runTogether(const std::vector<GroupedStatement>& statements) {
+    session();
+    confirmLead();
+    for (const GroupedStatement& statement : statements) StatementTrace::record(statement.sql, statement.parameters);
+    // Outside a transaction the group's first statements may have taken effect before the session
+    // was lost: the group is then never run again on a fresh one.
+    if (!inTransaction_) untouched_ = false;
+    return guarded([&] { return session_->runTogether(statements); });
 }
 
 namespace {

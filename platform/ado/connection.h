@@ -58,6 +58,12 @@ public:
     std::shared_ptr<Recordset> queryRemembered(const std::string& sql, const Parameters& parameters);
     // A command's count of changed rows.
     long long execute(const std::string& sql, const Parameters& parameters = {});
+    // Runs the statements in order, on a server database in one round trip, and gives each one's
+    // outcome, which throws that statement's failure when it is looked at; a statement after one
+    // that failed is not run (see PhysicalConnection::runTogether). A pending check runs alone
+    // first. For the steps of a write whose later statements the transaction undoes should an
+    // earlier answer make the write fail, or which only read.
+    std::vector<GroupedOutcome> runTogether(const std::vector<GroupedStatement>& statements);
     // The text exactly as given, without parameter markers: one statement for a query, any
     // number for a command.
     std::shared_ptr<Recordset> queryRaw(const std::string& sql);

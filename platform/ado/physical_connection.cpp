@@ -22,6 +22,14 @@ std::string PhysicalConnection::passwordVerifier(const std::string&, const std::
     throw AdoError("This database has no roles.");
 }
 
+std::vector<GroupedOutcome> PhysicalConnection::runTogether(const std::vector<GroupedStatement>& statements) {
+    return outcomesInTurn(statements.size(), [&](std::size_t i, GroupedOutcome& outcome) {
+        const GroupedStatement& statement = statements[i];
+        if (statement.rows) outcome.rows_ = query(statement.sql, statement.parameters, false);
+        else outcome.changed_ = execute(statement.sql, statement.parameters, false);
+    });
+}
+
 const Variant* findParameter(const Parameters& parameters, const std::string& name) {
     for (const auto& [key, value] : parameters)
         if (equalsIgnoreCase(key, name)) return &value;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ado/ado_error.h"
 #include "platform/ado/client_query.h"
 #include "platform/ado/connection_string.h"
 #include "platform/recordset.h"
@@ -36,6 +38,34 @@ struct LeadingCheck {
     bool confirmed = false;    // confirm() accepted the answer
     bool refused = false;      // confirm() threw: the check never holds for this call
     bool unavailable = false;  // failed in the database with one of unavailableStates
+};
+
+// One statement of a group run together (PhysicalConnection::runTogether): a select whose rows
+// are wanted, or a command whose count of changed rows is.
+struct GroupedStatement {
+    std::string sql;
+    Parameters parameters;
+    bool rows = false;
+};
+
+// What one statement of a group gave: its rows or its count, or the failure it met. A statement
+// after one that failed was not run and holds that same failure.
+class GroupedOutcome {
+public:
+    // The select's rows; throws the statement's failure.
+    const std::shared_ptr<Recordset>& rows() const {
+        if (failure) std::rethrow_exception(failure);
+        return rows_;
+    }
+    // The command's count of changed rows; throws the statement's failure.
+    long long changed() const {
+        if (failure) std::rethrow_exception(failure);
+        return changed_;
+    }
+
+    std::shared_ptr<Recordset> rows_;
+    long long changed_ = 0;
+    std::exception_ptr failure;
 };
 
 // One open session with a database server or file. Used by one thread at a time; the pool moves
@@ -68,7 +98,17 @@ public:
     // session either.
     virtual long long clientCommand(const std::string& sql) = 0;
 
+    // Runs the statements in order and gives each one's outcome; a statement after one that
+    // failed is not run. Where the database is reached over a network (PostgreSQL) they travel in
+    // one round trip, so a later statement runs even when an earlier one's answer (not a failure)
+    // makes the caller give up: meant for steps inside a transaction, which the caller then rolls
+    // back, or for later statements that only read. Throws only when the session itself failed.
+    virtual std::vector<GroupedOutcome> runTogether(const std::vector<GroupedStatement>& statements);
+
     virtual void begin(bool readOnly) = 0;
+    // Whether begin() sends nothing itself: the begin travels with the transaction's first
+    // statement, so a begun transaction that met no statement has not reached the database.
+    virtual bool defersBegin() const { return false; }
     virtual void commit() = 0;
     virtual void rollback() = 0;
 
@@ -127,6 +167,12 @@ protected:
         check.confirmed = true;
     }
 
+    // The outcomes of a group in order: fill(i, outcome) gives statement i's rows or count, or
+    // throws AdoError; from the first failure on, every outcome holds that failure. A failure
+    // that left the session unusable is the whole group's: it is thrown.
+    template <typename Fill>
+    std::vector<GroupedOutcome> outcomesInTurn(std::size_t count, Fill&& fill);
+
     // Marks the check unavailable when the database failed it with one of its unavailableStates.
     static void noteFailure(LeadingCheck& check, const std::string& state) {
         for (const std::string& unavailable : check.unavailableStates)
@@ -135,6 +181,26 @@ protected:
 
     LeadingCheck* lead_ = nullptr;
 };
+
+template <typename Fill>
+std::vector<GroupedOutcome> PhysicalConnection::outcomesInTurn(std::size_t count, Fill&& fill) {
+    std::vector<GroupedOutcome> outcomes(count);
+    std::exception_ptr failed;
+    for (std::size_t i = 0; i < count; ++i) {
+        GroupedOutcome& outcome = outcomes[i];
+        if (failed) {
+            outcome.failure = failed;
+            continue;
+        }
+        try {
+            fill(i, outcome);
+        } catch (const AdoError&) {
+            if (!usable()) throw;
+            failed = outcome.failure = std::current_exception();
+        }
+    }
+    return outcomes;
+}
 
 // Opens a session for a parsed connection string; the provider picks the backend
 // ("SQLite" or "PostgreSQL"). Throws AdoError when the provider is unknown or the open fails.

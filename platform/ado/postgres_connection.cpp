@@ -7,9 +7,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
@@ -47,6 +49,17 @@ void receiveNotice(void*, const PGresult* notice) {
 struct PgResult {
     PGresult* result;
     ~PgResult() { PQclear(result); }
+};
+
+// The results of a pipeline's statements, cleared together.
+struct PgResults {
+    explicit PgResults(std::size_t count) : results(count, nullptr) {}
+    PgResults(const PgResults&) = delete;
+    PgResults& operator=(const PgResults&) = delete;
+    ~PgResults() {
+        for (PGresult* result : results) PQclear(result);
+    }
+    std::vector<PGresult*> results;
 };
 
 FieldDef fieldFor(const PGresult* result, int column) {
@@ -195,6 +208,7 @@ public:
 
     std::string passwordVerifier(const std::string& role, const std::string& password) override {
         drain();
+        beginPendingWrite();  // the server may be asked how it keeps passwords
         char* made = PQencryptPasswordConn(conn_, password.c_str(), role.c_str(), nullptr);
         if (made == nullptr) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         std::string verifier = made;
@@ -213,6 +227,7 @@ public:
 
     void confirmLead(LeadingCheck& lead) override {
         drain();
+        beginPendingWrite();
         PgResult answer{execBound(bindLead(lead))};
         judgeAnswer(lead, answer.result);
     }
@@ -229,29 +244,67 @@ public:
     long long execute(const std::string& sql, const Parameters& parameters, bool raw) override {
         drain();
         // A command text of several statements cannot share a round trip with the begin.
-        if (raw) beginPending();
+        if (raw) {
+            beginPending();
+            beginPendingWrite();
+        }
         PgResult result{raw ? PQexec(conn_, sql.c_str()) : runStatement(sql, parameters, false)};
         check(result.result);
         return std::atoll(PQcmdTuples(result.result));
     }
 
-    // A read-only transaction begins in the same round trip as its first statement, and its
-    // end goes out without waiting for the answer, which is read before the session's next
-    // command: a transaction that only read has nothing to lose at its end. So one read costs
-    // one round trip, as it would without the transaction. It ends in a rollback, which also
-    // undoes every session setting a client's query made in it (set_config(..., false) too).
+    // The statements as one pipeline, behind a pending begin: one round trip. The database skips
+    // every statement after a failed one (the transaction is then failed anyway).
+    std::vector<GroupedOutcome> runTogether(const std::vector<GroupedStatement>& statements) override {
+        drain();
+        if (lead_ != nullptr && !lead_->confirmed) return PhysicalConnection::runTogether(statements);
+        beginPending();
+        std::vector<Bound> bound;
+        bound.reserve(statements.size());
+        for (const GroupedStatement& statement : statements) bound.push_back(bind(statement.sql, statement.parameters));
+        // Making one ready in a full cache may have dropped another: then one at a time.
+        for (std::size_t i = 0; i < statements.size(); ++i)
+            if (!stillPrepared(statements[i].sql, bound[i].name)) return PhysicalConnection::runTogether(statements);
+        const bool begins = writePending_;
+        writePending_ = false;
+        if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        bool sent = !begins || PQsendQueryParams(conn_, "begin", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        for (std::size_t i = 0; i < bound.size() && sent; ++i) sent = sendBound(bound[i]) == 1;
+        sent = sent && PQpipelineSync(conn_) == 1;
+        PgResult begun{nullptr};
+        PgResults answers(bound.size());
+        if (sent) {
+            if (begins) begun.result = nextResult();
+            for (PGresult*& result : answers.results) result = nextResult();
+            PQclear(PQgetResult(conn_));  // the pipeline's synchronisation point
+        }
+        PQexitPipelineMode(conn_);
+        if (!sent) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        if (begins) check(begun.result);
+        return outcomesInTurn(statements.size(), [&](std::size_t i, GroupedOutcome& outcome) {
+            PGresult* result = answers.results[i];
+            check(result);
+            if (!statements[i].rows) outcome.changed_ = std::atoll(PQcmdTuples(result));
+            else if (PQresultStatus(result) == PGRES_TUPLES_OK) outcome.rows_ = recordsetOf(result);
+            else throw AdoError("Operation is not allowed when the object is closed.");
+        });
+    }
+
+    // A transaction begins in the same round trip as its first statement. A read-only one's end
+    // goes out without waiting for the answer, which is read before the session's next command:
+    // a transaction that only read has nothing to lose at its end. So one read costs one round
+    // trip, as it would without the transaction. It ends in a rollback, which also undoes every
+    // session setting a client's query made in it (set_config(..., false) too). A write's end
+    // waits for the database's answer: the commit is what says the write is kept.
     void begin(bool readOnly) override {
         drain();
-        if (readOnly) {
-            readOnlyPending_ = true;
-            return;
-        }
-        command("begin");
+        (readOnly ? readOnlyPending_ : writePending_) = true;
     }
+    bool defersBegin() const override { return true; }
     void commit() override {
         drain();
-        if (readOnlyPending_) {
-            readOnlyPending_ = false;  // nothing ran, so nothing began
+        if (readOnlyPending_ || writePending_) {
+            readOnlyPending_ = writePending_ = false;  // nothing ran, so nothing began
             return;
         }
         if (readOnlyOpen_) {
@@ -271,8 +324,8 @@ public:
     }
     void rollback() override {
         drain();
-        if (readOnlyPending_) {
-            readOnlyPending_ = false;
+        if (readOnlyPending_ || writePending_) {
+            readOnlyPending_ = writePending_ = false;
             return;
         }
         readOnlyOpen_ = false;
@@ -289,6 +342,7 @@ public:
     // the statement is.
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
         drain();
+        beginPendingWrite();  // the query then runs in a savepoint of the write
         std::optional<Bound> leading;
         if (lead_ != nullptr && !lead_->confirmed) leading = bindLead(*lead_);
         const bool idle = !readOnlyPending_ && !readOnlyOpen_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
@@ -602,9 +656,12 @@ private:
             return prepared ? sendBound(*prepared)
                             : PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         };
-        if (leading) return runLedBy(*leading, send);
-        if (readOnlyPending_) {
-            if (PGresult* result = beginReadOnlyWith(send)) return result;
+        if (leading) {
+            beginPendingWrite();
+            return runLedBy(*leading, send);
+        }
+        if (readOnlyPending_ || writePending_) {
+            if (PGresult* result = beginWith(send)) return result;
         }
         return prepared ? execBound(*prepared)
                         : PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -668,18 +725,20 @@ private:
         judge(lead, recordsetOf(answer).get());
     }
 
-    // Sends the begin of the pending read-only transaction and the statement as one pipeline and
-    // returns the statement's result; null when the pipeline could not be used and the begin was
-    // run alone instead (the caller then runs the statement itself).
+    // Sends the begin of the pending transaction and the statement as one pipeline and returns
+    // the statement's result; null when the pipeline could not be used and the begin was run
+    // alone instead (the caller then runs the statement itself).
     template <typename Send>
-    PGresult* beginReadOnlyWith(const Send& sendStatement) {
-        readOnlyPending_ = false;
-        readOnlyOpen_ = true;
+    PGresult* beginWith(const Send& sendStatement) {
+        const bool readOnly = readOnlyPending_;
+        const char* const begin = readOnly ? "begin read only" : "begin";
+        readOnlyPending_ = writePending_ = false;
+        readOnlyOpen_ = readOnly;
         if (PQenterPipelineMode(conn_) != 1) {
-            command("begin read only");
+            command(begin);
             return nullptr;
         }
-        const bool sent = PQsendQueryParams(conn_, "begin read only", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        const bool sent = PQsendQueryParams(conn_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
                           sendStatement() == 1 && PQpipelineSync(conn_) == 1;
         PgResult begun{nullptr};
         PgResult result{nullptr};
@@ -697,6 +756,13 @@ private:
             throw;
         }
         return std::exchange(result.result, nullptr);
+    }
+
+    // Begins a pending write transaction on its own, for a step that cannot take the begin along.
+    void beginPendingWrite() {
+        if (!writePending_) return;
+        writePending_ = false;
+        command("begin");
     }
 
     // Begins a pending read-only transaction on its own.
@@ -765,6 +831,7 @@ private:
     unsigned statementNumber_ = 0;
     bool readOnlyPending_ = false;  // asked for, not begun on the server yet
     bool readOnlyOpen_ = false;     // begun on the server
+    bool writePending_ = false;     // a write transaction asked for, not begun on the server yet
     bool commitInFlight_ = false;   // a commit's answer is still to be read
     bool retired_ = false;          // a client's text may have changed the session: not reused
     std::string stopReason_;        // why a client query was cancelled on the server

@@ -203,7 +203,6 @@ void TEntityDataObject::selectByRid() {
 }
 
 void TEntityDataObject::reselectUpdated() {
-    selectByRid();
     if (recordset_->recordCount() == 0)
         fail(engineMessage(EngineMessage::UpdateNone, tableName()));
     if (recordset_->recordCount() > 1)
@@ -211,6 +210,35 @@ void TEntityDataObject::reselectUpdated() {
 }
 
 void TEntityDataObject::selectByKey() { open(selectAll() + KeyClause(), settings_.uniqueKey); }
+
+ado::GroupedStatement TEntityDataObject::command(std::string sql, ado::Parameters parameters) const {
+    return {std::move(sql), std::move(parameters), false};
+}
+
+ado::GroupedStatement TEntityDataObject::reselectByRid() const {
+    return {selectAll() + "where rid=:H_rid", parametersFor({"rid"}), true};
+}
+
+std::vector<ado::GroupedOutcome> TEntityDataObject::runTogether(const std::vector<ado::GroupedStatement>& statements) {
+    sql_ = statements.back().sql;
+    return connection_->runTogether(statements);
+}
+
+void TEntityDataObject::updateAndReselect(std::string update, const std::vector<std::string>& boundColumns,
+                                          const std::string& label) {
+    // The row is read back in the update's round trip; should the update fail, the transaction
+    // it failed rolls back what followed it.
+    const std::vector<ado::GroupedOutcome> outcomes =
+        runTogether({command(std::move(update), parametersFor(boundColumns)), reselectByRid()});
+    try {
+        outcomes[0].changed();
+    } catch (const ado::AdoError& e) {
+        if (!label.empty() && e.kind() == ado::AdoError::Kind::UniqueViolation) duplicateKey(label);
+        throw;
+    }
+    recordset_ = outcomes[1].rows();
+    reselectUpdated();
+}
 
 void TEntityDataObject::Insert() {
     const std::string label = "新增";
@@ -225,9 +253,19 @@ void TEntityDataObject::Insert() {
         names += (i > 1 ? "," : "") + column;
         markers += (i > 1 ? ",:H_" : ":H_") + column;
     }
+    // The insert, its display order and the read-back travel in one round trip. Each answer is
+    // judged in turn as before; a write whose answer fails the insert has its transaction rolled
+    // back, and with it what the statements after it did.
+    std::vector<ado::GroupedStatement> statements;
+    statements.push_back(
+        command("insert into " + settings_.name + "(" + names + ") values(" + markers + ")", parametersFor(columns)));
+    if (settings_.displayOrder)
+        statements.push_back(command("update " + settings_.name + " set orderno=rid " + KeyClause(), keyParameters()));
+    statements.push_back({selectAll() + KeyClause(), parametersFor(settings_.uniqueKey), true});
+    const std::vector<ado::GroupedOutcome> outcomes = runTogether(statements);
     long long inserted = 0;
     try {
-        inserted = exec("insert into " + settings_.name + "(" + names + ") values(" + markers + ")", columns);
+        inserted = outcomes[0].changed();
     } catch (const ado::AdoError& e) {
         // Another call inserted the same key between the key test and this insert.
         if (e.kind() == ado::AdoError::Kind::UniqueViolation) duplicateKey(label);
@@ -235,14 +273,13 @@ void TEntityDataObject::Insert() {
     }
     if (inserted != 1) fail(engineMessage(EngineMessage::InsertNothing, tableName()));
     if (settings_.displayOrder) {
-        sql_ = "update " + settings_.name + " set orderno=rid " + KeyClause();
-        long long ordered = connection_->execute(sql_, keyParameters());
+        long long ordered = outcomes[1].changed();
         if (ordered == 0)
             fail(engineMessage(EngineMessage::InsertOrderNone, tableName()));
         if (ordered > 1)
             fail(engineMessage(EngineMessage::InsertOrderMany, tableName()));
     }
-    selectByKey();
+    recordset_ = outcomes.back().rows();
     if (recordset_->recordCount() == 0)
         fail(engineMessage(EngineMessage::InsertReselectNone, tableName()));
     if (recordset_->recordCount() > 1)
@@ -251,14 +288,16 @@ void TEntityDataObject::Insert() {
 
 void TEntityDataObject::DeleteByPK() {
     CheckPK("按主键进行删除");
-    selectByRid();
+    // The row is read and deleted in one round trip: a delete the read refuses deletes nothing
+    // (the read found no row by its key), or is rolled back with the failed write.
+    const std::vector<ado::GroupedOutcome> outcomes = runTogether(
+        {reselectByRid(), command("delete from " + settings_.name + " where rid=:H_rid", parametersFor({"rid"}))});
+    recordset_ = outcomes[0].rows();
     if (recordset_->recordCount() == 0)
         fail(engineMessage(EngineMessage::DeleteSelectNone, tableName()));
     if (recordset_->recordCount() > 1)
         fail(engineMessage(EngineMessage::DeleteSelectMany, tableName()));
-    std::shared_ptr<Recordset> held = recordset_;
-    long long deleted = exec("delete from " + settings_.name + " where rid=:H_rid", {"rid"});
-    recordset_ = held;
+    long long deleted = outcomes[1].changed();
     if (deleted == 0) fail(engineMessage(EngineMessage::DeleteNone, tableName()));
     if (deleted > 1) fail(engineMessage(EngineMessage::DeleteMany, tableName()));
 }
@@ -293,20 +332,13 @@ void TEntityDataObject::UpdateByPK() {
     }
     if (bound.empty()) return;
     bound.push_back("rid");
-    try {
-        exec("update " + settings_.name + " set " + assignments + " where rid=:H_rid", bound);
-    } catch (const ado::AdoError& e) {
-        if (e.kind() == ado::AdoError::Kind::UniqueViolation) duplicateKey(label);
-        throw;
-    }
-    reselectUpdated();
+    updateAndReselect("update " + settings_.name + " set " + assignments + " where rid=:H_rid", bound, label);
 }
 
 void TEntityDataObject::IncrementByPK(const std::string& column) {
     CheckPK("修改");
     index(column);  // an unknown column is a programming error, caught before any statement
-    exec("update " + settings_.name + " set " + column + "=" + column + "+1 where rid=:H_rid", {"rid"});
-    reselectUpdated();
+    updateAndReselect("update " + settings_.name + " set " + column + "=" + column + "+1 where rid=:H_rid", {"rid"}, "");
 }
 
 void TEntityDataObject::LocateByPK() {

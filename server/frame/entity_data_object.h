@@ -91,6 +91,15 @@ private:
     void selectByRid();
     void selectByKey();
     void reselectUpdated();  // after an update: exactly one row or the update messages
+    // Statements for runTogether(): a command with its parameters; the select of the row by rid.
+    ado::GroupedStatement command(std::string sql, ado::Parameters parameters) const;
+    ado::GroupedStatement reselectByRid() const;
+    // Runs the statements in one round trip where the database allows (the last is the one kept
+    // as the object's statement text).
+    std::vector<ado::GroupedOutcome> runTogether(const std::vector<ado::GroupedStatement>& statements);
+    // An update of the row by rid read back with it: its unique-key violation is the key's
+    // duplicate message under the label (none: the database's), then reselectUpdated().
+    void updateAndReselect(std::string update, const std::vector<std::string>& boundColumns, const std::string& label);
     void runKeyTest(const ado::Parameters& parameters);
     std::string orderClause();
 

@@ -17,6 +17,7 @@
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/statement_trace.h"
+#include "tests/platform/round_trip_relay.h"
 
 using namespace orvex;
 using namespace orvex::ado;
@@ -144,6 +145,55 @@ TEST_P(AdoConnection, TransactionsCommitOrRollBackAndCloseRollsBack) {
     connection.beginTrans(/*readOnly=*/true);
     EXPECT_THROW(connection.execute("insert into " + table_ + "(id) values(4)"), AdoError);
     connection.rollbackTrans();
+}
+
+TEST_P(AdoConnection, StatementsRunTogetherGiveEachOutcomeAndStopAtTheFirstFailure) {
+    Connection connection(connectionString_);
+    connection.open();
+    const auto insert = [&](int id) {
+        return GroupedStatement{"insert into " + table_ + "(id,name) values(:H_id,'n')", {{"H_id", Variant(id)}}, false};
+    };
+    const GroupedStatement rename{"update " + table_ + " set name=:H_name where id<=:H_id",
+                                  {{"H_id", Variant(2)}, {"H_name", Variant("m")}}, false};
+    const GroupedStatement read{"select id,name from " + table_ + " order by id", {}, true};
+
+    // Outside a transaction, on a connection that has not yet sent anything.
+    auto outcomes = connection.runTogether({insert(1), insert(2), rename, read});
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0].changed(), 1);
+    EXPECT_EQ(outcomes[2].changed(), 2);
+    ASSERT_EQ(outcomes[3].rows()->recordCount(), 2u);
+    EXPECT_EQ(outcomes[3].rows()->value("name").toText(), "m");
+
+    // In a write transaction whose first statements they are: the duplicate fails, what follows
+    // it is not run, and the rollback undoes what came before it.
+    connection.beginTrans();
+    outcomes = connection.runTogether({insert(3), insert(1), rename, read});
+    EXPECT_EQ(outcomes[0].changed(), 1);
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+        try {
+            outcomes[i].changed();
+            ADD_FAILURE() << "statement " << i << " gave no failure";
+        } catch (const AdoError& e) {
+            EXPECT_EQ(e.kind(), AdoError::Kind::UniqueViolation) << i;
+        }
+    }
+    EXPECT_THROW(outcomes[3].rows(), AdoError);
+    connection.rollbackTrans();
+    auto rows = connection.query("select id,name from " + table_ + " order by id");
+    ASSERT_EQ(rows->recordCount(), 2u);
+    EXPECT_EQ(rows->value("name").toText(), "m");
+
+    // A transaction that ran nothing commits and rolls back as nothing; one whose first step is a
+    // command text still begins before it.
+    connection.beginTrans();
+    connection.commitTrans();
+    connection.beginTrans();
+    connection.rollbackTrans();
+    connection.beginTrans();
+    connection.executeRaw("insert into " + table_ + "(id) values(9)");
+    connection.rollbackTrans();
+    EXPECT_EQ(connection.queryRaw("select count(*) from " + table_)->value(std::size_t{0}).toInt64(), 2);
 }
 
 TEST_P(AdoConnection, HeldReadsShareOneSnapshotThatAWriteABeginOrTheCloseEnds) {
@@ -317,6 +367,47 @@ TEST(AdoConnectionPostgres, ASessionTheServerDroppedIsDiscardedAndTheNextOpenWor
     Connection again(server);
     again.open();
     EXPECT_EQ(again.queryRaw("select 1 as one")->value("one").toInt32(), 1);
+}
+
+TEST(AdoConnectionPostgres, AWriteBeginsWithItsFirstStatementAndStatementsRunTogetherShareOneRoundTrip) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    auto relayed = ConnectionString::parse(server);
+    const std::string address = relayed.value("Data Source");
+    RoundTripRelay relay(std::stoi(address.substr(address.rfind(':') + 1)));
+    relayed.setValue("Data Source", "127.0.0.1:" + std::to_string(relay.port()));
+    const std::string table = "trips" + std::to_string(::getpid());
+    {
+        Connection connection(relayed.toString());
+        connection.open();
+        connection.executeRaw("create table " + table + " (id integer primary key, name varchar(20))");
+        // A write of an insert and a group of three, with the round trips seen after each step.
+        const auto write = [&](int id) {
+            std::vector<long> trips;
+            relay.reset();
+            connection.beginTrans();
+            trips.push_back(relay.roundTrips());
+            connection.execute("insert into " + table + "(id,name) values(:H_id,'a')", {{"H_id", Variant(id)}});
+            trips.push_back(relay.roundTrips());
+            const auto outcomes = connection.runTogether(
+                {{"insert into " + table + "(id,name) values(:H_id,'b')", {{"H_id", Variant(id + 1)}}, false},
+                 {"update " + table + " set name='c' where id=:H_id", {{"H_id", Variant(id + 1)}}, false},
+                 {"select id,name from " + table + " where id=:H_id", {{"H_id", Variant(id + 1)}}, true}});
+            trips.push_back(relay.roundTrips());
+            EXPECT_EQ(outcomes[1].changed(), 1);
+            EXPECT_EQ(outcomes[2].rows()->value("name").toText(), "c");
+            connection.commitTrans();
+            trips.push_back(relay.roundTrips());
+            return trips;
+        };
+        write(1);  // the session prepares each statement at its first use, in a round trip of its own
+        // The begin waits for the first statement and goes with it; the group takes one round
+        // trip; the commit one.
+        EXPECT_EQ(write(3), (std::vector<long>{0, 1, 2, 3}));
+        EXPECT_EQ(connection.queryRaw("select count(*) from " + table)->value(std::size_t{0}).toInt64(), 4);
+        connection.executeRaw("drop table " + table);
+    }
+    ConnectionPool::instance().discardIdle(relayed.toString());
 }
 
 TEST(AdoConnectionPostgres, AKeptStatementIsPlannedAgainForTheTableAsItHasGrown) {

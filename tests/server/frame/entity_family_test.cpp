@@ -2,11 +2,17 @@
 // results, messages, rows and the statements they run.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
+
 #include "platform/ado/statement_trace.h"
 #include "server/frame/blo_sm_datadic_desc.h"
 #include "server/frame/blo_sm_seqno.h"
 #include "server/frame/dpo_sm_seqno.h"
 #include "server/frame/entity_family.h"
+#include "tests/platform/round_trip_relay.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 
@@ -413,6 +419,62 @@ TEST_P(EntityFamily, DictionaryValuesAreRecordedWithTheRowAndOnlyWithIt) {
 
     ASSERT_EQ(insert("C", "").result, 1);  // an empty value is held but records nothing
     EXPECT_EQ(count("sm_datadic_desc"), 1);
+}
+
+// What a write waits for on a server database: the begin goes with the key test, the insert
+// with its display order and read-back, an update and a number draw with their read-back, a
+// delete with the read before it; each answer is judged as before (the rest of this suite).
+TEST_P(EntityFamily, AWriteWaitsForTheServerOncePerStepThatItsAnswersDecide) {
+    if (!onPostgres()) GTEST_SKIP() << "a database file is not waited for";
+    auto relayed = orvex::ado::ConnectionString::parse(connectionString());
+    const std::string address = relayed.value("Data Source");
+    RoundTripRelay relay(std::stoi(address.substr(address.rfind(':') + 1)));
+    relayed.setValue("Data Source", "127.0.0.1:" + std::to_string(relay.port()));
+    {
+        orvex::ado::Connection connection(relayed.toString());
+        connection.open();
+        Tdpo_sm_seqno dpo(connection);
+        // Each step runs twice, and is counted the second time: the session prepares a statement
+        // at its first use, in a round trip of its own.
+        const auto step = [&](const char* what, long expected, const std::function<void()>& run) {
+            for (int time = 0; time < 2; ++time) {
+                relay.reset();
+                connection.beginTrans();
+                run();
+                connection.commitTrans();
+            }
+            EXPECT_EQ(relay.roundTrips(), expected) << what << " (commit included)";
+        };
+        std::vector<Variant> rids;
+        step("insert", 3, [&] {
+            dpo.Clear();
+            dpo.Set("name", Variant("RT" + std::to_string(rids.size())));
+            dpo.SetDefaults();
+            dpo.Insert();
+            rids.push_back(Variant(dpo.GetRecordset()->value("rid").toInt32()));
+        });
+        step("update", 3, [&] {
+            dpo.Clear();
+            dpo.SetRid(rids[0]);
+            dpo.Set("remark", Variant("changed"));
+            dpo.UpdateByPK();
+        });
+        EXPECT_EQ(dpo.GetRecordset()->value("remark").toText(), "changed");
+        step("draw", 2, [&] {
+            dpo.Clear();
+            dpo.SetRid(rids[0]);
+            dpo.IncrementByPK("seqno");
+        });
+        EXPECT_EQ(dpo.GetRecordset()->value("seqno").toInt32(), 2);
+        step("delete", 2, [&] {
+            dpo.Clear();
+            dpo.SetRid(rids.back());
+            dpo.DeleteByPK();
+            rids.pop_back();
+        });
+    }
+    orvex::ado::ConnectionPool::instance().discardIdle(relayed.toString());
+    EXPECT_EQ(count("sm_seqno"), 0);
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(EntityFamily);
