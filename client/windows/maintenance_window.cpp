@@ -71,7 +71,7 @@ void TMaintenanceWindow::buildForm() {
     auto drop = [&](const char* name, const char* title, auto handler) {
         auto* button = new TOvDropButton(this);
         button->setObjectName(QLatin1String(name));
-        button->setTitle(QLatin1String(title));
+        button->setTitle(QString::fromUtf8(title));
         button->_OnDropDown = [handler](QObject*, const QString&, int index) {
             orvex::client::Guarded([&] { handler(index); });
         };

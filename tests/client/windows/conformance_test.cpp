@@ -76,7 +76,7 @@ protected:
     // Opens the window with the call parameters and turns to the case's part; a detail part
     // gets a master row of its own, picked, so that its rows are shown and added under it.
     void openCase(const Variant& call = Variant()) {
-        ASSERT_NE(openWindow(GetParam().className, call), nullptr);
+        ASSERT_NE(openWindow(GetParam().className, call), nullptr) << (shown().empty() ? "" : shown().back().text);
         ASSERT_LT(static_cast<std::size_t>(GetParam().part), partsWindow()->Parts().size());
         TablePart* master = partsWindow()->Part(GetParam().part).Master();
         if (master) {
@@ -191,6 +191,13 @@ TEST_P(Conformance, ButtonStatesFollowTheSelection) {
         const char* what;
         int row;  // -1: the empty row
     };
+    // The drop-down buttons carry their titles.
+    if (auto* print = qobject_cast<TOvDropButton*>(printControl())) {
+        EXPECT_EQ(print->Title(), QStringLiteral("打印"));
+    }
+    if (auto* excel = partsWindow()->findChild<TOvDropButton*>(QStringLiteral("btn_Excel"))) {
+        EXPECT_EQ(excel->Title(), QStringLiteral("Excel"));
+    }
     for (const State state : {State{"empty row", -1}, State{"first row", 0}, State{"last row", dataRows() - 1}}) {
         SCOPED_TRACE(state.what);
         clickRow(state.row < 0 ? dataRows() : state.row);
