@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         dialog->CancelButton()->click();
     });
     window->Button("btn_insert")->click();
-    std::printf("after the insert: %d operators, new rid %d\n", window->Grid()->_RowCount(), window->NewRid);
+    std::printf("after the insert: %d operators, new rid %d\n", window->Grid()->_RowCount(), window->NewRid());
 
     // The new operator's rights, opened from 权限: the window under its caption and icon.
     window->Grid()->Locate(QStringLiteral("sm_opr_code"), orvex::Variant(std::string("zhaoliu")));

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         dialog->CancelButton()->click();
     });
     window->Button("btn_insert")->click();
-    std::printf("after the insert: %d contacts, new rid %d\n", window->Grid()->_RowCount(), window->NewRid);
+    std::printf("after the insert: %d contacts, new rid %d\n", window->Grid()->_RowCount(), window->NewRid());
 
     // The workbook through the import window.
     whenModal<TfrmImport>([&](TfrmImport* form) {

@@ -29,7 +29,7 @@ void RegisterProgramWindows() {
     RegisterMaintenanceWindow<Tfrm_sm_parameter_mtn>();
     RegisterMaintenanceWindow<Tfrm_sm_seqno_mtn>();
     RegisterMaintenanceWindow<Tfrm_sm_sysctrl_mtn>();
-    RegisterClass<Tfrm_do_dossier_catalog_mtn>();
+    RegisterMaintenanceWindow<Tfrm_do_dossier_catalog_mtn>();
 }
 
 std::unique_ptr<Tfrm_DeskTop> StartUp(TOvDeskTop& session) {

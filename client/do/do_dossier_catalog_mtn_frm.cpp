@@ -38,6 +38,7 @@
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "client/windows/edit_preparation.h"
+#include "client/windows/published_operations.h"
 #include "platform/memory_stream.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
@@ -48,12 +49,9 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-constexpr TColor kSingleRowColor = 15463147;
 constexpr TColor kGray = 0x808080;
 constexpr TColor kSilver = 0xC0C0C0;
 
-const char* const kDossierLayout = "Console\\RunTimeData\\grid\\grd_do_dossier_catalog_mtn.txt";
-const char* const kFileLayout = "Console\\RunTimeData\\grid\\grd_do_interior_catalog_mtn.txt";
 const char* const kHintLayout = "Console\\RunTimeData\\grid\\grd_do_interior_hint.txt";
 
 std::int32_t ridOf(const Variant& rows) {
@@ -98,18 +96,15 @@ void letPaint() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents
 
 }  // namespace
 
-Tfrm_do_dossier_catalog_mtn::Tfrm_do_dossier_catalog_mtn(QWidget* owner) : TOvForm(owner) {
+Tfrm_do_dossier_catalog_mtn::Tfrm_do_dossier_catalog_mtn(QWidget* owner) : TPartsWindow(owner) {
     setObjectName(QStringLiteral("frm_do_dossier_catalog_mtn"));
     setWindowTitle(QStringLiteral("案卷维护"));
+    SetHelpPage("frm_do_dossier_catalog_mtn.htm", true);
     resize(1000, 680);
     buildForm();
 }
 
 Tfrm_do_dossier_catalog_mtn::~Tfrm_do_dossier_catalog_mtn() = default;
-
-QPushButton* Tfrm_do_dossier_catalog_mtn::Button(const char* name) const {
-    return findChild<QPushButton*>(QLatin1String(name));
-}
 
 QLabel* Tfrm_do_dossier_catalog_mtn::StatusPanel(int index) const {
     return index >= 0 && index < 4 ? panels_[index] : nullptr;
@@ -130,20 +125,41 @@ QPushButton* Tfrm_do_dossier_catalog_mtn::addButton(QWidget* bar, const char* na
     return button;
 }
 
-TOVDBGrids* Tfrm_do_dossier_catalog_mtn::makeGrid(const char* name, std::uint32_t highlight) {
-    auto* grid = new TOVDBGrids(this);
-    grid->setObjectName(QLatin1String(name));
-    grid->setMultiSelect(true);
-    grid->set_UseEmptyRow(true);
-    grid->set_SingleRowColor(kSingleRowColor);
-    grid->set_DoubleRowColor(clWindow);
-    grid->set_MultiColor(true);
-    grid->set_HighlightColor(highlight);
-    grid->_CopyMuVisible = false;
-    grid->_NavMuVisible = false;
-    grid->installEventFilter(this);
-    return grid;
+namespace {
+
+// The parts' declarations: what the dossiers and the files are to the pattern, and how this
+// window names their buttons and captions their dialogs. The dialogs declare their own edits.
+WindowDeclaration dossiers() {
+    WindowDeclaration d;
+    d.table = "do_dossier_catalog";
+    d.form = "frm_do_dossier_catalog_mtn";
+    d.formCaption = "案卷维护";
+    d.buttons = ButtonInsert | ButtonUpdate | ButtonDelete | ButtonPrint | ButtonHelp | ButtonExit;
+    d.printItems = {{"案卷", "案卷一览表"}};
+    d.insertDialogCaption = "[案卷立卷]";
+    d.updateDialogCaption = "[案卷属性]";
+    d.names.rowButtons = {"btn_hb"};
+    d.highlight = kGray;
+    return d;
 }
+
+WindowDeclaration files() {
+    WindowDeclaration d;
+    d.table = "do_interior_catalog";
+    d.buttons = ButtonInsert | ButtonUpdate | ButtonDelete | ButtonPrint;
+    d.printItems = {{"卷内", "文件一览表"}};
+    d.names = {"btn_fileadd", "btn_fileupdate", "btn_filedelete", "btn_fileprint", "", "", "",
+               {"btn_outreg", "btn_inreg", "btn_move"}};
+    d.insertDialogCaption = "[文件组卷]";
+    d.updateDialogCaption = "[文件修改]";
+    d.deleteQuestion = "是否真的要删除所选文件?";
+    d.noRowAfterDelete = true;
+    d.highlight = kSilver;
+    d.masterColumn = "dossier";
+    return d;
+}
+
+}  // namespace
 
 void Tfrm_do_dossier_catalog_mtn::buildForm() {
     auto* form = new QVBoxLayout(this);
@@ -223,15 +239,16 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     if (TOvLabel* label = edt_check->_EditLabel()) label->setCaption(QStringLiteral("案卷检索"));
     pnl_filter->installEventFilter(this);
     upperLayout->addWidget(pnl_filter);
-    grd_do_dossier_catalog = makeGrid("grd_do_dossier_catalog", kGray);
-    grd_do_dossier_catalog->setParent(upper);
+    grd_do_dossier_catalog = AddPart(dossiers(), upper).Grid();
     grd_do_dossier_catalog->setDragEnabled(true);
     upperLayout->addWidget(grd_do_dossier_catalog, 1);
 
     nb_filehint = new QStackedWidget(spl_file);
     nb_filehint->setObjectName(QStringLiteral("nb_filehint"));
     nb_filehint->setMinimumHeight(76);
-    grd_do_interior_catalog = makeGrid("grd_do_interior_catalog", kSilver);
+    TablePart& fileRows = AddPart(files(), nb_filehint);
+    fileRows.LinkTo(Part(0));
+    grd_do_interior_catalog = fileRows.Grid();
     nb_filehint->addWidget(grd_do_interior_catalog);
     pnl_his = new QWidget(nb_filehint);
     pnl_his->setObjectName(QStringLiteral("pnl_his"));
@@ -251,9 +268,8 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     tv_hinttype->setObjectName(QStringLiteral("tv_hinttype"));
     tv_hinttype->setHeaderHidden(true);
     tv_hinttype->setMinimumWidth(81);
-    grd_do_interior_hint = makeGrid("grd_do_interior_hint", kSilver);
-    grd_do_interior_hint->setParent(spl_hinttype);
-    grd_do_interior_hint->_MoveUpMuVisible = grd_do_interior_hint->_MoveDownMuVisible = false;
+    grd_do_interior_hint = new TOVDBGrids(spl_hinttype);
+    grd_do_interior_hint->setObjectName(QStringLiteral("grd_do_interior_hint"));
     for (TOVDBGrids* grid : {grd_do_interior_catalog, grd_do_interior_hint}) {
         QAbstractItemDelegate* plain = grid->itemDelegate();
         grid->setItemDelegate(new LendingStateDelegate(grid));
@@ -295,41 +311,16 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     connect(ts_filehint, &QTabBar::currentChanged, this, [this](int index) { ts_filehintChange(index); });
     form->addWidget(st_info);
 
-    report_ = new TOvReport(this);
-    report_->setObjectName(QStringLiteral("Report"));
-    report_->hide();
-
-    auto& dossiers = *grd_do_dossier_catalog;
-    dossiers._DelMuVisible = dossiers._MoveUpMuVisible = dossiers._MoveDownMuVisible = true;
-    dossiers._OnDataScroll = [this](QObject*) { dossier_OnDataScroll(); };
-    dossiers._OnDelRecord = [this](QObject*) { orvex::client::Guarded([this] { destroyDossiers(Button("btn_delete")); }); };
-    dossiers._OnFormatSave = [this](QObject*) {
-        orvex::client::Guarded([this] { saveLayout(grd_do_dossier_catalog, kDossierLayout); });
-    };
-    // The window keeps no order of dossiers or files: the move entries do nothing.
-    dossiers._OnMoveUp = dossiers._OnMoveDown = [](QObject*) {};
-    dossiers.OnDblClick = [this](QObject*) {
-        dossier_SetRID();
-        dossier_SetButtonState();
-        if (QPushButton* update = Button("btn_update"); update->isEnabled()) update->click();
-    };
-    auto& files = *grd_do_interior_catalog;
-    files._DelMuVisible = files._MoveUpMuVisible = files._MoveDownMuVisible = true;
-    files._OnDataScroll = [this](QObject*) { file_OnDataScroll(); };
-    files._OnDelRecord = [this](QObject*) { orvex::client::Guarded([this] { deleteFiles(Button("btn_filedelete")); }); };
-    files._OnFormatSave = [this](QObject*) {
-        orvex::client::Guarded([this] { saveLayout(grd_do_interior_catalog, kFileLayout); });
-    };
-    files._OnMoveUp = files._OnMoveDown = [](QObject*) {};
-    files.OnDblClick = [this](QObject*) {
-        file_SetButtonState();
-        if (QPushButton* update = Button("btn_fileupdate"); update->isEnabled()) update->click();
-    };
+    declareParts();
     grd_do_interior_hint->_OnDelRecord = [this](QObject*) {
         orvex::client::Guarded([this] { destroyDossiers(Button("btn_delete")); });
     };
     grd_do_interior_hint->_OnFormatSave = [this](QObject*) {
-        orvex::client::Guarded([this] { saveLayout(grd_do_interior_hint, kHintLayout); });
+        orvex::client::Guarded([this] {
+            Variant layout;
+            grd_do_interior_hint->SaveLayout(layout);
+            SaveServerFile(GlobalParamstr(), kHintLayout, layout);
+        });
     };
     buildTypeParts();
 }
@@ -346,106 +337,97 @@ void Tfrm_do_dossier_catalog_mtn::createDialogs() {
         dialog->SetGlobalParamstr(GlobalParamstr());
 }
 
+// Where the two parts depart from the pattern.
+void Tfrm_do_dossier_catalog_mtn::declareParts() {
+    TablePart& dossier = DossierPart();
+    // A new dossier takes the tree's current type; the type is never edited in the dialog.
+    dossier.hooks.completeInsert = [this](TOvParameters& bag) { bag.SetParam("dotype", Variant(curTypePath_)); };
+    dossier.hooks.rowsChanged = [this] { recountTypes(); };
+    dossier.hooks.editsFilled = [this](bool row) { fillDossierHeading(row); };
+    dossier.hooks.rowTaken = [this] {
+        // The file dialog files new files into the current dossier.
+        const bool empty = grd_do_dossier_catalog->_RowIsEmpty();
+        fileDialog_->SetDossier(DossierPart().CurRid(), empty ? QString() : qs(DossierPart().FieldValue("name").toText()));
+    };
+    // Dossiers are destroyed by their ticks, with the long run's progress.
+    dossier.hooks.deleteRows = [this](QWidget*) { destroyDossiers(Button("btn_delete")); };
+    TablePart& file = FilePart();
+    // A new file is on the shelf.
+    file.hooks.completeInsert = [](TOvParameters& bag) {
+        bag.SetParam("finter", Variant(std::int32_t{0}));
+        bag.SetParam("fstate", Variant(std::string("未借")));
+        bag.SetParam("ftimes", Variant(std::int32_t{0}));
+    };
+    file.hooks.rowTaken = [this] { file_SetFileNumber(); };
+    // The window keeps no order of dossiers or files: the move entries do nothing.
+    for (TOVDBGrids* grid : {grd_do_dossier_catalog, grd_do_interior_catalog})
+        grid->_OnMoveUp = grid->_OnMoveDown = [](QObject*) {};
+    ApplyPartGridLook(grd_do_interior_hint, kSilver);
+}
+
 // ---- Preparation ----
 
 bool Tfrm_do_dossier_catalog_mtn::InitForm() {
-    // 1. The dialogs.
+    // The dialogs.
     createDialogs();
-    // 2. The bags.
-    GlobalParams.SetData(GlobalParamstr());
-    if (!CallParamstr().isEmpty()) CallParams.SetData(CallParamstr());
-    WorkParams.Clear();
-    // 3. The client objects on the server's host.
-    const std::string host = GlobalParams.GetParam("Server").toText();
+    LoadBags();
+    // The client objects on the server's host; the parts' own first, as the dossier server makes them.
+    const std::string host = GlobalParams().GetParam("Server").toText();
     cio_sm_file = std::make_unique<Tcio_sm_file>(host);
-    cio_do_dossier_catalog = std::make_unique<Tcio_do_dossier_catalog>(host);
+    auto dossierObject = std::make_unique<ClientObjectOperations<Tcio_do_dossier_catalog>>(host);
+    cio_do_dossier_catalog = &dossierObject->object();
     cio_sm_datadic_desc = std::make_unique<Tcio_sm_datadic_desc>(host);
-    cio_do_interior_catalog = std::make_unique<Tcio_do_interior_catalog>(host);
+    auto fileObject = std::make_unique<PublishedOperations<Tcio_do_interior_catalog>>(host);
+    cio_do_interior_catalog = &fileObject->object();
     cio_do_interior_inout_his = std::make_unique<Tcio_do_interior_inout_his>(host);
-    newDossierRid_ = 0;
-    // 4. The dialogs' lists from the data dictionary.
+    DossierPart().SetOperations(std::move(dossierObject));
+    DossierPart().SetDialog(dossierDialog_);
+    FilePart().SetOperations(std::move(fileObject));
+    FilePart().SetDialog(fileDialog_);
+    // The dialogs' lists from the data dictionary.
     dossierDialog_->FillValueLists();
     mergeDialog_->FillValueLists();
     fileDialog_->FillValueLists();
     outregDialog_->FillValueLists();
-    // 5. The names the templates show; the history page and the reminder tree.
-    report_->Company = qs(GlobalParams.GetParam("Company").toText());
-    report_->OperatorName = qs(GlobalParams.GetParam("OprName").toText());
+    // A value the caller fixes shows in its edit and cannot be changed.
+    for (TPlacedDialog* dialog : {static_cast<TPlacedDialog*>(dossierDialog_), static_cast<TPlacedDialog*>(mergeDialog_),
+                                  static_cast<TPlacedDialog*>(fileDialog_)})
+        FixDeclaredEdits(dialog->Edits(), CallParams());
+    // The names the templates show; the history page and the reminder tree.
+    MakeReport();
     prepareLending();
-    // 6. The layouts, then the buttons of each grid.
-    loadLayout(grd_do_dossier_catalog, kDossierLayout);
-    dossier_SetButtonState();
-    loadLayout(grd_do_interior_catalog, kFileLayout);
-    file_SetButtonState();
-    loadLayout(grd_do_interior_hint, kHintLayout);
-    return true;
-}
-
-void Tfrm_do_dossier_catalog_mtn::loadLayout(TOVDBGrids* grid, const std::string& file) {
+    // The layouts, then the buttons of each grid.
+    DossierPart().Init();
+    FilePart().Init();
     Variant layout;
-    if (OpenServerFile(GlobalParamstr(), file, layout)) grid->LoadLayout(layout);
+    if (OpenServerFile(GlobalParamstr(), kHintLayout, layout)) grd_do_interior_hint->LoadLayout(layout);
+    return true;
 }
 
 void Tfrm_do_dossier_catalog_mtn::GetResultParamstr(Variant& result) {
     TOvParameters bag;
-    bag.SetParam("newrid", Variant(newDossierRid_));
+    bag.SetParam("newrid", Variant(DossierPart().NewRid()));
     result = bag.GetData();
 }
 
-void Tfrm_do_dossier_catalog_mtn::showEvent(QShowEvent* event) {
-    TOvForm::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
+void Tfrm_do_dossier_catalog_mtn::FormShow() {
     // Inside the desktop the window fills its frame, maximised.
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->showMaximized();
-    orvex::client::Guarded([this] { FormShow(); });
-}
-
-void Tfrm_do_dossier_catalog_mtn::FormShow() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    // 1. The type tree, its root 所有 current, so every dossier shows.
+    // The type tree, its root 所有 current, so every dossier shows.
     buildTypeTree();
-    // 2. Dossiers; no dossier is current until one is picked.
-    if (reload(grd_do_dossier_catalog)) {
-        dossier_SetEdit();
-        grd_do_dossier_catalog->setFocus(Qt::OtherFocusReason);
-        dossier_SetButtonState();
+    // Dossiers, then files; no dossier is current until one is picked.
+    for (TablePart* part : Parts()) {
+        part->Grid()->ClearColumnParams();
+        part->Refresh();
     }
-    // 3. Files.
-    if (reload(grd_do_interior_catalog)) {
-        applyFileFilter();
-        file_SetEdit();
-        file_SetButtonState();
-    }
-    // 4.
     recountTypes();
-    // 5. The reminder page: its tree, its root's filter, its rows.
+    // The reminder page: its tree, its root's filter, its rows.
     buildHintTree();
     reloadHints();
-}
-
-bool Tfrm_do_dossier_catalog_mtn::reload(TOVDBGrids* grid) {
-    grid->ClearColumnParams();
-    Variant rows;
-    if (!RunServerQuery(GlobalParamstr(), grid->_SQLStr().toStdString(), rows)) return false;
-    grid->RebuildDataSet();
-    grid->LoadRecords(rows);
-    grid->set_RowIsEmpty(true);
-    return true;
-}
-
-bool Tfrm_do_dossier_catalog_mtn::fetchRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, Variant& rows) {
-    grid->ClearColumnParams();
-    grid->SetColumnParam(QLatin1String(macro), Variant(rid));
-    return RunServerQuery(GlobalParamstr(), grid->_SQLStr().toStdString(), rows);
-}
-
-void Tfrm_do_dossier_catalog_mtn::appendRow(TOVDBGrids* grid, const char* macro, std::int32_t rid) {
-    Variant rows;
-    if (fetchRow(grid, macro, rid, rows)) grid->AppendRecords(rows);
 }
 
 bool Tfrm_do_dossier_catalog_mtn::holdsRow(TOVDBGrids* grid, const char* field, std::int32_t rid) {
@@ -456,158 +438,47 @@ bool Tfrm_do_dossier_catalog_mtn::holdsRow(TOVDBGrids* grid, const char* field, 
     return found;
 }
 
-void Tfrm_do_dossier_catalog_mtn::replaceRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, int row) {
-    Variant rows;
-    if (fetchRow(grid, macro, rid, rows)) grid->ReplaceRecord(rows, row);
-}
-
-Variant Tfrm_do_dossier_catalog_mtn::dossierValue(const std::string& column) const {
-    Variant value;
-    grd_do_dossier_catalog->GetFieldValue(qs("do_dossier_catalog_" + column), value);
-    return value;
-}
-
-Variant Tfrm_do_dossier_catalog_mtn::fileValue(const std::string& column) const {
-    Variant value;
-    grd_do_interior_catalog->GetFieldValue(qs("do_interior_catalog_" + column), value);
-    return value;
-}
-
-// ---- The dossier grid ----
-
-void Tfrm_do_dossier_catalog_mtn::dossier_SetRID() {
-    const bool empty = grd_do_dossier_catalog->_RowIsEmpty();
-    curDossierRid_ = empty ? 0 : dossierValue("rid").toInt32();
-    // The file dialog files new files into the current dossier.
-    fileDialog_->SetDossier(curDossierRid_, empty ? QString() : qs(dossierValue("name").toText()));
-    applyFileFilter();
-}
-
-void Tfrm_do_dossier_catalog_mtn::applyFileFilter() {
-    grd_do_interior_catalog->SetFilter(qs("do_interior_catalog_dossier = '" + std::to_string(curDossierRid_) + "'"));
-    grd_do_interior_catalog->SetFiltered(true);
-}
-
-void Tfrm_do_dossier_catalog_mtn::dossier_SetEdit() {
-    const bool empty = grd_do_dossier_catalog->_RowIsEmpty();
-    for (TPlacedDialog* dialog : {static_cast<TPlacedDialog*>(dossierDialog_), static_cast<TPlacedDialog*>(mergeDialog_)})
-        for (auto& edit : dialog->Edits()) {
-            const std::string& column = edit.declaration().column;
-            if (BagHasKey(CallParams, column)) continue;
-            edit.clear();
-            if (!empty) edit.setValue(dossierValue(column));
-            else if (column == "dotype") edit.setValue(Variant(curTypePath_));
-        }
-    const std::string type = empty ? (curTypePath_.empty() ? std::string("所有") : curTypePath_)
-                                   : dossierValue("dotype").toText();
+void Tfrm_do_dossier_catalog_mtn::fillDossierHeading(bool rowSelected) {
+    for (auto& edit : mergeDialog_->Edits()) {
+        const std::string& column = edit.declaration().column;
+        if (BagHasKey(CallParams(), column)) continue;
+        edit.clear();
+        if (rowSelected) edit.setValue(DossierPart().FieldValue(column));
+        else if (column == "dotype") edit.setValue(Variant(curTypePath_));
+    }
+    const std::string type = !rowSelected ? (curTypePath_.empty() ? std::string("所有") : curTypePath_)
+                                          : DossierPart().FieldValue("dotype").toText();
     dossierDialog_->Label1->setText(qs("案卷分类:" + type));
 }
 
-void Tfrm_do_dossier_catalog_mtn::dossier_SetButtonState() {
-    const bool row = !grd_do_dossier_catalog->_RowIsEmpty();
-    for (const char* name : {"btn_update", "btn_delete", "btn_print", "btn_hb", "btn_fileadd"})
-        Button(name)->setEnabled(row);
-}
-
-void Tfrm_do_dossier_catalog_mtn::dossier_OnDataScroll() {
-    dossier_SetRID();
-    dossier_SetButtonState();
-}
-
-// ---- The file grid ----
-
-void Tfrm_do_dossier_catalog_mtn::file_SetEdit() {
-    const bool empty = grd_do_interior_catalog->_RowIsEmpty();
-    for (auto& edit : fileDialog_->Edits()) {
-        const std::string& column = edit.declaration().column;
-        if (BagHasKey(CallParams, column)) continue;
-        edit.clear();
-        if (!empty) edit.setValue(fileValue(column));
-    }
-}
-
-void Tfrm_do_dossier_catalog_mtn::file_SetButtonState() {
-    const bool row = !grd_do_interior_catalog->_RowIsEmpty();
-    for (const char* name : {"btn_fileupdate", "btn_filedelete", "btn_fileprint", "btn_outreg", "btn_inreg", "btn_move"})
-        Button(name)->setEnabled(row);
-}
-
 void Tfrm_do_dossier_catalog_mtn::file_SetFileNumber() {
-    if (BagHasKey(CallParams, "fnumber")) return;
-    curFileRid_ = grd_do_interior_catalog->_RowIsEmpty() ? 0 : fileValue("rid").toInt32();
-    curFileNumber_ = grd_do_interior_catalog->_RowIsEmpty() ? std::string() : fileValue("fnumber").toText();
-}
-
-void Tfrm_do_dossier_catalog_mtn::file_OnDataScroll() {
-    file_SetFileNumber();
-    file_SetButtonState();
+    if (BagHasKey(CallParams(), "fnumber")) return;
+    curFileNumber_ = grd_do_interior_catalog->_RowIsEmpty() ? std::string() : FilePart().FieldValue("fnumber").toText();
 }
 
 // ---- Dialog helpers ----
 
 void Tfrm_do_dossier_catalog_mtn::editsToBag(TPlacedDialog* dialog, bool emptyAsText) {
-    WorkParams = dialog->ReadEdits();
-    if (emptyAsText) AddEmptiedEdits(dialog->Edits(), WorkParams);
-}
-
-void Tfrm_do_dossier_catalog_mtn::focusFirstEdit(TPlacedDialog* dialog) {
-    if (dialog->isVisible()) dialog->FocusFirstEdit();
+    WorkParams() = dialog->ReadEdits();
+    if (emptyAsText) AddEmptiedEdits(dialog->Edits(), WorkParams());
 }
 
 void Tfrm_do_dossier_catalog_mtn::showDialog(TPlacedDialog* dialog, const QString& caption,
                                              void (Tfrm_do_dossier_catalog_mtn::*ok)()) {
     dialog->setWindowTitle(caption);
     dialog->OkAction = [this, ok] { orvex::client::Guarded([this, ok] { (this->*ok)(); }); };
-    dialog->ShowAction = [this, dialog] { focusFirstEdit(dialog); };
+    dialog->ShowAction = [dialog] {
+        if (dialog->isVisible()) dialog->FocusFirstEdit();
+    };
     dialog->ShowModal();
 }
 
-// ---- Dossiers ----
+// ---- Dossiers: the pattern's part, and its departures ----
 
-void Tfrm_do_dossier_catalog_mtn::btn_insertClick() {
-    dossier_SetEdit();
-    showDialog(dossierDialog_, QStringLiteral("[案卷立卷]"), &Tfrm_do_dossier_catalog_mtn::InsertDossier);
-}
-
-void Tfrm_do_dossier_catalog_mtn::InsertDossier() {
-    if (!dossierDialog_->CheckEdits()) return;
-    editsToBag(dossierDialog_, false);
-    WorkParams.SetParam("dotype", Variant(curTypePath_));
-    LastResult = cio_do_dossier_catalog->Insert(GlobalParamstr(), WorkParams.GetData(), rstno, rststr, rstrs);
-    if (LastResult == 0) return;
-    newDossierRid_ = ridOf(rstrs);
-    appendRow(grd_do_dossier_catalog, "do_dossier_catalog_rid", newDossierRid_);
-    grd_do_dossier_catalog->set_RowIsEmpty(true);
-    recountTypes();
-    dossier_SetEdit();
-    dossier_SetButtonState();
-    focusFirstEdit(dossierDialog_);
-}
-
-void Tfrm_do_dossier_catalog_mtn::btn_updateClick() {
-    dossier_SetEdit();
-    showDialog(dossierDialog_, QStringLiteral("[案卷属性]"), &Tfrm_do_dossier_catalog_mtn::UpdateDossier);
-}
-
-void Tfrm_do_dossier_catalog_mtn::UpdateDossier() {
-    if (grd_do_dossier_catalog->_RowCount() == 0 || grd_do_dossier_catalog->_RowIsEmpty()) return;
-    if (!dossierDialog_->CheckEdits()) return;
-    dossier_SetRID();
-    // The type is not sent: a dossier changes its type only on the type tree.
-    editsToBag(dossierDialog_, true);
-    const int row = grd_do_dossier_catalog->_row();
-    LastResult =
-        cio_do_dossier_catalog->Update(GlobalParamstr(), curDossierRid_, WorkParams.GetData(), rstno, rststr, rstrs);
-    focusFirstEdit(dossierDialog_);
-    if (LastResult == 0) return;
-    replaceRow(grd_do_dossier_catalog, "do_dossier_catalog_rid", ridOf(rstrs) ? ridOf(rstrs) : curDossierRid_, row);
-    recountTypes();
-    dossier_SetEdit();
-    dossier_SetButtonState();
-    dossierDialog_->accept();
-}
-
+void Tfrm_do_dossier_catalog_mtn::btn_insertClick() { DossierPart().OpenInsert(); }
+void Tfrm_do_dossier_catalog_mtn::btn_updateClick() { DossierPart().OpenUpdate(); }
 void Tfrm_do_dossier_catalog_mtn::btn_deleteClick() { destroyDossiers(Button("btn_delete")); }
+void Tfrm_do_dossier_catalog_mtn::btn_printClick() { DossierPart().Print(0); }
 
 void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
     if (!AfterHotkeyPress(sender)) return;
@@ -646,12 +517,12 @@ void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
     endLong(grid);
     grid->set_RowIsEmpty(true);
     recountTypes();
-    dossier_SetEdit();
-    dossier_SetButtonState();
+    DossierPart().SetEdit();
+    DossierPart().SetButtonState();
 }
 
 void Tfrm_do_dossier_catalog_mtn::btn_hbClick() {
-    dossier_SetEdit();
+    DossierPart().SetEdit();
     showDialog(mergeDialog_, QStringLiteral("[案卷合并]"), &Tfrm_do_dossier_catalog_mtn::MergeDossiers);
 }
 
@@ -659,7 +530,7 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     TOVDBGrids* grid = grd_do_dossier_catalog;
     if (grid->_RowCount() == 0 || !mergeDialog_->CheckEdits()) return;
     editsToBag(mergeDialog_, false);
-    const Variant target = WorkParams.GetData();
+    const Variant target = WorkParams().GetData();
     mergeDialog_->hide();
     mergeDialog_->accept();
     letPaint();
@@ -693,7 +564,7 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
         }
         targetRows = rstrs;
         const std::int32_t targetRid = ridOf(targetRows);
-        newDossierRid_ = targetRid;
+        DossierPart().SetNewRid(targetRid);
         TOvParameters bag;
         bag.SetParam("dossierid", Variant(targetRid));
         int row = 1;
@@ -705,13 +576,13 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
                 ++row;
                 continue;
             }
-            const std::int32_t rid = dossierValue("rid").toInt32();
+            const std::int32_t rid = DossierPart().FieldValue("rid").toInt32();
             if (rid == targetRid) {
                 targetTicked = true;
                 ++row;
                 continue;
             }
-            const std::string name = dossierValue("name").toText();
+            const std::string name = DossierPart().FieldValue("name").toText();
             setStatus(qs("正在合并:[" + name + "]"));
             bag.SetParam("rid", Variant(rid));
             std::int32_t no = 0;
@@ -734,122 +605,22 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     // A target that was not ticked is new, or a dossier the grid may already hold (under any type):
     // it is shown once.
     if (!targetTicked && !holdsRow(grid, "do_dossier_catalog_rid", ridOf(targetRows)))
-        appendRow(grid, "do_dossier_catalog_rid", ridOf(targetRows));
+        DossierPart().AppendRow(ridOf(targetRows));
     grid->set_RowIsEmpty(true);
     recountTypes();
-    dossier_SetEdit();
-    dossier_SetButtonState();
+    DossierPart().SetEdit();
+    DossierPart().SetButtonState();
     // The moved files now belong to the target.
-    if (reload(grd_do_interior_catalog)) {
-        applyFileFilter();
-        file_SetEdit();
-        file_SetButtonState();
-    }
+    grd_do_interior_catalog->ClearColumnParams();
+    FilePart().Refresh();
 }
 
-// ---- Files ----
+// ---- Files: the pattern's detail part ----
 
-void Tfrm_do_dossier_catalog_mtn::btn_fileaddClick() {
-    file_SetEdit();
-    showDialog(fileDialog_, QStringLiteral("[文件组卷]"), &Tfrm_do_dossier_catalog_mtn::InsertFile);
-}
-
-void Tfrm_do_dossier_catalog_mtn::InsertFile() {
-    if (!fileDialog_->CheckEdits()) return;
-    const auto dossier = static_cast<std::int32_t>(fileDialog_->DossierRid());
-    editsToBag(fileDialog_, false);
-    WorkParams.SetParam("dossier", Variant(dossier));
-    WorkParams.SetParam("finter", Variant(std::int32_t{0}));
-    WorkParams.SetParam("fstate", Variant(std::string("未借")));
-    WorkParams.SetParam("ftimes", Variant(std::int32_t{0}));
-    LastResult = cio_do_interior_catalog->Insert(GlobalParamstr(), WorkParams.GetData(), rstno, rststr, rstrs);
-    if (LastResult == 0) return;
-    newFileRid_ = ridOf(rstrs);
-    appendRow(grd_do_interior_catalog, "do_interior_catalog_rid", newFileRid_);
-    grd_do_interior_catalog->set_RowIsEmpty(true);
-    file_SetEdit();
-    file_SetButtonState();
-    focusFirstEdit(fileDialog_);
-}
-
-void Tfrm_do_dossier_catalog_mtn::btn_fileupdateClick() {
-    file_SetEdit();
-    showDialog(fileDialog_, QStringLiteral("[文件修改]"), &Tfrm_do_dossier_catalog_mtn::UpdateFile);
-}
-
-void Tfrm_do_dossier_catalog_mtn::UpdateFile() {
-    TOVDBGrids* grid = grd_do_interior_catalog;
-    if (grid->_RowCount() == 0 || grid->_RowIsEmpty() || !fileDialog_->CheckEdits()) return;
-    const std::int32_t rid = fileValue("rid").toInt32();
-    editsToBag(fileDialog_, true);
-    const int row = grid->_row();
-    LastResult = cio_do_interior_catalog->Update(GlobalParamstr(), rid, WorkParams.GetData(), rstno, rststr, rstrs);
-    focusFirstEdit(fileDialog_);
-    if (LastResult == 0) return;
-    replaceRow(grid, "do_interior_catalog_rid", ridOf(rstrs) ? ridOf(rstrs) : rid, row);
-    file_SetEdit();
-    file_SetButtonState();
-    fileDialog_->accept();
-}
-
-void Tfrm_do_dossier_catalog_mtn::btn_filedeleteClick() { deleteFiles(Button("btn_filedelete")); }
-
-void Tfrm_do_dossier_catalog_mtn::deleteFiles(QWidget* sender) {
-    if (!AfterHotkeyPress(sender)) return;
-    TOVDBGrids* grid = grd_do_interior_catalog;
-    if (grid->_RowCount() == 0 || grid->_RowIsEmpty()) return;
-    if (utl_public::ShowMessageDlg("是否真的要删除所选文件?", orvex::ui::mbOK | orvex::ui::mbCancel,
-                                   orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
-        return;
-    std::vector<orvex::RecordsetView::Bookmark> marks;
-    for (int i = 0; i < grid->SelectedCount(); ++i) marks.push_back(grid->SelectedBookmark(i));
-    if (marks.empty()) marks.push_back(grid->Bookmark());
-    for (auto mark : marks) {
-        if (!grid->GotoBookmark(mark)) continue;
-        if (cio_do_interior_catalog->Delete(GlobalParamstr(), fileValue("rid").toInt32(), rstno, rststr, rstrs) == 0)
-            return;
-        grid->DeleteRecord(-1);
-    }
-    grid->set_RowIsEmpty(true);
-    file_SetEdit();
-    file_SetButtonState();
-}
-
-// ---- Printing, layouts, help ----
-
-void Tfrm_do_dossier_catalog_mtn::btn_printClick() { printGrid(grd_do_dossier_catalog, "案卷一览表"); }
-void Tfrm_do_dossier_catalog_mtn::btn_fileprintClick() { printGrid(grd_do_interior_catalog, "文件一览表"); }
-
-void Tfrm_do_dossier_catalog_mtn::printGrid(TOVDBGrids* grid, const std::string& title) {
-    Variant rows;
-    grid->GetDataNode(rows);
-    if (!rows.isRecordset() || rows.recordset()->recordCount() == 0) return;
-    orvex::MemoryStream stream;
-    if (!OpenServerFileToStream(GlobalParamstr(), "Console\\RunTimeData\\Report\\" + title + ".rept", stream)) return;
-    report_->LoadFromMemoryStream(stream);
-    if (TOvSecColumn* section = report_->Sections().FindSection(QStringLiteral("MastSec"))) section->SetRecordset(rows);
-    report_->Title = qs(title);
-    report_->ShowReport();
-}
-
-void Tfrm_do_dossier_catalog_mtn::saveLayout(TOVDBGrids* grid, const std::string& file) {
-    Variant layout;
-    grid->SaveLayout(layout);
-    SaveServerFile(GlobalParamstr(), file, layout);
-}
-
-void Tfrm_do_dossier_catalog_mtn::btn_helpClick() {
-    const std::filesystem::path page = orvex::client::HelpFolder(GlobalParams.GetParam("ClientPath").toText(),
-                                                                 GlobalParams.GetParam("Product").toText()) /
-                                       "frm_do_dossier_catalog_mtn.htm";
-    orvex::client::ShellOpen(QUrl::fromLocalFile(QString::fromStdString(page.string())));
-}
-
-void Tfrm_do_dossier_catalog_mtn::btn_exitClick() {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
-    else close();
-}
-
+void Tfrm_do_dossier_catalog_mtn::btn_fileaddClick() { FilePart().OpenInsert(); }
+void Tfrm_do_dossier_catalog_mtn::btn_fileupdateClick() { FilePart().OpenUpdate(); }
+void Tfrm_do_dossier_catalog_mtn::btn_filedeleteClick() { FilePart().DeleteRows(Button("btn_filedelete")); }
+void Tfrm_do_dossier_catalog_mtn::btn_fileprintClick() { FilePart().Print(0); }
 
 void Tfrm_do_dossier_catalog_mtn::ts_filehintChange(int index) {
     if (index >= 0 && index < nb_filehint->count()) nb_filehint->setCurrentIndex(index);
@@ -899,36 +670,12 @@ void Tfrm_do_dossier_catalog_mtn::endLong(TOVDBGrids* grid) {
 
 // ---- Keys ----
 
-void Tfrm_do_dossier_catalog_mtn::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        Button("btn_exit")->click();
-        return;
-    }
-    TOvForm::keyPressEvent(event);
-}
-
-void Tfrm_do_dossier_catalog_mtn::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
-        Button("btn_help")->click();
-        return;
-    }
-    TOvForm::keyReleaseEvent(event);
-}
-
 bool Tfrm_do_dossier_catalog_mtn::eventFilter(QObject* watched, QEvent* event) {
-    // The Delete key destroys dossiers or deletes files through the grids' _OnDelRecord alone,
-    // once per keystroke.
+    // The keys released in the two parts' grids are the parts' own.
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == grd_do_dossier_catalog) {
-            dossier_SetRID();
-            dossier_SetButtonState();
-        } else if (watched == grd_do_interior_catalog) {
-            file_SetFileNumber();
-            file_SetButtonState();
-        } else if (watched == tv_hinttype && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+        if (watched == tv_hinttype && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
             orvex::client::Guarded([this] { tv_hinttypeClick(); });
-        }
     } else if (event->type() == QEvent::Resize && watched == pnl_filter) {
         edt_check->setGeometry(58, 4, pnl_filter->width() - 62, 20);
     }

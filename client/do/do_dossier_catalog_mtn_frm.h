@@ -7,11 +7,10 @@
 #include <QPointer>
 #include <QRect>
 
-#include "client/forms/ovform.h"
 #include "client/do/do_dossier_dialogs.h"
 #include "client/do/do_interior_dialogs.h"
+#include "client/windows/parts_window.h"
 #include "platform/variant.h"
-#include "shared/ovparameters.h"
 
 class QLabel;
 class QMenu;
@@ -35,17 +34,21 @@ class TOvReport;
 class TOvStatus;
 class TOvTreeNode;
 
-// The archive clerk's window: the dossiers above, the files of the current dossier below (the file
-// grid holds every file and shows the current dossier's through its own filter), the reminder and
-// history pages behind the tab set on the status bar. Dossiers are destroyed and merged by their
-// ticks; files are added, edited and deleted by the grid's selection; both lists print through
-// their report templates. Every write goes through the dossier server's client objects with the
-// global bag first; a failed call has been shown once by the client object and stops the action.
-// A loop over ticked rows reports the row it stopped at as an error, shows its progress in status
-// panel 3 and lets the window paint after each row. Main thread only; an MDI child, freed on close.
-class Tfrm_do_dossier_catalog_mtn : public TOvForm {
+// The archive clerk's window, a window of two linked table parts: the dossiers above (the master
+// part) and the files of the current dossier below (the detail part: the file grid holds every
+// file and shows the current dossier's through its filter). Adding, editing, the file delete
+// loop, printing the lists, layout save, help and exit are the parts' and the pattern's. What is
+// its own: the type tree and the quick filter over the dossiers, the destroying and merging of
+// ticked dossiers, the lending walks over ticked files, and the reminder and history pages behind
+// the tab set on the status bar. A loop over ticked rows reports the row it stopped at as an
+// error, shows its progress in status panel 3 and lets the window paint after each row. Main
+// thread only; an MDI child, freed on close.
+class Tfrm_do_dossier_catalog_mtn : public TPartsWindow {
     Q_OBJECT
 public:
+    // The dossiers and their files.
+    static constexpr int kParts = 2;
+
     explicit Tfrm_do_dossier_catalog_mtn(QWidget* owner = nullptr);
     ~Tfrm_do_dossier_catalog_mtn() override;
 
@@ -55,7 +58,7 @@ public:
     // "newrid": the last dossier this window created (by 立卷 or as a merge's target), 0 for none.
     void GetResultParamstr(orvex::Variant& result) override;
 
-    void FormShow();
+    void FormShow() override;
     void btn_dotypeClick();
     void btn_insertClick();
     void btn_updateClick();
@@ -69,19 +72,15 @@ public:
     void btn_outregClick();
     void btn_inregClick();
     void btn_moveClick();
-    void btn_helpClick();
-    void btn_exitClick();
     void btn_rptPrintClick();
     void ts_filehintChange(int index);
 
-    // The dialogs' OK routines.
-    void InsertDossier();
-    void UpdateDossier();
+    // The merge dialog's OK routine.
     void MergeDossiers();
-    void InsertFile();
-    void UpdateFile();
 
-    QPushButton* Button(const char* name) const;
+    // The two parts: the dossiers, and the current dossier's files.
+    TablePart& DossierPart() const { return Part(0); }
+    TablePart& FilePart() const { return Part(1); }
     TOVDBGrids* DossierGrid() const { return grd_do_dossier_catalog; }
     TOVDBGrids* FileGrid() const { return grd_do_interior_catalog; }
     TOVDBGrids* HintGrid() const { return grd_do_interior_hint; }
@@ -91,7 +90,6 @@ public:
     Tfrm_do_interior_his_outreg* OutregDialog() const { return outregDialog_; }
     Tfrm_do_interior_his_inreg* InregDialog() const { return inregDialog_; }
     QLabel* DossierHeading() const { return dossierDialog_->Label1; }
-    TOvReport* Report() const { return report_; }
     TOvStatus* StatusBar() const { return st_info; }
     QLabel* StatusPanel(int index) const;
     QTabBar* FileHintTabs() const { return ts_filehint; }
@@ -101,7 +99,7 @@ public:
     QSplitter* HintTypeSplitter() const { return spl_hinttype; }
     // The type tree's current path: "" while the root 所有 is current.
     const std::string& CurrentTypePath() const { return curTypePath_; }
-    std::int32_t CurrentDossierRid() const { return curDossierRid_; }
+    std::int32_t CurrentDossierRid() const { return DossierPart().CurRid(); }
     const std::string& CurrentFileNumber() const { return curFileNumber_; }
     // The number of progress bars shown while the window ran, for the long loops' watchers.
     int ProgressBarsShown() const { return progressBarsShown_; }
@@ -141,9 +139,6 @@ private:
     // ---- end of the type tree ----
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -151,40 +146,20 @@ private:
                            void (Tfrm_do_dossier_catalog_mtn::*handler)());
     void buildForm();
     void createDialogs();
-    TOVDBGrids* makeGrid(const char* name, std::uint32_t highlight);
-    void loadLayout(TOVDBGrids* grid, const std::string& file);
-    bool reload(TOVDBGrids* grid);
-    // One row by its rid through the grid's query with the macro set: fetched, appended, or put
-    // in place of the row at a record number. A failed query changes nothing.
-    bool fetchRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, orvex::Variant& rows);
-    void appendRow(TOVDBGrids* grid, const char* macro, std::int32_t rid);
+    void declareParts();
     // Whether any loaded row of the grid, shown by its filter or not, has the rid in the field.
     // Moves the grid's cursor.
     bool holdsRow(TOVDBGrids* grid, const char* field, std::int32_t rid);
-    void replaceRow(TOVDBGrids* grid, const char* macro, std::int32_t rid, int row);
-    orvex::Variant dossierValue(const std::string& column) const;
-    orvex::Variant fileValue(const std::string& column) const;
-
-    void dossier_SetRID();
-    void dossier_SetEdit();
-    void dossier_SetButtonState();
-    void dossier_OnDataScroll();
-    void file_SetEdit();
-    void file_SetButtonState();
+    // The merge dialog in step with the dossier selection, and the dossier dialog's heading.
+    void fillDossierHeading(bool rowSelected);
     void file_SetFileNumber();
-    void file_OnDataScroll();
-    void applyFileFilter();
     void recountTypes();
 
     // The dialog's edits into the operation bag: empty edits give no key, or an empty text.
     void editsToBag(TPlacedDialog* dialog, bool emptyAsText);
-    void focusFirstEdit(TPlacedDialog* dialog);
     void showDialog(TPlacedDialog* dialog, const QString& caption, void (Tfrm_do_dossier_catalog_mtn::*ok)());
 
     void destroyDossiers(QWidget* sender);
-    void deleteFiles(QWidget* sender);
-    void printGrid(TOVDBGrids* grid, const std::string& title);
-    void saveLayout(TOVDBGrids* grid, const std::string& file);
 
     // The long loops' frame: hourglass, status text, disabled grid, the progress bar in panel 3.
     void beginLong(TOVDBGrids* grid, int total);
@@ -192,21 +167,17 @@ private:
     void endLong(TOVDBGrids* grid);
     void setStatus(const QString& text);
 
-    TOvParameters GlobalParams, CallParams, WorkParams;
     std::unique_ptr<Tcio_sm_file> cio_sm_file;
-    std::unique_ptr<Tcio_do_dossier_catalog> cio_do_dossier_catalog;
     std::unique_ptr<Tcio_sm_datadic_desc> cio_sm_datadic_desc;
-    std::unique_ptr<Tcio_do_interior_catalog> cio_do_interior_catalog;
     std::unique_ptr<Tcio_do_interior_inout_his> cio_do_interior_inout_his;
+    // The parts' own client objects, for the window's departures (merge, type, lending).
+    Tcio_do_dossier_catalog* cio_do_dossier_catalog = nullptr;
+    Tcio_do_interior_catalog* cio_do_interior_catalog = nullptr;
+    // The outputs of the departures' last server call.
     std::int32_t rstno = 0;
     std::string rststr;
     orvex::Variant rstrs;
     int LastResult = 0;
-
-    std::int32_t curDossierRid_ = 0;
-    std::int32_t curFileRid_ = 0;
-    std::int32_t newDossierRid_ = 0;
-    std::int32_t newFileRid_ = 0;
     std::string curTypePath_;
     std::string curTypeFilter_;
     std::string curFileNumber_;
@@ -231,7 +202,6 @@ private:
     TOvStatus* st_info = nullptr;
     QLabel* panels_[4] = {};
     QTabBar* ts_filehint = nullptr;
-    TOvReport* report_ = nullptr;
 
     QPointer<Tfrm_do_dossier_catalog_gaf> dossierDialog_;
     QPointer<Tfrm_do_dossier_catalog_coali> mergeDialog_;
@@ -241,7 +211,6 @@ private:
 
     QProgressBar* progress_ = nullptr;
     int progressBarsShown_ = 0;
-    bool shown_ = false;
 
     // ---- Lending, the reminder page and the history page (do_dossier_catalog_mtn_lending.cpp) ----
 public:

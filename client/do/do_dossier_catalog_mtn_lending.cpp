@@ -98,8 +98,8 @@ void Tfrm_do_dossier_catalog_mtn::prepareLending() {
     tv_hinttype->installEventFilter(this);  // tv_hinttypeKeyUp
 
     // The history report: its names, its title and its template from the server.
-    rpt_do_interior_inout_his->Company = report_->Company;
-    rpt_do_interior_inout_his->OperatorName = report_->OperatorName;
+    rpt_do_interior_inout_his->Company = Report()->Company;
+    rpt_do_interior_inout_his->OperatorName = Report()->OperatorName;
     rpt_do_interior_inout_his->Title = QStringLiteral("借阅历史");
     // Nothing to print before the page has been filled.
     btn_rptPrint->setEnabled(false);
@@ -182,13 +182,13 @@ void Tfrm_do_dossier_catalog_mtn::refreshHistory() {
     } restore;
     TOvSecColumns& sections = rpt_do_interior_inout_his->Sections();
     if (sections.Count() == 0) return;
-    WorkParams.Clear();
-    WorkParams.SetParam("fnumber", Variant(curFileNumber_));
+    WorkParams().Clear();
+    WorkParams().SetParam("fnumber", Variant(curFileNumber_));
     Variant last;
     for (int i = 0; i < sections.Count(); ++i) {
         const QString name = sections.GetSection(i)->SectionName();
-        WorkParams.SetParam("sectionname", Variant(name.toStdString()));
-        if (cio_do_interior_inout_his->do_interior_inout_his(GlobalParamstr(), WorkParams.GetData(), rstno, rststr,
+        WorkParams().SetParam("sectionname", Variant(name.toStdString()));
+        if (cio_do_interior_inout_his->do_interior_inout_his(GlobalParamstr(), WorkParams().GetData(), rstno, rststr,
                                                              rstrs) == 0)
             return;
         if (TOvSecColumn* section = sections.FindSection(name)) section->SetRecordset(rstrs);
@@ -291,10 +291,10 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
             const std::string name = fieldOf(grid, "do_interior_catalog_name").toText();
             const Variant rid = fieldOf(grid, "do_interior_catalog_rid");
             setStatus(qs(flow.walking + name + "]"));
-            WorkParams.SetParam("rid", Variant(rid.toInt32()));
+            WorkParams().SetParam("rid", Variant(rid.toInt32()));
             // A return is booked as made by the borrower.
-            if (flow.returns()) WorkParams.SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
-            if ((cio_do_interior_catalog.get()->*flow.call)(GlobalParamstr(), WorkParams.GetData(), rstno, rststr,
+            if (flow.returns()) WorkParams().SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
+            if ((cio_do_interior_catalog->*flow.call)(GlobalParamstr(), WorkParams().GetData(), rstno, rststr,
                                                              rstrs) == 0 ||
                 !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0)
                 throw std::runtime_error("文件:[" + name + flow.failure);
@@ -315,7 +315,7 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
         throw;
     }
     finish();
-    if (grid == grd_do_interior_catalog) file_SetButtonState();
+    if (grid == grd_do_interior_catalog) FilePart().SetButtonState();
     return true;
 }
 
@@ -325,7 +325,7 @@ void Tfrm_do_dossier_catalog_mtn::refreshLendingRow(TOVDBGrids* grid, std::int32
                           ? RunServerQuery(GlobalParamstr(),
                                            std::string(kHintQuery) + "and do_interior_catalog.rid = " + std::to_string(rid),
                                            rows)
-                          : fetchRow(grid, "do_interior_catalog_rid", rid, rows);
+                          : FilePart().FetchRow(rid, rows);
     // A file back on the shelf has left the reminders' query; the answer's state is all there is.
     if (!read || !rows.isRecordset() || rows.recordset()->recordCount() == 0) return;
     const orvex::Recordset& row = *rows.recordset();

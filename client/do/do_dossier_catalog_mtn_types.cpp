@@ -319,10 +319,10 @@ void Tfrm_do_dossier_catalog_mtn::pop_newsubClick() {
             continue;
         }
         const QString full = node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name;
-        WorkParams.Clear();
-        WorkParams.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
-        WorkParams.SetParam("name", Variant(full.toStdString()));
-        LastResult = cio_sm_datadic_desc->Insert(GlobalParamstr(), WorkParams.GetData(), rstno, rststr, rstrs);
+        WorkParams().Clear();
+        WorkParams().SetParam("datadictype", Variant(std::string(kTypeDictionary)));
+        WorkParams().SetParam("name", Variant(full.toStdString()));
+        LastResult = cio_sm_datadic_desc->Insert(GlobalParamstr(), WorkParams().GetData(), rstno, rststr, rstrs);
         if (LastResult == 0 || !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) return;
         TOvTreeNode* child = addTypeNode(tv_dotype, node, name, firstRid(rstrs));
         child->SetCount(0);
@@ -427,17 +427,17 @@ void Tfrm_do_dossier_catalog_mtn::reassignTypes(TOvTreeNode* target) {
             panels_[1]->setText(QString::asprintf("正在更新分类,共 %d 条, 当前 %d 条.", total, i));
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (!grid->GotoBookmark(marks[static_cast<std::size_t>(i - 1)])) continue;
-            dossier_SetRID();
-            WorkParams.Clear();
+            DossierPart().SetRID();
+            WorkParams().Clear();
             // The row's values as they are; an empty cell is left out, so the column keeps it.
             for (const char* column : {"name", "fnumber", "dotype", "hfyear", "htyear", "limter", "hposition", "descr"}) {
-                const Variant value = dossierValue(column);
-                if (!value.isNull() && !value.isEmpty()) WorkParams.SetParam(column, value);
+                const Variant value = DossierPart().FieldValue(column);
+                if (!value.isNull() && !value.isEmpty()) WorkParams().SetParam(column, value);
             }
-            WorkParams.SetParam("dotype", Variant(code));
+            WorkParams().SetParam("dotype", Variant(code));
             // A failure has been shown by the client object; the next dossier is tried.
             LastResult =
-                cio_do_dossier_catalog->Update(GlobalParamstr(), curDossierRid_, WorkParams.GetData(), rstno, rststr, rstrs);
+                cio_do_dossier_catalog->Update(GlobalParamstr(), CurrentDossierRid(), WorkParams().GetData(), rstno, rststr, rstrs);
             if (LastResult == 0) continue;
             grid->SetFieldValue(QLatin1String(kTypeField), Variant(code));
             progress_->setValue(i);

@@ -62,7 +62,7 @@ void Tfrm_sm_opr_mtn::AddOwnButtons(QBoxLayout* bar) {
 void Tfrm_sm_opr_mtn::SetOwnButtonStates(bool rowSelected) { Button("btn_role")->setEnabled(rowSelected); }
 
 bool Tfrm_sm_opr_mtn::CanDeleteCurrentRow() {
-    if (FieldValue("oprtype").toText() != "超户") return true;
+    if (Part().FieldValue("oprtype").toText() != "超户") return true;
     utl_public::ShowMessageDlg("系统超级用户不能被删除", orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
     return false;
 }
@@ -73,10 +73,10 @@ void Tfrm_sm_opr_mtn::GridDoubleClicked() {
 
 void Tfrm_sm_opr_mtn::btn_roleClick() {
     if (!AfterHotkeyPress(Button("btn_role"))) return;
-    grid_SetRID();
+    Part().SetRID();
     TCallPgmFrm rights(this, "Tfrm_sm_opr_subsystem_mtn");
-    QMetaObject::invokeMethod(rights.Window(), "SetOpr", Q_ARG(int, CurRid));
-    rights.SetGlobalParamstr(GlobalParams.GetData());
+    QMetaObject::invokeMethod(rights.Window(), "SetOpr", Q_ARG(int, CurRid()));
+    rights.SetGlobalParamstr(GlobalParams().GetData());
     rights.ShowModalFrm();
 }
 

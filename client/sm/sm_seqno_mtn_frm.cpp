@@ -36,7 +36,7 @@ std::unique_ptr<TableOperations> Tfrm_sm_seqno_mtn::CreateClientObjects(const st
 void Tfrm_sm_seqno_mtn::btn_updateClick() {
     if (DeclaredEdit* prefix = Dialog()->Edit("prefixstr"))
         if (auto* edit = qobject_cast<TOvCustomDBEdit*>(prefix->control()))
-            edit->SetMaxLength(Grid()->_RowIsEmpty() ? 0 : FieldValue("prefixlen").toInt32());
+            edit->SetMaxLength(Grid()->_RowIsEmpty() ? 0 : Part().FieldValue("prefixlen").toInt32());
     TMaintenanceWindow::btn_updateClick();
 }
 
@@ -46,23 +46,24 @@ void Tfrm_sm_seqno_mtn::RefreshGrid() {
 }
 
 bool Tfrm_sm_seqno_mtn::CheckBeforeUpdate() {
-    const Variant prefix = WorkParams.GetParam("prefixstr");
+    const Variant prefix = WorkParams().GetParam("prefixstr");
     TOvParameters match;
     match.SetParam("prefixstr", prefix);
-    rststr.clear();
-    rstrs = Variant();
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
     if (seqno_->QueryMatchBy(GlobalParamstr(), match.GetData(), rstno, rststr, rstrs) == 0) return false;
     // The rule keeping its own prefix is no clash: confirming unchanged stores what it had.
     if (rstrs.isRecordset()) {
         const auto& found = *rstrs.recordset();
         const int rid = found.fieldIndex("rid");
         for (std::size_t row = 0; row < found.recordCount(); ++row) {
-            if (found.cell(row, rid).toInt32() == CurRid) continue;
+            if (found.cell(row, rid).toInt32() == CurRid()) continue;
             utl_public::ShowMessageDlg("已存在相同的编号字符", orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
             return false;
         }
     }
-    WorkParams.Clear();
-    WorkParams.SetParam("prefixstr", prefix);
+    WorkParams().Clear();
+    WorkParams().SetParam("prefixstr", prefix);
     return true;
 }

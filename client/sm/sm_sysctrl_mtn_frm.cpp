@@ -69,8 +69,10 @@ bool Tfrm_sm_sysctrl_mtn::InitForm() {
 }
 
 void Tfrm_sm_sysctrl_mtn::LoadControlNames() {
-    WorkParams.Clear();
-    if (sysctrl_->QueryMatchBy(GlobalParamstr(), WorkParams.GetData(), rstno, rststr, rstrs) == 0) return;
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
+    if (sysctrl_->QueryMatchBy(GlobalParamstr(), TOvParameters().GetData(), rstno, rststr, rstrs) == 0) return;
     const QSignalBlocker quiet(edt_name_);
     edt_name_->Items().Clear();
     if (rstrs.isRecordset()) {
@@ -86,6 +88,9 @@ void Tfrm_sm_sysctrl_mtn::LoadControlNames() {
 void Tfrm_sm_sysctrl_mtn::edt_nameChange() {
     const Variant key = edt_name_->GetSelectedKey();
     if (key.isEmpty()) return;
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
     if (sysctrl_->Locate(GlobalParamstr(), key.toInt32(), rstno, rststr, rstrs) == 0) return;
     // Shown only: a description is not changed from here.
     edt_desc_->SetValue(rstrs.isRecordset() ? rstrs.recordset()->value("descr") : Variant());
@@ -101,16 +106,20 @@ void Tfrm_sm_sysctrl_mtn::RefreshGrid() {
     Grid()->RebuildDataSet();
     Grid()->LoadRecords(rows);
     Grid()->setFocus(Qt::OtherFocusReason);
-    grid_SetButtonState();
+    Part().SetButtonState();
 }
 
 void Tfrm_sm_sysctrl_mtn::btn_updateClick() {
     if (Grid()->_RowIsEmpty() || !AfterHotkeyPress(Button("btn_update"))) return;
-    WorkParams.Clear();
-    WorkParams.SetParam("sysctrltype", Variant(edt_name_->currentText().toStdString()));
-    WorkParams.SetParam("name", FieldValue("name"));
-    WorkParams.SetParam("rid", FieldValue("rid"));
-    if (sysctrl_->SetDefaultItem(GlobalParamstr(), WorkParams.GetData(), rstno, rststr, rstrs) == 0) return;
+    TOvParameters& bag = WorkParams();
+    bag.Clear();
+    bag.SetParam("sysctrltype", Variant(edt_name_->currentText().toStdString()));
+    bag.SetParam("name", Part().FieldValue("name"));
+    bag.SetParam("rid", Part().FieldValue("rid"));
+    std::int32_t rstno = 0;
+    std::string rststr;
+    Variant rstrs;
+    if (sysctrl_->SetDefaultItem(GlobalParamstr(), bag.GetData(), rstno, rststr, rstrs) == 0) return;
     RefreshGrid();
-    grid_SetButtonState();
+    Part().SetButtonState();
 }

@@ -80,10 +80,16 @@ void prepareGlossary(DeclaredEdit& edit, const Variant& global) {
 void PrepareDeclaredEdit(DeclaredEdit& edit, const Variant& GlobalParamstr, const TOvParameters& fixed) {
     if (edit.declaration().kind == EditKind::Memory) prepareDictionary(edit, GlobalParamstr);
     if (edit.declaration().kind == EditKind::Glossary) prepareGlossary(edit, GlobalParamstr);
-    if (BagHasKey(fixed, edit.declaration().column)) {
-        edit.setValue(fixed.GetParam(edit.declaration().column));
-        edit.setEnabled(false);
-    }
+    std::vector<DeclaredEdit> one{edit};
+    FixDeclaredEdits(one, fixed);
+}
+
+void FixDeclaredEdits(std::vector<DeclaredEdit>& edits, const TOvParameters& fixed) {
+    for (auto& edit : edits)
+        if (BagHasKey(fixed, edit.declaration().column)) {
+            edit.setValue(fixed.GetParam(edit.declaration().column));
+            edit.setEnabled(false);
+        }
 }
 
 void ConnectNewGlossaryWord(const DeclaredEdit& edit, QWidget* owner, const Variant& GlobalParamstr,

@@ -21,6 +21,9 @@ class QWidget;
 // and the edit disabled.
 void PrepareDeclaredEdit(DeclaredEdit& edit, const orvex::Variant& GlobalParamstr, const TOvParameters& fixed);
 
+// Each edit whose column the bag holds shows the bag's value and is disabled.
+void FixDeclaredEdits(std::vector<DeclaredEdit>& edits, const TOvParameters& fixed);
+
 // The new-word button of a glossary edit opens the glossary window for the edit's glossary
 // (PickGlossaryItem, owned by owner); when it closes the edit is prepared again, so the words
 // added there are in its pick list, and the word added last, if any, becomes its value (without

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,20 @@ using QueryDialogFunction = int (*)(const orvex::Variant& Caption, orvex::Varian
 using ServerQueryDialogFunction = int (*)(const orvex::Variant& GlobalParamstr, const orvex::Variant& Caption,
                                           const orvex::Variant& Defaults, orvex::Variant& Params);
 
+// The names of a part's own buttons: the pattern's, or those of a window with several grids
+// ("btn_fileadd" adds a file under the current dossier).
+struct PartButtonNames {
+    std::string insert = "btn_insert";
+    std::string update = "btn_update";
+    std::string remove = "btn_delete";
+    std::string print = "btn_print";
+    std::string up = "btn_up";
+    std::string down = "btn_down";
+    std::string query = "btn_query";
+    // Buttons of the window's own that need a selected row of this part ("btn_hb", "btn_outreg").
+    std::vector<std::string> rowButtons;
+};
+
 struct WindowDeclaration {
     std::string table;          // "sm_opr"
     std::string entityCaption;  // "人员": the add/edit dialog's caption is "增加[人员]"; empty: "增加"
@@ -129,6 +144,19 @@ struct WindowDeclaration {
     bool loadsOnShow = true;
     // Whether F1 released in the window opens the help page (the help button always does).
     bool helpKey = true;
+
+    // A part of a window with several grids declares, besides the above, what differs from a
+    // plain window's part: its buttons' names, its dialog's fixed captions ("[案卷立卷]"; empty: the
+    // button's caption and the bracketed entity caption), the delete loop's question, whether
+    // the empty row counts as selected after a delete, the grid's highlight colour (0: the grid's
+    // own), and for a detail part the column that holds its master's rid.
+    PartButtonNames names;
+    std::string insertDialogCaption;
+    std::string updateDialogCaption;
+    std::string deleteQuestion = "是否真的要删除所选记录?";
+    bool noRowAfterDelete = false;
+    std::uint32_t highlight = 0;
+    std::string masterColumn;
 
     // "grd_<table>", "Console\RunTimeData\grid\grd_<table>_mtn.txt", "frm_<table>_mtn.htm"
     std::string gridName() const { return "grd_" + table; }

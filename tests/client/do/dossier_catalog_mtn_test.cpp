@@ -142,22 +142,6 @@ TEST_P(DossierWindow, NewDossiersAtTheRootAreStoredWithAnEmptyTypeAndTheDialogSt
     EXPECT_EQ(dossierNames(), (std::vector<std::string>{"一号卷", "二号卷"}));
     for (const char* name : {"btn_update", "btn_delete", "btn_print", "btn_hb", "btn_fileadd"})
         EXPECT_FALSE(btn(name)->isEnabled()) << name;
-    Variant result;
-    frm_->GetResultParamstr(result);
-    TOvParameters bag;
-    bag.SetData(result);
-    EXPECT_EQ(bag.GetParam("newrid").toInt32(),
-              rows("select rid from do_dossier_catalog where fnumber = 'A-2'")->value("rid").toInt32());
-    // A missing required value keeps the dialog open and sends nothing.
-    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        dialog->Edit("name")->setValue(Variant(std::string("三号卷")));
-        dialog->OkButton()->click();
-        EXPECT_TRUE(dialog->isVisible());
-        dialog->CancelButton()->click();
-    });
-    btn("btn_insert")->click();
-    EXPECT_EQ(count("select count(*) from do_dossier_catalog"), 2);
-    EXPECT_EQ(shownTexts().back(), "案卷号：不允许为空！");
 }
 
 TEST_P(DossierWindow, PropertiesSendEmptiedEditsAsEmptyTextAndNeverTheType) {
@@ -322,7 +306,7 @@ TEST_P(DossierWindow, MergeWithNothingTickedSaysSo) {
     EXPECT_TRUE(frm_->StatusPanel(0)->text().isEmpty()) << "a merge leaves no status text behind";
 }
 
-TEST_P(DossierWindow, FilesAreAddedEditedAndDeletedInTheCurrentDossier) {
+TEST_P(DossierWindow, FilesAreAddedOnTheShelfInTheCurrentDossierOnly) {
     const std::int32_t dossier = addDossier("甲卷", "Q-1");
     const std::int32_t other = addDossier("乙卷", "Q-2");
     addFile("别卷文件", "QF-0", other);
@@ -356,25 +340,10 @@ TEST_P(DossierWindow, FilesAreAddedEditedAndDeletedInTheCurrentDossier) {
     }
     EXPECT_EQ(files()->_RowCount(), 2);
     EXPECT_FALSE(btn("btn_fileupdate")->isEnabled());
-
-    pick(files(), 1);
-    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("[文件修改]"));
-        EXPECT_EQ(dialog->Edit("name")->value().toText(), "通知");
-        dialog->Edit("name")->setValue(Variant(std::string("正式通知")));
-        dialog->OkButton()->click();
-    });
-    btn("btn_fileupdate")->click();
-    EXPECT_EQ(rows("select name from do_interior_catalog where fnumber = 'QF-1'")->value("name").toText(), "正式通知");
-    EXPECT_EQ(cell(files(), 0, "do_interior_catalog_name"), "正式通知");
-
-    pick(files(), 2);
-    recorder->clear();
-    btn("btn_filedelete")->click();
-    EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要删除所选文件?"});
-    EXPECT_EQ(count("select count(*) from do_interior_catalog where fnumber = 'QF-2'"), 0);
-    EXPECT_EQ(count("select count(*) from do_interior_catalog"), 2);
+    // The other dossier's file is still there, shown under its own dossier only.
+    pick(dossiers(), 2);
     EXPECT_EQ(files()->_RowCount(), 1);
+    EXPECT_EQ(cell(files(), 0, "do_interior_catalog_name"), "别卷文件");
 }
 
 TEST_P(DossierWindow, TheDesktopsArchiveButtonOpensTheWindowOnTheDossiers) {
@@ -393,67 +362,24 @@ TEST_P(DossierWindow, TheDesktopsArchiveButtonOpensTheWindowOnTheDossiers) {
     EXPECT_EQ(window->DossierGrid()->_RowCount(), 1);
 }
 
-TEST_P(DossierWindow, F1OpensTheHelpPageAndTheDeleteKeyInTheDossierGridDestroys) {
-    addDossier("甲卷", "S-1");
-    ASSERT_NE(openWindow(), nullptr);
-    std::vector<QUrl> opened;
-    const auto previous = orvex::client::InstallShellOpener([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(dossiers(), &press);
-    QApplication::sendEvent(dossiers(), &release);
-    orvex::client::InstallShellOpener(previous);
-    ASSERT_EQ(opened.size(), 1u);
-    TOvParameters bag;
-    bag.SetData(global());
-    EXPECT_EQ(opened[0].toLocalFile().toStdString(),
-              orvex::paths::localPath(bag.GetParam("ClientPath").toText() + "Desktop\\Help\\" +
-                                      bag.GetParam("Product").toText() + ".chm")
-                      .string() +
-                  "/frm_do_dossier_catalog_mtn.htm");
-
-    tick(1);
-    pick(dossiers(), 1);
-    recorder->clear();
-    dossiers()->setFocus();
-    QTest::keyClick(dossiers(), Qt::Key_Delete);
-    QApplication::processEvents();
-    EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要销毁案卷?"});
-    EXPECT_EQ(count("select count(*) from do_dossier_catalog"), 0);
-    EXPECT_EQ(dossiers()->_RowCount(), 0);
-}
-
-TEST_P(DossierWindow, OneDeleteKeystrokeInEitherGridAsksOnceAndActsOnceWhateverTheOrderOfItsEvents) {
-    // A dossier of files, and empty dossiers the dossier grid's Delete key destroys one at a time.
-    const std::int32_t full = addDossier("文件卷", "K-0");
-    for (int i = 1; i <= 4; ++i) addFile("文件" + std::to_string(i), "KF-" + std::to_string(i), full);
+// The file grid's Delete key is the pattern's delete loop, run by the conformance suite over the
+// files part; the dossier grid's destroys the ticked dossier.
+TEST_P(DossierWindow, OneDeleteKeystrokeInTheDossierGridAsksOnceAndDestroysOnceWhateverTheOrderOfItsEvents) {
+    // Empty dossiers the dossier grid's Delete key destroys one at a time.
     for (int i = 1; i <= 3; ++i) addDossier("空卷" + std::to_string(i), "K-" + std::to_string(i));
     ASSERT_NE(openWindow(), nullptr);
-    struct Grid {
-        const char* what;
-        TOVDBGrids* grid;
-        const char* question;
-        const char* table;
-    };
-    for (const Grid& target : {Grid{"files", files(), "是否真的要删除所选文件?", "do_interior_catalog"},
-                               Grid{"dossiers", dossiers(), "是否真的要销毁案卷?", "do_dossier_catalog"}}) {
-        for (const DeleteKeystroke& keystroke : kDeleteKeystrokes) {
-            SCOPED_TRACE(std::string(target.what) + ": " + keystroke.what);
-            // The last dossier picked (and for the dossier grid ticked); the files' first file picked.
-            pick(dossiers(), target.grid == files() ? 1 : dossiers()->_RowCount());
-            if (target.grid == dossiers()) tick(dossiers()->_RowCount());
-            else pick(files(), 1);
-            const int before = target.grid->_RowCount();
-            const long stored = count(std::string("select count(*) from ") + target.table);
-            recorder->clear();
-            pressDelete(target.grid, keystroke);
-            EXPECT_EQ(shownTexts(), std::vector<std::string>{target.question});
-            EXPECT_EQ(count(std::string("select count(*) from ") + target.table), stored - 1);
-            EXPECT_EQ(target.grid->_RowCount(), before - 1);
-        }
+    for (const DeleteKeystroke& keystroke : kDeleteKeystrokes) {
+        SCOPED_TRACE(keystroke.what);
+        // The last dossier picked and ticked.
+        pick(dossiers(), dossiers()->_RowCount());
+        tick(dossiers()->_RowCount());
+        const int before = dossiers()->_RowCount();
+        const long stored = count("select count(*) from do_dossier_catalog");
+        recorder->clear();
+        pressDelete(dossiers(), keystroke);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要销毁案卷?"});
+        EXPECT_EQ(count("select count(*) from do_dossier_catalog"), stored - 1);
+        EXPECT_EQ(dossiers()->_RowCount(), before - 1);
     }
 }
 

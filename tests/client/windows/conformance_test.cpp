@@ -1,5 +1,7 @@
-// What every maintenance window does, run over each window class the program registers, on SQLite
-// in this process and on PostgreSQL through orvex-host: the button states follow the selection,
+// What every part of every window of the pattern does, run over each part of each window class the
+// program registers (a plain maintenance window has one part; the dossier window two, the files
+// the detail of the dossiers), on SQLite in this process and on PostgreSQL through orvex-host:
+// the button states follow the selection,
 // adding keeps the dialog open and appends the new row, a fixed value cannot be changed, an
 // emptied edit is stored empty, the delete loop stops at the first failure, one Delete keystroke
 // deletes one row however its events fall around the question, moving swaps the stored order, the
@@ -24,6 +26,7 @@ namespace {
 
 struct Case {
     QString className;
+    int part;  // 0: the window's main part
     Backend backend;
 };
 
@@ -31,16 +34,22 @@ std::vector<Case> cases() {
     RegisterProgramWindows();
     std::vector<Case> all;
     for (const QString& name : MaintenanceWindowClasses())
-        for (Backend backend : {Backend::SQLite, Backend::PostgresThroughHost}) all.push_back({name, backend});
+        for (int part = 0; part < MaintenanceWindowParts(name); ++part)
+            for (Backend backend : {Backend::SQLite, Backend::PostgresThroughHost}) all.push_back({name, part, backend});
     return all;
 }
 
+// The window's class, and the part's number after it where the window has several.
+std::string partName(const Case& c) {
+    return c.className.toStdString() + (MaintenanceWindowParts(c.className) > 1 ? "_part" + std::to_string(c.part) : "");
+}
+
 void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.className.toStdString() << (c.backend == Backend::SQLite ? " on SQLite" : " on PostgreSQL through orvex-host");
+    *out << partName(c) << (c.backend == Backend::SQLite ? " on SQLite" : " on PostgreSQL through orvex-host");
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {
-    return info.param.className.toStdString() + (info.param.backend == Backend::SQLite ? "_SQLite" : "_PostgresHost");
+    return partName(info.param) + (info.param.backend == Backend::SQLite ? "_SQLite" : "_PostgresHost");
 }
 
 // A value each kind of edit takes, distinct per n, within the edit's length.
@@ -62,17 +71,43 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (!startServer(GetParam().backend)) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
-        ASSERT_NE(open(GetParam().className), nullptr);
+        openCase();
+    }
+    // Opens the window with the call parameters and turns to the case's part; a detail part
+    // gets a master row of its own, picked, so that its rows are shown and added under it.
+    void openCase(const Variant& call = Variant()) {
+        ASSERT_NE(openWindow(GetParam().className, call), nullptr) << (shown().empty() ? "" : shown().back().text);
+        ASSERT_LT(static_cast<std::size_t>(GetParam().part), partsWindow()->Parts().size());
+        TablePart* master = partsWindow()->Part(GetParam().part).Master();
+        if (master) {
+            selectPart(0);
+            ASSERT_EQ(&part(), master) << "a detail part's master is the window's main part";
+            addRows(1, 90);
+            clickRow(dataRows() - 1);
+            ASSERT_NE(master->CurRid(), 0);
+        }
+        selectPart(static_cast<std::size_t>(GetParam().part));
     }
 
-    const WindowDeclaration& declaration() const { return window()->Declaration(); }
+    const WindowDeclaration& declaration() const { return part().Declaration(); }
     std::string table() const { return declaration().table; }
-    // The first edit that may be left empty and takes plain text.
-    const EditDeclaration* optionalPlainEdit() const {
-        for (const auto& edit : declaration().edits)
-            if (!edit.required && edit.kind == EditKind::Plain) return &edit;
-        return nullptr;
+    // The edits of the part's add/edit dialog, as it declares them.
+    std::vector<EditDeclaration> edits() const {
+        std::vector<EditDeclaration> all;
+        for (auto& edit : part().Dialog()->Edits()) all.push_back(edit.declaration());
+        return all;
     }
+    // The first edit that may be left empty and takes plain text.
+    std::optional<EditDeclaration> optionalPlainEdit() const {
+        for (const auto& edit : edits())
+            if (!edit.required && edit.kind == EditKind::Plain) return edit;
+        return std::nullopt;
+    }
+    // The part's buttons by their roles.
+    QPushButton* insertButton() const { return button(declaration().names.insert.c_str()); }
+    QPushButton* updateButton() const { return button(declaration().names.update.c_str()); }
+    QPushButton* deleteButton() const { return button(declaration().names.remove.c_str()); }
+    QWidget* printControl() const { return part().Control(declaration().names.print); }
     // Fills every edit of the dialog with the n-th sample, except those that are disabled.
     void fill(TMaintenanceDialog* dialog, int n) {
         for (auto& edit : dialog->Edits())
@@ -81,17 +116,17 @@ protected:
     // Adds rows through the window's own dialog; returns their rids. A window that adds no rows
     // gets them stored as someone else would store them, within its row scope, and reloads.
     std::vector<std::int32_t> addRows(int count, int first = 1) {
-        if (!button("btn_insert")) return storeRows(count, first);
+        if (!insertButton()) return storeRows(count, first);
         std::vector<std::int32_t> rids;
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
             for (int n = first; n < first + count; ++n) {
                 fill(dialog, n);
                 dialog->OkButton()->click();
-                rids.push_back(window()->NewRid);
+                rids.push_back(part().NewRid());
             }
             dialog->CancelButton()->click();
         });
-        button("btn_insert")->click();
+        insertButton()->click();
         return rids;
     }
     std::vector<std::int32_t> storeRows(int count, int first) {
@@ -106,12 +141,12 @@ protected:
                 parameters.push_back({column, value});
             };
             for (const auto& [column, value] : declaration().rowScope) add(column, Variant(value));
-            for (const auto& edit : declaration().edits) add(edit.column, sample(edit, n));
+            for (const auto& edit : edits()) add(edit.column, sample(edit, n));
             run("insert into " + table() + "(" + columns + ") values(" + values + ")", parameters);
             rids.push_back(rows("select rid from " + table() + " where name = :name", {{"name", Variant(name)}})->value("rid").toInt32());
         }
         grid()->ClearColumnParams();
-        window()->RefreshGrid();
+        part().Reload();
         return rids;
     }
     // The first plain query field whose grid column compares by LIKE.
@@ -126,19 +161,25 @@ protected:
         return nullptr;
     }
     std::size_t storedRows() { return rows("select rid from " + table())->recordCount(); }
-    // The rows in the grid are those a reload reads: the window's row scope, when it has one.
+    // The rows in the grid are those a reload reads: the window's row scope, when it has one, and
+    // a detail part's master row's.
     std::size_t storedRowsInScope() {
         std::string where;
         for (const auto& [column, value] : declaration().rowScope)
             where += (where.empty() ? " where " : " and ") + column + " = '" + value + "'";
+        if (TablePart* master = part().Master())
+            where += (where.empty() ? " where " : " and ") + declaration().masterColumn + " = " +
+                     std::to_string(master->CurRid());
         return rows("select rid from " + table() + where)->recordCount();
     }
-    // The add/edit dialog's caption for the button's caption: with the bracketed entity caption
-    // where the window has one.
-    std::string dialogCaption(const std::string& button) const {
+    // The add/edit dialog's caption for the button's caption: the part's fixed caption, or the
+    // button's with the bracketed entity caption where the window has one.
+    std::string dialogCaption(const std::string& button, const std::string& fixed) const {
+        if (!fixed.empty()) return fixed;
         const std::string& entity = declaration().entityCaption;
         return entity.empty() ? button : button + "[" + entity + "]";
     }
+    bool mainPart() const { return GetParam().part == 0; }
 };
 
 TEST_P(Conformance, ButtonStatesFollowTheSelection) {
@@ -150,23 +191,33 @@ TEST_P(Conformance, ButtonStatesFollowTheSelection) {
         const char* what;
         int row;  // -1: the empty row
     };
+    // The drop-down buttons carry their titles.
+    if (auto* print = qobject_cast<TOvDropButton*>(printControl())) {
+        EXPECT_EQ(print->Title(), QStringLiteral("打印"));
+    }
+    if (auto* excel = partsWindow()->findChild<TOvDropButton*>(QStringLiteral("btn_Excel"))) {
+        EXPECT_EQ(excel->Title(), QStringLiteral("Excel"));
+    }
     for (const State state : {State{"empty row", -1}, State{"first row", 0}, State{"last row", dataRows() - 1}}) {
         SCOPED_TRACE(state.what);
         clickRow(state.row < 0 ? dataRows() : state.row);
         const bool data = state.row >= 0;
         EXPECT_EQ(grid()->_RowIsEmpty(), !data);
-        EXPECT_EQ(window()->CurRid != 0, data);
-        if (button("btn_insert")) {
-            EXPECT_TRUE(button("btn_insert")->isEnabled());
+        EXPECT_EQ(part().CurRid() != 0, data);
+        if (insertButton()) {
+            EXPECT_TRUE(insertButton()->isEnabled());
         }
-        if (button("btn_update")) {
-            EXPECT_EQ(button("btn_update")->isEnabled(), data);
+        if (updateButton()) {
+            EXPECT_EQ(updateButton()->isEnabled(), data);
         }
-        if (button("btn_delete")) {
-            EXPECT_EQ(button("btn_delete")->isEnabled(), data);
+        if (deleteButton()) {
+            EXPECT_EQ(deleteButton()->isEnabled(), data);
         }
-        if (window()->PrintButton()) {
-            EXPECT_EQ(window()->PrintButton()->isEnabled(), data);
+        if (printControl()) {
+            EXPECT_EQ(printControl()->isEnabled(), data);
+        }
+        for (const std::string& name : declaration().names.rowButtons) {
+            EXPECT_EQ(button(name.c_str())->isEnabled(), data) << name;
         }
         if (button("btn_up")) {
             EXPECT_EQ(button("btn_up")->isEnabled(), data && state.row > 0);
@@ -182,11 +233,11 @@ TEST_P(Conformance, ButtonStatesFollowTheSelection) {
 }
 
 TEST_P(Conformance, InsertKeepsTheDialogOpenAndAppendsTheRowAsTheServerReadsIt) {
-    if (!button("btn_insert")) GTEST_SKIP() << "the window does not add rows";
+    if (!insertButton()) GTEST_SKIP() << "the window does not add rows";
     const int before = dataRows();
     bool checked = false;
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption("增加"));
+        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption("增加", declaration().insertDialogCaption));
         fill(dialog, 1);
         dialog->OkButton()->click();
         EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for the next row";
@@ -194,11 +245,14 @@ TEST_P(Conformance, InsertKeepsTheDialogOpenAndAppendsTheRowAsTheServerReadsIt) 
             EXPECT_TRUE(edit.value().isEmpty()) << edit.declaration().column;
         }
         EXPECT_EQ(dataRows(), before + 1);
-        EXPECT_NE(window()->NewRid, 0);
-        EXPECT_EQ(gridValue(before, "rid").toInt32(), window()->NewRid) << "appended at the end";
-        const auto stored = rows("select * from " + table() + " where rid = :rid", {{"rid", Variant(window()->NewRid)}});
+        EXPECT_NE(part().NewRid(), 0);
+        EXPECT_EQ(gridValue(before, "rid").toInt32(), part().NewRid()) << "appended at the end";
+        const auto stored = rows("select * from " + table() + " where rid = :rid", {{"rid", Variant(part().NewRid())}});
         EXPECT_EQ(stored->recordCount(), 1u);
-        for (const auto& edit : declaration().edits) {
+        if (TablePart* master = part().Master()) {
+            EXPECT_EQ(stored->value(declaration().masterColumn).toInt32(), master->CurRid()) << "filed under the master row";
+        }
+        for (const auto& edit : edits()) {
             if (edit.kind == EditKind::Plain) {
                 EXPECT_EQ(gridValue(before, edit.column).toText(), sample(edit, 1).toText()) << edit.column;
             }
@@ -206,23 +260,24 @@ TEST_P(Conformance, InsertKeepsTheDialogOpenAndAppendsTheRowAsTheServerReadsIt) 
         dialog->CancelButton()->click();
         checked = true;
     });
-    button("btn_insert")->click();
+    insertButton()->click();
     EXPECT_TRUE(checked);
+    if (!mainPart()) return;
     Variant result;
-    window()->GetResultParamstr(result);
+    partsWindow()->GetResultParamstr(result);
     TOvParameters bag;
     bag.SetData(result);
-    EXPECT_EQ(bag.GetParam("newrid").toInt32(), window()->NewRid);
+    EXPECT_EQ(bag.GetParam("newrid").toInt32(), part().NewRid());
 }
 
 TEST_P(Conformance, AMissingRequiredValueIsRefusedBeforeAnyCall) {
-    const EditDeclaration* required = nullptr;
-    for (const auto& edit : declaration().edits)
-        if (edit.required) required = &edit;
+    std::optional<EditDeclaration> required;
+    for (const auto& edit : edits())
+        if (edit.required) required = edit;
     if (!required) GTEST_SKIP() << "no required edit";
     // A window that only edits rows checks the same way before its update.
-    const bool adding = button("btn_insert") != nullptr;
-    if (!adding && !(button("btn_update") && declaration().loadsOnShow)) GTEST_SKIP() << "the window does not edit rows";
+    const bool adding = insertButton() != nullptr;
+    if (!adding && !(updateButton() && declaration().loadsOnShow)) GTEST_SKIP() << "the window does not edit rows";
     std::int32_t rid = 0;
     if (!adding) {
         rid = addRows(1, 3).at(0);
@@ -241,7 +296,7 @@ TEST_P(Conformance, AMissingRequiredValueIsRefusedBeforeAnyCall) {
         EXPECT_TRUE(dialog->isVisible());
         dialog->CancelButton()->click();
     });
-    button(adding ? "btn_insert" : "btn_update")->click();
+    (adding ? insertButton() : updateButton())->click();
     EXPECT_EQ(storedRows(), stored);
     if (!adding) {
         EXPECT_EQ(storedValue(), before);
@@ -252,12 +307,12 @@ TEST_P(Conformance, AMissingRequiredValueIsRefusedBeforeAnyCall) {
 
 TEST_P(Conformance, AValueFixedByTheCallerCannotBeChangedAndSurvivesAnInsert) {
     if (!optionalPlainEdit()) GTEST_SKIP() << "no optional plain edit";
-    if (!button("btn_insert")) GTEST_SKIP() << "the window does not add rows";
+    if (!insertButton()) GTEST_SKIP() << "the window does not add rows";
     // The declaration goes with the window opened first.
-    const std::optional<EditDeclaration> fixed = *optionalPlainEdit();
+    const std::optional<EditDeclaration> fixed = optionalPlainEdit();
     TOvParameters call;
     call.SetParam(fixed->column, Variant(std::string("fixed")));
-    ASSERT_NE(open(GetParam().className, call.GetData()), nullptr);
+    openCase(call.GetData());
     const int before = dataRows();
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
         DeclaredEdit* edit = dialog->Edit(fixed->column);
@@ -268,46 +323,47 @@ TEST_P(Conformance, AValueFixedByTheCallerCannotBeChangedAndSurvivesAnInsert) {
         EXPECT_EQ(edit->value().toText(), "fixed") << "kept after the insert's clearing";
         dialog->CancelButton()->click();
     });
-    button("btn_insert")->click();
+    insertButton()->click();
     ASSERT_EQ(dataRows(), before + 1);
     EXPECT_EQ(gridValue(before, fixed->column).toText(), "fixed");
 }
 
 TEST_P(Conformance, AValueFixedByTheCallerIsKeptByAnUpdate) {
-    if (!optionalPlainEdit() || !button("btn_update") || !declaration().loadsOnShow) GTEST_SKIP() << "no optional plain edit";
-    const std::optional<EditDeclaration> fixed = *optionalPlainEdit();
+    if (!optionalPlainEdit() || !updateButton() || !declaration().loadsOnShow) GTEST_SKIP() << "no optional plain edit";
+    const std::optional<EditDeclaration> fixed = optionalPlainEdit();
     TOvParameters call;
     call.SetParam(fixed->column, Variant(std::string("fixed")));
-    ASSERT_NE(open(GetParam().className, call.GetData()), nullptr);
+    openCase(call.GetData());
     const std::int32_t rid = addRows(1, 4).at(0);
     clickRow(dataRows() - 1);
-    ASSERT_EQ(window()->CurRid, rid);
+    ASSERT_EQ(part().CurRid(), rid);
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
         DeclaredEdit* edit = dialog->Edit(fixed->column);
         EXPECT_FALSE(edit->enabled());
         EXPECT_EQ(edit->value().toText(), "fixed") << "not replaced by the selected row's value";
         dialog->OkButton()->click();
     });
-    button("btn_update")->click();
+    updateButton()->click();
     const auto stored = rows("select " + fixed->column + " from " + table() + " where rid = " + std::to_string(rid));
     EXPECT_EQ(stored->value(0).toText(), "fixed");
     EXPECT_EQ(gridValue(dataRows() - 1, fixed->column).toText(), "fixed");
 }
 
 TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
-    const EditDeclaration* optional = optionalPlainEdit();
-    if (!optional || !button("btn_update")) GTEST_SKIP() << "no optional plain edit";
+    const std::optional<EditDeclaration> optional = optionalPlainEdit();
+    if (!optional || !updateButton()) GTEST_SKIP() << "no optional plain edit";
     const std::int32_t rid = addRows(1, 5).at(0);
     clickRow(dataRows() - 1);
-    ASSERT_EQ(window()->CurRid, rid);
+    ASSERT_EQ(part().CurRid(), rid);
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption(declaration().updateCaption));
+        EXPECT_EQ(dialog->windowTitle().toStdString(),
+                  dialogCaption(declaration().updateCaption, declaration().updateDialogCaption));
         EXPECT_EQ(dialog->Edit(optional->column)->value().toText(), sample(*optional, 5).toText()) << "shows the row";
         dialog->Edit(optional->column)->clear();
         dialog->OkButton()->click();
         EXPECT_FALSE(dialog->isVisible()) << "an update closes the dialog";
     });
-    button("btn_update")->click();
+    updateButton()->click();
     const auto stored = rows("select " + optional->column + " from " + table() + " where rid = :rid", {{"rid", Variant(rid)}});
     ASSERT_EQ(stored->recordCount(), 1u);
     EXPECT_EQ(stored->value(optional->column).toText(), "");
@@ -315,7 +371,8 @@ TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
 }
 
 TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
-    if (!button("btn_delete")) GTEST_SKIP() << "the window does not delete";
+    if (!deleteButton()) GTEST_SKIP() << "the window does not delete";
+    if (part().hooks.deleteRows) GTEST_SKIP() << "the part deletes its own way";
     const std::vector<std::int32_t> rids = addRows(3, 6);
     const int last = dataRows() - 1;
     clickRow(last - 2);
@@ -324,17 +381,18 @@ TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
     ASSERT_EQ(grid()->SelectedCount(), 3);
     // Someone else deletes the second row: its delete fails on the server.
     run("delete from " + table() + " where rid = " + std::to_string(rids[1]));
-    button("btn_delete")->click();
+    deleteButton()->click();
     EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(rids[0]))->recordCount(), 0u);
     EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(rids[2]))->recordCount(), 1u);
     ASSERT_EQ(dataRows(), last);
     EXPECT_EQ(gridValue(last - 2, "rid").toInt32(), rids[1]) << "the failing row stays";
     EXPECT_EQ(gridValue(last - 1, "rid").toInt32(), rids[2]) << "the row not reached stays";
-    EXPECT_EQ(shown().front().text, "是否真的要删除所选记录?");
+    EXPECT_EQ(shown().front().text, declaration().deleteQuestion);
 }
 
 TEST_P(Conformance, OneDeleteKeystrokeAsksOnceAndDeletesOnlyTheSelectedRowWhateverTheOrderOfItsEvents) {
-    if (!button("btn_delete")) GTEST_SKIP() << "the window does not delete";
+    if (!deleteButton()) GTEST_SKIP() << "the window does not delete";
+    if (part().hooks.deleteRows) GTEST_SKIP() << "the part deletes its own way";
     addRows(static_cast<int>(std::size(kDeleteKeystrokes)) + 1, 13);
     for (const DeleteKeystroke& keystroke : kDeleteKeystrokes) {
         SCOPED_TRACE(keystroke.what);
@@ -344,7 +402,7 @@ TEST_P(Conformance, OneDeleteKeystrokeAsksOnceAndDeletesOnlyTheSelectedRowWhatev
         const std::int32_t selected = gridValue(before - 1, "rid").toInt32();
         recorder->clear();
         pressDelete(grid(), keystroke);
-        EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要删除所选记录?"});
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{declaration().deleteQuestion});
         EXPECT_EQ(storedRows(), stored - 1);
         EXPECT_EQ(dataRows(), before - 1);
         EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(selected))->recordCount(), 0u)
@@ -392,7 +450,7 @@ TEST_P(Conformance, TheQueryDialogOpensEmptyAndACancelLeavesTheGrid) {
         dialog->Edits().front().setValue(Variant(std::string("x'; drop table " + table() + "; --")));
         dialog->OkButton()->click();
     });
-    QTest::keyClick(window(), Qt::Key_F3);
+    QTest::keyClick(partsWindow(), Qt::Key_F3);
     EXPECT_EQ(dataRows(), 0) << "a typed quote is a character of the condition";
     EXPECT_EQ(storedRows(), static_cast<std::size_t>(before));
     whenModal<TQueryDialog>([&](TQueryDialog* dialog) { dialog->OkButton()->click(); });
@@ -430,40 +488,44 @@ TEST_P(Conformance, ABackslashInAQueryValueIsAnOrdinaryCharacter) {
         std::set<std::string> found;
         for (int row = 0; row < dataRows(); ++row) found.insert(gridValue(row, column).toText());
         EXPECT_EQ(found, query.found);
-        if (query.typed == std::string("a\\b")) shootIfAsked(*window(), caseName({GetParam(), 0}) + "_backslash_query");
+        if (query.typed == std::string("a\\b")) shootIfAsked(*partsWindow(), caseName({GetParam(), 0}) + "_backslash_query");
     }
 }
 
 TEST_P(Conformance, PrintingAnEmptyGridAsksForNoTemplate) {
-    if (!window()->PrintButton()) GTEST_SKIP() << "the window does not print";
+    if (!printControl()) GTEST_SKIP() << "the window does not print";
     // Without its template, a print that asked for it would tell the user the file is missing.
     for (const auto& item : declaration().printItems)
         std::filesystem::remove(serverFolder() / "Console" / "RunTimeData" / "Report" / (item.title + ".rept"));
-    whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
-        dialog->Edits().front().setValue(Variant(std::string("nothing-like-this")));
-        dialog->OkButton()->click();
-    });
-    button("btn_query")->click();
+    // A window that queries is emptied by a query; the others open empty.
+    if (button(declaration().names.query.c_str())) {
+        whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+            dialog->Edits().front().setValue(Variant(std::string("nothing-like-this")));
+            dialog->OkButton()->click();
+        });
+        button(declaration().names.query.c_str())->click();
+    }
     ASSERT_EQ(dataRows(), 0);
     recorder->clear();
-    for (std::size_t i = 0; i < declaration().printItems.size(); ++i) window()->btn_print_OnDropDown(static_cast<int>(i));
+    for (std::size_t i = 0; i < declaration().printItems.size(); ++i) part().Print(static_cast<int>(i));
     EXPECT_TRUE(shown().empty());
-    EXPECT_EQ(window()->Report()->LastPreview(), nullptr);
+    EXPECT_EQ(partsWindow()->Report()->LastPreview(), nullptr);
 }
 
 TEST_P(Conformance, PrintingTheListPreviewsExactlyTheGridsRows) {
-    if (!window()->PrintButton()) GTEST_SKIP() << "the window does not print";
+    if (!printControl()) GTEST_SKIP() << "the window does not print";
     if (dataRows() == 0) addRows(1, 12);
     clickRow(0);
-    window()->btn_print_OnDropDown(0);
-    TfrPreviewForm* preview = window()->Report()->LastPreview();
+    part().Print(0);
+    TfrPreviewForm* preview = partsWindow()->Report()->LastPreview();
     ASSERT_NE(preview, nullptr) << (shown().empty() ? "" : shown().back().text);
-    EXPECT_EQ(window()->Report()->Sections().FindSection("MastSec")->GetRecordset()->recordCount(),
+    EXPECT_EQ(partsWindow()->Report()->Sections().FindSection("MastSec")->GetRecordset()->recordCount(),
               static_cast<std::size_t>(dataRows()));
     delete preview;
 }
 
 TEST_P(Conformance, F1OpensTheWindowsHelpPageOnceWithoutAShell) {
+    if (!mainPart()) GTEST_SKIP() << "the window's, run with its main part";
     std::vector<QUrl> opened;
     const auto previous = orvex::client::InstallShellOpener([&](const QUrl& url) {
         opened.push_back(url);
@@ -489,14 +551,15 @@ TEST_P(Conformance, F1OpensTheWindowsHelpPageOnceWithoutAShell) {
 }
 
 TEST_P(Conformance, ExitClosesTheWindowWithItsDesktopFrame) {
+    if (!mainPart()) GTEST_SKIP() << "the window's, run with its main part";
     QMdiArea desktop;
-    QPointer<QMdiSubWindow> frame = desktop.addSubWindow(window());
+    QPointer<QMdiSubWindow> frame = desktop.addSubWindow(partsWindow());
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->show();
     button("btn_exit")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.isNull()) << "no empty frame stays on the desktop";
-    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(partsWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Conformance, testing::ValuesIn(cases()), caseName);

@@ -96,7 +96,7 @@ TEST_F(OperatorWindow, TheRightsButtonAndTheDoubleClickOpenTheRightsWindowForThe
     const int row = rowOf("li");
     clickRow(row);
     clickRow(row, Qt::NoModifier, /*twice=*/true);
-    EXPECT_EQ(window()->CurRid, gridValue(row, "rid").toInt32());
+    EXPECT_EQ(window()->CurRid(), gridValue(row, "rid").toInt32());
     EXPECT_EQ(RightsWindowStandIn::opened, 1);
     EXPECT_EQ(RightsWindowStandIn::lastOpr, gridValue(row, "rid").toInt32());
     TOvParameters bag;

@@ -140,10 +140,12 @@ protected:
     }
 
     // Creates the window of the class by name and prepares it with the call parameters, as the
-    // desktop does; shown, so its rows are loaded.
-    TMaintenanceWindow* open(const QString& className, const orvex::Variant& call = orvex::Variant()) {
+    // desktop does; shown, so its rows are loaded. Its main part is the one the helpers below
+    // work on.
+    TPartsWindow* openWindow(const QString& className, const orvex::Variant& call = orvex::Variant()) {
         launcher_ = std::make_unique<TCallPgmFrm>(nullptr, className.toStdString());
-        window_ = qobject_cast<TMaintenanceWindow*>(launcher_->Window());
+        window_ = qobject_cast<TPartsWindow*>(launcher_->Window());
+        partIndex_ = 0;
         if (!window_) return nullptr;
         window_->SetGlobalParamstr(global_);
         window_->SetCallParamstr(call);
@@ -151,6 +153,11 @@ protected:
         window_->show();
         QApplication::processEvents();
         return window_;
+    }
+    // The same for a window of one part.
+    TMaintenanceWindow* open(const QString& className, const orvex::Variant& call = orvex::Variant()) {
+        openWindow(className, call);
+        return window();
     }
 
     std::shared_ptr<orvex::Recordset> rows(const std::string& sql, const orvex::ado::Parameters& parameters = {}) {
@@ -220,27 +227,37 @@ protected:
         QApplication::processEvents();
     }
 
-    TMaintenanceWindow* window() const { return window_; }
-    TOVDBGrids* grid() const { return window_->Grid(); }
+    TMaintenanceWindow* window() const { return qobject_cast<TMaintenanceWindow*>(window_.data()); }
+    TPartsWindow* partsWindow() const { return window_; }
+    // The part the helpers work on: the main one unless a test picks another.
+    TablePart& part() const { return window_->Part(partIndex_); }
+    void selectPart(std::size_t index) { partIndex_ = index; }
+    TOVDBGrids* grid() const { return part().Grid(); }
     QPushButton* button(const char* name) const { return window_->Button(name); }
     // Clicks the grid's row (0 from the top; the data rows, then the empty row), with Ctrl to add
     // it to the multi-selection.
     void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool twice = false) {
-        if (row == dataRows()) {
+        clickRowOf(grid(), row, modifiers, twice);
+    }
+    void clickRowOf(TOVDBGrids* grid, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool twice = false) {
+        if (row == grid->_RowCount()) {
             // The empty row stands at the grid's bottom edge, above a sum row.
-            QWidget* bottom = grid()->footer();
+            QWidget* bottom = grid->footer();
             const QPoint point(bottom->width() / 2, 4);
             if (twice) QTest::mouseDClick(bottom, Qt::LeftButton, modifiers, point);
             else QTest::mouseClick(bottom, Qt::LeftButton, modifiers, point);
             QApplication::processEvents();
             return;
         }
+        // A data cell: a click on a tick column ticks the row rather than selecting it.
         int column = 0;
-        while (column < grid()->model()->columnCount() && grid()->isColumnHidden(column)) ++column;
-        const QRect cell = grid()->visualRect(grid()->model()->index(row, column));
+        while (column < grid->model()->columnCount() &&
+               (grid->isColumnHidden(column) || grid->Column(column)->IsCheckColumn()))
+            ++column;
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
         ASSERT_TRUE(cell.isValid()) << "row " << row << " is not on the screen";
-        if (twice) QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, modifiers, cell.center());
-        else QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, cell.center());
+        if (twice) QTest::mouseDClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+        else QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
         QApplication::processEvents();
     }
     int dataRows() const { return grid()->_RowCount(); }
@@ -249,7 +266,7 @@ protected:
         orvex::Variant all;
         grid()->GetDataNode(all);
         const auto& set = *all.recordset();
-        return set.cell(static_cast<std::size_t>(row), set.fieldIndex(window_->Declaration().field(column)));
+        return set.cell(static_cast<std::size_t>(row), set.fieldIndex(part().Declaration().field(column)));
     }
     const orvex::Variant& global() const { return global_; }
     const std::string& database() const { return database_; }
@@ -260,7 +277,8 @@ private:
     std::filesystem::path serverFolder_;
     std::unique_ptr<HostProcess> host_;
     std::unique_ptr<TCallPgmFrm> launcher_;
-    QPointer<TMaintenanceWindow> window_;
+    QPointer<TPartsWindow> window_;
+    std::size_t partIndex_ = 0;
     orvex::Variant global_;
     // Counted over the whole program: its cases share one process when it runs as shards.
     static inline int databases_ = 0;

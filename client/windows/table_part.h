@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "client/windows/maintenance_dialog.h"
+#include "client/windows/table_operations.h"
+#include "client/windows/window_declaration.h"
+#include "platform/variant.h"
+#include "shared/ovparameters.h"
+
+class QWidget;
+class TOVDBGrids;
+class TOvImpExp;
+class TPartsWindow;
+
+// What a window may change in the way a part works, each left empty where the part does as the
+// pattern does.
+struct PartHooks {
+    // Keys an insert sends besides the dialog's edits ("dotype": the current type).
+    std::function<void(TOvParameters& bag)> completeInsert;
+    // Run once the update's bag is filled, before the call: false stops it, the dialog staying
+    // open (the window has told why).
+    std::function<bool()> checkBeforeUpdate;
+    // Whether the delete loop deletes the current row; false skips it (the window has told why).
+    std::function<bool()> canDeleteCurrentRow;
+    // Replaces the delete loop (the dossiers are destroyed by their ticks); sender as for the loop.
+    std::function<void(QWidget* sender)> deleteRows;
+    // The states of the window's own buttons; rowSelected false while the empty row is selected.
+    std::function<void(bool rowSelected)> ownButtonStates;
+    // A double click on a row, after the dialog and the buttons were brought in step; empty:
+    // clicks the part's update button when it is enabled.
+    std::function<void()> doubleClicked;
+    // After the rows changed by an insert, an update or a delete, before the dialog is refilled.
+    std::function<void()> rowsChanged;
+    // After the current row was taken (a pick, a key, a reload).
+    std::function<void()> rowTaken;
+    // After the dialog was filled from the selection; rowSelected as above.
+    std::function<void(bool rowSelected)> editsFilled;
+    // The reload after a query or an import: the window's own when it reads its rows its own way.
+    std::function<void()> reload;
+};
+
+// The pattern's look of a grid: multi-selection, the empty row, alternating row colours, the
+// highlight colour (0: the grid's own), the copy entry of its menu hidden.
+void ApplyPartGridLook(TOVDBGrids* grid, std::uint32_t highlight);
+
+// One table of a window: its grid grd_<table> with the server's layout, its add/edit dialog kept
+// for the window's lifetime, its client object, the rule that enables its buttons from its
+// selection, and its row operations (insert keeping the dialog open, update, the delete loop,
+// move, query, print and Excel items, layout save). A window composes one part (a plain
+// maintenance window) or several; a detail part shows the rows of its master's current row
+// through its grid's filter and files new rows under it. Reads go through RunServerQuery, writes
+// through the client object; a failed call has been shown once by the client object and stops
+// the action. Main thread only; owned by its window.
+class TablePart : public QObject {
+    Q_OBJECT
+public:
+    // The grid is made here, a child of gridParent, named after the declaration.
+    TablePart(TPartsWindow& window, WindowDeclaration declaration, QWidget* gridParent);
+    ~TablePart() override;
+
+    // The add/edit dialog (kept by the window) and the client object; set before Init.
+    void SetDialog(TMaintenanceDialog* dialog);
+    void SetOperations(std::unique_ptr<TableOperations> operations);
+    // Makes this part the detail of master: its rows are those whose masterColumn holds the
+    // master's current rid, and its insert button waits for a master row.
+    void LinkTo(TablePart& master);
+    PartHooks hooks;
+
+    const WindowDeclaration& Declaration() const { return declaration_; }
+    TOVDBGrids* Grid() const { return grid_; }
+    TMaintenanceDialog* Dialog() const { return dialog_; }
+    TableOperations& Operations() { return *operations_; }
+    TablePart* Master() const { return master_; }
+    TPartsWindow& Window() const { return window_; }
+    // The rid of the selected data row, 0 while the empty row is selected; the rid of the row this
+    // part inserted last, 0 until then; the result of the last insert, update or exchange.
+    std::int32_t CurRid() const { return curRid_; }
+    std::int32_t NewRid() const { return newRid_; }
+    int LastResult() const { return lastResult_; }
+    // A window that makes rows its own way (a merge's target) names the last one it made.
+    void SetNewRid(std::int32_t rid) { newRid_ = rid; }
+    // The grid field <table>_<column> of the current row.
+    orvex::Variant FieldValue(const std::string& column) const;
+    // The part's button of the name, or a button of its window's; nullptr when there is none.
+    QWidget* Control(const std::string& name) const;
+
+    // The dialog's edits prepared from the call bag and the dictionaries, as the pattern's window does.
+    void PrepareEdits();
+    // The grid's layout from the server and the pattern's look, then the button states.
+    void Init();
+    // Reads the rows of the grid's query (within the declaration's row scope); the empty row
+    // selected, the dialog filled, the buttons set; a master part also takes the focus. False
+    // when the query failed (the grid keeps what it showed).
+    bool Refresh();
+    // The reload after a query or an import (the window's own where it has one).
+    void Reload();
+    void SetRID();
+    void SetEdit();
+    void SetButtonState();
+    void OnDataScroll();
+    // The filter that shows the master's current row's rows.
+    void ApplyLink();
+
+    // The dialog captioned for adding or editing, OK inserting or updating.
+    void OpenInsert();
+    void OpenUpdate();
+    void InsertRecord();
+    void UpdateRecord();
+    bool ChkEditNotNull();
+    void SetEditToBloParam(TOvParameters& bag);
+    void SetEditToUpdateBloParam(TOvParameters& bag);
+    void SetFocusToFirstEdit();
+    // The row of the rid, as the grid's query reads it, appended or put in place of the row.
+    void AppendRow(std::int32_t rid);
+    // The row of the rid as the grid's query reads it; false when the query failed.
+    bool FetchRow(std::int32_t rid, orvex::Variant& rows);
+    void ReplaceRow(int row, std::int32_t rid);
+    // The delete loop over the grid's selection, or the window's own (hooks.deleteRows).
+    void DeleteRows(QWidget* sender);
+    int ExchgOrdno(std::int32_t rid0, std::int32_t rid1);
+    void Move(bool up);
+    // The query dialog's conditions as the grid's macros; 1 after OK, 2 after cancel.
+    int SetBlurFieldsToGridMacro();
+    void Query();
+    // The declaration's print item (a list of the grid's rows, or its selection) through its template.
+    void Print(int index);
+    // Excel items: 0 import, 1 export.
+    void Excel(int index);
+    void LoadExcelImport();
+    void SaveLayout();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showDialog(const std::string& buttonName, const std::string& fixedCaption, void (TablePart::*okAction)());
+    bool runQuery(orvex::Variant& rows);
+    void addCreatorKey(TOvParameters& bag) const;
+    void enable(const std::string& name, bool on) const;
+    void clearResult();
+
+    TPartsWindow& window_;
+    WindowDeclaration declaration_;
+    TOVDBGrids* grid_ = nullptr;
+    QPointer<TMaintenanceDialog> dialog_;
+    std::unique_ptr<TableOperations> operations_;
+    TOvImpExp* importer_ = nullptr;
+    TablePart* master_ = nullptr;
+    std::vector<TablePart*> details_;
+    std::int32_t curRid_ = 0;
+    std::int32_t newRid_ = 0;
+    int lastResult_ = 0;
+    // The outputs of the part's last server call.
+    std::int32_t rstno_ = 0;
+    std::string rststr_;
+    orvex::Variant rstrs_;
+};
