@@ -2,8 +2,10 @@
 #   OUT/setup, Install.txt and the four page texts (GB2312), lib/ (the programs' shared libraries),
 #   bin/ (the desktop and its ini file), server/ (host, registration and database tools),
 #   database/ (orvex-install, the script's database step), servers/ (the two server libraries),
-#   help/, grid/ and Report/ (the server's run-time files: the help pages, the windows' grid
-#   layouts of CLIENT/sm/grid and CLIENT/do/grid as they are, the compiled report templates).
+#   help/ (the desktop's help page of HELP and the windows' pages of CLIENT/sm/help and
+#   CLIENT/do/help, which the script installs beside it), grid/ and Report/ (the server's run-time
+#   files: the windows' grid layouts of CLIENT/sm/grid and CLIENT/do/grid as they are, the
+#   compiled report templates).
 # Copies keep their file times, so installing a rebuilt package again replaces only what changed.
 foreach(var OUT BIN LIB SOURCE HELP REPORTS CLIENT)
   if(NOT DEFINED ${var})
@@ -20,7 +22,7 @@ file(COPY ${BIN}/orvex-desktop DESTINATION ${OUT}/bin)
 file(COPY ${BIN}/orvex-host ${BIN}/orvex-regsvr ${BIN}/orvex-initdb DESTINATION ${OUT}/server)
 file(COPY ${BIN}/orvex-install DESTINATION ${OUT}/database)
 file(COPY ${LIB}/libTessaly.so ${LIB}/libQuillan.so DESTINATION ${OUT}/servers)
-file(GLOB pages ${HELP}/*.htm)
+file(GLOB pages ${HELP}/*.htm ${CLIENT}/sm/help/*.htm ${CLIENT}/do/help/*.htm)
 file(COPY ${pages} DESTINATION ${OUT}/help)
 file(GLOB layouts ${CLIENT}/sm/grid/*.txt ${CLIENT}/do/grid/*.txt)
 if(layouts)

@@ -105,10 +105,4 @@ Tfrm_do_dossier_catalog_gbf::Tfrm_do_dossier_catalog_gbf(QWidget* owner) : TQuer
     PlaceDialogButtons(OkButton(), CancelButton(), {292, 106, 80, 24}, {384, 106, 80, 24});
 }
 
-extern "C" int do_dossier_catalog_gbf(const orvex::Variant& GlobalParamstr, const orvex::Variant& Caption,
-                                      orvex::Variant& Params) {
-    auto dialog = std::make_unique<Tfrm_do_dossier_catalog_gbf>();
-    return RunQueryDialog(*dialog, GlobalParamstr, Caption, orvex::Variant(), Params);
-}
-
-extern "C" void do_dossier_catalog_gbf_getversion(std::string& Version) { Version = "V1.0.0"; }
+ORVEX_QUERY_EXPORTS(do_dossier_catalog_gbf, GlobalQueryExport, DialogQuery<Tfrm_do_dossier_catalog_gbf>{})

@@ -4,8 +4,7 @@
 
 #include "client/windows/placed_dialog.h"
 #include "client/windows/query_dialog.h"
-#include "platform/export.h"
-#include "platform/variant.h"
+#include "client/windows/query_exports.h"
 
 class QLabel;
 
@@ -38,10 +37,6 @@ public:
     explicit Tfrm_do_dossier_catalog_gbf(QWidget* owner = nullptr);
 };
 
-// Exported by the desktop program: GlobalParamstr and Caption by value, Params in and out; 1 after
-// OK with the filled fields under the dossier's column names (the bag replaces Params whole), 2
-// after cancel with Params as it was.
-extern "C" ORVEX_EXPORT int do_dossier_catalog_gbf(const orvex::Variant& GlobalParamstr, const orvex::Variant& Caption,
-                                                   orvex::Variant& Params);
-// Writes "V1.0.0".
-extern "C" ORVEX_EXPORT void do_dossier_catalog_gbf_getversion(std::string& Version);
+// Exported by the desktop program with its version: 1 after OK with the filled fields under the
+// dossier's column names (the bag replaces Params whole), 2 after cancel with Params as it was.
+ORVEX_DECLARE_QUERY_EXPORTS(do_dossier_catalog_gbf, GlobalQueryExport);

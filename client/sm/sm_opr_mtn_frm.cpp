@@ -4,10 +4,8 @@
 #include <QMetaObject>
 #include <QPushButton>
 
-#include "client/calls/cio_sm_opr.h"
 #include "client/forms/application.h"
 #include "client/forms/callpgmfrm.h"
-#include "client/windows/query_dialog.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
 
@@ -44,11 +42,7 @@ WindowDeclaration operators() {
 
 }  // namespace
 
-Tfrm_sm_opr_mtn::Tfrm_sm_opr_mtn(QWidget* owner) : TMaintenanceWindow(operators(), owner) {}
-
-std::unique_ptr<TableOperations> Tfrm_sm_opr_mtn::CreateClientObjects(const std::string& host) {
-    return std::make_unique<ClientObjectOperations<Tcio_sm_opr>>(host);
-}
+Tfrm_sm_opr_mtn::Tfrm_sm_opr_mtn(QWidget* owner) : MaintenanceWindowOver(operators(), owner) {}
 
 void Tfrm_sm_opr_mtn::AddOwnButtons(QBoxLayout* bar) {
     auto* role = new QPushButton(QStringLiteral("权限"), this);
@@ -80,15 +74,4 @@ void Tfrm_sm_opr_mtn::btn_roleClick() {
     rights.ShowModalFrm();
 }
 
-namespace {
-const WindowDeclaration& declaration() {
-    static const WindowDeclaration d = operators();
-    return d;
-}
-}  // namespace
-
-extern "C" int sm_opr_gbf(const orvex::Variant& Caption, orvex::Variant& Params) {
-    return RunQueryDialog(declaration(), Caption, Params);
-}
-
-extern "C" void sm_opr_gbf_getversion(std::string& Version) { Version = "V1.0.0"; }
+ORVEX_QUERY_EXPORTS(sm_opr_gbf, QueryExport, DeclaredQuery<operators>{})

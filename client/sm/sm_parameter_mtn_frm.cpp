@@ -1,9 +1,5 @@
 #include "client/sm/sm_parameter_mtn_frm.h"
 
-#include "client/calls/cio_sm_parameter.h"
-#include "client/windows/published_operations.h"
-#include "client/windows/query_dialog.h"
-
 namespace {
 
 // A parameter's name is its key for the programs that read it, so only its value is edited.
@@ -19,22 +15,8 @@ WindowDeclaration parameters() {
     return d;
 }
 
-const WindowDeclaration& declaration() {
-    static const WindowDeclaration d = parameters();
-    return d;
-}
-
 }  // namespace
 
-Tfrm_sm_parameter_mtn::Tfrm_sm_parameter_mtn(QWidget* owner) : TMaintenanceWindow(parameters(), owner) {}
+Tfrm_sm_parameter_mtn::Tfrm_sm_parameter_mtn(QWidget* owner) : MaintenanceWindowOver(parameters(), owner) {}
 
-std::unique_ptr<TableOperations> Tfrm_sm_parameter_mtn::CreateClientObjects(const std::string& host) {
-    return std::make_unique<PublishedOperations<Tcio_sm_parameter>>(host);
-}
-
-extern "C" int sm_parameter_gbf(const orvex::Variant&, const orvex::Variant& Caption, const orvex::Variant& Defaults,
-                                orvex::Variant& Params) {
-    return RunQueryDialog(declaration(), Caption, Defaults, Params);
-}
-
-extern "C" void sm_parameter_gbf_getversion(std::string& Version) { Version = "V1.0.0"; }
+ORVEX_QUERY_EXPORTS(sm_parameter_gbf, ServerQueryExport, DeclaredQuery<parameters>{})

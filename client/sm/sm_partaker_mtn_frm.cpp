@@ -1,10 +1,8 @@
 #include "client/sm/sm_partaker_mtn_frm.h"
 
-#include "client/calls/cio_sm_partaker.h"
 #include "client/calls/server_routines.h"
 #include "client/calls/ufo_sm_partaker.h"
 #include "client/controls/ovbuttons.h"
-#include "client/windows/query_dialog.h"
 
 namespace {
 
@@ -50,14 +48,18 @@ WindowDeclaration contacts() {
     return d;
 }
 
-const WindowDeclaration& declaration() {
-    static const WindowDeclaration d = contacts();
-    return d;
+// The query dialog with its own server objects, which live as long as it does.
+int contactsQuery(const orvex::Variant& GlobalParamstr, const orvex::Variant& Caption, const orvex::Variant& Defaults,
+                  orvex::Variant& Params) {
+    const std::string host = orvex::client::serverHostOf(GlobalParamstr);
+    Tcio_sm_partaker partaker(host);
+    Tufo_sm_partaker helper(host);
+    return DeclaredQuery<contacts>{}(GlobalParamstr, Caption, Defaults, Params);
 }
 
 }  // namespace
 
-Tfrm_sm_partaker_mtn::Tfrm_sm_partaker_mtn(QWidget* owner) : TMaintenanceWindow(contacts(), owner) {}
+Tfrm_sm_partaker_mtn::Tfrm_sm_partaker_mtn(QWidget* owner) : MaintenanceWindowOver(contacts(), owner) {}
 
 bool Tfrm_sm_partaker_mtn::InitForm() {
     const bool prepared = TMaintenanceWindow::InitForm();
@@ -65,17 +67,4 @@ bool Tfrm_sm_partaker_mtn::InitForm() {
     return prepared;
 }
 
-std::unique_ptr<TableOperations> Tfrm_sm_partaker_mtn::CreateClientObjects(const std::string& host) {
-    return std::make_unique<ClientObjectOperations<Tcio_sm_partaker>>(host);
-}
-
-extern "C" int sm_partaker_gbf(const orvex::Variant& GlobalParamstr, const orvex::Variant& Caption,
-                               const orvex::Variant& Defaults, orvex::Variant& Params) {
-    // The dialog's own server objects live as long as it does.
-    const std::string host = orvex::client::serverHostOf(GlobalParamstr);
-    Tcio_sm_partaker partaker(host);
-    Tufo_sm_partaker helper(host);
-    return RunQueryDialog(declaration(), GlobalParamstr, Caption, Defaults, Params);
-}
-
-extern "C" void sm_partaker_gbf_getversion(std::string& Version) { Version = "V1.0.0"; }
+ORVEX_QUERY_EXPORTS(sm_partaker_gbf, ServerQueryExport, contactsQuery)

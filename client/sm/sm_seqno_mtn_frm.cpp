@@ -1,9 +1,7 @@
 #include "client/sm/sm_seqno_mtn_frm.h"
 
-#include "client/calls/cio_sm_seqno.h"
 #include "client/controls/ovcustomwincontrol.h"
 #include "client/grid/ovdbgrids.h"
-#include "client/windows/published_operations.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
 
@@ -25,13 +23,7 @@ WindowDeclaration rules() {
 
 }  // namespace
 
-Tfrm_sm_seqno_mtn::Tfrm_sm_seqno_mtn(QWidget* owner) : TMaintenanceWindow(rules(), owner) {}
-
-std::unique_ptr<TableOperations> Tfrm_sm_seqno_mtn::CreateClientObjects(const std::string& host) {
-    auto operations = std::make_unique<PublishedOperations<Tcio_sm_seqno>>(host);
-    seqno_ = &operations->object();
-    return operations;
-}
+Tfrm_sm_seqno_mtn::Tfrm_sm_seqno_mtn(QWidget* owner) : MaintenanceWindowOver(rules(), owner) {}
 
 void Tfrm_sm_seqno_mtn::btn_updateClick() {
     if (DeclaredEdit* prefix = Dialog()->Edit("prefixstr"))
@@ -52,7 +44,7 @@ bool Tfrm_sm_seqno_mtn::CheckBeforeUpdate() {
     std::int32_t rstno = 0;
     std::string rststr;
     Variant rstrs;
-    if (seqno_->QueryMatchBy(GlobalParamstr(), match.GetData(), rstno, rststr, rstrs) == 0) return false;
+    if (ClientObject().QueryMatchBy(GlobalParamstr(), match.GetData(), rstno, rststr, rstrs) == 0) return false;
     // The rule keeping its own prefix is no clash: confirming unchanged stores what it had.
     if (rstrs.isRecordset()) {
         const auto& found = *rstrs.recordset();

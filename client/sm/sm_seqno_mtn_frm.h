@@ -1,17 +1,13 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include "client/windows/maintenance_window.h"
-
-class Tcio_sm_seqno;
+#include "client/calls/cio_sm_seqno.h"
+#include "client/windows/maintenance_window_over.h"
 
 // The voucher numbering rules (sm_seqno rows of seqtype "单据流水号"): their prefixes are changed
 // and the rules reordered, none added or deleted here. The maintenance pattern reduced to update
 // and move, with two departures: the prefix is at most the rule's prefixlen long (0: any length),
 // and a prefix that another stored rule, of whatever seqtype, already carries is refused.
-class Tfrm_sm_seqno_mtn : public TMaintenanceWindow {
+class Tfrm_sm_seqno_mtn : public MaintenanceWindowOver<Tcio_sm_seqno, PublishedOperations> {
     Q_OBJECT
 public:
     explicit Tfrm_sm_seqno_mtn(QWidget* owner = nullptr);
@@ -22,10 +18,6 @@ public:
     void RefreshGrid() override;
 
 protected:
-    std::unique_ptr<TableOperations> CreateClientObjects(const std::string& host) override;
     // "已存在相同的编号字符" when another rule has the prefix.
     bool CheckBeforeUpdate() override;
-
-private:
-    Tcio_sm_seqno* seqno_ = nullptr;
 };

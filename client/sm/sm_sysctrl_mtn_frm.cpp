@@ -6,13 +6,11 @@
 #include <QWidget>
 
 #include "client/calls/cio_sm_sysctrl.h"
-#include "client/calls/cio_sm_sysctrl_desc.h"
 #include "client/calls/ufo_ovdbgrid.h"
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/forms/application.h"
 #include "client/grid/ovdbgrids.h"
-#include "client/windows/published_operations.h"
 
 using orvex::Variant;
 
@@ -33,13 +31,13 @@ WindowDeclaration options() {
 
 }  // namespace
 
-Tfrm_sm_sysctrl_mtn::Tfrm_sm_sysctrl_mtn(QWidget* owner) : TMaintenanceWindow(options(), owner) {}
+Tfrm_sm_sysctrl_mtn::Tfrm_sm_sysctrl_mtn(QWidget* owner) : MaintenanceWindowOver(options(), owner) {}
 
 Tfrm_sm_sysctrl_mtn::~Tfrm_sm_sysctrl_mtn() = default;
 
 std::unique_ptr<TableOperations> Tfrm_sm_sysctrl_mtn::CreateClientObjects(const std::string& host) {
     sysctrl_ = std::make_unique<Tcio_sm_sysctrl>(host);
-    return std::make_unique<PublishedOperations<Tcio_sm_sysctrl_desc>>(host);
+    return MaintenanceWindowOver::CreateClientObjects(host);
 }
 
 void Tfrm_sm_sysctrl_mtn::AddOwnPanel(QBoxLayout* form) {

@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "client/windows/maintenance_window.h"
+#include "client/calls/cio_sm_sysctrl_desc.h"
+#include "client/windows/maintenance_window_over.h"
 
 class Tcio_sm_sysctrl;
 class TOvComboBox;
@@ -14,7 +15,7 @@ class TOvEdit;
 // ("选中"); the choices can be reordered. Choices are neither added, edited nor deleted here.
 // The maintenance pattern for the grid, the moves, help and exit; the grid stays empty until an
 // option is chosen, and the main button stores the default instead of opening a dialog.
-class Tfrm_sm_sysctrl_mtn : public TMaintenanceWindow {
+class Tfrm_sm_sysctrl_mtn : public MaintenanceWindowOver<Tcio_sm_sysctrl_desc, PublishedOperations> {
     Q_OBJECT
 public:
     explicit Tfrm_sm_sysctrl_mtn(QWidget* owner = nullptr);
@@ -35,6 +36,7 @@ public:
     TOvEdit* DescEdit() const { return edt_desc_; }
 
 protected:
+    // The options' client object beside the choices'.
     std::unique_ptr<TableOperations> CreateClientObjects(const std::string& host) override;
     void AddOwnPanel(QBoxLayout* form) override;
 

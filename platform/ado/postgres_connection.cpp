@@ -1,5 +1,7 @@
 // The network backend: a PostgreSQL server through libpq. Parameters are sent untyped, as text,
-// so the server converts them to the column's type the way the original database did.
+// so the server takes each as the type its place in the statement asks for (a text compared
+// with or stored in a number column becomes a number there) and one statement text serves both
+// databases without casts.
 #include <libpq-fe.h>
 #include <poll.h>
 

@@ -19,8 +19,9 @@ std::string trimmedBlanks(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-// A text bound to a number column converts as the original database converted it: the empty
-// text is 0, anything that is no number fails the statement.
+// A text bound to a number column is turned into the number before either database sees it: the
+// empty text (blanks only, too) is 0; an integer out of range, or a text that is no number, fails
+// the statement with a conversion message, the same on SQLite and on PostgreSQL.
 Variant numberFromText(const std::string& text, ColumnKind kind) {
     std::string plain = trimmedBlanks(text);
     if (kind == ColumnKind::Integer) {

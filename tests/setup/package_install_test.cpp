@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include "client/desktop/login_frm.h"
 #include "client/desktop/ovdesktop.h"
 #include "client/desktop/startup.h"
+#include "client/windows/window_catalogue.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -213,6 +215,21 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheI
             EXPECT_TRUE(fs::exists(runTime / "Report" / name.substr(0, name.size() - std::string(".txt").size()))) << name;
         }
     }
+    // The windows' help pages, kept beside each subsystem's windows, arrive with the desktop's own
+    // page, the page of every window the program registers among them (frm_<table>_mtn.htm of
+    // Tfrm_<table>_mtn).
+    const fs::path help = target() / "Desktop/Help/Orvex.chm";
+    for (const char* windows : {"sm", "do"}) {
+        const fs::path source = fs::path(ORVEX_CLIENT_SOURCE) / windows / "help";
+        ASSERT_TRUE(fs::is_directory(source)) << source;
+        for (const auto& entry : fs::directory_iterator(source))
+            EXPECT_EQ(fileText(help / entry.path().filename()), fileText(entry.path())) << entry.path();
+    }
+    RegisterProgramWindows();
+    std::vector<QString> windowClasses = MaintenanceWindowClasses();
+    windowClasses.push_back(QStringLiteral("Tfrm_do_dossier_catalog_mtn"));
+    for (const QString& className : windowClasses)
+        EXPECT_TRUE(fs::exists(help / (className.mid(1) + QStringLiteral(".htm")).toStdString())) << className.toStdString();
     EXPECT_FALSE(fs::exists(target() / "Install.txt")) << "the expanded script stays only for the run";
     EXPECT_TRUE(fs::exists(folder() / "home/Desktop/澄岳ERP.desktop"));
     // Both server libraries registered by the script's commands, by their installed paths.

@@ -378,7 +378,7 @@ TEST_P(EntityFamily, BadInputFailsWithAClearMessageAndLeavesTheDatabaseAsItWas) 
     }
     EXPECT_EQ(count("sm_seqno"), 1);
 
-    // The empty text in a number column is 0, as the original database took it.
+    // The empty text bound to a number column is stored as 0.
     Outcome zero = callServer([&](auto& no, auto& str, auto& rs) {
         return blo_sm_seqno_insert(G(), bag({{"name", "Z"}, {"seqno", ""}}), no, str, rs);
     });

@@ -11,9 +11,9 @@
 
 #include "client/controls/ovdatetimeedit.h"
 #include "client/controls/ovedit.h"
-#include "controls_fixture.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
+#include "tests/client/controls/controls_fixture.h"
 
 using orvex::Variant;
 namespace fmt = orvex::formats;

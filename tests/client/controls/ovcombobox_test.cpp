@@ -10,7 +10,7 @@
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovmemo.h"
-#include "controls_fixture.h"
+#include "tests/client/controls/controls_fixture.h"
 
 using orvex::Variant;
 

@@ -206,4 +206,4 @@ TEST_F(OperatorWindow, PrintingTheListToPdfShowsEveryOperator) {
 
 }  // namespace
 
-#include "operator_window_test.moc"
+#include "opr_mtn_test.moc"

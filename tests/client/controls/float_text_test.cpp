@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/controls/float_text.h"
-#include "controls_fixture.h"
+#include "tests/client/controls/controls_fixture.h"
 
 namespace cl = orvex::client;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "client/controls/date_text.h"
-#include "controls_fixture.h"
+#include "tests/client/controls/controls_fixture.h"
 
 namespace cl = orvex::client;
 

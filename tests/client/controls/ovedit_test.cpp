@@ -12,8 +12,8 @@
 #include "client/controls/controls_common.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
-#include "controls_fixture.h"
 #include "platform/recordset.h"
+#include "tests/client/controls/controls_fixture.h"
 
 using orvex::Variant;
 namespace ui = orvex::ui;

@@ -7,7 +7,7 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
 #include "client/controls/popupcalc.h"
-#include "controls_fixture.h"
+#include "tests/client/controls/controls_fixture.h"
 
 using orvex::Variant;
 using orvex::VarType;

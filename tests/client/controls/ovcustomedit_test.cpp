@@ -4,7 +4,7 @@
 #include <QPalette>
 
 #include "client/controls/ovedit.h"
-#include "controls_fixture.h"
+#include "tests/client/controls/controls_fixture.h"
 
 namespace {
 

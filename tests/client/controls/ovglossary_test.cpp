@@ -12,7 +12,7 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/ovglossaryedit.h"
 #include "client/controls/ovgsy.h"
-#include "controls_fixture.h"
+#include "tests/client/controls/controls_fixture.h"
 
 using orvex::Variant;
 namespace cl = orvex::client;

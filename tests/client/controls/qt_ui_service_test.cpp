@@ -11,8 +11,8 @@
 #include <QTreeView>
 
 #include "client/controls/qt_ui_service.h"
-#include "controls_fixture.h"
 #include "shared/utl_public.h"
+#include "tests/client/controls/controls_fixture.h"
 
 namespace ui = orvex::ui;
 

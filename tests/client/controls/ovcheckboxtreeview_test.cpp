@@ -5,7 +5,7 @@
 #include <QObject>
 
 #include "client/controls/ovcheckboxtreeview.h"
-#include "controls_fixture.h"
+#include "tests/client/controls/controls_fixture.h"
 
 namespace {
 

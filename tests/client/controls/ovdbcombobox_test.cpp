@@ -8,8 +8,8 @@
 #include "client/controls/ovdbcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovlookupedit.h"
-#include "controls_fixture.h"
 #include "platform/formats.h"
+#include "tests/client/controls/controls_fixture.h"
 
 using orvex::Variant;
 
