@@ -328,6 +328,16 @@ void Recordset::clearRows() {
     position_ = 0;
 }
 
+void Recordset::reopen(std::vector<FieldDef> fields) {
+    dropWire();
+    cells_.clear();
+    savedRow_.clear();
+    fields_ = std::move(fields);
+    state_ = State::Browse;
+    position_ = 0;
+    open_ = true;
+}
+
 void Recordset::appendRow(std::initializer_list<Variant> values) {
     appendRow(std::vector<Variant>(values));
 }
@@ -447,7 +457,7 @@ void Recordset::appendRowsFrom(const Recordset& source,
     if (needed > cells_.capacity()) cells_.reserve(std::max(needed, cells_.capacity() * 2));
     // Where each field's value comes from (a source field, or the fixed value), and how a value
     // already in the stored form is recognised without converting, decided once per field.
-    enum class Take : std::uint8_t { Fixed, TextAsIs, Int32, Double, Boolean, Check };
+    enum class Take : std::uint8_t { Fixed, TextAsIs, TextGbk, Int32, Double, Boolean, Check };
     struct Plan {
         Take take = Take::Fixed;
         std::size_t from = 0;
@@ -460,7 +470,7 @@ void Recordset::appendRowsFrom(const Recordset& source,
                           field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
         const bool unlimited = field.definedSize <= 0 || field.definedSize == kLongFieldSize;
         Take take = Take::Check;
-        if (isTextType(field.type) && validText[m] && (unlimited || wide)) take = Take::TextAsIs;
+        if (isTextType(field.type) && validText[m]) take = unlimited || wide ? Take::TextAsIs : Take::TextGbk;
         else if (field.type == AdoType::adInteger) take = Take::Int32;
         else if (field.type == AdoType::adDouble) take = Take::Double;
         else if (field.type == AdoType::adBoolean) take = Take::Boolean;
@@ -474,14 +484,27 @@ void Recordset::appendRowsFrom(const Recordset& source,
                 return text && (field.definedSize <= 0 || field.definedSize == kLongFieldSize ||
                                 text->size() <= static_cast<std::size_t>(field.definedSize));
             }
+            case Take::TextGbk: {
+                // A text of a text field is valid UTF-8 already; no character takes more than
+                // twice its UTF-8 bytes in GBK, so short texts fit without being counted.
+                const std::string* text = value.textIf();
+                if (!text) return false;
+                const auto limit = static_cast<std::size_t>(field.definedSize);
+                return text->size() * 2 <= limit || codepage::gbkLength(*text) <= limit;
+            }
             case Take::Int32: return value.type() == VarType::Int32;
             case Take::Double: return value.type() == VarType::Double;
             case Take::Boolean: return value.type() == VarType::Boolean;
             default: return storedAsIs(field, value);
         }
     };
+    // A source in the row-major form is read straight from its cells (the compiler cannot tell
+    // that the cells appended here leave the source's own array where it was).
+    const Variant* const sourceCells = source.wire_ ? nullptr : source.cells_.data();
+    const std::size_t sourceWidth = source.fieldCount();
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t start = cells_.size();
+        const Variant* const sourceRow = sourceCells ? sourceCells + row * sourceWidth : nullptr;
         try {
             for (std::size_t to = 0; to < width; ++to) {
                 const Plan& plan = plans[to];
@@ -489,7 +512,7 @@ void Recordset::appendRowsFrom(const Recordset& source,
                     cells_.push_back(fixed[to]);
                     continue;
                 }
-                const Variant& value = source.cell(row, plan.from);
+                const Variant& value = sourceRow ? sourceRow[plan.from] : source.cell(row, plan.from);
                 if (asIs(plan, fields_[to], value)) cells_.push_back(value);
                 else cells_.push_back(convertForField(fields_[to], value));
             }

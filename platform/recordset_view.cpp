@@ -45,8 +45,7 @@ RecordsetView::RecordsetView(std::vector<FieldDef> fields) : data_(std::move(fie
 
 void RecordsetView::reset(std::vector<FieldDef> fields) {
     rowsChanged();
-    if (data_.isOpen() && data_.fields() == fields) data_.clearRows();
-    else data_ = Recordset(std::move(fields));
+    data_.reopen(std::move(fields));
     marks_.clear();
     order_.clear();
     current_ = 0;
@@ -162,7 +161,9 @@ void RecordsetView::rebuildKeeping(Bookmark keep) {
     order_.resize(count);
     std::iota(order_.begin(), order_.end(), std::uint32_t{0});
     if (filtered_ && filter_ && !filter_->acceptsAll())
-        filter_->select(data_, order_, [this](std::size_t field) { return packedTexts(field); });
+        filter_->select(
+            data_, order_, [this](std::size_t field) { return packedTexts(field); },
+            [this](std::size_t field) { return packedNumbers(field); });
 
     if (textRanks_ && !sortKeys_.empty()) {
         sortByRanks();
@@ -248,6 +249,16 @@ const RecordFilter::TextColumn* RecordsetView::packedTexts(std::size_t field) co
     if (packed_.size() != data_.fieldCount()) packed_.resize(data_.fieldCount());
     if (!packed_[field]) packed_[field] = RecordFilter::TextColumn::build(data_, field);
     return packed_[field].get();
+}
+
+const RecordFilter::NumberColumn* RecordsetView::packedNumbers(std::size_t field) const {
+    if (numbers_.size() != data_.fieldCount()) numbers_.resize(data_.fieldCount());
+    PackedNumbers& packed = numbers_[field];
+    if (!packed.tried) {
+        packed.column = RecordFilter::NumberColumn::build(data_, field);
+        packed.tried = true;
+    }
+    return packed.column.get();
 }
 
 const Variant& RecordsetView::value(std::size_t field) const {

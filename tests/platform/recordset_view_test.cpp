@@ -222,6 +222,31 @@ TEST(RecordsetView, LocateSearchesInViewOrder) {
     EXPECT_THROW(view.locate("nosuch", Variant(1)), RecordsetError);
 }
 
+TEST(RecordsetView, FiltersSeeValuesChangedSinceTheLastFilter) {
+    RecordsetView view = people();
+    view.setFiltered(true);
+    view.setFilter("code > 100 and amount >= 0");
+    EXPECT_EQ(codes(view), (std::vector<int>{105, 101, 150}));
+    view.setFiltered(false);
+    view.setRecNo(2);  // alice
+    view.setValue(0, Variant(400));
+    view.setRecNo(3);  // O'Brien: no amount yet
+    view.setValue(2, Variant(1.5));
+    view.appendRow({Variant(500), Variant("new"), Variant(2.0), Variant::null(), Variant(true)});
+    view.setFiltered(true);
+    EXPECT_EQ(codes(view), (std::vector<int>{105, 400, 300, 101, 150, 500}));
+    view.setFilter("amount < 2");
+    EXPECT_EQ(codes(view), (std::vector<int>{300, 7, 150}));
+    // A number field whose cells hold other kinds compares each cell as it is.
+    RecordsetView money({{"code", AdoType::adInteger}, {"amount", AdoType::adCurrency}});
+    money.appendRow({Variant(1), Variant(Currency{25000})});  // 2.5
+    money.appendRow({Variant(2), Variant::null()});
+    money.appendRow({Variant(3), Variant(Currency{5000})});  // 0.5
+    money.setFiltered(true);
+    money.setFilter("amount > 1");
+    EXPECT_EQ(codes(money), std::vector<int>{1});
+}
+
 TEST(RecordsetView, ResetKeepsSortAndFilterButNotRows) {
     RecordsetView view = people();
     view.setSort("code DESC");
