@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -390,6 +391,26 @@ bool Recordset::locate(const std::vector<std::string>& fieldNames, const std::ve
 
 namespace {
 
+// Appends a copy of the value with the copy made in place: bulk loads copy a million cells, and a
+// call into the variant's copy for each of them costs a fifth of the load.
+template <class Cells>
+__attribute__((flatten)) void appendCopy(Cells& cells, const Variant& value) {
+    cells.push_back(value);
+}
+
+// Whether every byte is ASCII (one byte in GBK as in UTF-8), eight bytes at a time.
+inline bool isAscii(std::string_view text) {
+    std::size_t at = 0;
+    std::uint64_t high = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        high |= word;
+    }
+    for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
 // Whether the value is already what the field stores, so that converting would only copy it.
 bool storedAsIs(const FieldDef& field, const Variant& value) {
     if (value.isNull()) return true;
@@ -490,7 +511,8 @@ void Recordset::appendRowsFrom(const Recordset& source,
                 const std::string* text = value.textIf();
                 if (!text) return false;
                 const auto limit = static_cast<std::size_t>(field.definedSize);
-                return text->size() * 2 <= limit || codepage::gbkLength(*text) <= limit;
+                if (text->size() * 2 <= limit) return true;
+                return text->size() <= limit && isAscii(*text) ? true : codepage::gbkLength(*text) <= limit;
             }
             case Take::Int32: return value.type() == VarType::Int32;
             case Take::Double: return value.type() == VarType::Double;
@@ -513,7 +535,7 @@ void Recordset::appendRowsFrom(const Recordset& source,
                     continue;
                 }
                 const Variant& value = sourceRow ? sourceRow[plan.from] : source.cell(row, plan.from);
-                if (asIs(plan, fields_[to], value)) cells_.push_back(value);
+                if (asIs(plan, fields_[to], value)) appendCopy(cells_, value);
                 else cells_.push_back(convertForField(fields_[to], value));
             }
             for (std::size_t i : required)
