@@ -1,6 +1,10 @@
 // The data grid with 100,000 rows of 10 columns: loading the decoded record set into the grid,
 // sorting by a text column and filtering, each timed next to a plain C++ baseline doing the same
-// work in the same run. Each benchmark reports "ratio" = grid time / baseline time.
+// work in the same run. Each benchmark reports "ratio" = grid time / baseline time, and
+// "cpu_ratio", the same of the thread's CPU time (kernel time included), and "best_ratio", the
+// grid's fastest round over the baseline's fastest (CPU time): on a busy machine other programs
+// disturb the CPU time less than the clock's, and the fastest rounds least of all. Targets: load
+// 1.2, sort 1.2, filter 1.5, paint and scroll 1.2.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/grid_bench
 
 #include <benchmark/benchmark.h>
@@ -9,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+
+#include <time.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -67,23 +73,40 @@ Variant gridLayout() {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The CPU time this thread has used, in seconds.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Times the grid's work with manual time and the baseline beside it, and reports their ratio.
 template <class Prepare, class Grid, class Baseline>
 void measure(benchmark::State& state, Prepare prepare, Grid grid, Baseline baseline) {
-    double gridTotal = 0, baselineTotal = 0;
+    double gridTotal = 0, baselineTotal = 0, gridCpu = 0, baselineCpu = 0;
+    double gridBest = 1e300, baselineBest = 1e300;
     for (auto _ : state) {
         prepare();
+        const double c0 = threadSeconds();
         auto t0 = Clock::now();
         baseline();
         auto t1 = Clock::now();
+        const double c1 = threadSeconds();
         grid();
         auto t2 = Clock::now();
+        const double c2 = threadSeconds();
         baselineTotal += seconds(t1 - t0);
         gridTotal += seconds(t2 - t1);
+        baselineCpu += c1 - c0;
+        gridCpu += c2 - c1;
+        baselineBest = std::min(baselineBest, c1 - c0);
+        gridBest = std::min(gridBest, c2 - c1);
         state.SetIterationTime(seconds(t2 - t1));
     }
     state.counters["baseline_ms"] = baselineTotal * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = gridTotal / baselineTotal;
+    state.counters["cpu_ratio"] = gridCpu / baselineCpu;
+    state.counters["best_ratio"] = gridBest / baselineBest;
 }
 
 void BM_Load(benchmark::State& state) {

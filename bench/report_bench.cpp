@@ -1,7 +1,7 @@
 // The report engine against the plainest way to produce the same texts, in one run:
 // - BM_Prepare: preparing a 10,000-row report (one master band of 6 memos, a page footer with the
 //   page number and the total) against formatting the same 60,000 cells with QString::arg in a
-//   loop; the "ratio" counter is engine time / loop time (target: 5 or less).
+//   loop; the "ratio" counter is engine time / loop time (target: 2 or less).
 // - BM_PdfPages: painting the prepared pages into a PDF file; "pages_per_s" counts pages.
 #include <chrono>
 #include <memory>

@@ -290,7 +290,7 @@ std::size_t findPiece(std::string_view text, std::string_view piece, std::size_t
         const void* hit = std::memchr(text.data() + from, piece[0], text.size() - from - piece.size() + 1);
         if (!hit) return std::string_view::npos;
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        if (std::memcmp(text.data() + at + 1, piece.data() + 1, piece.size() - 1) == 0) return at;
+        if (piece.size() == 1 || std::memcmp(text.data() + at + 1, piece.data() + 1, piece.size() - 1) == 0) return at;
         from = at + 1;
     }
     return std::string_view::npos;
@@ -414,23 +414,41 @@ std::unique_ptr<RecordFilter::TextColumn> RecordFilter::TextColumn::build(const 
     return column;
 }
 
-void RecordFilter::select(const Recordset& set, std::vector<std::uint32_t>& rows, const TextColumns& columns) const {
-    if (!nodes_.empty()) narrow(static_cast<std::uint32_t>(nodes_.size() - 1), set, rows, columns);
+std::unique_ptr<RecordFilter::NumberColumn> RecordFilter::NumberColumn::build(const Recordset& set, std::size_t field) {
+    auto column = std::make_unique<NumberColumn>();
+    const std::size_t rows = set.recordCount();
+    column->values.resize(rows);
+    column->present.resize(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        const Variant& cell = set.cell(row, field);
+        if (cell.isNull() || cell.isEmpty()) continue;
+        // The value exactly as a comparison of the cell computes it.
+        if (cell.isInteger() && cell.type() != VarType::UInt64) column->values[row] = static_cast<double>(cell.integer());
+        else if (cell.type() == VarType::Double || cell.type() == VarType::Single) column->values[row] = cell.real();
+        else return nullptr;
+        column->present[row] = 1;
+    }
+    return column;
+}
+
+void RecordFilter::select(const Recordset& set, std::vector<std::uint32_t>& rows, const TextColumns& columns,
+                          const NumberColumns& numbers) const {
+    if (!nodes_.empty()) narrow(static_cast<std::uint32_t>(nodes_.size() - 1), set, rows, columns, numbers);
 }
 
 void RecordFilter::narrow(std::uint32_t index, const Recordset& set, std::vector<std::uint32_t>& rows,
-                          const TextColumns& columns) const {
+                          const TextColumns& columns, const NumberColumns& numbers) const {
     const Node& node = nodes_[index];
     const auto nullish = [](const Variant& c) { return c.isNull() || c.isEmpty(); };
     switch (node.kind) {
         case Node::Kind::And:
-            narrow(node.left, set, rows, columns);
-            narrow(node.right, set, rows, columns);
+            narrow(node.left, set, rows, columns, numbers);
+            narrow(node.right, set, rows, columns, numbers);
             return;
         case Node::Kind::Or: {
             std::vector<std::uint32_t> right = rows;
-            narrow(node.left, set, rows, columns);
-            narrow(node.right, set, right, columns);
+            narrow(node.left, set, rows, columns, numbers);
+            narrow(node.right, set, right, columns, numbers);
             std::vector<std::uint32_t> both;
             both.reserve(rows.size() + right.size());
             std::set_union(rows.begin(), rows.end(), right.begin(), right.end(), std::back_inserter(both));
@@ -489,6 +507,17 @@ void RecordFilter::narrow(std::uint32_t index, const Recordset& set, std::vector
             return !nullish(c) && leafMatches(node, c);
         });
         return;
+    }
+    if (node.kind == Node::Kind::Compare && node.cellClass == CellClass::Number && numbers) {
+        if (const NumberColumn* column = numbers(node.field)) {
+            const double* values = column->values.data();
+            const std::uint8_t* present = column->present.data();
+            std::size_t kept = 0;
+            for (std::uint32_t row : rows)
+                if (present[row] && compare(node.op, values[row], node.number)) rows[kept++] = row;
+            rows.resize(kept);
+            return;
+        }
     }
     keepRows(set, node.field, rows, [&](const Variant& c) { return !nullish(c) && leafMatches(node, c); });
 }

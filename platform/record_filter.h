@@ -50,17 +50,29 @@ public:
     };
     // Gives the packed texts of a field, or null to read the cells.
     using TextColumns = std::function<const TextColumn*(std::size_t field)>;
+    // The values of one number field as a comparison reads them, row by row, side by side: what
+    // a comparison of numbers scans when the caller keeps such a copy (the cells of a row-major
+    // set lie a row apart).
+    struct NumberColumn {
+        std::vector<double> values;
+        std::vector<std::uint8_t> present;  // 0 for a Null or Unassigned cell
+        // Takes the field's values; null when a cell holds no number (it is then read as it is).
+        static std::unique_ptr<NumberColumn> build(const Recordset& set, std::size_t field);
+    };
+    // Gives the numbers of a field, or null to read the cells.
+    using NumberColumns = std::function<const NumberColumn*(std::size_t field)>;
 
     // Keeps, in order, the rows of `rows` (ascending) that pass. Each comparison runs as one tight
     // loop over the rows still in question, so AND narrows the work of its right side.
-    void select(const Recordset& set, std::vector<std::uint32_t>& rows, const TextColumns& columns = {}) const;
+    void select(const Recordset& set, std::vector<std::uint32_t>& rows, const TextColumns& columns = {},
+                const NumberColumns& numbers = {}) const;
 
     struct Node;  // one comparison or one AND/OR of two nodes
 
 private:
     bool evaluate(std::uint32_t node, const Recordset& set, std::size_t row) const;
     void narrow(std::uint32_t node, const Recordset& set, std::vector<std::uint32_t>& rows,
-                const TextColumns& columns) const;
+                const TextColumns& columns, const NumberColumns& numbers) const;
     std::vector<Node> nodes_;  // the root is the last node
 };
 

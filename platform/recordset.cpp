@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -328,6 +329,16 @@ void Recordset::clearRows() {
     position_ = 0;
 }
 
+void Recordset::reopen(std::vector<FieldDef> fields) {
+    dropWire();
+    cells_.clear();
+    savedRow_.clear();
+    fields_ = std::move(fields);
+    state_ = State::Browse;
+    position_ = 0;
+    open_ = true;
+}
+
 void Recordset::appendRow(std::initializer_list<Variant> values) {
     appendRow(std::vector<Variant>(values));
 }
@@ -379,6 +390,26 @@ bool Recordset::locate(const std::vector<std::string>& fieldNames, const std::ve
 }
 
 namespace {
+
+// Appends a copy of the value with the copy made in place: bulk loads copy a million cells, and a
+// call into the variant's copy for each of them costs a fifth of the load.
+template <class Cells>
+__attribute__((flatten)) void appendCopy(Cells& cells, const Variant& value) {
+    cells.push_back(value);
+}
+
+// Whether every byte is ASCII (one byte in GBK as in UTF-8), eight bytes at a time.
+inline bool isAscii(std::string_view text) {
+    std::size_t at = 0;
+    std::uint64_t high = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        high |= word;
+    }
+    for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
 
 // Whether the value is already what the field stores, so that converting would only copy it.
 bool storedAsIs(const FieldDef& field, const Variant& value) {
@@ -447,7 +478,7 @@ void Recordset::appendRowsFrom(const Recordset& source,
     if (needed > cells_.capacity()) cells_.reserve(std::max(needed, cells_.capacity() * 2));
     // Where each field's value comes from (a source field, or the fixed value), and how a value
     // already in the stored form is recognised without converting, decided once per field.
-    enum class Take : std::uint8_t { Fixed, TextAsIs, Int32, Double, Boolean, Check };
+    enum class Take : std::uint8_t { Fixed, TextAsIs, TextGbk, Int32, Double, Boolean, Check };
     struct Plan {
         Take take = Take::Fixed;
         std::size_t from = 0;
@@ -460,7 +491,7 @@ void Recordset::appendRowsFrom(const Recordset& source,
                           field.type == AdoType::adVarWChar || field.type == AdoType::adLongVarWChar;
         const bool unlimited = field.definedSize <= 0 || field.definedSize == kLongFieldSize;
         Take take = Take::Check;
-        if (isTextType(field.type) && validText[m] && (unlimited || wide)) take = Take::TextAsIs;
+        if (isTextType(field.type) && validText[m]) take = unlimited || wide ? Take::TextAsIs : Take::TextGbk;
         else if (field.type == AdoType::adInteger) take = Take::Int32;
         else if (field.type == AdoType::adDouble) take = Take::Double;
         else if (field.type == AdoType::adBoolean) take = Take::Boolean;
@@ -474,14 +505,28 @@ void Recordset::appendRowsFrom(const Recordset& source,
                 return text && (field.definedSize <= 0 || field.definedSize == kLongFieldSize ||
                                 text->size() <= static_cast<std::size_t>(field.definedSize));
             }
+            case Take::TextGbk: {
+                // A text of a text field is valid UTF-8 already; no character takes more than
+                // twice its UTF-8 bytes in GBK, so short texts fit without being counted.
+                const std::string* text = value.textIf();
+                if (!text) return false;
+                const auto limit = static_cast<std::size_t>(field.definedSize);
+                if (text->size() * 2 <= limit) return true;
+                return text->size() <= limit && isAscii(*text) ? true : codepage::gbkLength(*text) <= limit;
+            }
             case Take::Int32: return value.type() == VarType::Int32;
             case Take::Double: return value.type() == VarType::Double;
             case Take::Boolean: return value.type() == VarType::Boolean;
             default: return storedAsIs(field, value);
         }
     };
+    // A source in the row-major form is read straight from its cells (the compiler cannot tell
+    // that the cells appended here leave the source's own array where it was).
+    const Variant* const sourceCells = source.wire_ ? nullptr : source.cells_.data();
+    const std::size_t sourceWidth = source.fieldCount();
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t start = cells_.size();
+        const Variant* const sourceRow = sourceCells ? sourceCells + row * sourceWidth : nullptr;
         try {
             for (std::size_t to = 0; to < width; ++to) {
                 const Plan& plan = plans[to];
@@ -489,8 +534,8 @@ void Recordset::appendRowsFrom(const Recordset& source,
                     cells_.push_back(fixed[to]);
                     continue;
                 }
-                const Variant& value = source.cell(row, plan.from);
-                if (asIs(plan, fields_[to], value)) cells_.push_back(value);
+                const Variant& value = sourceRow ? sourceRow[plan.from] : source.cell(row, plan.from);
+                if (asIs(plan, fields_[to], value)) appendCopy(cells_, value);
                 else cells_.push_back(convertForField(fields_[to], value));
             }
             for (std::size_t i : required)

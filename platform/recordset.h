@@ -133,6 +133,10 @@ public:
     void deleteRow();
     // Removes every row.
     void clearRows();
+    // Makes the set open and empty with these fields, as a new set of them would be, but keeps
+    // the rows' memory for the rows that come next: a grid reloading a large set does not ask
+    // the system for that memory again.
+    void reopen(std::vector<FieldDef> fields);
 
     // Appends a whole row given in field order, converting each value, and makes it current.
     void appendRow(std::initializer_list<Variant> values);

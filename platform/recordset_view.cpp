@@ -45,8 +45,7 @@ RecordsetView::RecordsetView(std::vector<FieldDef> fields) : data_(std::move(fie
 
 void RecordsetView::reset(std::vector<FieldDef> fields) {
     rowsChanged();
-    if (data_.isOpen() && data_.fields() == fields) data_.clearRows();
-    else data_ = Recordset(std::move(fields));
+    data_.reopen(std::move(fields));
     marks_.clear();
     order_.clear();
     current_ = 0;
@@ -162,7 +161,9 @@ void RecordsetView::rebuildKeeping(Bookmark keep) {
     order_.resize(count);
     std::iota(order_.begin(), order_.end(), std::uint32_t{0});
     if (filtered_ && filter_ && !filter_->acceptsAll())
-        filter_->select(data_, order_, [this](std::size_t field) { return packedTexts(field); });
+        filter_->select(
+            data_, order_, [this](std::size_t field) { return packedTexts(field); },
+            [this](std::size_t field) { return packedNumbers(field); });
 
     if (textRanks_ && !sortKeys_.empty()) {
         sortByRanks();
@@ -211,33 +212,66 @@ void RecordsetView::setTextOrder(TextRanks ranks) {
 
 void RecordsetView::sortByRanks() {
     // Each text key's cells ranked once by the text order, so that the sort compares numbers.
+    // Where every cell of a key is a text or empty, the key becomes one number per row (0 for
+    // empty cells, which come first, then the texts' ranks from 1): the sort then reads a packed
+    // array instead of the rows' cells.
     std::vector<std::vector<std::uint32_t>> ranks(sortKeys_.size());
+    std::vector<std::vector<std::uint32_t>> dense(sortKeys_.size());
     for (std::size_t k = 0; k < sortKeys_.size(); ++k) {
         const std::size_t field = sortKeys_[k].field;
-        bool texts = false;
+        bool texts = false, onlyTexts = true;
         std::vector<std::string_view> values;
         values.reserve(order_.size());
         for (std::uint32_t row : order_) {
             const Variant& v = data_.cell(row, field);
             texts = texts || v.isText();
+            onlyTexts = onlyTexts && (v.isText() || isNullish(v));
             values.push_back(v.isText() ? std::string_view(v.text()) : std::string_view());
         }
         if (!texts) continue;
         const std::vector<std::uint32_t> ranked = textRanks_(values);
         if (ranked.size() != values.size()) continue;
+        if (onlyTexts) {
+            dense[k].assign(data_.recordCount(), 0);
+            for (std::size_t i = 0; i < order_.size(); ++i)
+                if (data_.cell(order_[i], field).isText()) dense[k][order_[i]] = ranked[i] + 1;
+            continue;
+        }
         ranks[k].assign(data_.recordCount(), 0);
         for (std::size_t i = 0; i < order_.size(); ++i) ranks[k][order_[i]] = ranked[i];
+    }
+    std::uint32_t highest = 0;
+    if (sortKeys_.size() == 1 && !dense[0].empty())
+        for (std::uint32_t row : order_) highest = std::max(highest, dense[0][row]);
+    if (sortKeys_.size() == 1 && !dense[0].empty() && highest <= 2 * order_.size() + 16) {
+        // One key of small whole numbers (ranks are about as many as the rows): a counting sort,
+        // stable as the sort below is, in one pass over the rows.
+        const std::vector<std::uint32_t>& key = dense[0];
+        const bool descending = sortKeys_[0].descending;
+        const std::size_t top = highest;
+        const auto slot = [&](std::uint32_t row) { return descending ? top - key[row] : key[row]; };
+        std::vector<std::uint32_t> start(top + 2, 0);
+        for (std::uint32_t row : order_) ++start[slot(row) + 1];
+        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        std::vector<std::uint32_t> sorted(order_.size());
+        for (std::uint32_t row : order_) sorted[start[slot(row)]++] = row;
+        order_ = std::move(sorted);
+        return;
     }
     std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
         for (std::size_t k = 0; k < sortKeys_.size(); ++k) {
             const SortKey& key = sortKeys_[k];
-            const Variant& x = data_.cell(a, key.field);
-            const Variant& y = data_.cell(b, key.field);
             int c = 0;
-            if (!ranks[k].empty() && x.isText() && y.isText())
-                c = ranks[k][a] < ranks[k][b] ? -1 : (ranks[k][a] > ranks[k][b] ? 1 : 0);
-            else
-                c = compareCells(x, y);
+            if (!dense[k].empty()) {
+                c = dense[k][a] < dense[k][b] ? -1 : (dense[k][a] > dense[k][b] ? 1 : 0);
+            } else {
+                const Variant& x = data_.cell(a, key.field);
+                const Variant& y = data_.cell(b, key.field);
+                if (!ranks[k].empty() && x.isText() && y.isText())
+                    c = ranks[k][a] < ranks[k][b] ? -1 : (ranks[k][a] > ranks[k][b] ? 1 : 0);
+                else
+                    c = compareCells(x, y);
+            }
             if (c != 0) return key.descending ? c > 0 : c < 0;
         }
         return false;
@@ -248,6 +282,16 @@ const RecordFilter::TextColumn* RecordsetView::packedTexts(std::size_t field) co
     if (packed_.size() != data_.fieldCount()) packed_.resize(data_.fieldCount());
     if (!packed_[field]) packed_[field] = RecordFilter::TextColumn::build(data_, field);
     return packed_[field].get();
+}
+
+const RecordFilter::NumberColumn* RecordsetView::packedNumbers(std::size_t field) const {
+    if (numbers_.size() != data_.fieldCount()) numbers_.resize(data_.fieldCount());
+    PackedNumbers& packed = numbers_[field];
+    if (!packed.tried) {
+        packed.column = RecordFilter::NumberColumn::build(data_, field);
+        packed.tried = true;
+    }
+    return packed.column.get();
 }
 
 const Variant& RecordsetView::value(std::size_t field) const {

@@ -28,8 +28,8 @@ public:
     explicit RecordsetView(std::vector<FieldDef> fields);  // open and empty
 
     // Replaces the rows and fields by an open, empty set of `fields`, keeping the sort text, the
-    // filter text and the filtered state (a text naming a missing field is then dropped). With the
-    // same fields the rows' memory is kept for the next load.
+    // filter text and the filtered state (a text naming a missing field is then dropped). The
+    // rows' memory is kept for the next load, whatever the fields.
     void reset(std::vector<FieldDef> fields);
     void close();
     bool isOpen() const { return data_.isOpen(); }
@@ -111,7 +111,12 @@ private:
     void sortByRanks();
     void appendedFrom(std::size_t before);  // marks and view rows for the rows stored from `before`
     const RecordFilter::TextColumn* packedTexts(std::size_t field) const;
-    void rowsChanged() { packed_.clear(); }  // every change of values drops the packed texts
+    const RecordFilter::NumberColumn* packedNumbers(std::size_t field) const;
+    // Every change of values drops the packed texts and numbers.
+    void rowsChanged() {
+        packed_.clear();
+        numbers_.clear();
+    }
 
     Recordset data_;
     std::vector<Bookmark> marks_;  // one per stored row, rising in storage order
@@ -126,6 +131,13 @@ private:
     bool filtered_ = false;
     // Packed texts of the fields filters have scanned, kept until the values change.
     mutable std::vector<std::unique_ptr<RecordFilter::TextColumn>> packed_;
+    // The same of the number fields they have compared; a field whose cells hold something else
+    // than numbers is noted so, and read cell by cell.
+    struct PackedNumbers {
+        bool tried = false;
+        std::unique_ptr<RecordFilter::NumberColumn> column;
+    };
+    mutable std::vector<PackedNumbers> numbers_;
 };
 
 }  // namespace orvex

@@ -423,13 +423,25 @@ void MemoTemplate::evaluate(ExpressionContext& context, const QString& displayFo
             continue;
         }
         const ReportValue value = part.expr->evaluate(context);
-        computed += value.toText();
-        shown += displayFormat.isEmpty() ? value.toText() : formatValue(value, displayFormat);
+        const QString text = value.toText();
+        computed += text;
+        shown += displayFormat.isEmpty() ? text : formatValue(value, displayFormat);
     }
 }
 
-QString formatFloatPattern(const QString& format, double value) {
-    if (format.isEmpty()) return ReportValue::ofNumber(value).toText();
+namespace {
+
+// A number format cut into its parts once: the literal texts around the section of digits, and
+// what that section asks for.
+struct FloatPattern {
+    bool digits = false;  // false: the format holds no 0 or #, and is shown as it is
+    QString prefix, suffix;
+    bool grouped = false;
+    int minDecimals = 0, maxDecimals = 0, minInteger = 0;
+};
+
+FloatPattern parseFloatPattern(const QString& format) {
+    FloatPattern p;
     // The section of digits: from the first 0/# to the last 0/#, with "," and "." inside it.
     int first = -1, last = -1;
     for (int i = 0; i < format.size(); ++i)
@@ -437,32 +449,63 @@ QString formatFloatPattern(const QString& format, double value) {
             if (first < 0) first = i;
             last = i;
         }
-    if (first < 0) return format;
+    if (first < 0) return p;
     while (first > 0 && format[first - 1] == ',') --first;  // ",#0.00" groups thousands too
     const QString pattern = format.mid(first, last - first + 1);
     const int point = pattern.indexOf('.');
     const QString integerPart = point < 0 ? pattern : pattern.left(point);
     const QString fraction = point < 0 ? QString() : pattern.mid(point + 1);
-    const bool grouped = integerPart.contains(',');
-    const int minDecimals = static_cast<int>(fraction.count('0'));
-    const int maxDecimals = minDecimals + static_cast<int>(fraction.count('#'));
-    const int minInteger = static_cast<int>(integerPart.count('0'));
-    QString digits = QString::number(std::fabs(value), 'f', maxDecimals);
-    if (maxDecimals > minDecimals) {
-        while (digits.endsWith('0') && digits.size() - digits.indexOf('.') - 1 > minDecimals) digits.chop(1);
-        if (digits.endsWith('.')) digits.chop(1);
+    p.digits = true;
+    p.prefix = format.left(first);
+    p.suffix = format.mid(last + 1);
+    p.grouped = integerPart.contains(',');
+    p.minDecimals = static_cast<int>(fraction.count('0'));
+    p.maxDecimals = p.minDecimals + static_cast<int>(fraction.count('#'));
+    p.minInteger = static_cast<int>(integerPart.count('0'));
+    return p;
+}
+
+}  // namespace
+
+QString formatFloatPattern(const QString& format, double value) {
+    if (format.isEmpty()) return ReportValue::ofNumber(value).toText();
+    // A report formats every row of a column with one format: it is cut into parts once.
+    thread_local QString lastFormat;
+    thread_local FloatPattern pattern;
+    if (format != lastFormat) {
+        pattern = parseFloatPattern(format);
+        lastFormat = format;
     }
-    const int dot = digits.indexOf('.');
-    QString whole = dot < 0 ? digits : digits.left(dot);
-    const QString decimals = dot < 0 ? QString() : digits.mid(dot);
-    if (whole == "0" && minInteger == 0) whole.clear();
-    while (whole.size() < minInteger) whole.prepend('0');
-    if (grouped)
-        for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, ',');
+    if (!pattern.digits) return format;
+    const QString digits = QString::number(std::fabs(value), 'f', pattern.maxDecimals);
+    qsizetype end = digits.size();
+    const qsizetype dot = digits.indexOf('.');
+    if (pattern.maxDecimals > pattern.minDecimals && dot >= 0) {
+        while (end > dot + 1 + pattern.minDecimals && digits[end - 1] == '0') --end;
+        if (end == dot + 1) end = dot;
+    }
+    const qsizetype wholeSize = dot < 0 ? end : dot;
+    const QStringView decimals = QStringView(digits).mid(wholeSize, end - wholeSize);
+    QStringView whole = QStringView(digits).left(wholeSize);
+    if (whole == u"0" && pattern.minInteger == 0) whole = {};
     bool nonZero = false;
-    for (QChar c : whole + decimals) nonZero = nonZero || (c >= '1' && c <= '9');
+    for (QChar c : QStringView(digits).left(end)) nonZero = nonZero || (c >= '1' && c <= '9');
     const bool negative = value < 0 && nonZero;
-    return format.left(first) + (negative ? "-" : "") + whole + decimals + format.mid(last + 1);
+    const qsizetype padding = std::max<qsizetype>(0, pattern.minInteger - whole.size());
+    const qsizetype integerDigits = whole.size() + padding;
+
+    QString out;
+    out.reserve(pattern.prefix.size() + 1 + integerDigits * 4 / 3 + decimals.size() + pattern.suffix.size());
+    out += pattern.prefix;
+    if (negative) out += QLatin1Char('-');
+    for (qsizetype i = 0; i < integerDigits; ++i) {
+        // A comma before every group of three counted from the right, never in front.
+        if (pattern.grouped && i > 0 && (integerDigits - i) % 3 == 0) out += QLatin1Char(',');
+        out += i < padding ? QChar('0') : whole[i - padding];
+    }
+    out += decimals;
+    out += pattern.suffix;
+    return out;
 }
 
 QString formatDateTimePattern(const QString& format, double days) {

@@ -83,6 +83,53 @@ TEST(Recordset, RefusesValuesThatDoNotFitAndKeepsTheRow) {
     rs.post();
 }
 
+TEST(Recordset, RowsTakenFromAnotherSetFitTheirFieldsCountedInGbkBytes) {
+    // From a text field without a size into one of four GBK bytes: each row alone, as a grid
+    // loads a query's rows; what is too long is refused and leaves the rows before it.
+    const struct {
+        const char* text;
+        bool fits;
+    } cases[] = {
+        {"abcd", true},    // 4 bytes either way
+        {"普通", true},    // 6 bytes of UTF-8, 4 of GBK
+        {"abcde", false},  // 5 bytes
+        {"普通话", false},  // 6 GBK bytes
+        {"a普通", false},   // 5 GBK bytes
+        {"ab", true},
+    };
+    for (const auto& c : cases) {
+        Recordset source({{"name", AdoType::adVarChar, 0, true}});
+        source.appendRow({c.text});
+        Recordset target({{"code", AdoType::adInteger, 4, true}, {"name", AdoType::adVarChar, 4, true}});
+        target.appendRow({1, "x"});
+        if (c.fits) {
+            target.appendRowsFrom(source, {{0, 1}});
+            ASSERT_EQ(target.recordCount(), 2u) << c.text;
+            EXPECT_EQ(target.cell(1, 1).text(), c.text);
+            EXPECT_TRUE(target.cell(1, 0).isNull());
+        } else {
+            EXPECT_THROW(target.appendRowsFrom(source, {{0, 1}}), RecordsetError) << c.text;
+            EXPECT_EQ(target.recordCount(), 1u) << c.text;
+        }
+    }
+}
+
+TEST(Recordset, ReopeningWithOtherFieldsGivesAnEmptySetOfThem) {
+    Recordset rs = people();
+    rs.reopen({{"code", AdoType::adInteger, 4, true}, {"city", AdoType::adVarChar, 4, true}});
+    EXPECT_TRUE(rs.isOpen());
+    EXPECT_EQ(rs.recordCount(), 0u);
+    ASSERT_EQ(rs.fieldCount(), 2u);
+    EXPECT_EQ(rs.findField("name"), -1);
+    rs.appendRow({7, "北京"});
+    EXPECT_EQ(rs.cell(0, 0).toInt32(), 7);
+    EXPECT_EQ(rs.cell(0, 1).text(), "北京");
+    EXPECT_THROW(rs.appendRow({8, "北京市"}), RecordsetError);  // the new field's size holds
+    Recordset closed;
+    closed.reopen({{"code", AdoType::adInteger, 4, true}});
+    EXPECT_TRUE(closed.isOpen());
+}
+
 TEST(Recordset, AppendPostCancelDelete) {
     Recordset rs = people();
     rs.append();

@@ -53,6 +53,45 @@ TEST(RecordsetView, SortTexts) {
     }
 }
 
+TEST(RecordsetView, SortTextsInAGivenTextOrder) {
+    // Texts ordered by their length in bytes (equal lengths alike); nulls before every text.
+    const auto byLength = [](const std::vector<std::string_view>& texts) {
+        std::vector<std::uint32_t> ranks;
+        for (std::string_view t : texts) ranks.push_back(static_cast<std::uint32_t>(t.size()));
+        return ranks;
+    };
+    const struct {
+        const char* sort;
+        std::vector<int> expected;
+    } cases[] = {
+        {"name", {150, 105, 20, 101, 7, 300}},               // 张三 and xavier tie: insertion order
+        {"name DESC", {300, 101, 7, 20, 105, 150}},           // ties keep their order, the null goes last
+        {"name DESC, code", {300, 7, 101, 20, 105, 150}},
+        {"active DESC, name", {105, 7, 300, 150, 20, 101}},
+        {"code", {7, 20, 101, 105, 150, 300}},                // no texts: the order is not asked
+    };
+    for (const auto& c : cases) {
+        RecordsetView view = people();
+        view.setTextOrder(byLength);
+        view.setSort(c.sort);
+        EXPECT_EQ(codes(view), c.expected) << c.sort;
+        view.setFilter("code <> 20");  // the order holds over the rows a filter leaves
+        view.setFiltered(true);
+        std::vector<int> left = c.expected;
+        std::erase(left, 20);
+        EXPECT_EQ(codes(view), left) << c.sort;
+    }
+    // Ranks far above the count of rows sort all the same.
+    RecordsetView view = people();
+    view.setTextOrder([](const std::vector<std::string_view>& texts) {
+        std::vector<std::uint32_t> ranks;
+        for (std::string_view t : texts) ranks.push_back(static_cast<std::uint32_t>(t.size()) * 1000000u);
+        return ranks;
+    });
+    view.setSort("name DESC");
+    EXPECT_EQ(codes(view), (std::vector<int>{300, 101, 7, 20, 105, 150}));
+}
+
 TEST(RecordsetView, BadSortTextsAreRefusedAndChangeNothing) {
     for (const char* bad : {"nosuch", "code UP", "code,", ",code", "code ASC DESC x"}) {
         RecordsetView view = people();
@@ -220,6 +259,31 @@ TEST(RecordsetView, LocateSearchesInViewOrder) {
     EXPECT_FALSE(view.locate("name", Variant("nobody")));
     EXPECT_EQ(view.recNo(), 5u);  // stays put
     EXPECT_THROW(view.locate("nosuch", Variant(1)), RecordsetError);
+}
+
+TEST(RecordsetView, FiltersSeeValuesChangedSinceTheLastFilter) {
+    RecordsetView view = people();
+    view.setFiltered(true);
+    view.setFilter("code > 100 and amount >= 0");
+    EXPECT_EQ(codes(view), (std::vector<int>{105, 101, 150}));
+    view.setFiltered(false);
+    view.setRecNo(2);  // alice
+    view.setValue(0, Variant(400));
+    view.setRecNo(3);  // O'Brien: no amount yet
+    view.setValue(2, Variant(1.5));
+    view.appendRow({Variant(500), Variant("new"), Variant(2.0), Variant::null(), Variant(true)});
+    view.setFiltered(true);
+    EXPECT_EQ(codes(view), (std::vector<int>{105, 400, 300, 101, 150, 500}));
+    view.setFilter("amount < 2");
+    EXPECT_EQ(codes(view), (std::vector<int>{300, 7, 150}));
+    // A number field whose cells hold other kinds compares each cell as it is.
+    RecordsetView money({{"code", AdoType::adInteger}, {"amount", AdoType::adCurrency}});
+    money.appendRow({Variant(1), Variant(Currency{25000})});  // 2.5
+    money.appendRow({Variant(2), Variant::null()});
+    money.appendRow({Variant(3), Variant(Currency{5000})});  // 0.5
+    money.setFiltered(true);
+    money.setFilter("amount > 1");
+    EXPECT_EQ(codes(money), std::vector<int>{1});
 }
 
 TEST(RecordsetView, ResetKeepsSortAndFilterButNotRows) {

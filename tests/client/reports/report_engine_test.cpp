@@ -2,6 +2,7 @@
 // page count, groups with sums, variables, and the expressions of memo texts.
 #include <gtest/gtest.h>
 
+#include "client/reports/report_expression.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "tests/client/reports/report_fixture.h"
@@ -132,6 +133,30 @@ TEST(ReportEngine, ExpressionsOfMemoTexts) {
         EXPECT_EQ(textsOf(report, "M").value(2), QString::fromUtf8(c.shown)) << c.memo;
     }
     orvex::clock::setFixedTime(std::nullopt);
+}
+
+TEST(ReportEngine, NumberFormatsOneAfterAnother) {
+    // Rows of a report alternate between columns' formats: each call follows its own format.
+    struct Case { const char* format; double value; const char* shown; };
+    const Case cases[] = {
+        {"#,##0.00", 1234567.891, "1,234,567.89"},
+        {"0.0", -0.04, "0.0"},                   // rounds to zero: no minus sign
+        {"#,##0.00", -1234.5, "-1,234.50"},
+        {"00000", 42, "00042"},
+        {"0,000.0000", 7, "0,007.0000"},         // padding zeros are grouped too
+        {"#.##", 0.5, ".5"},
+        {"#.##", 3, "3"},                        // optional decimals and the point go when zero
+        {"0.00#", 1.2, "1.20"},
+        {"0.00#", 1.2346, "1.235"},
+        {"¥#,##0.00元", 1000, "¥1,000.00元"},
+        {",#0.00", 1234, "1,234.00"},
+        {"abc", 12, "abc"},                      // no digits asked: the format itself
+        {"#,##0.00", 999.999, "1,000.00"},
+        {"0.0", 1e15, "1000000000000000.0"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+            EXPECT_EQ(formatFloatPattern(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.shown)) << c.format;
 }
 
 TEST(ReportEngine, FieldValuesNullsAndLargeIntegers) {
