@@ -70,7 +70,6 @@ void CallScope::endReads(bool readsAnswered) {
     // A call whose reads sent no statement has its session confirmed now; a refusal is then its
     // answer, whatever its reads answered.
     if (connection.leading()) {
-        noteUnrunnableCheck(connection);
         try {
             connection.confirmLead();
         } catch (const BusinessError&) {

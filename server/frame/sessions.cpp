@@ -124,25 +124,21 @@ constexpr const char* kLeadingCheck =
     "sm_session.last_used>=:H_oldest";
 constexpr const char* kDivisionByZero = "22012";
 
-// The same check gated by the database's count of session endings (public.sm_session_epoch, which
-// its triggers move at the commit of every change that could end a session): it always answers
-// one row with the count it read in the statement's snapshot, and runs the lookup above only when
-// that count is not :H_epoch, the count read with a confirmation this process keeps (kNoCount:
-// none). So a session this process confirmed is confirmed again by a call's own snapshot at the
-// cost of reading one row, and its lookup runs, and can fail, only once a change has committed.
-constexpr const char* kCountedCheck =
-    "select c.opr,c.last_used,c.oprtype,c.live,e.epoch from (select coalesce(max(epoch),-2) as epoch from "
-    "sm_session_epoch) e left join lateral (select min(sm_session.opr) as opr,min(sm_session.last_used) as "
-    "last_used,min(sm_opr.oprtype) as oprtype,1/count(*) as live from sm_session inner join sm_opr on "
-    "sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash and sm_session.last_used>=:H_oldest "
-    "having e.epoch<>:H_epoch) c on true";
+// A count of session endings no database holds: nothing confirmed is kept.
 constexpr std::int64_t kNoCount = -1;
 
 // The same check as the reader may run it: the schema's function, named with its schema.
 constexpr const char* kReaderCheck =
     "select opr,last_used,oprtype,live from public.sm_session_check(:H_token_hash,:H_oldest)";
-// The gated check as the reader may run it (the function is STABLE: it reads in the statement's
-// snapshot, the one the count was read in).
+// The reader's check gated by the database's count of session endings (public.sm_session_epoch,
+// which its triggers move at the commit of every change that could end a session): it always
+// answers one row with the count it read in the statement's snapshot, and runs the function above
+// only when that count is not :H_epoch, the count read with a confirmation this process keeps
+// (kNoCount: none). So a session this process confirmed is confirmed again by the query's own
+// snapshot at the cost of reading one row, and the function runs, and can fail, only once a change
+// has committed. The function is STABLE: it reads in the statement's snapshot, the one the count
+// was read in. (The call's own connection keeps the plain lookup above: two index look-ups cost
+// less than the gate, while the function's call costs several times more.)
 constexpr const char* kCountedReaderCheck =
     "select c.opr,c.last_used,c.oprtype,c.live,e.epoch from (select coalesce(max(epoch),-2) as epoch from "
     "sm_session_epoch) e left join lateral (select opr,last_used,oprtype,live from "
@@ -282,16 +278,11 @@ private:
     std::map<std::string, Counted> counted_;
 };
 
-bool isCountedCheck(const ado::LeadingCheck& check) {
-    return check.sql == kCountedCheck || check.sql == kCountedReaderCheck;
-}
-
-// Makes a check the ungated one on the call's own connection, which needs no count.
-void ungate(ado::LeadingCheck& check) {
-    check.sql = kLeadingCheck;
-    std::erase_if(check.parameters, [](const auto& parameter) { return parameter.first == "H_epoch"; });
-    check.unavailableStates.clear();
-    check.unavailable = false;
+// The count a check carries for the reader's gate; nullopt where the database keeps none.
+std::optional<std::int64_t> carriedCount(const ado::LeadingCheck& check) {
+    for (const auto& [name, value] : check.parameters)
+        if (name == "H_epoch") return value.toInt64();
+    return std::nullopt;
 }
 
 // The token hash a pending check asks about.
@@ -324,29 +315,25 @@ void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connecti
     ado::LeadingCheck check;
     check.parameters = {{"H_token_hash", Variant(hash)}, {"H_oldest", Variant(now - idleLimitSeconds)}};
     check.refusalState = kDivisionByZero;
+    // On a database that counts its session endings, a confirmation is given again only while its
+    // last use is too recent to be written again (so the idle limit is counted as the lookup would
+    // count it) and the count it was read with is still the database's in the query's snapshot.
+    // The count goes with the check (unused by the own connection's lookup) for the reader's gate.
     ConfirmedSessions& confirmed = ConfirmedSessions::instance();
-    if (!confirmed.counts(connection)) {
-        check.sql = kLeadingCheck;
-        check.confirm = [&session, &touchDue, hash = std::move(hash), now, idleLimitSeconds](const Recordset* rows) {
-            session = liveSession(rows, hash, now, idleLimitSeconds, touchDue);
-            ado::markCallerSignedIn();
-        };
-        connection.leadWith(std::move(check));
-        return;
+    std::optional<ConfirmedSessions::Confirmed> known;
+    const bool counted = confirmed.counts(connection);
+    if (counted) {
+        known = confirmed.find(connection.connectionString(), hash);
+        if (known && now - known->lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2)) known.reset();
+        check.parameters.emplace_back("H_epoch", Variant(known ? known->count : kNoCount));
     }
-    // A confirmation is given again only while its last use is too recent to be written again
-    // (so the idle limit is counted as the lookup would count it) and the count it was read with
-    // is still the database's in the call's snapshot.
-    std::optional<ConfirmedSessions::Confirmed> known = confirmed.find(connection.connectionString(), hash);
-    if (known && now - known->lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2)) known.reset();
-    check.sql = kCountedCheck;
-    check.unavailableStates = {"42P01"};  // the count taken away since it was asked about
-    check.parameters.emplace_back("H_epoch", Variant(known ? known->count : kNoCount));
-    check.confirm = [&session, &touchDue, database = connection.connectionString(), hash = std::move(hash), known, now,
-                     idleLimitSeconds](const Recordset* rows) {
+    check.sql = kLeadingCheck;
+    check.confirm = [&session, &touchDue, database = connection.connectionString(), hash = std::move(hash), known,
+                     counted, now, idleLimitSeconds](const Recordset* rows) {
         ConfirmedSessions& confirmed = ConfirmedSessions::instance();
-        if (known && rows != nullptr && rows->recordCount() == 1 && rows->value(0).isNull() &&
-            rows->value(4).toInt64() == known->count) {
+        // The reader's gate stayed shut: the count is the one the kept confirmation was read with.
+        if (known && rows != nullptr && rows->recordCount() == 1 && rows->fieldCount() == 5 &&
+            rows->value(0).isNull() && rows->value(4).toInt64() == known->count) {
             session = known->session;
             touchDue = false;
             ado::markCallerSignedIn();
@@ -359,8 +346,8 @@ void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connecti
             throw;
         }
         ado::markCallerSignedIn();
-        // Answered by the gated check (not by the ungated one it may have given way to).
-        if (rows->fieldCount() == 5)
+        // Only the gated check reads the count with the session.
+        if (counted && rows->fieldCount() == 5)
             confirmed.keep(database, {session, rows->value(1).toInt64(), rows->value(4).toInt64()});
     };
     connection.leadWith(std::move(check));
@@ -368,8 +355,7 @@ void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connecti
 
 std::optional<std::int32_t> knownSessionOperator(const ado::Connection& own, const std::string& readerConnectionString) {
     const ado::LeadingCheck* check = own.pendingLead();
-    if (check == nullptr || check->refused || (check->sql != kLeadingCheck && check->sql != kCountedCheck))
-        return std::nullopt;
+    if (check == nullptr || check->refused || check->sql != kLeadingCheck) return std::nullopt;
     ReaderChecks& checks = ReaderChecks::instance();
     if (checks.unavailableOn(readerConnectionString)) return std::nullopt;
     return checks.operatorOf(checkedHash(*check));
@@ -382,7 +368,7 @@ void rememberSessionOperator(const CallSession& session) {
 void leadReaderWithSessionCheck(ado::Connection& own, ado::Connection& reader) {
     std::unique_ptr<ado::LeadingCheck> check = own.takeLead();
     if (check == nullptr) return;
-    check->sql = check->sql == kCountedCheck ? kCountedReaderCheck : kReaderCheck;
+    check->sql = carriedCount(*check) ? kCountedReaderCheck : kReaderCheck;
     check->unavailableStates = kReaderCheckUnavailable;
     reader.leadWith(std::move(*check));
     // The current session is confirmed where its check now waits.
@@ -401,17 +387,11 @@ ReaderCheck takeBackReaderCheck(ado::Connection& reader, ado::Connection& own, c
     const bool unavailable = check->unavailable;
     if (unavailable) ReaderChecks::instance().markUnavailable(readerConnectionString);
     std::unique_ptr<ado::LeadingCheck> back = reader.takeLead();
-    const bool counted = back->sql == kCountedReaderCheck;
-    back->sql = counted ? kCountedCheck : kLeadingCheck;
+    back->sql = kLeadingCheck;
     back->unavailableStates.clear();
-    if (counted) back->unavailableStates = {"42P01"};
-    // What the reader could not run may be the count: the call's own check runs ungated, and the
-    // process asks about the count anew later.
     back->unavailable = false;
-    if (counted && unavailable) {
-        ConfirmedSessions::instance().markCounts(own.connectionString(), false);
-        ungate(*back);
-    }
+    // The gate's count may be what the reader could not read: asked about anew later.
+    if (unavailable && carriedCount(*back)) ConfirmedSessions::instance().markCounts(own.connectionString(), false);
     own.leadWith(std::move(*back));
     return unavailable ? ReaderCheck::Unavailable : ReaderCheck::NotJudged;
 }
@@ -425,14 +405,6 @@ void touchSession(ado::Connection& connection, const CallSession& session) {
         ConfirmedSessions::instance().touched(connection.connectionString(), session.tokenHash, now);
 }
 
-void noteUnrunnableCheck(ado::Connection& connection) {
-    const ado::LeadingCheck* pending = connection.pendingLead();
-    if (pending == nullptr || !pending->unavailable || !isCountedCheck(*pending)) return;
-    ConfirmedSessions::instance().markCounts(connection.connectionString(), false);
-    std::unique_ptr<ado::LeadingCheck> check = connection.takeLead();
-    ungate(*check);
-    connection.leadWith(std::move(*check));
-}
 
 const CallSession& currentSession() {
     if (current == nullptr) throw BusinessError(kSessionRefused);

@@ -47,12 +47,13 @@ CallSession checkSession(const TOvParameters& global, ado::Connection& connectio
 //
 // Where the database counts the committed changes that could end a session (PostgreSQL made or
 // upgraded by this version: public.sm_session_epoch and its triggers), the process keeps each
-// session it confirmed with the count read in the confirming snapshot, and the check sent is
-// gated by that count: while the call's own snapshot reads the same count and the session's last
-// use is too recent to be written again, the session is given from what was kept and the
-// database runs no lookup of it; otherwise the lookup runs in the same statement, as before. So a
-// session ended through any server process is refused by every server process from the commit
-// on, with no time bound to wait out: the count moves in the same commit as the change.
+// session a check on the reader's connection confirmed, with the count read in the confirming
+// snapshot, and the check it sends there ahead of a client's query is gated by that count: while
+// the query's own snapshot reads the same count and the session's last use is too recent to be
+// written again, the session is given from what was kept and the database runs no lookup of it;
+// otherwise the lookup runs in the same statement, as before. So a session ended through any
+// server process is refused by every server process from the commit on, with no time to wait
+// out: the count moves in the same commit as the change.
 void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
                           CallSession& session, bool& touchDue);
 // A client's query runs as the database's reader, on a connection of its own. Where the database
@@ -85,10 +86,6 @@ ReaderCheck takeBackReaderCheck(ado::Connection& reader, ado::Connection& own, c
 
 // Writes now as the session's last use (and keeps it with the session's confirmation).
 void touchSession(ado::Connection& connection, const CallSession& session);
-// Before a check still pending on the connection is run alone: one gated by the count that the
-// database could not run (the count taken away since) makes the process ask for the count anew
-// and send the ungated check until then.
-void noteUnrunnableCheck(ado::Connection& connection);
 
 // Ends every session of the operator on the connection but the current call's own (when it is
 // the operator's), as a password change must: inside the caller's transaction. Every server

@@ -195,11 +195,12 @@ TEST_P(SessionCheck, ARefusedClientQueryNeverRuns) {
     orvex::ado::ConnectionPool::instance().clear();
 }
 
-// A read of a session the server confirmed sends the check gated by the database's count of
-// session endings, with the count read when it was confirmed: while no ending has committed since,
-// the database runs no lookup of the session (shown by the plan it ran); once one has, the lookup
-// runs again in the same statement. A count the database no longer holds runs it every time.
-TEST_P(SessionCheck, AKnownSessionsReadRunsNoLookupWhileNoSessionEndingHasCommitted) {
+// A client's query of a session the server confirmed sends the reader's check gated by the
+// database's count of session endings, with the count read when it was confirmed: while no ending
+// has committed since, the database runs no lookup of the session (shown by the plan it runs);
+// once one has, the lookup runs again in the same statement. A count the database no longer holds
+// runs it every time.
+TEST_P(SessionCheck, AKnownSessionsQueryRunsNoLookupWhileNoSessionEndingHasCommitted) {
     if (!onPostgres()) GTEST_SKIP() << "SQLite gives the check's answer again by its data version";
     orvex::ado::Connection owner(connectionString());
     owner.open();
@@ -238,6 +239,7 @@ TEST_P(SessionCheck, AKnownSessionsReadRunsNoLookupWhileNoSessionEndingHasCommit
     };
     int n = 0;
     for (const Read& read : reads()) {
+        if (read.name != std::string("a client's query")) continue;
         SCOPED_TRACE(read.name);
         const Variant global = globalFor("counted" + std::to_string(++n), "普通");
         sentCheck(read, global);  // confirmed once: the server keeps it
