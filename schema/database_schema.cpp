@@ -148,6 +148,41 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
         "o.rid=s.opr where s.token_hash=wanted_hash and s.last_used>=oldest_use; end $orvex$");
     connection.executeRaw("revoke all on function public.sm_session_check(bpchar, bigint) from public; "
                           "grant execute on function public.sm_session_check(bpchar, bigint) to " + reader);
+    // The count of committed changes that could end a session: a session deleted or made older or
+    // given another token or operator, an operator deleted or given another rid or type, either
+    // table emptied. A server keeps a session it confirmed together with the count it read in the
+    // same snapshot; while a call's own snapshot reads the same count, nothing that could end the
+    // session has committed since, and the session's lookup is not run (see the servers' session
+    // check). The count moves at the commit (deferred triggers), so its row is locked only for
+    // the commit's last moment. It starts, and starts again after a restore (which may bring an
+    // older count back), from the clock in microseconds: more than any count handed out before.
+    connection.executeRaw(
+        "create table if not exists public.sm_session_epoch (id integer primary key check (id = 1), epoch bigint not "
+        "null); insert into public.sm_session_epoch values (1, 0) on conflict (id) do nothing; "
+        "update public.sm_session_epoch set epoch = greatest(epoch, (extract(epoch from clock_timestamp()) * "
+        "1000000)::bigint) + 1; "
+        "grant select on public.sm_session_epoch to " + reader);
+    connection.executeRaw(
+        "create or replace function public.sm_session_ending() returns trigger language plpgsql set search_path = "
+        "pg_catalog, public, pg_temp as $orvex$ begin update public.sm_session_epoch set epoch = epoch + 1; return "
+        "null; end $orvex$");
+    connection.executeRaw(
+        "drop trigger if exists sm_session_ended on sm_session; drop trigger if exists sm_session_aged on sm_session; "
+        "drop trigger if exists sm_opr_ended on sm_opr; drop trigger if exists sm_opr_changed on sm_opr; "
+        "create constraint trigger sm_session_ended after delete on sm_session deferrable initially deferred for each "
+        "row execute function public.sm_session_ending(); "
+        "create constraint trigger sm_session_aged after update on sm_session deferrable initially deferred for each "
+        "row when (new.last_used < old.last_used or new.opr <> old.opr or new.token_hash <> old.token_hash) execute "
+        "function public.sm_session_ending(); "
+        "create constraint trigger sm_opr_ended after delete on sm_opr deferrable initially deferred for each row "
+        "execute function public.sm_session_ending(); "
+        "create constraint trigger sm_opr_changed after update on sm_opr deferrable initially deferred for each row "
+        "when (new.rid <> old.rid or new.oprtype is distinct from old.oprtype) execute function "
+        "public.sm_session_ending(); "
+        "create or replace trigger sm_session_emptied after truncate on sm_session for each statement execute "
+        "function public.sm_session_ending(); "
+        "create or replace trigger sm_opr_emptied after truncate on sm_opr for each statement execute function "
+        "public.sm_session_ending()");
 }
 
 }  // namespace

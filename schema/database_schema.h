@@ -27,7 +27,11 @@ void createDatabase(const std::string& connectionString);
 // clients' own queries have (SELECT on every table of the system but sm_session, on sm_opr without
 // passwd) and takes every other right on the schema's tables from it, including rights granted in
 // advance on tables made later; it (re)makes the session check the reader may run,
-// public.sm_session_check(token hash, oldest last use). The role logs in no more itself: its seats
+// public.sm_session_check(token hash, oldest last use), and the count of session endings the
+// servers read instead of looking a session up while it stands (public.sm_session_epoch, which
+// the reader may read, and the triggers on sm_session and sm_opr that move it at the commit of
+// every change that could end a session), setting the count past every value it had before, as
+// a restore may bring an older one back. The role logs in no more itself: its seats
 // "<user>_reader_1" and on do, each a login role of one session with the role's rights (see
 // ado::ReaderSeats), made here (or given the user's password again). createDatabase does this
 // itself; a database made earlier gets it again here. Nothing happens on SQLite. Database failures throw ado::AdoError.

@@ -59,6 +59,20 @@ public:
     // skips that statement when the session is not live; the check is confirmed before anything
     // of the statement reaches the call, and run alone first where the session is read earlier
     // (session(), currentSession()) or the reads send no statement (runReads()).
+    //
+    // A client's query (Ism_sql.Query) on a PostgreSQL database that counts its session endings
+    // (one made or upgraded by this version): the server process keeps each session a check on
+    // the reader's connection confirmed, with the count read in the confirming snapshot; while
+    // the query's own snapshot reads the same count and the session's last use is under a minute
+    // (or half the idle limit) old, the check ahead of the query reads that one row and runs no
+    // lookup of the session. Guarantee: a session ended through any server process on the
+    // database (deleted: a password change, a login's clean-up; made older; its operator deleted
+    // or given another type) is refused by every server process from the end's commit on. The
+    // bound is 0 ms: the count moves in the same commit as the end, so every call whose
+    // statements reach the database after that commit reads the new count and looks the session
+    // up. A count the database lacks (its row or a trigger gone, a database made before it) makes
+    // every check look the session up, as before; idle expiry is counted from the same last use
+    // as the lookup counts it.
     struct ReadsOnly {};
     CallScope(const Variant& GlobalParamstr, ReadsOnly);
     CallScope(const CallScope&) = delete;

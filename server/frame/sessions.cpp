@@ -124,11 +124,27 @@ constexpr const char* kLeadingCheck =
     "sm_session.last_used>=:H_oldest";
 constexpr const char* kDivisionByZero = "22012";
 
+// A count of session endings no database holds: nothing confirmed is kept.
+constexpr std::int64_t kNoCount = -1;
+
 // The same check as the reader may run it: the schema's function, named with its schema.
 constexpr const char* kReaderCheck =
     "select opr,last_used,oprtype,live from public.sm_session_check(:H_token_hash,:H_oldest)";
-// The function is missing, or not the reader's to run: a database made before it was.
-const std::vector<std::string> kReaderCheckUnavailable{"42883", "42501"};
+// The reader's check gated by the database's count of session endings (public.sm_session_epoch,
+// which its triggers move at the commit of every change that could end a session): it always
+// answers one row with the count it read in the statement's snapshot, and runs the function above
+// only when that count is not :H_epoch, the count read with a confirmation this process keeps
+// (kNoCount: none). So a session this process confirmed is confirmed again by the query's own
+// snapshot at the cost of reading one row, and the function runs, and can fail, only once a change
+// has committed. The function is STABLE: it reads in the statement's snapshot, the one the count
+// was read in. (The call's own connection keeps the plain lookup above: two index look-ups cost
+// less than the gate, while the function's call costs several times more.)
+constexpr const char* kCountedReaderCheck =
+    "select c.opr,c.last_used,c.oprtype,c.live,e.epoch from (select coalesce(max(epoch),-2) as epoch from "
+    "sm_session_epoch) e left join lateral (select opr,last_used,oprtype,live from "
+    "public.sm_session_check(:H_token_hash,:H_oldest) where e.epoch<>:H_epoch offset 0) c on true";
+// The function or the count is missing, or not the reader's to run: a database made before it was.
+const std::vector<std::string> kReaderCheckUnavailable{"42883", "42501", "42P01"};
 // How long a database found without it is not asked again (an upgrade may make it meanwhile).
 constexpr std::chrono::minutes kUnavailableFor{5};
 constexpr std::size_t kKnownSessions = 4096;
@@ -180,6 +196,95 @@ private:
     std::map<std::string, std::chrono::steady_clock::time_point> unavailable_;
 };
 
+// Sessions a check confirmed on a PostgreSQL database that counts its session endings, each with
+// the count read in the snapshot that confirmed it, by database and token hash, for a few
+// thousand sessions (the longest kept dropped first); and whether each database counts them
+// (asked again every few minutes, as an upgrade may make the count or a restore take it away).
+// Thread-safe.
+class ConfirmedSessions {
+public:
+    struct Confirmed {
+        CallSession session;
+        std::int64_t lastUsed = 0;
+        std::int64_t count = kNoCount;
+    };
+
+    std::optional<Confirmed> find(const std::string& database, const std::string& hash) {
+        std::lock_guard lock(mutex_);
+        auto found = sessions_.find(database + '\n' + hash);
+        if (found == sessions_.end()) return std::nullopt;
+        return found->second;
+    }
+    void keep(const std::string& database, Confirmed confirmed) {
+        std::string key = database + '\n' + confirmed.session.tokenHash;
+        std::lock_guard lock(mutex_);
+        if (!sessions_.insert_or_assign(key, std::move(confirmed)).second) return;
+        kept_.push_back(std::move(key));
+        if (kept_.size() <= kKnownSessions) return;
+        sessions_.erase(kept_.front());
+        kept_.pop_front();
+    }
+    void forget(const std::string& database, const std::string& hash) {
+        std::lock_guard lock(mutex_);
+        sessions_.erase(database + '\n' + hash);
+    }
+    // A use of the session written since it was confirmed: the count it was confirmed under
+    // still holds, as a later use ends nothing.
+    void touched(const std::string& database, const std::string& hash, std::int64_t lastUsed) {
+        std::lock_guard lock(mutex_);
+        auto found = sessions_.find(database + '\n' + hash);
+        if (found != sessions_.end() && found->second.lastUsed < lastUsed) found->second.lastUsed = lastUsed;
+    }
+
+    // Whether the database counts its session endings: asked on the connection when not known
+    // lately.
+    bool counts(ado::Connection& connection) {
+        const std::string& database = connection.connectionString();
+        {
+            std::lock_guard lock(mutex_);
+            auto found = counted_.find(database);
+            if (found != counted_.end() && std::chrono::steady_clock::now() - found->second.asked < kUnavailableFor)
+                return found->second.counts;
+        }
+        // The count and every trigger that moves it, enabled: without one of them a change could
+        // commit uncounted.
+        auto rows = connection.queryRaw(
+            "select to_regclass('public.sm_session_epoch') is not null and (select count(*) from pg_catalog.pg_trigger "
+            "where tgenabled <> 'D' and tgname in ('sm_session_ended','sm_session_aged','sm_session_emptied',"
+            "'sm_opr_ended','sm_opr_changed','sm_opr_emptied') and tgrelid in (to_regclass('public.sm_session'), "
+            "to_regclass('public.sm_opr'))) = 6 as counts");
+        const bool counts = rows->recordCount() == 1 && rows->value(std::size_t{0}).toBool();
+        markCounts(database, counts);
+        return counts;
+    }
+    void markCounts(const std::string& database, bool counts) {
+        std::lock_guard lock(mutex_);
+        counted_[database] = {counts, std::chrono::steady_clock::now()};
+    }
+
+    static ConfirmedSessions& instance() {
+        static ConfirmedSessions* sessions = new ConfirmedSessions;  // used by calls until the process ends
+        return *sessions;
+    }
+
+private:
+    struct Counted {
+        bool counts = false;
+        std::chrono::steady_clock::time_point asked;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Confirmed> sessions_;
+    std::deque<std::string> kept_;  // in the order kept
+    std::map<std::string, Counted> counted_;
+};
+
+// The count a check carries for the reader's gate; nullopt where the database keeps none.
+std::optional<std::int64_t> carriedCount(const ado::LeadingCheck& check) {
+    for (const auto& [name, value] : check.parameters)
+        if (name == "H_epoch") return value.toInt64();
+    return std::nullopt;
+}
+
 // The token hash a pending check asks about.
 std::string checkedHash(const ado::LeadingCheck& check) {
     for (const auto& [name, value] : check.parameters)
@@ -208,12 +313,42 @@ void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connecti
     std::string hash = namedTokenHash(global);
     const std::int64_t now = clockSeconds();
     ado::LeadingCheck check;
-    check.sql = kLeadingCheck;
     check.parameters = {{"H_token_hash", Variant(hash)}, {"H_oldest", Variant(now - idleLimitSeconds)}};
     check.refusalState = kDivisionByZero;
-    check.confirm = [&session, &touchDue, hash = std::move(hash), now, idleLimitSeconds](const Recordset* rows) {
-        session = liveSession(rows, hash, now, idleLimitSeconds, touchDue);
+    // On a database that counts its session endings, a confirmation is given again only while its
+    // last use is too recent to be written again (so the idle limit is counted as the lookup would
+    // count it) and the count it was read with is still the database's in the query's snapshot.
+    // The count goes with the check (unused by the own connection's lookup) for the reader's gate.
+    ConfirmedSessions& confirmed = ConfirmedSessions::instance();
+    std::optional<ConfirmedSessions::Confirmed> known;
+    const bool counted = confirmed.counts(connection);
+    if (counted) {
+        known = confirmed.find(connection.connectionString(), hash);
+        if (known && now - known->lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2)) known.reset();
+        check.parameters.emplace_back("H_epoch", Variant(known ? known->count : kNoCount));
+    }
+    check.sql = kLeadingCheck;
+    check.confirm = [&session, &touchDue, database = connection.connectionString(), hash = std::move(hash), known,
+                     counted, now, idleLimitSeconds](const Recordset* rows) {
+        ConfirmedSessions& confirmed = ConfirmedSessions::instance();
+        // The reader's gate stayed shut: the count is the one the kept confirmation was read with.
+        if (known && rows != nullptr && rows->recordCount() == 1 && rows->fieldCount() == 5 &&
+            rows->value(0).isNull() && rows->value(4).toInt64() == known->count) {
+            session = known->session;
+            touchDue = false;
+            ado::markCallerSignedIn();
+            return;
+        }
+        try {
+            session = liveSession(rows, hash, now, idleLimitSeconds, touchDue);
+        } catch (...) {
+            confirmed.forget(database, hash);
+            throw;
+        }
         ado::markCallerSignedIn();
+        // Only the gated check reads the count with the session.
+        if (counted && rows->fieldCount() == 5)
+            confirmed.keep(database, {session, rows->value(1).toInt64(), rows->value(4).toInt64()});
     };
     connection.leadWith(std::move(check));
 }
@@ -233,7 +368,7 @@ void rememberSessionOperator(const CallSession& session) {
 void leadReaderWithSessionCheck(ado::Connection& own, ado::Connection& reader) {
     std::unique_ptr<ado::LeadingCheck> check = own.takeLead();
     if (check == nullptr) return;
-    check->sql = kReaderCheck;
+    check->sql = carriedCount(*check) ? kCountedReaderCheck : kReaderCheck;
     check->unavailableStates = kReaderCheckUnavailable;
     reader.leadWith(std::move(*check));
     // The current session is confirmed where its check now waits.
@@ -255,14 +390,21 @@ ReaderCheck takeBackReaderCheck(ado::Connection& reader, ado::Connection& own, c
     back->sql = kLeadingCheck;
     back->unavailableStates.clear();
     back->unavailable = false;
+    // The gate's count may be what the reader could not read: asked about anew later.
+    if (unavailable && carriedCount(*back)) ConfirmedSessions::instance().markCounts(own.connectionString(), false);
     own.leadWith(std::move(*back));
     return unavailable ? ReaderCheck::Unavailable : ReaderCheck::NotJudged;
 }
 
 void touchSession(ado::Connection& connection, const CallSession& session) {
+    const std::int64_t now = clockSeconds();
     connection.execute("update sm_session set last_used=:H_last_used where token_hash=:H_token_hash",
-                       {{"H_last_used", Variant(clockSeconds())}, {"H_token_hash", Variant(session.tokenHash)}});
+                       {{"H_last_used", Variant(now)}, {"H_token_hash", Variant(session.tokenHash)}});
+    // Written outside a transaction of the caller's: committed now.
+    if (!connection.inTransaction())
+        ConfirmedSessions::instance().touched(connection.connectionString(), session.tokenHash, now);
 }
+
 
 const CallSession& currentSession() {
     if (current == nullptr) throw BusinessError(kSessionRefused);

@@ -44,6 +44,16 @@ CallSession checkSession(const TOvParameters& global, ado::Connection& connectio
 // live session, so the statement is not run then. session and touchDue are filled in when the
 // check is confirmed; until then the caller must not read them (the connection's confirmLead()
 // runs the check alone). A bag without a session token is refused at once.
+//
+// Where the database counts the committed changes that could end a session (PostgreSQL made or
+// upgraded by this version: public.sm_session_epoch and its triggers), the process keeps each
+// session a check on the reader's connection confirmed, with the count read in the confirming
+// snapshot, and the check it sends there ahead of a client's query is gated by that count: while
+// the query's own snapshot reads the same count and the session's last use is too recent to be
+// written again, the session is given from what was kept and the database runs no lookup of it;
+// otherwise the lookup runs in the same statement, as before. So a session ended through any
+// server process is refused by every server process from the commit on, with no time to wait
+// out: the count moves in the same commit as the change.
 void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connection, std::int64_t idleLimitSeconds,
                           CallSession& session, bool& touchDue);
 // A client's query runs as the database's reader, on a connection of its own. Where the database
@@ -74,7 +84,7 @@ enum class ReaderCheck {
 // A database that could not run it is not asked to again for a while.
 ReaderCheck takeBackReaderCheck(ado::Connection& reader, ado::Connection& own, const std::string& readerConnectionString);
 
-// Writes now as the session's last use.
+// Writes now as the session's last use (and keeps it with the session's confirmation).
 void touchSession(ado::Connection& connection, const CallSession& session);
 
 // Ends every session of the operator on the connection but the current call's own (when it is

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -129,11 +130,16 @@ protected:
     void settings(std::initializer_list<std::pair<const char*, std::uint32_t>> values) {
         ComEnvironment::instance().addProduct(product_, values, connectionString_);
     }
-    void addOperator(const std::string& code, const std::string& passwd) {
+    // Returns the operator's rid.
+    std::int32_t addOperator(const std::string& code, const std::string& passwd, const std::string& type = "普通") {
         ado::Connection connection(connectionString_);
         connection.open();
-        connection.execute("insert into sm_opr(code,name,oprtype,passwd) values(:H_code,:H_code,'普通',:H_passwd)",
-                           {{"H_code", Variant(code)}, {"H_passwd", Variant(server::hashPassword(passwd))}});
+        connection.execute("insert into sm_opr(code,name,oprtype,passwd) values(:H_code,:H_code,:H_type,:H_passwd)",
+                           {{"H_code", Variant(code)}, {"H_type", Variant(type)},
+                            {"H_passwd", Variant(server::hashPassword(passwd))}});
+        return connection.query("select rid from sm_opr where code=:H_code", {{"H_code", Variant(code)}})
+            ->value(std::size_t{0})
+            .toInt32();
     }
     // A query that would run for minutes, on either database.
     static std::string endlessQuery() {
@@ -528,6 +534,56 @@ TEST_P(HostSharing, APasswordChangedThroughOneHostEndsTheSessionsOnEveryOther) {
     EXPECT_EQ(refused.rststr, kSessionRefused);
     EXPECT_TRUE(two.query(kept, "select 1 as one").served());
     EXPECT_EQ(two.login(info, "zhou", "z2").rstno, 0);
+}
+
+// A host keeps the sessions it confirmed and answers their reads without looking them up while the
+// database's count of session endings stands (PostgreSQL). Whatever ends a session through one
+// host is refused by another host that kept it from the end's commit on: the bound is 0 ms, the
+// very next call, as the count moves in the same commit.
+TEST_P(HostSharing, ASessionEndedThroughOneHostIsRefusedByAnotherThatKeptItAtTheNextCall) {
+    settings({});
+    addOperator("chief", "c1", "超户");
+    HostProcess second;
+    Client one(ComEnvironment::instance().host().address(), "kept-one");
+    Client two(second.address(), "kept-two");
+    const Variant info = one.getInfo(product_);
+    Variant chief;
+    ASSERT_EQ(one.login(info, "chief", "c1", &chief).rstno, 0);
+    struct Ending {
+        const char* name;
+        // Ends the session `ended` of the operator through the first host; `other` is another
+        // session of the same operator.
+        std::function<Answer(const Variant& other, std::int32_t opr)> end;
+        bool otherLives;
+    };
+    const std::vector<Ending> endings{
+        {"its operator's password changed in another of his sessions",
+         [&](const Variant& other, std::int32_t) { return one.changePassword(other, "p1", "p2"); }, true},
+        {"its operator deleted by the super user",
+         [&](const Variant&, std::int32_t opr) { return one.call(Ism_opr::iid, 103, {chief, Variant(opr)}); }, false},
+    };
+    int n = 0;
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const std::string code = "kept" + std::to_string(++n);
+        const std::int32_t opr = addOperator(code, "p1");
+        Variant other, ended;
+        ASSERT_EQ(one.login(info, code, "p1", &other).rstno, 0);
+        ASSERT_EQ(one.login(info, code, "p1", &ended).rstno, 0);
+        // The second host confirms the session, then answers it from what it kept.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(two.query(ended, "select 1 as one").served());
+        ASSERT_TRUE(two.query(other, "select 1 as one").served());
+
+        const Answer end = ending.end(other, opr);
+        ASSERT_TRUE(end.served()) << end.rststr;
+        ASSERT_EQ(end.rstno, 0) << end.rststr;
+        const Answer refused = two.query(ended, "select 1 as one");
+        EXPECT_FALSE(refused.served());
+        EXPECT_EQ(refused.rststr, kSessionRefused);
+        EXPECT_EQ(two.query(other, "select 1 as one").served(), ending.otherLives);
+    }
+    // Sessions that nothing ended are still answered.
+    EXPECT_TRUE(two.query(chief, "select 1 as one").served());
 }
 
 // A call to GetInfo (or with a login bag) whose record-set argument is replaced by the bytes.

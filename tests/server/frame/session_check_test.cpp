@@ -195,6 +195,86 @@ TEST_P(SessionCheck, ARefusedClientQueryNeverRuns) {
     orvex::ado::ConnectionPool::instance().clear();
 }
 
+// A client's query of a session the server confirmed sends the reader's check gated by the
+// database's count of session endings, with the count read when it was confirmed: while no ending
+// has committed since, the database runs no lookup of the session (shown by the plan it runs);
+// once one has, the lookup runs again in the same statement. A count the database no longer holds
+// runs it every time.
+TEST_P(SessionCheck, AKnownSessionsQueryRunsNoLookupWhileNoSessionEndingHasCommitted) {
+    if (!onPostgres()) GTEST_SKIP() << "SQLite gives the check's answer again by its data version";
+    orvex::ado::Connection owner(connectionString());
+    owner.open();
+    // The check the read sent, and the lines of the plan the database runs for it.
+    const auto sentCheck = [&](const Read& read, const Variant& global) {
+        orvex::ado::StatementTrace::clear();
+        orvex::ado::StatementTrace::setEnabled(true);
+        const Outcome outcome = callServer([&](auto& a, auto& b, auto& c) { return read.call(global, a, b, c); });
+        orvex::ado::StatementTrace::setEnabled(false);
+        EXPECT_EQ(outcome.result, read.result) << outcome.rststr;
+        EXPECT_NE(outcome.rststr, kSessionRefused);
+        std::vector<orvex::ado::TraceEntry> checks;
+        for (const orvex::ado::TraceEntry& entry : orvex::ado::StatementTrace::entries())
+            if (entry.text.find("sm_session") != std::string::npos) checks.push_back(entry);
+        orvex::ado::StatementTrace::clear();
+        return checks;
+    };
+    const auto planOf = [&](const orvex::ado::TraceEntry& check) {
+        orvex::ado::Parameters parameters;
+        for (const auto& [name, value] : check.parameters) parameters.emplace_back(name, Variant(value));
+        auto plan = owner.query("explain (analyze, costs off, timing off, summary off) " + check.text, parameters);
+        // The lines of the plan that look the session up, each marked whether it ran.
+        std::string lookup;
+        for (plan->first(); !plan->eof(); plan->next()) {
+            const std::string line = plan->value(std::size_t{0}).toText();
+            if (line.find(" on sm_session ") != std::string::npos || line.find(" on sm_session_check") != std::string::npos)
+                lookup += line.find("(never executed)") != std::string::npos ? "-" : "+";
+        }
+        return lookup;
+    };
+    const auto count = [&] { return select("select epoch from sm_session_epoch")->value(std::size_t{0}).toText(); };
+    const auto epochOf = [](const orvex::ado::TraceEntry& check) {
+        for (const auto& [name, value] : check.parameters)
+            if (name == "H_epoch") return value;
+        return std::string("none");
+    };
+    int n = 0;
+    for (const Read& read : reads()) {
+        if (read.name != std::string("a client's query")) continue;
+        SCOPED_TRACE(read.name);
+        const Variant global = globalFor("counted" + std::to_string(++n), "普通");
+        sentCheck(read, global);  // confirmed once: the server keeps it
+        sentCheck(read, global);  // (a client's query: its check now goes to the reader)
+        std::vector<orvex::ado::TraceEntry> kept = sentCheck(read, global);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(epochOf(kept[0]), count());
+        EXPECT_EQ(planOf(kept[0]).find_first_not_of('-'), std::string::npos) << planOf(kept[0]);
+        EXPECT_FALSE(planOf(kept[0]).empty());
+
+        // Another session ends: the same check runs the lookup, and its answer is kept anew.
+        globalFor("ending" + std::to_string(n), "普通");
+        run("delete from sm_session where opr=(select rid from sm_opr where code='ending" + std::to_string(n) + "')");
+        EXPECT_NE(epochOf(kept[0]), count());
+        EXPECT_EQ(planOf(kept[0]).find('-'), std::string::npos) << planOf(kept[0]);
+        EXPECT_FALSE(planOf(kept[0]).empty());
+        std::vector<orvex::ado::TraceEntry> again = sentCheck(read, global);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(epochOf(again[0]), epochOf(kept[0]));
+        again = sentCheck(read, global);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(epochOf(again[0]), count());
+
+        // Without the count's row every check runs the lookup: an ended session is refused.
+        run("delete from sm_session_epoch");
+        EXPECT_EQ(planOf(again[0]).find('-'), std::string::npos) << planOf(again[0]);
+        run("delete from sm_session where opr=(select rid from sm_opr where code='counted" + std::to_string(n) + "')");
+        const Outcome refused = callServer([&](auto& a, auto& b, auto& c) { return read.call(global, a, b, c); });
+        EXPECT_EQ(refused.result, 0);
+        EXPECT_EQ(refused.rststr, kSessionRefused);
+        run("insert into sm_session_epoch values (1, 1)");
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+}
+
 TEST_P(SessionCheck, ASessionCheckInAReadSnapshotSeesEveryChangeSinceItsLastAnswer) {
     if (onPostgres()) GTEST_SKIP() << "the check runs ahead of the call's first statement on PostgreSQL";
     // One session of the database for all the checks, as a pooled session serves call after call.
