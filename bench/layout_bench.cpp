@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QString>
 
 #include "client/grid/ovdbgrids.h"
@@ -70,11 +69,3 @@ void BM_NestedTooDeep(benchmark::State& state) {
 BENCHMARK(BM_NestedTooDeep)->RangeMultiplier(4)->Range(6250, 100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -56,11 +56,3 @@ BENCHMARK(BM_PasteIntoEditWithLimit)->RangeMultiplier(2)->Range(10000, 160000)->
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
