@@ -36,6 +36,31 @@ struct Answer {
     bool served() const { return code == S_OK && result == 1; }
 };
 
+// What became of answers of `rows` rows asked side by side: served whole, refused because the
+// host's room for answers was full, or anything else, kept to be shown. Safe to count from
+// several threads.
+class AnswerTally {
+public:
+    explicit AnswerTally(int rows) : rows_(rows) {}
+    void count(const Answer& answer) {
+        if (answer.served() && answer.outputs.back().recordset()->recordCount() == rows_) {
+            ++served;
+        } else if (answer.rststr.find(ado::kClientAnswersFull) != std::string::npos) {
+            ++full;
+        } else {
+            std::lock_guard lock(mutex_);
+            surprises.push_back(answer.rststr);
+        }
+    }
+
+    std::atomic<int> served{0}, full{0};
+    std::vector<std::string> surprises;
+
+private:
+    const int rows_;
+    std::mutex mutex_;
+};
+
 // A client of a host with one Tessaly object of its own; each method is called with the inputs
 // given and the outputs rstno, rststr and rstrs after them.
 class Client {
@@ -303,32 +328,22 @@ TEST_P(HostSharing, TheAnswersTheHostHoldsAtOnceStayWithinTheirBound) {
     // host holds of it; the others wait for room, and any that finds none in time is told why.
     constexpr int kAnswers = 10;
     constexpr int kRows = 10 * 1024;
-    std::atomic<int> served{0}, full{0};
-    std::mutex mutex;
-    std::vector<std::string> surprises;
+    AnswerTally tally(kRows);
     std::vector<std::thread> askers;
     for (int i = 0; i < kAnswers; ++i) {
         askers.emplace_back([&, i] {
             Client asker(host.address(), "answers-" + std::to_string(i), large);
-            const Answer answer = asker.query(global, kilobyteRows(kRows));
-            if (answer.served() && answer.outputs.back().recordset()->recordCount() == kRows) {
-                ++served;
-            } else if (answer.rststr.find(ado::kClientAnswersFull) != std::string::npos) {
-                ++full;
-            } else {
-                std::lock_guard lock(mutex);
-                surprises.push_back(answer.rststr);
-            }
+            tally.count(asker.query(global, kilobyteRows(kRows)));
         });
     }
     for (std::thread& t : askers) t.join();
     const std::size_t growth = peakResidentBytes(host.pid()) - before;
     std::printf("%d answers of 10 MiB at once: %d served, %d refused; the host grew by %zu MiB at its peak\n",
-                kAnswers, served.load(), full.load(), growth >> 20);
-    EXPECT_TRUE(surprises.empty()) << surprises.front();
+                kAnswers, tally.served.load(), tally.full.load(), growth >> 20);
+    EXPECT_TRUE(tally.surprises.empty()) << tally.surprises.front();
     // How many are served before the others give up depends on the machine's speed.
-    EXPECT_GE(served.load(), 1);
-    EXPECT_EQ(served.load() + full.load(), kAnswers);
+    EXPECT_GE(tally.served.load(), 1);
+    EXPECT_EQ(tally.served.load() + tally.full.load(), kAnswers);
     // Ten answers held at once would take far more than their own size, in several copies each.
     EXPECT_LT(growth, std::size_t{kAnswers} * (10u << 20));
 
@@ -484,32 +499,21 @@ TEST_P(HostSharing, TheHostsPeakMemoryUnderAnswersStaysWithinTheAnswerBound) {
     // Answers of six and a half megabytes as read, asked all at once, again and again: the host
     // may hold no more of them at once than its bound.
     constexpr int kRows = 6 * 1024;
-    std::atomic<int> served{0}, full{0};
-    std::mutex mutex;
-    std::vector<std::string> surprises;
+    AnswerTally tally(kRows);
     std::vector<std::thread> threads;
     for (int i = 0; i < kAnswers; ++i) {
         threads.emplace_back([&, i] {
-            for (int round = 0; round < 3; ++round) {
-                const Answer answer = askers[static_cast<std::size_t>(i)]->query(global, kilobyteRows(kRows));
-                if (answer.served() && answer.outputs.back().recordset()->recordCount() == kRows) {
-                    ++served;
-                } else if (answer.rststr.find(ado::kClientAnswersFull) != std::string::npos) {
-                    ++full;
-                } else {
-                    std::lock_guard lock(mutex);
-                    surprises.push_back(answer.rststr);
-                }
-            }
+            for (int round = 0; round < 3; ++round)
+                tally.count(askers[static_cast<std::size_t>(i)]->query(global, kilobyteRows(kRows)));
         });
     }
     for (std::thread& t : threads) t.join();
     const std::size_t growth = peakResidentBytes(host.pid()) - before;
     std::printf("%d answers of %d rows of 1 KiB at once, three times, under a bound of %zu MiB: %d served, %d refused; "
                 "the host grew by %zu MiB at its peak\n",
-                kAnswers, kRows, kBound >> 20, served.load(), full.load(), growth >> 20);
-    EXPECT_TRUE(surprises.empty()) << surprises.front();
-    EXPECT_GE(served.load(), 1);
+                kAnswers, kRows, kBound >> 20, tally.served.load(), tally.full.load(), growth >> 20);
+    EXPECT_TRUE(tally.surprises.empty()) << tally.surprises.front();
+    EXPECT_GE(tally.served.load(), 1);
     // The bound is what the host holds of answers; a few MiB beside it are the transport's buffers
     // and the serving threads' own.
     EXPECT_LE(growth, kBound + (2u << 20));

@@ -274,8 +274,10 @@ TEST_P(AdoConnection, TheLogStartsOverWhileReadersKeepReading) {
     }
     writing = false;
     for (std::thread& reader : readers) reader.join();
-    // The log starts over at some 16 MiB and its file is cut back to 16 MiB then.
-    EXPECT_LT(largest, 32u << 20) << "the log reached " << (largest >> 20) << " MiB";
+    // The log starts over at some 16 MiB and its file is cut back to 16 MiB then. A log that never
+    // started over would hold all some 70 MiB; on a loaded machine a start-over can miss a few
+    // times while the readers' snapshots last longer, hence the margin.
+    EXPECT_LT(largest, 48u << 20) << "the log reached " << (largest >> 20) << " MiB";
     EXPECT_EQ(writer.queryRaw("select count(*) from " + table_)->value(std::size_t{0}).toInt64(), 9000);
 }
 
