@@ -41,7 +41,7 @@ struct Answer {
 // several threads.
 class AnswerTally {
 public:
-    explicit AnswerTally(int rows) : rows_(rows) {}
+    explicit AnswerTally(int rows) : rows_(static_cast<std::size_t>(rows)) {}
     void count(const Answer& answer) {
         if (answer.served() && answer.outputs.back().recordset()->recordCount() == rows_) {
             ++served;
@@ -57,7 +57,7 @@ public:
     std::vector<std::string> surprises;
 
 private:
-    const int rows_;
+    const std::size_t rows_;
     std::mutex mutex_;
 };
 
