@@ -384,6 +384,22 @@ TEST_F(ControlsTest, MaskedEntryKeepsLiteralsAndRefusesAnIncompleteText) {
 
 namespace {
 
+// A fresh form holding one shown entry, focused, with the format and the byte limit given, for
+// what an input method commits into it.
+class InputMethodCommitTest : public ControlsTest {
+protected:
+    TOvEdit* focusedEntry(TFmtType type, int maxLength) {
+        freshForm();
+        auto* edit = new TOvEdit(form.get());
+        edit->setObjectName("edt_code");
+        edit->set_FmtStr(type);
+        edit->SetMaxLength(maxLength);
+        showForm();
+        edit->setFocus();
+        return edit;
+    }
+};
+
 // Sends what an input method commits when the operator picks a candidate.
 void commitFromInputMethod(QWidget* target, const QString& text) {
     QInputMethodEvent composing(QStringLiteral("zhong"), {});
@@ -395,7 +411,7 @@ void commitFromInputMethod(QWidget* target, const QString& text) {
 
 }  // namespace
 
-TEST_F(ControlsTest, InputMethodCommitsPassTheFiltersAndTheLengthLimit) {
+TEST_F(InputMethodCommitTest, InputMethodCommitsPassTheFiltersAndTheLengthLimit) {
     struct Case {
         const char* behaviour;
         TFmtType type;
@@ -411,13 +427,7 @@ TEST_F(ControlsTest, InputMethodCommitsPassTheFiltersAndTheLengthLimit) {
         {"a mixed commit within the limit", TFmtType::etAllPrintable, 5, "a中b", "a中b"},
     };
     for (const auto& c : cases) {
-        freshForm();
-        auto* edit = new TOvEdit(form.get());
-        edit->setObjectName("edt_code");
-        edit->set_FmtStr(c.type);
-        edit->SetMaxLength(c.maxLength);
-        showForm();
-        edit->setFocus();
+        TOvEdit* edit = focusedEntry(c.type, c.maxLength);
         commitFromInputMethod(edit, c.committed);
         EXPECT_EQ(edit->text(), c.expected) << c.behaviour;
     }
@@ -445,7 +455,7 @@ void commitReplacing(QWidget* target, const QString& text, int from, int length)
 
 }  // namespace
 
-TEST_F(ControlsTest, AnInputMethodCommitReplacingTextPassesTheFiltersAndTheLimit) {
+TEST_F(InputMethodCommitTest, AnInputMethodCommitReplacingTextPassesTheFiltersAndTheLimit) {
     struct Case {
         const char* behaviour;
         TFmtType type;
@@ -461,13 +471,7 @@ TEST_F(ControlsTest, AnInputMethodCommitReplacingTextPassesTheFiltersAndTheLimit
         {"any text when nothing filters", TFmtType::etAllPrintable, 0, "12345", "问题", "1问题5"},
     };
     for (const auto& c : cases) {
-        freshForm();
-        auto* edit = new TOvEdit(form.get());
-        edit->setObjectName("edt_code");
-        edit->set_FmtStr(c.type);
-        edit->SetMaxLength(c.maxLength);
-        showForm();
-        edit->setFocus();
+        TOvEdit* edit = focusedEntry(c.type, c.maxLength);
         edit->setText(c.before);
         edit->setCursorPosition(4);
         commitReplacing(edit, c.committed, -3, 3);
