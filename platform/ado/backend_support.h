@@ -28,8 +28,10 @@ class StatementCache {
 public:
     static constexpr std::size_t kCapacity = 512;
 
-    // maxBytes: the most text the cache keeps, counted in the texts' bytes.
-    explicit StatementCache(std::size_t maxBytes = SIZE_MAX) : maxBytes_(maxBytes) {}
+    // maxBytes: the most text the cache keeps, counted in the texts' bytes; capacity: the most
+    // entries.
+    explicit StatementCache(std::size_t maxBytes = SIZE_MAX, std::size_t capacity = kCapacity)
+        : maxBytes_(maxBytes), capacity_(capacity) {}
 
     // The entry of the text, or nullptr.
     Entry* find(const std::string& sql) {
@@ -40,7 +42,7 @@ public:
     // (which releases what it holds) and forgets it.
     template <typename Drop>
     Entry& add(const std::string& sql, Entry entry, Drop&& drop) {
-        while (!entries_.empty() && (entries_.size() >= kCapacity || bytes_ + sql.size() > maxBytes_)) {
+        while (!entries_.empty() && (entries_.size() >= capacity_ || bytes_ + sql.size() > maxBytes_)) {
             auto victim = entries_.begin();
             drop(victim->second);
             bytes_ -= victim->first.size();
@@ -48,6 +50,10 @@ public:
         }
         bytes_ += sql.size();
         return entries_.emplace(sql, std::move(entry)).first->second;
+    }
+    // Forgets the text's entry, if any, without dropping what it holds.
+    void erase(const std::string& sql) {
+        if (entries_.erase(sql) != 0) bytes_ -= sql.size();
     }
     template <typename Visit>
     void forEach(Visit&& visit) {
@@ -57,6 +63,7 @@ public:
 private:
     std::unordered_map<std::string, Entry> entries_;
     std::size_t maxBytes_;
+    std::size_t capacity_;
     std::size_t bytes_ = 0;
 };
 

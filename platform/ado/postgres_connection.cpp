@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <limits>
+#include <iterator>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -268,9 +270,10 @@ public:
         for (std::size_t i = 0; i < statements.size(); ++i)
             if (!stillPrepared(statements[i].sql, bound[i].name)) return PhysicalConnection::runTogether(statements);
         const bool begins = writePending_;
+        if (begins) prepareTransactionStatements();
         writePending_ = false;
         if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
-        bool sent = !begins || PQsendQueryParams(conn_, "begin", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        bool sent = !begins || sendTransactionStatement(TransactionStatement::Begin) == 1;
         for (std::size_t i = 0; i < bound.size() && sent; ++i) sent = sendBound(bound[i]) == 1;
         sent = sent && PQpipelineSync(conn_) == 1;
         PgResult begun{nullptr};
@@ -311,7 +314,7 @@ public:
         }
         if (readOnlyOpen_) {
             readOnlyOpen_ = false;
-            if (PQsendQuery(conn_, "rollback") == 1) {
+            if (sendTransactionStatement(TransactionStatement::Rollback) == 1) {
                 commitInFlight_ = true;
                 return;
             }
@@ -341,8 +344,14 @@ public:
     // to its bounds as it arrives, and cancelled on the server at the deadline or when the
     // caller is gone. A leading check goes just ahead of the client's statement: failing there,
     // it aborts the pipeline, so the statement is skipped, and it is judged before anything of
-    // the statement is.
+    // the statement is. A text the session has seen answer before is kept prepared (see
+    // keptClientText), so the server neither parses nor plans it again.
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
+        return clientQuery(sql, bounds, true);
+    }
+
+    // As above; mayKeep false runs the text as the unnamed statement whatever the session keeps.
+    std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds, bool mayKeep) {
         drain();
         beginPendingWrite();  // the query then runs in a savepoint of the write
         std::optional<Bound> leading;
@@ -350,24 +359,45 @@ public:
         const bool idle = !readOnlyPending_ && !readOnlyOpen_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
         const bool writing = !readOnlyPending_ && !readOnlyOpen_ && !idle;
         const bool begins = readOnlyPending_ || idle;
+        // Only a query in a transaction of its own runs as a kept statement: should the kept
+        // statement fail for being kept, that transaction is ended and the query run again.
+        const std::optional<KeptText> kept = mayKeep && idle ? keptClientText(sql) : std::nullopt;
+        if (begins) prepareTransactionStatements();
         readOnlyPending_ = false;
         readOnlyOpen_ = readOnlyOpen_ || begins;
-        std::vector<const char*> around;
-        if (begins) around.push_back("begin read only");
-        if (writing) around.push_back("savepoint orvex_client");
-        const std::size_t checkIndex = leading ? around.size() : std::numeric_limits<std::size_t>::max();
-        if (leading) around.push_back(nullptr);  // sent as the check's prepared statement
-        const std::size_t statementIndex = around.size();
-        around.push_back(sql.c_str());
-        if (writing) around.push_back("rollback to savepoint orvex_client");
-        if (idle) around.push_back("rollback");
+
+        // The pipeline's steps in order; each gives its results, then the end of them.
+        enum class Step { Begin, Savepoint, Check, Prepare, Statement, UndoSavepoint, Rollback };
+        std::vector<Step> steps;
+        if (begins) steps.push_back(Step::Begin);
+        if (writing) steps.push_back(Step::Savepoint);
+        if (leading) steps.push_back(Step::Check);
+        if (kept && kept->prepares) steps.push_back(Step::Prepare);
+        steps.push_back(Step::Statement);
+        if (writing) steps.push_back(Step::UndoSavepoint);
+        if (idle) steps.push_back(Step::Rollback);
         if (idle) readOnlyOpen_ = false;
 
+        const auto send = [&](Step step) {
+            switch (step) {
+            case Step::Begin: return sendTransactionStatement(TransactionStatement::BeginReadOnly);
+            case Step::Savepoint:
+                return PQsendQueryParams(conn_, "savepoint orvex_client", 0, nullptr, nullptr, nullptr, nullptr, 0);
+            case Step::Check: return sendBound(*leading);
+            case Step::Prepare: return PQsendPrepare(conn_, kept->name.c_str(), sql.c_str(), 0, nullptr);
+            case Step::Statement:
+                return kept ? PQsendQueryPrepared(conn_, kept->name.c_str(), 0, nullptr, nullptr, nullptr, 0)
+                            : PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            case Step::UndoSavepoint:
+                return PQsendQueryParams(conn_, "rollback to savepoint orvex_client", 0, nullptr, nullptr, nullptr,
+                                         nullptr, 0);
+            case Step::Rollback: return sendTransactionStatement(TransactionStatement::Rollback);
+            }
+            return 0;
+        };
         if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         bool sent = true;
-        for (std::size_t i = 0; i < around.size() && sent; ++i)
-            sent = (i == checkIndex ? sendBound(*leading)
-                                    : PQsendQueryParams(conn_, around[i], 0, nullptr, nullptr, nullptr, nullptr, 0)) == 1;
+        for (std::size_t i = 0; i < steps.size() && sent; ++i) sent = send(steps[i]) == 1;
         sent = sent && PQpipelineSync(conn_) == 1;
         if (!sent) {
             PQexitPipelineMode(conn_);
@@ -381,25 +411,34 @@ public:
         std::vector<FieldDef> fields;
         std::vector<Variant> cells;
         AnswerSize size;
-        std::string failure;  // the first error among the pipeline's statements
+        std::string failure;       // the first error among the pipeline's statements
+        std::string failureState;  // its SQLSTATE
+        const auto fail = [&](const PGresult* result) {
+            if (!failure.empty()) return;
+            failure = errorText(result);
+            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            failureState = state ? state : "";
+        };
         bool rowsCame = false;
+        bool prepared = false;  // the text is now prepared under kept->name
         PgResult checked{nullptr};
-        for (std::size_t i = 0; i < around.size(); ++i) {
-            if (i == statementIndex) PQsetSingleRowMode(conn_);
+        for (const Step step : steps) {
+            if (step == Step::Statement) PQsetSingleRowMode(conn_);
             while (PGresult* result = awaitResult(deadline)) {
-                if (i == checkIndex && checked.result == nullptr) {
+                if (step == Step::Check && checked.result == nullptr) {
                     checked.result = result;
                     continue;
                 }
                 PgResult owned{result};
                 const ExecStatusType status = PQresultStatus(result);
-                if (i != statementIndex || !stopReason_.empty()) {
-                    if (failure.empty() && status == PGRES_FATAL_ERROR) failure = errorText(result);
+                if (step == Step::Prepare && status == PGRES_COMMAND_OK) prepared = true;
+                if (step != Step::Statement || !stopReason_.empty()) {
+                    if (status == PGRES_FATAL_ERROR) fail(result);
                     continue;
                 }
                 if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
                     if (status == PGRES_FATAL_ERROR || status == PGRES_PIPELINE_ABORTED) {
-                        if (failure.empty()) failure = errorText(result);
+                        fail(result);
                     } else {
                         retired_ = true;  // not a query: it may have changed the session outside the transaction
                         if (failure.empty()) failure = "Operation is not allowed when the object is closed.";
@@ -417,8 +456,19 @@ public:
             // A failed statement skips the rest of the pipeline, the rollback of the transaction
             // it began too: that transaction ends here, so the session is left as it was found.
             if (idle && PQtransactionStatus(conn_) != PQTRANS_IDLE) command("rollback");
+            // A statement prepared is the session's until deallocated, whatever came of its run.
+            if (prepared) keepClientText(sql, kept->name);
         }
         if (leading) judgeAnswer(*lead_, checked.result);
+        const bool answered = stopReason_.empty() && failure.empty() && rowsCame;
+        if (answered && idle && !kept) noteAnsweredText(sql);
+        // The kept statement no longer fits its text: the table's columns changed since it was
+        // prepared, or the statement is gone. Prepared anew the next time; run unnamed now.
+        if (kept && !kept->prepares && (failureState == kStaleResultType || failureState == kNoSuchStatement) &&
+            PQstatus(conn_) == CONNECTION_OK) {
+            forgetClientText(sql);
+            return clientQuery(sql, bounds, false);
+        }
         if (!stopReason_.empty()) throw AdoError(stopReason_);
         if (!failure.empty()) throw AdoError(failure);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
@@ -684,13 +734,13 @@ private:
     PGresult* runLedBy(const Bound& leading, const Send& sendStatement) {
         const bool begins = readOnlyPending_;
         if (begins) {
+            prepareTransactionStatements();
             readOnlyPending_ = false;
             readOnlyOpen_ = true;
         }
         if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
-        const bool sent =
-            (!begins || PQsendQueryParams(conn_, "begin read only", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1) &&
-            sendBound(leading) == 1 && sendStatement() == 1 && PQpipelineSync(conn_) == 1;
+        const bool sent = (!begins || sendTransactionStatement(TransactionStatement::BeginReadOnly) == 1) &&
+                          sendBound(leading) == 1 && sendStatement() == 1 && PQpipelineSync(conn_) == 1;
         PgResult begun{nullptr};
         PgResult checked{nullptr};
         PgResult result{nullptr};
@@ -733,15 +783,15 @@ private:
     template <typename Send>
     PGresult* beginWith(const Send& sendStatement) {
         const bool readOnly = readOnlyPending_;
-        const char* const begin = readOnly ? "begin read only" : "begin";
+        const TransactionStatement begin = readOnly ? TransactionStatement::BeginReadOnly : TransactionStatement::Begin;
+        prepareTransactionStatements();
         readOnlyPending_ = writePending_ = false;
         readOnlyOpen_ = readOnly;
         if (PQenterPipelineMode(conn_) != 1) {
-            command(begin);
+            runTransactionStatement(begin);
             return nullptr;
         }
-        const bool sent = PQsendQueryParams(conn_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                          sendStatement() == 1 && PQpipelineSync(conn_) == 1;
+        const bool sent = sendTransactionStatement(begin) == 1 && sendStatement() == 1 && PQpipelineSync(conn_) == 1;
         PgResult begun{nullptr};
         PgResult result{nullptr};
         if (sent) {
@@ -763,17 +813,97 @@ private:
     // Begins a pending write transaction on its own, for a step that cannot take the begin along.
     void beginPendingWrite() {
         if (!writePending_) return;
+        prepareTransactionStatements();
         writePending_ = false;
-        command("begin");
+        runTransactionStatement(TransactionStatement::Begin);
     }
 
     // Begins a pending read-only transaction on its own.
     void beginPending() {
         if (!readOnlyPending_) return;
+        prepareTransactionStatements();
         readOnlyPending_ = false;
         readOnlyOpen_ = true;
-        command("begin read only");
+        runTransactionStatement(TransactionStatement::BeginReadOnly);
     }
+
+    // The statements that begin and end transactions, prepared once in each session before the
+    // first of them is sent: parsing one costs the server about as much as running it. Prepared
+    // while the session is in no transaction, as it is before any begin.
+    enum class TransactionStatement { Begin, BeginReadOnly, Rollback };
+    static constexpr const char* kTransactionNames[] = {"orvex_begin", "orvex_begin_read_only", "orvex_rollback"};
+    static constexpr const char* kTransactionTexts[] = {"begin", "begin read only", "rollback"};
+
+    void prepareTransactionStatements() {
+        if (transactionStatementsPrepared_) return;
+        for (std::size_t i = 0; i < std::size(kTransactionNames); ++i) {
+            PgResult result{PQprepare(conn_, kTransactionNames[i], kTransactionTexts[i], 0, nullptr)};
+            check(result.result);
+        }
+        transactionStatementsPrepared_ = true;
+    }
+
+    int sendTransactionStatement(TransactionStatement statement) {
+        return PQsendQueryPrepared(conn_, kTransactionNames[static_cast<int>(statement)], 0, nullptr, nullptr, nullptr,
+                                   0);
+    }
+
+    void runTransactionStatement(TransactionStatement statement) {
+        PgResult result{PQexecPrepared(conn_, kTransactionNames[static_cast<int>(statement)], 0, nullptr, nullptr,
+                                       nullptr, 0)};
+        check(result.result);
+    }
+
+    // A client's text the session keeps prepared, and the name to run it as.
+    struct ClientText {
+        std::string name;
+        unsigned uses = 0;  // executions since it was prepared
+    };
+    struct KeptText {
+        std::string name;
+        bool prepares = false;  // prepared in this query's round trip
+    };
+    // What a kept statement's failure says when it no longer fits its text: its table's columns
+    // changed (cached plan must not change result type), or it is gone.
+    static constexpr std::string_view kStaleResultType = "0A000";
+    static constexpr std::string_view kNoSuchStatement = "26000";
+    // Texts answered once, by their hashes, before the set starts over; and the kept texts.
+    static constexpr std::size_t kAnsweredTextsNoted = 1024;
+    static constexpr std::size_t kClientTextsKept = 64;
+
+    // How a client's text runs: as a statement the session keeps (the server neither parses nor
+    // plans it again), or, on its first answer, as the unnamed statement. A text is prepared the
+    // second time it comes, in that query's own round trip, so a program's fixed texts are kept
+    // while a text built with values for one run costs the server nothing to keep. A kept
+    // statement is prepared anew after kExecutionsPerPlan runs, as the frame's statements are.
+    std::optional<KeptText> keptClientText(const std::string& sql) {
+        if (sql.size() > kClientTextKept) return std::nullopt;
+        if (ClientText* found = clientTexts_.find(sql)) {
+            if (++found->uses <= kExecutionsPerPlan) return KeptText{found->name, false};
+            forgetClientText(sql);
+        } else if (answeredTexts_.count(std::hash<std::string>{}(sql)) == 0) {
+            return std::nullopt;
+        }
+        return KeptText{"c" + std::to_string(++statementNumber_), true};
+    }
+
+    void noteAnsweredText(const std::string& sql) {
+        if (sql.size() > kClientTextKept) return;
+        if (answeredTexts_.size() >= kAnsweredTextsNoted) answeredTexts_.clear();
+        answeredTexts_.insert(std::hash<std::string>{}(sql));
+    }
+
+    // Keeps a text prepared under the name; one dropped to make room is deallocated on the server.
+    void keepClientText(const std::string& sql, const std::string& name) {
+        clientTexts_.add(sql, ClientText{name, 1}, [this](ClientText& victim) { deallocate(victim.name); });
+    }
+
+    void forgetClientText(const std::string& sql) {
+        if (ClientText* found = clientTexts_.find(sql)) deallocate(found->name);
+        clientTexts_.erase(sql);
+    }
+
+    void deallocate(const std::string& name) { PQclear(PQexec(conn_, ("deallocate " + name).c_str())); }
 
     // Reads the answer of a commit that went out without waiting.
     void drain() {
@@ -830,7 +960,10 @@ private:
     std::string seatServer_;  // the server and reader whose seat_ this session holds
     unsigned seat_ = 0;       // 0: logged in as a role of its own
     StatementCache<Prepared> cache_;
+    StatementCache<ClientText> clientTexts_{kClientCacheBytes, kClientTextsKept};
+    std::unordered_set<std::size_t> answeredTexts_;
     unsigned statementNumber_ = 0;
+    bool transactionStatementsPrepared_ = false;
     bool readOnlyPending_ = false;  // asked for, not begun on the server yet
     bool readOnlyOpen_ = false;     // begun on the server
     bool writePending_ = false;     // a write transaction asked for, not begun on the server yet

@@ -445,6 +445,83 @@ TEST(AdoConnectionPostgres, AKeptStatementIsPlannedAgainForTheTableAsItHasGrown)
     ConnectionPool::instance().clear();
 }
 
+TEST(AdoConnectionPostgres, AClientsTextIsKeptPreparedFromItsSecondAnswerAndAnswersForTheTableAsItIsNow) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    const std::string table = "kept" + std::to_string(::getpid());
+    const std::string all = "select * from " + table + " order by id";
+    const std::string oneOff = "select name from " + table + " where id=6";
+    const std::string ratio = "select 10/count(*) as q from " + table + " where id>5";
+    const std::int64_t key = 0x6b650000LL + ::getpid();
+    const std::string lock = "select pg_advisory_lock(" + std::to_string(key) + ") as taken";
+    {
+        Connection connection(server);
+        connection.open();
+        connection.executeRaw("create table " + table + " (id integer primary key, name varchar(20))");
+        connection.executeRaw("insert into " + table + " values (1,'a'),(6,'f')");
+        // What the session holds prepared, as the server lists it.
+        const auto prepared = [&](const std::string& text) {
+            return connection.queryRaw("select count(*) from pg_prepared_statements where statement='" + text + "'")
+                ->value(std::size_t{0})
+                .toInt64();
+        };
+        EXPECT_EQ(connection.clientQuery(all, {})->recordCount(), 2u);
+        EXPECT_EQ(prepared(all), 0) << "a text answered once runs unnamed";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(connection.clientQuery(all, {})->recordCount(), 2u);
+        EXPECT_EQ(prepared(all), 1) << "from its second answer on, one statement serves it";
+        EXPECT_EQ(connection.clientQuery(oneOff, {})->value("name").toText(), "f");
+        EXPECT_EQ(prepared(oneOff), 0);
+        EXPECT_EQ(prepared("begin read only") + prepared("rollback"), 2);
+
+        // The table changes its columns under the kept statement: the answer has the new ones.
+        connection.executeRaw("alter table " + table + " add column note varchar(10) default 'n'");
+        auto rows = connection.clientQuery(all, {});
+        EXPECT_EQ(rows->fieldCount(), 3u);
+        EXPECT_EQ(rows->value("note").toText(), "n");
+        EXPECT_EQ(connection.clientQuery(all, {})->fieldCount(), 3u);
+        EXPECT_EQ(prepared(all), 1);
+
+        // A kept statement that fails as it runs says why, and the session goes on working.
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(connection.clientQuery(ratio, {})->value("q").toInt32(), 10);
+        connection.executeRaw("delete from " + table + " where id=6");
+        try {
+            connection.clientQuery(ratio, {});
+            ADD_FAILURE() << "the division by zero was not reported";
+        } catch (const AdoError& e) {
+            EXPECT_NE(std::string(e.what()).find("division by zero"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(connection.clientQuery(all, {})->recordCount(), 1u);
+
+        // A check that fails ahead of a kept text: the database never runs the text.
+        Connection observer(server);
+        observer.open();
+        const auto held = [&] {
+            return observer.queryRaw("select count(*) from pg_locks where locktype='advisory' and objid=" +
+                                     std::to_string(key & 0xffffffff))
+                ->value(std::size_t{0})
+                .toInt64();
+        };
+        for (int i = 0; i < 2; ++i) connection.clientQuery(lock, {});
+        connection.clientQuery("select pg_advisory_unlock_all() is null as freed", {});
+        ASSERT_EQ(held(), 0);
+        ASSERT_EQ(prepared(lock), 1);
+        LeadingCheck refusing;
+        refusing.sql = "select 1/count(*) from (select 1) t where :H_live=1";
+        refusing.parameters = {{"H_live", Variant(std::int32_t{0})}};
+        refusing.refusalState = "22012";
+        refusing.confirm = [](const Recordset* rows) {
+            if (rows == nullptr) throw std::runtime_error("refused");
+        };
+        connection.leadWith(std::move(refusing));
+        EXPECT_THROW(connection.clientQuery(lock, {}), std::runtime_error);
+        EXPECT_EQ(held(), 0);
+        connection.takeLead();
+        observer.close();
+        connection.executeRaw("drop table " + table);
+    }
+    ConnectionPool::instance().clear();
+}
+
 TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDatabase) {
     const char* server = std::getenv("ORVEX_TEST_PG");
     if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
