@@ -173,6 +173,46 @@ void BM_DirectPrepared_PostgreSQL(benchmark::State& state) {
     directPrepared(state, *postgresDatabase());
 }
 
+// The least a read with a session check costs the database, whatever program sends it: the
+// pipeline of four statements prepared once that a checked read sends in its one round trip
+// (begin read only; a read of a one-row count, as the check reads the count of session endings
+// while nothing has ended; the select; rollback), through libpq on a held connection.
+void BM_DirectCheckedRead_PostgreSQL(benchmark::State& state) {
+    if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
+    PGconn* conn = PQconnectdb(DirectSelect::postgresConninfo(postgresDatabase()->connectionString).c_str());
+    PQclear(PQexec(conn, "create table if not exists bench_count (id integer primary key, n bigint); insert into "
+                         "bench_count values (1, 7) on conflict do nothing"));
+    const std::pair<const char*, std::string> statements[] = {
+        {"b", "begin read only"},
+        {"c", "select coalesce(max(n),-2) from bench_count"},
+        {"s", std::string(kSelect) + "$1"},
+        {"r", "rollback"}};
+    for (const auto& [name, text] : statements) PQclear(PQprepare(conn, name, text.c_str(), 0, nullptr));
+    const std::string rid = std::to_string(postgresDatabase()->seqnoRid);
+    const char* values[] = {rid.c_str()};
+    PQenterPipelineMode(conn);
+    for (auto _ : state) {
+        for (const auto& [name, text] : statements)
+            PQsendQueryPrepared(conn, name, name[0] == 's' ? 1 : 0, name[0] == 's' ? values : nullptr, nullptr,
+                                nullptr, 0);
+        PQpipelineSync(conn);
+        int rows = -1;
+        for (const auto& [name, text] : statements) {
+            while (PGresult* result = PQgetResult(conn)) {
+                if (name[0] == 's' && PQresultStatus(result) == PGRES_TUPLES_OK) {
+                    rows = PQntuples(result);
+                    for (int c = 0; c < PQnfields(result); ++c) benchmark::DoNotOptimize(PQgetvalue(result, 0, c));
+                }
+                PQclear(result);
+            }
+        }
+        PQclear(PQgetResult(conn));  // the pipeline's synchronisation point
+        if (rows != 1) state.SkipWithError("the checked read failed");
+    }
+    PQexitPipelineMode(conn);
+    PQfinish(conn);
+}
+
 BENCHMARK(BM_FrameQuery_SQLite);
 BENCHMARK(BM_SqlQuery_SQLite);
 BENCHMARK(BM_DirectSelect_SQLite);
@@ -182,6 +222,7 @@ BENCHMARK(BM_SqlQuery_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_FrameQueryWithoutPool_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectSelect_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectPrepared_PostgreSQL)->UseRealTime();
+BENCHMARK(BM_DirectCheckedRead_PostgreSQL)->UseRealTime();
 
 // Prints the usual table, then each frame figure as a ratio of the direct select prepared once.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -208,6 +249,8 @@ public:
         ratio("BM_FrameQuery_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "1.5x");
         ratio("BM_SqlQuery_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "1.2x");
         ratio("BM_FrameQueryWithoutPool_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "none: without the pool");
+        ratio("BM_DirectCheckedRead_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "none: the least a checked read costs");
+        ratio("BM_SqlQuery_PostgreSQL", "BM_DirectCheckedRead_PostgreSQL", "none: the frame's own share");
     }
 
 private:
