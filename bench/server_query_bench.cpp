@@ -5,6 +5,8 @@
 // as a program that keeps its statements does (the frame keeps its own prepared too). Each
 // frame figure is printed as a ratio of the direct select measured in the same run, with its
 // target; the figures of a direct select prepared anew on every call are shown for comparison.
+// On PostgreSQL, also the least a read with a session check costs the database itself, and a
+// large answer (100,000 rows) through Ism_sql.Query against the same read through libpq.
 // PostgreSQL runs when ORVEX_TEST_PG names a server (scripts/with-postgres sets it):
 //   scripts/with-postgres build/bin/server_query_bench
 
@@ -213,6 +215,39 @@ void BM_DirectCheckedRead_PostgreSQL(benchmark::State& state) {
     PQfinish(conn);
 }
 
+// A large answer: 100,000 rows of five columns through Ism_sql.Query, against the same select
+// read whole through libpq on a held connection.
+const char* kManyRows =
+    "select g as rid, 'name ' || g as name, g * 1.5 as amount, g % 7 as kind, 'remark of row ' || g as remark from "
+    "generate_series(1, 100000) g";
+
+void BM_SqlQueryManyRows_PostgreSQL(benchmark::State& state) {
+    if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
+    ado::ConnectionPool::instance().setEnabled(true);
+    std::int32_t rstno = 0;
+    std::string rststr;
+    for (auto _ : state) {
+        Variant rstrs;
+        if (blo_sm_sql_query(postgresDatabase()->global, kManyRows, rstno, rststr, rstrs) != 1 ||
+            rstrs.recordset()->recordCount() != 100000)
+            state.SkipWithError("Ism_sql.Query failed");
+    }
+}
+
+void BM_DirectManyRows_PostgreSQL(benchmark::State& state) {
+    if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
+    PGconn* conn = PQconnectdb(DirectSelect::postgresConninfo(postgresDatabase()->connectionString).c_str());
+    for (auto _ : state) {
+        PGresult* result = PQexec(conn, kManyRows);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 100000)
+            state.SkipWithError("the direct select failed");
+        for (int r = 0; r < PQntuples(result); ++r)
+            for (int c = 0; c < PQnfields(result); ++c) benchmark::DoNotOptimize(PQgetvalue(result, r, c));
+        PQclear(result);
+    }
+    PQfinish(conn);
+}
+
 BENCHMARK(BM_FrameQuery_SQLite);
 BENCHMARK(BM_SqlQuery_SQLite);
 BENCHMARK(BM_DirectSelect_SQLite);
@@ -223,6 +258,8 @@ BENCHMARK(BM_FrameQueryWithoutPool_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectSelect_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectPrepared_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectCheckedRead_PostgreSQL)->UseRealTime();
+BENCHMARK(BM_SqlQueryManyRows_PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectManyRows_PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Prints the usual table, then each frame figure as a ratio of the direct select prepared once.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -251,6 +288,7 @@ public:
         ratio("BM_FrameQueryWithoutPool_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "none: without the pool");
         ratio("BM_DirectCheckedRead_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "none: the least a checked read costs");
         ratio("BM_SqlQuery_PostgreSQL", "BM_DirectCheckedRead_PostgreSQL", "none: the frame's own share");
+        ratio("BM_SqlQueryManyRows_PostgreSQL", "BM_DirectManyRows_PostgreSQL", "none: 100,000 rows");
     }
 
 private:

@@ -453,6 +453,8 @@ void Recordset::appendRow(std::vector<Variant>&& values) {
     }
 }
 
+void Recordset::reserveRows(std::size_t rows) { cells_.reserve(rows * fields_.size()); }
+
 void Recordset::appendRowsFrom(const Recordset& source,
                                const std::vector<std::pair<std::size_t, std::size_t>>& mapping,
                                const std::vector<std::pair<std::size_t, Variant>>& constants) {

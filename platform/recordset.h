@@ -144,6 +144,9 @@ public:
     // As above, but takes the values over: a value already in the form its field stores is moved
     // in rather than copied, which is what bulk loads want.
     void appendRow(std::vector<Variant>&& values);
+    // Makes room for this many rows in all, so that a bulk load of a known size grows the rows'
+    // storage once instead of moving every row already in at each doubling.
+    void reserveRows(std::size_t rows);
 
     // Appends every row of `source`: for each (from, to) of `mapping`, source field `from` goes
     // into field `to`, converted where it is not already stored as this set stores it; each

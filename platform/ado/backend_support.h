@@ -120,6 +120,7 @@ template <typename Cell>
 std::shared_ptr<Recordset> buildRecordset(std::vector<FieldDef> fields, std::size_t rows, Cell&& cell) {
     const std::size_t columns = fields.size();
     auto recordset = std::make_shared<Recordset>(std::move(fields));
+    recordset->reserveRows(rows);
     // Values already in the form their field stores are moved in, not converted and copied.
     std::vector<Variant> row(columns);
     for (std::size_t r = 0; r < rows; ++r) {
