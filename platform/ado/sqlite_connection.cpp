@@ -169,14 +169,19 @@ Variant columnValue(sqlite3_stmt* stmt, int column) {
 }
 
 // The columns of a statement as declared: names, and the types of the columns that come from a
-// table (an expression has none). Fixed for a prepared statement.
+// table (an expression has none). They hold while SQLite runs the statement as it was prepared;
+// a change of the schema since makes SQLite prepare it again as it steps, and they are read again.
 struct DeclaredColumns {
     std::vector<FieldDef> fields;
     std::vector<bool> declared;
+    int preparations = 0;  // the statement's automatic re-preparations when they were read
 };
+
+int preparations(sqlite3_stmt* stmt) { return sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0); }
 
 DeclaredColumns declaredColumns(sqlite3_stmt* stmt) {
     DeclaredColumns columns;
+    columns.preparations = preparations(stmt);
     int count = sqlite3_column_count(stmt);
     for (int c = 0; c < count; ++c) {
         FieldDef field;
@@ -661,15 +666,18 @@ private:
         return sqlite3_column_count(stmt) == 0 || !sqlite3_stmt_readonly(stmt) ? sqlite3_changes64(db_) : 0;
     }
 
-    std::shared_ptr<Recordset> fetch(sqlite3_stmt* stmt, const DeclaredColumns& declared,
+    std::shared_ptr<Recordset> fetch(sqlite3_stmt* stmt, DeclaredColumns& declared,
                                      const ClientQueryBounds* bounds = nullptr) {
-        int columns = sqlite3_column_count(stmt);
-        if (columns == 0) throw AdoError("Operation is not allowed when the object is closed.");
+        if (sqlite3_column_count(stmt) == 0) throw AdoError("Operation is not allowed when the object is closed.");
+        int rc = sqlite3_step(stmt);
+        // The first step runs the statement as the schema is now; a table changed since it was
+        // prepared may have given it other columns.
+        if (preparations(stmt) != declared.preparations) declared = declaredColumns(stmt);
+        const int columns = static_cast<int>(declared.fields.size());
         std::vector<Variant> cells;
         cells.reserve(static_cast<std::size_t>(columns));
         AnswerSize size;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             for (int c = 0; c < columns; ++c) {
                 // Counted before the value is copied: an answer past the bounds is never built.
                 if (bounds) size.addCell(static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));

@@ -476,6 +476,35 @@ TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
     EXPECT_EQ(waited.outputs.back().recordset()->value("waited").toInt64(), 1);
 }
 
+TEST_P(HostSharing, AQueryTextRepeatedThroughTheHostAnswersForTheTableAsItIsAfterItsColumnsChange) {
+    // The host keeps a text that comes again prepared on its session; a table changed under it
+    // still answers with the columns it has now.
+    settings({});
+    addOperator("han", "h1");
+    Client client(ComEnvironment::instance().host().address(), "kept-text");
+    Variant global;
+    ASSERT_EQ(client.login(client.getInfo(product_), "han", "h1", &global).rstno, 0);
+    const std::string text = "select * from sm_parameter order by rid";
+    std::size_t columns = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Answer answer = client.query(global, text);
+        ASSERT_TRUE(answer.served() && answer.result == 1) << answer.rststr;
+        columns = answer.outputs.back().recordset()->fieldCount();
+    }
+    ado::Connection owner(connectionString_);
+    owner.open();
+    owner.executeRaw("alter table sm_parameter add column note varchar(10) default 'n'");
+    owner.close();
+    for (int i = 0; i < 2; ++i) {
+        const Answer answer = client.query(global, text);
+        ASSERT_TRUE(answer.served() && answer.result == 1) << answer.rststr;
+        const auto rows = answer.outputs.back().recordset();
+        EXPECT_EQ(rows->fieldCount(), columns + 1);
+        EXPECT_EQ(rows->value("note").toText(), "n");
+        EXPECT_EQ(rows->value("hvalue").toText(), "澄岳测试公司");
+    }
+}
+
 TEST_P(HostSharing, TheHostsPeakMemoryUnderAnswersStaysWithinTheAnswerBound) {
     // A small bound, so that what the host holds anyway weighs little beside it.
     constexpr std::size_t kBound = 16u << 20;
