@@ -198,6 +198,13 @@ public:
         conn_ = seats.empty() ? connectAs(login, login.user) : connectSeated(login, std::stoul(seats));
         // libpq's own receiver writes every notice whole to standard error, the host's log.
         PQsetNoticeReceiver(conn_, receiveNotice, nullptr);
+        try {
+            prepareTransactionStatements();
+        } catch (...) {
+            PQfinish(conn_);
+            if (seat_ != 0) ReaderSeats::give(seatServer_, seat_);
+            throw;
+        }
         // Made once: a cancel request may then be sent from any thread while the session works.
         canceller_ = PQgetCancel(conn_);
         addLiveSession(*this);
@@ -270,7 +277,6 @@ public:
         for (std::size_t i = 0; i < statements.size(); ++i)
             if (!stillPrepared(statements[i].sql, bound[i].name)) return PhysicalConnection::runTogether(statements);
         const bool begins = writePending_;
-        if (begins) prepareTransactionStatements();
         writePending_ = false;
         if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         bool sent = !begins || sendTransactionStatement(TransactionStatement::Begin) == 1;
@@ -362,7 +368,6 @@ public:
         // Only a query in a transaction of its own runs as a kept statement: should the kept
         // statement fail for being kept, that transaction is ended and the query run again.
         const std::optional<KeptText> kept = mayKeep && idle ? keptClientText(sql) : std::nullopt;
-        if (begins) prepareTransactionStatements();
         readOnlyPending_ = false;
         readOnlyOpen_ = readOnlyOpen_ || begins;
 
@@ -734,7 +739,6 @@ private:
     PGresult* runLedBy(const Bound& leading, const Send& sendStatement) {
         const bool begins = readOnlyPending_;
         if (begins) {
-            prepareTransactionStatements();
             readOnlyPending_ = false;
             readOnlyOpen_ = true;
         }
@@ -784,7 +788,6 @@ private:
     PGresult* beginWith(const Send& sendStatement) {
         const bool readOnly = readOnlyPending_;
         const TransactionStatement begin = readOnly ? TransactionStatement::BeginReadOnly : TransactionStatement::Begin;
-        prepareTransactionStatements();
         readOnlyPending_ = writePending_ = false;
         readOnlyOpen_ = readOnly;
         if (PQenterPipelineMode(conn_) != 1) {
@@ -813,7 +816,6 @@ private:
     // Begins a pending write transaction on its own, for a step that cannot take the begin along.
     void beginPendingWrite() {
         if (!writePending_) return;
-        prepareTransactionStatements();
         writePending_ = false;
         runTransactionStatement(TransactionStatement::Begin);
     }
@@ -821,26 +823,22 @@ private:
     // Begins a pending read-only transaction on its own.
     void beginPending() {
         if (!readOnlyPending_) return;
-        prepareTransactionStatements();
         readOnlyPending_ = false;
         readOnlyOpen_ = true;
         runTransactionStatement(TransactionStatement::BeginReadOnly);
     }
 
-    // The statements that begin and end transactions, prepared once in each session before the
-    // first of them is sent: parsing one costs the server about as much as running it. Prepared
-    // while the session is in no transaction, as it is before any begin.
+    // The statements that begin and end transactions, prepared once as the session opens:
+    // parsing one costs the server about as much as running it.
     enum class TransactionStatement { Begin, BeginReadOnly, Rollback };
     static constexpr const char* kTransactionNames[] = {"orvex_begin", "orvex_begin_read_only", "orvex_rollback"};
     static constexpr const char* kTransactionTexts[] = {"begin", "begin read only", "rollback"};
 
     void prepareTransactionStatements() {
-        if (transactionStatementsPrepared_) return;
         for (std::size_t i = 0; i < std::size(kTransactionNames); ++i) {
             PgResult result{PQprepare(conn_, kTransactionNames[i], kTransactionTexts[i], 0, nullptr)};
             check(result.result);
         }
-        transactionStatementsPrepared_ = true;
     }
 
     int sendTransactionStatement(TransactionStatement statement) {
@@ -963,7 +961,6 @@ private:
     StatementCache<ClientText> clientTexts_{kClientCacheBytes, kClientTextsKept};
     std::unordered_set<std::size_t> answeredTexts_;
     unsigned statementNumber_ = 0;
-    bool transactionStatementsPrepared_ = false;
     bool readOnlyPending_ = false;  // asked for, not begun on the server yet
     bool readOnlyOpen_ = false;     // begun on the server
     bool writePending_ = false;     // a write transaction asked for, not begun on the server yet
