@@ -405,7 +405,6 @@ void touchSession(ado::Connection& connection, const CallSession& session) {
         ConfirmedSessions::instance().touched(connection.connectionString(), session.tokenHash, now);
 }
 
-
 const CallSession& currentSession() {
     if (current == nullptr) throw BusinessError(kSessionRefused);
     if (currentConfirmedOn != nullptr) currentConfirmedOn->confirmLead();
