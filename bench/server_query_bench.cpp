@@ -134,6 +134,34 @@ void directPrepared(benchmark::State& state, const Database& db) {
 
 void BM_DirectPrepared_SQLite(benchmark::State& state) { directPrepared(state, sqliteDatabase()); }
 
+// The least a read with a session check costs SQLite on a held connection: four statements
+// prepared once (begin; the file's data version, which takes the snapshot, as the check reads it
+// to know that its remembered answer still holds; the select; commit).
+void BM_DirectCheckedRead_SQLite(benchmark::State& state) {
+    const Database& db = sqliteDatabase();
+    sqlite3* handle = nullptr;
+    const std::string file = ado::ConnectionString::parse(db.connectionString).value("Data Source");
+    sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    const std::string texts[] = {"begin", "pragma data_version", std::string(kSelect) + "?1", "commit"};
+    sqlite3_stmt* statements[4] = {};
+    for (int i = 0; i < 4; ++i) sqlite3_prepare_v2(handle, texts[i].c_str(), -1, &statements[i], nullptr);
+    sqlite3_bind_int(statements[2], 1, db.seqnoRid);
+    for (auto _ : state) {
+        int rows = 0;
+        for (sqlite3_stmt* statement : statements) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                rows += statement == statements[2];
+            }
+            sqlite3_reset(statement);
+        }
+        if (rows != 1) state.SkipWithError("the checked read failed");
+    }
+    for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+    sqlite3_close_v2(handle);
+}
+
 void BM_FrameQuery_PostgreSQL(benchmark::State& state) {
     if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
     ado::ConnectionPool::instance().setEnabled(true);
@@ -252,6 +280,7 @@ BENCHMARK(BM_FrameQuery_SQLite);
 BENCHMARK(BM_SqlQuery_SQLite);
 BENCHMARK(BM_DirectSelect_SQLite);
 BENCHMARK(BM_DirectPrepared_SQLite);
+BENCHMARK(BM_DirectCheckedRead_SQLite);
 BENCHMARK(BM_FrameQuery_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_SqlQuery_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_FrameQueryWithoutPool_PostgreSQL)->UseRealTime();
@@ -283,6 +312,8 @@ public:
         std::printf("\n");
         ratio("BM_FrameQuery_SQLite", "BM_DirectPrepared_SQLite", "1.2x");
         ratio("BM_SqlQuery_SQLite", "BM_DirectPrepared_SQLite", "1.2x");
+        ratio("BM_DirectCheckedRead_SQLite", "BM_DirectPrepared_SQLite", "none: the least a checked read costs");
+        ratio("BM_SqlQuery_SQLite", "BM_DirectCheckedRead_SQLite", "none: the frame's own share");
         ratio("BM_FrameQuery_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "1.5x");
         ratio("BM_SqlQuery_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "1.2x");
         ratio("BM_FrameQueryWithoutPool_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "none: without the pool");

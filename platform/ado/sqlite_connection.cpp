@@ -168,6 +168,13 @@ Variant columnValue(sqlite3_stmt* stmt, int column) {
     }
 }
 
+// The bytes a cell holds beside its value: a text's or a blob's. Asking SQLite for the bytes of
+// a number would turn it into text first.
+std::size_t heldBytes(sqlite3_stmt* stmt, int column) {
+    const int type = sqlite3_column_type(stmt, column);
+    return type == SQLITE_TEXT || type == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)) : 0;
+}
+
 // The columns of a statement as declared: names, and the types of the columns that come from a
 // table (an expression has none). They hold while SQLite runs the statement as it was prepared;
 // a change of the schema since makes SQLite prepare it again as it steps, and they are read again.
@@ -680,7 +687,7 @@ private:
         for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             for (int c = 0; c < columns; ++c) {
                 // Counted before the value is copied: an answer past the bounds is never built.
-                if (bounds) size.addCell(static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+                if (bounds) size.addCell(heldBytes(stmt, c));
                 cells.push_back(columnValue(stmt, c));
             }
             if (bounds) size.endRow(*bounds);
