@@ -5,8 +5,9 @@
 // as a program that keeps its statements does (the frame keeps its own prepared too). Each
 // frame figure is printed as a ratio of the direct select measured in the same run, with its
 // target; the figures of a direct select prepared anew on every call are shown for comparison.
-// On PostgreSQL, also the least a read with a session check costs the database itself, and a
-// large answer (100,000 rows) through Ism_sql.Query against the same read through libpq.
+// Also, on both databases, the least a read with a session check costs the database itself, and
+// on PostgreSQL a large answer (100,000 rows) through Ism_sql.Query against the same read
+// through libpq.
 // PostgreSQL runs when ORVEX_TEST_PG names a server (scripts/with-postgres sets it):
 //   scripts/with-postgres build/bin/server_query_bench
 
