@@ -6,8 +6,8 @@
 // frame figure is printed as a ratio of the direct select measured in the same run, with its
 // target; the figures of a direct select prepared anew on every call are shown for comparison.
 // Also, on both databases, the least a read with a session check costs the database itself, and
-// on PostgreSQL a large answer (100,000 rows) through Ism_sql.Query against the same read
-// through libpq.
+// a large answer (100,000 rows) through Ism_sql.Query against the same rows read directly
+// through sqlite3 / libpq.
 // PostgreSQL runs when ORVEX_TEST_PG names a server (scripts/with-postgres sets it):
 //   scripts/with-postgres build/bin/server_query_bench
 
@@ -263,6 +263,42 @@ void BM_SqlQueryManyRows_PostgreSQL(benchmark::State& state) {
     }
 }
 
+// The same rows on SQLite, made by a recursive select as SQLite has no generate_series.
+const char* kManyRowsSqlite =
+    "with recursive g(x) as (select 1 union all select x + 1 from g where x < 100000) select x as rid, 'name ' || x "
+    "as name, x * 1.5 as amount, x % 7 as kind, 'remark of row ' || x as remark from g";
+
+void BM_SqlQueryManyRows_SQLite(benchmark::State& state) {
+    std::int32_t rstno = 0;
+    std::string rststr;
+    for (auto _ : state) {
+        Variant rstrs;
+        if (blo_sm_sql_query(sqliteDatabase().global, kManyRowsSqlite, rstno, rststr, rstrs) != 1 ||
+            rstrs.recordset()->recordCount() != 100000)
+            state.SkipWithError("Ism_sql.Query failed");
+    }
+}
+
+void BM_DirectManyRows_SQLite(benchmark::State& state) {
+    sqlite3* handle = nullptr;
+    const std::string file = ado::ConnectionString::parse(sqliteDatabase().connectionString).value("Data Source");
+    sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle, kManyRowsSqlite, -1, &statement, nullptr);
+    for (auto _ : state) {
+        int rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+            ++rows;
+        }
+        sqlite3_reset(statement);
+        if (rows != 100000) state.SkipWithError("the direct select failed");
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(handle);
+}
+
 void BM_DirectManyRows_PostgreSQL(benchmark::State& state) {
     if (postgresDatabase() == nullptr) return state.SkipWithError("ORVEX_TEST_PG is not set");
     PGconn* conn = PQconnectdb(DirectSelect::postgresConninfo(postgresDatabase()->connectionString).c_str());
@@ -288,6 +324,8 @@ BENCHMARK(BM_FrameQueryWithoutPool_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectSelect_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectPrepared_PostgreSQL)->UseRealTime();
 BENCHMARK(BM_DirectCheckedRead_PostgreSQL)->UseRealTime();
+BENCHMARK(BM_SqlQueryManyRows_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectManyRows_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlQueryManyRows_PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectManyRows_PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -320,6 +358,7 @@ public:
         ratio("BM_FrameQueryWithoutPool_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "none: without the pool");
         ratio("BM_DirectCheckedRead_PostgreSQL", "BM_DirectPrepared_PostgreSQL", "none: the least a checked read costs");
         ratio("BM_SqlQuery_PostgreSQL", "BM_DirectCheckedRead_PostgreSQL", "none: the frame's own share");
+        ratio("BM_SqlQueryManyRows_SQLite", "BM_DirectManyRows_SQLite", "none: 100,000 rows");
         ratio("BM_SqlQueryManyRows_PostgreSQL", "BM_DirectManyRows_PostgreSQL", "none: 100,000 rows");
     }
 

@@ -453,7 +453,33 @@ void Recordset::appendRow(std::vector<Variant>&& values) {
     }
 }
 
-void Recordset::reserveRows(std::size_t rows) { cells_.reserve(rows * fields_.size()); }
+void Recordset::appendRows(Cells&& cells) {
+    requireOpen();
+    const std::size_t width = fields_.size();
+    if (width == 0 ? !cells.empty() : cells.size() % width != 0)
+        throw RecordsetError(std::to_string(cells.size()) + " values are not whole rows of " + std::to_string(width) +
+                             " fields");
+    if (cells.empty()) return;
+    std::size_t f = 0;
+    for (Variant& value : cells) {
+        const FieldDef& field = fields_[f];
+        if (!storedAsIs(field, value)) value = convertForField(field, value);
+        if (!field.nullable && value.isNull()) throw RecordsetError("Field " + field.name + " cannot be Null");
+        if (++f == width) f = 0;
+    }
+    postIfEditing();
+    unwire();
+    // A set reopened for a reload keeps the memory it has; a new one takes the storage as it is.
+    if (cells_.empty() && cells_.capacity() < cells.size()) {
+        cells_ = std::move(cells);
+    } else {
+        const std::size_t needed = cells_.size() + cells.size();
+        if (needed > cells_.capacity()) cells_.reserve(std::max(needed, cells_.capacity() * 2));
+        std::move(cells.begin(), cells.end(), std::back_inserter(cells_));
+        cells.clear();
+    }
+    position_ = static_cast<std::ptrdiff_t>(recordCount()) - 1;
+}
 
 void Recordset::appendRowsFrom(const Recordset& source,
                                const std::vector<std::pair<std::size_t, std::size_t>>& mapping,

@@ -84,6 +84,10 @@ struct LocateOptions {
 // A value type: copying copies every row. Not synchronised: one thread uses it at a time.
 class ORVEX_EXPORT Recordset {
 public:
+    // Values of whole rows one after another, in field order: how a bulk load gathers rows
+    // before handing them over.
+    using Cells = std::vector<Variant, LargeBlockAllocator<Variant>>;
+
     Recordset() = default;  // closed, no fields
     explicit Recordset(std::vector<FieldDef> fields);  // open and empty
 
@@ -144,9 +148,12 @@ public:
     // As above, but takes the values over: a value already in the form its field stores is moved
     // in rather than copied, which is what bulk loads want.
     void appendRow(std::vector<Variant>&& values);
-    // Makes room for this many rows in all, so that a bulk load of a known size grows the rows'
-    // storage once instead of moving every row already in at each doubling.
-    void reserveRows(std::size_t rows);
+    // Appends whole rows, taking the values over: each value is converted where its field stores
+    // it otherwise, and the rows' storage itself is taken over when the set has none of its own
+    // to keep. Every value is checked before any row goes in: a value that does not fit, a Null
+    // in a field that takes none, or cells that are not whole rows throw RecordsetError and leave
+    // the set as it was. The last new row becomes current.
+    void appendRows(Cells&& cells);
 
     // Appends every row of `source`: for each (from, to) of `mapping`, source field `from` goes
     // into field `to`, converted where it is not already stored as this set stores it; each

@@ -114,21 +114,24 @@ inline void widenTextField(FieldDef& field, std::string_view value) {
     widenTextField(field, codepage::gbkLength(value));
 }
 
-// The detached record set of a result with the given fields and rows; cell(row, column) gives
-// each value. The cursor is on the first row.
+// The detached record set of an answer's fields and the cells of its rows, taken over. The
+// cursor is on the first row.
+inline std::shared_ptr<Recordset> buildRecordset(std::vector<FieldDef> fields, Recordset::Cells&& cells) {
+    auto recordset = std::make_shared<Recordset>(std::move(fields));
+    recordset->appendRows(std::move(cells));
+    recordset->first();
+    return recordset;
+}
+
+// As above for a result with the given fields and rows; cell(row, column) gives each value.
 template <typename Cell>
 std::shared_ptr<Recordset> buildRecordset(std::vector<FieldDef> fields, std::size_t rows, Cell&& cell) {
     const std::size_t columns = fields.size();
-    auto recordset = std::make_shared<Recordset>(std::move(fields));
-    recordset->reserveRows(rows);
-    // Values already in the form their field stores are moved in, not converted and copied.
-    std::vector<Variant> row(columns);
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < columns; ++c) row[c] = cell(r, c);
-        recordset->appendRow(std::move(row));
-    }
-    recordset->first();
-    return recordset;
+    Recordset::Cells cells;
+    cells.reserve(rows * columns);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < columns; ++c) cells.push_back(cell(r, c));
+    return buildRecordset(std::move(fields), std::move(cells));
 }
 
 }  // namespace orvex::ado

@@ -414,7 +414,7 @@ public:
                                   : std::chrono::steady_clock::time_point::max();
         stopReason_.clear();
         std::vector<FieldDef> fields;
-        std::vector<Variant> cells;
+        Recordset::Cells cells;
         AnswerSize size;
         std::string failure;       // the first error among the pipeline's statements
         std::string failureState;  // its SQLSTATE
@@ -477,9 +477,7 @@ public:
         if (!stopReason_.empty()) throw AdoError(stopReason_);
         if (!failure.empty()) throw AdoError(failure);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
-        const std::size_t width = fields.size();
-        return buildRecordset(std::move(fields), width == 0 ? 0 : cells.size() / width,
-                              [&](std::size_t r, std::size_t c) { return std::move(cells[r * width + c]); });
+        return buildRecordset(std::move(fields), std::move(cells));
     }
 
     // A command of the client's may change anything of the session, not all of it
@@ -607,7 +605,7 @@ private:
 
     // Takes a result's rows (one in single-row mode) into the answer, within its bounds; past
     // them, cancels the rest on the server and records why.
-    void readRows(const PGresult* result, std::vector<FieldDef>& fields, std::vector<Variant>& cells,
+    void readRows(const PGresult* result, std::vector<FieldDef>& fields, Recordset::Cells& cells,
                   AnswerSize& size, const ClientQueryBounds& bounds) {
         const int columns = PQnfields(result);
         if (fields.empty())

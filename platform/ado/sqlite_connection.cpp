@@ -201,7 +201,7 @@ DeclaredColumns declaredColumns(sqlite3_stmt* stmt) {
 
 // Field definitions for the collected rows: the declared type where there is one, otherwise
 // the kind of the values themselves (expressions, aggregates).
-std::vector<FieldDef> fieldsFor(const DeclaredColumns& columns, const std::vector<Variant>& cells) {
+std::vector<FieldDef> fieldsFor(const DeclaredColumns& columns, const Recordset::Cells& cells) {
     int count = static_cast<int>(columns.fields.size());
     std::vector<FieldDef> fields = columns.fields;
     std::size_t rows = count == 0 ? 0 : cells.size() / static_cast<std::size_t>(count);
@@ -681,7 +681,7 @@ private:
         // prepared may have given it other columns.
         if (preparations(stmt) != declared.preparations) declared = declaredColumns(stmt);
         const int columns = static_cast<int>(declared.fields.size());
-        std::vector<Variant> cells;
+        Recordset::Cells cells;
         cells.reserve(static_cast<std::size_t>(columns));
         AnswerSize size;
         for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
@@ -695,18 +695,14 @@ private:
         if (rc != SQLITE_DONE) fail(rc);
         const std::size_t width = static_cast<std::size_t>(columns);
         std::vector<FieldDef> fields = fieldsFor(declared, cells);
-        // An integer column holds no value past 32 bits (fieldsFor widens it then): its values go
-        // in as the field stores them rather than through the record set's conversion (which the
-        // columns past the 64th still take).
-        std::uint64_t narrowed = 0;
-        for (std::size_t c = 0; c < width && c < 64; ++c)
-            if (fields[c].type == AdoType::adInteger) narrowed |= std::uint64_t{1} << c;
-        return buildRecordset(std::move(fields), cells.size() / width, [&](std::size_t r, std::size_t c) {
-            Variant& cell = cells[r * width + c];
-            if (c < 64 && (narrowed >> c & 1) != 0 && cell.type() == VarType::Int64)
-                return Variant(static_cast<std::int32_t>(cell.integer()));
-            return std::move(cell);
-        });
+        // An integer column holds no value past 32 bits (fieldsFor widens it then): its values
+        // are given the field's form here rather than through the record set's conversion.
+        for (std::size_t c = 0; c < width; ++c) {
+            if (fields[c].type != AdoType::adInteger) continue;
+            for (std::size_t at = c; at < cells.size(); at += width)
+                if (cells[at].type() == VarType::Int64) cells[at] = Variant(static_cast<std::int32_t>(cells[at].integer()));
+        }
+        return buildRecordset(std::move(fields), std::move(cells));
     }
 
     std::int64_t dataVersion() {

@@ -130,6 +130,51 @@ TEST(Recordset, ReopeningWithOtherFieldsGivesAnEmptySetOfThem) {
     EXPECT_TRUE(closed.isOpen());
 }
 
+TEST(Recordset, WholeRowsHandedOverAreConvertedOrRefusedBeforeAnyGoesIn) {
+    const auto cellsOf = [](std::initializer_list<Variant> values) { return Recordset::Cells(values); };
+    // Into a set that has rows: converted where the field stores another form, after the rows.
+    Recordset rs = people();
+    rs.appendRows(cellsOf({Variant(std::int64_t{4}), "Dan", "2001-02-03", 5.0, Variant::null(), Variant::null()}));
+    ASSERT_EQ(rs.recordCount(), 5u);
+    EXPECT_EQ(rs.cell(3, 0).type(), VarType::Int32);
+    EXPECT_EQ(rs.cell(3, 0).toInt32(), 4);
+    EXPECT_EQ(rs.cell(3, 2).type(), rs.cell(0, 2).type());
+    EXPECT_EQ(rs.cell(4, 0).toInt32(), 5);
+    EXPECT_EQ(rs.position(), 4);
+
+    // Each refusal leaves the set as it was, the rows before the bad one included.
+    const struct {
+        const char* why;
+        Recordset::Cells cells;
+    } refused[] = {
+        {"not whole rows", cellsOf({6, "Eve"})},
+        {"too long for its field", cellsOf({6, "Eve", Variant::null(), 7, "name of eleven", Variant::null()})},
+        {"Null where the field takes none", cellsOf({6, "Eve", Variant::null(), Variant::null(), "Fay", Variant::null()})},
+        {"not a number", cellsOf({6, "Eve", Variant::null(), "seven", "Fay", Variant::null()})},
+    };
+    for (const auto& c : refused) {
+        Recordset::Cells cells = c.cells;
+        EXPECT_THROW(rs.appendRows(std::move(cells)), RecordsetError) << c.why;
+        EXPECT_EQ(rs.recordCount(), 5u) << c.why;
+        EXPECT_EQ(rs.cell(4, 0).toInt32(), 5) << c.why;
+    }
+
+    // Into a new set: the storage is taken over as it is; a reopened set keeps its own memory.
+    Recordset::Cells many;
+    for (int i = 0; i < 1000; ++i) many.insert(many.end(), {Variant(i), Variant("n" + std::to_string(i))});
+    const Variant* storage = many.data();
+    Recordset fresh({{"rid", AdoType::adInteger, 4, false}, {"name", AdoType::adVarChar, 10, true}});
+    fresh.appendRows(std::move(many));
+    ASSERT_EQ(fresh.recordCount(), 1000u);
+    EXPECT_EQ(&fresh.cell(0, 0), storage);
+    EXPECT_EQ(fresh.cell(999, 1).text(), "n999");
+    const Variant* kept = &fresh.cell(0, 0);
+    fresh.reopen(fresh.fields());
+    fresh.appendRows(cellsOf({1, "one"}));
+    EXPECT_EQ(&fresh.cell(0, 0), kept);
+    EXPECT_EQ(fresh.recordCount(), 1u);
+}
+
 TEST(Recordset, AppendPostCancelDelete) {
     Recordset rs = people();
     rs.append();
