@@ -101,15 +101,21 @@ void sqlQuery(benchmark::State& state, const Database& db) {
     }
 }
 
+// A connection of the program's own to the SQLite database, as the direct figures use.
+sqlite3* openDirectly(const Database& db) {
+    sqlite3* handle = nullptr;
+    const std::string file = ado::ConnectionString::parse(db.connectionString).value("Data Source");
+    sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    return handle;
+}
+
 void BM_FrameQuery_SQLite(benchmark::State& state) { frameQuery(state, sqliteDatabase()); }
 void BM_SqlQuery_SQLite(benchmark::State& state) { sqlQuery(state, sqliteDatabase()); }
 
 // What a program holding its own sqlite3 connection does for the same select.
 void BM_DirectSelect_SQLite(benchmark::State& state) {
     const Database& db = sqliteDatabase();
-    sqlite3* handle = nullptr;
-    std::string file = ado::ConnectionString::parse(db.connectionString).value("Data Source");
-    sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3* handle = openDirectly(db);
     std::string sql = std::string(kSelect) + "?1";
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
@@ -140,9 +146,7 @@ void BM_DirectPrepared_SQLite(benchmark::State& state) { directPrepared(state, s
 // to know that its remembered answer still holds; the select; commit).
 void BM_DirectCheckedRead_SQLite(benchmark::State& state) {
     const Database& db = sqliteDatabase();
-    sqlite3* handle = nullptr;
-    const std::string file = ado::ConnectionString::parse(db.connectionString).value("Data Source");
-    sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3* handle = openDirectly(db);
     const std::string texts[] = {"begin", "pragma data_version", std::string(kSelect) + "?1", "commit"};
     sqlite3_stmt* statements[4] = {};
     for (int i = 0; i < 4; ++i) sqlite3_prepare_v2(handle, texts[i].c_str(), -1, &statements[i], nullptr);
@@ -280,9 +284,7 @@ void BM_SqlQueryManyRows_SQLite(benchmark::State& state) {
 }
 
 void BM_DirectManyRows_SQLite(benchmark::State& state) {
-    sqlite3* handle = nullptr;
-    const std::string file = ado::ConnectionString::parse(sqliteDatabase().connectionString).value("Data Source");
-    sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3* handle = openDirectly(sqliteDatabase());
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(handle, kManyRowsSqlite, -1, &statement, nullptr);
     for (auto _ : state) {
