@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Checks scripts/network-servers, the network edition's part of scripts/run, on installations the
+# package's setup makes in temporary folders: with port 5135 held by another program (as another
+# user's host holds it) the host takes the next free port and the desktop's settings name it; a
+# run whose host cannot start stops the cluster it started and the host, and leaves running what
+# an earlier run started.
+#
+#   tests/scripts/network_servers_test.sh path/to/package path/to/scripts
+set -uo pipefail
+
+if [[ $# -ne 2 || ! -x $1/setup || ! -x $2/network-servers ]]; then
+    echo "usage: $0 path/to/package path/to/scripts" >&2
+    exit 2
+fi
+package=$(cd "$1" && pwd)
+servers=$(cd "$2" && pwd)/network-servers
+
+# shellcheck source=tests/scripts/cases.sh
+source "$(dirname "${BASH_SOURCE[0]}")/cases.sh"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+export HOME=$work/home TMPDIR=$work
+mkdir -p "$HOME"
+
+pgbin=/usr/lib/postgresql/15/bin
+[[ -x $pgbin/pg_ctl ]] || pgbin=$(pg_config --bindir)
+if [[ $(id -u) -eq 0 ]]; then
+    as_pg() { (cd / && runuser -u postgres -- "$@"); }
+else
+    as_pg() { "$@"; }
+fi
+
+listener=
+installations=()
+cleanup() {
+    [[ -z $listener ]] || kill "$listener" 2>/dev/null
+    for home in "${installations[@]}"; do
+        pid=$(cat "$home/orvex-host.pid" 2>/dev/null)
+        [[ ! $pid =~ ^[0-9]+$ || $(cat "/proc/$pid/comm" 2>/dev/null) != orvex-host ]] || kill "$pid"
+        if [[ -e $home/pgdata ]]; then
+            pgdata=$(readlink -f "$home/pgdata")
+            as_pg "$pgbin/pg_ctl" -D "$pgdata" -m immediate -w stop >/dev/null 2>&1
+            [[ $pgdata == "$home/pgdata" ]] || rm -rf -- "$pgdata"
+        fi
+    done
+    rm -rf -- "$work"
+}
+trap cleanup EXIT
+
+# An installation of both parts of the network edition in its own folder with its own settings,
+# as one user of the machine has it; prints the folder.
+install_network_edition() {
+    local home=$work/$1
+    installations+=("$home")
+    for part in server client; do
+        ORVEX_REGISTRY=$home.registry "$package/setup" --unattended --target "$home" --edition Net --part $part \
+            >"$work/setup.out" 2>&1 || fail "setup --part $part: $(cat "$work/setup.out")"
+    done
+}
+# scripts/network-servers for the installation; its output in $work/<name>.out, its exit status.
+run_servers() {
+    ORVEX_HOME=$work/$1 ORVEX_REGISTRY=$work/$1.registry "$servers" >"$work/$1.out" 2>&1
+}
+# The desktop's server host in the installation's settings.
+remote_host() {
+    awk '/^\[/ { inside = ($0 ~ /\\Desktop\]$/); next }
+         inside && index($0, "\"RemoteHost\"=") == 1 { v = substr($0, 14); gsub(/"/, "", v); print v }' \
+        "$work/$1.registry/HKEY_CURRENT_USER.reg" 2>/dev/null
+}
+host_pid() { cat "$work/$1/orvex-host.pid" 2>/dev/null; }
+# True when the process listens on the TCP port.
+listens_on() { ss -ltnpH "( sport = :$2 )" 2>/dev/null | grep -q "pid=$1,"; }
+cluster_runs() { as_pg "$pgbin/pg_ctl" -D "$(readlink -f "$work/$1/pgdata")" status >/dev/null 2>&1; }
+# Puts a host in place of the installed one that stops at once, as one that cannot listen does.
+break_host() {
+    printf '#!/bin/sh\necho "orvex-host: cannot listen on $2" >&2\nexit 1\n' >"$work/$1/bin/orvex-host"
+    chmod 755 "$work/$1/bin/orvex-host"
+}
+mend_host() { cp "$package/server/orvex-host" "$work/$1/bin/orvex-host"; }
+
+# Another program on 5135, unless one is there already.
+python3 -c '
+import socket, sys, time
+s = socket.socket()
+try:
+    s.bind(("127.0.0.1", 5135)); s.listen(1)
+except OSError:
+    pass
+open(sys.argv[1], "w").close()
+time.sleep(3600)' "$work/listener.ready" &
+listener=$!
+for ((i = 0; i < 100; i++)); do [[ ! -e $work/listener.ready ]] || break; sleep 0.1; done
+[[ -n $(ss -ltnH "( sport = :5135 )") ]] || { echo "nothing listens on 5135"; exit 1; }
+
+begin "with 5135 held by another program the host takes the next free port, and the desktop is set to it"
+install_network_edition second
+run_servers second || fail "the run failed: $(cat "$work/second.out")"
+pid=$(host_pid second)
+address=$(remote_host second)
+port=${address##*:}
+[[ $address =~ ^127\.0\.0\.1:[0-9]+$ && $port -gt 5135 && $port -le 5234 ]] || fail "RemoteHost is '$address'"
+listens_on "$pid" "$port" || fail "orvex-host (pid $pid) does not listen on $port: $(ss -ltnpH "( sport = :$port )")"
+grep -q "started orvex-host on $address" "$work/second.out" || fail "the run said: $(cat "$work/second.out")"
+# A second run finds the host where it runs and keeps the desktop pointed at it.
+run_servers second || fail "the second run failed: $(cat "$work/second.out")"
+grep -q "orvex-host is running on $address (pid $pid" "$work/second.out" || fail "the second run said: $(cat "$work/second.out")"
+[[ $(remote_host second) == "$address" ]] || fail "after the second run RemoteHost is '$(remote_host second)'"
+end
+
+begin "a run whose host cannot start stops the cluster it created and leaves no host behind"
+install_network_edition broken
+break_host broken
+run_servers broken && fail "the run succeeded: $(cat "$work/broken.out")"
+grep -q "orvex-host stopped" "$work/broken.out" || fail "the run said: $(cat "$work/broken.out")"
+grep -q "stopped the PostgreSQL cluster this run started" "$work/broken.out" || fail "the run said: $(cat "$work/broken.out")"
+[[ -f $work/broken/pgdata/PG_VERSION ]] || fail "no cluster was created"
+cluster_runs broken && fail "the cluster the failed run created still runs"
+[[ -z $(remote_host broken) ]] || fail "the failed run set RemoteHost to '$(remote_host broken)'"
+# Mended, the next run starts the same cluster again and the host with it.
+mend_host broken
+run_servers broken || fail "the run after the mend failed: $(cat "$work/broken.out")"
+cluster_runs broken || fail "the run after the mend left the cluster stopped"
+listens_on "$(host_pid broken)" "$(remote_host broken | sed 's/.*://')" || fail "the mended run's host does not listen"
+end
+
+begin "a failed run leaves running the cluster an earlier run started"
+kill "$(host_pid broken)"
+for ((i = 0; i < 100; i++)); do [[ -e /proc/$(host_pid broken) ]] || break; sleep 0.1; done
+break_host broken
+run_servers broken && fail "the run succeeded: $(cat "$work/broken.out")"
+grep -q "stopped the PostgreSQL cluster" "$work/broken.out" && fail "the run stopped a cluster it did not start"
+cluster_runs broken || fail "the cluster an earlier run started was stopped"
+end
+
+finish
