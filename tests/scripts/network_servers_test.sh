@@ -125,8 +125,11 @@ listens_on "$(host_pid broken)" "$(remote_host broken | sed 's/.*://')" || fail 
 end
 
 begin "a failed run leaves running the cluster an earlier run started"
-kill "$(host_pid broken)"
-for ((i = 0; i < 100; i++)); do [[ -e /proc/$(host_pid broken) ]] || break; sleep 0.1; done
+pid=$(host_pid broken)
+if [[ $pid =~ ^[0-9]+$ ]]; then
+    kill "$pid"
+    for ((i = 0; i < 100; i++)); do [[ -e /proc/$pid ]] || break; sleep 0.1; done
+fi
 break_host broken
 run_servers broken && fail "the run succeeded: $(cat "$work/broken.out")"
 grep -q "stopped the PostgreSQL cluster" "$work/broken.out" && fail "the run stopped a cluster it did not start"
