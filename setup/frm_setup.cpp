@@ -303,9 +303,9 @@ bool Tfrm_SetUp::btn_SetupClick() {
         password_->setFocus();
         password_->selectAll();
     }
+    // The run has left the bar full after a finished installation and empty after one that stopped.
     finish_->setEnabled(true);
     install_->hide();
-    bar_->setValue(0);
     status_->clear();
     if (ok) {
         QFont small = status_->font();

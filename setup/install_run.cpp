@@ -200,7 +200,8 @@ bool InstallRun::run(const InstallChoice& choice) {
         const QString part = choice_.edition == "Net" && !choice_.server ? "DeskTop" : "Console";
         ok = InstallSection(part, edition);
     }
-    if (progress_) progress_(0, 100);
+    // A finished installation shows a full bar; a run that stopped starts it again from nothing.
+    if (progress_) progress_(ok ? 100 : 0, 100);
     QFile::remove(choice_.targetFolder + "Install.txt");
     status(QString());
     if (ok) status(kThanksText);
@@ -214,9 +215,9 @@ bool InstallRun::InstallSection(const QString& part, const QDomElement& edition)
         fail("卸载配置文件有错");
         return false;
     }
-    QDir().mkdir(choice_.targetFolder + part);
-    status("正在检查安装包" + part);
     const QDomElement section = edition.firstChildElement(part);
+    QDir().mkdir(choice_.targetFolder + partFolderName(part, section));
+    status("正在检查安装包" + part);
     bool ok = true;
     if (!section.isNull()) {
         ok = CheckOS(section.firstChildElement("OSSetting"), part) &&
@@ -229,6 +230,22 @@ bool InstallRun::InstallSection(const QString& part, const QDomElement& edition)
         return false;
     }
     return ok;
+}
+
+// The script names folders without regard to letter case (the part "DeskTop", its files under
+// "Desktop\Help"), but here two spellings are two folders, and the part's own one would stay
+// empty beside the folder its files go to: the part's folder takes the spelling of the first
+// target inside the installation folder whose top folder is the part's name in another case.
+QString InstallRun::partFolderName(const QString& part, const QDomElement& section) const {
+    const QString root = choice_.targetFolder;
+    for (QDomElement entry = section.firstChildElement("Dirs").firstChildElement(); !entry.isNull();
+         entry = entry.nextSiblingElement()) {
+        const QString target = nativePath(childText(entry, "TargetFileDir"));
+        if (!target.startsWith(root)) continue;
+        const QString top = target.mid(root.size()).section('/', 0, 0);
+        if (top.compare(part, Qt::CaseInsensitive) == 0) return top;
+    }
+    return part;
 }
 
 bool InstallRun::CheckOS(const QDomElement& osSetting, const QString&) {

@@ -84,6 +84,7 @@ private:
     bool LoadScript(QDomDocument& script);
     bool StartUninstallRecord();
     bool InstallSection(const QString& part, const QDomElement& edition);
+    QString partFolderName(const QString& part, const QDomElement& section) const;
     bool CheckOS(const QDomElement& osSetting, const QString& part);
     bool CopyDirs(const QDomElement& dirs, QDomDocument& record);
     bool copyOneFile(const QString& source, const QString& target, const QString& name, bool& ignored);

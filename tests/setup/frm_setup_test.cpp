@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -169,6 +170,11 @@ TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
     auto* status = wizard.findChild<QLabel*>("lab_status");
     EXPECT_EQ(status->text(), orvex::setup::kThanksText);
     EXPECT_EQ(status->font().pointSize(), 7);
+    // A finished installation leaves the bar full.
+    auto* bar = wizard.findChild<QProgressBar*>("ProgressBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->value(), bar->minimum());
     EXPECT_TRUE(wizard.shownPassword().isEmpty()) << "the run created no database";
     EXPECT_TRUE(wizard.findChild<QWidget*>("grp_password")->isHidden());
     button(*page, "btn_finish")->click();
@@ -278,6 +284,8 @@ TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
     EXPECT_FALSE(wizard.btn_SetupClick());
     EXPECT_EQ(ui->shown().back().text, "不能在other os下安装此软件");
     EXPECT_TRUE(wizard.findChild<QLabel*>("lab_status")->text().isEmpty());
+    auto* bar = wizard.findChild<QProgressBar*>("ProgressBar");
+    EXPECT_EQ(bar->value(), bar->minimum()) << "a run that stopped leaves no bar that looks finished";
     EXPECT_TRUE(button(wizard, "btn_finish")->isEnabled());
     EXPECT_TRUE(button(wizard, "btn_Setup")->isHidden());
 }

@@ -5,6 +5,7 @@
 // installed orvex-host on PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,22 @@ std::string fileText(const fs::path& path) {
 std::string firstPassword(const std::string& output) {
     std::smatch match;
     return std::regex_search(output, match, std::regex("first password: ([A-Za-z0-9]+)")) ? match[1].str() : "";
+}
+
+// The folders directly inside an installation that are empty, or that another folder there names
+// in another letter case: each would be a folder the user finds and nothing uses.
+std::vector<std::string> strayFolders(const fs::path& target) {
+    std::vector<std::string> names, stray;
+    for (const auto& entry : fs::directory_iterator(target))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    for (const std::string& name : names) {
+        const bool twin = std::count_if(names.begin(), names.end(), [&](const std::string& other) {
+                              return QString::fromStdString(other).compare(QString::fromStdString(name),
+                                                                           Qt::CaseInsensitive) == 0;
+                          }) > 1;
+        if (twin || fs::is_empty(target / name)) stray.push_back(name);
+    }
+    return stray;
 }
 
 }  // namespace
@@ -231,6 +248,7 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheI
     for (const QString& className : windowClasses)
         EXPECT_TRUE(fs::exists(help / (className.mid(1) + QStringLiteral(".htm")).toStdString())) << className.toStdString();
     EXPECT_FALSE(fs::exists(target() / "Install.txt")) << "the expanded script stays only for the run";
+    EXPECT_EQ(strayFolders(target()), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(folder() / "home/Desktop/澄岳ERP.desktop"));
     // Both server libraries registered by the script's commands, by their installed paths.
     const std::string classes = fileText(folder() / "HKEY_CLASSES_ROOT.reg");
@@ -267,6 +285,7 @@ TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHos
     EXPECT_TRUE(fs::exists(target() / "bin/orvex-host"));
     EXPECT_TRUE(fs::exists(target() / "bin/orvex-desktop"));
     EXPECT_FALSE(fs::exists(target() / "Console/orvex.db")) << "the network edition keeps no SQLite file";
+    EXPECT_EQ(strayFolders(target()), std::vector<std::string>{});
     // The steps the script cannot carry: the server's database and the client's server host.
     const std::string created = runInstalled("orvex-install", {"--database", QString::fromStdString(database.toString())});
     const std::string password = firstPassword(created);
@@ -393,6 +412,8 @@ TEST_F(PackageInstallTest, EachPartOfTheNetworkEditionFollowsTheReadmeStepsOnIts
     setTarget(folder() / "client part");
     runSetup({"--edition", "Net", "--part", "client"});
     EXPECT_FALSE(fs::exists(target() / "bin/orvex-host")) << "the client part installs no server";
+    EXPECT_TRUE(fs::is_directory(target() / "Desktop/Help/Orvex.chm"));
+    EXPECT_EQ(strayFolders(target()), std::vector<std::string>{});
     runInstalled("orvex-install", {"--remote-host", QString::fromStdString(address)});
     ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts()) << host->output();
     EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
