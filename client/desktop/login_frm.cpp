@@ -53,7 +53,7 @@ Tfrm_login::Tfrm_login(QWidget* parent) : QDialog(parent) {
     image->setAlignment(Qt::AlignCenter);
     image->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
 
-    edt_server = makeEdit(panel, "edt_server", " ", 24);
+    edt_server = makeEdit(panel, "edt_server", "服务器", 24);
     edt_server->setToolTip(QStringLiteral("填入登录服务器的名称"));
     TVisibleEditButton* browse = edt_server->_EditButtons()->Add();
     browse->set_Style(TEditButtonStyle::ebsEllipsis);

@@ -46,6 +46,23 @@ TEST_F(LoginDialogTest, OnTheServerMachineTheHostIsShownButLockedAndSavedUnchang
     EXPECT_EQ(session->Mystery().UnscramblePassword(session->Password()), "pw");
 }
 
+// Each edit is captioned as the help page names its field, the caption left of the edit.
+TEST_F(LoginDialogTest, EveryFieldCarriesTheCaptionTheHelpPageNames) {
+    Tfrm_login dialog;
+    dialog.show();
+    const struct {
+        TOvEdit* edit;
+        const char* caption;
+    } fields[] = {{dialog.edt_server, "服务器"}, {dialog.edt_name, "用户名"}, {dialog.edt_password, "口令"}};
+    for (const auto& field : fields) {
+        TOvLabel* label = field.edit->_EditLabel();
+        EXPECT_EQ(label->Caption(), QString::fromUtf8(field.caption)) << field.edit->objectName().toStdString();
+        EXPECT_TRUE(label->isVisible()) << field.caption;
+        EXPECT_LE(label->geometry().right(), field.edit->geometry().left()) << field.caption;
+        EXPECT_GE(label->geometry().left(), 0) << field.caption;
+    }
+}
+
 TEST_F(LoginDialogTest, OnAClientMachineTheHostCanBeTypedAndIsSavedAsTyped) {
     orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
     ASSERT_TRUE(registry.deleteKey(session->Register().ProductPath() + "\\Console"));
