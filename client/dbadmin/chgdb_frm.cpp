@@ -106,8 +106,12 @@ bool Tfrm_chgdb::UpgradeDatabase() {
         if (config->exec() != QDialog::Accepted) return false;
         configured = config->ConnStr();
     }
-    if (!TestSqlLogin(configured)) return false;
-    const std::string target = configured + "Initial Catalog=" + orvex::ado::connectionValue(product_);
+    std::string server;
+    if (!TestSqlLogin(configured, server)) return false;
+    // The server the login reached is named in the string, so that every later start finds the
+    // same one whatever PGHOST and PGPORT then say.
+    const std::string target = configured + "Data Source=" + orvex::ado::connectionValue(server) +
+                               ";Initial Catalog=" + orvex::ado::connectionValue(product_);
     if (!RestoreTemplateDatabase(target)) return false;
 
     TConsole& console = settings_.Console();
@@ -127,13 +131,13 @@ bool Tfrm_chgdb::FindSqlDataFolder() {
     return false;
 }
 
-bool Tfrm_chgdb::TestSqlLogin(const std::string& connStr) {
+bool Tfrm_chgdb::TestSqlLogin(const std::string& connStr, std::string& server) {
     setPanel(1, "正在登陆PostgreSQL...... ");
     letMessagesRun();
     bool ok = !utl_public::VarToTrimmedText(connStr).empty();
     if (ok) {
         try {
-            orvex::client::TestPostgresLogin(connStr);
+            server = orvex::client::TestPostgresLogin(connStr);
         } catch (const DatabaseAdminError&) {
             ok = false;
         }

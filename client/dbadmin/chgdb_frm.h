@@ -44,7 +44,8 @@ private:
     // True when a PostgreSQL server answers on this machine; otherwise says so.
     bool FindSqlDataFolder();
     // True when the string logs in; otherwise false without a message.
-    bool TestSqlLogin(const std::string& connStr);
+    // On success `server` is the server the login reached ("host:port").
+    bool TestSqlLogin(const std::string& connStr, std::string& server);
     // True when the target database is ready for the copy; otherwise the error has been shown.
     bool RestoreTemplateDatabase(const std::string& connStr);
     bool CopyAccessTables(const std::string& source, const std::string& target);

@@ -2,7 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
@@ -58,14 +60,28 @@ bool holdsEmptySystemTables(ado::Connection& target) {
 
 bool LocalPostgresAnswers() { return answers(ado::localPostgresSocketFolder()) || answers("localhost"); }
 
-void TestPostgresLogin(const std::string& connectionString) {
-    databaseStep([&] {
+std::string TestPostgresLogin(const std::string& connectionString) {
+    return databaseStep([&] {
         ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
-        parsed.setValue("Initial Catalog", "postgres");
-        parsed.remove("Database");
-        ado::Connection connection(parsed.toString());
-        connection.open();
-        connection.queryRaw("select 1");
+        const ado::PostgresLogin login = ado::postgresLogin(parsed);
+        // Its own libpq session, for the server libpq chose: PGHOST and PGPORT may have led it
+        // to one that a later start without them would not find.
+        std::vector<const char*> keys{"host", "dbname", "connect_timeout", "application_name"};
+        std::vector<const char*> values{login.host.c_str(), "postgres", "10", "orvex"};
+        if (!login.port.empty()) keys.push_back("port"), values.push_back(login.port.c_str());
+        if (!login.user.empty()) keys.push_back("user"), values.push_back(login.user.c_str());
+        if (!login.password.empty()) keys.push_back("password"), values.push_back(login.password.c_str());
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdbParams(keys.data(), values.data(), 0),
+                                                               &PQfinish);
+        if (!connection) throw DatabaseAdminError("out of memory while connecting to the database server");
+        if (PQstatus(connection.get()) != CONNECTION_OK) throw DatabaseAdminError(PQerrorMessage(connection.get()));
+        const std::string host = PQhost(connection.get());
+        const std::string port = PQport(connection.get());
+        // An IPv6 address keeps its colons inside brackets, as "Data Source" reads them.
+        const std::string server = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+        return port.empty() ? server : server + ":" + port;
     });
 }
 

@@ -13,8 +13,10 @@ namespace orvex::client {
 bool LocalPostgresAnswers();
 
 // Logs in with the connection string (which names no database: the server's maintenance
-// database "postgres" is used). Throws DatabaseAdminError with the server's text.
-void TestPostgresLogin(const std::string& connectionString);
+// database "postgres" is used) and returns the server that session reached, as "Data Source"
+// holds it: "host:port", the host being a socket folder for a local socket. Throws
+// DatabaseAdminError with the server's text.
+std::string TestPostgresLogin(const std::string& connectionString);
 
 // Makes the database the connection string names ready to take the copy: a database that does
 // not exist, or holds no table, gets the system's tables as orvex-initdb makes them; one that

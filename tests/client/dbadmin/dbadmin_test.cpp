@@ -27,6 +27,7 @@
 #include "client/calls/cio_sm_sql.h"
 #include "client/dbadmin/postgres_backup.h"
 #include "platform/ado/ado_error.h"
+#include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 #include "schema/fixed_lists.h"
@@ -483,12 +484,32 @@ protected:
         const char* tmp = std::getenv("ORVEX_PG_TMPDIR");
         ASSERT_NE(tmp, nullptr);
         previousHost_ = std::getenv("PGHOST") ? std::getenv("PGHOST") : "";
-        setenv("PGHOST", (std::string(tmp) + "/sock").c_str(), 1);
+        previousPort_ = std::getenv("PGPORT") ? std::getenv("PGPORT") : "";
+        ASSERT_FALSE(previousPort_.empty()) << "the test server's port comes as PGPORT";
+        socketFolder_ = std::string(tmp) + "/sock";
+        setenv("PGHOST", socketFolder_.c_str(), 1);
         ensureSystemUserRole();
     }
     void TearDown() override {
         if (!previousHost_.empty()) setenv("PGHOST", previousHost_.c_str(), 1);
+        if (!previousPort_.empty()) setenv("PGPORT", previousPort_.c_str(), 1);
         DatabaseDialogTest::TearDown();
+    }
+
+    // A later start of the program, without the PGHOST and PGPORT that led the upgrade to the
+    // server, logs in with the stored string: the operators of the moved database are counted.
+    static long long operatorsSeenByALaterStart(const std::string& stored) {
+        orvex::ado::ConnectionPool::instance().clear();
+        unsetenv("PGHOST");
+        unsetenv("PGPORT");
+        long long operators = -1;
+        try {
+            operators = count(stored, "sm_opr");
+        } catch (const orvex::ado::AdoError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        orvex::ado::ConnectionPool::instance().clear();
+        return operators;
     }
 
     // Tests run in parallel against one server: whoever comes first makes the role.
@@ -532,7 +553,7 @@ protected:
         return {settings.Console().GetDBType(), settings.Console().GetDBconnStr()};
     }
 
-    std::string previousHost_;
+    std::string previousHost_, previousPort_, socketFolder_;
 };
 
 TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
@@ -565,8 +586,10 @@ TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
               (std::vector<std::string>{
                   "在升级到PostgreSQL数据库之前请做好Sql数据库备份,是否现在就开始将系统数据库升级到PostgreSQL?",
                   "数据库升级完毕."}));
-    const std::string target =
-        "Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" + product;
+    // The string names the server the login reached through PGHOST and PGPORT: its socket folder
+    // and port.
+    const std::string target = "Provider=PostgreSQL;Integrated Security=SSPI;Persist Security Info=False;Data Source=" +
+                               socketFolder_ + ":" + previousPort_ + ";Initial Catalog=" + product;
     EXPECT_EQ(storedSettings(), std::make_pair(std::string("SQL"), target));
     // The relogin has added its session to sm_session since the copy.
     // The upgrade adds the fixed lists' values the database lacked, once each.
@@ -609,6 +632,7 @@ TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
     EXPECT_EQ(session->GlobalParams().GetParam("OprType").toText(), "超户");
     EXPECT_FALSE(item("N_DBChg")->isEnabled());
     EXPECT_TRUE(item("N_DBSafe")->isEnabled());
+    EXPECT_EQ(operatorsSeenByALaterStart(storedSettings().second), count(connectionString(), "sm_opr"));
 }
 
 // A login the server refuses ends the upgrade without a message; nothing is created or changed.
@@ -698,7 +722,9 @@ TEST_F(UpgradeTest, AFailureOnTheThirdTableLeavesTheTargetEmptyAndTheSettingsUnc
     EXPECT_EQ(parsed.value("Initial Catalog"), product);
     EXPECT_EQ(parsed.user(), "orvex");
     EXPECT_EQ(parsed.password(), password);
+    EXPECT_EQ(parsed.value("Data Source"), "localhost:" + previousPort_) << "the typed login goes to localhost";
     EXPECT_EQ(rids(target, "sm_opr"), rids(connectionString(), "sm_opr"));
+    EXPECT_EQ(operatorsSeenByALaterStart(stored), count(connectionString(), "sm_opr"));
     EXPECT_EQ(session->GlobalParams().GetParam("DBconnStr").toText().find(password), std::string::npos);
 }
 
