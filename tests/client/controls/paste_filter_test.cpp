@@ -12,12 +12,16 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovglossaryedit.h"
 #include "client/controls/ovlookupedit.h"
 #include "client/controls/ovmemo.h"
+#include "client/controls/qt_ui_service.h"
 #include "platform/recordset.h"
 #include "tests/client/controls/controls_fixture.h"
 
@@ -292,4 +296,40 @@ TEST_F(PasteFilterTest, AValueTheProgramShowsCarriesNoNulEither) {
         ASSERT_TRUE(value.isText()) << entry.name;
         EXPECT_EQ(QString::fromStdString(value.text()), QStringLiteral("甲乙丙")) << entry.name;
     }
+}
+
+// A picture of the box a paste that lost characters shows, over its form, for review under a
+// virtual X server: ORVEX_SHOTS=<folder> xvfb-run -a client_tests --gtest_filter='PasteFilterTest.Screenshot*'
+// writes paste_left_out.png there. Without ORVEX_SHOTS it is skipped.
+TEST_F(PasteFilterTest, ScreenshotOfThePasteHint) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    orvex::ui::installUiService(std::make_shared<QtUiService>());
+    form->resize(360, 120);
+    auto* edit = new TOvEdit(form.get());
+    edit->setObjectName("edt_tel");
+    edit->_EditLabel()->setCaption(QStringLiteral("电话"));
+    edit->move(60, 20);
+    edit->set_FmtStr(TFmtType::etDigital);
+    edit->set_HelpStr(QStringLiteral("只能填入数字"));
+    // A virtual X server without a window manager activates no window; the form is shown only.
+    form->show();
+    form->activateWindow();
+    QTest::qWait(200);
+    edit->setFocus();
+    bool shot = false;
+    QTimer::singleShot(300, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->move(form->x() + 20, form->y() + 140);
+        QTest::qWait(300);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QRect area = form->frameGeometry().united(box->frameGeometry()).adjusted(-10, -10, 10, 10);
+        shot = screen.copy(area).save(QString::fromStdString(std::string(folder) + "/paste_left_out.png"));
+        box->accept();
+    });
+    QApplication::clipboard()->setText(QStringLiteral("138-1234-5678"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(edit->text(), "13812345678");
 }
