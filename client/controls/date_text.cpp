@@ -318,7 +318,9 @@ std::optional<DateParts> ReadPastedDate(const QString& format, const QString& te
     std::optional<int> year, month, day;
     for (int i = 0; i < letters.size(); ++i) {
         const QString& number = numbers[i];
-        if (number.size() > 4) return std::nullopt;
+        // A month or a day takes two digits at most: a longer number there is another order of
+        // the parts (a year last, as in 7/8/2006), which the format cannot tell apart.
+        if (number.size() > 4 || (letters[i] != QLatin1Char('Y') && number.size() > 2)) return std::nullopt;
         const int value = number.toInt();
         if (letters[i] == QLatin1Char('Y')) year = yearAsWritten(value, static_cast<int>(number.size()), today.year);
         else if (letters[i] == QLatin1Char('M')) month = value;

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +15,8 @@
 #include <QStyleOption>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+
+#include "client/controls/input_rules.h"
 
 using orvex::Variant;
 
@@ -77,6 +81,8 @@ void TOvCustomEComboBox::setStyle(TComboBoxStyle style) {
     if (isEditable()) {
         setCompleter(nullptr);
         setInsertPolicy(QComboBox::NoInsert);
+        // The edit part holds no control character, however it arrives.
+        setValidator(new orvex::client::TEntryTextValidator(this));
     }
 }
 
@@ -151,7 +157,7 @@ void TOvCustomEComboBox::set_ListColor(TColor color) {
 }
 
 void TOvCustomEComboBox::set_Prompt(const QString& text) {
-    if (isEditable()) setEditText(text);
+    if (isEditable()) setEditText(orvex::client::WithoutControlCharacters(text, false));
     else setCurrentIndex(findText(text));
     update();
 }
@@ -333,7 +339,21 @@ void TOvCustomEComboBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (lineEdit() && event->matches(QKeySequence::Paste)) {
+        pasteText();
+        event->accept();
+        return;
+    }
     QComboBox::keyPressEvent(event);
+}
+
+void TOvCustomEComboBox::pasteText() {
+    QLineEdit* edit = lineEdit();
+    if (edit->isReadOnly()) return;
+    const QString clipboard = orvex::client::WithoutFinalLineBreak(QGuiApplication::clipboard()->text());
+    const QString pasted = orvex::client::WithoutControlCharacters(clipboard, false);
+    if (!pasted.isEmpty() || edit->hasSelectedText()) edit->insert(pasted);
+    if (pasted.size() != clipboard.size()) orvex::client::TellPasteLeftOut(toolTip());
 }
 
 void TOvCustomEComboBox::keyReleaseEvent(QKeyEvent* event) {

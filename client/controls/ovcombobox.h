@@ -113,6 +113,9 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     void SelectNextField(bool forward);
+    // Pastes the clipboard's text into the edit part as typing it would: without control
+    // characters, which the user is told were left out.
+    void pasteText();
     void setBackground(TColor color);
     void AutoComplete();
 

@@ -17,41 +17,28 @@
 
 #include <memory>
 
+#include "client/controls/input_rules.h"
+
 using orvex::client::gbkLength;
 using orvex::client::gbkPrefix;
 using orvex::client::trimmed;
 
-namespace {
-
-// Limits what the user types to a number of GBK bytes; texts the program sets are not checked.
-class GbkLengthValidator : public QValidator {
-public:
-    explicit GbkLengthValidator(QObject* parent) : QValidator(parent) {}
-    int maxBytes = 0;
-    State validate(QString& input, int&) const override {
-        if (maxBytes <= 0) return Acceptable;
-        // Blanks of an input mask are placeholders, not typed text.
-        return gbkLength(input) > maxBytes ? Invalid : Acceptable;
-    }
-};
-
-}  // namespace
-
 TOvCustomControl::TOvCustomControl(QWidget* parent) : QLineEdit(parent) {
     resize(189, 25);
     setFocusPolicy(Qt::StrongFocus);
-    setValidator(new GbkLengthValidator(this));
+    setValidator(new orvex::client::TEntryTextValidator(this));
 }
 
 void TOvCustomControl::SetMaxLength(int bytes) {
     maxLength_ = bytes < 0 ? 0 : bytes;
-    if (auto* limit = dynamic_cast<GbkLengthValidator*>(const_cast<QValidator*>(validator())))
+    if (auto* limit = dynamic_cast<orvex::client::TEntryTextValidator*>(const_cast<QValidator*>(validator())))
         limit->maxBytes = maxLength_;
 }
 
 void TOvCustomControl::keyPressEvent(QKeyEvent* event) {
-    // The line edit's own paste inserts nothing when the whole text does not fit the limit.
-    if (maxLength_ > 0 && event->matches(QKeySequence::Paste)) {
+    // The line edit's own paste inserts nothing when the whole text does not fit the limit, and
+    // inserts characters that typing them would not.
+    if (event->matches(QKeySequence::Paste)) {
         PasteFitted();
         event->accept();
         return;
@@ -61,13 +48,21 @@ void TOvCustomControl::keyPressEvent(QKeyEvent* event) {
 
 void TOvCustomControl::PasteFitted() {
     if (isReadOnly()) return;
-    QString pasted = QGuiApplication::clipboard()->text();
+    const QString clipboard = orvex::client::WithoutFinalLineBreak(QGuiApplication::clipboard()->text());
+    QString pasted;
+    pasted.reserve(clipboard.size());
+    for (QChar c : clipboard)
+        if (TakesCharacter(c)) pasted += c;
+    const bool leftOut = pasted.size() != clipboard.size();
     if (maxLength_ > 0) {
         const int room = maxLength_ - gbkLength(text()) + gbkLength(selectedText());
         pasted = gbkPrefix(pasted, room);
     }
     if (!pasted.isEmpty() || hasSelectedText()) insert(pasted);
+    if (leftOut) orvex::client::TellPasteLeftOut(toolTip());
 }
+
+bool TOvCustomControl::TakesCharacter(QChar character) const { return !orvex::client::IsControlCharacter(character); }
 
 QMenu* TOvCustomControl::MenuWithOwnPaste(const std::function<void()>& paste) {
     QMenu* menu = createStandardContextMenu();
@@ -427,7 +422,9 @@ QString TOvCustomMaskEdit::MaskedText() const {
     return result;
 }
 
-void TOvCustomMaskEdit::setMaskedText(const QString& text) { setText(text); }
+void TOvCustomMaskEdit::setMaskedText(const QString& text) {
+    setText(orvex::client::WithoutControlCharacters(text, false));
+}
 
 void TOvCustomMaskEdit::ValidateEdit() {
     if (IsMasked() && isModified() && !hasAcceptableInput())

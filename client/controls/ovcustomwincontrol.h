@@ -64,12 +64,17 @@ public:
     // The edit's context menu; its paste entry (named "edit-paste") pastes as the paste keys do.
     // The caller owns the menu.
     virtual QMenu* ContextMenu();
+    // True when the edit takes the character, typed or pasted: never a control character;
+    // descendants add their own filters.
+    virtual bool TakesCharacter(QChar character) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // Pastes the clipboard's text over the selection; with a length limit, the part of it that
-    // fits, cut at a character, as typing it would keep.
+    // Pastes the clipboard's text over the selection: the characters of it the edit takes
+    // (TakesCharacter), and with a length limit the part of those that fits, cut at a character,
+    // as typing them would keep. A paste that lost characters the edit does not take is told to
+    // the user; the line break ending a copied line goes without a word.
     void PasteFitted();
     // The standard context menu with its paste entry (named "edit-paste") running the given paste
     // instead of the line edit's own; the caller owns the menu.
@@ -371,6 +376,8 @@ public:
 
     // Closes an open drop-down; the popups call it to close themselves.
     virtual void CloseUp(bool accept);
+    // Bound to a field, also only the characters the field takes.
+    bool TakesCharacter(QChar character) const override;
     // Lays the buttons, the image and the inner labels out again.
     void UpdateLayout();
     // Returns the button control shown for a button (0 = the main button, then the extra ones).

@@ -263,6 +263,10 @@ bool TOvCustomDBEdit::AcceptsChar(QChar character) const {
     return allowed.isEmpty() || allowed.contains(character);
 }
 
+bool TOvCustomDBEdit::TakesCharacter(QChar character) const {
+    return TOvCustomMaskEdit::TakesCharacter(character) && (IsUnbound() || AcceptsChar(character));
+}
+
 void TOvCustomDBEdit::LinkActiveChanged() {
     FitMaxLength();
     UpdateLayout();

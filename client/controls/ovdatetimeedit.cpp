@@ -1,5 +1,7 @@
 #include "client/controls/ovdatetimeedit.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -190,6 +192,10 @@ void TOvCustomDBDateTimeEdit::ValidateEdit() {
     if (!value) {
         showGuarded(QString());
         parsed_ = Variant();
+        // Digits that make no date (all zeros) are emptied, and the operator told so, as a paste
+        // of them is refused with the same words.
+        if (std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); }))
+            cl::ShowHintWarning(QString::fromUtf8(kInvalidDateTime));
     } else {
         ShowValue(Variant(*value));
         if (pulledBack) tellPulledBack(typed);

@@ -64,6 +64,10 @@ bool TOvEdit::Accepts(TFmtType type, QChar character) {
     return true;
 }
 
+bool TOvEdit::TakesCharacter(QChar character) const {
+    return TOvCustomDBEdit::TakesCharacter(character) && Accepts(fmtStr_, character);
+}
+
 void TOvEdit::keyPressEvent(QKeyEvent* event) {
     // Characters arriving in one event (an input method's commit) are filtered one by one.
     if (IsTypedCharacter(event)) {

@@ -26,6 +26,8 @@ public:
     void set_FmtStr(TFmtType type);
     // Returns true when the filter takes the character (Backspace always passes).
     static bool Accepts(TFmtType type, QChar character);
+    // A paste passes the filter as typing does.
+    bool TakesCharacter(QChar character) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

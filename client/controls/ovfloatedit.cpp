@@ -6,12 +6,15 @@
 #include <limits>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
+#include "client/controls/input_rules.h"
 #include "client/controls/popupcalc.h"
 #include "platform/formats.h"
 #include "platform/ui_service.h"
@@ -226,12 +229,16 @@ void TOvCustomDBFloatEdit::Step(bool up) {
 
 void TOvCustomDBFloatEdit::paste() {
     const QString before = text();
+    // The entry drops control characters from any text it is given; a paste holding one (other
+    // than a copied line's own line break) is still no number, and is taken back as such.
+    const QString pasted = cl::WithoutFinalLineBreak(QGuiApplication::clipboard()->text());
+    const bool holdsControl = std::any_of(pasted.begin(), pasted.end(), cl::IsControlCharacter);
     {
         const QScopedValueRollback guard(guarded_, true);
         QLineEdit::paste();
     }
     try {
-        if (!FitsWholeNumber(text())) throw std::invalid_argument(kInvalidFloat);
+        if (holdsControl || !FitsWholeNumber(text())) throw std::invalid_argument(kInvalidFloat);
         number_ = readNumber(text());
         if (hasFocus()) GroupText(text());
     } catch (const std::invalid_argument&) {

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "client/controls/comma_text.h"
+#include "client/controls/input_rules.h"
 #include "client/controls/ovgsy.h"
 
 using orvex::Variant;
@@ -81,8 +82,10 @@ void TOvCustomGlossaryEdit::ShowValue(const Variant& value) {
         showGuarded(QString());
         return;
     }
-    value_ = Variant(value.toText());
-    showGuarded(QString::fromStdString(value_.text()));
+    // The value is what the entry can show: a one-line entry holds no control character.
+    const QString text = cl::WithoutControlCharacters(QString::fromStdString(value.toText()), false);
+    value_ = text.isEmpty() ? Variant() : Variant(text.toStdString());
+    showGuarded(text);
 }
 
 void TOvCustomGlossaryEdit::PostText() {

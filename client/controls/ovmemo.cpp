@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QTextCursor>
 
+#include "client/controls/input_rules.h"
+
 using orvex::Variant;
 using orvex::client::gbkLength;
 
@@ -94,6 +96,13 @@ void TOvMemo::store(const Variant& value) {
 }
 
 void TOvMemo::set_Value(const Variant& value) {
+    // The memo holds tabs and line breaks but no other control character, a value never a NUL.
+    if (value.isText()) {
+        const QString text = orvex::client::WithoutControlCharacters(QString::fromStdString(value.text()), true);
+        setPlainText(text);
+        store(Variant(text.toStdString()));
+        return;
+    }
     setPlainText(value.isEmpty() || value.isNull() ? QString() : QString::fromStdString(value.toText()));
     store(value);
 }
@@ -166,17 +175,28 @@ int TOvMemo::roomLeft() const {
 }
 
 void TOvMemo::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly()) return;
+    // A pasted or dropped text goes in as plain text without the controls typing cannot enter;
+    // with a limit, what fits of it, cut once at a character.
+    const QString pasted = source->text();
+    const QString kept = orvex::client::WithoutControlCharacters(pasted, true);
     const int room = roomLeft();
-    if (room < 0 || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
-    // What fits of the pasted text goes in, cut once at a character.
-    const QString text = fittingPart(source->text(), room);
+    const QString text = room < 0 ? kept : fittingPart(kept, room);
     if (!text.isEmpty()) textCursor().insertText(text);
+    if (kept.size() != pasted.size()) orvex::client::TellPasteLeftOut(toolTip());
 }
 
 void TOvMemo::inputMethodEvent(QInputMethodEvent* event) {
+    const QString committed = event->commitString();
+    const QString kept = orvex::client::WithoutControlCharacters(committed, true);
+    if (kept != committed) {
+        // A commit's control characters are dropped as typed ones are.
+        QInputMethodEvent filtered(event->preeditString(), event->attributes());
+        filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+        inputMethodEvent(&filtered);
+        event->accept();
+        return;
+    }
     if (maxLength_ <= 0 || event->commitString().isEmpty()) {
         QPlainTextEdit::inputMethodEvent(event);
         return;

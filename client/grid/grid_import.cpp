@@ -184,6 +184,8 @@ void importText(TDBGridEh& grid, const QString& fileName) {
     }
 }
 
+const char* const kHoldsNul = "文件含有空字符, 不是文本文件";
+
 QString decodeUtf16(const QByteArray& bytes, QStringDecoder::Encoding encoding) {
     auto decode = QStringDecoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
     QString text = decode(bytes);
@@ -202,7 +204,7 @@ QStringDecoder::Encoding utf16Order(const QByteArray& bytes) {
         if (bytes[i] == '\0') ++(i % 2 ? odd : even);
     if (bytes.size() % 2 == 0 && even == 0) return QStringDecoder::Utf16LE;
     if (bytes.size() % 2 == 0 && odd == 0) return QStringDecoder::Utf16BE;
-    throw std::runtime_error("文件含有空字符, 不是文本文件");
+    throw std::runtime_error(kHoldsNul);
 }
 
 // GBK bytes of which a line is no GBK text: the error names that line.
@@ -258,6 +260,9 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
     if (file.size() > static_cast<qint64>(WorkbookLimits{}.maxFileBytes)) throw std::runtime_error("文件过大");
     const QString text = decodeText(file.readAll());
+    // A value never carries a NUL (a database's text cannot hold one): a file whose text holds
+    // one is no text file, whatever its encoding.
+    if (text.contains(QChar(0))) throw std::runtime_error(kHoldsNul);
     const QChar delimiter = fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QLatin1Char(',') : QLatin1Char('\t');
     SheetData sheet;
     std::vector<orvex::Variant> row;

@@ -20,6 +20,13 @@
 // Internal to platform/ado; each object belongs to one session, used by one thread at a time.
 namespace orvex::ado {
 
+// Refuses a text parameter that carries a NUL character: PostgreSQL cannot store one in a text
+// and its client library would send the text cut at it, so neither database takes one.
+inline void refuseNulInText(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos)
+        throw AdoError("文本中含有空字符(NUL), 不能存入数据库", AdoError::Kind::Other, "22021");
+}
+
 // A session's prepared statements by their text, at most kCapacity of them: a program runs a
 // fixed set of texts, so a full cache means texts built with values, and dropping any one keeps
 // the session's memory bounded.

@@ -172,7 +172,10 @@ bool parameterText(const Variant& value, std::string& text) {
     case VarType::Date:
         text = formats::isoDate(value.dateTime()) + " " + formats::isoTime(value.dateTime());
         return true;
-    case VarType::Text: text = value.text(); return true;
+    case VarType::Text:
+        refuseNulInText(value.text());
+        text = value.text();
+        return true;
     case VarType::ByteArray: {
         static const char digits[] = "0123456789abcdef";
         text = "\\x";

@@ -649,6 +649,7 @@ private:
             break;
         }
         case VarType::Text:
+            refuseNulInText(value.text());
             rc = sqlite3_bind_text(stmt, index, value.text().data(), static_cast<int>(value.text().size()),
                                    SQLITE_TRANSIENT);
             break;

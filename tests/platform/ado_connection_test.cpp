@@ -305,6 +305,27 @@ TEST_P(AdoConnection, DatabaseErrorsCarryTheDatabasesMessage) {
     EXPECT_EQ(connection.executeRaw("update " + table_ + " set id=5; update " + table_ + " set id=6"), 1);
 }
 
+TEST_P(AdoConnection, ATextCarryingANulIsRefusedRatherThanStoredOrCut) {
+    Connection connection(connectionString_);
+    connection.open();
+    // Inserted and compared as the servers do, by parameters; a byte array may hold any byte.
+    const std::string withNul("甲\0乙", 7);
+    for (const char* column : {"name", "note"}) {
+        SCOPED_TRACE(column);
+        try {
+            connection.execute("insert into " + table_ + "(id, " + column + ") values(1, :v)", {{"v", Variant(withNul)}});
+            FAIL() << "the text was taken";
+        } catch (const AdoError& e) {
+            EXPECT_EQ(std::string(e.what()), "文本中含有空字符(NUL), 不能存入数据库");
+        }
+        EXPECT_EQ(connection.query("select count(*) as n from " + table_)->value("n").toInt32(), 0);
+    }
+    EXPECT_THROW(connection.query("select id from " + table_ + " where name = :v", {{"v", Variant(withNul)}}), AdoError);
+    const ByteArray bytes{0xE7, 0x94, 0xB2, 0x00, 0xE4};
+    connection.execute("insert into " + table_ + "(id, data) values(2, :v)", {{"v", Variant(bytes)}});
+    EXPECT_EQ(connection.query("select data from " + table_)->value("data").bytes(), bytes);
+}
+
 TEST_P(AdoConnection, ThePoolReusesIdleSessionsAndNeverSharesOne) {
     ConnectionPool& pool = ConnectionPool::instance();
     pool.clear();

@@ -396,3 +396,66 @@ TEST_F(DateEditTest, TheMenuPasteReadsTheDateToo) {
     key(Qt::Key_Tab);
     EXPECT_EQ(valueText(edit->GetValue()), "2006-07-08");
 }
+
+TEST_F(DateEditTest, APastedDateInAnOrderTheEntryCannotReadIsRefused) {
+    struct Case {
+        const char* behaviour;
+        TDateStyle style;
+        QString clipboard;
+        const char* expected;  // GetValue after leaving; "refused" keeps the entry empty with the message
+    };
+    const Case cases[] = {
+        {"day, month and a four-digit year", dsYYYYMMDD, "7/8/2006", "refused"},
+        {"month, day and a four-digit year", dsYYYYMMDD, "12/31/2006", "refused"},
+        {"a four-digit year where the day stands", dsYYMMDD, "06/07/2008", "refused"},
+        {"a three-digit month", dsYYYYMMDD, "2006/007/8", "refused"},
+        {"the year first is read", dsYYYYMMDD, "2006/7/8", "2006-07-08"},
+        {"a two-digit year first is read", dsYYYYMMDD, "06/7/8", "2006-07-08"},
+        {"a four-digit year in a two-digit entry is read", dsYYMMDD, "2006/7/8", "06-07-08"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = makeForm(dtkDate, c.style);
+        QApplication::clipboard()->setText(c.clipboard);
+        key(Qt::Key_V, Qt::ControlModifier);
+        const bool refused = std::string(c.expected) == "refused";
+        if (refused) {
+            ASSERT_EQ(shown().size(), 1u) << c.behaviour;
+            EXPECT_EQ(shown()[0].text, "输入的时间/日期无效") << c.behaviour;
+            recorder->clear();
+        }
+        key(Qt::Key_Tab);
+        EXPECT_EQ(valueText(edit->GetValue()), refused ? "<unassigned>" : c.expected) << c.behaviour;
+        EXPECT_TRUE(shown().empty()) << c.behaviour;
+    }
+}
+
+TEST_F(DateEditTest, ZerosTypedOrPastedAreNoDateAndTheOperatorIsToldEitherWay) {
+    struct Case {
+        const char* behaviour;
+        TDateStyle style;
+        QString written;
+    };
+    const Case cases[] = {
+        {"a whole date of zeros", dsYYYYMMDD, "00000000"},
+        {"a year and month of zeros", dsYYYYMM, "000000"},
+        {"a month of zeros", dsMM, "00"},
+    };
+    for (const auto& c : cases) {
+        for (const bool pasted : {false, true}) {
+            const std::string path = std::string(c.behaviour) + (pasted ? ", pasted" : ", typed");
+            auto* edit = makeForm(dtkDate, c.style);
+            if (pasted) {
+                QApplication::clipboard()->setText(c.written);
+                key(Qt::Key_V, Qt::ControlModifier);
+            } else {
+                type(c.written);
+            }
+            key(Qt::Key_Tab);
+            EXPECT_EQ(valueText(edit->GetValue()), "<unassigned>") << path;
+            EXPECT_EQ(focused(), "edt_after") << path;
+            ASSERT_EQ(shown().size(), 1u) << path;
+            EXPECT_EQ(shown()[0].caption, "提示") << path;
+            EXPECT_EQ(shown()[0].text, "输入的时间/日期无效") << path;
+        }
+    }
+}

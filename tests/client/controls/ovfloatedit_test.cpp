@@ -157,6 +157,9 @@ TEST_F(NumberEditTest, PasteThatIsNoNumberRollsBack) {
         {"digits join and group", "3456", "123,456", 123456, false},
         {"grouped digits are read", "1,000", "121,000", 121000, false},
         {"a second decimal separator rolls back", "1.2.3", "12", 12, true},
+        {"a NUL between digits rolls back", QStringLiteral("3") + QChar(0) + QStringLiteral("4"), "12", 12, true},
+        {"a control character between digits rolls back", QStringLiteral("3\x01") + QStringLiteral("4"), "12", 12, true},
+        {"a copied cell's own line break is dropped", "34\r\n", "1,234", 1234, false},
     };
     for (const auto& c : cases) {
         auto* edit = makeForm<FloatEdit>();

@@ -438,6 +438,34 @@ TEST_F(Files, TextImportDetectsItsEncoding) {
     }
 }
 
+TEST_F(Files, ATextFileWhoseTextHoldsANulImportsNothing) {
+    // The NUL stands inside a value, so every encoding with a byte-order mark decodes it as a
+    // character of the text.
+    const QString text = QStringLiteral("代码\t基本|姓名\r\n1\t张") + QChar(0) + QStringLiteral("三\r\n2\t李四\r\n");
+    QByteArray utf16le("\xFF\xFE"), utf16be("\xFE\xFF");
+    for (QChar ch : text) {
+        utf16le.append(static_cast<char>(ch.unicode() & 0xFF)).append(static_cast<char>(ch.unicode() >> 8));
+        utf16be.append(static_cast<char>(ch.unicode() >> 8)).append(static_cast<char>(ch.unicode() & 0xFF));
+    }
+    struct Case { const char* name; QByteArray bytes; };
+    for (const Case& c : {Case{"bom8.txt", QByteArray("\xEF\xBB\xBF") + text.toUtf8()}, Case{"bom16le.txt", utf16le},
+                          Case{"bom16be.txt", utf16be}}) {
+        SCOPED_TRACE(c.name);
+        QFile f(file(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        auto grid = emptyGrid();
+        try {
+            Import().run(2, *grid, file(c.name));
+            ADD_FAILURE() << "the file was read";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), "文件含有空字符, 不是文本文件");
+        }
+        EXPECT_EQ(grid->_RowCount(), 0);
+    }
+}
+
 TEST_F(Files, TextValueThatDoesNotFitRemovesItsRecordAndNamesRowAndColumn) {
     QFile f(file("amounts.csv"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -6,6 +6,9 @@
 // exported query dialog keeps what the defaults fix.
 #include <dlfcn.h>
 
+#include <QClipboard>
+#include <QTest>
+
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/sm/sm_parameter_mtn_frm.h"
@@ -252,6 +255,26 @@ TEST_P(ParameterWindow, OffersUpdateAndMoveOnlyAndAValueOfAtMostTwentyBytes) {
     });
     button("btn_update")->click();
     EXPECT_EQ(stored("select hvalue from sm_parameter where name = '公司名称'"), "ABCDEFGHIJKLMNOPQRST");
+}
+
+TEST_P(ParameterWindow, APastedValueWithNulAndControlCharactersIsSavedWithoutThem) {
+    ASSERT_NE(open("Tfrm_sm_parameter_mtn"), nullptr);
+    clickRow(rowOf("name", "公司名称"));
+    // Pasted as another program's clipboard can hold it: a NUL and other control characters inside.
+    const QString pasted = QStringLiteral("澄") + QChar(0) + QStringLiteral("岳") + QChar(0x07) + QStringLiteral("信息") +
+                           QChar(0x7F);
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        auto* edit = dialog->findChild<TOvEdit*>(QStringLiteral("edt_hvalue"));
+        edit->setFocus();
+        edit->selectAll();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        dialog->OkButton()->click();
+    });
+    button("btn_update")->click();
+    const std::string saved = stored("select hvalue from sm_parameter where name = '公司名称'");
+    EXPECT_EQ(saved, "澄岳信息");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"粘贴的内容中有本栏不接受的字符，已略去。"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ParameterWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
