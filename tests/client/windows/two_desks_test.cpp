@@ -157,7 +157,7 @@ protected:
     Desk a_, b_;
 };
 
-TEST_P(TwoDesks, AContactsSavedChangeIsNotLostToADialogThatReadItBefore) {
+TEST_P(TwoDesks, AContactsSavedChangeIsNotLostToADialogThatReadItBeforeAndIsKeptOnceItIsReadAgain) {
     twoDesksShowOneContact();
     const Edits edits = editTogether("btn_update", "tel", "010-A", "mobile", "139-B");
     EXPECT_EQ(edits.readByB, "010-1") << "B's dialog was filled before A saved";
@@ -166,6 +166,20 @@ TEST_P(TwoDesks, AContactsSavedChangeIsNotLostToADialogThatReadItBefore) {
     EXPECT_TRUE(edits.bDialogOpenAfterSave) << "B's dialog stays open";
     EXPECT_EQ(edits.bEntryAfterSave, "139-B") << "with B's entry in it";
     EXPECT_EQ(toolAnswer("select tel || '/' || mobile from sm_partaker"), "010-A/139-1");
+
+    // Read again, B's dialog shows A's change and B's own is saved beside it.
+    b_.part().Refresh();
+    clickRowOf(b_.part().Grid(), 0);
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        EXPECT_EQ(dialog->Edit("tel")->value().toText(), "010-A");
+        dialog->Edit("mobile")->setValue(Variant("139-B"));
+        recorder->clear();
+        dialog->OkButton()->click();
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    b_.button("btn_update")->click();
+    EXPECT_EQ(toolAnswer("select tel || '/' || mobile from sm_partaker"), "010-A/139-B");
 }
 
 TEST_P(TwoDesks, ADossiersSavedChangeIsNotLostToADialogThatReadItBefore) {
@@ -188,28 +202,6 @@ TEST_P(TwoDesks, AFilesSavedChangeIsNotLostToADialogThatReadItBefore) {
     EXPECT_TRUE(edits.bDialogOpenAfterSave);
     EXPECT_EQ(edits.bEntryAfterSave, "B的文件备注");
     EXPECT_EQ(toolAnswer("select duty || '/' || descr from do_interior_catalog"), "办公室/文件备注");
-}
-
-TEST_P(TwoDesks, ADeskThatSavesAfterTheOtherReadsAgainIsServed) {
-    twoDesksShowOneContact();
-    // A saves first; B opens its dialog afterwards, on the row as the query reads it now.
-    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        dialog->Edit("tel")->setValue(Variant("010-A"));
-        dialog->OkButton()->click();
-    });
-    a_.button("btn_update")->click();
-    b_.part().Refresh();
-    clickRowOf(b_.part().Grid(), 0);
-    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-        EXPECT_EQ(dialog->Edit("tel")->value().toText(), "010-A");
-        dialog->Edit("mobile")->setValue(Variant("139-B"));
-        recorder->clear();
-        dialog->OkButton()->click();
-        EXPECT_TRUE(shownTexts().empty()) << shownTexts().front();
-        EXPECT_FALSE(dialog->isVisible());
-    });
-    b_.button("btn_update")->click();
-    EXPECT_EQ(toolAnswer("select tel || '/' || mobile from sm_partaker"), "010-A/139-B");
 }
 
 TEST_P(TwoDesks, AContactChangedSinceTheGridShowedItIsNotDeleted) {

@@ -72,7 +72,7 @@ protected:
 const char* const kChangedRemark =
     "[流水号控制表(sm_seqno)]的这条记录在您读取之后已被别人修改([备注])，本次修改未执行，请重新读取后再修改!";
 
-TEST_P(RowAsRead, AnUpdateIsWrittenOnlyWhileTheColumnsItReadAreUnchanged) {
+TEST_P(RowAsRead, AnUpdateIsWrittenOnlyWhileTheColumnsItReadAreUnchangedAndOneWithoutThemAsBefore) {
     struct Case {
         const char* what;
         std::vector<ReadValue> read;
@@ -80,6 +80,7 @@ TEST_P(RowAsRead, AnUpdateIsWrittenOnlyWhileTheColumnsItReadAreUnchanged) {
         int result;
         std::string message;
         std::string after;  // prefixstr/seqno/remark
+        bool sendRead = true;  // false: the bag as callers sent it before, without the row as read
     };
     const std::vector<Case> cases = {
         {"nothing changed since the read",
@@ -118,13 +119,18 @@ TEST_P(RowAsRead, AnUpdateIsWrittenOnlyWhileTheColumnsItReadAreUnchanged) {
         {"the key and names the table lacks are not compared",
          {{"rid", AdoType::adInteger, Variant(std::int32_t{999})}, {"nosuchcolumn", AdoType::adVarChar, Variant("x")}},
          "", 1, "", "BY/41/旧"},
+        {"the row deleted meanwhile: the update's own message",
+         {{"remark", AdoType::adVarChar, Variant("旧")}}, "delete from sm_seqno", 0,
+         "按照主键进行[流水号控制表(sm_seqno)]表的记录更新时，未更新到记录，可能记录已被别人删除!", "(none)"},
+        {"a caller that sends no row as read is served as before, writing over the change",
+         {}, "update sm_seqno set prefixstr='BZ', remark='别人的' where name='BX'", 1, "", "BY/41/别人的", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         run("delete from sm_seqno");
         const std::int32_t rid = addRule();
         if (!c.changeMeanwhile.empty()) run(c.changeMeanwhile);
-        const Outcome updated = update(rid, {{"prefixstr", Variant("BY")}}, &c.read);
+        const Outcome updated = update(rid, {{"prefixstr", Variant("BY")}}, c.sendRead ? &c.read : nullptr);
         EXPECT_EQ(updated.result, c.result) << updated.rststr;
         EXPECT_EQ(updated.rststr, c.message);
         EXPECT_EQ(stored(rid), c.after);
@@ -134,32 +140,7 @@ TEST_P(RowAsRead, AnUpdateIsWrittenOnlyWhileTheColumnsItReadAreUnchanged) {
     }
 }
 
-TEST_P(RowAsRead, ACallerThatSendsNoReadRowIsServedAsBefore) {
-    const std::int32_t rid = addRule();
-    run("update sm_seqno set remark='别人的' where name='BX'");
-    const Outcome updated = update(rid, {{"prefixstr", Variant("BY")}, {"remark", Variant("旧")}}, nullptr);
-    ASSERT_EQ(updated.result, 1) << updated.rststr;
-    EXPECT_EQ(updated.rststr, "");
-    EXPECT_EQ(updated.text("remark"), "旧");
-    EXPECT_EQ(stored(rid), "BY/41/旧") << "the update writes what it is given, as it always did";
-
-    run("update sm_seqno set remark='又改了' where name='BX'");
-    const Outcome deleted = remove(rid, nullptr);
-    ASSERT_EQ(deleted.result, 1) << deleted.rststr;
-    EXPECT_TRUE(deleted.rstrs.isEmpty());
-    EXPECT_EQ(count("sm_seqno"), 0);
-}
-
-TEST_P(RowAsRead, ARowGoneSinceTheReadGivesTheUpdatesOwnMessage) {
-    const std::int32_t rid = addRule();
-    run("delete from sm_seqno");
-    const std::vector<ReadValue> read = {{"remark", AdoType::adVarChar, Variant("旧")}};
-    const Outcome updated = update(rid, {{"prefixstr", Variant("BY")}}, &read);
-    EXPECT_EQ(updated.result, 0);
-    EXPECT_EQ(updated.rststr, "按照主键进行[流水号控制表(sm_seqno)]表的记录更新时，未更新到记录，可能记录已被别人删除!");
-}
-
-TEST_P(RowAsRead, ADeleteThatNamesTheRowAsReadRemovesItOnlyWhileItIsUnchanged) {
+TEST_P(RowAsRead, ADeleteThatNamesTheRowAsReadRemovesItOnlyWhileItIsUnchangedAndOneThatDoesNotAsBefore) {
     const std::vector<ReadValue> read = {{"prefixstr", AdoType::adVarChar, Variant("BX")},
                                          {"remark", AdoType::adVarChar, Variant("旧")}};
     std::int32_t rid = addRule();
@@ -174,6 +155,15 @@ TEST_P(RowAsRead, ADeleteThatNamesTheRowAsReadRemovesItOnlyWhileItIsUnchanged) {
     rid = addRule();
     const Outcome deleted = remove(rid, &read);
     ASSERT_EQ(deleted.result, 1) << deleted.rststr;
+    EXPECT_TRUE(deleted.rstrs.isEmpty());
+    EXPECT_EQ(count("sm_seqno"), 0);
+
+    // A caller whose global bag carries no row as read deletes as before, whatever changed.
+    rid = addRule();
+    run("update sm_seqno set remark='别人的' where name='BX'");
+    const Outcome asBefore = remove(rid, nullptr);
+    ASSERT_EQ(asBefore.result, 1) << asBefore.rststr;
+    EXPECT_TRUE(asBefore.rstrs.isEmpty());
     EXPECT_EQ(count("sm_seqno"), 0);
 }
 
