@@ -1,5 +1,7 @@
 #include "client/windows/table_part.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPushButton>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include "client/windows/parts_window.h"
 #include "platform/memory_stream.h"
 #include "platform/ui_service.h"
+#include "shared/row_as_read.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
@@ -167,8 +170,34 @@ void TablePart::ApplyLink() {
     grid_->SetFiltered(true);
 }
 
+std::shared_ptr<orvex::Recordset> TablePart::readRow() const {
+    if (grid_->_RowIsEmpty() || grid_->_RowCount() == 0) return nullptr;
+    const std::vector<orvex::FieldDef> gridFields = grid_->FieldDefs();
+    std::vector<orvex::FieldDef> fields;
+    std::vector<Variant> values;
+    for (const auto& edit : dialog_->Edits()) {
+        const std::string& column = edit.declaration().column;
+        if (BagHasKey(window_.CallParams(), column)) continue;
+        const std::string name = declaration_.field(column);
+        auto field = std::find_if(gridFields.begin(), gridFields.end(),
+                                  [&](const orvex::FieldDef& def) { return def.name == name; });
+        if (field == gridFields.end()) continue;  // not shown, so not read
+        orvex::FieldDef def = *field;
+        def.name = column;
+        def.nullable = true;
+        fields.push_back(def);
+        const Variant value = FieldValue(column);
+        values.push_back(value.isEmpty() ? Variant::null() : value);
+    }
+    if (fields.empty()) return nullptr;
+    auto row = std::make_shared<orvex::Recordset>(std::move(fields));
+    row->appendRow(std::move(values));
+    return row;
+}
+
 void TablePart::SetEdit() {
     const bool empty = grid_->_RowIsEmpty();
+    rowAsRead_ = readRow();
     for (auto& edit : dialog_->Edits()) {
         const std::string& column = edit.declaration().column;
         if (BagHasKey(window_.CallParams(), column)) continue;
@@ -302,6 +331,7 @@ void TablePart::UpdateRecord() {
     SetRID();
     TOvParameters& bag = window_.WorkParams();
     SetEditToUpdateBloParam(bag);
+    if (rowAsRead_) row_as_read::SetRowAsRead(bag, *rowAsRead_);
     if (hooks.checkBeforeUpdate && !hooks.checkBeforeUpdate()) return;
     const int row = grid_->_row();
     clearResult();
@@ -334,7 +364,10 @@ void TablePart::DeleteRows(QWidget* sender) {
         if (!grid_->GotoBookmark(mark)) continue;
         if (hooks.canDeleteCurrentRow && !hooks.canDeleteCurrentRow()) continue;
         clearResult();
-        if (operations_->Delete(window_.GlobalParamstr(), FieldValue("rid").toInt32(), rstno_, rststr_, rstrs_) == 0)
+        // The delete's only bag is the global one: it carries the row as the grid shows it.
+        TOvParameters global = window_.GlobalParams();
+        if (const auto row = readRow()) row_as_read::SetRowAsRead(global, *row);
+        if (operations_->Delete(global.GetData(), FieldValue("rid").toInt32(), rstno_, rststr_, rstrs_) == 0)
             return;
         grid_->DeleteRecord(-1);
     }

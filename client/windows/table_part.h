@@ -144,6 +144,10 @@ private:
     void showDialog(const std::string& buttonName, const std::string& fixedCaption, void (TablePart::*okAction)());
     bool runQuery(orvex::Variant& rows);
     void addCreatorKey(TOvParameters& bag) const;
+    // The current grid row as the dialog's edits are filled from it: one row of the edited
+    // columns, each value as the grid holds it (Null where it shows the field empty); nullptr on
+    // the empty row. Writes send it so that the server refuses to write over a change made since.
+    std::shared_ptr<orvex::Recordset> readRow() const;
     void enable(const std::string& name, bool on) const;
     void clearResult();
 
@@ -159,6 +163,8 @@ private:
     std::int32_t newRid_ = 0;
     int lastResult_ = 0;
     // The outputs of the part's last server call.
+    // The row the dialog's edits were last filled from (SetEdit), sent with the update.
+    std::shared_ptr<orvex::Recordset> rowAsRead_;
     std::int32_t rstno_ = 0;
     std::string rststr_;
     orvex::Variant rstrs_;

@@ -38,8 +38,10 @@ constexpr Template kTemplates[] = {
     {EngineMessage::ReferenceNotAssigned, "在进行[{table}]的外键约束关联检查时，[{column}]字段必须赋值!"},
     {EngineMessage::ReferenceInUse,
      "[{table}]的[{column}]字段已经使用了您要删除的记录的值,删除[{table}]的相关记录后再删除!"},
+    {EngineMessage::ChangedSinceRead,
+     "[{table}]的这条记录在您读取之后已被别人修改([{column}])，本次{what}未执行，请重新读取后再{what}!"},
 };
-static_assert(std::size(kTemplates) == static_cast<std::size_t>(EngineMessage::ReferenceInUse) + 1,
+static_assert(std::size(kTemplates) == static_cast<std::size_t>(EngineMessage::ChangedSinceRead) + 1,
               "every engine message has its template");
 
 constexpr bool inEnumerationOrder() {

@@ -28,6 +28,7 @@ enum class EngineMessage {
     LocateByKeyMany,
     ReferenceNotAssigned,     // column: the reference column
     ReferenceInUse,           // column: the reference column
+    ChangedSinceRead,         // column: the captions of the columns found changed
 };
 
 // The message with "{table}" as "<caption>(<name>)" of the table, "{what}" and "{column}"

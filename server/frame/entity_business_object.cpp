@@ -3,6 +3,7 @@
 #include "server/frame/engine_messages.h"
 #include "server/frame/server_error.h"
 #include "server/frame/table_registry.h"
+#include "shared/row_as_read.h"
 
 namespace orvex::server {
 
@@ -35,10 +36,13 @@ TEntityDataObject& TEntityBusinessObject::other(const TableSettings& table) {
     return *others_.back();
 }
 
-int TEntityBusinessObject::Delete(const Variant&, std::int32_t rid, std::int32_t&, std::string& rststr,
+int TEntityBusinessObject::Delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t&, std::string& rststr,
                                   Variant& rstrs) {
     rststr.clear();
     rstrs = Variant();
+    // The delete has no bag of its own: a caller that read the row sends it in the call's global
+    // bag, and the row is deleted only while it still holds what the caller decided on.
+    std::shared_ptr<Recordset> asRead = row_as_read::RowAsRead(loadBag(GlobalParamstr));
     for (const TableReference& check : referencesTo(settings_.name, DeleteRule::Refuse)) {
         TEntityDataObject& dpo = other(*check.table);
         dpo.Clear();
@@ -47,6 +51,7 @@ int TEntityBusinessObject::Delete(const Variant&, std::int32_t rid, std::int32_t
     }
     dpo_->Clear();
     dpo_->SetRid(Variant(rid));
+    dpo_->SetRowAsRead(std::move(asRead));
     dpo_->DeleteByPK();
     for (const TableReference& cascade : referencesTo(settings_.name, DeleteRule::Cascade)) {
         TEntityDataObject& dpo = other(*cascade.table);
@@ -145,6 +150,7 @@ int TEntityBusinessObject::Update(const Variant&, std::int32_t rid, const Varian
     dpo_->Clear();
     dpo_->SetRid(Variant(rid));
     copyColumns(bag, BagColumns::Every, false);
+    dpo_->SetRowAsRead(row_as_read::RowAsRead(bag));
     dpo_->UpdateByPK();
     rstrs = rows();
     return 1;

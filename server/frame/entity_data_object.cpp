@@ -58,6 +58,37 @@ bool sameValue(const Variant& given, const Variant& stored) {
     return given.toText() == stored.toText();
 }
 
+bool blank(const Variant& value) {
+    return value.isEmpty() || value.isNull() || (value.isText() && value.text().empty());
+}
+
+// A value as a number: numbers as they are, texts as they read; false for anything else.
+bool numberOf(const Variant& value, double& number) {
+    if (value.isText()) return formats::parseFloat(trimmedBlanks(value.text()), number);
+    if (value.isByteArray() || value.isRecordset()) return false;
+    try {
+        number = value.toDouble();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Whether the stored value is still the one the caller read. A dialog shows Null and the empty
+// text alike, so for a text column neither hides a value from its user; a number is compared as a
+// number, whichever of the database's or the wire's forms carried it, and its Null only equals an
+// empty read.
+bool sameAsRead(const Variant& read, const Variant& stored, ColumnKind kind) {
+    if (kind == ColumnKind::Text) {
+        if (blank(read) || blank(stored)) return blank(read) && blank(stored);
+        return read.toText() == stored.toText();
+    }
+    if (blank(read) || stored.isNull()) return blank(read) && stored.isNull();
+    double readNumber = 0, storedNumber = 0;
+    if (numberOf(read, readNumber) && numberOf(stored, storedNumber)) return readNumber == storedNumber;
+    return read.toText() == stored.toText();
+}
+
 }  // namespace
 
 TEntityDataObject::TEntityDataObject(const TableSettings& settings, ado::Connection& connection)
@@ -87,6 +118,7 @@ const Variant& TEntityDataObject::Get(const std::string& column) const { return 
 
 void TEntityDataObject::Clear() {
     orderBy_.clear();
+    rowAsRead_.reset();
     for (Variant& value : values_) value = Variant();
 }
 
@@ -225,19 +257,48 @@ std::vector<ado::GroupedOutcome> TEntityDataObject::runTogether(const std::vecto
     return connection_->runTogether(statements);
 }
 
+ado::GroupedStatement TEntityDataObject::lockByRid() const {
+    const bool locks = connection_->dialect() == ado::Dialect::PostgreSQL;
+    return {selectAll() + "where rid=:H_rid" + (locks ? " for update" : ""), parametersFor({"rid"}), true};
+}
+
+void TEntityDataObject::checkRowAsRead(const Recordset& stored, const std::string& label) const {
+    if (!rowAsRead_ || stored.recordCount() != 1) return;
+    std::string changed;
+    for (std::size_t field = 0; field < rowAsRead_->fieldCount(); ++field) {
+        const int column = settings_.columnIndex(rowAsRead_->fields()[field].name);
+        // The key names the row; a name the table lacks was not read from it.
+        if (column <= 0) continue;
+        const ColumnSetting& setting = settings_.columns[static_cast<std::size_t>(column)];
+        const Variant& now = stored.cell(0, stored.fieldIndex(setting.name));
+        if (sameAsRead(rowAsRead_->cell(0, field), now, setting.kind)) continue;
+        changed += (changed.empty() ? "" : "、") + (setting.caption.empty() ? setting.name : setting.caption);
+    }
+    if (!changed.empty()) fail(engineMessage(EngineMessage::ChangedSinceRead, tableName(), label, changed));
+}
+
 void TEntityDataObject::updateAndReselect(std::string update, const std::vector<std::string>& boundColumns,
-                                          const std::string& label) {
+                                          const std::string& label, bool compareRowAsRead) {
     // The row is read back in the update's round trip; should the update fail, the transaction
-    // it failed rolls back what followed it.
-    const std::vector<ado::GroupedOutcome> outcomes =
-        runTogether({command(std::move(update), parametersFor(boundColumns)), reselectByRid()});
+    // it failed rolls back what followed it. A caller that sent the row as it read it has the
+    // stored row read (and locked) ahead of the update in the same round trip, and compared
+    // before anything of the update's answer counts: a refusal rolls the update back with the
+    // transaction.
+    const bool compare = compareRowAsRead && rowAsRead_;
+    std::vector<ado::GroupedStatement> statements;
+    if (compare) statements.push_back(lockByRid());
+    statements.push_back(command(std::move(update), parametersFor(boundColumns)));
+    statements.push_back(reselectByRid());
+    const std::vector<ado::GroupedOutcome> outcomes = runTogether(statements);
+    const std::size_t written = compare ? 1 : 0;
+    if (compare) checkRowAsRead(*outcomes[0].rows(), label);
     try {
-        outcomes[0].changed();
+        outcomes[written].changed();
     } catch (const ado::AdoError& e) {
         if (!label.empty() && e.kind() == ado::AdoError::Kind::UniqueViolation) duplicateKey(label);
         throw;
     }
-    recordset_ = outcomes[1].rows();
+    recordset_ = outcomes[written + 1].rows();
     reselectUpdated();
 }
 
@@ -291,13 +352,17 @@ void TEntityDataObject::DeleteByPK() {
     CheckPK("按主键进行删除");
     // The row is read and deleted in one round trip: a delete the read refuses deletes nothing
     // (the read found no row by its key), or is rolled back with the failed write.
-    const std::vector<ado::GroupedOutcome> outcomes = runTogether(
-        {reselectByRid(), command("delete from " + settings_.name + " where rid=:H_rid", parametersFor({"rid"}))});
+    // A caller that sent the row as it read it has the row locked by the read and compared
+    // before the delete's answer counts; a refusal rolls the delete back with the transaction.
+    const std::vector<ado::GroupedOutcome> outcomes =
+        runTogether({rowAsRead_ ? lockByRid() : reselectByRid(),
+                     command("delete from " + settings_.name + " where rid=:H_rid", parametersFor({"rid"}))});
     recordset_ = outcomes[0].rows();
     if (recordset_->recordCount() == 0)
         fail(engineMessage(EngineMessage::DeleteSelectNone, tableName()));
     if (recordset_->recordCount() > 1)
         fail(engineMessage(EngineMessage::DeleteSelectMany, tableName()));
+    checkRowAsRead(*recordset_, "删除");
     long long deleted = outcomes[1].changed();
     if (deleted == 0) fail(engineMessage(EngineMessage::DeleteNone, tableName()));
     if (deleted > 1) fail(engineMessage(EngineMessage::DeleteMany, tableName()));
@@ -333,7 +398,7 @@ void TEntityDataObject::UpdateByPK() {
     }
     if (bound.empty()) return;
     bound.push_back("rid");
-    updateAndReselect("update " + settings_.name + " set " + assignments + " where rid=:H_rid", bound, label);
+    updateAndReselect("update " + settings_.name + " set " + assignments + " where rid=:H_rid", bound, label, true);
 }
 
 void TEntityDataObject::IncrementByPK(const std::string& column) {

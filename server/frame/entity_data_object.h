@@ -45,6 +45,11 @@ public:
     void SetSearchValue(const std::string& value) { searchValue_ = value; }
 
     void SetRid(const Variant& value) { values_[0] = value; }
+    // The row as the caller read it (its fields named by column, one row), for the next
+    // UpdateByPK or DeleteByPK: each of the table's columns the row names must still hold the
+    // value read, or the write is refused with the changed-since-read message; Clear() forgets it,
+    // and without it nothing is compared.
+    void SetRowAsRead(std::shared_ptr<const Recordset> row) { rowAsRead_ = std::move(row); }
     // The column's value in and out, by column name; throws std::out_of_range for no such column.
     void Set(const std::string& column, const Variant& value);
     const Variant& Get(const std::string& column) const;
@@ -91,6 +96,12 @@ private:
     void selectByRid();
     void selectByKey();
     void reselectUpdated();  // after an update: exactly one row or the update messages
+    // The select of the row by rid that the write after it may rely on: on PostgreSQL it locks
+    // the row until the transaction ends (SQLite's write transaction holds the whole file).
+    ado::GroupedStatement lockByRid() const;
+    // Refuses, with the changed-since-read message under the label, when the stored row (one row
+    // of every column) no longer holds a value of the row as read; no stored row: nothing to say.
+    void checkRowAsRead(const Recordset& stored, const std::string& label) const;
     // Statements for runTogether(): a command with its parameters; the select of the row by rid.
     ado::GroupedStatement command(std::string sql, ado::Parameters parameters) const;
     ado::GroupedStatement reselectByRid() const;
@@ -98,8 +109,10 @@ private:
     // as the object's statement text).
     std::vector<ado::GroupedOutcome> runTogether(const std::vector<ado::GroupedStatement>& statements);
     // An update of the row by rid read back with it: its unique-key violation is the key's
-    // duplicate message under the label (none: the database's), then reselectUpdated().
-    void updateAndReselect(std::string update, const std::vector<std::string>& boundColumns, const std::string& label);
+    // duplicate message under the label (none: the database's), then reselectUpdated(). With
+    // compareRowAsRead, the row as read (when set) is compared first (checkRowAsRead).
+    void updateAndReselect(std::string update, const std::vector<std::string>& boundColumns, const std::string& label,
+                           bool compareRowAsRead = false);
     void runKeyTest(const ado::Parameters& parameters);
     std::string orderClause();
 
@@ -111,6 +124,7 @@ private:
     std::string orderBy_;
     std::string searchValue_;
     std::vector<Variant> values_;
+    std::shared_ptr<const Recordset> rowAsRead_;
 };
 
 }  // namespace orvex::server
