@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "client/controls/popupcalc.h"
+#include "client/controls/quoted_text.h"
 #include "platform/formats.h"
 #include "platform/ui_service.h"
 
@@ -36,7 +37,7 @@ std::int32_t wholeNumber(const Variant& value) {
         throw EDBFloatError("输入的整数无效");
     }
     throw EDBFloatError(QStringLiteral("数值 %1 超出整数的范围（%2 至 %3）")
-                            .arg(QString::fromStdString(value.toText()))
+                            .arg(orvex::client::quotedPart(value.toText()))
                             .arg(std::numeric_limits<std::int32_t>::min())
                             .arg(std::numeric_limits<std::int32_t>::max())
                             .toStdString());
