@@ -196,7 +196,7 @@ TEST_F(Files, APartDeclaredOverTheBoundIsRefusedBeforeItIsUnpacked) {
 
 TEST_F(Files, APartThatDeclaresLessThanItHoldsIsStillReadNoFurtherThanTheBound) {
     // 300 KB of sheet that says it holds 60 KB, under a bound of 64 KB: the reading stops at the
-    // declared bytes and refuses the cut part; it never takes the rows beyond them.
+    // declared bytes, within the bound, and refuses the cut part; it never takes the rows beyond.
     const QString path = file(QStringLiteral("declares_less.xlsx"));
     python(QString::fromLatin1(kWriteWorkbook),
            {path, row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c>")), QString(), QStringLiteral("20000")});
@@ -208,7 +208,9 @@ TEST_F(Files, APartThatDeclaresLessThanItHoldsIsStillReadNoFurtherThanTheBound) 
         const SheetData data = readWorkbookFile(path, limits);
         ADD_FAILURE() << "read " << data.rowCount() << " rows";
     } catch (const WorkbookError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()).left(30), QStringLiteral("工作簿的部件 xl/worksheets/sheet1.xml ").left(30)) << e.what();
+        // The part ends where it said it would, inside the sheet's XML.
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("工作簿的部件 xl/worksheets/sheet1.xml 不是有效的XML")))
+            << e.what();
     }
 }
 
