@@ -156,7 +156,7 @@ struct XKeystroke {
 };
 const XKeystroke kXKeystrokes[] = {
     {"held, 确定 clicked with the key still down, released at once", false, false, 0},
-    {"held through the question and long after 确定 was clicked", false, false, 20},
+    {"held through the question and long after 确定 was clicked", false, false, 40},
     {"released while the question is open, then 确定 clicked", true, false, 0},
     {"held, answered with Enter, released afterwards", false, true, 0},
 };
