@@ -16,7 +16,8 @@
 #include "platform/ui_service.h"
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    // An exception that a handler lets through is reported and the desktop goes on.
+    orvex::client::GuardedApplication application(argc, argv);
     // The program speaks Chinese; so do Qt's own dialogs.
     orvex::client::LoadQtTranslations();
     // From the splash and the login on, every frame carries the program's own icon.

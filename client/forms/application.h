@@ -3,9 +3,12 @@
 #include <exception>
 #include <functional>
 
+#include <QApplication>
 #include <QUrl>
 
+class QEvent;
 class QMdiArea;
+class QObject;
 class QWidget;
 
 // What the desktop's application object offers every window: the report of an exception that no
@@ -15,9 +18,25 @@ namespace orvex::client {
 
 // The application's default report of an exception that escaped a handler: a message box with
 // the application's title, the exception's text and the error icon, through the UI service.
+// When the exception says that the server ended the session (SessionEnded), the session renewal
+// that the program installed then runs (the desktop offers its login), once at a time.
 void HandleException(const std::exception& error);
 // Runs the handler and reports any exception it raises as HandleException does.
 void Guarded(const std::function<void()>& handler);
+
+// What HandleException does after telling the user that the session ended; returns the renewal
+// that was installed. None is installed at first.
+using SessionRenewal = std::function<void()>;
+SessionRenewal InstallSessionRenewal(SessionRenewal renewal);
+
+// The application object of the client's programs (the desktop, the report designer, setup): an
+// exception that reaches the event loop from any handler is reported as HandleException reports
+// it, and the program goes on with its next event. Main thread only.
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
 
 // Opens the file or web address with the desktop's program for it, shown normally. When no
 // program takes it (no browser installed), the user is told in one information dialog that the
