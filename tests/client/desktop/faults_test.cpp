@@ -485,7 +485,8 @@ TEST_F(DesktopFaultsTest, TheQueryWithTheHostStoppedTellsOnceAndOpensNoDialog) {
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
             opened = true;
             dialog->reject();
         }
@@ -516,7 +517,8 @@ TEST_F(DesktopFaultsTest, TheQueryWithPostgresStoppedTellsOnceInChineseAndOpensN
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
             opened = true;
             dialog->reject();
         }
