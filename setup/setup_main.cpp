@@ -10,7 +10,7 @@
 
 #include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
-#include "client/forms/application.h"
+#include "client/controls/guarded_application.h"
 #include "platform/ui_service.h"
 #include "setup/frm_setup.h"
 #include "setup/unattended.h"

@@ -1,6 +1,5 @@
 #include "client/forms/application.h"
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -76,20 +75,6 @@ void HandleException(const std::exception& error) {
 
 SessionRenewal InstallSessionRenewal(SessionRenewal renewal) {
     return std::exchange(installedRenewal(), std::move(renewal));
-}
-
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        HandleException(error);
-    } catch (...) {
-        HandleException(std::runtime_error("程序内部错误"));
-    }
-    // The event counts as handled: its handler has been reported, not left half-done to another.
-    return true;
 }
 
 void Guarded(const std::function<void()>& handler) {

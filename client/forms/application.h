@@ -3,12 +3,9 @@
 #include <exception>
 #include <functional>
 
-#include <QApplication>
 #include <QUrl>
 
-class QEvent;
 class QMdiArea;
-class QObject;
 class QWidget;
 
 // What the desktop's application object offers every window: the report of an exception that no
@@ -28,15 +25,6 @@ void Guarded(const std::function<void()>& handler);
 // that was installed. None is installed at first.
 using SessionRenewal = std::function<void()>;
 SessionRenewal InstallSessionRenewal(SessionRenewal renewal);
-
-// The application object of the client's programs (the desktop, the report designer, setup): an
-// exception that reaches the event loop from any handler is reported as HandleException reports
-// it, and the program goes on with its next event. Main thread only.
-class GuardedApplication : public QApplication {
-public:
-    GuardedApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
 
 // Opens the file or web address with the desktop's program for it, shown normally. When no
 // program takes it (no browser installed), the user is told in one information dialog that the

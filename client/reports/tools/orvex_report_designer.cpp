@@ -6,7 +6,7 @@
 
 #include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
-#include "client/forms/application.h"
+#include "client/controls/guarded_application.h"
 #include "client/reports/designer/designer_program.h"
 #include "client/reports/designer/report_designer.h"
 
