@@ -291,6 +291,27 @@ public:
         });
     }
 
+    // The super user logs in on another computer and changes his password there to the new one:
+    // every other session of his ends, this desktop's too.
+    void endSessionElsewhere(const std::string& newPassword) {
+        const std::string address = session->GlobalParams().GetParam("Server").toText();
+        Tcio_sm_opr other(address);
+        TOvParameters global;
+        global.SetData(session->GlobalParams().GetData());
+        TOvParameters login;
+        login.SetParam("loginname", Variant(std::string("admin")));
+        login.SetParam("passwd", Variant(session->Mystery().ScramblePassword(kAdminPassword)));
+        std::int32_t rstno = 0;
+        std::string rststr;
+        Variant rstrs;
+        ASSERT_EQ(other.Login(global.GetData(), login.GetData(), rstno, rststr, rstrs), 1) << rststr;
+        global.SetParam("Session", rstrs.recordset()->value("session"));
+        TOvParameters change;
+        change.SetParam("oldpasswd", Variant(session->Mystery().ScramblePassword(kAdminPassword)));
+        change.SetParam("newpasswd", Variant(session->Mystery().ScramblePassword(newPassword)));
+        ASSERT_EQ(other.ChgPasswd(global.GetData(), change.GetData(), rstno, rststr, rstrs), 1) << rststr;
+    }
+
     std::unique_ptr<DatabaseGate> gate_;
     std::unique_ptr<Tfrm_DeskTop> desktop_;
     std::int32_t orderno_ = 0;
@@ -549,25 +570,7 @@ TEST_F(DesktopFaultsTest, AfterThePasswordChangedElsewhereTheLoginIsOfferedAndTh
     run("insert into sm_partaker(orderno,name,code,creator) values(1,'老朋友','LPY',"
         "(select rid from sm_opr where code = 'admin'))");
 
-    // The super user logs in on another computer and changes his password there.
-    const std::string address = session->GlobalParams().GetParam("Server").toText();
-    {
-        Tcio_sm_opr other(address);
-        TOvParameters global;
-        global.SetData(session->GlobalParams().GetData());
-        TOvParameters login;
-        login.SetParam("loginname", Variant(std::string("admin")));
-        login.SetParam("passwd", Variant(session->Mystery().ScramblePassword(kAdminPassword)));
-        std::int32_t rstno = 0;
-        std::string rststr;
-        Variant rstrs;
-        ASSERT_EQ(other.Login(global.GetData(), login.GetData(), rstno, rststr, rstrs), 1) << rststr;
-        global.SetParam("Session", rstrs.recordset()->value("session"));
-        TOvParameters change;
-        change.SetParam("oldpasswd", Variant(session->Mystery().ScramblePassword(kAdminPassword)));
-        change.SetParam("newpasswd", Variant(session->Mystery().ScramblePassword("新口令1")));
-        ASSERT_EQ(other.ChgPasswd(global.GetData(), change.GetData(), rstno, rststr, rstrs), 1) << rststr;
-    }
+    endSessionElsewhere("新口令1");
 
     recorder->clear();
     int offered = 0;
@@ -620,4 +623,26 @@ TEST(GuardedApplication, AnExceptionFromAHandlerIsReportedOnceAndTheEventLoopGoe
     EXPECT_EQ(shown[0].text, "连接127.0.0.1:1失败,请检查网络连接情况");
     EXPECT_EQ(shown[0].flags, orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
     orvex::ui::installUiService(previous);
+}
+
+// Logged in again as another operator after the session ended, the desktop closes the windows the
+// operator before had open and says so once; its caption and rights are the new operator's.
+TEST_F(DesktopFaultsTest, AnotherOperatorLoggingInAfterTheSessionEndedClosesTheOpenWindowsWithAWord) {
+    addServerOperator("li", "李四", "另一口令");
+    auto* window = openFromToolBar<TPartsWindow>("sb_partaker");
+    ASSERT_NE(window, nullptr);
+    endSessionElsewhere("新口令2");
+    recorder->clear();
+    whenModal<Tfrm_login>([&](Tfrm_login* login) {
+        login->edt_name->setText(QStringLiteral("li"));
+        type(login->edt_password, QStringLiteral("另一口令"));
+        login->btn_Ok->click();
+    });
+    click(window->Button("btn_query"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"会话无效或已过期，请重新登录",
+                                                      "已用另一操作员登录，原操作员打开的窗口已关闭"}));
+    EXPECT_TRUE(desktop_->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(session->GlobalParams().GetParam("OprName").toText(), "李四");
+    EXPECT_TRUE(desktop_->isVisible());
 }
