@@ -88,7 +88,8 @@ bool objectUnknownToHost(com::HRESULT status);
 // the same order (the global bag's variant first, the operation's own inputs, its extra outputs,
 // then rstno, rststr, rstrs), empties rststr and rstrs, calls the method and returns its result:
 // 1 done, 0 failed, in which case the server's rststr has been shown once in the information
-// dialog, unless the refusal ends the user's action (see CallRefused), which is raised instead. rstno, rststr, rstrs and the other outputs come back as the server set them; the bag
+// dialog, unless the refusal ends the user's action (see CallRefused), which is raised instead.
+// rstno, rststr, rstrs and the other outputs come back as the server set them; the bag
 // arguments are left as they were. A failure of the call itself (the host went away, a COM
 // failure) raises com::ComError with the code and a text for the user (see raiseFailure), and
 // shows nothing.

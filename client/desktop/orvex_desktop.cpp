@@ -6,8 +6,8 @@
 
 #include <QApplication>
 
-#include "client/controls/qt_translations.h"
 #include "client/controls/guarded_application.h"
+#include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/ovdesktop.h"
