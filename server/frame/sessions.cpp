@@ -15,7 +15,6 @@
 
 #include "platform/ado/client_query.h"
 #include "platform/clock.h"
-#include "schema/database_schema.h"
 #include "server/frame/server_error.h"
 
 namespace orvex::server {
@@ -130,8 +129,9 @@ constexpr const char* kDividingLeadingCheck =
     "sm_opr on sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash and "
     "sm_session.last_used>=:H_oldest";
 // How the database refuses a check: either way above (the reader's check, the schema's function,
-// may be of either age as well).
-const std::vector<std::string> kRefusalStates{orvex::schema::kSessionRefusedState, "22012"};
+// may be of either age as well). The first is the code the schema's public.sm_session_refused()
+// raises (schema::kSessionRefusedState, named again here: the schema builds on the frame).
+const std::vector<std::string> kRefusalStates{"OV401", "22012"};
 
 // The check sent ahead on the call's own connection.
 const char* leadingCheckText(bool refusalMade) { return refusalMade ? kLeadingCheck : kDividingLeadingCheck; }
