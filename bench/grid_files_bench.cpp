@@ -1,7 +1,7 @@
 // Grid export and import of 100,000 rows x 10 columns as .xlsx against the plainest way to do the
 // same, in one run:
 // - BM_ExportXlsx: TOvExportDialog::Export against writing the same cells with libxlsxwriter alone
-//   (same options, same formats); "ratio" = export time / libxlsxwriter time (target: 1.5 or less).
+//   (same options, same formats); "ratio" = export time / libxlsxwriter time ("target": 1.0 or less).
 // - BM_RefuseOversizedXlsx: the time and peak memory until a workbook over the cell limit is refused,
 //   whether it declares its size, declares none or declares too little.
 // - BM_RefuseDeclaredHugePart: the time and peak memory until a 1 MB workbook whose sheet part
@@ -11,7 +11,7 @@
 //   error box takes in Qt's message box on the offscreen screen, and how long its text is.
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
-//   loop time (target: 1.5 or less).
+//   loop time ("target": 1.0 or less).
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -155,6 +155,7 @@ void BM_ExportXlsx(benchmark::State& state) {
     }
     state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / baseline;
+    state.counters["target"] = 1.0;
 }
 
 void BM_ImportXlsx(benchmark::State& state) {
@@ -185,6 +186,7 @@ void BM_ImportXlsx(benchmark::State& state) {
     if (rows != kRows) state.SkipWithError("not every row was imported");
     state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / baseline;
+    state.counters["target"] = 1.0;
 }
 
 // A sheet of 200,000 rows x 21 numbers (4.2 million cells, four times the import's limit) written
