@@ -63,20 +63,6 @@ protected:
         QApplication::processEvents();
     }
 
-    // The first line the database's own client (sqlite3, psql) prints for the query.
-    std::string toolAnswer(const std::string& sql) const {
-        const auto parsed = orvex::ado::ConnectionString::parse(database());
-        const std::string command =
-            GetParam() == Backend::SQLite
-                ? "sqlite3 -readonly '" + parsed.value("Data Source") + "' \"" + sql + "\""
-                : "psql -X -At -d '" + parsed.value("Initial Catalog") + "' -c \"" + sql + "\"";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-        if (!pipe) return "(" + command + " did not start)";
-        char line[512] = {};
-        std::string answer = std::fgets(line, sizeof line, pipe.get()) ? line : "";
-        while (!answer.empty() && answer.back() == '\n') answer.pop_back();
-        return answer;
-    }
 
     // B opens its edit dialog on its selected row (showing `column` as `read`); while it is open,
     // A opens its own on the same row, sets `aColumn` to `aValue` and saves. Then B sets only

@@ -283,6 +283,22 @@ protected:
     const std::string& database() const { return database_; }
     const std::filesystem::path& serverFolder() const { return serverFolder_; }
 
+    // The first line the database's own client (sqlite3, psql) prints for the query, fields
+    // separated by "|": what was stored, read by a tool this project did not write.
+    std::string toolAnswer(const std::string& sql) const {
+        const auto parsed = orvex::ado::ConnectionString::parse(database_);
+        const std::string command =
+            parsed.value("Provider") == "SQLite"
+                ? "sqlite3 -readonly '" + parsed.value("Data Source") + "' \"" + sql + "\""
+                : "psql -X -At -d '" + parsed.value("Initial Catalog") + "' -c \"" + sql + "\"";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        if (!pipe) return "(" + command + " did not start)";
+        char line[512] = {};
+        std::string answer = std::fgets(line, sizeof line, pipe.get()) ? line : "";
+        while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer;
+    }
+
 private:
     std::string database_;
     std::filesystem::path serverFolder_;
