@@ -22,4 +22,15 @@ ORVEX_EXPORT void setNoticeSink(NoticeSink sink);
 // Hands a notice to the sink, cut to kNoticeBytes at a character's boundary.
 ORVEX_EXPORT void passNotice(std::string_view severity, std::string_view text);
 
+// What the database layer finds wrong with a database as it opens it and that no call's answer
+// names (an SQLite file the process may read but not write), for the program's log. Each is
+// given once for as long as it lasts: again only after the database was found sound in between.
+// By default dropped. Thread-safe.
+using WarningSink = void (*)(std::string_view text);
+ORVEX_EXPORT void setWarningSink(WarningSink sink);
+
+// Hands the warning about `subject` (a file's path) to the sink unless it was handed on since
+// `subject` was last found sound; `sound` records that it is sound now (nothing is handed on).
+ORVEX_EXPORT void passWarning(std::string_view subject, bool sound, std::string_view text);
+
 }  // namespace orvex::ado
