@@ -18,6 +18,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/com_host_service.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
     // What clients' statements make the database say goes into the log cut and counted.
     orvex::ado::setNoticeSink(hostLogDatabaseNotice);
+    // What the database layer finds wrong with a database as it opens it goes into the log, once.
+    orvex::ado::setWarningSink([](std::string_view text) { hostLog(std::string(text)); });
     orvex::com::HostSettings settings;
     try {
         settings = orvex::com::loadHostSettings();
