@@ -26,7 +26,11 @@
 #include "host/host_log.h"
 #include "platform/ado/database_notices.h"
 #include "platform/ado/statement_stop.h"
+#include "platform/ado/connection_string.h"
+#include "platform/codepage.h"
 #include "platform/com/remoting_settings.h"
+#include "platform/registry.h"
+#include "shared/g_register.h"
 
 namespace {
 
@@ -36,6 +40,25 @@ int usage() {
     std::cerr << "usage: orvex-host [--listen ADDRESS:PORT] [--certificate FILE --private-key FILE] "
                  "[--lease SECONDS]\n";
     return 2;
+}
+
+// The SQLite files the installation's products name, looked at as the host starts: one the host
+// may read but not write fails every login, and is named in the log now rather than at the first
+// call that meets it (which then says nothing more of it).
+void warnOfUnwritableDatabases() {
+    try {
+        orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+        if (!registry.openKey("software\\Orvex Information Technology", false)) return;
+        for (const std::string& product : registry.subKeyNames()) {
+            TOvRegister settings;
+            if (!settings.LoadServerSettings(product)) continue;
+            const auto parsed = orvex::ado::ConnectionString::parse(settings.Console().GetDBconnStr());
+            if (orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite"))
+                orvex::ado::warnOfUnwritableSqliteFile(parsed.value("Data Source"));
+        }
+    } catch (const std::exception& e) {
+        hostLog(std::string("the products' database settings could not be read: ") + e.what());
+    }
 }
 
 }  // namespace
@@ -157,6 +180,7 @@ int main(int argc, char** argv) {
             std::to_string(settings.maxCallMegabytes) + " MiB decoded, unread answers up to " +
             std::to_string(settings.unreadAnswerMegabytes) + " MiB per client, " + std::to_string(maxConnections) +
             " connections (descriptor limit " + std::to_string(descriptorLimit) + ")");
+    warnOfUnwritableDatabases();
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

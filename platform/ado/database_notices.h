@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/export.h"
@@ -32,5 +33,10 @@ ORVEX_EXPORT void setWarningSink(WarningSink sink);
 // Hands the warning about `subject` (a file's path) to the sink unless it was handed on since
 // `subject` was last found sound; `sound` records that it is sound now (nothing is handed on).
 ORVEX_EXPORT void passWarning(std::string_view subject, bool sound, std::string_view text);
+
+// Looks at an SQLite database file without reading it (as a program starts, before any call
+// opens it) and hands on the same warning as opening it for a call would when the file can be
+// read but not written. Nothing happens to a file that is missing or cannot be opened at all.
+ORVEX_EXPORT void warnOfUnwritableSqliteFile(const std::string& path);
 
 }  // namespace orvex::ado

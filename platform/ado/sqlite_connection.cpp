@@ -282,6 +282,16 @@ bool onlyBlanks(const char* tail) {
     return true;
 }
 
+void passReadOnlyWarning(sqlite3* db, const std::string& path) {
+    const bool readOnly = sqlite3_db_readonly(db, "main") == 1;
+    passWarning(path, !readOnly,
+                readOnly ? "database file " + path +
+                               " cannot be written: it was opened read-only and every call that writes to it fails "
+                               "(a login too); give the user this program runs as write access to the file and its "
+                               "folder"
+                         : std::string());
+}
+
 class SqliteConnection final : public PhysicalConnection {
 public:
     explicit SqliteConnection(const std::string& path) {
@@ -295,13 +305,7 @@ public:
         }
         // SQLite opens a file it may not write for reading only, and says so only when a write
         // fails; every call that writes (a login too) then fails, so the file is named at once.
-        const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
-        passWarning(path, !readOnly,
-                    readOnly ? "database file " + path +
-                                   " cannot be written: it was opened read-only and every call that writes to it "
-                                   "fails (a login too); give the user this program runs as write access to the "
-                                   "file and its folder"
-                             : std::string());
+        passReadOnlyWarning(db_, path);
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
@@ -785,6 +789,14 @@ private:
 };
 
 }  // namespace
+
+void warnOfUnwritableSqliteFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    // Opening reads nothing of the file yet; whether it could be opened for writing is known.
+    if (!path.empty() && sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+        passReadOnlyWarning(db, path);
+    sqlite3_close_v2(db);
+}
 
 std::unique_ptr<PhysicalConnection> openSqlite(const ConnectionString& connectionString) {
     return std::make_unique<SqliteConnection>(connectionString.value("Data Source"));

@@ -78,6 +78,10 @@ TEST(HostWatch, NamesADatabaseFileItCannotWrite) {
     std::vector<std::string> before;
     if (geteuid() == 0) before = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner", "--"};
     HostProcess host({}, before);
+    const std::string pattern = "database file " + std::regex_replace(file, std::regex("[.]"), "[.]") +
+                                " cannot be written: it was opened read-only";
+    // Named as the host starts, before any call.
+    EXPECT_NE(host.waitFor(pattern), "") << host.output();
 
     registerTessalyProxies();
     ComPtr<Ism_system> system;
@@ -95,10 +99,6 @@ TEST(HostWatch, NamesADatabaseFileItCannotWrite) {
     ASSERT_EQ(opr->Login(info, bag({{"loginname", Variant("admin")}, {"passwd", Variant("")}}), rstno, rststr, rstrs,
                          result),
               S_OK);
-    EXPECT_NE(host.waitFor("database file " + std::regex_replace(file, std::regex("[.]"), "[.]") +
-                           " cannot be written: it was opened read-only"),
-              "")
-        << host.output();
     EXPECT_EQ(host.stop(SIGTERM), 0);
     // Once for as long as it lasts, however many calls met it.
     EXPECT_EQ(occurrences(host.output(), "cannot be written"), 1u) << host.output();
