@@ -5,6 +5,9 @@
 //               select run directly through sqlite3 / libpq on a held connection with the
 //               statement prepared once (bench/direct_select.h);
 //   in-process: the same call on an object in this process, against the direct select;
+// every round runs each of these in turn, and each ratio is the median of the rounds' own ratios,
+// so a disturbed moment weighs on a call and its baseline alike. Targets: the remote query 1.2x on
+// SQLite, 1.5x on PostgreSQL; the in-process query 1.2x;
 // what the host spent per call on the minimal call and on the remote query of one client alone
 // (its CPU, and the kernel's share of it);
 // and the calls per second of remote queries with 1, 8, 32 and 64 concurrent clients (one object
@@ -63,12 +66,13 @@ struct Database {
     Variant global;
     double callsAt32Before;  // the calls/s at 32 clients before the host served from a fixed set of threads
     const char* oneClientTarget;  // the calls/s one client should reach
+    const char* remoteTarget;  // the remote query's most, as a multiple of minimal call + direct select
 };
 
 Database prepare(const char* label, const std::string& product, const std::string& connectionString,
-                 double callsAt32Before, const char* oneClientTarget) {
+                 double callsAt32Before, const char* oneClientTarget, const char* remoteTarget) {
     BenchDatabase db = prepareBenchDatabase(product, connectionString, "net");
-    return {label, db.connectionString, db.global, callsAt32Before, oneClientTarget};
+    return {label, db.connectionString, db.global, callsAt32Before, oneClientTarget, remoteTarget};
 }
 
 // The CPU a process has used so far, in clock ticks, as user and kernel time.
@@ -165,6 +169,58 @@ double microsecondsPerCall(int count, const std::function<void()>& operation) {
     return costPerCall(count, operation).wall;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Several operations measured in turn: five rounds, each running `count` calls of every operation
+// one after another, so a disturbance of the machine weighs on neighbouring figures alike and a
+// ratio is taken between figures of the same round. Per operation: the microseconds per call of
+// each round, and, when a process is watched, the CPU it spent per call over its rounds (mean)
+// with the kernel's share.
+struct InterleavedCost {
+    std::vector<double> rounds;
+    double hostCpu = 0;
+    double kernelShare = 0;
+    double wall() const { return median(rounds); }
+};
+
+std::vector<InterleavedCost> interleavedCosts(int count, const std::vector<std::function<void()>>& operations,
+                                              pid_t host = 0) {
+    for (const auto& operation : operations)
+        for (int i = 0; i < count / 10; ++i) operation();  // warm up
+    std::vector<InterleavedCost> costs(operations.size());
+    std::vector<CpuTicks> spent(operations.size());
+    for (int round = 0; round < 5; ++round) {
+        for (std::size_t o = 0; o < operations.size(); ++o) {
+            const CpuTicks before = host ? cpuTicks(host) : CpuTicks{};
+            const auto start = Clock::now();
+            for (int i = 0; i < count; ++i) operations[o]();
+            costs[o].rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count);
+            if (host) {
+                const CpuTicks after = cpuTicks(host);
+                spent[o].user += after.user - before.user;
+                spent[o].kernel += after.kernel - before.kernel;
+            }
+        }
+    }
+    if (host)
+        for (std::size_t o = 0; o < operations.size(); ++o) {
+            const double user = spent[o].user, kernel = spent[o].kernel;
+            costs[o].hostCpu = (user + kernel) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK)) / (5.0 * count);
+            costs[o].kernelShare = user + kernel > 0 ? 100 * kernel / (user + kernel) : 0.0;
+        }
+    return costs;
+}
+
+// The median of the rounds' ratios: each round's figure over the same round's baseline.
+double medianRatio(const std::vector<double>& measured, const std::vector<double>& baseline) {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < measured.size() && r < baseline.size(); ++r) ratios.push_back(measured[r] / baseline[r]);
+    return median(ratios);
+}
+
 void query(Ism_sql& sql, const Variant& global) {
     std::int32_t rstno = 0, result = 0;
     std::string rststr;
@@ -187,9 +243,9 @@ void measure(const Database& db, HostProcess& host) {
     getloadavg(loads, 3);
     const int count = 2000;
     DirectSelect direct(db.connectionString, kDirectSelect);
-    const double select = microsecondsPerCall(count, [&] {
+    const std::function<void()> directSelect = [&] {
         if (direct.run(1) != 1) std::exit(1);
-    });
+    };
 
     // The smallest real call: through the stub the proxies use, to a method the host serves,
     // whose handler does next to nothing (the object is unknown, so nothing is released).
@@ -202,25 +258,31 @@ void measure(const Database& db, HostProcess& host) {
         grpc::ClientContext context;
         stub->Release(&context, request, &reply);
     };
-    const CallCost minimalCost = costPerCall(count, minimal, host.pid());
-    const double minimalCall = minimalCost.wall;
-
     ComPtr<Ism_sql> remote = createSql(host.address());
-    const CallCost remoteCost = costPerCall(count, [&] { query(*remote, db.global); }, host.pid());
-    const double remoteCall = remoteCost.wall;
     ComPtr<Ism_sql> local = createSql("");
-    const double localCall = microsecondsPerCall(count, [&] { query(*local, db.global); });
+    // Each round runs the direct select, the minimal call, the remote query and the in-process
+    // query in turn; each ratio is the median of the rounds' own ratios.
+    const std::vector<InterleavedCost> costs = interleavedCosts(
+        count, {directSelect, minimal, [&] { query(*remote, db.global); }, [&] { query(*local, db.global); }},
+        host.pid());
+    const InterleavedCost &selectCost = costs[0], &minimalCost = costs[1], &remoteCost = costs[2], &localCost = costs[3];
+    const double select = selectCost.wall(), minimalCall = minimalCost.wall(), remoteCall = remoteCost.wall(),
+                 localCall = localCost.wall();
+    std::vector<double> remoteBaseline;
+    for (std::size_t r = 0; r < selectCost.rounds.size(); ++r)
+        remoteBaseline.push_back(minimalCost.rounds[r] + selectCost.rounds[r]);
 
-    std::printf("\n%s, one row of sm_seqno (median of 5 rounds of %d calls; load average %.2f %.2f %.2f)\n",
+    std::printf("\n%s, one row of sm_seqno (5 rounds of %d calls, each round every call in turn: medians, and the "
+                "median of the rounds' ratios; load average %.2f %.2f %.2f)\n",
                 db.label, count, loads[0], loads[1], loads[2]);
     std::printf("  direct select, prepared once            %9.1f us   (sqlite3 / libpq on a held connection)\n", select);
     std::printf("  minimal call through the host's stub    %9.1f us\n", minimalCall);
-    std::printf("  Ism_sql.Query through orvex-host        %9.1f us   %.2fx (minimal call + direct select), target <= 1.5x\n",
-                remoteCall, remoteCall / (minimalCall + select));
+    std::printf("  Ism_sql.Query through orvex-host        %9.1f us   %.2fx (minimal call + direct select), target <= %s\n",
+                remoteCall, medianRatio(remoteCost.rounds, remoteBaseline), db.remoteTarget);
     std::printf("  host CPU per call, one client alone: minimal call %.1f us (%.0f%% kernel), Ism_sql.Query %.1f us (%.0f%% kernel)\n",
                 minimalCost.hostCpu, minimalCost.kernelShare, remoteCost.hostCpu, remoteCost.kernelShare);
     std::printf("  Ism_sql.Query in-process                %9.1f us   %.2fx the direct select, target <= 1.2x\n",
-                localCall, localCall / select);
+                localCall, medianRatio(localCost.rounds, selectCost.rounds));
 
     std::printf("  concurrent remote clients: more clients never fewer calls/s; at 32 at least %.0f calls/s; one client "
                 "at least %s\n",
@@ -285,11 +347,12 @@ int main() {
     }
     registerTessalyProxies();
     std::vector<Database> databases{
-        prepare("SQLite", "Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), 8000, "none set")};
+        prepare("SQLite", "Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), 8000, "none set",
+                "1.2x")};
     if (const char* server = std::getenv("ORVEX_TEST_PG"); server && *server) {
         auto parsed = ado::ConnectionString::parse(server);
         parsed.setValue("Initial Catalog", "orvex_com_bench_" + std::to_string(getpid()));
-        databases.push_back(prepare("PostgreSQL", "OrvexPg", parsed.toString(), 3500, "1723 calls/s, aim 2500"));
+        databases.push_back(prepare("PostgreSQL", "OrvexPg", parsed.toString(), 3500, "1723 calls/s, aim 2500", "1.5x"));
     }
     {
         HostProcess host;

@@ -1,10 +1,13 @@
-// The data grid with 100,000 rows of 10 columns: loading the decoded record set into the grid,
-// sorting by a text column and filtering, each timed next to a plain C++ baseline doing the same
-// work in the same run. Each benchmark reports "ratio" = grid time / baseline time, and
-// "cpu_ratio", the same of the thread's CPU time (kernel time included), and "best_ratio", the
-// grid's fastest round over the baseline's fastest (CPU time): on a busy machine other programs
-// disturb the CPU time less than the clock's, and the fastest rounds least of all. Targets: load
-// 1.2, sort 1.2, filter 1.5, paint and scroll 1.2.
+// The data grid with 100,000 rows of 10 columns: loading a query's answer into the grid as it
+// arrives, decoded from the wire (its values made as the load first reads them, which is part of
+// what a user waits for before the rows appear), and the same from a record set whose values are
+// made already; sorting by a text column, filtering, painting and scrolling; each timed next to a
+// plain C++ baseline doing the same work in the same run. Each benchmark reports "ratio" = grid
+// time / baseline time, and "cpu_ratio", the same of the thread's CPU time (kernel time
+// included), and "best_ratio", the grid's fastest round over the baseline's fastest (CPU time): on
+// a busy machine other programs disturb the CPU time less than the clock's, and the fastest rounds
+// least of all; "target" is the most the ratio may be: load 1.2, sort 1.2, filter 1.2, paint and
+// scroll 1.1.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/grid_bench
 
 #include <benchmark/benchmark.h>
@@ -35,7 +38,8 @@ namespace {
 
 constexpr int kRows = 100000;
 
-// The record set a grid query returns, decoded: rows in random name order, a tenth with an "x".
+// The rows of a grid query's answer, as a record set whose values are made: rows in random name
+// order, a tenth with an "x".
 const std::shared_ptr<Recordset>& sample() {
     static const std::shared_ptr<Recordset> rs = [] {
         auto r = std::make_shared<Recordset>(std::vector<FieldDef>{
@@ -70,6 +74,17 @@ Variant gridLayout() {
     return Variant(ByteArray(xml.begin(), xml.end()));
 }
 
+// The same answer as it crosses the wire.
+const std::string& encodedSample() {
+    static const std::string bytes = sample()->encode();
+    return bytes;
+}
+
+// The answer as a call receives it: decoded from its own copy of the bytes, no value made yet.
+std::shared_ptr<Recordset> decodedSample() {
+    return std::make_shared<Recordset>(Recordset::decode(std::string(encodedSample())));
+}
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The CPU time this thread has used, in seconds.
@@ -81,7 +96,7 @@ double threadSeconds() {
 
 // Times the grid's work with manual time and the baseline beside it, and reports their ratio.
 template <class Prepare, class Grid, class Baseline>
-void measure(benchmark::State& state, Prepare prepare, Grid grid, Baseline baseline) {
+void measure(benchmark::State& state, double target, Prepare prepare, Grid grid, Baseline baseline) {
     double gridTotal = 0, baselineTotal = 0, gridCpu = 0, baselineCpu = 0;
     double gridBest = 1e300, baselineBest = 1e300;
     for (auto _ : state) {
@@ -106,9 +121,37 @@ void measure(benchmark::State& state, Prepare prepare, Grid grid, Baseline basel
     state.counters["ratio"] = gridTotal / baselineTotal;
     state.counters["cpu_ratio"] = gridCpu / baselineCpu;
     state.counters["best_ratio"] = gridBest / baselineBest;
+    state.counters["target"] = target;
 }
 
+// Loading the answer as it arrives: each round a freshly decoded answer for the grid and another
+// for the baseline, which copies its cells (making their values the same way).
 void BM_Load(benchmark::State& state) {
+    TOVDBGrids grid;
+    grid.LoadLayout(gridLayout());
+    Variant data;
+    std::shared_ptr<Recordset> source;
+    std::vector<Variant> copy;
+    copy.reserve(sample()->recordCount() * sample()->fieldCount());
+    measure(
+        state, 1.2,
+        [&] {
+            grid.RebuildDataSet();
+            copy.clear();  // keeps the capacity: the baseline pays for copying only
+            data = Variant(decodedSample());
+            source = decodedSample();
+        },
+        [&] { grid.LoadRecords(data); },
+        [&] {  // copying the cells
+            for (std::size_t row = 0; row < source->recordCount(); ++row)
+                for (std::size_t f = 0; f < source->fieldCount(); ++f) copy.push_back(source->cell(row, f));
+            benchmark::DoNotOptimize(copy.data());
+        });
+    if (grid._RowCount() != kRows) state.SkipWithError("the grid did not load every row");
+}
+
+// The same load from a record set whose values are made already: the grid's own share.
+void BM_LoadMadeValues(benchmark::State& state) {
     TOVDBGrids grid;
     grid.LoadLayout(gridLayout());
     const Variant data(sample());
@@ -116,7 +159,7 @@ void BM_Load(benchmark::State& state) {
     std::vector<Variant> copy;
     copy.reserve(source.recordCount() * source.fieldCount());
     measure(
-        state,
+        state, 1.2,
         [&] {
             grid.RebuildDataSet();
             copy.clear();  // keeps the capacity: the baseline pays for copying only
@@ -137,7 +180,7 @@ void BM_SortByText(benchmark::State& state) {
     std::vector<std::string> names, sorted;
     for (std::size_t row = 0; row < sample()->recordCount(); ++row) names.push_back(sample()->cell(row, 2).text());
     measure(
-        state,
+        state, 1.2,
         [&] {
             grid.ClearSortMarks();
             grid.Column(2)->OrderFlag = smUpEh;
@@ -189,7 +232,7 @@ void BM_Filter(benchmark::State& state) {
     grid.SetFiltered(true);
     FilterBaseline baseline;
     measure(
-        state,
+        state, 1.2,
         [&] {
             grid.SetFilter("");
             baseline.clear();
@@ -208,7 +251,7 @@ void BM_FilterViewOnly(benchmark::State& state) {
     view.setFiltered(true);
     FilterBaseline baseline;
     measure(
-        state,
+        state, 1.2,
         [&] {
             view.setFilter("");
             baseline.clear();
@@ -267,12 +310,13 @@ void BM_PaintAndScroll(benchmark::State& state) {
         pageOf(view);
         view.viewport()->repaint();
     };
-    measure(state, [] {}, [&] { paintAndScroll(grid); }, [&] { paintAndScroll(plain); });
+    measure(state, 1.1, [] {}, [&] { paintAndScroll(grid); }, [&] { paintAndScroll(plain); });
     state.counters["rows_visible"] = grid.DataLinkRecordCount();
 }
 
 BENCHMARK(BM_PaintAndScroll)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_LoadMadeValues)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_FilterViewOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);

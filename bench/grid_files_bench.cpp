@@ -1,12 +1,17 @@
 // Grid export and import of 100,000 rows x 10 columns as .xlsx against the plainest way to do the
 // same, in one run:
 // - BM_ExportXlsx: TOvExportDialog::Export against writing the same cells with libxlsxwriter alone
-//   (same options, same formats); "ratio" = export time / libxlsxwriter time (target: 1.5 or less).
+//   (same options, same formats); "ratio" = export time / libxlsxwriter time ("target": 1.0 or less).
 // - BM_RefuseOversizedXlsx: the time and peak memory until a workbook over the cell limit is refused,
 //   whether it declares its size, declares none or declares too little.
+// - BM_RefuseDeclaredHugePart: the time and peak memory until a 1 MB workbook whose sheet part
+//   unpacks to 1 GB (and says so) is refused.
+// - BM_CellFailureBox: a value of a million or five million characters that its column cannot
+//   take, in a text file (argument 0) or as a workbook's shared string (1): the time the import's
+//   error box takes in Qt's message box on the offscreen screen, and how long its text is.
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
-//   loop time (target: 1.5 or less).
+//   loop time ("target": 1.0 or less).
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -17,10 +22,16 @@
 #include <minizip/zip.h>
 #include <xlsxwriter.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 
+#include "client/controls/qt_ui_service.h"
 #include "client/grid/grid_import.h"
 #include "client/grid/ovdbgridimpexp.h"
 #include "client/grid/ovdbgrids.h"
@@ -144,6 +155,7 @@ void BM_ExportXlsx(benchmark::State& state) {
     }
     state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / baseline;
+    state.counters["target"] = 1.0;
 }
 
 void BM_ImportXlsx(benchmark::State& state) {
@@ -174,6 +186,7 @@ void BM_ImportXlsx(benchmark::State& state) {
     if (rows != kRows) state.SkipWithError("not every row was imported");
     state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / baseline;
+    state.counters["target"] = 1.0;
 }
 
 // A sheet of 200,000 rows x 21 numbers (4.2 million cells, four times the import's limit) written
@@ -235,8 +248,141 @@ void BM_RefuseOversizedXlsx(benchmark::State& state) {
             if (line.startsWith("VmHWM:")) state.counters["peak_MB"] = line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
 }
 
+// A workbook whose sheet holds one inline text of 1 GB of "A": about 1 MB packed, and its part
+// declares the 1 GB it unpacks to.
+void writeHugeTextSheet(const QString& path) {
+    zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string book = "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>";
+    zipOpenNewFileInZip(zip, "xl/workbook.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
+    zipWriteInFileInZip(zip, book.data(), static_cast<unsigned>(book.size()));
+    zipCloseFileInZip(zip);
+    zipOpenNewFileInZip64(zip, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
+    const std::string head = "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>";
+    zipWriteInFileInZip(zip, head.data(), static_cast<unsigned>(head.size()));
+    const std::string chunk(1 << 20, 'A');
+    for (int i = 0; i < 1024; ++i) zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(chunk.size()));
+    const std::string tail = "</t></is></c></row></sheetData></worksheet>";
+    zipWriteInFileInZip(zip, tail.data(), static_cast<unsigned>(tail.size()));
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+}
+
+double peakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    return 0;
+}
+
+void BM_RefuseDeclaredHugePart(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge_text.xlsx");
+    writeHugeTextSheet(path);
+    const double before = peakMegabytes();
+    QString reason;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        try {
+            readWorkbookFile(path);
+        } catch (const WorkbookError& error) {
+            reason = QString::fromUtf8(error.what());
+        }
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    if (!reason.endsWith(QStringLiteral("过大"))) state.SkipWithError("the workbook was not refused as too large");
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+// Answers each box and dialog Qt shows with its first button as soon as it is up, and times the
+// error boxes.
+class TimedBoxes : public QtUiService {
+public:
+    int messageBox(const std::string& caption, const std::string& text, unsigned flags) override {
+        const auto t0 = Clock::now();
+        const int answer = answered([&] { return QtUiService::messageBox(caption, text, flags); });
+        if ((flags & orvex::ui::MB_ICONMASK) == orvex::ui::MB_ICONERROR) {
+            boxSeconds += seconds(Clock::now() - t0);
+            chars = static_cast<double>(QString::fromStdString(text).size());
+        }
+        return answer;
+    }
+    int messageDialog(const std::string& text, orvex::ui::DialogKind kind, unsigned buttons) override {
+        return answered([&] { return QtUiService::messageDialog(text, kind, buttons); });
+    }
+    double boxSeconds = 0;
+    double chars = 0;
+
+private:
+    template <class Show>
+    static int answered(Show show) {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && box->defaultButton()) box->defaultButton()->click();
+        });
+        answer.start(5);
+        return show();
+    }
+};
+
+// A workbook of one header "代码" over a value of `length` letters as its shared string.
+void writeLongSharedString(const QString& path, int length) {
+    zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
+    auto part = [zip](const char* name, const std::string& text) {
+        zipOpenNewFileInZip(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
+        zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size()));
+        zipCloseFileInZip(zip);
+    };
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    part("xl/workbook.xml", "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>");
+    part("xl/sharedStrings.xml", "<sst " + ns + "><si><t>代码</t></si><si><t>" + std::string(static_cast<std::size_t>(length), 'x') +
+                                     "</t></si></sst>");
+    part("xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                     "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>");
+    zipClose(zip, nullptr);
+}
+
+void BM_CellFailureBox(benchmark::State& state) {
+    const bool workbook = state.range(0) == 1;
+    const int length = static_cast<int>(state.range(1));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(workbook ? "long.xlsx" : "long.csv");
+    if (workbook) {
+        writeLongSharedString(path, length);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("the file was not written");
+        file.write("\xEF\xBB\xBF代码\n");
+        file.write(QByteArray(length, 'x'));
+        file.write("\n");
+    }
+    auto boxes = std::make_shared<TimedBoxes>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    for (auto _ : state) {
+        auto target = grid(false);
+        const double before = boxes->boxSeconds;
+        try {
+            ImportGridFile(workbook ? 1 : 2, target.get(), path, {}, {}, true);
+        } catch (const std::exception& error) {
+            // The import window shows a text file's failure in its own box.
+            orvex::ui::uiService()->messageBox("错误", error.what(), orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        }
+        state.SetIterationTime(boxes->boxSeconds - before);
+    }
+    orvex::ui::installUiService(previous);
+    if (boxes->chars == 0) state.SkipWithError("no box was shown");
+    state.counters["box_ms"] = boxes->boxSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["message_chars"] = boxes->chars;
+}
+
 }  // namespace
 
+BENCHMARK(BM_RefuseDeclaredHugePart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CellFailureBox)->ArgsProduct({{0, 1}, {1000000, 5000000}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseOversizedXlsx)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportXlsx)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

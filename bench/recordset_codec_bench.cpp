@@ -3,8 +3,11 @@
 //
 // BM_Decode decodes as a remote call does: the received message's bytes are a string of their
 // own that the decoded set takes over, so each round's string is made outside the timed part
-// (as the message's parsing makes it before the decode). BM_DecodeView decodes from bytes it
-// does not own and so copies them, as decode(std::string_view) does for callers that keep theirs.
+// (as the message's parsing makes it before the decode). A decoded set makes its values when a
+// cell is first read, so BM_Decode times none of them: BM_DecodeAndRead decodes the same way and
+// then reads every cell once, as a grid loading the answer does, and that is what a user waits
+// for (target 5x the copy). BM_DecodeView decodes from bytes it does not own and so copies them,
+// as decode(std::string_view) does for callers that keep theirs.
 // Run: build/bin/recordset_codec_bench
 
 #include <benchmark/benchmark.h>
@@ -69,6 +72,27 @@ void BM_Decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded.size()));
 }
 
+// The first read of every cell makes its value: what decoding an answer costs before it can be shown.
+void BM_DecodeAndRead(benchmark::State& state) {
+    const std::string encoded = sample().encode();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string received = encoded;
+        state.ResumeTiming();
+        Recordset rs = Recordset::decode(std::move(received));
+        std::size_t kinds = 0;
+        for (std::size_t row = 0; row < rs.recordCount(); ++row)
+            for (std::size_t field = 0; field < rs.fieldCount(); ++field)
+                kinds += static_cast<std::size_t>(rs.cell(row, field).type());
+        benchmark::DoNotOptimize(kinds);
+        // Freeing the made values is the set's end, not its reading.
+        state.PauseTiming();
+        rs = Recordset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded.size()));
+}
+
 void BM_DecodeView(benchmark::State& state) {
     const std::string encoded = sample().encode();
     for (auto _ : state) {
@@ -117,7 +141,8 @@ public:
             std::printf(" (target %s)\n", target);
         };
         std::printf("\n");
-        ratio("BM_Decode", "5x");
+        ratio("BM_Decode", "none: makes no value");
+        ratio("BM_DecodeAndRead", "5x");
         ratio("BM_DecodeView", "none");
         ratio("BM_Encode", "none");
     }
@@ -131,6 +156,7 @@ private:
 
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 // The report engine against the plainest way to produce the same texts, in one run:
 // - BM_Prepare: preparing a 10,000-row report (one master band of 6 memos, a page footer with the
 //   page number and the total) against formatting the same 60,000 cells with QString::arg in a
-//   loop; the "ratio" counter is engine time / loop time (target: 2 or less).
+//   loop; the "ratio" counter is engine time / loop time ("target": 1.3 or less).
 // - BM_PdfPages: painting the prepared pages into a PDF file; "pages_per_s" counts pages.
 #include <chrono>
 #include <memory>
@@ -97,6 +97,7 @@ void BM_Prepare(benchmark::State& state) {
     }
     state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = engine / baseline;
+    state.counters["target"] = 1.3;
     state.counters["pages"] = static_cast<double>(pages);
 }
 

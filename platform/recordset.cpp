@@ -552,9 +552,42 @@ void Recordset::appendRowsFrom(const Recordset& source,
     // that the cells appended here leave the source's own array where it was).
     const Variant* const sourceCells = source.wire_ ? nullptr : source.cells_.data();
     const std::size_t sourceWidth = source.fieldCount();
+    // A decoded source's block of rows that nothing has read yet is made for this append alone:
+    // its values are moved over rather than copied, and the block is dropped again afterwards,
+    // so the source is left as it was and no value is made, or a text allocated, twice. A field
+    // taken into two fields is copied.
+    std::vector<int> takenTimes(sourceWidth, 0);
+    for (const auto& [from, to] : mapping) ++takenTimes[from];
+    struct TakenBlock {
+        const Recordset& source;
+        std::size_t block = static_cast<std::size_t>(-1);
+        Variant* values = nullptr;
+        void drop() {
+            if (values != nullptr) source.made_.blocks[block].reset();
+            values = nullptr;
+            block = static_cast<std::size_t>(-1);
+        }
+        ~TakenBlock() { drop(); }
+    } taken{source};
+    constexpr std::size_t kBlockRows = std::size_t{1} << WireRows::kBlockShift;
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t start = cells_.size();
         const Variant* const sourceRow = sourceCells ? sourceCells + row * sourceWidth : nullptr;
+        Variant* takenRow = nullptr;
+        if (!sourceCells) {
+            const std::size_t block = row >> WireRows::kBlockShift;
+            if (block != taken.block && row % kBlockRows == 0) {
+                taken.drop();
+                if (source.made_.blocks.size() <= block) source.made_.blocks.resize(source.wire_->blockStarts.size());
+                if (!source.made_.blocks[block]) {
+                    source.makeBlock(block);
+                    taken.block = block;
+                    taken.values = source.made_.blocks[block].get();
+                }
+            }
+            if (taken.values != nullptr && taken.block == block)
+                takenRow = taken.values + (row % kBlockRows) * sourceWidth;
+        }
         try {
             for (std::size_t to = 0; to < width; ++to) {
                 const Plan& plan = plans[to];
@@ -562,9 +595,12 @@ void Recordset::appendRowsFrom(const Recordset& source,
                     cells_.push_back(fixed[to]);
                     continue;
                 }
-                const Variant& value = sourceRow ? sourceRow[plan.from] : source.cell(row, plan.from);
-                if (asIs(plan, fields_[to], value)) appendCopy(cells_, value);
-                else cells_.push_back(convertForField(fields_[to], value));
+                const Variant& value = sourceRow  ? sourceRow[plan.from]
+                                       : takenRow ? takenRow[plan.from]
+                                                  : source.cell(row, plan.from);
+                if (!asIs(plan, fields_[to], value)) cells_.push_back(convertForField(fields_[to], value));
+                else if (takenRow && takenTimes[plan.from] == 1) cells_.push_back(std::move(takenRow[plan.from]));
+                else appendCopy(cells_, value);
             }
             for (std::size_t i : required)
                 if (cells_[start + i].isNull()) throw RecordsetError("Field " + fields_[i].name + " cannot be Null");

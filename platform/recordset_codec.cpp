@@ -503,11 +503,23 @@ const Variant* Recordset::makeBlock(std::size_t block) const {
     const std::size_t columns = fields_.size();
     auto values = std::make_unique<Variant[]>(rows * columns);
     const char* p = wire_->rows + wire_->blockStarts[block];
-    for (std::size_t i = 0; i < rows * columns; ++i) {
-        if (*p++ == 0)
-            values[i] = Variant::null();
-        else
-            values[i] = makeValue(p, fields_[i % columns].type);
+    // Each value is made where it stays (the Unassigned placeholder holds nothing to free), not
+    // made aside and moved over it. A failure leaves every cell a whole value for the array's end.
+    for (std::size_t row = 0, i = 0; row < rows; ++row) {
+        for (std::size_t field = 0; field < columns; ++field, ++i) {
+            if (*p++ == 0) {
+                values[i] = Variant::null();
+                continue;
+            }
+            Variant* cell = &values[i];
+            std::destroy_at(cell);
+            try {
+                std::construct_at(cell, makeValue(p, fields_[field].type));
+            } catch (...) {
+                std::construct_at(cell);
+                throw;
+            }
+        }
     }
     made_.blocks[block] = std::move(values);
     return made_.blocks[block].get();

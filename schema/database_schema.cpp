@@ -133,10 +133,22 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
         "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
         "column_name <> 'passwd'");
     connection.executeRaw("grant select (" + columns->value(std::size_t{0}).toText() + ") on sm_opr to " + reader);
+    // How a session check fails inside the database when the call names no live session, so
+    // that nothing sent after the check runs: with the system's own refusal and a code of its
+    // own, which the database's log shows as what happened. Called only then (a check's CASE
+    // runs it for a count of 0), and never folded ahead of time (volatile).
+    connection.executeRaw(
+        "create or replace function public.sm_session_refused() returns bigint language plpgsql volatile "
+        "set search_path = pg_catalog, public, pg_temp as $orvex$ begin raise exception using errcode = '" +
+        std::string(kSessionRefusedState) +
+        "', message = '会话无效或已过期，请重新登录', detail = 'The call names no session used within the idle "
+        "limit (ended, expired or unknown); it is refused and the statements sent after this check do not "
+        "run.'; end $orvex$");
+    connection.executeRaw("revoke all on function public.sm_session_refused() from public");
     // The session check a call sends ahead of a client's query on the reader's own connection,
     // which cannot read the sessions: it answers what the server's check answers (the operator,
     // the last use and the operator's type of a session used at or after the oldest time) and
-    // fails with a division by zero when there is none. The reader must bring the token's hash,
+    // fails as above when there is none. The reader must bring the token's hash,
     // which it has only from the token itself, so it learns nothing it could not ask as that
     // session anyway; it can never list the sessions. Run with the owner's rights, so its search
     // path is fixed and only the reader may run it.
@@ -144,7 +156,8 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
         "create or replace function public.sm_session_check(wanted_hash bpchar, oldest_use bigint) returns "
         "table(opr integer, last_used bigint, oprtype text, live bigint) language plpgsql stable security definer "
         "set search_path = pg_catalog, public, pg_temp as $orvex$ begin return query select min(s.opr), "
-        "min(s.last_used), min(o.oprtype)::text, 1/count(*) from public.sm_session s inner join public.sm_opr o on "
+        "min(s.last_used), min(o.oprtype)::text, case when count(*) = 0 then public.sm_session_refused() else 1 end "
+        "from public.sm_session s inner join public.sm_opr o on "
         "o.rid=s.opr where s.token_hash=wanted_hash and s.last_used>=oldest_use; end $orvex$");
     connection.executeRaw("revoke all on function public.sm_session_check(bpchar, bigint) from public; "
                           "grant execute on function public.sm_session_check(bpchar, bigint) to " + reader);

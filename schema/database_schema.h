@@ -12,6 +12,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The SQLSTATE with which a PostgreSQL database refuses a session check that finds no live
+// session (public.sm_session_refused(), which grantReaderRights makes).
+inline constexpr char kSessionRefusedState[] = "OV401";
+
 // Creates every table of the system in the database the connection string names, in one
 // transaction. An SQLite file is created when absent; a PostgreSQL database is created when
 // absent (the user needs the right to create databases). A database that already holds tables
@@ -27,7 +31,8 @@ void createDatabase(const std::string& connectionString);
 // clients' own queries have (SELECT on every table of the system but sm_session, on sm_opr without
 // passwd) and takes every other right on the schema's tables from it, including rights granted in
 // advance on tables made later; it (re)makes the session check the reader may run,
-// public.sm_session_check(token hash, oldest last use), and the count of session endings the
+// public.sm_session_check(token hash, oldest last use), the refusal the session checks raise,
+// public.sm_session_refused(), and the count of session endings the
 // servers read instead of looking a session up while it stands (public.sm_session_epoch, which
 // the reader may read, and the triggers on sm_session and sm_opr that move it at the commit of
 // every change that could end a session), setting the count past every value it had before, as

@@ -10,6 +10,7 @@
 
 #include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
+#include "client/controls/guarded_application.h"
 #include "platform/ui_service.h"
 #include "setup/frm_setup.h"
 #include "setup/unattended.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return orvex::setup::runUnattended(options, QCoreApplication::applicationDirPath() + "/");
     }
-    QApplication app(argc, argv);
+    // An exception that a page's handler lets through is reported and the wizard goes on.
+    orvex::client::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Orvex_Install");
     // The folder dialog of 浏览.. and the question boxes speak Chinese as the pages do.
     orvex::client::LoadQtTranslations();

@@ -1,13 +1,36 @@
 #include "client/calls/client_object.h"
 
 #include <iostream>
+#include <map>
 #include <memory>
 
+#include "platform/ado/ado_error.h"
 #include "platform/com/activation.h"
 #include "platform/recordset.h"
+#include "shared/ovparameters.h"
 #include "shared/utl_public.h"
 
 namespace orvex::client {
+
+namespace {
+
+// Ended session tokens and the session that took each one's place.
+std::map<std::string, std::string>& renewedSessions() {
+    static std::map<std::string, std::string> renewed;
+    return renewed;
+}
+
+// Only a bag's record set carries a session; other record sets go as they are.
+void renewSessionIn(const std::shared_ptr<Recordset>& rows) {
+    if (rows->findField("ParamName") < 0 || rows->findField("ParamString") < 0) return;
+    TOvParameters bag(rows);
+    const Variant session = bag.GetParam("Session");
+    if (!session.isText()) return;
+    const auto renewed = renewedSessions().find(session.text());
+    if (renewed != renewedSessions().end()) bag.SetParam("Session", Variant(renewed->second));
+}
+
+}  // namespace
 
 std::string failureText(com::HRESULT status) {
     std::string text = com::takeErrorText();
@@ -16,7 +39,24 @@ std::string failureText(com::HRESULT status) {
 
 Variant ownCopy(const Variant& value) {
     if (!value.isRecordset()) return value;
-    return Variant(std::make_shared<Recordset>(*value.recordset()));
+    auto copy = std::make_shared<Recordset>(*value.recordset());
+    if (!renewedSessions().empty()) renewSessionIn(copy);
+    return Variant(std::move(copy));
+}
+
+void RenewSession(const std::string& ended, const std::string& current) {
+    if (ended.empty() || ended == current) return;
+    // Sessions ended before this one lead to the current one too.
+    for (auto& [old, replacement] : renewedSessions())
+        if (replacement == ended) replacement = current;
+    renewedSessions()[ended] = current;
+    renewedSessions().erase(current);
+}
+
+void reportFailure(const std::string& rststr) {
+    if (rststr == kSessionEndedText) throw SessionEnded(rststr);
+    if (rststr.rfind(ado::kDatabaseUnreachable, 0) == 0) throw DatabaseUnreachable(rststr);
+    showFailure(rststr);
 }
 
 std::string connectionFailureText(const std::string& host) { return "连接" + host + "失败,请检查网络连接情况"; }

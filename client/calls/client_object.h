@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -20,8 +21,41 @@ std::string failureText(com::HRESULT status);
 
 // A bag argument the server cannot reach back through: a variant holding a record set gets a
 // record set of its own, since an object in this process would otherwise share the caller's
-// rows and cursor. Other values are copied as they are.
+// rows and cursor. Other values are copied as they are. A bag whose "Session" names a session
+// that RenewSession replaced carries the new one in the copy.
 Variant ownCopy(const Variant& value);
+
+// A refusal of the server that no later call of the same user action gets past: the session is
+// over, or the server cannot reach its database. It is raised instead of shown, so the action
+// stops at the first such call and whoever reports the action's failure tells the user once
+// (what() is the server's text).
+class CallRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// The server refused the call's session (ended by a password change, the operator's removal, a
+// restore, the idle limit): the operator has to log in again.
+class SessionEnded : public CallRefused {
+public:
+    using CallRefused::CallRefused;
+};
+// The server could not open its database.
+class DatabaseUnreachable : public CallRefused {
+public:
+    using CallRefused::CallRefused;
+};
+
+// The server's text of a refused session. A database it cannot reach is told by the text that
+// the database layer begins such a failure with (orvex::ado::kDatabaseUnreachable).
+inline constexpr const char* kSessionEndedText = "会话无效或已过期，请重新登录";
+
+// After a new login: every bag that still names the ended session travels with the current one
+// from now on, so the windows opened under the ended session go on working. Main thread only.
+void RenewSession(const std::string& ended, const std::string& current);
+
+// What a call that returned 0 does with the server's text: raises SessionEnded or
+// DatabaseUnreachable for those refusals, shows any other text once (showFailure).
+void reportFailure(const std::string& rststr);
 
 // The object's interface I, with one reference. Throws com::ComError with the failure code when
 // the object does not have it.
@@ -54,7 +88,8 @@ bool objectUnknownToHost(com::HRESULT status);
 // the same order (the global bag's variant first, the operation's own inputs, its extra outputs,
 // then rstno, rststr, rstrs), empties rststr and rstrs, calls the method and returns its result:
 // 1 done, 0 failed, in which case the server's rststr has been shown once in the information
-// dialog. rstno, rststr, rstrs and the other outputs come back as the server set them; the bag
+// dialog, unless the refusal ends the user's action (see CallRefused), which is raised instead.
+// rstno, rststr, rstrs and the other outputs come back as the server set them; the bag
 // arguments are left as they were. A failure of the call itself (the host went away, a COM
 // failure) raises com::ComError with the code and a text for the user (see raiseFailure), and
 // shows nothing.
@@ -127,7 +162,7 @@ protected:
             status = (server_.get()->*method)(passed<Args>(args)..., result);
         }
         if (com::FAILED(status)) raiseFailure(status, failureText(status), host_);
-        if (result == 0) showFailure(rststr);
+        if (result == 0) reportFailure(rststr);
         return result;
     }
 

@@ -16,6 +16,7 @@
 
 #include "client/controls/input_rules.h"
 #include "client/controls/popupcalc.h"
+#include "client/controls/quoted_text.h"
 #include "platform/formats.h"
 #include "platform/ui_service.h"
 
@@ -39,7 +40,7 @@ std::int32_t wholeNumber(const Variant& value) {
         throw EDBFloatError("输入的整数无效");
     }
     throw EDBFloatError(QStringLiteral("数值 %1 超出整数的范围（%2 至 %3）")
-                            .arg(QString::fromStdString(value.toText()))
+                            .arg(orvex::client::quotedPart(value.toText()))
                             .arg(std::numeric_limits<std::int32_t>::min())
                             .arg(std::numeric_limits<std::int32_t>::max())
                             .toStdString());

@@ -1,12 +1,15 @@
 // The import window over a workbook just written from a grid, caught while its handler sends the
-// rows (status text and progress bar), or the export's save dialog ("另存为..."); saves a picture.
+// rows (status text and progress bar), or the export's save dialog ("另存为..."), or the boxes of a
+// text file whose value is far too long for its column; saves a picture.
 #include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -75,6 +78,51 @@ int main(int argc, char** argv) {
             }
         });
         source->SaveAs();
+        return 0;
+    }
+
+    if (mode == QLatin1String("long-cell")) {
+        // A text file whose 代码 holds a million letters: the missing-fields question (saved as
+        // "<output>-question.png") and the error box that quotes the value's bounded beginning.
+        const QString text = dir.filePath(QStringLiteral("通讯录.csv"));
+        QFile file(text);
+        file.open(QIODevice::WriteOnly);
+        file.write("\xEF\xBB\xBF代码,姓名\n");
+        file.write(QByteArray(1000000, 'x') + ",张三\n");
+        file.close();
+        class Answering : public QtUiService {
+        public:
+            explicit Answering(QString file) : file_(std::move(file)) {}
+            bool openFileDialog(const orvex::ui::FileDialogRequest&, std::string& fileName) override {
+                fileName = file_.toStdString();
+                return true;
+            }
+
+        private:
+            QString file_;
+        };
+        orvex::ui::installUiService(std::make_shared<Answering>(text));
+        TfrmImport form;
+        const QByteArray xml(kLayout);
+        form.grdimport()->LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
+        form.grdimport()->UseOwnDataSet(source->FieldDefs());
+        form.show();
+        QString question = output;
+        question.replace(QStringLiteral(".png"), QStringLiteral("-question.png"));
+        int boxes = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll.stop();
+            QTimer::singleShot(800, [&, box] {
+                save(box, boxes++ == 0 ? question : output);
+                box->defaultButton()->click();
+                poll.start(50);
+            });
+        });
+        poll.start(50);
+        form.OpenImportFile();
         return 0;
     }
 

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "client/calls/client_object.h"
 #include "client/controls/controls_common.h"
 #include "client/dbadmin/dbadmin_classes.h"
 #include "client/desktop/chgpassword_frm.h"
@@ -100,6 +101,8 @@ const ProgramWindow kProgramWindows[] = {
     {"sb_doss", "档案", "frm_do_dossier_catalog_mtn"},
 };
 
+const char* const kOtherOperatorText = "已用另一操作员登录，原操作员打开的窗口已关闭";
+
 const int kPanelWidths[4] = {100, 150, 120, 70};
 const char* const kPanelTexts[4] = {"日期", "工作站", "操作员", ""};
 
@@ -124,9 +127,12 @@ Tfrm_DeskTop::Tfrm_DeskTop(TOvDeskTop& session, QWidget* parent) : QMainWindow(p
     createToolBar();
     createStatusBar();
     setWindowState(Qt::WindowMaximized);
+    // A session the server ended is followed by this window's login, wherever a call found it.
+    previousRenewal_ = orvex::client::InstallSessionRenewal([this] { RenewSession(); });
 }
 
 Tfrm_DeskTop::~Tfrm_DeskTop() {
+    orvex::client::InstallSessionRenewal(std::move(previousRenewal_));
     if (orvex::client::MainMdiArea() == mdiArea_) orvex::client::SetMainMdiArea(nullptr);
 }
 
@@ -290,9 +296,36 @@ void Tfrm_DeskTop::OpenProgramWindow(const std::string& caption, const std::stri
 bool Tfrm_DeskTop::Relogin() {
     for (;;) {
         if (!session_.ShowLoginDialog()) return false;
-        if (session_.LoadSystemInfo() && session_.LoginOperator()) break;
+        bool loggedIn = false;
+        orvex::client::Guarded([&] { loggedIn = session_.LoadSystemInfo() && session_.LoginOperator(); });
+        if (loggedIn) break;
     }
     return InitAfterLogin();
+}
+
+bool Tfrm_DeskTop::RenewSession() {
+    const std::string ended = session_.GlobalParams().GetParam("Session").toText();
+    const std::string operatorBefore = session_.GlobalParams().GetParam("Opr").toText();
+    for (;;) {
+        if (!session_.ShowLoginDialog()) return false;
+        // A failed attempt has told the user why (the server gone, the database unreachable, a
+        // wrong password); the login dialog comes back.
+        bool loggedIn = false;
+        orvex::client::Guarded([&] { loggedIn = session_.LoadSystemInfo() && session_.LoginOperator(); });
+        if (loggedIn) break;
+    }
+    orvex::client::RenewSession(ended, session_.GlobalParams().GetParam("Session").toText());
+    InitCaptionAndStatus();
+    DisableAdminItems();
+    EnableByRights(session_.GlobalParams().GetParam("DBType").toText(),
+                   session_.GlobalParams().GetParam("OprType").toText());
+    // The windows were opened with the rights and keys of the operator before; another operator
+    // does not inherit them.
+    if (session_.GlobalParams().GetParam("Opr").toText() != operatorBefore && !mdiArea_->subWindowList().isEmpty()) {
+        closeAllChildren();
+        utl_public::ShowMessageDlg(kOtherOperatorText, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+    }
+    return true;
 }
 
 void Tfrm_DeskTop::closeAllChildren() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -48,6 +49,11 @@ public:
     // Logs the operator in again with the session's client objects; false when the login dialog
     // was cancelled, which leaves the window, its children and the global keys as they were.
     bool Relogin();
+    // After the server ended the session: the login dialog is offered until the operator logs in
+    // or cancels (false; everything stays as it was and the next call offers it again). Logged
+    // in as the same operator, the open windows go on with the new session; as another, they are
+    // closed and the user is told so. Runs when a call of any window finds the session ended.
+    bool RenewSession();
 
     QMdiArea* MdiArea() const { return mdiArea_; }
 
@@ -100,4 +106,5 @@ private:
     // The launchers whose windows are open, the last one made at the back. A launcher goes only
     // with the desktop or once its window has gone, since freeing a launcher frees its window.
     std::vector<std::unique_ptr<TCallPgmFrm>> launchers_;
+    std::function<void()> previousRenewal_;
 };

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "client/controls/guarded_application.h"
 #include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
 #include "client/desktop/desktop.h"
@@ -16,7 +17,9 @@
 #include "platform/ui_service.h"
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    // An exception that a handler lets through is reported as the desktop reports its errors (a
+    // session found ended then offers the login), and the desktop goes on.
+    orvex::client::GuardedApplication application(argc, argv, orvex::client::HandleException);
     // The program speaks Chinese; so do Qt's own dialogs.
     orvex::client::LoadQtTranslations();
     // From the splash and the login on, every frame carries the program's own icon.

@@ -6,6 +6,7 @@
 #include "client/desktop/ovdesktop.h"
 #include "client/desktop/transtion_frm.h"
 #include "client/do/do_classes.h"
+#include "client/forms/application.h"
 #include "client/sm/sm_classes.h"
 
 void RegisterProgramWindows() {
@@ -26,8 +27,12 @@ std::unique_ptr<Tfrm_DeskTop> StartUp(TOvDeskTop& session) {
         splash.show();
         splash.repaint();
         QCoreApplication::processEvents();
-        // A failing step has told the user why; the login dialog comes back.
-        if (session.ConnectServer() && session.LoadSystemInfo() && session.LoginOperator()) break;
+        // A failing step has told the user why, a failure raised by a call too (the server lost
+        // on the way, its database unreachable); the login dialog comes back.
+        bool loggedIn = false;
+        orvex::client::Guarded(
+            [&] { loggedIn = session.ConnectServer() && session.LoadSystemInfo() && session.LoginOperator(); });
+        if (loggedIn) break;
     }
     splash.HideFading();
     auto desktop = std::make_unique<Tfrm_DeskTop>(session);

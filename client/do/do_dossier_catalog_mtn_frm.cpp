@@ -424,7 +424,8 @@ void Tfrm_do_dossier_catalog_mtn::FormShow() {
         part->Grid()->ClearColumnParams();
         part->Refresh();
     }
-    recountTypes();
+    // The status bar keeps the root as it was selected, before the counts came.
+    countTypes();
     // The reminder page: its tree, its root's filter, its rows.
     buildHintTree();
     reloadHints();

@@ -132,8 +132,12 @@ public:
 private:
     void buildTypeParts();
     void buildTypeTree();
+    // The node of the current type path (the root for ""); nullptr when the tree has none.
+    TOvTreeNode* currentTypeNode() const;
     // Shows the node of the current type selected again, without filtering anew.
     void reselectCurrentType();
+    // Status panel 1: "当前节点：" and the current type's caption with its count.
+    void showCurrentNode();
     void reassignTypes(TOvTreeNode* target);
     QMenu* pp_dotype = nullptr;
     // ---- end of the type tree ----
@@ -153,6 +157,10 @@ private:
     // The merge dialog in step with the dossier selection, and the dossier dialog's heading.
     void fillDossierHeading(bool rowSelected);
     void file_SetFileNumber();
+    // Counts the loaded dossiers of every node of the type tree.
+    void countTypes();
+    // Counts again after dossiers or types changed, and names the current node with its new
+    // count in the status bar.
     void recountTypes();
 
     // The dialog's edits into the operation bag: empty edits give no key, or an empty text.
@@ -242,8 +250,9 @@ private:
     // with its box.
     bool checkTicked(TOVDBGrids* grid, const LendingFlow& flow);
     // The flow's operation for each ticked file of the grid that it applies to; the file's new
-    // lending state goes into the grid and, found by rid, into the other grid. True when the walk
-    // went through.
+    // lending state goes into the grid and, found by rid, into the other grid. The first file the
+    // server refuses ends the walk with an error, its rows showing what the server now holds.
+    // True when the walk went through.
     bool walkTicked(const LendingFlow& flow, TOVDBGrids* grid, TOVDBGrids* other);
     // The current row of the file grid or the reminder grid (the one holding the file) as the
     // server now reads it, its tick kept; unchanged when the server no longer lists it there.

@@ -296,8 +296,13 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
             if (flow.returns()) WorkParams().SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
             if ((cio_do_interior_catalog->*flow.call)(GlobalParamstr(), WorkParams().GetData(), rstno, rststr,
                                                              rstrs) == 0 ||
-                !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0)
+                !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) {
+                // Another desk may have lent, returned or handed on the file since this grid read
+                // it, which is why the server refused: the rows show what it holds now.
+                refreshLendingRow(grid, rid.toInt32());
+                if (other && other->Locate(QStringLiteral("do_interior_catalog_rid"), rid)) refreshLendingRow(other, rid.toInt32());
                 throw std::runtime_error("文件:[" + name + flow.failure);
+            }
             const auto& state = *rstrs.recordset();
             const Variant fjperson = flow.returns() ? Variant(std::string()) : state.value("fjperson");
             // The call also changed what the answer does not tell (the lending count, the new
@@ -346,7 +351,15 @@ void Tfrm_do_dossier_catalog_mtn::LendFiles() {
     editsToBag(outregDialog_, true);
     outregDialog_->hide();
     outregDialog_->accept();
-    if (walkTicked(LendingFlow::lend, grd_do_interior_catalog, nullptr)) reloadHints();
+    // The reminders list every file out on loan, also when the walk stopped at a refused file:
+    // those lent before it, and the refused one when another desk lent it.
+    try {
+        walkTicked(LendingFlow::lend, grd_do_interior_catalog, nullptr);
+    } catch (...) {
+        reloadHints();
+        throw;
+    }
+    reloadHints();
 }
 
 void Tfrm_do_dossier_catalog_mtn::openForPage(const LendingFlow& flow, TPlacedDialog* dialog, const QString& caption,

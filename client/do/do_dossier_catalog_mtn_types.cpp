@@ -210,6 +210,17 @@ void Tfrm_do_dossier_catalog_mtn::buildTypeTree() {
 }
 
 void Tfrm_do_dossier_catalog_mtn::recountTypes() {
+    try {
+        countTypes();
+    } catch (...) {
+        showCurrentNode();
+        throw;
+    }
+    // The current node's caption carries its count: the status bar says the same as the tree.
+    showCurrentNode();
+}
+
+void Tfrm_do_dossier_catalog_mtn::countTypes() {
     TOVDBGrids* grid = grd_do_dossier_catalog;
     const QString filter = grid->GetFilter();
     const bool filtered = grid->GetFiltered();
@@ -245,6 +256,19 @@ void Tfrm_do_dossier_catalog_mtn::recountTypes() {
     restore();
 }
 
+TOvTreeNode* Tfrm_do_dossier_catalog_mtn::currentTypeNode() const {
+    const QString path = QString::fromStdString(curTypePath_);
+    for (QTreeWidgetItemIterator it(tv_dotype); *it; ++it) {
+        auto* node = static_cast<TOvTreeNode*>(*it);
+        if (node->path == path && (node->kind == kTypeKind) == !path.isEmpty()) return node;
+    }
+    return nullptr;
+}
+
+void Tfrm_do_dossier_catalog_mtn::showCurrentNode() {
+    if (const TOvTreeNode* node = currentTypeNode()) panels_[1]->setText(QStringLiteral("当前节点：") + node->Text());
+}
+
 void Tfrm_do_dossier_catalog_mtn::tv_dotypeClick() {
     TOvTreeNode* node = tv_dotype->Selected();
     if (!node) return;
@@ -262,14 +286,9 @@ void Tfrm_do_dossier_catalog_mtn::tv_dotypeClick() {
 }
 
 void Tfrm_do_dossier_catalog_mtn::reselectCurrentType() {
-    const QString path = QString::fromStdString(curTypePath_);
-    for (QTreeWidgetItemIterator it(tv_dotype); *it; ++it) {
-        auto* node = static_cast<TOvTreeNode*>(*it);
-        if (node->path == path && (node->kind == kTypeKind) == !path.isEmpty()) {
-            const QSignalBlocker quiet(tv_dotype);
-            tv_dotype->setCurrentItem(node);
-            return;
-        }
+    if (TOvTreeNode* node = currentTypeNode()) {
+        const QSignalBlocker quiet(tv_dotype);
+        tv_dotype->setCurrentItem(node);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QScreen>
 
+#include "client/calls/client_object.h"
 #include "client/controls/controls_common.h"
 #include "platform/ui_service.h"
 #include "shared/utl_public.h"
@@ -47,12 +48,33 @@ QPointer<QMdiArea>& mainArea() {
     return area;
 }
 
+SessionRenewal& installedRenewal() {
+    static SessionRenewal renewal;
+    return renewal;
+}
+
+// While the login is offered, calls of other handlers (a timer's, a window's) that find the same
+// ended session are told once more, but the login is not offered over itself.
+bool renewing = false;
+
 }  // namespace
 
 void HandleException(const std::exception& error) {
     QString title = ApplicationTitle();
     if (title.isEmpty()) title = QStringLiteral("orvex-desktop");
     ui::uiService()->messageBox(title.toStdString(), error.what(), ui::MB_ICONERROR | ui::MB_OK);
+    if (!dynamic_cast<const SessionEnded*>(&error) || renewing || !installedRenewal()) return;
+    renewing = true;
+    struct Done {
+        ~Done() { renewing = false; }
+    } done;
+    // A copy: the renewal may install another while it runs.
+    const SessionRenewal renewal = installedRenewal();
+    Guarded(renewal);
+}
+
+SessionRenewal InstallSessionRenewal(SessionRenewal renewal) {
+    return std::exchange(installedRenewal(), std::move(renewal));
 }
 
 void Guarded(const std::function<void()>& handler) {

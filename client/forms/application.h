@@ -15,9 +15,16 @@ namespace orvex::client {
 
 // The application's default report of an exception that escaped a handler: a message box with
 // the application's title, the exception's text and the error icon, through the UI service.
+// When the exception says that the server ended the session (SessionEnded), the session renewal
+// that the program installed then runs (the desktop offers its login), once at a time.
 void HandleException(const std::exception& error);
 // Runs the handler and reports any exception it raises as HandleException does.
 void Guarded(const std::function<void()>& handler);
+
+// What HandleException does after telling the user that the session ended; returns the renewal
+// that was installed. None is installed at first.
+using SessionRenewal = std::function<void()>;
+SessionRenewal InstallSessionRenewal(SessionRenewal renewal);
 
 // Opens the file or web address with the desktop's program for it, shown normally. When no
 // program takes it (no browser installed), the user is told in one information dialog that the

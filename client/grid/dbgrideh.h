@@ -213,4 +213,5 @@ private:
     bool autoFit_ = false;
     bool swallowRelease_ = false;  // a press that toggled the selection's checks ends here
     bool deleteArmed_ = false;  // the Delete key went down here and has not come up yet
+    quint64 deleteReleasedAt_ = 0;  // the window system's time of the last Delete release here
 };

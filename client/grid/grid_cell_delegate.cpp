@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "client/controls/quoted_text.h"
 #include "client/grid/custom_dbgrideh.h"
 #include "platform/ui_service.h"
 
@@ -22,7 +23,7 @@ void GridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     } catch (const std::exception&) {
         const QString text = editor->property("text").toString();
         const QString title = grid_->Column(index.column())->TitleCaption.section(QLatin1Char('|'), -1);
-        orvex::ui::uiService()->messageBox("错误", kRefused.arg(title, text).toStdString(),
+        orvex::ui::uiService()->messageBox("错误", kRefused.arg(orvex::client::quotedPart(title), orvex::client::quotedPart(text)).toStdString(),
                                            orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
     }
 }

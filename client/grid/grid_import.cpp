@@ -14,6 +14,7 @@
 #include <QStringConverter>
 #include <QWidget>
 
+#include "client/controls/quoted_text.h"
 #include "client/grid/dbgrideh.h"
 #include "client/grid/xlsx_reader.h"
 #include "platform/codepage.h"
@@ -36,18 +37,28 @@ private:
     QElapsedTimer timer_;
 };
 
+// The caption of every box the import shows.
+const char kImportCaption[] = "错误";
+
 void showError(const QString& text) {
     if (QWidget* window = QApplication::activeWindow()) {
         window->raise();
         window->activateWindow();
     }
-    orvex::ui::uiService()->messageBox("错误", text.toStdString(), orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
+    orvex::ui::uiService()->messageBox(kImportCaption, text.toStdString(), orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
 }
 
 QString cellText(const orvex::Variant& value) {
     if (value.isEmpty() || value.isNull()) return {};
     if (const std::string* text = value.textIf()) return QString::fromStdString(*text);
     return QString::fromStdString(value.toText());
+}
+
+// A cell's text as a message quotes it: its bounded beginning, without turning a long text into
+// a QString first.
+QString quotedCell(const orvex::Variant& value) {
+    if (const std::string* text = value.textIf()) return orvex::client::quotedPart(std::string_view(*text));
+    return orvex::client::quotedPart(cellText(value));
 }
 
 // The missing-fields question of both kinds of file: a visible grid column whose caption no header
@@ -60,12 +71,12 @@ bool continueDespiteMissingFields(const TDBGridEh& grid, const QStringList& head
         if (!column->Visible) continue;
         const QString& caption = column->TitleCaption;
         if (!headers.isEmpty() && (caption == QStringLiteral("序号") || caption == QStringLiteral("√"))) continue;
-        if (!headers.contains(caption, Qt::CaseInsensitive)) missing = QStringLiteral("%1 %2,").arg(missing, caption);
+        if (!headers.contains(caption, Qt::CaseInsensitive)) missing += caption + QStringLiteral(", ");
     }
+    // Captioned as the import's other boxes; the list starts on a line of its own.
     return missing.isEmpty() ||
-           orvex::ui::uiService()->messageDialog(import_text::missingFields.arg(missing).toStdString(),
-                                                 orvex::ui::DialogKind::mtConfirmation,
-                                                 orvex::ui::mbYes | orvex::ui::mbNo) == orvex::ui::mrYes;
+           orvex::ui::uiService()->messageBox(kImportCaption, import_text::missingFields.arg(missing).toStdString(),
+                                              orvex::ui::MB_YESNO | orvex::ui::MB_ICONQUESTION) == orvex::ui::IDYES;
 }
 
 // Step by step as the operator sees it; every failure is reported here and ends the import.
@@ -137,8 +148,8 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
         } catch (const std::exception&) {
             // The record being filled was never complete: it goes, the rows before it stay.
             grid.DeleteRecord(grid._row());
-            showError(headers[c] + QLatin1Char(' ') +
-                      cellText(sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c))) + import_text::cellFailed);
+            showError(orvex::client::quotedPart(headers[c]) + QLatin1Char(' ') +
+                      quotedCell(sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c))) + import_text::cellFailed);
             return;
         }
         grid.PostRecord();
@@ -176,7 +187,7 @@ void importText(TDBGridEh& grid, const QString& fileName) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
                 throw std::runtime_error(import_text::textCellFailed.arg(r + 1)
-                                             .arg(cellText(text.rows[0][c]), cellText(cells[c]))
+                                             .arg(quotedCell(text.rows[0][c]), quotedCell(cells[c]))
                                              .toStdString());
             }
         }
@@ -226,8 +237,22 @@ QString decodeGbk(const QByteArray& bytes) {
     }
 }
 
+// UTF-8 bytes after a byte-order mark, of which a line is no UTF-8 text: the error names that line,
+// as for GBK, instead of each wrong byte becoming a replacement character without a word.
+QString decodeMarkedUtf8(const QByteArray& bytes) {
+    const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!orvex::codepage::isValidUtf8(raw)) {
+        // A line feed is never part of a UTF-8 character, so each line is checked on its own.
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (qsizetype n = 0; n < lines.size(); ++n)
+            if (!orvex::codepage::isValidUtf8(std::string_view(lines[n].constData(), static_cast<std::size_t>(lines[n].size()))))
+                throw std::runtime_error(import_text::textLineNotUtf8.arg(n + 1).toStdString());
+    }
+    return QString::fromUtf8(bytes);
+}
+
 QString decodeText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xEF\xBB\xBF")) return decodeMarkedUtf8(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return decodeUtf16(bytes, QStringDecoder::Utf16);
     if (bytes.contains('\0')) return decodeUtf16(bytes, utf16Order(bytes));
     const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));

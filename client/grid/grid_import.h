@@ -38,7 +38,8 @@ inline const QString bookConnectFailed = QStringLiteral("工作表连接错误�
 inline const QString sheetConnectFailed = QStringLiteral("Sheet连接错误；请联系系统管理员！");
 inline const QString countFailed = QStringLiteral("取行列集错误；请联系系统管理员！");
 inline const QString cellFailed = QStringLiteral(" 错误；请联系系统管理员！");
-inline const QString missingFields = QStringLiteral("文件中缺少下列字段: %1 是否继续?");
+// The visible columns no title of the file names, each followed by ", ".
+inline const QString missingFields = QStringLiteral("文件中缺少下列字段:\n%1是否继续?");
 inline const QString createFailed = QStringLiteral("导入建立错误，请联系系统管理员.");
 inline const QString readFailed = QStringLiteral("读Excel表格出错，请联系系统管理员.");
 // Nothing imported because the data has no end within a sheet's limits.
@@ -50,6 +51,10 @@ inline const QString textCellFailed = QStringLiteral("第%1行“%2”列的值�
 // A text file in GBK with a line that is not: the line's number.
 inline const QString textLineUnreadable =
     QStringLiteral("文本文件第%1行的文字不是GBK编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
+// A text file that starts with UTF-8's byte-order mark and has a line that is no UTF-8: the line's
+// number.
+inline const QString textLineNotUtf8 =
+    QStringLiteral("文本文件第%1行的文字不是UTF-8编码(文件开头标明是UTF-8), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
 }  // namespace import_text
 
 // Fills a grid from a file: kind 1 an Excel workbook (.xlsx or .xls), kind 2 a text file (a title

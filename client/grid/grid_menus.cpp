@@ -420,10 +420,14 @@ void TDBGridEh::contextMenuEvent(QContextMenuEvent* event) {
 // The Delete key is one keystroke whatever its events' timing: its press here arms it, its first
 // release here raises _OnDelRecord once. A held key's repeats, a release whose press went to
 // another control, and a release that reaches the grid again after the window's question was
-// answered raise nothing, so one keystroke never asks twice or deletes a second row.
+// answered raise nothing, so one keystroke never asks twice or deletes a second row. An X server
+// repeats a held key as a release and a press of the same moment, and the toolkit does not always
+// mark them as repeats: a press at the very time of the last release is such a repeat, the key
+// never having come up, and arms nothing.
 void TDBGridEh::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::ControlModifier) && records().isOpen()) {
-        if (!event->isAutoRepeat()) deleteArmed_ = true;
+        const bool repeated = event->isAutoRepeat() || (event->timestamp() != 0 && event->timestamp() == deleteReleasedAt_);
+        if (!repeated) deleteArmed_ = true;
         event->accept();
         return;
     }
@@ -431,6 +435,7 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
 }
 
 void TDBGridEh::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) deleteReleasedAt_ = event->timestamp();
     if (event->key() == Qt::Key_Delete && !event->isAutoRepeat()) {
         // The window decides and deletes; the grid only tells it.
         if (std::exchange(deleteArmed_, false) && _OnDelRecord) _OnDelRecord(this);

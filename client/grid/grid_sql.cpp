@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include "client/controls/quoted_text.h"
+
 namespace {
 
 const TColumnEh* fallbackExpressionColumn(const GridColumns& columns) {
@@ -26,7 +28,8 @@ QString numberLiteral(const TColumnEh& column, const orvex::Variant& value) {
     }
     if (!ok) {
         throw ColumnParamError(QStringLiteral("列 %1 的查询条件只接受数字，\"%2\" 不是数字")
-                                   .arg(column.FieldName, QString::fromStdString(value.isText() ? value.text() : orvex::varTypeName(value.type())))
+                                   .arg(column.FieldName, value.isText() ? orvex::client::quotedPart(std::string_view(value.text()))
+                                                         : QString::fromStdString(orvex::varTypeName(value.type())))
                                    .toStdString());
     }
     return literal;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "client/controls/quoted_text.h"
+
 namespace layout_words {
 
 namespace {
@@ -97,7 +99,7 @@ int integer(const QString& text, const QString& element, const QString& column, 
     const int value = text.trimmed().toInt(&ok, 10);
     if (!ok) {
         throw GridLayoutDocument::Error(
-            QStringLiteral("列 %1 的 %2 不是整数: \"%3\"").arg(column, element, text).toStdString());
+            QStringLiteral("列 %1 的 %2 不是整数: \"%3\"").arg(orvex::client::quotedPart(column), element, orvex::client::quotedPart(text)).toStdString());
     }
     return value;
 }

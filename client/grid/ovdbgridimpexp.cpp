@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "client/controls/quoted_text.h"
 #include "client/grid/dbgrideh.h"
 #include "platform/ui_service.h"
 
@@ -55,19 +56,37 @@ QString delimitedCell(const QString& text, QChar delimiter) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// A text as a workbook stores it: the writer turns control characters into "_xHHHH_", but a text
+// that holds such a sequence itself would read back as the character it names, so the underscore
+// that starts one is stored as "_x005F_" (a reader decodes from the left, one sequence at a time,
+// and each "_xHHHH_" of the text, overlapping ones too, keeps its underscore).
+QByteArray escapedForWorkbook(QByteArray utf8) {
+    if (!utf8.contains("_x")) return utf8;
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    QByteArray out;
+    out.reserve(utf8.size() + 16);
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        out += utf8[i];
+        if (utf8[i] == '_' && i + 6 < utf8.size() && utf8[i + 1] == 'x' && isHex(utf8[i + 2]) && isHex(utf8[i + 3]) &&
+            isHex(utf8[i + 4]) && isHex(utf8[i + 5]) && utf8[i + 6] == '_')
+            out += "x005F_";
+    }
+    return out;
+}
+
 // The UTF-8 text of a workbook cell: the text itself, or its first kExcelCellChars characters
-// (never half a surrogate pair) when it is longer; `cut` tells which.
+// (never half a surrogate pair) when it is longer, `cut` telling which; as the workbook stores it.
 QByteArray cellUtf8(const std::string& text, bool& cut) {
     cut = false;
     // A UTF-8 text has at least as many bytes as UTF-16 units, so a short one needs no count.
-    if (text.size() <= static_cast<std::size_t>(kExcelCellChars)) return QByteArray::fromStdString(text);
+    if (text.size() <= static_cast<std::size_t>(kExcelCellChars)) return escapedForWorkbook(QByteArray::fromStdString(text));
     QString whole = QString::fromStdString(text);
-    if (whole.size() <= kExcelCellChars) return QByteArray::fromStdString(text);
+    if (whole.size() <= kExcelCellChars) return escapedForWorkbook(QByteArray::fromStdString(text));
     qsizetype keep = kExcelCellChars;
     if (whole[keep - 1].isHighSurrogate()) --keep;
     cut = true;
     whole.truncate(keep);
-    return whole.toUtf8();
+    return escapedForWorkbook(whole.toUtf8());
 }
 
 void commit(QSaveFile& file, const QString& fileName) {
@@ -271,7 +290,7 @@ void TOvExportDialog::Export(const QString& fileName) {
         if (cuts.cells > 0)
             orvex::ui::uiService()->messageBox(
                 "提示",
-                kCutNotice.arg(cuts.cells).arg(kExcelCellChars).arg(cuts.firstRecord).arg(cuts.firstColumn).toStdString(),
+                kCutNotice.arg(cuts.cells).arg(kExcelCellChars).arg(cuts.firstRecord).arg(orvex::client::quotedPart(cuts.firstColumn)).toStdString(),
                 orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
         break;
     }

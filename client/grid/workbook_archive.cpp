@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "client/controls/quoted_text.h"
 #include "client/grid/sheet_data.h"
 
 namespace {
@@ -134,8 +135,15 @@ WorkbookPart::~WorkbookPart() = default;
 std::unique_ptr<WorkbookPart> WorkbookPart::open(WorkbookArchive& archive, const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     if (unzLocateFile(archive.handle(), utf8.constData(), 2) != UNZ_OK) return nullptr;
+    // A part that says it unpacks to more than the bound is refused before a byte of it is
+    // unpacked. The declaration is only a claim: the device still counts what it unpacks.
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive.handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(orvex::client::quotedPart(name)).toStdString());
+    if (info.uncompressed_size > archive.maxPartBytes())
+        throw WorkbookError(QStringLiteral("工作簿的部件 %1 过大").arg(orvex::client::quotedPart(name)).toStdString());
     if (unzOpenCurrentFile(archive.handle()) != UNZ_OK)
-        throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(name).toStdString());
+        throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(orvex::client::quotedPart(name)).toStdString());
     return std::unique_ptr<WorkbookPart>(new WorkbookPart(archive, name));
 }
 
@@ -148,14 +156,14 @@ QXmlStreamReader::TokenType WorkbookPart::next() {
 void WorkbookPart::check() const {
     switch (device_->fault()) {
         case Device::Fault::Damaged:
-            throw WorkbookError(QStringLiteral("工作簿的部件 %1 已损坏").arg(name_).toStdString());
+            throw WorkbookError(QStringLiteral("工作簿的部件 %1 已损坏").arg(orvex::client::quotedPart(name_)).toStdString());
         case Device::Fault::TooLarge:
-            throw WorkbookError(QStringLiteral("工作簿的部件 %1 过大").arg(name_).toStdString());
+            throw WorkbookError(QStringLiteral("工作簿的部件 %1 过大").arg(orvex::client::quotedPart(name_)).toStdString());
         case Device::Fault::None: break;
     }
     if (xml_.hasError())
         throw WorkbookError(QStringLiteral("工作簿的部件 %1 不是有效的XML(第%2行第%3列): %4")
-                                .arg(name_)
+                                .arg(orvex::client::quotedPart(name_))
                                 .arg(xml_.lineNumber())
                                 .arg(xml_.columnNumber())
                                 .arg(xml_.errorString())
@@ -164,11 +172,11 @@ void WorkbookPart::check() const {
 
 void WorkbookPart::finish() {
     check();
-    if (!device_->closeEntry()) throw WorkbookError(QStringLiteral("工作簿的部件 %1 校验错误").arg(name_).toStdString());
+    if (!device_->closeEntry()) throw WorkbookError(QStringLiteral("工作簿的部件 %1 校验错误").arg(orvex::client::quotedPart(name_)).toStdString());
 }
 
 void refuseDocumentType(const QString& part, const QXmlStreamReader& xml) {
     if (xml.tokenType() != QXmlStreamReader::DTD) return;
     throw WorkbookError(
-        QStringLiteral("工作簿的部件 %1 含有文档类型定义(DTD), Excel不会写出这样的工作簿, 为安全起见不予读取").arg(part).toStdString());
+        QStringLiteral("工作簿的部件 %1 含有文档类型定义(DTD), Excel不会写出这样的工作簿, 为安全起见不予读取").arg(orvex::client::quotedPart(part)).toStdString());
 }

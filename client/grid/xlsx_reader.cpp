@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include "client/controls/quoted_text.h"
 #include "client/grid/workbook_archive.h"
 #include "client/grid/xls_reader.h"
 
@@ -125,6 +126,39 @@ std::vector<bool> readDateStyles(WorkbookArchive& zip) {
     return dateStyles;
 }
 
+// A text as the workbook stores it, decoded: "_xHHHH_" stands for the UTF-16 unit of the four hex
+// digits (how a writer keeps control characters, which XML cannot carry, in a text), so
+// "_x005F_" stands for the underscore that starts a literal "_xHHHH_". Any other underscore is
+// itself. A NUL decoded so goes: a value never carries one.
+QString decodeEscapes(const QString& text) {
+    if (!text.contains(QLatin1String("_x"))) return text;
+    auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= u'0' && u <= u'9' ? u - u'0' : u >= u'a' && u <= u'f' ? u - u'a' + 10 : u >= u'A' && u <= u'F' ? u - u'A' + 10 : -1;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
+            text[i + 6] == QLatin1Char('_')) {
+            int unit = 0;
+            bool escape = true;
+            for (qsizetype k = i + 2; k < i + 6 && escape; ++k) {
+                const int digit = hex(text[k]);
+                escape = digit >= 0;
+                unit = unit * 16 + digit;
+            }
+            if (escape) {
+                if (unit != 0) out += QChar(static_cast<char16_t>(unit));
+                i += 7;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
 // The text of an <si> or <is> element: its <t> texts, rich-text runs joined, phonetic runs left out.
 QString readStringItem(WorkbookPart& part) {
     QXmlStreamReader& xml = part.xml();
@@ -137,7 +171,7 @@ QString readStringItem(WorkbookPart& part) {
             ++depth;
             if (xml.name() == QLatin1String("rPh")) ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += decodeEscapes(xml.readElementText(QXmlStreamReader::IncludeChildElements));
                 --depth;
             }
         } else if (xml.isEndElement()) {
@@ -338,7 +372,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                                 throw WorkbookError("共享字符串的序号超出范围");
                             value = orvex::Variant(strings[static_cast<std::size_t>(index)]);
                         } else if (type == CellKind::Text) {
-                            value = orvex::Variant(text.toStdString());
+                            value = orvex::Variant(decodeEscapes(text).toStdString());
                         } else if (type == CellKind::IsoDate) {
                             value = isoDateValue(text.trimmed());
                         } else if (type == CellKind::Boolean) {
@@ -380,7 +414,7 @@ SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
     const std::vector<bool> dateStyles = readDateStyles(zip);
     const std::vector<std::string> strings = readSharedStrings(zip, limits.maxCells);
     const auto sheet = WorkbookPart::open(zip, info.firstSheetPart);
-    if (!sheet) throw WorkbookError(QStringLiteral("工作簿缺少工作表 %1").arg(info.firstSheetPart).toStdString(),
+    if (!sheet) throw WorkbookError(QStringLiteral("工作簿缺少工作表 %1").arg(orvex::client::quotedPart(info.firstSheetPart)).toStdString(),
                                           WorkbookFault::SheetMissing);
     SheetData data;
     readSheet(*sheet, strings, dateStyles, info.date1904, limits, data);

@@ -7,6 +7,7 @@
 
 #include <QScopedValueRollback>
 
+#include "client/controls/quoted_text.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
 
@@ -61,7 +62,7 @@ constexpr int kMaxVariableDepth = 32;
 
 // A data set that neither a section of the report nor a virtual record count names.
 QString missingDataSet(const QString& name) {
-    return QStringLiteral("数据集 \"%1\" 不存在").arg(name);
+    return QStringLiteral("数据集 \"%1\" 不存在").arg(orvex::client::quotedPart(name));
 }
 
 class Preparer : public ExpressionContext {
@@ -144,11 +145,11 @@ public:
                 if (generation == generation_) return known;
                 // A variable asked for while its own value is being computed is a cycle; a long
                 // chain of distinct variables is not, but its depth is bounded all the same.
-                if (evaluating_[index]) throw ExpressionError("变量的定义循环引用: " + node.name.toStdString());
+                if (evaluating_[index]) throw ExpressionError("变量的定义循环引用: " + orvex::client::quotedPart(node.name).toStdString());
                 const QScopedValueRollback depth(depth_, depth_ + 1);
                 if (depth_ > kMaxVariableDepth)
                     throw ExpressionError(QStringLiteral("变量 %1 的定义引用的变量层次太深（最多 %2 层）")
-                                              .arg(node.name)
+                                              .arg(orvex::client::quotedPart(node.name))
                                               .arg(kMaxVariableDepth)
                                               .toStdString());
                 const std::uint64_t asked = generation_;
@@ -176,7 +177,7 @@ public:
             if (!cursor) throw ExpressionError(missingDataSet(node.dataSet).toStdString());
             resolveField(node, cursor);
             if (node.resolvedKind < 0)
-                throw ExpressionError(QStringLiteral("字段 \"%1\" 不存在").arg(node.name).toStdString());
+                throw ExpressionError(QStringLiteral("字段 \"%1\" 不存在").arg(orvex::client::quotedPart(node.name)).toStdString());
         }
         return cellValue(node);
     }
@@ -251,7 +252,7 @@ private:
             }
         if (bandCursor_) resolveField(node, bandCursor_);
         if (node.resolvedKind < 0)
-            throw ExpressionError(QStringLiteral("未知的变量或字段 \"%1\"").arg(node.name).toStdString());
+            throw ExpressionError(QStringLiteral("未知的变量或字段 \"%1\"").arg(orvex::client::quotedPart(node.name)).toStdString());
     }
 
     static void resolveField(const ExprNode& node, Cursor* cursor) {
@@ -334,7 +335,7 @@ private:
 
     ReportError tooManyVirtual(const TOvSecView& band) const {
         return ReportError(band.Name, QStringLiteral("虚拟数据集 \"%1\" 的记录太多：一个报表最多 %2 条虚拟记录")
-                                          .arg(band.DataSet.left(40))
+                                          .arg(orvex::client::quotedPart(band.DataSet))
                                           .arg(kMaxVirtualRecords));
     }
     // Counts a record of a virtual data set towards the preparation's bound.
@@ -537,7 +538,7 @@ private:
 }  // namespace
 
 ReportError::ReportError(const QString& memo, const QString& message)
-    : std::runtime_error(QStringLiteral("报表对象 %1: %2").arg(memo, message).toStdString()), memoName(memo) {}
+    : std::runtime_error(QStringLiteral("报表对象 %1: %2").arg(orvex::client::quotedPart(memo), message).toStdString()), memoName(memo) {}
 
 PreparedReport ReportEngine::prepare(std::shared_ptr<const ReportDocument> document, const ReportEnvironment& environment) {
     PreparedReport report;

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/controls/quoted_text.h"
 #include "platform/formats.h"
 
 namespace {
 
 [[noreturn]] void fail(const QString& message) { throw ExpressionError(message.toStdString()); }
+
+// An expression, a name or a value inside a message: its bounded beginning.
+QString bounded(const QString& text) { return orvex::client::quotedPart(text); }
 
 bool isNameStart(QChar c) { return c.isLetter() || c == '_' || c == '#' || c.unicode() > 127; }
 bool isNamePart(QChar c) { return isNameStart(c) || c.isDigit() || c == '#'; }
@@ -20,7 +24,7 @@ public:
     std::unique_ptr<ExprNode> parseAll() {
         auto node = orExpr();
         skip();
-        if (i_ < s_.size()) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处无法识别").arg(s_).arg(i_ + 1));
+        if (i_ < s_.size()) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处无法识别").arg(bounded(s_)).arg(i_ + 1));
         return node;
     }
 
@@ -50,13 +54,12 @@ private:
         return true;
     }
     void expect(const char* token) {
-        if (!accept(token)) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处缺少 \"%3\"").arg(s_).arg(i_ + 1).arg(token));
+        if (!accept(token)) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处缺少 \"%3\"").arg(bounded(s_)).arg(i_ + 1).arg(token));
     }
     // Expressions nest only so deep: a template from the server must not exhaust the stack while it
     // is parsed, computed or freed.
     [[noreturn]] void tooDeep() const {
-        const QString shown = s_.size() > 40 ? s_.left(40) + QStringLiteral("…") : s_;
-        fail(QStringLiteral("表达式 \"%1\" 嵌套太深（最多 %2 层）").arg(shown).arg(kMaxExpressionDepth));
+        fail(QStringLiteral("表达式 \"%1\" 嵌套太深（最多 %2 层）").arg(bounded(s_)).arg(kMaxExpressionDepth));
     }
     struct Nest {
         explicit Nest(Parser& parser) : p(parser) {
@@ -81,19 +84,43 @@ private:
         n->op = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
+        n->steps.push_back(op);
         return grown(std::move(n));
     }
+    // Operands of one level of precedence ("a+b-c", "a and b and c") go into one node, computed
+    // left to right: a long sum nests nothing, so its tree is no taller than its deepest operand
+    // and the bound counts nesting, not terms.
+    class Chain {
+    public:
+        explicit Chain(Node first) : node_(std::move(first)) {}
+        void add(ExprNode::Op op, Node operand) {
+            if (!chained_) {
+                auto n = std::make_unique<ExprNode>();
+                n->op = op;
+                n->args.push_back(std::move(node_));
+                node_ = std::move(n);
+                chained_ = true;
+            }
+            node_->steps.push_back(op);
+            node_->args.push_back(std::move(operand));
+        }
+        Node done(const Parser& parser) { return chained_ ? parser.grown(std::move(node_)) : std::move(node_); }
+
+    private:
+        Node node_;
+        bool chained_ = false;
+    };
 
     Node orExpr() {
         const Nest nest(*this);
-        Node left = andExpr();
-        while (acceptWord("or")) left = binary(ExprNode::Or, std::move(left), andExpr());
-        return left;
+        Chain chain(andExpr());
+        while (acceptWord("or")) chain.add(ExprNode::Or, andExpr());
+        return chain.done(*this);
     }
     Node andExpr() {
-        Node left = comparison();
-        while (acceptWord("and")) left = binary(ExprNode::And, std::move(left), comparison());
-        return left;
+        Chain chain(comparison());
+        while (acceptWord("and")) chain.add(ExprNode::And, comparison());
+        return chain.done(*this);
     }
     Node comparison() {
         Node left = additive();
@@ -105,19 +132,19 @@ private:
         return left;
     }
     Node additive() {
-        Node left = term();
+        Chain chain(term());
         for (;;) {
-            if (accept("+")) left = binary(ExprNode::Add, std::move(left), term());
-            else if (accept("-")) left = binary(ExprNode::Sub, std::move(left), term());
-            else return left;
+            if (accept("+")) chain.add(ExprNode::Add, term());
+            else if (accept("-")) chain.add(ExprNode::Sub, term());
+            else return chain.done(*this);
         }
     }
     Node term() {
-        Node left = unary();
+        Chain chain(unary());
         for (;;) {
-            if (accept("*")) left = binary(ExprNode::Mul, std::move(left), unary());
-            else if (accept("/")) left = binary(ExprNode::Div, std::move(left), unary());
-            else return left;
+            if (accept("*")) chain.add(ExprNode::Mul, unary());
+            else if (accept("/")) chain.add(ExprNode::Div, unary());
+            else return chain.done(*this);
         }
     }
     Node unary() {
@@ -135,7 +162,7 @@ private:
         QString text;
         ++i_;
         for (;;) {
-            if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 中的文字没有结束").arg(s_));
+            if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 中的文字没有结束").arg(bounded(s_)));
             if (s_[i_] == quote) {
                 if (i_ + 1 < s_.size() && s_[i_ + 1] == quote) {
                     text += quote;
@@ -150,7 +177,7 @@ private:
     }
     Node primary() {
         skip();
-        if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 不完整").arg(s_));
+        if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 不完整").arg(bounded(s_)));
         const QChar c = s_[i_];
         auto n = std::make_unique<ExprNode>();
         if (c == '(') {
@@ -165,7 +192,7 @@ private:
                 if (s_[i_] == '[') ++depth;
                 else if (s_[i_] == ']' && --depth == 0) break;
             }
-            if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 中的 \"[\" 没有结束").arg(s_));
+            if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 中的 \"[\" 没有结束").arg(bounded(s_)));
             const QString inner = s_.mid(start, i_ - start);
             ++i_;
             return parseBracket(inner, nesting_);
@@ -184,11 +211,11 @@ private:
             while (i_ < s_.size() && (s_[i_].isDigit() || s_[i_] == '.')) ++i_;
             bool ok = false;
             const double v = s_.mid(start, i_ - start).toDouble(&ok);
-            if (!ok) fail(QStringLiteral("表达式 \"%1\" 中的数字 \"%2\" 无效").arg(s_, s_.mid(start, i_ - start)));
+            if (!ok) fail(QStringLiteral("表达式 \"%1\" 中的数字 \"%2\" 无效").arg(bounded(s_), bounded(s_.mid(start, i_ - start))));
             n->constant = ReportValue::ofNumber(v);
             return n;
         }
-        if (!isNameStart(c)) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处无法识别").arg(s_).arg(i_ + 1));
+        if (!isNameStart(c)) fail(QStringLiteral("表达式 \"%1\" 在位置 %2 处无法识别").arg(bounded(s_)).arg(i_ + 1));
         const int start = i_;
         while (i_ < s_.size() && isNamePart(s_[i_])) ++i_;
         const QString word = s_.mid(start, i_ - start);
@@ -237,8 +264,8 @@ private:
         else if (n.name == "IIF") ok = count == 3;
         else if (n.name == "FORMATFLOAT" || n.name == "FORMATDATETIME") ok = count == 2;
         else if (n.name == "TRIM" || n.name == "UPPERCASE" || n.name == "LOWERCASE" || n.name == "STR") ok = count == 1;
-        else fail(QStringLiteral("表达式 \"%1\" 中的函数 %2 不存在").arg(s_, n.name));
-        if (!ok) fail(QStringLiteral("表达式 \"%1\" 中的函数 %2 的参数个数不对").arg(s_, n.name));
+        else fail(QStringLiteral("表达式 \"%1\" 中的函数 %2 不存在").arg(bounded(s_), bounded(n.name)));
+        if (!ok) fail(QStringLiteral("表达式 \"%1\" 中的函数 %2 的参数个数不对").arg(bounded(s_), bounded(n.name)));
     }
 
     const QString& s_;
@@ -323,7 +350,7 @@ double ReportValue::toNumber() const {
     if (text.trimmed().isEmpty()) return 0;
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    if (!ok) fail(QStringLiteral("\"%1\" 不是数字").arg(text));
+    if (!ok) fail(QStringLiteral("\"%1\" 不是数字").arg(bounded(text)));
     return v;
 }
 
@@ -332,6 +359,27 @@ bool ReportValue::toBool() const {
     return number != 0;
 }
 
+namespace {
+
+// One step of an arithmetic chain: the value so far with the next operand.
+ReportValue arithmetic(ExprNode::Op op, const ReportValue& a, const ReportValue& b) {
+    switch (op) {
+        case ExprNode::Add:
+            if (a.kind == ReportValue::Text || b.kind == ReportValue::Text) return ReportValue::ofText(a.toText() + b.toText());
+            if (a.kind == ReportValue::Date) return ReportValue::ofDate(a.number + b.number);
+            return ReportValue::ofNumber(a.number + b.number);
+        case ExprNode::Sub: return ReportValue::ofNumber(asNumber(a) - asNumber(b));
+        case ExprNode::Mul: return ReportValue::ofNumber(asNumber(a) * asNumber(b));
+        default: {
+            const double divisor = asNumber(b);
+            if (divisor == 0) fail(QStringLiteral("除数为零"));
+            return ReportValue::ofNumber(asNumber(a) / divisor);
+        }
+    }
+}
+
+}  // namespace
+
 ReportValue ExprNode::evaluate(ExpressionContext& context) const {
     switch (op) {
         case Constant: return constant;
@@ -339,20 +387,23 @@ ReportValue ExprNode::evaluate(ExpressionContext& context) const {
         case Field: return context.field(*this);
         case Neg: return ReportValue::ofNumber(-asNumber(args[0]->evaluate(context)));
         case Not: return ReportValue::ofBool(!args[0]->evaluate(context).toBool());
-        case And: return ReportValue::ofBool(args[0]->evaluate(context).toBool() && args[1]->evaluate(context).toBool());
-        case Or: return ReportValue::ofBool(args[0]->evaluate(context).toBool() || args[1]->evaluate(context).toBool());
-        case Add: {
-            const ReportValue a = args[0]->evaluate(context), b = args[1]->evaluate(context);
-            if (a.kind == ReportValue::Text || b.kind == ReportValue::Text) return ReportValue::ofText(a.toText() + b.toText());
-            if (a.kind == ReportValue::Date) return ReportValue::ofDate(a.number + b.number);
-            return ReportValue::ofNumber(a.number + b.number);
-        }
-        case Sub: return ReportValue::ofNumber(asNumber(args[0]->evaluate(context)) - asNumber(args[1]->evaluate(context)));
-        case Mul: return ReportValue::ofNumber(asNumber(args[0]->evaluate(context)) * asNumber(args[1]->evaluate(context)));
-        case Div: {
-            const double divisor = asNumber(args[1]->evaluate(context));
-            if (divisor == 0) fail(QStringLiteral("除数为零"));
-            return ReportValue::ofNumber(asNumber(args[0]->evaluate(context)) / divisor);
+        // A chain of "and" stops at its first false operand, one of "or" at its first true one.
+        case And:
+            for (const auto& arg : args)
+                if (!arg->evaluate(context).toBool()) return ReportValue::ofBool(false);
+            return ReportValue::ofBool(true);
+        case Or:
+            for (const auto& arg : args)
+                if (arg->evaluate(context).toBool()) return ReportValue::ofBool(true);
+            return ReportValue::ofBool(false);
+        case Add: case Sub: case Mul: case Div: {
+            // Left to right, as the operators are written; each operand is computed in its turn.
+            ReportValue value = args[0]->evaluate(context);
+            for (std::size_t i = 1; i < args.size(); ++i) {
+                const ReportValue operand = args[i]->evaluate(context);
+                value = arithmetic(steps[i - 1], value, operand);
+            }
+            return value;
         }
         case Eq: case Ne: case Lt: case Gt: case Le: case Ge: {
             const int c = compare(args[0]->evaluate(context), args[1]->evaluate(context));
@@ -369,7 +420,7 @@ ReportValue ExprNode::evaluate(ExpressionContext& context) const {
                 double days = date.number;
                 if (date.kind == ReportValue::Text) {
                     orvex::DateTime parsed;
-                    if (!orvex::formats::parseDateTime(date.text.toStdString(), parsed)) fail(QStringLiteral("\"%1\" 不是日期").arg(date.text));
+                    if (!orvex::formats::parseDateTime(date.text.toStdString(), parsed)) fail(QStringLiteral("\"%1\" 不是日期").arg(bounded(date.text)));
                     days = parsed.days;
                 }
                 return ReportValue::ofText(formatDateTimePattern(a.toText(), days));
@@ -397,7 +448,7 @@ MemoTemplate::MemoTemplate(const QString& memoText) {
             if (memoText[j] == '[') ++depth;
             else if (memoText[j] == ']' && --depth == 0) break;
         }
-        if (j >= memoText.size()) fail(QStringLiteral("文本 \"%1\" 中的 \"[\" 没有结束").arg(memoText));
+        if (j >= memoText.size()) fail(QStringLiteral("文本 \"%1\" 中的 \"[\" 没有结束").arg(bounded(memoText)));
         if (!literal.isEmpty()) parts_.push_back({std::move(literal), nullptr, {}});
         literal.clear();
         const QString source = memoText.mid(i + 1, j - i - 1);

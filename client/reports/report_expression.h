@@ -56,8 +56,9 @@ public:
     virtual ReportValue aggregate(Aggregate kind, const ExprNode* argument) = 0;
 };
 
-// How deep expressions may nest ("(", "[", unary operators, arguments) and how tall their trees
-// may grow; deeper ones are refused with ExpressionError when parsed.
+// How deep expressions may nest ("(", "[", unary operators, arguments, comparisons) and how tall
+// their trees may grow; deeper ones are refused with ExpressionError when parsed. Operands of one
+// operator level in a row ("1+1+...+1") do not nest: they make one node of the tree.
 inline constexpr int kMaxExpressionDepth = 256;
 
 struct ExprNode {
@@ -68,7 +69,11 @@ struct ExprNode {
     QString name;     // Name, Field (the field), Call (the upper-case function)
     QString dataSet;  // Field
     Aggregate aggregate = Aggregate::Sum;
+    // The operands; Add, Sub, Mul, Div, And and Or hold a chain of two or more, computed left to
+    // right with steps[i - 1] joining args[i] (an additive chain mixes Add and Sub, a
+    // multiplicative one Mul and Div).
     std::vector<std::unique_ptr<ExprNode>> args;
+    std::vector<Op> steps;
     int height = 1;  // the levels of the tree from this node down
     // How Name and Field resolved, filled by the context on first use.
     mutable int resolvedKind = -1;

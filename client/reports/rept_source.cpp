@@ -2,7 +2,12 @@
 
 #include <map>
 
+#include "client/controls/quoted_text.h"
+
 namespace {
+
+// A word or value of the source inside a message: its bounded beginning.
+QString quoted(const QString& text) { return orvex::client::quotedPart(text); }
 
 const char* const kBandTypeNames[] = {
     "ReportTitle", "ReportSummary", "PageHeader", "PageFooter", "MasterHeader", "MasterData", "MasterFooter",
@@ -37,12 +42,12 @@ struct Statement {
         if (!has(key)) return fallback;
         bool ok = false;
         const int v = text(key).toInt(&ok);
-        if (!ok) fail(QStringLiteral("%1 的值 \"%2\" 不是整数").arg(key, attributes.at(key)));
+        if (!ok) fail(QStringLiteral("%1 的值 \"%2\" 不是整数").arg(quoted(key), quoted(attributes.at(key))));
         return v;
     }
     bool flag(const QString& key) {
         const std::int32_t v = number(key, 0);
-        if (v != 0 && v != 1) fail(QStringLiteral("%1 的值只能是 0 或 1").arg(key));
+        if (v != 0 && v != 1) fail(QStringLiteral("%1 的值只能是 0 或 1").arg(quoted(key)));
         return v == 1;
     }
     std::uint32_t colour(const QString& key, std::uint32_t fallback) {
@@ -50,12 +55,12 @@ struct Statement {
         bool ok = false;
         const QString value = text(key);
         const std::uint32_t v = value.startsWith('$') ? value.mid(1).toUInt(&ok, 16) : value.toUInt(&ok);
-        if (!ok) fail(QStringLiteral("%1 的值 \"%2\" 不是颜色").arg(key, value));
+        if (!ok) fail(QStringLiteral("%1 的值 \"%2\" 不是颜色").arg(quoted(key), quoted(value)));
         return v;
     }
     void checkAllUsed() const {
         for (const auto& [key, value] : attributes)
-            if (!used.count(key)) fail(QStringLiteral("未知的属性 \"%1\"").arg(key));
+            if (!used.count(key)) fail(QStringLiteral("未知的属性 \"%1\"").arg(quoted(key)));
     }
 };
 
@@ -96,7 +101,7 @@ Statement tokenize(const QString& source, int lineNumber) {
         const QString word = source.mid(start, i - start);
         if (i < source.size() && source[i] == '=') {
             ++i;
-            if (st.attributes.count(word)) st.fail(QStringLiteral("属性 \"%1\" 重复").arg(word));
+            if (st.attributes.count(word)) st.fail(QStringLiteral("属性 \"%1\" 重复").arg(quoted(word)));
             st.attributes[word] = value();
         } else if (st.keyword.isEmpty()) {
             st.keyword = word;
@@ -122,7 +127,7 @@ void readView(Statement& st, TOvMemoView& view) {
         else if (side == "top") view.FrameTyp |= frameTop;
         else if (side == "right") view.FrameTyp |= frameRight;
         else if (side == "bottom") view.FrameTyp |= frameBottom;
-        else st.fail(QStringLiteral("未知的边框 \"%1\"").arg(side));
+        else st.fail(QStringLiteral("未知的边框 \"%1\"").arg(quoted(side)));
     }
     view.FrameWidth = st.number("framewidth", 1);
     view.FrameColor = st.colour("framecolor", 0);
@@ -140,7 +145,7 @@ void readView(Statement& st, TOvMemoView& view) {
                 view.FieldType = code;
                 found = true;
             }
-        if (!found) st.fail(QStringLiteral("未知的字段类型 \"%1\"").arg(name));
+        if (!found) st.fail(QStringLiteral("未知的字段类型 \"%1\"").arg(quoted(name)));
     }
     view.FieldSize = static_cast<std::int16_t>(st.number("fieldsize", 25));
     view.FontName = st.text("font", view.FontName);
@@ -150,7 +155,7 @@ void readView(Statement& st, TOvMemoView& view) {
         if (style == "bold") view.FontStyle |= fsBold;
         else if (style == "italic") view.FontStyle |= fsItalic;
         else if (style == "underline") view.FontStyle |= fsUnderline;
-        else st.fail(QStringLiteral("未知的字形 \"%1\"").arg(style));
+        else st.fail(QStringLiteral("未知的字形 \"%1\"").arg(quoted(style)));
     }
     view.Alignment = 0;
     for (const QString& align : st.text("align", "left,top").split(',', Qt::SkipEmptyParts)) {
@@ -160,7 +165,7 @@ void readView(Statement& st, TOvMemoView& view) {
         else if (align == "top") view.Alignment |= frtaTop;
         else if (align == "middle") view.Alignment |= frtaMiddle;
         else if (align == "bottom") view.Alignment |= frtaBottom;
-        else st.fail(QStringLiteral("未知的对齐 \"%1\"").arg(align));
+        else st.fail(QStringLiteral("未知的对齐 \"%1\"").arg(quoted(align)));
     }
     view.WordWrap = !st.has("wordwrap") || st.flag("wordwrap");
 }
@@ -234,9 +239,9 @@ ReptSource parseReptSource(const QString& text) {
             readView(st, view);
             doc.Pages.back().Bands.back().Views.push_back(std::move(view));
         } else {
-            st.fail(QStringLiteral("未知的语句 \"%1\"").arg(st.keyword));
+            st.fail(QStringLiteral("未知的语句 \"%1\"").arg(quoted(st.keyword)));
         }
-        if (!st.words.isEmpty()) st.fail(QStringLiteral("多余的词 \"%1\"").arg(st.words.join(' ')));
+        if (!st.words.isEmpty()) st.fail(QStringLiteral("多余的词 \"%1\"").arg(quoted(st.words.join(' '))));
         st.checkAllUsed();
     }
     return result;

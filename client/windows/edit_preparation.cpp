@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QObject>
 
 #include <QString>
@@ -29,13 +30,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) {
-            for (auto& edit : edits_) {
-                if (edit.control() != watched || !edit.value().isEmpty()) continue;
-                Variant last;
-                GetLastDataDicValue(global_(), edit.declaration().dictionary, last);
-                if (!last.isEmpty()) edit.setValue(last);
-            }
+        // Only the user entering the edit counts: focus given back when the dialog is active again
+        // (after a message box, say) is no entry, or a failed call's message would come back each
+        // time it is closed.
+        if (event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            // A failed call is told here and the focus stays where the user put it; it must not
+            // run on through the focus change that sent this event.
+            orvex::client::Guarded([&] {
+                for (auto& edit : edits_) {
+                    if (edit.control() != watched || !edit.value().isEmpty()) continue;
+                    Variant last;
+                    GetLastDataDicValue(global_(), edit.declaration().dictionary, last);
+                    if (!last.isEmpty()) edit.setValue(last);
+                }
+            });
         }
         return QObject::eventFilter(watched, event);
     }

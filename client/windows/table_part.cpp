@@ -80,6 +80,10 @@ void TablePart::LinkTo(TablePart& master) {
 }
 
 QWidget* TablePart::Control(const std::string& name) const {
+    // A part without the button has an empty name for it, and an empty name would find any
+    // unnamed widget of the window: disabling that one (a panel holding the focused edit, say)
+    // would take the focus away from the user.
+    if (name.empty()) return nullptr;
     return window_.findChild<QWidget*>(qs(name));
 }
 

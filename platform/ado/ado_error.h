@@ -8,6 +8,10 @@
 
 namespace orvex::ado {
 
+// The start of the text of a failure to connect to the database (the driver's reason follows
+// on the next line, after "详细信息: ").
+inline constexpr const char* kDatabaseUnreachable = "连接数据库失败,请检查数据库服务是否正在运行";
+
 // A failure of the database layer: the database's own message when the database reported it,
 // otherwise the layer's message (no provider, no result set, a broken connection).
 class ORVEX_EXPORT AdoError : public std::runtime_error {

@@ -55,7 +55,13 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
     lock.unlock();
     std::unique_ptr<PhysicalConnection> session;
     try {
-        session = openPhysicalConnection(ConnectionString::parse(connectionString));
+        try {
+            session = openPhysicalConnection(ConnectionString::parse(connectionString));
+        } catch (const AdoError& e) {
+            // Whoever reads it learns first, in words of this system, that the database was not
+            // reached; the driver's reason (in the driver's language) follows.
+            throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + e.what(), e.kind(), e.state());
+        }
     } catch (...) {
         lock.lock();
         --database.open;

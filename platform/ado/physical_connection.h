@@ -22,12 +22,12 @@ using Parameters = std::vector<std::pair<std::string, Variant>>;
 enum class Dialect { SQLite, PostgreSQL };
 
 // A check that must hold before the statements that follow it may run: a select whose answer the
-// caller judges, and which fails inside the database (with refusalState as its SQLSTATE) when it
-// does not hold, so that a statement sent after it in the same round trip is skipped there.
+// caller judges, and which fails inside the database (with one of refusalStates as its SQLSTATE)
+// when it does not hold, so that a statement sent after it in the same round trip is skipped there.
 struct LeadingCheck {
     std::string sql;
     Parameters parameters;
-    std::string refusalState;
+    std::vector<std::string> refusalStates;
     // Judges the check's rows (nullptr: the database refused); throws to refuse. Called before
     // anything of the statement that followed the check is looked at.
     std::function<void(const Recordset* rows)> confirm;

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -812,7 +813,9 @@ private:
     void judgeAnswer(LeadingCheck& lead, PGresult* answer) {
         if (answer != nullptr && PQresultStatus(answer) == PGRES_FATAL_ERROR) {
             const char* state = PQresultErrorField(answer, PG_DIAG_SQLSTATE);
-            if (state != nullptr && state == lead.refusalState) judge(lead, nullptr);
+            if (state != nullptr &&
+                std::find(lead.refusalStates.begin(), lead.refusalStates.end(), state) != lead.refusalStates.end())
+                judge(lead, nullptr);
             noteFailure(lead, state != nullptr ? state : "");
         }
         check(answer);

@@ -79,7 +79,19 @@ int NewVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::
         return result;
     }
     Tdpo_connect connect(connectionString);
-    int result = orvex::server::runInTransaction(connect, rststr, [&] { draw(connect.GetConnection()); });
+    int result = 0;
+    if (connect.GetConnection().dialect() == orvex::ado::Dialect::PostgreSQL) {
+        // Every draw of a rule updates its one row, and the next draw waits for that row's lock
+        // until the draw's transaction ends. The increment is a statement outside any transaction
+        // here, a transaction of its own that reads the new number back: the lock lasts as long
+        // as that statement in the database, not a round trip to this process and back.
+        result = orvex::server::guardCall(rststr, [&] {
+            draw(connect.GetConnection());
+            return 1;
+        });
+    } else {
+        result = orvex::server::runInTransaction(connect, rststr, [&] { draw(connect.GetConnection()); });
+    }
     if (result == 0) Seqno.clear();
     return result;
 }

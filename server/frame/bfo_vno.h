@@ -12,7 +12,9 @@ namespace BFO_Vno {
 // own, so the number stays used whatever the caller's transaction does. On SQLite, inside a
 // write transaction of this thread on the same database, the draw is part of that transaction
 // instead (the file has one writer: its own would wait for the caller), so a rollback takes the
-// number back unissued. The draw is one atomic increment: concurrent draws get different numbers. Seqno: the number; rstrs: the rule's row as
+// number back unissued. The draw is one atomic increment: concurrent draws get different numbers.
+// On PostgreSQL the increment is a statement of its own outside any transaction, so the rule's
+// row stays locked only while that statement runs. Seqno: the number; rstrs: the rule's row as
 // located before the draw. Returns 1, or 0 with the message in rststr (rolled back). A failure
 // to open the connection is thrown.
 int NewVno(const orvex::Variant& GlobalParamstr, const std::string& SequenceName, std::string& Seqno,

@@ -404,7 +404,17 @@ void TEntityDataObject::UpdateByPK() {
 void TEntityDataObject::IncrementByPK(const std::string& column) {
     CheckPK("修改");
     index(column);  // an unknown column is a programming error, caught before any statement
-    updateAndReselect("update " + settings_.name + " set " + column + "=" + column + "+1 where rid=:H_rid", {"rid"}, "");
+    std::string update = "update " + settings_.name + " set " + column + "=" + column + "+1 where rid=:H_rid";
+    if (connection_->dialect() == ado::Dialect::PostgreSQL) {
+        // The row comes back from the update itself: outside a transaction the statement is one
+        // of its own, whose row lock lasts no longer than the statement, however far the caller is.
+        open(std::move(update) + " returning " + fieldList_, {"rid"});
+        reselectUpdated();
+        return;
+    }
+    // SQLite's answer to a returning clause names no declared types: the row is read back in the
+    // update's round trip instead, by the select every other read of the row runs.
+    updateAndReselect(std::move(update), {"rid"}, "");
 }
 
 void TEntityDataObject::LocateByPK() {

@@ -60,7 +60,8 @@ public:
     void UpdateByPK();
     // Adds one to a number column of the row rid in a single statement, so concurrent callers
     // never read the same value; afterwards the query holds the row. The update's row-count
-    // messages apply.
+    // messages apply. On PostgreSQL the row is read back by that statement: run outside a
+    // transaction it is a transaction of its own and holds the row's lock only while it runs.
     void IncrementByPK(const std::string& column);
     void LocateByPK();
     void LocateByAK();

@@ -115,14 +115,27 @@ CallSession liveSession(const Recordset* rows, std::string hash, std::int64_t no
 }
 
 // The check sent ahead of a read call's first statement: it answers as the check above does, and
-// fails inside the database (a division by the count of live sessions, which no plan can fold)
-// when the token names no session used within the idle limit, so the statement after it is
-// never run.
+// fails inside the database when the token names no session used within the idle limit, so the
+// statement after it is never run: through the schema's refusal, whose error says so (in the
+// database's log too), called only for a count of 0.
 constexpr const char* kLeadingCheck =
+    "select min(sm_session.opr),min(sm_session.last_used),min(sm_opr.oprtype),case when count(*)=0 then "
+    "public.sm_session_refused() else 1 end from sm_session inner join sm_opr on sm_opr.rid=sm_session.opr where "
+    "sm_session.token_hash=:H_token_hash and sm_session.last_used>=:H_oldest";
+// The same on a database made before the refusal was: a division by the count of live sessions
+// (which no plan can fold) fails instead.
+constexpr const char* kDividingLeadingCheck =
     "select min(sm_session.opr),min(sm_session.last_used),min(sm_opr.oprtype),1/count(*) from sm_session inner join "
     "sm_opr on sm_opr.rid=sm_session.opr where sm_session.token_hash=:H_token_hash and "
     "sm_session.last_used>=:H_oldest";
-constexpr const char* kDivisionByZero = "22012";
+// How the database refuses a check: either way above (the reader's check, the schema's function,
+// may be of either age as well). The first is the code the schema's public.sm_session_refused()
+// raises (schema::kSessionRefusedState, named again here: the schema builds on the frame).
+const std::vector<std::string> kRefusalStates{"OV401", "22012"};
+
+// The check sent ahead on the call's own connection.
+const char* leadingCheckText(bool refusalMade) { return refusalMade ? kLeadingCheck : kDividingLeadingCheck; }
+bool isLeadingCheck(const std::string& sql) { return sql == kLeadingCheck || sql == kDividingLeadingCheck; }
 
 // A count of session endings no database holds: nothing confirmed is kept.
 constexpr std::int64_t kNoCount = -1;
@@ -236,15 +249,19 @@ public:
         if (found != sessions_.end() && found->second.lastUsed < lastUsed) found->second.lastUsed = lastUsed;
     }
 
-    // Whether the database counts its session endings: asked on the connection when not known
-    // lately.
-    bool counts(ado::Connection& connection) {
+    // What the database holds of the session checks' helpers: asked on the connection when not
+    // known lately.
+    struct Helpers {
+        bool counts = false;        // it counts its session endings
+        bool refusalMade = false;   // it has the checks' refusal, public.sm_session_refused()
+    };
+    Helpers helpers(ado::Connection& connection) {
         const std::string& database = connection.connectionString();
         {
             std::lock_guard lock(mutex_);
             auto found = counted_.find(database);
             if (found != counted_.end() && std::chrono::steady_clock::now() - found->second.asked < kUnavailableFor)
-                return found->second.counts;
+                return found->second.helpers;
         }
         // The count and every trigger that moves it, enabled: without one of them a change could
         // commit uncounted.
@@ -252,14 +269,28 @@ public:
             "select to_regclass('public.sm_session_epoch') is not null and (select count(*) from pg_catalog.pg_trigger "
             "where tgenabled <> 'D' and tgname in ('sm_session_ended','sm_session_aged','sm_session_emptied',"
             "'sm_opr_ended','sm_opr_changed','sm_opr_emptied') and tgrelid in (to_regclass('public.sm_session'), "
-            "to_regclass('public.sm_opr'))) = 6 as counts");
-        const bool counts = rows->recordCount() == 1 && rows->value(std::size_t{0}).toBool();
-        markCounts(database, counts);
-        return counts;
+            "to_regclass('public.sm_opr'))) = 6 as counts, to_regprocedure('public.sm_session_refused()') is not null "
+            "as refusal");
+        Helpers found;
+        if (rows->recordCount() == 1) {
+            found.counts = rows->value(std::size_t{0}).toBool();
+            found.refusalMade = rows->value(std::size_t{1}).toBool();
+        }
+        std::lock_guard lock(mutex_);
+        counted_[database] = {found, std::chrono::steady_clock::now()};
+        return found;
+    }
+    // The helpers as last asked, without asking: none when never asked.
+    Helpers knownHelpers(const std::string& database) {
+        std::lock_guard lock(mutex_);
+        auto found = counted_.find(database);
+        return found == counted_.end() ? Helpers{} : found->second.helpers;
     }
     void markCounts(const std::string& database, bool counts) {
         std::lock_guard lock(mutex_);
-        counted_[database] = {counts, std::chrono::steady_clock::now()};
+        Counted& counted = counted_[database];
+        counted.helpers.counts = counts;
+        counted.asked = std::chrono::steady_clock::now();
     }
 
     static ConfirmedSessions& instance() {
@@ -269,7 +300,7 @@ public:
 
 private:
     struct Counted {
-        bool counts = false;
+        Helpers helpers;
         std::chrono::steady_clock::time_point asked;
     };
     std::mutex mutex_;
@@ -314,20 +345,21 @@ void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connecti
     const std::int64_t now = clockSeconds();
     ado::LeadingCheck check;
     check.parameters = {{"H_token_hash", Variant(hash)}, {"H_oldest", Variant(now - idleLimitSeconds)}};
-    check.refusalState = kDivisionByZero;
+    check.refusalStates = kRefusalStates;
     // On a database that counts its session endings, a confirmation is given again only while its
     // last use is too recent to be written again (so the idle limit is counted as the lookup would
     // count it) and the count it was read with is still the database's in the query's snapshot.
     // The count goes with the check (unused by the own connection's lookup) for the reader's gate.
     ConfirmedSessions& confirmed = ConfirmedSessions::instance();
     std::optional<ConfirmedSessions::Confirmed> known;
-    const bool counted = confirmed.counts(connection);
+    const ConfirmedSessions::Helpers helpers = confirmed.helpers(connection);
+    const bool counted = helpers.counts;
     if (counted) {
         known = confirmed.find(connection.connectionString(), hash);
         if (known && now - known->lastUsed >= std::min(kTouchSeconds, idleLimitSeconds / 2)) known.reset();
         check.parameters.emplace_back("H_epoch", Variant(known ? known->count : kNoCount));
     }
-    check.sql = kLeadingCheck;
+    check.sql = leadingCheckText(helpers.refusalMade);
     check.confirm = [&session, &touchDue, database = connection.connectionString(), hash = std::move(hash), known,
                      counted, now, idleLimitSeconds](const Recordset* rows) {
         ConfirmedSessions& confirmed = ConfirmedSessions::instance();
@@ -355,7 +387,7 @@ void leadWithSessionCheck(const TOvParameters& global, ado::Connection& connecti
 
 std::optional<std::int32_t> knownSessionOperator(const ado::Connection& own, const std::string& readerConnectionString) {
     const ado::LeadingCheck* check = own.pendingLead();
-    if (check == nullptr || check->refused || check->sql != kLeadingCheck) return std::nullopt;
+    if (check == nullptr || check->refused || !isLeadingCheck(check->sql)) return std::nullopt;
     ReaderChecks& checks = ReaderChecks::instance();
     if (checks.unavailableOn(readerConnectionString)) return std::nullopt;
     return checks.operatorOf(checkedHash(*check));
@@ -387,7 +419,7 @@ ReaderCheck takeBackReaderCheck(ado::Connection& reader, ado::Connection& own, c
     const bool unavailable = check->unavailable;
     if (unavailable) ReaderChecks::instance().markUnavailable(readerConnectionString);
     std::unique_ptr<ado::LeadingCheck> back = reader.takeLead();
-    back->sql = kLeadingCheck;
+    back->sql = leadingCheckText(ConfirmedSessions::instance().knownHelpers(own.connectionString()).refusalMade);
     back->unavailableStates.clear();
     back->unavailable = false;
     // The gate's count may be what the reader could not read: asked about anew later.

@@ -529,7 +529,7 @@ TEST(AdoConnectionPostgres, AClientsTextIsKeptPreparedFromItsSecondAnswerAndAnsw
         LeadingCheck refusing;
         refusing.sql = "select 1/count(*) from (select 1) t where :H_live=1";
         refusing.parameters = {{"H_live", Variant(std::int32_t{0})}};
-        refusing.refusalState = "22012";
+        refusing.refusalStates = {"22012"};
         refusing.confirm = [](const Recordset* rows) {
             if (rows == nullptr) throw std::runtime_error("refused");
         };
@@ -602,7 +602,7 @@ TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDa
         leading.sql = c.unavailable ? lacking : check;
         leading.unavailableStates = {"42883"};
         leading.parameters = {{"H_live", Variant(std::int32_t{c.live})}, {"H_opr", Variant(std::int32_t{c.opr})}};
-        leading.refusalState = "22012";
+        leading.refusalStates = {"22012"};
         leading.confirm = [&](const Recordset* rows) {
             // Judged before the statement's answer is looked at; the lock shows whether the
             // database ran the statement.

@@ -114,6 +114,56 @@ TEST(Recordset, RowsTakenFromAnotherSetFitTheirFieldsCountedInGbkBytes) {
     }
 }
 
+// A decoded set makes its values as they are read; rows taken from it take its values whether or
+// not they were read before, a field taken into two fields gives both its value, and the decoded
+// set reads and encodes as before afterwards, also after a row it could not give was refused.
+TEST(Recordset, RowsTakenFromADecodedSetLeaveItAsItWas) {
+    Recordset original({{"rid", AdoType::adInteger, 4, true}, {"name", AdoType::adVarChar, 0, true}});
+    for (int i = 0; i < 150; ++i)  // three blocks of rows, the last one short
+        original.appendRow({i, i % 7 == 0 ? Variant::null() : Variant("名称 a rather long text " + std::to_string(i))});
+    const std::string bytes = original.encode();
+    const auto same = [&](const Recordset& rs) {
+        for (std::size_t row = 0; row < original.recordCount(); ++row)
+            for (std::size_t field = 0; field < 2; ++field)
+                if (!(rs.cell(row, field) == original.cell(row, field))) return false;
+        return rs.encode() == bytes;
+    };
+    struct Case {
+        const char* name;
+        std::size_t readFirst;  // a row of the decoded set read before (its block made): 150 none
+        std::int32_t nameSize;  // of the target's name fields: 0 any
+        bool fits;
+    };
+    const Case cases[] = {
+        {"nothing read before", 150, 0, true},
+        {"a row of the middle block read before", 70, 0, true},
+        {"a row too long for the target", 150, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recordset decoded = Recordset::decode(std::string(bytes));
+        if (c.readFirst < original.recordCount()) {
+            EXPECT_EQ(decoded.cell(c.readFirst, 1), original.cell(c.readFirst, 1));
+        }
+        Recordset target({{"rid", AdoType::adInteger, 4, true},
+                          {"name", AdoType::adVarChar, c.nameSize, true},
+                          {"again", AdoType::adVarChar, c.nameSize, true}});
+        if (!c.fits) {
+            EXPECT_THROW(target.appendRowsFrom(decoded, {{0, 0}, {1, 1}, {1, 2}}), RecordsetError);
+            EXPECT_TRUE(same(decoded));
+            continue;
+        }
+        target.appendRowsFrom(decoded, {{0, 0}, {1, 1}, {1, 2}});
+        ASSERT_EQ(target.recordCount(), original.recordCount());
+        for (std::size_t row = 0; row < original.recordCount(); ++row) {
+            EXPECT_EQ(target.cell(row, 0), original.cell(row, 0)) << row;
+            EXPECT_EQ(target.cell(row, 1), original.cell(row, 1)) << row;
+            EXPECT_EQ(target.cell(row, 2), original.cell(row, 1)) << row;
+        }
+        EXPECT_TRUE(same(decoded));
+    }
+}
+
 TEST(Recordset, ReopeningWithOtherFieldsGivesAnEmptySetOfThem) {
     Recordset rs = people();
     rs.reopen({{"code", AdoType::adInteger, 4, true}, {"city", AdoType::adVarChar, 4, true}});

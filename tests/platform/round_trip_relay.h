@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -49,6 +50,13 @@ public:
     // The round trips begun since the relay started or since the last reset.
     long roundTrips() const { return roundTrips_.load(); }
     void reset() { roundTrips_ = 0; }
+    // Runs `hook` on the relay's thread each time bytes of the server's answer have arrived and
+    // before they are passed on: the server has answered and the program still waits. An empty
+    // hook runs nothing.
+    void onAnswer(std::function<void()> hook) {
+        std::lock_guard lock(hookMutex_);
+        hook_ = std::move(hook);
+    }
 
 private:
     void acceptLoop() {
@@ -87,6 +95,10 @@ private:
                 const bool fromClient = from == 0;
                 if (fromClient && serverSpokeLast) ++roundTrips_;
                 serverSpokeLast = !fromClient;
+                if (!fromClient) {
+                    std::lock_guard lock(hookMutex_);
+                    if (hook_) hook_();
+                }
                 for (ssize_t sent = 0; sent < got;) {
                     const ssize_t n = ::send(ends[1 - from].fd, buffer + sent, static_cast<std::size_t>(got - sent), MSG_NOSIGNAL);
                     if (n <= 0) {
@@ -110,4 +122,6 @@ private:
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> relays_;
+    std::mutex hookMutex_;
+    std::function<void()> hook_;
 };

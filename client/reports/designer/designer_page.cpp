@@ -24,6 +24,7 @@ constexpr int kEdgeGrip = 3;     // how near a band's lower edge a press resizes
 // is scrolled to its start, however narrow the window.
 constexpr int kCaptionWidth = 150;
 constexpr int kPaperLeft = kCaptionWidth;  // widget pixels left of the paper
+constexpr int kCaptionMinHeight = 12;      // a caption's height beside a band lower than its line
 const char kFieldMime[] = "application/x-orvex-report-field";
 
 QColor colorOf(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -64,11 +65,47 @@ int DesignerPage::originX() const {
     return kPaperLeft + static_cast<int>(std::lround(pixelsOfTenthMm(designer_->reportPage().MarginLeft) * zoom_));
 }
 
+void DesignerPage::measureBands() {
+    // Each band's top is the sum of the heights above it: summed once per layout and paint, not
+    // once per band, so a page of many bands costs time in proportion to them.
+    const ReportPage& page = designer_->reportPage();
+    tops_.resize(page.Bands.size() + 1);
+    reachBelow_ = reachAbove_ = 0;
+    double top = pixelsOfTenthMm(page.MarginTop);
+    for (std::size_t i = 0; i < page.Bands.size(); ++i) {
+        const TOvSecView& band = page.Bands[i];
+        tops_[i] = top;
+        top += band.Height;
+        // How far a view stands out of its band, so that painting a strip takes the bands above
+        // and below whose views reach into it.
+        for (const TOvMemoView& view : band.Views) {
+            reachBelow_ = std::max<double>(reachBelow_, double(view.Top) + std::max(view.Height, 0) - band.Height);
+            reachAbove_ = std::max<double>(reachAbove_, -double(view.Top));
+        }
+    }
+    tops_.back() = top;
+}
+
 int DesignerPage::bandTop(int band) const {
     const ReportPage& page = designer_->reportPage();
+    if (tops_.size() == page.Bands.size() + 1) return static_cast<int>(std::lround(tops_[static_cast<std::size_t>(band)]));
+    // Bands were added or removed since the last layout: summed here until the next one.
     double top = pixelsOfTenthMm(page.MarginTop);
     for (int i = 0; i < band; ++i) top += page.Bands[i].Height;
     return static_cast<int>(std::lround(top));
+}
+
+int DesignerPage::firstBandBelow(int y) const {
+    // The bands' widget tops grow with their index: the first band whose strip reaches y.
+    const ReportPage& page = designer_->reportPage();
+    const int count = static_cast<int>(page.Bands.size());
+    int low = 0, high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (bandRect(middle).bottom() < y) low = middle + 1;
+        else high = middle;
+    }
+    return low;
 }
 
 QRect DesignerPage::bandRect(int band) const {
@@ -95,8 +132,9 @@ QRect DesignerPage::handleRect(int band, int view) const {
 
 int DesignerPage::bandAt(QPoint point, QPoint* local) const {
     const int count = static_cast<int>(designer_->reportPage().Bands.size());
-    for (int i = 0; i < count; ++i) {
+    for (int i = firstBandBelow(point.y()); i < count; ++i) {
         const QRect r = bandRect(i);
+        if (r.top() > point.y()) break;
         if (point.y() >= r.top() && point.y() <= r.bottom()) {
             if (local)
                 *local = QPoint(static_cast<int>(std::lround((point.x() - r.left()) / zoom_)),
@@ -122,10 +160,11 @@ QString captionText(const TOvSecView& band, const QFontMetrics& metrics, int wid
 
 QRect DesignerPage::captionRect(int band) const {
     const QRect r = bandRect(band);
-    return QRect(4, r.top(), kPaperLeft - 10, std::max(r.height(), 12));
+    return QRect(4, r.top(), kPaperLeft - 10, std::max(r.height(), kCaptionMinHeight));
 }
 
 void DesignerPage::relayout() {
+    measureBands();
     const ReportPage& page = designer_->reportPage();
     setMinimumSize(kPaperLeft + static_cast<int>(pixelsOfTenthMm(page.Width) * zoom_) + kMargin,
                    static_cast<int>(pixelsOfTenthMm(page.Height) * zoom_) + 2 * kMargin);
@@ -133,7 +172,8 @@ void DesignerPage::relayout() {
     update();
 }
 
-void DesignerPage::paintEvent(QPaintEvent*) {
+void DesignerPage::paintEvent(QPaintEvent* event) {
+    measureBands();
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Mid));
     const ReportPage& page = designer_->reportPage();
@@ -142,9 +182,16 @@ void DesignerPage::paintEvent(QPaintEvent*) {
     p.fillRect(paper, Qt::white);
     p.setPen(Qt::black);
     p.drawRect(paper.adjusted(0, 0, -1, -1));
-    for (int b = 0; b < static_cast<int>(page.Bands.size()); ++b) {
+    // Only the bands in the part to paint: from the first one whose strip, caption (at least
+    // kCaptionMinHeight tall) or views reach it, down to the first one below it whose views do not.
+    const QRect exposed = event->rect();
+    constexpr double kFar = 1 << 28;  // beyond any widget, so the sums below stay in range
+    const int above = static_cast<int>(std::min(std::ceil(reachBelow_ * zoom_), kFar)) + 1;
+    const int below = static_cast<int>(std::min(std::ceil(reachAbove_ * zoom_), kFar)) + 1;
+    for (int b = firstBandBelow(exposed.top() - std::max(kCaptionMinHeight, above)); b < static_cast<int>(page.Bands.size()); ++b) {
         const TOvSecView& band = page.Bands[b];
         const QRect r = bandRect(b);
+        if (r.top() - below > exposed.bottom()) break;
         if (snap_ && grid_ * zoom_ >= 4) {
             p.setPen(QColor(0xD8, 0xD8, 0xD8));
             for (double x = r.left(); x < r.right(); x += grid_ * zoom_)

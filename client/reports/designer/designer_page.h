@@ -72,6 +72,9 @@ private:
 
     int originX() const;
     int bandTop(int band) const;  // document pixels from the page's top edge
+    void measureBands();
+    // The first band whose strip reaches down to the widget's y (the band count when none does).
+    int firstBandBelow(int y) const;
     QRect handleRect(int band, int view) const;
     void nudge(int dx, int dy, bool resize);
 
@@ -85,4 +88,8 @@ private:
     bool dragChanged_ = false;
     QPoint pressPos_;
     std::vector<Original> originals_;
+    // The bands' tops and the last one's bottom in document pixels, as of the last layout or paint.
+    std::vector<double> tops_;
+    // How far the views stand out below and above their bands at most, in document pixels.
+    double reachBelow_ = 0, reachAbove_ = 0;
 };

@@ -6,11 +6,13 @@
 
 #include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
+#include "client/controls/guarded_application.h"
 #include "client/reports/designer/designer_program.h"
 #include "client/reports/designer/report_designer.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // An exception that a handler lets through is reported and the designer goes on.
+    orvex::client::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvex-report-designer"));
     orvex::client::LoadQtTranslations();
     orvex::ui::installUiService(std::make_shared<QtUiService>());

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "client/calls/cio_do_interior_catalog.h"
 #include "client/controls/ovcheckboxtreeview.h"
 #include "client/forms/application.h"
 #include "client/reports/report_preview.h"
@@ -210,6 +211,66 @@ TEST_P(LendingWindow, AServerRefusalEndsTheWalkAndKeepsTheFilesLentBeforeIt) {
     EXPECT_EQ(file("D-1")->value("fstate").toText(), "已借");
     EXPECT_EQ(shownField(files(), "一号文", "do_interior_catalog_fstate"), "已借");
     EXPECT_EQ(shownField(files(), "二号文", "do_interior_catalog_fstate"), "未借");
+    expectWalkEnded();
+}
+
+TEST_P(LendingWindow, ALendingRefusedBecauseAnotherDeskLentTheFileFirstShowsWhatTheDatabaseHolds) {
+    const std::int32_t dossier = addDossier("甲卷", "R");
+    addFile("空闲文", "R-1", dossier);
+    addFile("争借文", "R-2", dossier);
+    ASSERT_NE(openWindow(), nullptr);
+    pick(frm_->DossierGrid(), 1);
+    tick(files(), "空闲文");
+    tick(files(), "争借文");
+    pick(files(), 1);
+    recorder->clear();
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        // Another desk lends the file through its own client object while this desk's dialog is open.
+        Tcio_do_interior_catalog otherDesk(frm_->GlobalParams().GetParam("Server").toText());
+        TOvParameters bag;
+        bag.SetParam("rid", Variant(rows("select rid from do_interior_catalog where fnumber = 'R-2'")->value("rid").toInt32()));
+        bag.SetParam("fjdate", Variant(std::string("2026-12-02")));
+        bag.SetParam("fjperson", Variant(std::string("李四")));
+        bag.SetParam("fjdescr", Variant(std::string()));
+        bag.SetParam("fjends", Variant(std::int32_t{7}));
+        std::int32_t no = 0;
+        std::string text;
+        Variant answer;
+        ASSERT_EQ(otherDesk.outreg(global(), bag.GetData(), no, text, answer), 1) << text;
+        confirmLending(dialog, "2026-12-01", "王五", 3);
+    });
+    orvex::client::Guarded([&] { frm_->Button("btn_outreg")->click(); });
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"文件已经被借阅，不能借阅！", "文件:[争借文]\r\n借阅失败"}));
+    // One lending each, as the database's own client reads them; both grids show the same.
+    const char* const stored = "select %s from do_interior_catalog c join do_interior_his h on c.finter = h.rid "
+                               "where c.fnumber = '%s'";
+    for (const auto& [fnumber, name] : {std::pair{"R-1", "空闲文"}, std::pair{"R-2", "争借文"}}) {
+        SCOPED_TRACE(name);
+        // The file lent before the refusal is this desk's lending, the refused one the other desk's.
+        // The row as the grid shows it, an empty cell as psql and sqlite3 print a null.
+        auto shown = [&](TOVDBGrids* grid, std::initializer_list<const char*> fields) {
+            Variant all;
+            grid->GetDataNode(all);
+            const auto& set = *all.recordset();
+            for (std::size_t row = 0; row < set.recordCount(); ++row) {
+                if (set.cell(row, set.fieldIndex("do_interior_catalog_name")).toText() != name) continue;
+                std::string line;
+                for (const char* field : fields) {
+                    const Variant& value = set.cell(row, set.fieldIndex(field));
+                    line += std::string(line.empty() ? "" : "|") + (value.isNull() ? "" : value.toText());
+                }
+                return line;
+            }
+            return std::string("<not shown>");
+        };
+        EXPECT_EQ(toolAnswer(QString::asprintf(stored, "c.fstate, c.ftimes, h.fjperson", fnumber).toStdString()),
+                  shown(files(), {"do_interior_catalog_fstate", "do_interior_catalog_ftimes", "do_interior_his_fjperson"}));
+        EXPECT_EQ(toolAnswer(QString::asprintf(stored, "c.fstate, h.fjperson, h.fjdate, h.fjbdate", fnumber).toStdString()),
+                  shown(hints(), {"do_interior_catalog_fstate", "do_interior_his_fjperson", "do_interior_his_fjdate",
+                                  "do_interior_his_fjbdate"}));
+    }
+    EXPECT_EQ(toolAnswer(QString::asprintf(stored, "c.fstate, c.ftimes, h.fjperson", "R-2").toStdString()), "已借|1|李四");
+    EXPECT_EQ(toolAnswer("select count(*) from do_interior_his"), "2");
     expectWalkEnded();
 }
 

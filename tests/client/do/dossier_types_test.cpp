@@ -2,11 +2,15 @@
 // and PostgreSQL through orvex-host. The tree is checked by its nodes and counts, the filters by
 // the dossiers the grid shows, new and deleted types and dragged dossiers by what the server's
 // database holds afterwards.
+#include <algorithm>
+#include <functional>
+
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 
 #include "client/controls/ovcheckboxtreeview.h"
 #include "client/controls/ovedit.h"
@@ -78,6 +82,27 @@ protected:
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, tree()->visualItemRect(n).center());
         QApplication::processEvents();
     }
+    // A key through the window system to whatever control has the focus, as a user's key goes.
+    void sendToFocus(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::sendKeyEvent(QTest::Click, frm_->window()->windowHandle(), key, text, modifiers);
+        QApplication::processEvents();
+    }
+    void typeIntoFocus(const QString& text) {
+        for (const QChar c : text)
+            sendToFocus(c.unicode() < 128 ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown, QString(c));
+    }
+    // Counts the events of a type a widget receives while it lives.
+    struct KeepCounting : QObject {
+        KeepCounting(QObject* target, QEvent::Type type, int& count) : type_(type), count_(count) {
+            target->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == type_) ++count_;
+            return false;
+        }
+        QEvent::Type type_;
+        int& count_;
+    };
     QPoint at(const QString& path) const {
         TOvTreeNode* n = node(path);
         return n ? tree()->visualItemRect(n).center() : QPoint(-1, -1);
@@ -198,6 +223,52 @@ TEST_P(DossierTypes, QuickFilterTextsAreSearchedForAsTypedWithAndWithoutAType) {
     EXPECT_TRUE(shown().empty()) << shown().front().text;
 }
 
+TEST_P(DossierTypes, AWordTypedIntoTheQuickFilterKeepsTheFocusAndFiltersOnTheWholeWord) {
+    addTypes({"A"});
+    addDossier("2024年报", "W-1", "A");
+    addDossier("2023年报", "W-2", "A");
+    addDossier("2 号卷宗", "W-3", "");
+    addDossier("卷宗2024", "W-4", "");
+    ASSERT_NE(openWindow(), nullptr);
+    frm_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm_));
+    TOvEdit* edit = frm_->SearchEdit();
+    int focusLost = 0;
+    KeepCounting lost(edit, QEvent::FocusOut, focusLost);
+    const struct {
+        const char* type;
+        const char* word;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"", "2024", {"2024年报", "卷宗2024"}},
+        {"A", "2024", {"2024年报"}},
+        {"", "卷宗", {"2 号卷宗", "卷宗2024"}},
+        {"A", "202", {"2024年报", "2023年报"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " / " + c.word);
+        click(QString::fromUtf8(c.type));
+        // Into the box with a click, then every key through the window system to the control that
+        // has the focus at that moment, as a user's keys go.
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        focusLost = 0;
+        typeIntoFocus(QString::fromUtf8(c.word));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.word));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(focusLost, 0);
+        EXPECT_EQ(dossierNames(), c.shown);
+        if (&c == &cases[0]) shootIfAsked(*frm_, std::string("dossier_quick_filter_") + BackendTestName({GetParam(), 0}));
+        // Select all and erase, still in the box: the type's dossiers again.
+        sendToFocus(Qt::Key_A, QString(), Qt::ControlModifier);
+        sendToFocus(Qt::Key_Backspace, QString());
+        EXPECT_TRUE(edit->text().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(dossierNames().size(), *c.type ? 2u : 4u);
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+}
+
 TEST_P(DossierTypes, NewTypesAddOneDictionaryRowPerNewPathAndBecomeCurrent) {
     addTypes({"C"});
     ASSERT_NE(openWindow(), nullptr);
@@ -276,6 +347,51 @@ TEST_P(DossierTypes, ATypeWithSubTypesIsNotDeletedALeafIsAndItsDossiersKeepTheir
     EXPECT_NE(node(""), nullptr);
 }
 
+TEST_P(DossierTypes, TheRightClickMenuWorksOnTheTypeUnderTheMouseAndRefusesOneWithSubTypes) {
+    static const char* const kHasSubTypes = "要删除的分类有子项,请先删除子项后再删除该分类!";
+    addTypes({"A", "A\\X", "B"});
+    addDossier("甲", "M-1", "B");
+    ASSERT_NE(openWindow(), nullptr);
+    frm_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm_));
+    // A right-click on the node through the window system, then a click on the menu's entry.
+    auto fromMenu = [&](const QString& path, const char* entry) {
+        ASSERT_NE(node(path), nullptr) << path.toStdString();
+        QTest::mouseClick(frm_->windowHandle(), Qt::RightButton, Qt::NoModifier, tree()->viewport()->mapTo(frm_, at(path)));
+        QMenu* menu = frm_->TypeMenu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "no menu on " << path.toStdString();
+        QAction* action = menu->findChild<QAction*>(QString::fromUtf8(entry));
+        ASSERT_NE(action, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* current;  // the node selected before the right-click
+        const char* path;
+        const char* shown;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"", "A", kHasSubTypes, {"A", "A\\X", "B"}},
+        {"A\\X", "A", kHasSubTypes, {"A", "A\\X", "B"}},
+        {"", "B", "是否真的要删除所选分类?", {"A", "A\\X"}},
+        {"A", "A\\X", "是否真的要删除所选分类?", {"A"}},
+        {"", "A", "是否真的要删除所选分类?", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " -> " + c.path);
+        click(QString::fromUtf8(c.current));
+        recorder->clear();
+        fromMenu(QString::fromUtf8(c.path), "pop_delsub");
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{c.shown});
+        EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '案卷分类'"),
+                  std::to_string(c.left.size()));
+        EXPECT_EQ(storedTypes(), c.left);
+        EXPECT_EQ(node(QString::fromUtf8(c.path)) != nullptr, std::string(c.shown) == kHasSubTypes) << "the node stays when refused";
+    }
+    // The dossiers keep their type.
+    EXPECT_EQ(storedType("M-1"), "B");
+}
+
 TEST_P(DossierTypes, DossiersDroppedOnATypeNodeTakeItsTypeOneUpdateEach) {
     addTypes({"A", "A\\X", "B"});
     addDossier("甲", "G-1", "");
@@ -309,7 +425,8 @@ TEST_P(DossierTypes, DossiersDroppedOnATypeNodeTakeItsTypeOneUpdateEach) {
     EXPECT_EQ(rows("select name from do_dossier_catalog where fnumber = 'G-3'")->value("name").toText(), "丙");
     EXPECT_EQ(frm_->ProgressBarsShown(), bars + 1);
     EXPECT_EQ(frm_->findChild<QProgressBar*>(), nullptr);
-    EXPECT_TRUE(frm_->StatusPanel(1)->text().isEmpty());
+    // The drop's progress text gives way to the current node again.
+    EXPECT_EQ(frm_->StatusPanel(1)->text(), QStringLiteral("当前节点：所有(3)"));
     EXPECT_TRUE(dossiers()->isEnabled());
     // The grid's rows carry the new type, the counts follow, the tree shows the current type again.
     EXPECT_EQ(node("A")->Text(), QStringLiteral("A(2)"));
@@ -318,6 +435,60 @@ TEST_P(DossierTypes, DossiersDroppedOnATypeNodeTakeItsTypeOneUpdateEach) {
     EXPECT_EQ(tree()->currentItem(), node(""));
     click("A\\X");
     EXPECT_EQ(dossierNames(), (std::vector<std::string>{"甲", "丙"}));
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+}
+
+TEST_P(DossierTypes, TheStatusBarsCurrentNodeCountsWhatTheDatabaseHoldsAfterNewDossiersAndDrops) {
+    addTypes({"A", "B"});
+    addDossier("甲", "S-1", "A");
+    addDossier("乙", "S-2", "B");
+    addDossier("丙", "S-3", "B");
+    addDossier("丁", "S-4", "");
+    ASSERT_NE(openWindow(), nullptr);
+    // The node's count as the database's own client reads it.
+    auto stored = [&](const char* caption, const std::string& where) {
+        return QString::fromUtf8(caption) + QLatin1Char('(') +
+               QString::fromStdString(toolAnswer("select count(*) from do_dossier_catalog" + where)) + QLatin1Char(')');
+    };
+    auto newDossier = [&](const char* name, const char* fnumber) {
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            dialog->Edit("name")->setValue(Variant(std::string(name)));
+            dialog->Edit("fnumber")->setValue(Variant(std::string(fnumber)));
+            dialog->OkButton()->click();
+            dialog->CancelButton()->click();
+        });
+        frm_->Button("btn_insert")->click();
+    };
+    auto dropOn = [&](const char* path, const char* name) {
+        const std::vector<std::string> names = dossierNames();
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name;
+        pick(dossiers(), static_cast<int>(at - names.begin()) + 1);
+        frm_->DoTreeDragDrop(tree(), tree()->viewport(), this->at(QString::fromUtf8(path)), dossiers());
+    };
+    const struct {
+        const char* step;
+        const char* current;
+        std::function<void()> act;
+        const char* caption;
+        std::string where;
+    } steps[] = {
+        {"立卷 at the root", "", [&] { newDossier("戊", "S-5"); }, "所有", ""},
+        {"立卷 in a type", "B", [&] { newDossier("己", "S-6"); }, "B", " where dotype = 'B'"},
+        {"a dossier of the type dragged onto another", "B", [&] { dropOn("A", "乙"); }, "B", " where dotype = 'B'"},
+        {"a dossier dragged from the root", "", [&] { dropOn("B", "丁"); }, "所有", ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (frm_->CurrentTypePath() != step.current) click(QString::fromUtf8(step.current));
+        step.act();
+        EXPECT_EQ(frm_->StatusPanel(1)->text(), QStringLiteral("当前节点：") + stored(step.caption, step.where));
+        EXPECT_EQ(node("A")->Text(), stored("A", " where dotype = 'A'"));
+        EXPECT_EQ(node("B")->Text(), stored("B", " where dotype = 'B'"));
+        EXPECT_EQ(node("")->Text(), stored("所有", ""));
+    }
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "6");
+    EXPECT_EQ(toolAnswer("select dotype from do_dossier_catalog where fnumber = 'S-4'"), "B");
     EXPECT_TRUE(shown().empty()) << shown().front().text;
 }
 

@@ -2,6 +2,7 @@
 
 // The dossier window as the desktop opens it, against a real dossier server: SQLite in this
 // process or PostgreSQL through orvex-host; dossiers and files put straight into its database.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 #include "client/do/do_dossier_catalog_mtn_frm.h"
+#include "platform/ado/connection_string.h"
 #include "tests/client/windows/window_fixture.h"
 
 class DossierWindowTest : public WindowTest, public testing::WithParamInterface<Backend> {
@@ -49,6 +51,22 @@ protected:
             "values(:H_orderno,:H_name,:H_fnumber,:H_dossier,'未借')",
             {{"H_orderno", orvex::Variant(++orderno_)}, {"H_name", orvex::Variant(name)}, {"H_fnumber", orvex::Variant(fnumber)},
              {"H_dossier", orvex::Variant(dossier)}});
+    }
+
+    // The first line the database's own client (sqlite3, psql) prints for the query, fields
+    // separated by "|".
+    std::string toolAnswer(const std::string& sql) const {
+        const auto parsed = orvex::ado::ConnectionString::parse(database());
+        const std::string command =
+            GetParam() == Backend::SQLite
+                ? "sqlite3 -readonly '" + parsed.value("Data Source") + "' \"" + sql + "\""
+                : "psql -X -At -d '" + parsed.value("Initial Catalog") + "' -c \"" + sql + "\"";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        if (!pipe) return "(" + command + " did not start)";
+        char line[512] = {};
+        std::string answer = std::fgets(line, sizeof line, pipe.get()) ? line : "";
+        while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer;
     }
 
     TOVDBGrids* dossiers() const { return frm_->DossierGrid(); }

@@ -189,7 +189,7 @@ TEST_F(Files, SpecialCellsOfOtherWriters) {
 TEST_F(Files, FormulasWithoutValuesReadAsEmptyCells) {
     auto grid = emptyGrid();
     Import().run(1, *grid, workbook("formulas.xlsx"));
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  日期, 是否继续?"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 是否继续?"}));
     const orvex::Recordset rows = rowsOf(*grid);
     ASSERT_EQ(rows.recordCount(), 2u);
     EXPECT_TRUE(rows.cell(0, 2).isNull()) << "an uncalculated formula has no value";
@@ -209,7 +209,7 @@ TEST_F(Files, LegacyXlsIsReadWithFreexl) {
     EXPECT_EQ(rows.cell(0, 3).toDateTime().days, 45322);
     EXPECT_TRUE(rows.cell(1, 2).isNull());
     EXPECT_EQ(rows.cell(2, 3).toDateTime().days, 36525);
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  备注, 是否继续?"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n备注, 是否继续?"}));
 }
 
 // ---- Counting, captions, the question ----
@@ -228,7 +228,7 @@ TEST_F(Files, CountingStopsAtTheFirstEmptyHeadingAndTheFirstEmptyRow) {
     EXPECT_EQ(rows.cell(0, 0).toInt32(), 7) << "the 代码 right of the empty heading is not read";
     // The headers 'a' and 'b' name no column: their values are read and dropped; the grid's
     // 日期 and 备注 are missing, asked about and answered with the first button (Yes).
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  日期, 备注, 是否继续?"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 备注, 是否继续?"}));
 }
 
 TEST_F(Files, MissingFieldsQuestionAnsweredNoAndYes) {
@@ -239,10 +239,13 @@ TEST_F(Files, MissingFieldsQuestionAnsweredNoAndYes) {
         auto grid = emptyGrid();
         Import import;
         import.run(1, *grid, workbook("header_only.xlsx"));
-        EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  金额, 日期, 备注, 是否继续?"}));
+        EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n金额, 日期, 备注, 是否继续?"}));
         EXPECT_EQ(import.statuses, firstStatuses(answer == orvex::ui::mrYes ? 7 : 6));
         EXPECT_EQ(grid->_RowCount(), 0) << "a header row alone adds no record";
-        EXPECT_EQ(ui->shown()[0].kind, orvex::ui::DialogKind::mtConfirmation);
+        // Captioned as the import's error boxes, a question with Yes and No.
+        EXPECT_EQ(ui->shown()[0].request, orvex::ui::RecordingUiService::Request::MessageBox);
+        EXPECT_EQ(ui->shown()[0].caption, "错误");
+        EXPECT_EQ(ui->shown()[0].flags, orvex::ui::MB_YESNO | orvex::ui::MB_ICONQUESTION);
     }
 }
 
@@ -353,10 +356,11 @@ TEST_F(Files, SheetsBeyondTheLimitsAreRefusedOrExplained) {
 TEST_F(Files, SheetCellsAreCountedWhileReadingWhateverTheSheetDeclares) {
     // 20,000 cells: without a declared extent, under one that claims 50 cells, and without values
     // (formatted empty cells). Reading stops at the bound of 1,000 cells long before the part's
-    // end, which lies beyond the part limit.
+    // end (a part the part limit lets through: one over it is refused by its declared size
+    // before any cell is read).
     WorkbookLimits limits;
     limits.maxCells = 1000;
-    limits.maxPartBytes = 64 << 10;
+    limits.maxPartBytes = 1 << 20;
     struct Case { const char* name; const char* dimension; const char* cell; };
     const Case cases[] = {
         {"no_dimension.xlsx", "", "<c><v>1</v></c>"},
@@ -404,7 +408,7 @@ TEST_F(Files, ACellThatDoesNotFitEndsTheImportAndKeepsTheRowsBefore) {
     auto grid = emptyGrid();
     Import import;
     import.run(1, *grid, workbook("bad_cell.xlsx"));
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:  日期, 备注, 是否继续?",
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 备注, 是否继续?",
                                                  "代码 abc 错误；请联系系统管理员！"}));
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1, 2}));
     EXPECT_EQ(import.rowReports.size(), 2u);
@@ -491,7 +495,7 @@ TEST_F(Files, TextTitlesThatMatchNoColumnAskFirstAndImportNothingEmpty) {
         {"titles.csv", QByteArray("编号,名字,数额\n1,甲,2\n3,乙,4\n")},
         {"titles16.txt", utf16le},
     };
-    const std::string question = "文件中缺少下列字段:  代码, 基本|姓名, 金额, 日期, 备注, 是否继续?";
+    const std::string question = "文件中缺少下列字段:\n代码, 基本|姓名, 金额, 日期, 备注, 是否继续?";
     for (const Case& c : cases) {
         for (int answer : {orvex::ui::mrNo, orvex::ui::mrYes}) {
             SCOPED_TRACE(std::string(c.name) + (answer == orvex::ui::mrYes ? " Yes" : " No"));

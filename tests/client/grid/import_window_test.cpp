@@ -323,7 +323,10 @@ TEST_F(Files, ImportWindowTellsHowManyRowsWereReadWhenACellFails) {
     form.show();
     std::vector<QString> panelAtBox;
     ui->onShown([&](const orvex::ui::RecordingUiService::Shown& shown) {
-        if (shown.request == orvex::ui::RecordingUiService::Request::MessageBox) panelAtBox.push_back(form.statusText());
+        // The error box; the missing-fields question before it is a message box too.
+        if (shown.request == orvex::ui::RecordingUiService::Request::MessageBox &&
+            (shown.flags & orvex::ui::MB_ICONMASK) == orvex::ui::MB_ICONERROR)
+            panelAtBox.push_back(form.statusText());
     });
     ui->answerText(workbook("bad_cell.xlsx").toStdString());
     button(form, "btnOpen")->click();

@@ -612,3 +612,54 @@ TEST_F(ReportDesignerTest, BandCaptionsAreSeenInA1280By800Window) {
         EXPECT_LT(page->captionRect(b).right(), page->bandRect(b).left()) << b;
     }
 }
+
+namespace {
+
+// A page of `bands` bands 20 pixels high; the first one holds a red memo 300 pixels high that
+// reaches far below it, the thirtieth a blue one that starts 200 pixels above it.
+QString manyBands(int bands) {
+    QString source = QStringLiteral("page\n");
+    for (int b = 0; b < bands; ++b) {
+        source += QStringLiteral("band Child name=B%1 height=20\n").arg(b);
+        if (b == 0) source += QStringLiteral("memo name=Red left=0 top=0 width=100 height=300 fill=$0000FF text=\"\"\n");
+        if (b == 29) source += QStringLiteral("memo name=Blue left=200 top=-200 width=100 height=210 fill=$FF0000 text=\"\"\n");
+    }
+    return source;
+}
+
+}  // namespace
+
+TEST_F(ReportDesignerTest, APartOfThePageShowsTheViewsThatReachIntoItFromOtherBands) {
+    // Painting a strip (as scrolling does) takes the bands whose views reach into it, not only the
+    // bands in it: the red memo of band 0 over band 10, the blue one of band 29 over band 22.
+    TfrDesignerForm* designer = open(manyBands(50000));
+    DesignerPage* page = designer->page();
+    struct Case {
+        const char* what;
+        int band;
+        int x;
+        QColor color;
+    };
+    const Case cases[] = {
+        {"red from the band above", 10, 50, QColor(255, 0, 0)},
+        {"blue from a band below", 22, 250, QColor(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect band = page->bandRect(c.band);
+        const QRect strip(band.left() + c.x - 5, band.top() + 5, 10, 5);
+        const QImage painted = page->grab(strip).toImage();
+        EXPECT_EQ(painted.pixelColor(5, 2), c.color);
+    }
+}
+
+TEST_F(ReportDesignerTest, AClickFindsItsBandAmongFiftyThousand) {
+    TfrDesignerForm* designer = open(manyBands(50000));
+    DesignerPage* page = designer->page();
+    for (int band : {3, 40, 45}) {
+        SCOPED_TRACE(band);
+        QTest::mouseClick(page, Qt::LeftButton, {}, page->bandRect(band).center() + QPoint(page->bandRect(band).width() / 4, 0));
+        ASSERT_EQ(page->selection().size(), 1u);
+        EXPECT_EQ(page->selection()[0], (DesignerObject{band, -1}));
+    }
+}

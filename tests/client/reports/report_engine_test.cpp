@@ -2,6 +2,7 @@
 // page count, groups with sums, variables, and the expressions of memo texts.
 #include <gtest/gtest.h>
 
+#include "client/controls/quoted_text.h"
 #include "client/reports/report_expression.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
@@ -261,7 +262,6 @@ TEST(ReportEngine, TemplatesThatOnceExhaustedTheClientAreRefusedWithTheEngineMes
         {"nested-parentheses", "Deep", "嵌套太深（最多 256 层）"},
         {"nested-brackets", "Deep", "嵌套太深（最多 256 层）"},
         {"unary-minuses", "Deep", "嵌套太深（最多 256 层）"},
-        {"long-sum", "Deep", "嵌套太深（最多 256 层）"},
         {"virtual-count", "MD", "虚拟数据集 \"4000000000\" 的记录太多：一个报表最多 100000 条虚拟记录"},
     };
     for (const Case& c : cases) {
@@ -289,6 +289,73 @@ TEST(ReportEngine, ExpressionsJustWithinTheDepthBoundAreComputed) {
         "page\nband ReportTitle name=RT height=20\nmemo name=A width=9 height=9 text=\"[%1]|[%2]|[%3]\"\n")
                                              .arg(parens, minuses, ones.join('+')));
     EXPECT_EQ(textsOf(report, "A"), QStringList({"2|3|250"}));
+}
+
+TEST(ReportEngine, LongChainsOfOneOperatorNestNothingAndAreComputed) {
+    // Operands in a row count no level: a sum of 20,000 ones (a template once refused as too
+    // deep), long differences, products, quotients and chains of and/or, within a nesting that
+    // still counts its parentheses.
+    auto chain = [](const QString& first, const QString& step, int terms) {
+        QString text = first;
+        for (int i = 1; i < terms; ++i) text += step;
+        return text;
+    };
+    struct Case {
+        const char* what;
+        QString expression;
+        QString value;
+    };
+    const Case cases[] = {
+        {"a sum of 1,000 terms", chain("1", "+1", 1000), "1000"},
+        {"a difference left to right", chain("1000", "-1", 1000), "1"},
+        {"sums and differences mixed", chain("0", "+2-1", 600), "599"},
+        {"a product of 300 factors", chain("1", "*1", 300), "1"},
+        {"quotients left to right", chain("64", "/2", 8), "0.5"},
+        {"texts joined in order", chain("'a'", "+'b'", 300), "a" + QString(299, QLatin1Char('b'))},
+        {"a chain of and", chain("1=1", " and 1=1", 400), "True"},
+        {"a chain of or that stops at its first truth", chain("1=0", " or 1=0", 400) + " or 1=1", "True"},
+        {"a long sum inside 250 parentheses", QString(250, '(') + chain("1", "+1", 500) + QString(250, ')'), "500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepared p;
+        const PreparedReport& report = p.run(QStringLiteral(
+            "page\nband ReportTitle name=RT height=20\nmemo name=A width=9 height=9 text=\"[%1]\"\n").arg(c.expression));
+        EXPECT_EQ(textsOf(report, "A"), QStringList({c.value}));
+    }
+    Prepared p;
+    const QString source = regressionSource("long-sum");
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_EQ(textsOf(p.run(source), "Deep"), QStringList({"20000"}));
+}
+
+TEST(ReportEngine, MessagesQuoteABoundedBeginningOfTheirValue) {
+    // A value that is no number, a field name and an expression of a hundred thousand characters
+    // each: the message quotes their first characters and says they were cut.
+    const QString longText(100000, QLatin1Char('x'));
+    const QString cut = QString(orvex::client::kQuotedChars, QLatin1Char('x')) + orvex::client::quotedCutMark();
+    struct Case {
+        const char* what;
+        QString memo;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a text computed as a number", "[1 - '" + longText + "']", "\"" + cut + "\" 不是数字"},
+        {"an unknown name", "[" + longText + "]", "未知的变量或字段 \"" + cut + "\""},
+        {"an expression that does not end", "[1 + '" + longText + "]", "中的文字没有结束"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepared p;
+        try {
+            p.run(QStringLiteral("page\nband ReportTitle name=RT height=20\nmemo name=A width=9 height=9 text=\"%1\"\n").arg(c.memo));
+            ADD_FAILURE() << "prepared";
+        } catch (const std::exception& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(c.message)) << e.what();
+            EXPECT_LT(message.size(), 2 * orvex::client::kQuotedChars + 100) << "bounded";
+        }
+    }
 }
 
 TEST(ReportEngine, VirtualRecordsAreBoundedAcrossNestedLevels) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "client/controls/ovcheckboxtreeview.h"
+#include "client/forms/application.h"
 #include "client/forms/ovprogressbar.h"
 #include "client/sm/sm_opr_subsystem_mtn_frm.h"
 #include "platform/ado/connection_string.h"
@@ -228,14 +229,31 @@ TEST_F(RightsWindowTest, GrantsAndRevokesAtOnceThroughTheHostOnPostgreSQL) {
 
 TEST_F(RightsWindowTest, AFailedReadOfTheSubsystemsSaysSoAndLeavesTheTreeEmpty) {
     fillDatabase(connectionString());
-    TOvParameters global;
-    global.SetData(loggedIn().GlobalParams().GetData());
-    global.SetParam("Session", Variant("expired"));
-    auto window = open(global.GetData());
+    const Variant global = loggedIn().GlobalParams().GetData();
+    // The server's read fails: the subsystems' table is not where it looks.
+    const auto renameTable = [this](const char* from, const char* to) {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw(std::string("alter table ") + from + " rename to " + to);
+    };
+    renameTable("sm_subsystem", "sm_subsystem_away");
+    auto window = open(global);
+    renameTable("sm_subsystem_away", "sm_subsystem");
     ASSERT_FALSE(shown().empty());
     EXPECT_EQ(shown().back().text, "取数据集错误");
     EXPECT_EQ(shown().back().kind, orvex::ui::DialogKind::mtError);
     EXPECT_EQ(window->tree_subsystem->NodeCount(), 0);
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(RightsWindowTest, AnEndedSessionStopsTheLoadAtItsFirstReadWithOneMessage) {
+    fillDatabase(connectionString());
+    TOvParameters global;
+    global.SetData(loggedIn().GlobalParams().GetData());
+    global.SetParam("Session", Variant("expired"));
+    // The refusal ends the window's preparation; whoever opened it reports it once.
+    orvex::client::Guarded([&] { open(global.GetData()); });
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"会话无效或已过期，请重新登录"});
     EXPECT_TRUE(stored().empty());
 }
 

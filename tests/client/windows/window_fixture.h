@@ -83,7 +83,7 @@ protected:
             database_ = pg.toString();
             if (made == Database::FreshFromInitdb) initDatabase(database_);
             else createDatabase(database_);
-            host_ = startHost(database_);
+            host_ = startHost(hostDatabase(database_));
             serverFolder_ = folder() / "server";
             becomeClientOf(host_->address());
         }
@@ -101,6 +101,17 @@ protected:
         host_.reset();
         DesktopTest::TearDown();
     }
+
+    // The connection string the host is given for the test's PostgreSQL database; a test may lead
+    // the host there another way (through a relay it can cut).
+    virtual std::string hostDatabase(const std::string& database) { return database; }
+    // Stops the PostgreSQL backend's host, and starts it again at the address it had.
+    void stopHost() {
+        hostAddress_ = host_->address();
+        EXPECT_EQ(host_->stop(), 0) << host_->output();
+        host_.reset();
+    }
+    void restartHost() { host_ = startHost(hostDatabase(database_), hostAddress_); }
 
     // A new database made by orvex-initdb itself, with the fixture's super-user password and a
     // company name.
@@ -276,6 +287,7 @@ private:
     std::string database_;
     std::filesystem::path serverFolder_;
     std::unique_ptr<HostProcess> host_;
+    std::string hostAddress_;
     std::unique_ptr<TCallPgmFrm> launcher_;
     QPointer<TPartsWindow> window_;
     std::size_t partIndex_ = 0;

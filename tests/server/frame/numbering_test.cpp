@@ -6,10 +6,16 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
 #include "server/frame/bfo_vno.h"
 #include "server/frame/blo_sm_seqno.h"
 #include "server/frame/dpo_connect.h"
+#include "shared/g_register.h"
+#include "tests/platform/round_trip_relay.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 
@@ -148,6 +154,50 @@ TEST_P(Numbering, ConcurrentDrawsGetDifferentConsecutiveNumbers) {
     std::sort(numbers.begin(), numbers.end());
     for (int i = 0; i < kThreads; ++i) EXPECT_EQ(numbers[i], BFO_Vno::FormatVno("", 101 + i));
     EXPECT_EQ(stored("EV"), 100 + kThreads);
+}
+
+// Every draw of a rule updates the rule's one row, and the next draw waits for that row's lock:
+// a draw holds it only while the database runs the increment, never while an answer travels to
+// the server or the server's next statement travels back. Seen from another session each time
+// the database has answered the draw (through a relay between the server and the database).
+TEST_P(Numbering, ADrawLeavesTheRulesRowUnlockedWheneverTheDatabaseHasAnswered) {
+    if (!onPostgres()) GTEST_SKIP() << "a database file has no row locks and no round trips";
+    addRule("L", "L", "0");
+    const std::string rid = select("select rid from sm_seqno where name='L'")->value(std::size_t{0}).toText();
+    auto relayed = orvex::ado::ConnectionString::parse(connectionString());
+    const std::string address = relayed.value("Data Source");
+    RoundTripRelay relay(std::stoi(address.substr(address.rfind(':') + 1)));
+    relayed.setValue("Data Source", "127.0.0.1:" + std::to_string(relay.port()));
+    orvex::ado::Connection observer(connectionString());
+    observer.open();
+    std::mutex seenMutex;
+    std::vector<std::string> seen;  // what the observer met: the lock, or a failure of its own
+    long answers = 0;
+    relay.onAnswer([&] {
+        std::lock_guard lock(seenMutex);
+        ++answers;
+        try {
+            observer.queryRaw("select rid from sm_seqno where rid=" + rid + " for update nowait");
+        } catch (const orvex::ado::AdoError& e) {
+            seen.push_back(e.state() == "55P03" ? "the rule's row locked" : e.what());
+        }
+    });
+    // The server's database is the relayed one, and the calls name it.
+    TOvRegister settings;
+    settings.SetProductKey("Orvex");
+    settings.Console().SetDBconnStr(relayed.toString());
+    orvex::ado::ConnectionString named;
+    for (const auto& [key, value] : relayed.fields())
+        if (!orvex::ado::isPasswordKey(key)) named.setValue(key, value);
+    globalBag().SetParam("DBconnStr", Variant(named.toString()));
+
+    EXPECT_EQ(draw("L"), "L00000000001");
+    EXPECT_EQ(draw("L"), "L00000000002");
+    relay.onAnswer({});
+    EXPECT_GT(answers, 0);
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    EXPECT_EQ(stored("L"), 2);
+    orvex::ado::ConnectionPool::instance().discardIdle(relayed.toString());
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(Numbering);

@@ -83,12 +83,14 @@ TEST_P(ReaderRights, GrantingAgainTakesBackRightsGrantedInAdvance) {
 }
 
 // A database made before the reader had its session check gets it with the rights: run with the
-// owner's rights, on a fixed search path, by the reader only. The reader still reads no session;
-// through the check it only learns of a session whose token's hash it brings.
+// owner's rights, on a fixed search path, by the reader only, with the refusal it raises. The
+// reader still reads no session; through the check it only learns of a session whose token's hash
+// it brings, and of any other that it is refused.
 TEST_P(ReaderRights, GrantingAgainMakesTheReadersSessionCheck) {
     if (!onPostgres()) GTEST_SKIP() << "SQLite has no roles";
     const Variant clerk = globalFor("clerk", "普通");
     run("drop function public.sm_session_check(bpchar, bigint)");
+    run("drop function public.sm_session_refused()");
     orvex::schema::grantReaderRights(connectionString());
     auto made = select("select p.prosecdef as definer, array_to_string(p.proconfig, ';') as settings, "
                        "has_function_privilege('" + reader() + "', p.oid, 'execute') as reader, "
@@ -102,7 +104,7 @@ TEST_P(ReaderRights, GrantingAgainMakesTheReadersSessionCheck) {
     EXPECT_EQ(query("select count(*) as n from sm_session", clerk).result, 0);
     Outcome unknown = query("select * from public.sm_session_check('" + std::string(64, 'a') + "', 0)", clerk);
     EXPECT_EQ(unknown.result, 0);
-    EXPECT_NE(unknown.rststr.find("division by zero"), std::string::npos) << unknown.rststr;
+    EXPECT_NE(unknown.rststr.find("会话无效或已过期，请重新登录"), std::string::npos) << unknown.rststr;
 }
 
 // A database whose reader logged in itself gets seats, and its reader logs in no more: one session

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "platform/ado/connection_pool.h"
@@ -395,6 +398,105 @@ TEST_P(SessionCheck, AClientQueryOnADatabaseWithoutTheReadersCheckAnswersAsBefor
 TEST_P(SessionCheck, AClientQueryOnADatabaseWhoseReaderMayNotRunTheCheckAnswersAsBefore) {
     readerCannotRunTheCheck("revoke execute on function public.sm_session_check(bpchar, bigint) from public, {reader}",
                             true);
+}
+
+// The ERROR lines the database's log gave, since `from` bytes into it, for the session checks
+// (statements that read sm_session) that failed; nullopt when the log cannot be read.
+std::optional<std::vector<std::string>> refusedChecksInLog(std::uintmax_t from) {
+    const char* folder = std::getenv("ORVEX_PG_TMPDIR");
+    if (folder == nullptr || *folder == '\0') return std::nullopt;
+    std::ifstream log(std::string(folder) + "/server.log");
+    if (!log) return std::nullopt;
+    log.seekg(static_cast<std::streamoff>(from));
+    // A failure's lines carry its process: "<time> [pid] ERROR:  ...", its DETAIL and CONTEXT,
+    // then "<time> [pid] STATEMENT:  <the statement>".
+    std::map<std::string, std::string> lastError;
+    std::vector<std::string> errors;
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t open = line.find(" ["), close = line.find("] ");
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        const std::string pid = line.substr(open + 2, close - open - 2);
+        const std::string said = line.substr(close + 2);
+        if (said.rfind("ERROR:", 0) == 0) lastError[pid] = said;
+        if (said.rfind("STATEMENT:", 0) == 0 && said.find("sm_session") != std::string::npos && lastError.count(pid))
+            errors.push_back(lastError[pid]);
+    }
+    return errors;
+}
+
+std::uintmax_t logSize() {
+    const char* folder = std::getenv("ORVEX_PG_TMPDIR");
+    std::error_code error;
+    const std::uintmax_t size =
+        folder == nullptr ? 0 : std::filesystem::file_size(std::string(folder) + "/server.log", error);
+    return error ? 0 : size;
+}
+
+// A check that finds no live session fails inside the database with the system's refusal, under
+// a code of its own: the database's log says a session was refused, not that something divided by
+// zero. Both checks: the one ahead of a call's first statement, and the reader's before a known
+// session's query.
+TEST_P(SessionCheck, ARefusedCheckSaysInTheDatabaseWhatHappened) {
+    if (!onPostgres()) GTEST_SKIP() << "the checks fail inside the database on PostgreSQL only";
+    const std::uintmax_t from = logSize();
+    orvex::ado::Connection owner(connectionString());
+    owner.open();
+    try {
+        owner.queryRaw("select * from public.sm_session_check('" + std::string(64, '0') + "', 0)");
+        ADD_FAILURE() << "the reader's check answered for no session";
+    } catch (const orvex::ado::AdoError& e) {
+        EXPECT_EQ(e.state(), orvex::schema::kSessionRefusedState);
+        EXPECT_NE(std::string(e.what()).find(kSessionRefused), std::string::npos) << e.what();
+    }
+    int n = 0;
+    for (const Read& read : reads()) {
+        SCOPED_TRACE(read.name);
+        const std::string code = "logged" + std::to_string(++n);
+        const Variant global = globalFor(code, "普通");
+        // Known to the server: a client's query's check goes to the reader from now on.
+        callServer([&](auto& a, auto& b, auto& c) { return read.call(global, a, b, c); });
+        callServer([&](auto& a, auto& b, auto& c) { return read.call(global, a, b, c); });
+        run("delete from sm_session where opr=(select rid from sm_opr where code='" + code + "')");
+        const Outcome ended = callServer([&](auto& a, auto& b, auto& c) { return read.call(global, a, b, c); });
+        EXPECT_EQ(ended.result, 0);
+        EXPECT_EQ(ended.rststr, kSessionRefused);
+    }
+    const std::optional<std::vector<std::string>> logged = refusedChecksInLog(from);
+    if (!logged) GTEST_SKIP() << "the database's log cannot be read (ORVEX_PG_TMPDIR/server.log)";
+    EXPECT_FALSE(logged->empty());
+    for (const std::string& error : *logged) {
+        EXPECT_NE(error.find(kSessionRefused), std::string::npos) << error;
+        EXPECT_EQ(error.find("division by zero"), std::string::npos) << error;
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+}
+
+// A database made before the checks' refusal was (its reader's check divides by the count of live
+// sessions): the servers find so and refuse an ended session as before, live ones answered.
+TEST_P(SessionCheck, ADatabaseMadeBeforeTheRefusalStillRefusesAnEndedSession) {
+    if (!onPostgres()) GTEST_SKIP() << "the refusal is PostgreSQL's";
+    run("create or replace function public.sm_session_check(wanted_hash bpchar, oldest_use bigint) returns "
+        "table(opr integer, last_used bigint, oprtype text, live bigint) language plpgsql stable security definer "
+        "set search_path = pg_catalog, public, pg_temp as $orvex$ begin return query select min(s.opr), "
+        "min(s.last_used), min(o.oprtype)::text, 1/count(*) from public.sm_session s inner join public.sm_opr o on "
+        "o.rid=s.opr where s.token_hash=wanted_hash and s.last_used>=oldest_use; end $orvex$");
+    run("drop function public.sm_session_refused()");
+    int n = 0;
+    for (const Read& read : reads()) {
+        SCOPED_TRACE(read.name);
+        const std::string code = "older" + std::to_string(++n);
+        const Variant global = globalFor(code, "普通");
+        for (int time = 0; time < 2; ++time) {  // the second time, a client's query's check goes to the reader
+            const Outcome live = callServer([&](auto& a, auto& b, auto& c) { return read.call(global, a, b, c); });
+            EXPECT_EQ(live.result, read.result) << live.rststr;
+            EXPECT_NE(live.rststr, kSessionRefused);
+        }
+        run("delete from sm_session where opr=(select rid from sm_opr where code='" + code + "')");
+        const Outcome ended = callServer([&](auto& a, auto& b, auto& c) { return read.call(global, a, b, c); });
+        EXPECT_EQ(ended.result, 0);
+        EXPECT_EQ(ended.rststr, kSessionRefused);
+    }
+    orvex::ado::ConnectionPool::instance().clear();
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(SessionCheck);

@@ -1,0 +1,319 @@
+// Imports of hostile files, generated here: values far longer than a message can show, workbook
+// parts whose declared size is over the bound or lies, the workbook format's "_xHHHH_" escapes both
+// ways (checked with openpyxl), and a marked UTF-8 text file with a line in another encoding.
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "client/controls/qt_ui_service.h"
+#include "client/controls/quoted_text.h"
+#include "client/grid/grid_import.h"
+#include "client/grid/ovdbgridimpexp.h"
+#include "client/grid/ovimpexp.h"
+#include "client/grid/xlsx_reader.h"
+#include "grid_files_fixture.h"
+#include "platform/codepage.h"
+
+using namespace grid_files_test;
+
+namespace {
+
+// Writes a minimal workbook with python's zipfile: the sheet's XML (inside <sheetData>), when
+// given the shared strings' items (inside <sst>), and as many rows of a number each after the given
+// ones as the fourth argument says. A long shared string is given as its letter and count, so that
+// it costs the command line nothing.
+const char kWriteWorkbook[] = R"(
+import sys, zipfile
+out, rows, strings = sys.argv[1], sys.argv[2], sys.argv[3]
+count = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+rows += ''.join('<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(2, count + 2))
+ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+def expand(s):
+    # "@x*2000000@" stands for two million letters x
+    while '@' in s:
+        a = s.index('@'); b = s.index('@', a + 1)
+        letter, count = s[a + 1:b].split('*')
+        s = s[:a] + letter * int(count) + s[b + 1:]
+    return s
+z = zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED)
+z.writestr('xl/workbook.xml', '<workbook %s><sheets><sheet name="S" sheetId="1"/></sheets></workbook>' % ns)
+if strings:
+    z.writestr('xl/sharedStrings.xml', '<sst %s>%s</sst>' % (ns, expand(strings)))
+z.writestr('xl/worksheets/sheet1.xml', '<worksheet %s><sheetData>%s</sheetData></worksheet>' % (ns, expand(rows)))
+z.close()
+)";
+
+// Sets the size a zip entry declares unpacked, in its local header and its central directory.
+const char kDeclareSize[] = R"(
+import struct, sys
+path, name, size = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3])
+data = bytearray(open(path, 'rb').read())
+for signature, offset, name_at in ((b'PK\x03\x04', 22, 30), (b'PK\x01\x02', 24, 46)):
+    at = data.find(signature)
+    found = False
+    while at >= 0:
+        length = struct.unpack_from('<H', data, at + name_at - (4 if signature == b'PK\x03\x04' else 18))[0]
+        if bytes(data[at + name_at:at + name_at + length]) == name:
+            struct.pack_into('<I', data, at + offset, size)
+            found = True
+        at = data.find(signature, at + 4)
+    assert found, signature
+open(path, 'wb').write(data)
+)";
+
+QString row(int r, const QString& cells) { return QStringLiteral("<row r=\"%1\">%2</row>").arg(r).arg(cells); }
+QString sharedCell(const char* ref, int index) { return QStringLiteral("<c r=\"%1\" t=\"s\"><v>%2</v></c>").arg(QLatin1String(ref)).arg(index); }
+QString numberCell(const char* ref, int value) { return QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(QLatin1String(ref)).arg(value); }
+
+// The message boxes Qt itself shows while it lives: each box's text, read from the box and closed
+// as soon as it is up; file dialogs answer with the given file.
+class RealBoxes : public QtUiService {
+public:
+    explicit RealBoxes(QString file = {}) : file_(std::move(file)) {}
+    int messageBox(const std::string& caption, const std::string& text, unsigned flags) override {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            shown << box->text();
+            box->defaultButton()->click();  // the first button: Yes to the missing-fields question
+        });
+        closer.start(5);
+        return QtUiService::messageBox(caption, text, flags);
+    }
+    bool openFileDialog(const orvex::ui::FileDialogRequest&, std::string& fileName) override {
+        fileName = file_.toStdString();
+        return true;
+    }
+    QStringList shown;
+
+private:
+    QString file_;
+};
+
+}  // namespace
+
+// ---- Values longer than a message shows ----
+
+TEST_F(Files, ACellFailureQuotesABoundedBeginningOfTheCellInTheShownBox) {
+    // A value of two million letters its column (代码, an integer) cannot take, and a header of a
+    // hundred thousand letters over it: as a workbook's shared string and as a text file's cell.
+    const QString longHeader = QStringLiteral("代码") + QString(100000, QLatin1Char('h'));
+    const QString xlsx = file(QStringLiteral("long.xlsx"));
+    python(QString::fromLatin1(kWriteWorkbook),
+           {xlsx, row(1, sharedCell("A1", 0)) + row(2, sharedCell("A2", 1)),
+            QStringLiteral("<si><t>代码</t></si><si><t>@x*2000000@</t></si>")});
+    const QString csv = file(QStringLiteral("long.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF");
+        f.write(QStringLiteral("代码,%1\n1,a\n").arg(longHeader).toUtf8());
+        f.write(QByteArray(2000000, 'x') + ",b\n");
+    }
+    const QString value100 = QString(orvex::client::kQuotedChars, QLatin1Char('x')) + orvex::client::quotedCutMark();
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {xlsx, QStringLiteral("代码 ") + value100 + QStringLiteral(" 错误；请联系系统管理员！")},
+        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        // Through the import window on the offscreen screen, with Qt's own message boxes.
+        auto boxes = std::make_shared<RealBoxes>(c.path);
+        orvex::ui::installUiService(boxes);
+        TfrmImport form;
+        form.grdimport()->LoadLayout(layout());
+        form.grdimport()->UseOwnDataSet(fields());
+        form.show();
+        form.OpenImportFile();
+        orvex::ui::installUiService(ui);
+        ASSERT_FALSE(boxes->shown.isEmpty());
+        EXPECT_EQ(boxes->shown.back(), c.message) << "the box holds the bounded text";
+        EXPECT_LT(boxes->shown.back().size(), 200);
+    }
+}
+
+TEST_F(Files, AHeaderOfAFailingCellIsQuotedBoundedToo) {
+    const QString xlsx = file(QStringLiteral("long_header.xlsx"));
+    python(QString::fromLatin1(kWriteWorkbook),
+           {xlsx, row(1, sharedCell("A1", 0)) + row(2, sharedCell("A2", 1)),
+            QStringLiteral("<si><t>@h*300000@</t></si><si><t>abc</t></si>")});
+    // A grid column of that caption, so the value goes into the integer field.
+    TOVDBGrids grid;
+    grid.LoadLayout(grid_test::layout({QStringLiteral("<name>code</name><label>%1</label><datatype>整形</datatype>")
+                                           .arg(QString(300000, QLatin1Char('h')))}));
+    grid.UseOwnDataSet({{"code", orvex::AdoType::adInteger}});
+    ImportGridFile(1, &grid, xlsx, {}, {}, true);
+    EXPECT_EQ(boxes(), std::vector<std::string>{(QString(orvex::client::kQuotedChars, QLatin1Char('h')) +
+                                                 orvex::client::quotedCutMark() + QStringLiteral(" abc 错误；请联系系统管理员！"))
+                                                    .toStdString()});
+}
+
+// ---- Workbook parts judged by their declared size ----
+
+TEST_F(Files, APartDeclaredOverTheBoundIsRefusedBeforeItIsUnpacked) {
+    // A sheet of three rows whose part says it unpacks to 1 GB: refused on its word, with nothing
+    // unpacked (unpacked, it would read whole); and a sheet that unpacks to more than a smaller
+    // bound and says so.
+    const QString sheet = row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c>")) +
+                          row(2, numberCell("A2", 1)) + row(3, numberCell("A3", 2)) + row(4, numberCell("A4", 3));
+    const QString lying = file(QStringLiteral("declares_1gb.xlsx"));
+    python(QString::fromLatin1(kWriteWorkbook), {lying, sheet, QString()});
+    python(QString::fromLatin1(kDeclareSize), {lying, QStringLiteral("xl/worksheets/sheet1.xml"), QString::number(1u << 30)});
+    const QString honest = file(QStringLiteral("honest_large.xlsx"));
+    python(QString::fromLatin1(kWriteWorkbook),
+           {honest, row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c>")), QString(), QStringLiteral("20000")});
+    WorkbookLimits small;
+    small.maxPartBytes = 64 << 10;
+    struct Case {
+        QString path;
+        WorkbookLimits limits;
+    };
+    for (const Case& c : {Case{lying, WorkbookLimits{}}, Case{honest, small}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            const SheetData data = readWorkbookFile(c.path, c.limits);
+            ADD_FAILURE() << "read " << data.rowCount() << " rows";
+        } catch (const WorkbookError& e) {
+            EXPECT_STREQ(e.what(), "工作簿的部件 xl/worksheets/sheet1.xml 过大");
+        }
+    }
+    // Through the import, the operator's box says so and nothing is imported.
+    auto grid = emptyGrid();
+    ImportGridFile(1, grid.get(), lying, {}, {}, true);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"工作表打开错误；请联系系统管理员！\n工作簿的部件 xl/worksheets/sheet1.xml 过大"});
+    EXPECT_EQ(grid->_RowCount(), 0);
+}
+
+TEST_F(Files, APartThatDeclaresLessThanItHoldsIsStillReadNoFurtherThanTheBound) {
+    // 300 KB of sheet that says it holds 60 KB, under a bound of 64 KB: the reading stops at the
+    // declared bytes, within the bound, and refuses the cut part; it never takes the rows beyond.
+    const QString path = file(QStringLiteral("declares_less.xlsx"));
+    python(QString::fromLatin1(kWriteWorkbook),
+           {path, row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c>")), QString(), QStringLiteral("20000")});
+    python(QString::fromLatin1(kDeclareSize), {path, QStringLiteral("xl/worksheets/sheet1.xml"), QString::number(60 << 10)});
+    ASSERT_GT(QFileInfo(path).size(), 0);
+    WorkbookLimits limits;
+    limits.maxPartBytes = 64 << 10;
+    try {
+        const SheetData data = readWorkbookFile(path, limits);
+        ADD_FAILURE() << "read " << data.rowCount() << " rows";
+    } catch (const WorkbookError& e) {
+        // The part ends where it said it would, inside the sheet's XML.
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("工作簿的部件 xl/worksheets/sheet1.xml 不是有效的XML")))
+            << e.what();
+    }
+}
+
+// ---- The workbook format's escapes ----
+
+TEST_F(Files, EscapedCharactersOfAWorkbookAreDecodedOnImport) {
+    // Texts as the workbook stores them (openpyxl writes them as given) and what they stand for.
+    struct Case {
+        const char* stored;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a_x0001_b_x001F_c", "a\x01" "b\x1f" "c"},
+        {"行一_x000D_\n行二", "行一\r\n行二"},
+        {"_x005F_x0041_", "_x0041_"},           // an escaped underscore keeps a literal escape
+        {"caf_x00e9_ _x00E9_", "caf\xC3\xA9 \xC3\xA9"},  // either case of hex digits
+        {"_x41_ _xZZZZ_ _x0041 x0041_", "_x41_ _xZZZZ_ _x0041 x0041_"},  // no escape: kept as written
+        {"_x0000_nul", "nul"},                  // a value never carries a NUL
+    };
+    QJsonArray stored;
+    for (const Case& c : cases) stored.append(QString::fromUtf8(c.stored));
+    const QString path = file(QStringLiteral("escapes.xlsx"));
+    python(QStringLiteral(R"(
+import json, sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["代码", "基本|姓名"])
+for i, text in enumerate(json.loads(sys.argv[2])):
+    ws.append([i + 1, text])
+wb.save(sys.argv[1])
+)"),
+           {path, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact))});
+    auto grid = emptyGrid();
+    ImportGridFile(1, grid.get(), path, {}, {}, true);
+    const orvex::Recordset rows = rowsOf(*grid);
+    ASSERT_EQ(rows.recordCount(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(rows.cell(i, 1).toText(), cases[i].value) << cases[i].stored;
+    // Inline strings and formula texts are decoded the same way.
+    const QString inlined = file(QStringLiteral("inline_escapes.xlsx"));
+    python(QString::fromLatin1(kWriteWorkbook),
+           {inlined, row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t>x_x0009_y</t></is></c>"
+                                            "<c r=\"B1\" t=\"str\"><f>A1</f><v>p_x000A_q</v></c>")),
+            QString()});
+    const SheetData sheet = readWorkbookFile(inlined);
+    EXPECT_EQ(sheet.cell(0, 0).toText(), "x\ty");
+    EXPECT_EQ(sheet.cell(0, 1).toText(), "p\nq");
+}
+
+TEST_F(Files, ExportedControlCharactersAreEscapedAsTheFormatDefinesAndComeBack) {
+    const std::vector<std::string> names = {"a\x01" "b\x1f" "c", "行一\r\n行二", "_x0041_", "_x0041_x0042_"};
+    auto set = std::make_shared<orvex::Recordset>(fields());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        set->appendRow({orvex::Variant(static_cast<int>(i) + 1), orvex::Variant(names[i]), orvex::Variant::null(),
+                        orvex::Variant::null(), orvex::Variant::null()});
+    set->first();
+    auto source = emptyGrid();
+    source->AppendRecords(orvex::Variant(set));
+    TOvExportDialog dialog;
+    dialog.setDBGridEh(source.get());
+    dialog.ExportType = csXls;
+    dialog.Export(file("controls.xlsx"));
+    // openpyxl shows the stored text: the escapes the format defines, "_x005F_" before a literal one.
+    const QString json = python(QStringLiteral(R"(
+import json, sys, zipfile, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+raw = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode('utf-8')
+print(json.dumps({"cells": [ws.cell(row=r, column=2).value for r in range(2, 6)], "raw": raw}, ensure_ascii=False))
+)"), {file("controls.xlsx")});
+    const QJsonObject result = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonArray cells = result["cells"].toArray();
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[0].toString(), QStringLiteral("a_x0001_b_x001F_c"));
+    EXPECT_EQ(cells[1].toString(), QStringLiteral("行一_x000D_\n行二"));
+    EXPECT_EQ(cells[2].toString(), QStringLiteral("_x005F_x0041_"));
+    EXPECT_EQ(cells[3].toString(), QStringLiteral("_x005F_x0041_x005F_x0042_")) << "each sequence, overlapping ones too";
+    const QString raw = result["raw"].toString();
+    EXPECT_TRUE(raw.contains(QStringLiteral("<t>_x005F_x0041_</t>"))) << raw.toStdString();
+    // And our import gives back what was exported.
+    auto target = emptyGrid();
+    ImportGridFile(1, target.get(), file("controls.xlsx"), {}, {}, true);
+    const orvex::Recordset rows = rowsOf(*target);
+    ASSERT_EQ(rows.recordCount(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(rows.cell(i, 1).toText(), names[i]);
+}
+
+// ---- A marked UTF-8 text file with a line in another encoding ----
+
+TEST_F(Files, AMarkedUtf8TextFileWithALineThatIsNoUtf8NamesTheLine) {
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes += "代码,基本|姓名\n1,张三\n";
+    bytes += QByteArray::fromStdString(orvex::codepage::utf8ToGbk("2,李四\n"));  // GBK bytes: no UTF-8
+    bytes += "3,王五\n";
+    QFile f(file("marked.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    auto grid = emptyGrid();
+    try {
+        ImportGridFile(2, grid.get(), file("marked.csv"), {}, {}, true);
+        ADD_FAILURE() << "the file was read";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "文本文件第3行的文字不是UTF-8编码(文件开头标明是UTF-8), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
+    }
+    EXPECT_EQ(grid->_RowCount(), 0);
+}
