@@ -76,6 +76,14 @@ int main(int argc, char** argv) {
     orvex::ado::setNoticeSink(hostLogDatabaseNotice);
     // What the database layer finds wrong with a database as it opens it goes into the log, once.
     orvex::ado::setWarningSink([](std::string_view text) { hostLog(std::string(text)); });
+    // A database the servers cannot reach is said to the callers without its address; the
+    // address and the driver's reason come here, on one line, counted past a few a minute.
+    orvex::ado::setFailureSink([](std::string_view kind, std::string_view text) {
+        std::string line(text);
+        for (char& c : line)
+            if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+        hostLogRepeated(std::string(kind), std::string(kind) + ": " + line);
+    });
     orvex::com::HostSettings settings;
     try {
         settings = orvex::com::loadHostSettings();

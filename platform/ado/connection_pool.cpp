@@ -1,6 +1,7 @@
 #include "platform/ado/connection_pool.h"
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/database_notices.h"
 
 namespace orvex::ado {
 namespace {
@@ -59,7 +60,11 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
             session = openPhysicalConnection(ConnectionString::parse(connectionString));
         } catch (const AdoError& e) {
             // Whoever reads it learns first, in words of this system, that the database was not
-            // reached; the driver's reason (in the driver's language) follows.
+            // reached; the driver's reason (in the driver's language) follows. Where a log takes
+            // the reason (a server host), the callers, who are the operators of many clients,
+            // read only the first part: the reason names the database server's address.
+            if (passFailure("database unreachable", e.what()))
+                throw AdoError(kDatabaseUnreachable, e.kind(), e.state());
             throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + e.what(), e.kind(), e.state());
         }
     } catch (...) {

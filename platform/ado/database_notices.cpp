@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<NoticeSink> sink{nullptr};
 std::atomic<WarningSink> warningSink{nullptr};
+std::atomic<FailureSink> failureSink{nullptr};
 std::mutex warnedMutex;
 std::set<std::string, std::less<>> warned;
 
@@ -21,6 +22,17 @@ void setNoticeSink(NoticeSink given) { sink.store(given); }
 
 void passNotice(std::string_view severity, std::string_view text) {
     if (NoticeSink current = sink.load()) current(severity, codepage::utf8Prefix(text, kNoticeBytes));
+}
+
+void setFailureSink(FailureSink given) { failureSink.store(given); }
+
+bool failuresLogged() { return failureSink.load() != nullptr; }
+
+bool passFailure(std::string_view kind, std::string_view text) {
+    FailureSink current = failureSink.load();
+    if (current == nullptr) return false;
+    current(kind, text);
+    return true;
 }
 
 void setWarningSink(WarningSink given) { warningSink.store(given); }

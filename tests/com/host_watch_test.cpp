@@ -1,6 +1,7 @@
 // What orvex-host tells its administrator of the connections it closes and of a database file it
 // cannot write.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ado/ado_error.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/com/activation.h"
 #include "tests/com/com_environment.h"
@@ -103,6 +106,62 @@ TEST(HostWatch, NamesADatabaseFileItCannotWrite) {
     // Once for as long as it lasts, however many calls met it.
     EXPECT_EQ(occurrences(host.output(), "cannot be written"), 1u) << host.output();
     chmod(file.c_str(), 0644);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostWatch, ADatabaseServerItCannotReachIsNamedInItsLogOnly) {
+    ComEnvironment& environment = ComEnvironment::instance();
+    // A PostgreSQL address where nothing listens any more.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    close(listener);
+    environment.addProduct("OrvexDown", {},
+                           "Provider=PostgreSQL;Data Source=127.0.0.1:" + port +
+                               ";Initial Catalog=orvex;User ID=orvex;Password=secret");
+    HostProcess host;
+
+    registerTessalyProxies();
+    ComPtr<Ism_sql> sql;
+    ASSERT_EQ(CreateRemote(CLASS_CoTessaly, host.address()).query(sql), S_OK);
+    TOvParameters global;
+    global.SetParam("DBconnStr", Variant("Provider=PostgreSQL;Data Source=127.0.0.1:" + port +
+                                         ";Initial Catalog=orvex;User ID=orvex"));
+    global.SetParam("Product", Variant("OrvexDown"));
+    global.SetParam("Session", Variant(environment.session()));
+    for (int i = 0; i < 12; ++i) {
+        std::int32_t rstno = 0, result = -1;
+        std::string rststr;
+        Variant rstrs;
+        ASSERT_EQ(sql->Query(global.GetData(), "select 1 as one", rstno, rststr, rstrs, result), S_OK);
+        EXPECT_EQ(result, 0);
+        // The operator reads that the database server was not reached, and nothing of where it is.
+        EXPECT_EQ(rststr.rfind(ado::kDatabaseUnreachable, 0), 0u) << rststr;
+        EXPECT_EQ(rststr.find(port), std::string::npos) << rststr;
+        EXPECT_EQ(rststr.find("127.0.0.1"), std::string::npos) << rststr;
+    }
+    EXPECT_EQ(host.stop(SIGTERM), 0);
+    const std::string log = host.output();
+    // The host's log names it, each line with its time, ten a minute and the rest counted.
+    const std::regex named("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} orvex-host: database unreachable: "
+                           "connection to server at \"127[.]0[.]0[.]1\", port " + port + " failed: Connection refused");
+    std::size_t lines = 0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_search(line, named)) ++lines;
+        // Every line of the log carries its time.
+        EXPECT_TRUE(std::regex_search(line, std::regex("^[0-9]{4}-[0-9]{2}-[0-9]{2} "))) << line;
+    }
+    EXPECT_EQ(lines, 10u) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("database unreachable: [0-9]+ more like it in the last minute"))) << log;
 }
 
 }  // namespace
