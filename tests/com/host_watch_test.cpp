@@ -144,7 +144,7 @@ TEST(HostWatch, ADatabaseServerItCannotReachIsNamedInItsLogOnly) {
         ASSERT_EQ(sql->Query(global.GetData(), "select 1 as one", rstno, rststr, rstrs, result), S_OK);
         EXPECT_EQ(result, 0);
         // The operator reads that the database server was not reached, and nothing of where it is.
-        EXPECT_EQ(rststr.rfind(ado::kDatabaseUnreachable, 0), 0u) << rststr;
+        EXPECT_EQ(rststr, std::string(ado::kDatabaseUnreachable) + "\n详细信息: Connection refused") << rststr;
         EXPECT_EQ(rststr.find(port), std::string::npos) << rststr;
         EXPECT_EQ(rststr.find("127.0.0.1"), std::string::npos) << rststr;
     }
