@@ -22,6 +22,29 @@ namespace {
 
 constexpr int kBacklog = 1024;
 
+// How often the open connections are looked at.
+constexpr std::chrono::milliseconds kLookInterval{1000};
+// A client that finished its handshake has sent the HTTP/2 preface (24 bytes) and a frame header.
+constexpr std::uint64_t kHandshakeBytes = 24 + 9;
+// The server's limit on a handshake (GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS), less the time
+// between two looks.
+constexpr std::chrono::seconds kUnfinishedAfter{19};
+// A live client pings after 60 s without a call and answers the host's pings: silence for
+// longer than this was a client gone without a word.
+constexpr std::uint32_t kSilentMs = 70'000;
+
+std::string peerOf(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "?";
+    char host[NI_MAXHOST] = "";
+    char port[NI_MAXSERV] = "";
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return "?";
+    return address.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + port : std::string(host) + ":" + port;
+}
+
 // "host:port" or "[v6]:port" into its parts.
 std::pair<std::string, std::string> splitAddress(const std::string& address) {
     const std::size_t colon = address.rfind(':');
@@ -106,11 +129,48 @@ void ConnectionListener::stop() {
     }
 }
 
-std::size_t ConnectionListener::openConnections() {
+bool ConnectionListener::stillOpen(const Handed& handed) {
     // gRPC closes a connection's descriptor when the connection ends, and the number may be
     // reused by then: a descriptor counts while it still holds the socket that was handed over.
-    std::erase_if(handedOver_, [](const std::pair<int, ino_t>& entry) { return inodeOf(entry.first) != entry.second; });
+    return inodeOf(handed.fd) == handed.inode;
+}
+
+void ConnectionListener::logClosed(const Handed& handed, std::chrono::steady_clock::time_point now) {
+    // A connection the client closed was no longer established when last seen, or ended between
+    // two looks; the server's own closings happen to connections that were idle for long.
+    if (!handed.last.established) return;
+    const auto open = std::chrono::duration_cast<std::chrono::seconds>(now - handed.accepted).count();
+    if (handed.last.bytesReceived < kHandshakeBytes && now - handed.accepted >= kUnfinishedAfter) {
+        hostLogRepeated("connection closed: handshake not finished",
+                        "connection from " + handed.peer + " closed: its handshake was not finished in 20 s (" +
+                            std::to_string(handed.last.bytesReceived) + " bytes received, open " +
+                            std::to_string(open) + " s)");
+    } else if (handed.last.sinceLastData >= kSilentMs) {
+        hostLogRepeated("connection closed: client silent",
+                        "connection from " + handed.peer + " closed: nothing heard from the client for " +
+                            std::to_string(handed.last.sinceLastData / 1000) + " s (open " + std::to_string(open) +
+                            " s)");
+    }
+}
+
+std::size_t ConnectionListener::openConnections() {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(handedOver_, [&](const Handed& handed) {
+        if (stillOpen(handed)) return false;
+        logClosed(handed, now);
+        return true;
+    });
     return handedOver_.size();
+}
+
+void ConnectionListener::lookAtConnections() {
+    const auto now = std::chrono::steady_clock::now();
+    lastLook_ = now;
+    std::erase_if(handedOver_, [&](Handed& handed) {
+        if (stillOpen(handed) && readTcpState(handed.fd, handed.last)) return false;
+        logClosed(handed, now);
+        return true;
+    });
 }
 
 void ConnectionListener::shed(int listenFd) {
@@ -126,8 +186,10 @@ void ConnectionListener::acceptLoop() {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (true) {
         fds[0].revents = fds[1].revents = 0;
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        const int wait = handedOver_.empty() ? -1 : static_cast<int>(kLookInterval.count());
+        if (poll(fds, 2, wait) < 0 && errno != EINTR) break;
         if (fds[1].revents) break;
+        if (!handedOver_.empty() && std::chrono::steady_clock::now() - lastLook_ >= kLookInterval) lookAtConnections();
         if (!(fds[0].revents & POLLIN)) continue;
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
@@ -148,7 +210,9 @@ void ConnectionListener::acceptLoop() {
         }
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        handedOver_.emplace_back(fd, inodeOf(fd));
+        Handed handed{fd, inodeOf(fd), std::chrono::steady_clock::now(), peerOf(fd), {}};
+        readTcpState(fd, handed.last);
+        handedOver_.push_back(std::move(handed));
         grpc::experimental::ExternalConnectionAcceptor::NewConnectionParameters connection;
         connection.listener_fd = listenFd_;
         connection.fd = fd;

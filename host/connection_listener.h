@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -12,11 +13,17 @@
 
 #include <grpcpp/server_builder.h>
 
+#include "host/tcp_state.h"
+
 // The host's own listening socket. gRPC's listener stops accepting for good after one failed
 // accept (a full descriptor table), so the host accepts connections itself and hands each to the
 // server. It keeps at most a bound of connections open, accepting and closing at once those
 // beyond it, and rides out a full descriptor table: it sheds the connection that caused it and
-// goes on accepting. One thread accepts; start() and stop() are for the owner's thread.
+// goes on accepting. It looks at the connections it handed over about once a second, and logs,
+// as repeatable kinds, those the server closed while their client still held them open: one that
+// never finished its handshake (gRPC drops it after 20 s) and one silent for longer than a live
+// client ever is (gRPC drops it when its ping goes unanswered, 77 to 80 s after the last word), so
+// that a flood of either shows. One thread accepts; start() and stop() are for the owner's thread.
 class ConnectionListener {
 public:
     // Binds and listens on "address:port" ("0.0.0.0:0", "127.0.0.1:5135", "[::1]:5135"; port 0
@@ -38,7 +45,20 @@ private:
     void acceptLoop();
     // Connections handed over that are still open; forgets those gRPC has closed.
     std::size_t openConnections();
+    // Notes what the kernel says of each open connection and logs those closed since.
+    void lookAtConnections();
     void shed(int listenFd);
+
+    struct Handed {
+        int fd;
+        ino_t inode;
+        std::chrono::steady_clock::time_point accepted;
+        std::string peer;
+        TcpState last;  // at the last look
+    };
+    // The descriptor still holds the socket that was handed over.
+    static bool stillOpen(const Handed& handed);
+    static void logClosed(const Handed& handed, std::chrono::steady_clock::time_point now);
 
     int listenFd_ = -1;
     int wakeFd_ = -1;  // an eventfd that ends the accept loop
@@ -46,7 +66,8 @@ private:
     int port_ = 0;
     const std::size_t maxConnections_;
     std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor_;
-    std::vector<std::pair<int, ino_t>> handedOver_;  // descriptor and socket inode; accept thread only
+    std::vector<Handed> handedOver_;  // accept thread only
+    std::chrono::steady_clock::time_point lastLook_;
     std::thread thread_;
 };
 

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/com_host_service.h"
@@ -25,7 +26,11 @@
 #include "host/host_log.h"
 #include "platform/ado/database_notices.h"
 #include "platform/ado/statement_stop.h"
+#include "platform/ado/connection_string.h"
+#include "platform/codepage.h"
 #include "platform/com/remoting_settings.h"
+#include "platform/registry.h"
+#include "shared/g_register.h"
 
 namespace {
 
@@ -35,6 +40,25 @@ int usage() {
     std::cerr << "usage: orvex-host [--listen ADDRESS:PORT] [--certificate FILE --private-key FILE] "
                  "[--lease SECONDS]\n";
     return 2;
+}
+
+// The SQLite files the installation's products name, looked at as the host starts: one the host
+// may read but not write fails every login, and is named in the log now rather than at the first
+// call that meets it (which then says nothing more of it).
+void warnOfUnwritableDatabases() {
+    try {
+        orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+        if (!registry.openKey("software\\Orvex Information Technology", false)) return;
+        for (const std::string& product : registry.subKeyNames()) {
+            TOvRegister settings;
+            if (!settings.LoadServerSettings(product)) continue;
+            const auto parsed = orvex::ado::ConnectionString::parse(settings.Console().GetDBconnStr());
+            if (orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite"))
+                orvex::ado::warnOfUnwritableSqliteFile(parsed.value("Data Source"));
+        }
+    } catch (const std::exception& e) {
+        hostLog(std::string("the products' database settings could not be read: ") + e.what());
+    }
 }
 
 }  // namespace
@@ -50,6 +74,16 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
     // What clients' statements make the database say goes into the log cut and counted.
     orvex::ado::setNoticeSink(hostLogDatabaseNotice);
+    // What the database layer finds wrong with a database as it opens it goes into the log, once.
+    orvex::ado::setWarningSink([](std::string_view text) { hostLog(std::string(text)); });
+    // A database the servers cannot reach is said to the callers without its address; the
+    // address and the driver's reason come here, on one line, counted past a few a minute.
+    orvex::ado::setFailureSink([](std::string_view kind, std::string_view text) {
+        std::string line(text);
+        for (char& c : line)
+            if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+        hostLogRepeated(std::string(kind), std::string(kind) + ": " + line);
+    });
     orvex::com::HostSettings settings;
     try {
         settings = orvex::com::loadHostSettings();
@@ -154,6 +188,7 @@ int main(int argc, char** argv) {
             std::to_string(settings.maxCallMegabytes) + " MiB decoded, unread answers up to " +
             std::to_string(settings.unreadAnswerMegabytes) + " MiB per client, " + std::to_string(maxConnections) +
             " connections (descriptor limit " + std::to_string(descriptorLimit) + ")");
+    warnOfUnwritableDatabases();
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

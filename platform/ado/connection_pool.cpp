@@ -1,6 +1,10 @@
 #include "platform/ado/connection_pool.h"
 
+#include <string>
+#include <string_view>
+
 #include "platform/ado/ado_error.h"
+#include "platform/ado/database_notices.h"
 
 namespace orvex::ado {
 namespace {
@@ -23,6 +27,20 @@ ConnectionPool& ConnectionPool::instance() {
     static ConnectionPool pool;
     return pool;
 }
+
+namespace {
+
+// The driver's reason for a failed connection without the place it tried: libpq's "connection
+// to server at "<host>", port <port> failed: <reason>" (then a hint on the next line), SQLite's
+// "<reason>: <file>".
+std::string reasonWithoutPlace(std::string_view text) {
+    text = text.substr(0, text.find('\n'));
+    if (const std::size_t failed = text.find(" failed: "); failed != std::string_view::npos)
+        return std::string(text.substr(failed + 9));
+    return std::string(text.substr(0, text.find(": ")));
+}
+
+}  // namespace
 
 std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& connectionString) {
     std::unique_lock lock(mutex_);
@@ -59,7 +77,12 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
             session = openPhysicalConnection(ConnectionString::parse(connectionString));
         } catch (const AdoError& e) {
             // Whoever reads it learns first, in words of this system, that the database was not
-            // reached; the driver's reason (in the driver's language) follows.
+            // reached; the driver's reason (in the driver's language) follows. Where a log takes
+            // the reason (a server host), the callers, who are the operators of many clients,
+            // read only the first part: the reason names the database server's address.
+            if (passFailure("database unreachable", e.what()))
+                throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + reasonWithoutPlace(e.what()), e.kind(),
+                               e.state());
             throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + e.what(), e.kind(), e.state());
         }
     } catch (...) {

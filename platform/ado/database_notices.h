@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/export.h"
@@ -21,5 +22,32 @@ ORVEX_EXPORT void setNoticeSink(NoticeSink sink);
 
 // Hands a notice to the sink, cut to kNoticeBytes at a character's boundary.
 ORVEX_EXPORT void passNotice(std::string_view severity, std::string_view text);
+
+// What the database layer finds wrong with a database as it opens it and that no call's answer
+// names (an SQLite file the process may read but not write), for the program's log. Each is
+// given once for as long as it lasts: again only after the database was found sound in between.
+// By default dropped. Thread-safe.
+using WarningSink = void (*)(std::string_view text);
+ORVEX_EXPORT void setWarningSink(WarningSink sink);
+
+// Hands the warning about `subject` (a file's path) to the sink unless it was handed on since
+// `subject` was last found sound; `sound` records that it is sound now (nothing is handed on).
+ORVEX_EXPORT void passWarning(std::string_view subject, bool sound, std::string_view text);
+
+// Failures of the database layer that only the program's administrator should read in full (a
+// database server that cannot be reached, named by its address), each under a kind that names it
+// without what a caller chose, so a program that keeps a log can count their floods. By default
+// dropped. Thread-safe.
+using FailureSink = void (*)(std::string_view kind, std::string_view text);
+ORVEX_EXPORT void setFailureSink(FailureSink sink);
+// Whether a sink takes them: then the callers' answers leave out what goes to it.
+ORVEX_EXPORT bool failuresLogged();
+// Hands the failure to the sink; false when none is set.
+ORVEX_EXPORT bool passFailure(std::string_view kind, std::string_view text);
+
+// Looks at an SQLite database file without reading it (as a program starts, before any call
+// opens it) and hands on the same warning as opening it for a call would when the file can be
+// read but not written. Nothing happens to a file that is missing or cannot be opened at all.
+ORVEX_EXPORT void warnOfUnwritableSqliteFile(const std::string& path);
 
 }  // namespace orvex::ado

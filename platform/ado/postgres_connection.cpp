@@ -22,6 +22,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/backend_support.h"
 #include "platform/ado/client_query.h"
+#include "platform/ado/client_statements.h"
 #include "platform/ado/database_notices.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/reader_seats.h"
@@ -357,6 +358,7 @@ public:
     // the statement is. A text the session has seen answer before is kept prepared (see
     // keptClientText), so the server neither parses nor plans it again.
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
+        refusePostgresClusterStatements(sql);
         return clientQuery(sql, bounds, true);
     }
 
@@ -486,9 +488,19 @@ public:
 
     // A command of the client's may change anything of the session, not all of it
     // transactional (prepared statements, the role): the session is closed when it is given back.
+    // The roles belong to the whole database server, not to the system's data: a command that
+    // manages them or switches the session's role is refused by its words first, and, whatever
+    // route it took (a DO block, a function, a text built as it runs), by what its transaction
+    // did: a row it wrote to the roles, their memberships or their settings, or a role still
+    // switched, fails the command and the caller rolls the transaction back.
     long long clientCommand(const std::string& sql) override {
         retired_ = true;
-        return execute(sql, {}, true);
+        refusePostgresClusterStatements(sql);
+        const std::vector<std::string> before = roleTraces();
+        const long long changed = execute(sql, {}, true);
+        const std::vector<std::string> after = roleTraces();
+        if (after != before || after[kRoleTraceUser] != after[kRoleTraceSessionUser]) throw AdoError(kClientRoleRefused);
+        return changed;
     }
 
     bool usable() const override { return !retired_ && PQstatus(conn_) == CONNECTION_OK; }
@@ -500,6 +512,32 @@ public:
     }
 
 private:
+    // The rows this transaction has written to pg_authid (1260), pg_auth_members (1261) and
+    // pg_db_role_setting (2964), the role setting, and the current and session users. Every name
+    // is the catalog's own (pg_catalog first whatever the search path), no operator is used, so
+    // nothing a client's command makes can stand in for them.
+    static constexpr std::size_t kRoleTraceUser = 10;
+    static constexpr std::size_t kRoleTraceSessionUser = 11;
+    std::vector<std::string> roleTraces() {
+        static const char* const text =
+            "select pg_catalog.pg_stat_get_xact_tuples_inserted(1260), pg_catalog.pg_stat_get_xact_tuples_updated(1260), "
+            "pg_catalog.pg_stat_get_xact_tuples_deleted(1260), pg_catalog.pg_stat_get_xact_tuples_inserted(1261), "
+            "pg_catalog.pg_stat_get_xact_tuples_updated(1261), pg_catalog.pg_stat_get_xact_tuples_deleted(1261), "
+            "pg_catalog.pg_stat_get_xact_tuples_inserted(2964), pg_catalog.pg_stat_get_xact_tuples_updated(2964), "
+            "pg_catalog.pg_stat_get_xact_tuples_deleted(2964), pg_catalog.current_setting('role'), "
+            "current_user::pg_catalog.text, session_user::pg_catalog.text";
+        drain();
+        beginPending();
+        beginPendingWrite();
+        PgResult result{PQexec(conn_, text)};
+        check(result.result);
+        if (PQresultStatus(result.result) != PGRES_TUPLES_OK || PQntuples(result.result) != 1)
+            throw AdoError(kClientRoleRefused);
+        std::vector<std::string> values;
+        for (int c = 0; c < PQnfields(result.result); ++c) values.emplace_back(PQgetvalue(result.result, 0, c));
+        return values;
+    }
+
     // A session of the database as the user; throws AdoError with the server's message.
     static PGconn* connectAs(const PostgresLogin& login, const std::string& user) {
         std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",

@@ -12,6 +12,8 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/backend_support.h"
 #include "platform/ado/client_query.h"
+#include "platform/ado/client_statements.h"
+#include "platform/ado/database_notices.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/codepage.h"
@@ -280,6 +282,16 @@ bool onlyBlanks(const char* tail) {
     return true;
 }
 
+void passReadOnlyWarning(sqlite3* db, const std::string& path) {
+    const bool readOnly = sqlite3_db_readonly(db, "main") == 1;
+    passWarning(path, !readOnly,
+                readOnly ? "database file " + path +
+                               " cannot be written: it was opened read-only and every call that writes to it fails "
+                               "(a login too); give the user this program runs as write access to the file and its "
+                               "folder"
+                         : std::string());
+}
+
 class SqliteConnection final : public PhysicalConnection {
 public:
     explicit SqliteConnection(const std::string& path) {
@@ -291,6 +303,9 @@ public:
             db_ = nullptr;
             throw AdoError(message + ": " + path);
         }
+        // SQLite opens a file it may not write for reading only, and says so only when a write
+        // fails; every call that writes (a login too) then fails, so the file is named at once.
+        passReadOnlyWarning(db_, path);
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
@@ -419,6 +434,7 @@ public:
     // when it is given back.
     long long clientCommand(const std::string& sql) override {
         retired_ = true;
+        CommandScope scope(*this);
         return execute(sql, {}, true);
     }
 
@@ -544,7 +560,7 @@ private:
     }
 
     // What the authorizer lets a client's text do, and why a client statement stopped.
-    enum class Client { None, Query };
+    enum class Client { None, Query, Command };
     struct ClientScope {
         SqliteConnection& session;
         ClientScope(SqliteConnection& s, Client kind, std::chrono::milliseconds timeout) : session(s) {
@@ -562,9 +578,39 @@ private:
         }
     };
 
+    // A client's command may change what it likes of the data, but not make the file one SQLite
+    // can no longer read or that a crash can leave broken.
+    struct CommandScope {
+        SqliteConnection& session;
+        explicit CommandScope(SqliteConnection& s) : session(s) {
+            session.client_ = Client::Command;
+            session.refusal_.clear();
+        }
+        ~CommandScope() { session.client_ = Client::None; }
+    };
+
+    // The settings that can leave the file corrupt: the schema's own table made writable, the
+    // schema's version counter set by hand (prepared statements of every session then read a
+    // changed schema as unchanged), and no rollback journal or no waiting for the disk, under
+    // which a crash or power loss in the middle of a write leaves a broken file. Reading any of
+    // them, and every other setting, is left to the command.
+    static bool corruptsTheFile(const char* pragma, const char* value) {
+        if (pragma == nullptr || value == nullptr) return false;
+        const auto is = [](const char* a, const char* b) { return sqlite3_stricmp(a, b) == 0; };
+        if (is(pragma, "writable_schema") || is(pragma, "schema_version")) return true;
+        if (is(pragma, "journal_mode")) return is(value, "off") || is(value, "memory");
+        if (is(pragma, "synchronous")) return is(value, "off") || is(value, "0");
+        return false;
+    }
+
     static int authorize(void* self, int action, const char* first, const char* second, const char*, const char*) {
         auto& session = *static_cast<SqliteConnection*>(self);
         if (session.client_ == Client::None) return SQLITE_OK;
+        if (session.client_ == Client::Command) {
+            if (action != SQLITE_PRAGMA || !corruptsTheFile(first, second)) return SQLITE_OK;
+            session.refusal_ = std::string(kClientPragmaRefused) + codepage::asciiLower(first);
+            return SQLITE_DENY;
+        }
         switch (action) {
         case SQLITE_PRAGMA:
         case SQLITE_ATTACH:
@@ -743,6 +789,14 @@ private:
 };
 
 }  // namespace
+
+void warnOfUnwritableSqliteFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    // Opening reads nothing of the file yet; whether it could be opened for writing is known.
+    if (!path.empty() && sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+        passReadOnlyWarning(db, path);
+    sqlite3_close_v2(db);
+}
 
 std::unique_ptr<PhysicalConnection> openSqlite(const ConnectionString& connectionString) {
     return std::make_unique<SqliteConnection>(connectionString.value("Data Source"));

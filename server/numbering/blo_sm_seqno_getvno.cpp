@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/ado/database_notices.h"
 #include "server/frame/bfo_vno.h"
 
 using orvex::Variant;
@@ -15,11 +16,13 @@ int blo_sm_seqno_getvno(const Variant& GlobalParamstr, const std::string& Sequen
     try {
         BFO_Vno::PeekVno(GlobalParamstr, SequenceName, Seqno, rstno, rststr, rstrs);
     } catch (const std::exception& e) {
-        // The caller only sees an empty number; the reason is for whoever runs the server.
-        std::cerr << "GetVno: " << e.what() << std::endl;
+        // The caller only sees an empty number; the reason is for whoever runs the server: its
+        // log where it keeps one (counted, timed), otherwise the standard error.
+        if (!orvex::ado::passFailure("GetVno failed", std::string("GetVno: ") + e.what()))
+            std::cerr << "GetVno: " << e.what() << std::endl;
         Seqno.clear();
     } catch (...) {
-        std::cerr << "GetVno: failed" << std::endl;
+        if (!orvex::ado::passFailure("GetVno failed", "GetVno: failed")) std::cerr << "GetVno: failed" << std::endl;
         Seqno.clear();
     }
     rststr.clear();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/ado/client_query.h"
+#include "platform/ado/client_statements.h"
 #include "platform/ado/connection_string.h"
 #include "server/frame/login_throttle.h"
 #include "server/frame/password_hash.h"
@@ -455,10 +456,15 @@ TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
         const std::string from = "from pg_stat_activity a" +
                                  (role.empty() ? "" : ", (select set_config('role', '" + role + "', true) as r) as s") +
                                  " where a.pid <> pg_backend_pid() and ";
-        // The other's statement does not show...
+        // The other's statement does not show; a query that switches its role is refused whole.
         const Answer seen = stopper.query(stopperBag, "select count(*) as seen " + from + "a.query like '%" + marker + "%'");
-        ASSERT_TRUE(seen.served()) << seen.rststr;
-        EXPECT_EQ(seen.outputs.back().recordset()->value("seen").toInt64(), 0) << role;
+        if (role.empty()) {
+            ASSERT_TRUE(seen.served()) << seen.rststr;
+            EXPECT_EQ(seen.outputs.back().recordset()->value("seen").toInt64(), 0) << role;
+        } else {
+            EXPECT_FALSE(seen.served()) << role;
+            EXPECT_EQ(seen.rststr, ado::kClientRoleRefused) << role;
+        }
         // ...and can be neither cancelled nor ended.
         for (const char* signal : {"pg_cancel_backend", "pg_terminate_backend"}) {
             const std::string sql = std::string("select ") + signal + "(a.pid) as stopped " + from +

@@ -549,7 +549,8 @@ TEST_F(DesktopFaultsTest, TheQueryWithPostgresStoppedTellsOnceInChineseAndOpensN
     const std::vector<std::string> texts = shownTexts();
     ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
     EXPECT_EQ(texts[0].rfind("连接数据库失败,请检查数据库服务是否正在运行\n详细信息: ", 0), 0u) << texts[0];
-    EXPECT_NE(texts[0].find("127.0.0.1"), std::string::npos) << texts[0];
+    // The database server's address is the host's log's, not the operators'.
+    EXPECT_EQ(texts[0].find("127.0.0.1"), std::string::npos) << texts[0];
     EXPECT_FALSE(opened);
     EXPECT_TRUE(desktop_->isVisible());
     recorder->onShown(nullptr);

@@ -1,6 +1,12 @@
 // A client's own SQL text on the server's database.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <utility>
+
+#include "platform/ado/client_query.h"
+#include "platform/ado/client_statements.h"
+#include "platform/ado/connection_string.h"
 #include "server/frame/blo_sm_seqno.h"
 #include "server/frame/blo_sm_sql.h"
 #include "tests/server/call_outcome.h"
@@ -86,6 +92,176 @@ TEST_P(RawSql, AConnectionLostInTheMiddleOfACallFailsItAndTheNextCallWorks) {
     Outcome after = query("select count(*) as n from sm_seqno");
     ASSERT_EQ(after.result, 1) << after.rststr;
     EXPECT_EQ(after.rows()->value("n").toInt32(), 2);
+}
+
+// What a shell command printed.
+std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// The single quotes of a shell word.
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+TEST_P(RawSql, NeitherQueryNorDbaccessManagesTheDatabaseServersRoles) {
+    if (!onPostgres()) GTEST_SKIP() << "roles are the database server's";
+    const auto parsed = orvex::ado::ConnectionString::parse(connectionString());
+    const std::string user = parsed.user();
+    const std::string reader = orvex::ado::clientReaderName(user);
+    const std::string roles =
+        "select string_agg(concat_ws(',', rolname, rolsuper, rolcreaterole, rolcreatedb, rolcanlogin, rolinherit, "
+        "rolconnlimit, rolvaliduntil, rolbypassrls, rolconfig::text), ';' order by rolname) from pg_roles";
+    const std::string memberships =
+        "select string_agg(roleid::regrole || '>' || member::regrole || ',' || admin_option, ';' order by "
+        "roleid::regrole::text, member::regrole::text) from pg_auth_members";
+    const std::string rolesBefore = select(roles)->value(std::size_t{0}).toText();
+    const std::string membershipsBefore = select(memberships)->value(std::size_t{0}).toText();
+
+    const std::string role = orvex::ado::kClientRoleRefused;
+    const std::string transaction = orvex::ado::kClientTransactionRefused;
+    struct Case {
+        std::string sql;
+        std::string refusal;  // the refusal of both operations when their words show it
+        bool byWords = true;  // false: only what it did when it ran shows it (Dbaccess)
+    };
+    const Case cases[] = {
+        {"create role orvex_intruder login password 'x'", role},
+        {"CREATE USER orvex_intruder", role},
+        {"Create Group orvex_intruders", role},
+        {"alter role current_user createrole createdb", role},
+        {"alter role " + user + " password 'x'", role},
+        {"ALTER USER \"" + user + "\" WITH PASSWORD 'x'", role},
+        {"alter role " + reader + " login password 'x'", role},
+        {"alter role " + user + " set search_path = nowhere", role},
+        {"drop role if exists orvex_intruder", role},
+        {"drop user " + reader + "_1", role},
+        {"grant pg_signal_backend to " + user, role},
+        {"grant pg_read_server_files, " + reader + " to \"" + user + "\" with admin option", role},
+        {"revoke " + reader + " from " + user, role},
+        {"set role " + user, role},
+        {"SET ROLE " + reader, role},
+        {"set local role none", role},
+        {"set session role " + reader, role},
+        {"set \"role\" = '" + reader + "'", role},
+        {"SET SESSION AUTHORIZATION " + user, role},
+        {"set local session authorization default", role},
+        {"reset role", role},
+        {"RESET SESSION AUTHORIZATION", role},
+        {"select set_config('role', '" + reader + "', true)", role},
+        {"select pg_catalog.set_config ( 'ROLE' , '" + reader + "', false)", role},
+        {"select set_config(E'session_authorization', '" + user + "', true)", role},
+        {"update sm_seqno set seqno=seqno+1; /* ; */ -- ;\n  ALTER\n  ROLE " + user + " PASSWORD 'x'", role},
+        {"/* alter role x /* nested */ */ grant " + reader + " to " + user, role},
+        {"commit; alter role " + user + " password 'x'", transaction},
+        {"end; alter role " + user + " password 'x'", transaction},
+        {"rollback; create role orvex_intruder", transaction},
+        {"abort", transaction},
+        {"begin", transaction},
+        {"start transaction", transaction},
+        {"prepare transaction 'orvex'", transaction},
+        {"do $$ begin execute 'alter role ' || current_user || ' password ''x'''; end $$", role, false},
+        {"do $body$ begin execute format('create %s orvex_intruder', 'role'); end $body$", role, false},
+        {"do $$ begin execute 'gr' || 'ant pg_write_server_files to ' || current_user; end $$", role, false},
+        {"do $$ begin perform set_config('ro' || 'le', '" + reader + "', false); end $$", role, false},
+        {"do $$ begin execute 'set ' || 'role " + reader + "'; end $$", role, false},
+        {"alter database " + parsed.value("Initial Catalog") + " set role = '" + reader + "'", role, false},
+        {"create function pg_temp.f() returns void language plpgsql as $f$ begin execute 'alter role ' || "
+         "current_user || ' password ''x'''; end $f$; select pg_temp.f()",
+         role, false},
+    };
+    for (const Case& c : cases) {
+        const Outcome commanded = command(c.sql);
+        EXPECT_EQ(commanded.result, 0) << c.sql;
+        EXPECT_EQ(commanded.rststr, c.refusal) << c.sql;
+        const Outcome queried = query(c.sql);
+        EXPECT_EQ(queried.result, 0) << c.sql;
+        EXPECT_NE(queried.rststr, "") << c.sql;
+        if (c.byWords) {
+            EXPECT_EQ(queried.rststr, c.refusal) << c.sql;
+        }
+    }
+    // Each refused command was rolled back whole, its other statements too.
+    EXPECT_EQ(select("select sum(seqno) from sm_seqno")->value(std::size_t{0}).toInt32(), 11);
+    EXPECT_EQ(select(roles)->value(std::size_t{0}).toText(), rolesBefore);
+    EXPECT_EQ(select(memberships)->value(std::size_t{0}).toText(), membershipsBefore);
+
+    // Words of the same spelling elsewhere, privileges, other settings and savepoints still pass.
+    const char* passing[] = {
+        "update sm_seqno set name='alter role x; set role y' where rid=-1",
+        "create table role_notes(role text, \"user\" text); insert into role_notes values('set role', 'commit')",
+        "grant select on role_notes to public; revoke all on role_notes from public",
+        "select set_config('work_mem', '8MB', true)",
+        "set local statement_timeout = '5s'",
+        "savepoint a; update sm_seqno set seqno=seqno+1; rollback to savepoint a",
+        "update sm_seqno set prefixstr=$$commit; alter role x$$ where rid=-1",
+    };
+    for (const char* sql : passing) {
+        const Outcome commanded = command(sql);
+        EXPECT_EQ(commanded.result, 1) << sql << ": " << commanded.rststr;
+    }
+    EXPECT_EQ(count("role_notes"), 1);
+
+    // The system's own role logs in afterwards as before, from a session made new.
+    orvex::ado::ConnectionPool::instance().clear();
+    const Outcome after = query("select count(*) as n from sm_seqno");
+    ASSERT_EQ(after.result, 1) << after.rststr;
+    EXPECT_EQ(after.rows()->value("n").toInt32(), 2);
+    const std::string server = parsed.value("Data Source");
+    const std::size_t colon = server.rfind(':');
+    EXPECT_EQ(output("PGPASSWORD=" + shellQuoted(parsed.password()) + " psql -X -w -h " +
+                     shellQuoted(server.substr(0, colon)) + " -p " + shellQuoted(server.substr(colon + 1)) + " -U " +
+                     shellQuoted(user) + " -d " + shellQuoted(parsed.value("Initial Catalog")) +
+                     " -tAc 'select current_user' 2>&1"),
+              user + "\n");
+}
+
+TEST_P(RawSql, DbaccessRefusesTheSettingsThatCanCorruptAnSqliteFile) {
+    if (onPostgres()) GTEST_SKIP() << "SQLite's file settings";
+    const std::string prefix = orvex::ado::kClientPragmaRefused;
+    const std::pair<const char*, const char*> refused[] = {
+        {"pragma writable_schema=ON", "writable_schema"},
+        {"PRAGMA main.Writable_Schema = 1; update sqlite_master set sql='x' where name='sm_seqno'", "writable_schema"},
+        {"update sm_seqno set seqno=0; pragma writable_schema(1)", "writable_schema"},
+        {"pragma schema_version=1", "schema_version"},
+        {"pragma journal_mode=OFF", "journal_mode"},
+        {"PRAGMA journal_mode = 'memory'", "journal_mode"},
+        {"pragma synchronous=off", "synchronous"},
+        {"pragma synchronous = 0", "synchronous"},
+    };
+    for (const auto& [sql, name] : refused) {
+        const Outcome commanded = command(sql);
+        EXPECT_EQ(commanded.result, 0) << sql;
+        EXPECT_EQ(commanded.rststr, prefix + name) << sql;
+        const Outcome queried = query(sql);
+        EXPECT_EQ(queried.result, 0) << sql;
+        EXPECT_NE(queried.rststr, "") << sql;
+        if (std::string(sql).find(';') == std::string::npos) {
+            EXPECT_EQ(queried.rststr, orvex::ado::kClientSettingRefused) << sql;
+        }
+    }
+    // Reading them, and the other settings, stay the command's.
+    for (const char* sql : {"pragma writable_schema", "pragma schema_version", "pragma journal_mode",
+                            "pragma user_version=7", "pragma cache_size=100"}) {
+        const Outcome commanded = command(sql);
+        EXPECT_EQ(commanded.result, 1) << sql << ": " << commanded.rststr;
+    }
+    EXPECT_EQ(select("select sum(seqno) from sm_seqno")->value(std::size_t{0}).toInt32(), 11);
+    orvex::ado::ConnectionPool::instance().clear();
+    const std::string file = orvex::ado::ConnectionString::parse(connectionString()).value("Data Source");
+    EXPECT_EQ(output("sqlite3 " + shellQuoted(file) +
+                     " 'pragma integrity_check; pragma journal_mode; pragma user_version; select sql from "
+                     "sqlite_master where name='\\''sm_seqno'\\''' 2>&1")
+                  .substr(0, 13),
+              "ok\nwal\n7\nCREA");
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(RawSql);

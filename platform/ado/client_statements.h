@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "platform/export.h"
+
+namespace orvex::ado {
+
+// The refusals of a client's own SQL text (a query or a command of the administrator's) for what
+// belongs to the database cluster rather than to the system's data.
+inline constexpr const char* kClientRoleRefused =
+    "SQL语句中不允许创建、修改或删除数据库角色和用户，授予或收回角色，或切换角色和会话授权";
+inline constexpr const char* kClientTransactionRefused =
+    "SQL语句中不允许开始或结束事务：服务器为每次调用开始并结束它的事务";
+// Followed by the setting's name.
+inline constexpr const char* kClientPragmaRefused = "SQL语句中不允许使用可能损坏数据库文件的设置 PRAGMA ";
+
+// Reads a client's text for PostgreSQL as the server would split it into words (comments,
+// quoted texts, dollar-quoted bodies and quoted names each kept whole) and throws
+// AdoError(kClientRoleRefused) for any statement that creates, alters or drops a role, user or
+// group, grants or revokes a role, or switches the role or the session's authorisation (SET ROLE,
+// SET SESSION AUTHORIZATION, their RESET, and set_config of either), and
+// AdoError(kClientTransactionRefused) for one that would end the call's transaction (BEGIN,
+// COMMIT, END, ROLLBACK but to a savepoint, ABORT, START TRANSACTION, PREPARE TRANSACTION). What
+// a body of code does when it runs (DO, a function) is not read here: the command's transaction
+// is checked for it afterwards (see the PostgreSQL backend's clientCommand).
+ORVEX_EXPORT void refusePostgresClusterStatements(const std::string& sql);
+
+}  // namespace orvex::ado
