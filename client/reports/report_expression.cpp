@@ -84,7 +84,6 @@ private:
         n->op = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
-        n->steps.push_back(op);
         return grown(std::move(n));
     }
     // Operands of one level of precedence ("a+b-c", "a and b and c") go into one node, computed
