@@ -132,6 +132,18 @@ WorkbookPart::WorkbookPart(WorkbookArchive& archive, const QString& name)
 
 WorkbookPart::~WorkbookPart() = default;
 
+namespace {
+
+// The refusals of a part both before and while it is unpacked.
+const QString kPartUnopenable = QStringLiteral("工作簿的部件 %1 无法打开");
+const QString kPartTooLarge = QStringLiteral("工作簿的部件 %1 过大");
+
+WorkbookError partError(const QString& text, const QString& part) {
+    return WorkbookError(text.arg(orvex::client::quotedPart(part)).toStdString());
+}
+
+}  // namespace
+
 std::unique_ptr<WorkbookPart> WorkbookPart::open(WorkbookArchive& archive, const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     if (unzLocateFile(archive.handle(), utf8.constData(), 2) != UNZ_OK) return nullptr;
@@ -139,11 +151,11 @@ std::unique_ptr<WorkbookPart> WorkbookPart::open(WorkbookArchive& archive, const
     // unpacked. The declaration is only a claim: the device still counts what it unpacks.
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(archive.handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(orvex::client::quotedPart(name)).toStdString());
+        throw partError(kPartUnopenable, name);
     if (info.uncompressed_size > archive.maxPartBytes())
-        throw WorkbookError(QStringLiteral("工作簿的部件 %1 过大").arg(orvex::client::quotedPart(name)).toStdString());
+        throw partError(kPartTooLarge, name);
     if (unzOpenCurrentFile(archive.handle()) != UNZ_OK)
-        throw WorkbookError(QStringLiteral("工作簿的部件 %1 无法打开").arg(orvex::client::quotedPart(name)).toStdString());
+        throw partError(kPartUnopenable, name);
     return std::unique_ptr<WorkbookPart>(new WorkbookPart(archive, name));
 }
 
@@ -156,9 +168,9 @@ QXmlStreamReader::TokenType WorkbookPart::next() {
 void WorkbookPart::check() const {
     switch (device_->fault()) {
         case Device::Fault::Damaged:
-            throw WorkbookError(QStringLiteral("工作簿的部件 %1 已损坏").arg(orvex::client::quotedPart(name_)).toStdString());
+            throw partError(QStringLiteral("工作簿的部件 %1 已损坏"), name_);
         case Device::Fault::TooLarge:
-            throw WorkbookError(QStringLiteral("工作簿的部件 %1 过大").arg(orvex::client::quotedPart(name_)).toStdString());
+            throw partError(kPartTooLarge, name_);
         case Device::Fault::None: break;
     }
     if (xml_.hasError())
@@ -172,11 +184,10 @@ void WorkbookPart::check() const {
 
 void WorkbookPart::finish() {
     check();
-    if (!device_->closeEntry()) throw WorkbookError(QStringLiteral("工作簿的部件 %1 校验错误").arg(orvex::client::quotedPart(name_)).toStdString());
+    if (!device_->closeEntry()) throw partError(QStringLiteral("工作簿的部件 %1 校验错误"), name_);
 }
 
 void refuseDocumentType(const QString& part, const QXmlStreamReader& xml) {
     if (xml.tokenType() != QXmlStreamReader::DTD) return;
-    throw WorkbookError(
-        QStringLiteral("工作簿的部件 %1 含有文档类型定义(DTD), Excel不会写出这样的工作簿, 为安全起见不予读取").arg(orvex::client::quotedPart(part)).toStdString());
+    throw partError(QStringLiteral("工作簿的部件 %1 含有文档类型定义(DTD), Excel不会写出这样的工作簿, 为安全起见不予读取"), part);
 }
