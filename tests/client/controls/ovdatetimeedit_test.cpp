@@ -283,6 +283,12 @@ TEST_F(DateEditTest, PastedDatesAreReadInTheirNotationOrRefused) {
         {"zeros alone", dsYYYYMMDD, "0000-00-00", "refused"},
         {"a time after the date", dsYYYYMMDD, "2006/7/8 10:00", "refused"},
         {"a day more than the entry shows", dsYYYYMM, "2006/7/8", "refused"},
+        {"day, month and a four-digit year", dsYYYYMMDD, "7/8/2006", "refused"},
+        {"month, day and a four-digit year", dsYYYYMMDD, "12/31/2006", "refused"},
+        {"a four-digit year where the day stands", dsYYMMDD, "06/07/2008", "refused"},
+        {"a three-digit month", dsYYYYMMDD, "2006/007/8", "refused"},
+        {"a two-digit year first is read", dsYYYYMMDD, "06/7/8", "2006-07-08"},
+        {"a four-digit year in a two-digit entry is read", dsYYMMDD, "2006/7/8", "06-07-08"},
     };
     for (const auto& c : cases) {
         auto* edit = makeForm(dtkDate, c.style);
@@ -395,38 +401,6 @@ TEST_F(DateEditTest, TheMenuPasteReadsTheDateToo) {
     EXPECT_EQ(edit->MaskedText(), "2006-07-08");
     key(Qt::Key_Tab);
     EXPECT_EQ(valueText(edit->GetValue()), "2006-07-08");
-}
-
-TEST_F(DateEditTest, APastedDateInAnOrderTheEntryCannotReadIsRefused) {
-    struct Case {
-        const char* behaviour;
-        TDateStyle style;
-        QString clipboard;
-        const char* expected;  // GetValue after leaving; "refused" keeps the entry empty with the message
-    };
-    const Case cases[] = {
-        {"day, month and a four-digit year", dsYYYYMMDD, "7/8/2006", "refused"},
-        {"month, day and a four-digit year", dsYYYYMMDD, "12/31/2006", "refused"},
-        {"a four-digit year where the day stands", dsYYMMDD, "06/07/2008", "refused"},
-        {"a three-digit month", dsYYYYMMDD, "2006/007/8", "refused"},
-        {"the year first is read", dsYYYYMMDD, "2006/7/8", "2006-07-08"},
-        {"a two-digit year first is read", dsYYYYMMDD, "06/7/8", "2006-07-08"},
-        {"a four-digit year in a two-digit entry is read", dsYYMMDD, "2006/7/8", "06-07-08"},
-    };
-    for (const auto& c : cases) {
-        auto* edit = makeForm(dtkDate, c.style);
-        QApplication::clipboard()->setText(c.clipboard);
-        key(Qt::Key_V, Qt::ControlModifier);
-        const bool refused = std::string(c.expected) == "refused";
-        if (refused) {
-            ASSERT_EQ(shown().size(), 1u) << c.behaviour;
-            EXPECT_EQ(shown()[0].text, "输入的时间/日期无效") << c.behaviour;
-            recorder->clear();
-        }
-        key(Qt::Key_Tab);
-        EXPECT_EQ(valueText(edit->GetValue()), refused ? "<unassigned>" : c.expected) << c.behaviour;
-        EXPECT_TRUE(shown().empty()) << c.behaviour;
-    }
 }
 
 TEST_F(DateEditTest, ZerosTypedOrPastedAreNoDateAndTheOperatorIsToldEitherWay) {
