@@ -135,40 +135,6 @@ private:
     std::thread thread_;
 };
 
-// A call's cost: microseconds of wall time per call, the median of five rounds of `count` calls;
-// and, when a process is watched, the CPU it spent per call over those rounds (mean), with the
-// kernel's share.
-struct CallCost {
-    double wall = 0;
-    double hostCpu = 0;
-    double kernelShare = 0;
-};
-
-CallCost costPerCall(int count, const std::function<void()>& operation, pid_t host = 0) {
-    for (int i = 0; i < count / 10; ++i) operation();  // warm up
-    std::vector<double> rounds;
-    const CpuTicks before = host ? cpuTicks(host) : CpuTicks{};
-    for (int round = 0; round < 5; ++round) {
-        const auto start = Clock::now();
-        for (int i = 0; i < count; ++i) operation();
-        rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count);
-    }
-    CallCost cost;
-    if (host) {
-        const CpuTicks after = cpuTicks(host);
-        const double user = after.user - before.user, kernel = after.kernel - before.kernel;
-        cost.hostCpu = (user + kernel) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK)) / (5.0 * count);
-        cost.kernelShare = user + kernel > 0 ? 100 * kernel / (user + kernel) : 0.0;
-    }
-    std::sort(rounds.begin(), rounds.end());
-    cost.wall = rounds[2];
-    return cost;
-}
-
-double microsecondsPerCall(int count, const std::function<void()>& operation) {
-    return costPerCall(count, operation).wall;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
@@ -219,6 +185,11 @@ double medianRatio(const std::vector<double>& measured, const std::vector<double
     std::vector<double> ratios;
     for (std::size_t r = 0; r < measured.size() && r < baseline.size(); ++r) ratios.push_back(measured[r] / baseline[r]);
     return median(ratios);
+}
+
+// One operation alone: microseconds of wall time per call, the median of its five rounds.
+double microsecondsPerCall(int count, const std::function<void()>& operation) {
+    return interleavedCosts(count, {operation}).front().wall();
 }
 
 void query(Ism_sql& sql, const Variant& global) {

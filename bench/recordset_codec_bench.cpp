@@ -60,13 +60,19 @@ void BM_Encode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// Decodes as a remote call does: the message's own copy of the bytes, made outside the timing,
+// is taken over by the decoded set.
+Recordset decodeReceived(benchmark::State& state, const std::string& encoded) {
+    state.PauseTiming();
+    std::string received = encoded;
+    state.ResumeTiming();
+    return Recordset::decode(std::move(received));
+}
+
 void BM_Decode(benchmark::State& state) {
     const std::string encoded = sample().encode();
     for (auto _ : state) {
-        state.PauseTiming();
-        std::string received = encoded;
-        state.ResumeTiming();
-        Recordset rs = Recordset::decode(std::move(received));
+        Recordset rs = decodeReceived(state, encoded);
         benchmark::DoNotOptimize(rs.recordCount());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * encoded.size()));
@@ -76,10 +82,7 @@ void BM_Decode(benchmark::State& state) {
 void BM_DecodeAndRead(benchmark::State& state) {
     const std::string encoded = sample().encode();
     for (auto _ : state) {
-        state.PauseTiming();
-        std::string received = encoded;
-        state.ResumeTiming();
-        Recordset rs = Recordset::decode(std::move(received));
+        Recordset rs = decodeReceived(state, encoded);
         std::size_t kinds = 0;
         for (std::size_t row = 0; row < rs.recordCount(); ++row)
             for (std::size_t field = 0; field < rs.fieldCount(); ++field)

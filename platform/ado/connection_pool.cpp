@@ -80,10 +80,9 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
             // reached; the driver's reason (in the driver's language) follows. Where a log takes
             // the reason (a server host), the callers, who are the operators of many clients,
             // read only the first part: the reason names the database server's address.
-            if (passFailure("database unreachable", e.what()))
-                throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + reasonWithoutPlace(e.what()), e.kind(),
-                               e.state());
-            throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + e.what(), e.kind(), e.state());
+            const std::string reason =
+                passFailure("database unreachable", e.what()) ? reasonWithoutPlace(e.what()) : std::string(e.what());
+            throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + reason, e.kind(), e.state());
         }
     } catch (...) {
         lock.lock();

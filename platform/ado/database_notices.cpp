@@ -26,8 +26,6 @@ void passNotice(std::string_view severity, std::string_view text) {
 
 void setFailureSink(FailureSink given) { failureSink.store(given); }
 
-bool failuresLogged() { return failureSink.load() != nullptr; }
-
 bool passFailure(std::string_view kind, std::string_view text) {
     FailureSink current = failureSink.load();
     if (current == nullptr) return false;

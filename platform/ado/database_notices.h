@@ -40,8 +40,6 @@ ORVEX_EXPORT void passWarning(std::string_view subject, bool sound, std::string_
 // dropped. Thread-safe.
 using FailureSink = void (*)(std::string_view kind, std::string_view text);
 ORVEX_EXPORT void setFailureSink(FailureSink sink);
-// Whether a sink takes them: then the callers' answers leave out what goes to it.
-ORVEX_EXPORT bool failuresLogged();
 // Hands the failure to the sink; false when none is set.
 ORVEX_EXPORT bool passFailure(std::string_view kind, std::string_view text);
 

@@ -258,8 +258,9 @@ std::vector<ado::GroupedOutcome> TEntityDataObject::runTogether(const std::vecto
 }
 
 ado::GroupedStatement TEntityDataObject::lockByRid() const {
-    const bool locks = connection_->dialect() == ado::Dialect::PostgreSQL;
-    return {selectAll() + "where rid=:H_rid" + (locks ? " for update" : ""), parametersFor({"rid"}), true};
+    ado::GroupedStatement select = reselectByRid();
+    if (connection_->dialect() == ado::Dialect::PostgreSQL) select.sql += " for update";
+    return select;
 }
 
 void TEntityDataObject::checkRowAsRead(const Recordset& stored, const std::string& label) const {

@@ -8,6 +8,17 @@
 
 using orvex::Variant;
 
+namespace {
+
+// The caller only sees an empty number; the reason is for whoever runs the server: its log where
+// it keeps one (counted, timed), otherwise the standard error.
+void reportFailure(const std::string& reason) {
+    const std::string text = "GetVno: " + reason;
+    if (!orvex::ado::passFailure("GetVno failed", text)) std::cerr << text << std::endl;
+}
+
+}  // namespace
+
 int blo_sm_seqno_getvno(const Variant& GlobalParamstr, const std::string& SequenceName, std::string& Seqno,
                         std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
     Seqno.clear();
@@ -16,13 +27,10 @@ int blo_sm_seqno_getvno(const Variant& GlobalParamstr, const std::string& Sequen
     try {
         BFO_Vno::PeekVno(GlobalParamstr, SequenceName, Seqno, rstno, rststr, rstrs);
     } catch (const std::exception& e) {
-        // The caller only sees an empty number; the reason is for whoever runs the server: its
-        // log where it keeps one (counted, timed), otherwise the standard error.
-        if (!orvex::ado::passFailure("GetVno failed", std::string("GetVno: ") + e.what()))
-            std::cerr << "GetVno: " << e.what() << std::endl;
+        reportFailure(e.what());
         Seqno.clear();
     } catch (...) {
-        if (!orvex::ado::passFailure("GetVno failed", "GetVno: failed")) std::cerr << "GetVno: failed" << std::endl;
+        reportFailure("failed");
         Seqno.clear();
     }
     rststr.clear();

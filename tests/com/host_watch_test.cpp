@@ -108,10 +108,6 @@ TEST(HostWatch, NamesADatabaseFileItCannotWrite) {
     chmod(file.c_str(), 0644);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(HostWatch, ADatabaseServerItCannotReachIsNamedInItsLogOnly) {
     ComEnvironment& environment = ComEnvironment::instance();
     // A PostgreSQL address where nothing listens any more.
