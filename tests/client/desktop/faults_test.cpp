@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -165,6 +166,22 @@ public:
         auto relayed = orvex::ado::ConnectionString::parse(database);
         relayed.setValue("Data Source", "127.0.0.1:" + std::to_string(gate_->port()));
         return relayed.toString();
+    }
+
+    // Until the returned timer goes: a modal dialog other than a message box sets `opened` and is
+    // rejected.
+    static std::unique_ptr<QTimer> watchForDialog(bool& opened) {
+        auto watch = std::make_unique<QTimer>();
+        watch->setInterval(10);
+        QObject::connect(watch.get(), &QTimer::timeout, [&opened] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        watch->start();
+        return watch;
     }
 
     // What the user reads when the host cannot be reached.
@@ -503,16 +520,7 @@ TEST_F(DesktopFaultsTest, TheQueryWithTheHostStoppedTellsOnceAndOpensNoDialog) {
     stopHost();
     recorder->clear();
     bool opened = false;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
-            opened = true;
-            dialog->reject();
-        }
-    });
-    watch.start();
+    const auto watch = watchForDialog(opened);
     click(window->Button("btn_query"));
     EXPECT_EQ(shownTexts(), std::vector<std::string>{lost()});
     EXPECT_FALSE(opened);
@@ -535,16 +543,7 @@ TEST_F(DesktopFaultsTest, TheQueryWithPostgresStoppedTellsOnceInChineseAndOpensN
     recorder->clear();
     shootMessages("one-message-with-postgresql-stopped");
     bool opened = false;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
-            opened = true;
-            dialog->reject();
-        }
-    });
-    watch.start();
+    const auto watch = watchForDialog(opened);
     click(window->Button("btn_query"));
     const std::vector<std::string> texts = shownTexts();
     ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
