@@ -12,6 +12,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/hresult.h"
 #include "platform/variant.h"
+#include "shared/session_refused.h"
 
 namespace orvex::client {
 
@@ -47,7 +48,7 @@ public:
 
 // The server's text of a refused session. A database it cannot reach is told by the text that
 // the database layer begins such a failure with (orvex::ado::kDatabaseUnreachable).
-inline constexpr const char* kSessionEndedText = "会话无效或已过期，请重新登录";
+inline constexpr const char* kSessionEndedText = orvex::kSessionRefusedText;
 
 // After a new login: every bag that still names the ended session travels with the current one
 // from now on, so the windows opened under the ended session go on working. Main thread only.

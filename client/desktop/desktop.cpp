@@ -293,27 +293,23 @@ void Tfrm_DeskTop::OpenProgramWindow(const std::string& caption, const std::stri
     launcher.ShowMDIFrm();
 }
 
-bool Tfrm_DeskTop::Relogin() {
-    for (;;) {
-        if (!session_.ShowLoginDialog()) return false;
-        bool loggedIn = false;
-        orvex::client::Guarded([&] { loggedIn = session_.LoadSystemInfo() && session_.LoginOperator(); });
-        if (loggedIn) break;
-    }
-    return InitAfterLogin();
-}
-
-bool Tfrm_DeskTop::RenewSession() {
-    const std::string ended = session_.GlobalParams().GetParam("Session").toText();
-    const std::string operatorBefore = session_.GlobalParams().GetParam("Opr").toText();
+bool Tfrm_DeskTop::OfferLogin() {
     for (;;) {
         if (!session_.ShowLoginDialog()) return false;
         // A failed attempt has told the user why (the server gone, the database unreachable, a
         // wrong password); the login dialog comes back.
         bool loggedIn = false;
         orvex::client::Guarded([&] { loggedIn = session_.LoadSystemInfo() && session_.LoginOperator(); });
-        if (loggedIn) break;
+        if (loggedIn) return true;
     }
+}
+
+bool Tfrm_DeskTop::Relogin() { return OfferLogin() && InitAfterLogin(); }
+
+bool Tfrm_DeskTop::RenewSession() {
+    const std::string ended = session_.GlobalParams().GetParam("Session").toText();
+    const std::string operatorBefore = session_.GlobalParams().GetParam("Opr").toText();
+    if (!OfferLogin()) return false;
     orvex::client::RenewSession(ended, session_.GlobalParams().GetParam("Session").toText());
     InitCaptionAndStatus();
     DisableAdminItems();

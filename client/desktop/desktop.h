@@ -86,6 +86,8 @@ private:
     void createStatusBar();
     void setPanelText(int index, const QString& text);
     void closeAllChildren();
+    // The login dialog until the operator logs in (true) or cancels (false).
+    bool OfferLogin();
     // The window menu's list of open children, rebuilt below N_CloseAll each time it opens.
     void rebuildWindowList();
     // Enables or disables the named menu items and tool buttons.

@@ -162,9 +162,9 @@ private:
     std::int32_t curRid_ = 0;
     std::int32_t newRid_ = 0;
     int lastResult_ = 0;
-    // The outputs of the part's last server call.
     // The row the dialog's edits were last filled from (SetEdit), sent with the update.
     std::shared_ptr<orvex::Recordset> rowAsRead_;
+    // The outputs of the part's last server call.
     std::int32_t rstno_ = 0;
     std::string rststr_;
     orvex::Variant rstrs_;

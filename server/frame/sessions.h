@@ -6,6 +6,7 @@
 
 #include "platform/ado/connection.h"
 #include "shared/ovparameters.h"
+#include "shared/session_refused.h"
 
 // Sessions of signed-in operators. A login makes a session with a random 256-bit token that only
 // the client keeps (under "Session" in its global bag); the database keeps the token's hash, the
@@ -14,7 +15,7 @@
 // over. Thread-safe.
 namespace orvex::server {
 
-inline constexpr const char* kSessionRefused = "会话无效或已过期，请重新登录";
+inline constexpr const char* kSessionRefused = orvex::kSessionRefusedText;
 inline constexpr const char* kSuperUserOnly = "只有系统超级用户才能执行此操作";
 inline constexpr const char* kSuperUserType = "超户";
 

@@ -22,12 +22,16 @@
 
 class RoundTripRelay {
 public:
-    // The server to relay to, on 127.0.0.1.
-    explicit RoundTripRelay(int serverPort) : serverPort_(serverPort) {
+    // The server to relay to, on 127.0.0.1; the relay listens on `listenPort`, or on a free port
+    // for 0. A relay that listens again on the port of one gone takes it over at once.
+    explicit RoundTripRelay(int serverPort, int listenPort = 0) : serverPort_(serverPort) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int reuse = 1;
+        if (listener_ >= 0) ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(listenPort));
         socklen_t length = sizeof address;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)

@@ -5,16 +5,8 @@
 // so the host's connections fail as they do when the server stops), and the session ended by a
 // password change elsewhere: each user action tells one message for one cause, writes nothing
 // half, leaves the desktop running, and works again once the cause is gone.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -35,109 +27,31 @@
 #include "client/windows/query_dialog.h"
 #include "platform/ado/connection_string.h"
 #include "tests/client/windows/window_fixture.h"
+#include "tests/platform/round_trip_relay.h"
 
 using orvex::Variant;
 
 namespace {
 
-// A TCP relay on 127.0.0.1 to the database server. Closing it refuses new connections and cuts
-// the relayed ones, which is what a client of a stopped server meets; opening it listens again
-// on the same port.
+// A relay on 127.0.0.1 to the database server. Closing it refuses new connections and cuts the
+// relayed ones, which is what a client of a stopped server meets; opening it listens again on the
+// same port.
 class DatabaseGate {
 public:
     explicit DatabaseGate(int serverPort) : serverPort_(serverPort) { open(); }
-    ~DatabaseGate() { close(); }
-    DatabaseGate(const DatabaseGate&) = delete;
-    DatabaseGate& operator=(const DatabaseGate&) = delete;
 
     int port() const { return port_; }
 
     void open() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port_));
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("the gate cannot listen");
-        port_ = ntohs(address.sin_port);
-        stop_ = false;
-        acceptor_ = std::thread([this] { acceptLoop(); });
+        relay_ = std::make_unique<RoundTripRelay>(serverPort_, port_);
+        port_ = relay_->port();
     }
-
-    void close() {
-        if (listener_ < 0) return;
-        stop_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        acceptor_.join();
-        ::close(listener_);
-        listener_ = -1;
-        std::vector<std::thread> relays;
-        {
-            std::lock_guard lock(mutex_);
-            for (int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
-            relays.swap(relays_);
-        }
-        for (std::thread& relay : relays) relay.join();
-    }
+    void close() { relay_.reset(); }
 
 private:
-    void acceptLoop() {
-        while (!stop_) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) continue;
-            std::lock_guard lock(mutex_);
-            if (stop_) {
-                ::close(client);
-                continue;
-            }
-            sockets_.push_back(client);
-            relays_.emplace_back([this, client] { relay(client); });
-        }
-    }
-
-    void relay(int client) {
-        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(serverPort_));
-        if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            {
-                std::lock_guard lock(mutex_);
-                sockets_.push_back(server);
-            }
-            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            char buffer[16384];
-            for (bool open = true; open;) {
-                if (::poll(ends, 2, -1) < 0) break;
-                for (int i = 0; i < 2 && open; ++i) {
-                    if (ends[i].revents == 0) continue;
-                    const ssize_t n = ::recv(ends[i].fd, buffer, sizeof buffer, 0);
-                    open = n > 0 && ::send(ends[1 - i].fd, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
-                }
-            }
-        }
-        std::lock_guard lock(mutex_);
-        for (int socket : {client, server}) {
-            ::shutdown(socket, SHUT_RDWR);
-            ::close(socket);
-            sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), socket), sockets_.end());
-        }
-    }
-
     const int serverPort_;
     int port_ = 0;
-    int listener_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread acceptor_;
-    std::mutex mutex_;
-    std::vector<int> sockets_;
-    std::vector<std::thread> relays_;
+    std::unique_ptr<RoundTripRelay> relay_;
 };
 
 // The cases' steps work on the fixture from outside it: its helpers are public.
@@ -165,6 +79,22 @@ public:
         auto relayed = orvex::ado::ConnectionString::parse(database);
         relayed.setValue("Data Source", "127.0.0.1:" + std::to_string(gate_->port()));
         return relayed.toString();
+    }
+
+    // Until the returned timer goes: a modal dialog other than a message box sets `opened` and is
+    // rejected.
+    static std::unique_ptr<QTimer> watchForDialog(bool& opened) {
+        auto watch = std::make_unique<QTimer>();
+        watch->setInterval(10);
+        QObject::connect(watch.get(), &QTimer::timeout, [&opened] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        watch->start();
+        return watch;
     }
 
     // What the user reads when the host cannot be reached.
@@ -503,16 +433,7 @@ TEST_F(DesktopFaultsTest, TheQueryWithTheHostStoppedTellsOnceAndOpensNoDialog) {
     stopHost();
     recorder->clear();
     bool opened = false;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
-            opened = true;
-            dialog->reject();
-        }
-    });
-    watch.start();
+    const auto watch = watchForDialog(opened);
     click(window->Button("btn_query"));
     EXPECT_EQ(shownTexts(), std::vector<std::string>{lost()});
     EXPECT_FALSE(opened);
@@ -535,16 +456,7 @@ TEST_F(DesktopFaultsTest, TheQueryWithPostgresStoppedTellsOnceInChineseAndOpensN
     recorder->clear();
     shootMessages("one-message-with-postgresql-stopped");
     bool opened = false;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && !qobject_cast<QMessageBox*>(dialog)) {
-            opened = true;
-            dialog->reject();
-        }
-    });
-    watch.start();
+    const auto watch = watchForDialog(opened);
     click(window->Button("btn_query"));
     const std::vector<std::string> texts = shownTexts();
     ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
