@@ -81,7 +81,10 @@ TEST_F(HostRestartTest, TheNextCallAfterTheHostRestartsWorksWithoutANewLogin) {
     ASSERT_EQ(sql.Query(desk.GlobalParams().GetData(), "select code from sm_opr", rstno, rststr, rstrs), 1) << rststr;
     ASSERT_TRUE(rstrs.isRecordset());
     EXPECT_EQ(rstrs.recordset()->recordCount(), 1);
-    // Each lost object was activated again once; later calls use it as it is.
+    // Each lost object was activated again once; later calls use it as it is. The host writes its
+    // log line as it answers, so the line may reach the pipe a moment after the answer.
+    const auto logged = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (activations(*host) < before + 2 && std::chrono::steady_clock::now() < logged) QTest::qWait(20);
     EXPECT_EQ(activations(*host), before + 2);
     ASSERT_EQ(sql.Query(desk.GlobalParams().GetData(), "select code from sm_opr", rstno, rststr, rstrs), 1) << rststr;
     EXPECT_EQ(activations(*host), before + 2);
