@@ -76,10 +76,12 @@ int main(int argc, char** argv) {
 
     Tfrm_sm_datadic_desc_mtn* w = open(desktop);
     if (!w) return fail("the desktop opened no dictionary window");
+    // The operator's controls, by the names they carry.
+    const auto button = [w](const char* name) { return w->findChild<QPushButton*>(QLatin1String(name)); };
     for (const char* name : {"经理", "主任", "科员"}) {
         w->SelectRow(w->Rows()->rowCount() - 1);
-        w->edt_Name->SetValue(orvex::Variant(name));
-        w->btn_insert->click();
+        w->findChild<TOvEdit*>(QStringLiteral("edt_Name"))->SetValue(orvex::Variant(name));
+        button("btn_insert")->click();
     }
     w->SelectRow(1);
     printGrid(w);
@@ -87,14 +89,14 @@ int main(int argc, char** argv) {
 
     // 科员 to the top, in two moves.
     w->SelectRow(2);
-    w->btn_up->click();
-    w->btn_up->click();
+    button("btn_up")->click();
+    button("btn_up")->click();
     printGrid(w);
     save(&desktop, "datadic-moved.png");
 
     // 退出 closes the window's frame, which frees both once the event loop gets to it.
     QPointer<Tfrm_sm_datadic_desc_mtn> closing(w);
-    w->btn_exit->click();
+    button("btn_exit")->click();
     for (int i = 0; i < 20 && closing; ++i) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();

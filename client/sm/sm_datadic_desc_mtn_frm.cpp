@@ -50,11 +50,11 @@ Tfrm_sm_datadic_desc_mtn::Tfrm_sm_datadic_desc_mtn(QWidget* owner)
         control->setGeometry(72, top, 176, 25);
         return control;
     };
-    edt_Code = edit(new TOvEdit(pnl_edit), "edt_Code", "查询代码", 46);
+    edt_Code = edit(new TOvEdit(EditPanel()), "edt_Code", "查询代码", 46);
     edt_Code->SetMaxLength(12);
-    edt_defflag = edit(new TOvSysCode(pnl_edit), "edt_defflag", "缺省标志", 80);
+    edt_defflag = edit(new TOvSysCode(EditPanel()), "edt_defflag", "缺省标志", 80);
     edt_defflag->installEventFilter(this);
-    edt_Descr = edit(new TOvEdit(pnl_edit), "edt_Descr", "字典说明", 114);
+    edt_Descr = edit(new TOvEdit(EditPanel()), "edt_Descr", "字典说明", 114);
     edt_Descr->SetMaxLength(100);
     // A dictionary value is its name alone on the server: nothing would keep a query code, a
     // default flag or a description, so these edits take no input.
@@ -75,7 +75,7 @@ int Tfrm_sm_datadic_desc_mtn::QueryMatchBy(const Variant& params) {
 bool Tfrm_sm_datadic_desc_mtn::InitForm() {
     PrepareCall();
     OpenGrid();
-    edt_Init(edt_Name, "name");
+    edt_Init(NameEdit(), "name");
     edt_Init(edt_Code, "Code");
     edt_defflag_Init();
     edt_Init(edt_Descr, "Descr");
@@ -111,7 +111,7 @@ void Tfrm_sm_datadic_desc_mtn::SetEdits() {
     const auto follow = [&](TOvCustomDBEdit* edit, const char* key) {
         if (CallParams.GetParam(key).isEmpty()) edit->SetValue(CellValue(key));
     };
-    follow(edt_Name, "name");
+    follow(NameEdit(), "name");
     follow(edt_Code, "Code");
     follow(edt_defflag, "defflag");
     follow(edt_Descr, "Descr");
@@ -120,13 +120,13 @@ void Tfrm_sm_datadic_desc_mtn::SetEdits() {
 // The name and the dictionary: the columns a value row has.
 TOvParameters Tfrm_sm_datadic_desc_mtn::EditValues(bool) {
     TOvParameters values;
-    values.SetParam("name", TextOrEmpty(edt_Name->GetValue()));
+    values.SetParam("name", TextOrEmpty(NameEdit()->GetValue()));
     values.SetParam("datadictype", edt_datadictype->GetValue());
     return values;
 }
 
 void Tfrm_sm_datadic_desc_mtn::SetFocusToFirstEdit() {
-    for (QWidget* edit : {static_cast<QWidget*>(edt_Name), static_cast<QWidget*>(edt_defflag),
+    for (QWidget* edit : {static_cast<QWidget*>(NameEdit()), static_cast<QWidget*>(edt_defflag),
                           static_cast<QWidget*>(edt_Code), static_cast<QWidget*>(edt_Descr)})
         if (edit->isEnabled()) {
             edit->setFocus(Qt::OtherFocusReason);

@@ -30,7 +30,7 @@ Tfrm_sm_glossary_desc_mtn::Tfrm_sm_glossary_desc_mtn(QWidget* owner)
     setFixedSize(518, 409);
     edt_glossarytype = KeyEdit();
     grd_sm_glossary_desc = Grid();
-    edt_selected = new TOvMemoryEdit(pnl_edit);
+    edt_selected = new TOvMemoryEdit(EditPanel());
     edt_selected->setObjectName(QStringLiteral("edt_selected"));
     edt_selected->_EditLabel()->setCaption(QStringLiteral("选中标志"));
     edt_selected->set_CanNew(false);
@@ -55,8 +55,8 @@ bool Tfrm_sm_glossary_desc_mtn::InitForm() {
     edt_glossarytype->SetValue(CallParams.GetParam("glossarytype"));
     edt_glossarytype->setEnabled(false);
     if (const Variant name = CallParams.GetParam("name"); !name.isEmpty()) {
-        edt_Name->SetValue(name);
-        edt_Name->setEnabled(false);
+        NameEdit()->SetValue(name);
+        NameEdit()->setEnabled(false);
     }
     edt_selected_Init();
     SetButtonState();
@@ -86,19 +86,19 @@ void Tfrm_sm_glossary_desc_mtn::edt_selected_Init() {
 }
 
 void Tfrm_sm_glossary_desc_mtn::SetEdits() {
-    if (CallParams.GetParam("name").isEmpty()) edt_Name->SetValue(CellValue("name"));
+    if (CallParams.GetParam("name").isEmpty()) NameEdit()->SetValue(CellValue("name"));
     if (CallParams.GetParam("selected").isEmpty()) edt_selected->Set_Value(CellValue("selected"));
 }
 
 void Tfrm_sm_glossary_desc_mtn::SetFocusToFirstEdit() {
-    if (edt_Name->isEnabled()) edt_Name->setFocus(Qt::OtherFocusReason);
+    if (NameEdit()->isEnabled()) NameEdit()->setFocus(Qt::OtherFocusReason);
     else if (edt_selected->isEnabled()) edt_selected->setFocus(Qt::OtherFocusReason);
 }
 
 // The name and the mark; an added entry also its glossary.
 TOvParameters Tfrm_sm_glossary_desc_mtn::EditValues(bool inserting) {
     TOvParameters values;
-    values.SetParam("name", TextOrEmpty(edt_Name->GetValue()));
+    values.SetParam("name", TextOrEmpty(NameEdit()->GetValue()));
     values.SetParam("selected", TextOrEmpty(edt_selected->Get_Value()));
     if (inserting) values.SetParam("glossarytype", TextOrEmpty(edt_glossarytype->GetValue()));
     return values;

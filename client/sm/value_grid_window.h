@@ -11,7 +11,6 @@
 #include "platform/variant.h"
 #include "shared/ovparameters.h"
 
-class QAction;
 class QHBoxLayout;
 class QPushButton;
 class QTableView;
@@ -24,7 +23,9 @@ class TOvEdit;
 // the current row, and the tool buttons adding, changing, deleting and moving values through the
 // table's client object, the grid following the server row by row. Enter released in the grid
 // focuses the first edit, Delete deletes once per keystroke, Esc exits. A window gives its form
-// and its client object, and overrides the hooks below where it departs. Main thread only.
+// and its client object, and overrides the hooks below where it departs; the widgets are the
+// pattern's own (named btn_insert .. btn_exit, pop_up, pop_down, pnl_edit, edt_Name), and a
+// window reaches only the edits it fills. Main thread only.
 class TValueGridWindow : public TOvForm {
     Q_OBJECT
 public:
@@ -38,21 +39,9 @@ public:
     virtual void btn_exitClick();
 
     // The grid's rows and the current one (-1 with none); SelectRow makes a row current.
-    TValueRows* Rows() const { return rows_; }
+    TValueRows* Rows() const;
     int CurrentRow() const;
     void SelectRow(int row);
-
-    QPushButton* btn_insert = nullptr;
-    QPushButton* btn_delete = nullptr;
-    QPushButton* btn_update = nullptr;
-    QPushButton* btn_up = nullptr;
-    QPushButton* btn_down = nullptr;
-    QPushButton* btn_exit = nullptr;
-    QWidget* pnl_uio = nullptr;
-    QAction* pop_up = nullptr;
-    QAction* pop_down = nullptr;
-    QWidget* pnl_edit = nullptr;
-    TOvEdit* edt_Name = nullptr;
 
 protected:
     struct Form {
@@ -91,9 +80,12 @@ protected:
     bool OnNewEntryRow() const;
     // The current row's text of the field as a value; empty on the new-entry row.
     orvex::Variant CellValue(const std::string& field) const;
-    QTableView* Grid() const { return grid_; }
-    TOvEdit* KeyEdit() const { return key_; }
-    TableOperations& Client() { return *client_; }
+    QTableView* Grid() const;
+    TOvEdit* KeyEdit() const;
+    // The name edit, the first beside the grid; a window adds its other edits to EditPanel().
+    TOvEdit* NameEdit() const;
+    QWidget* EditPanel() const;
+    TableOperations& Client();
     // The value of an edit's text, "" when empty.
     static orvex::Variant TextOrEmpty(const orvex::Variant& value);
 
@@ -114,10 +106,6 @@ private:
                            const char* hint, void (TValueGridWindow::*click)());
     void setMoveButtonState();
 
-    std::string keyField_;
-    bool byUse_;
-    TOvEdit* key_ = nullptr;
-    QTableView* grid_ = nullptr;
-    TValueRows* rows_ = nullptr;
-    std::unique_ptr<TableOperations> client_;
+    struct State;
+    std::unique_ptr<State> d;
 };

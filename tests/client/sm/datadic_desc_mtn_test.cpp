@@ -14,6 +14,7 @@
 #include "client/desktop/desktop.h"
 #include "client/sm/sm_datadic_desc_mtn_frm.h"
 #include "tests/client/windows/window_fixture.h"
+#include "tests/client/sm/value_window_controls.h"
 
 using orvex::Variant;
 
@@ -43,7 +44,7 @@ protected:
     }
     void closeWindow(Tfrm_sm_datadic_desc_mtn* w) {
         QPointer<Tfrm_sm_datadic_desc_mtn> window(w);
-        w->btn_exit->click();
+        valueButton(*w, "btn_exit")->click();
         for (int i = 0; i < 20 && window; ++i) {
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();
@@ -56,8 +57,8 @@ protected:
     }
     static void add(Tfrm_sm_datadic_desc_mtn& w, const char* name) {
         w.SelectRow(w.Rows()->rowCount() - 1);
-        w.edt_Name->SetValue(Variant(name));
-        w.btn_insert->click();
+        nameEdit(w)->SetValue(Variant(name));
+        valueButton(w, "btn_insert")->click();
     }
     static void select(Tfrm_sm_datadic_desc_mtn& w, int row) { w.SelectRow(row); }
     // The grid's names, top to bottom, the new-value row included as "".
@@ -69,8 +70,8 @@ protected:
     // Enabled state of 增加 修改 删除 上移 下移.
     static std::string buttons(Tfrm_sm_datadic_desc_mtn& w) {
         std::string states;
-        for (QPushButton* b : {w.btn_insert, w.btn_update, w.btn_delete, w.btn_up, w.btn_down})
-            states += b->isEnabled() ? '1' : '0';
+        for (const char* name : {"btn_insert", "btn_update", "btn_delete", "btn_up", "btn_down"})
+            states += valueButton(w, name)->isEnabled() ? '1' : '0';
         return states;
     }
     // The dictionary's values in the order every list of it offers them: the most used first.
@@ -150,9 +151,9 @@ TEST_P(DictionaryWindow, InsertAndUpdateStoreTheNameUnderTheDictionary) {
     EXPECT_EQ(set->cell(0, 2).toInt32(), 0) << "a new value has not been used yet";
 
     select(*w, 1);
-    EXPECT_EQ(w->edt_Name->text(), QStringLiteral("档案室"));
-    w->edt_Name->SetValue(Variant("资料室"));
-    w->btn_update->click();
+    EXPECT_EQ(nameEdit(*w)->text(), QStringLiteral("档案室"));
+    nameEdit(*w)->SetValue(Variant("资料室"));
+    valueButton(*w, "btn_update")->click();
     EXPECT_EQ(names(*w), (std::vector<std::string>{"办公室", "资料室", ""}));
     EXPECT_EQ(stored("部门"), (std::vector<std::string>{"办公室", "资料室"}));
 
@@ -166,7 +167,7 @@ TEST_P(DictionaryWindow, InsertAndUpdateStoreTheNameUnderTheDictionary) {
     EXPECT_EQ(names(*w), (std::vector<std::string>{"办公室", "资料室", ""}));
 
     select(*w, 0);
-    w->btn_delete->click();
+    valueButton(*w, "btn_delete")->click();
     EXPECT_EQ(names(*w), (std::vector<std::string>{"资料室", ""}));
     EXPECT_EQ(stored("部门"), std::vector<std::string>{"资料室"});
     closeWindow(w);
@@ -196,7 +197,7 @@ TEST_P(DictionaryWindow, MovesAreStoredAndShownAgainWhenReopened) {
     };
     for (const Step& step : steps) {
         select(*w, step.row);
-        (step.up ? w->btn_up : w->btn_down)->click();
+        valueButton(*w, step.up ? "btn_up" : "btn_down")->click();
         EXPECT_EQ(names(*w), step.after);
         EXPECT_EQ(w->CurrentRow(), step.row + (step.up ? -1 : 1)) << "the moved value stays selected";
         EXPECT_EQ(buttons(*w), step.buttonsAfter);
@@ -215,8 +216,8 @@ TEST_P(DictionaryWindow, MovesAreStoredAndShownAgainWhenReopened) {
     EXPECT_EQ(names(*again), (std::vector<std::string>{"经理", "科员", "科长", "主任", ""}));
     // The move popup follows the move buttons.
     select(*again, 0);
-    EXPECT_FALSE(again->pop_up->isEnabled());
-    EXPECT_TRUE(again->pop_down->isEnabled());
+    EXPECT_FALSE(popupItem(*again, "pop_up")->isEnabled());
+    EXPECT_TRUE(popupItem(*again, "pop_down")->isEnabled());
     closeWindow(again);
 }
 
@@ -229,7 +230,7 @@ TEST_P(DictionaryWindow, AFailedMoveShowsTheOrderTheServerHolds) {
     run("delete from sm_datadic_desc where name='女士'");
     recorder->clear();
     select(*w, 1);
-    w->btn_up->click();
+    valueButton(*w, "btn_up")->click();
     EXPECT_EQ(shown().size(), 1u);
     EXPECT_EQ(names(*w), (std::vector<std::string>{"先生", ""}));
     EXPECT_EQ(stored("称谓"), std::vector<std::string>{"先生"});

@@ -16,6 +16,7 @@
 #include "client/sm/sm_datadic_desc_mtn_frm.h"
 #include "client/sm/sm_glossary_desc_mtn_frm.h"
 #include "tests/client/windows/window_fixture.h"
+#include "tests/client/sm/value_window_controls.h"
 
 using orvex::Variant;
 
@@ -48,18 +49,18 @@ TEST_P(FixedListWindows, TheGlossaryWindowStoresTheSelectionMarkItProposes) {
         QStringList offered = items(*w->edt_selected);
         offered.sort();
         EXPECT_EQ(offered, (QStringList{QStringLiteral("未选中"), QStringLiteral("选中")}));
-        w->edt_Name->setFocus(Qt::TabFocusReason);
-        type(w->edt_Name, QStringLiteral("围棋"));
+        nameEdit(*w)->setFocus(Qt::TabFocusReason);
+        type(nameEdit(*w), QStringLiteral("围棋"));
         w->edt_selected->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(w->edt_selected->currentText(), QStringLiteral("未选中")) << "entering the empty edit proposes the mark";
         pressAndRelease(Qt::Key_Tab);
         EXPECT_FALSE(w->edt_selected->HintShowing()) << "the proposed mark is one of the list";
         EXPECT_NE(QApplication::focusWidget(), w->edt_selected) << "the edit lets the focus go";
-        w->btn_insert->click();
+        valueButton(*w, "btn_insert")->click();
         ASSERT_EQ(w->Rows()->rowCount(), 2);
         EXPECT_EQ(w->Rows()->Text(0, "selected"), QStringLiteral("未选中"));
         shootIfAsked(*w, "glossary_fresh_database_" + BackendTestName({GetParam(), 0}));
-        w->btn_exit->click();
+        valueButton(*w, "btn_exit")->click();
         ran = true;
     });
     ASSERT_TRUE(PickGlossaryItem(nullptr, global(), "爱好维护", "爱好", picked));
@@ -91,8 +92,8 @@ TEST_P(FixedListWindows, AMarkTheCallerFixesIsFixedWhateverTheDictionaryHolds) {
         EXPECT_FALSE(w->edt_selected->isEnabled());
         EXPECT_EQ(w->edt_selected->currentText(), QStringLiteral("选中"));
         const std::string name = "开朗" + std::to_string(++n);
-        w->edt_Name->SetValue(Variant(name));
-        w->btn_insert->click();
+        nameEdit(*w)->SetValue(Variant(name));
+        valueButton(*w, "btn_insert")->click();
         EXPECT_EQ(w->edt_selected->currentText(), QStringLiteral("选中")) << "kept after the insert";
         EXPECT_EQ(toolAnswer("select selected from sm_glossary_desc where name='" + name + "'"), "选中");
     }

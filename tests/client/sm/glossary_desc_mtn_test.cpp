@@ -9,6 +9,7 @@
 #include "client/forms/ufo_glossary.h"
 #include "client/sm/sm_glossary_desc_mtn_frm.h"
 #include "tests/client/desktop/desktop_fixture.h"
+#include "tests/client/sm/value_window_controls.h"
 
 using orvex::Variant;
 
@@ -41,14 +42,14 @@ protected:
     // Enabled state of 增加 修改 删除 上移 下移 as a text of 1 and 0.
     static std::string buttons(Tfrm_sm_glossary_desc_mtn& w) {
         std::string states;
-        for (QPushButton* b : {w.btn_insert, w.btn_update, w.btn_delete, w.btn_up, w.btn_down})
-            states += b->isEnabled() ? '1' : '0';
+        for (const char* name : {"btn_insert", "btn_update", "btn_delete", "btn_up", "btn_down"})
+            states += valueButton(w, name)->isEnabled() ? '1' : '0';
         return states;
     }
     static void add(Tfrm_sm_glossary_desc_mtn& w, const char* name) {
         w.SelectRow(w.Rows()->rowCount() - 1);
-        w.edt_Name->SetValue(Variant(name));
-        w.btn_insert->click();
+        nameEdit(w)->SetValue(Variant(name));
+        valueButton(w, "btn_insert")->click();
     }
     // The names of the glossary as the server orders them.
     std::vector<std::string> stored() const {
@@ -72,7 +73,7 @@ TEST_F(GlossaryWindowTest, AnEmptyGlossaryOffersOnlyTheNewEntryRow) {
     EXPECT_FALSE(w->edt_glossarytype->isEnabled());
     EXPECT_EQ(names(*w), std::vector<std::string>{""});
     EXPECT_EQ(buttons(*w), "10000");
-    EXPECT_TRUE(w->btn_exit->isEnabled());
+    EXPECT_TRUE(valueButton(*w, "btn_exit")->isEnabled());
 }
 
 // The grid shows the name and the mark alone; each row keeps the entry's stored rid behind them,
@@ -98,16 +99,16 @@ TEST_F(GlossaryWindowTest, AddedEntriesAppendAboveTheNewEntryRowAndMoveAndDelete
     add(*w, "围棋");
     EXPECT_EQ(names(*w), (std::vector<std::string>{"围棋", ""}));
     EXPECT_EQ(w->CurrentRow(), 1) << "the new-entry row is current again";
-    EXPECT_TRUE(w->edt_Name->text().isEmpty());
+    EXPECT_TRUE(nameEdit(*w)->text().isEmpty());
     w->SelectRow(0);
-    EXPECT_EQ(w->edt_Name->text(), QStringLiteral("围棋"));
+    EXPECT_EQ(nameEdit(*w)->text(), QStringLiteral("围棋"));
     EXPECT_EQ(buttons(*w), "11100") << "one entry: no moving";
 
     add(*w, "象棋");
     EXPECT_EQ(names(*w), (std::vector<std::string>{"围棋", "象棋", ""}));
     w->SelectRow(1);
     EXPECT_EQ(buttons(*w), "11110");
-    w->btn_up->click();
+    valueButton(*w, "btn_up")->click();
     EXPECT_EQ(names(*w), (std::vector<std::string>{"象棋", "围棋", ""}));
     EXPECT_EQ(w->CurrentRow(), 0);
     EXPECT_EQ(buttons(*w), "11101");
@@ -117,15 +118,15 @@ TEST_F(GlossaryWindowTest, AddedEntriesAppendAboveTheNewEntryRowAndMoveAndDelete
     // and the grid stays as it was.
     recorder->clear();
     w->SelectRow(1);
-    ASSERT_EQ(w->edt_Name->text(), QStringLiteral("围棋"));
-    w->btn_insert->click();
+    ASSERT_EQ(nameEdit(*w)->text(), QStringLiteral("围棋"));
+    valueButton(*w, "btn_insert")->click();
     EXPECT_EQ(shown().size(), 1u);
     EXPECT_EQ(names(*w), (std::vector<std::string>{"象棋", "围棋", ""}));
 
     // Deleting both, after the confirmation, leaves the new-entry row alone.
     for (int i = 0; i < 2; ++i) {
         w->SelectRow(0);
-        w->btn_delete->click();
+        valueButton(*w, "btn_delete")->click();
     }
     EXPECT_EQ(shownTexts().back(), "是否真的要删除当前记录?");
     EXPECT_EQ(names(*w), std::vector<std::string>{""});
@@ -138,7 +139,7 @@ TEST_F(GlossaryWindowTest, ACancelledDeleteKeepsTheEntry) {
     add(*w, "围棋");
     w->SelectRow(0);
     recorder->answer(orvex::ui::mrCancel);
-    w->btn_delete->click();
+    valueButton(*w, "btn_delete")->click();
     EXPECT_EQ(names(*w), (std::vector<std::string>{"围棋", ""}));
     EXPECT_EQ(stored(), std::vector<std::string>{"围棋"});
 }

@@ -23,6 +23,7 @@
 #include "client/sm/sm_partaker_mtn_frm.h"
 #include "client/reports/report_preview.h"
 #include "tests/client/windows/window_fixture.h"
+#include "tests/client/sm/value_window_controls.h"
 
 using orvex::Variant;
 
@@ -250,16 +251,17 @@ TEST_P(PartakerWindow, AGlossaryEditsNewWordIsPickedAndOfferedAtOnce) {
         whenModal<Tfrm_sm_glossary_desc_mtn>([](Tfrm_sm_glossary_desc_mtn* glossary) {
             EXPECT_EQ(glossary->edt_glossarytype->text(), QStringLiteral("爱好"));
             glossary->SelectRow(glossary->Rows()->rowCount() - 1);
-            glossary->edt_Name->SetValue(Variant(std::string("钓鱼")));
-            glossary->btn_insert->click();
-            glossary->btn_exit->click();
+            nameEdit(*glossary)->SetValue(Variant(std::string("钓鱼")));
+            valueButton(*glossary, "btn_insert")->click();
+            valueButton(*glossary, "btn_exit")->click();
         });
         QTest::mouseClick(fancy->ButtonControl(1), Qt::LeftButton);
         EXPECT_EQ(fancy->Words(), (QStringList{QStringLiteral("旅游"), QStringLiteral("钓鱼")}));
         EXPECT_EQ(dialog->Edit("fancy")->value().toText(), "钓鱼");
 
         // Closed without a new word, the edit keeps its words.
-        whenModal<Tfrm_sm_glossary_desc_mtn>([](Tfrm_sm_glossary_desc_mtn* glossary) { glossary->btn_exit->click(); });
+        whenModal<Tfrm_sm_glossary_desc_mtn>(
+            [](Tfrm_sm_glossary_desc_mtn* glossary) { valueButton(*glossary, "btn_exit")->click(); });
         QTest::mouseClick(fancy->ButtonControl(1), Qt::LeftButton);
         EXPECT_EQ(dialog->Edit("fancy")->value().toText(), "钓鱼");
         dialog->OkButton()->click();
