@@ -32,7 +32,7 @@ void load(benchmark::State& state, const QString& xml, bool refused) {
     for (auto _ : state) {
         TOVDBGrids grid;
         bool failed = false;
-        grid._OnXMLInitError = [&](QObject*, const QString&) { failed = true; };
+        grid.set_OnXMLInitError([&](QObject*, const QString&) { failed = true; });
         grid.LoadLayout(layout);
         if (failed != refused) state.SkipWithError(refused ? "the layout was not refused" : "the layout was refused");
     }

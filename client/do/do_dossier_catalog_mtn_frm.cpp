@@ -312,16 +312,16 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     form->addWidget(st_info);
 
     declareParts();
-    grd_do_interior_hint->_OnDelRecord = [this](QObject*) {
+    grd_do_interior_hint->set_OnDelRecord([this](QObject*) {
         orvex::client::Guarded([this] { destroyDossiers(Button("btn_delete")); });
-    };
-    grd_do_interior_hint->_OnFormatSave = [this](QObject*) {
+    });
+    grd_do_interior_hint->set_OnFormatSave([this](QObject*) {
         orvex::client::Guarded([this] {
             Variant layout;
             grd_do_interior_hint->SaveLayout(layout);
             SaveServerFile(GlobalParamstr(), kHintLayout, layout);
         });
-    };
+    });
     buildTypeParts();
 }
 
@@ -339,29 +339,33 @@ void Tfrm_do_dossier_catalog_mtn::createDialogs() {
 
 // Where the two parts depart from the pattern.
 void Tfrm_do_dossier_catalog_mtn::declareParts() {
-    TablePart& dossier = DossierPart();
+    PartHooks dossier;
     // A new dossier takes the tree's current type; the type is never edited in the dialog.
-    dossier.hooks.completeInsert = [this](TOvParameters& bag) { bag.SetParam("dotype", Variant(curTypePath_)); };
-    dossier.hooks.rowsChanged = [this] { recountTypes(); };
-    dossier.hooks.editsFilled = [this](bool row) { fillDossierHeading(row); };
-    dossier.hooks.rowTaken = [this] {
+    dossier.completeInsert = [this](TOvParameters& bag) { bag.SetParam("dotype", Variant(curTypePath_)); };
+    dossier.rowsChanged = [this] { recountTypes(); };
+    dossier.editsFilled = [this](bool row) { fillDossierHeading(row); };
+    dossier.rowTaken = [this] {
         // The file dialog files new files into the current dossier.
         const bool empty = grd_do_dossier_catalog->_RowIsEmpty();
         fileDialog_->SetDossier(DossierPart().CurRid(), empty ? QString() : qs(DossierPart().FieldValue("name").toText()));
     };
     // Dossiers are destroyed by their ticks, with the long run's progress.
-    dossier.hooks.deleteRows = [this](QWidget*) { destroyDossiers(Button("btn_delete")); };
-    TablePart& file = FilePart();
+    dossier.deleteRows = [this](QWidget*) { destroyDossiers(Button("btn_delete")); };
+    DossierPart().SetHooks(std::move(dossier));
+    PartHooks file;
     // A new file is on the shelf.
-    file.hooks.completeInsert = [](TOvParameters& bag) {
+    file.completeInsert = [](TOvParameters& bag) {
         bag.SetParam("finter", Variant(std::int32_t{0}));
         bag.SetParam("fstate", Variant(std::string("未借")));
         bag.SetParam("ftimes", Variant(std::int32_t{0}));
     };
-    file.hooks.rowTaken = [this] { file_SetFileNumber(); };
+    file.rowTaken = [this] { file_SetFileNumber(); };
+    FilePart().SetHooks(std::move(file));
     // The window keeps no order of dossiers or files: the move entries do nothing.
-    for (TOVDBGrids* grid : {grd_do_dossier_catalog, grd_do_interior_catalog})
-        grid->_OnMoveUp = grid->_OnMoveDown = [](QObject*) {};
+    for (TOVDBGrids* grid : {grd_do_dossier_catalog, grd_do_interior_catalog}) {
+        grid->set_OnMoveUp([](QObject*) {});
+        grid->set_OnMoveDown([](QObject*) {});
+    }
     ApplyPartGridLook(grd_do_interior_hint, kSilver);
 }
 

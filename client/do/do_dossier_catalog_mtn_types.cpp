@@ -228,7 +228,7 @@ void Tfrm_do_dossier_catalog_mtn::countTypes() {
     const bool onEmptyRow = grid->_RowIsEmpty();
     // Counting runs the grid through each type's filter; the window hears nothing of it, and the
     // grid comes back with its filter and its current row.
-    TNotifyEvent scroll = std::exchange(grid->_OnDataScroll, TNotifyEvent());
+    const auto held = grid->HoldDataScroll();
     grid->set_Refresh(false);
     auto restore = [&] {
         grid->SetFilter(filter);
@@ -236,7 +236,6 @@ void Tfrm_do_dossier_catalog_mtn::countTypes() {
         if (mark != 0) grid->GotoBookmark(mark);
         if (onEmptyRow) grid->set_RowIsEmpty(true);
         grid->set_Refresh(true);
-        grid->_OnDataScroll = scroll;
     };
     try {
         for (QTreeWidgetItemIterator it(tv_dotype); *it; ++it) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include <QCollator>
 #include <QHeaderView>
@@ -193,8 +194,14 @@ QString TCustomDBGridEh::cellText(int row, int column) const {
     return d_->model->data(d_->model->index(row, column), GridModel::ValueTextRole).toString();
 }
 
+void TCustomDBGridEh::set_OnDataScroll(TNotifyEvent handler) { d_->onDataScroll = std::move(handler); }
+
+QScopedValueRollback<bool> TCustomDBGridEh::HoldDataScroll() {
+    return QScopedValueRollback<bool>(d_->dataScrollHeld, true);
+}
+
 void TCustomDBGridEh::raiseDataScroll() {
-    if (_OnDataScroll) _OnDataScroll(this);
+    if (d_->onDataScroll && !d_->dataScrollHeld) d_->onDataScroll(this);
 }
 
 void TCustomDBGridEh::syncCurrentRow() {

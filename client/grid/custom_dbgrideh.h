@@ -105,7 +105,12 @@ public:
     // Multi-selection of rows (off unless a window asks for it).
     void setMultiSelect(bool on);
 
-    TNotifyEvent _OnDataScroll;
+    // The current row changed (a click, a key, a navigation call), heard by one handler that the
+    // grid's owner gives; a later one replaces it.
+    void set_OnDataScroll(TNotifyEvent handler);
+    // While the returned guard lives, the grid raises no data-scroll event: a window running the
+    // grid through rows of its own (a count, say) hears nothing of it.
+    [[nodiscard]] QScopedValueRollback<bool> HoldDataScroll();
     TGetCellParamsEvent OnGetCellParams;
     TGetFooterParamsEvent OnGetFooterParams;  // raised only while _Refresh is on
     // Raised after each data cell of a record is drawn (not the empty row), data cell first.

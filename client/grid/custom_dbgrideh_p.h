@@ -25,4 +25,6 @@ public:
     GridFooter* footer = nullptr;
     bool placingFooter = false;
     int hiddenEmptyRow = -1;  // the model's empty row, drawn at the bottom edge instead
+    TNotifyEvent onDataScroll;
+    bool dataScrollHeld = false;  // while a HoldDataScroll guard lives
 };

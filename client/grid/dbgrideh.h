@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QString>
 
@@ -152,13 +153,26 @@ public:
     virtual void SetColumnPrecision();
     virtual void ToggleAutoFit();
 
-    // _OnDelRecord: the row menu's 删除(&D), and the Delete key once per keystroke (raised when a key
+    // The grid's events, each heard by one handler that its owner gives (a later one replaces it;
+    // an empty one silences the event). The grid raises them; it never acts on them itself.
+    // OnDelRecord: the row menu's 删除(&D), and the Delete key once per keystroke (raised when a key
     // pressed in the grid comes up there); the window decides and deletes.
-    TNotifyEvent _OnDelRecord, _OnCopyRecord, _OnMoveUp, _OnMoveDown, _OnFormatSave, _OnQueryAfterInit;
-    TNotifyEvent OnDblClick, OnCellClick;
-    TSortChangedEvent _OnSortChanged;
-    TNavigateEvent _OnNavigate;
-    TXMLInitErrEvent _OnXMLInitError;
+    void set_OnDelRecord(TNotifyEvent handler) { _OnDelRecord = std::move(handler); }
+    // The row menu's 复制, 上移 and 下移; the column menu's 保存格式.
+    void set_OnCopyRecord(TNotifyEvent handler) { _OnCopyRecord = std::move(handler); }
+    void set_OnMoveUp(TNotifyEvent handler) { _OnMoveUp = std::move(handler); }
+    void set_OnMoveDown(TNotifyEvent handler) { _OnMoveDown = std::move(handler); }
+    void set_OnFormatSave(TNotifyEvent handler) { _OnFormatSave = std::move(handler); }
+    // After a layout asking for a query once it is read.
+    void set_OnQueryAfterInit(TNotifyEvent handler) { _OnQueryAfterInit = std::move(handler); }
+    // A double click on a record; a click on a data cell.
+    void set_OnDblClick(TNotifyEvent handler) { OnDblClick = std::move(handler); }
+    void set_OnCellClick(TNotifyEvent handler) { OnCellClick = std::move(handler); }
+    void set_OnSortChanged(TSortChangedEvent handler) { _OnSortChanged = std::move(handler); }
+    // A 导航 entry with a program chosen.
+    void set_OnNavigate(TNavigateEvent handler) { _OnNavigate = std::move(handler); }
+    // A layout that cannot be read, with the reason.
+    void set_OnXMLInitError(TXMLInitErrEvent handler) { _OnXMLInitError = std::move(handler); }
 
 protected:
     void titleClicked(int column) override;
@@ -174,6 +188,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TNotifyEvent _OnDelRecord, _OnCopyRecord, _OnMoveUp, _OnMoveDown, _OnFormatSave, _OnQueryAfterInit;
+    TNotifyEvent OnDblClick, OnCellClick;
+    TSortChangedEvent _OnSortChanged;
+    TNavigateEvent _OnNavigate;
+    TXMLInitErrEvent _OnXMLInitError;
+
     std::vector<orvex::FieldDef> fieldDefs() const;
     int checkField() const;  // the check column's field in the record set, -1 without one
     void setChecked(std::size_t field, bool on);

@@ -1,5 +1,7 @@
 #include "client/windows/maintenance_window.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -103,11 +105,13 @@ void TMaintenanceWindow::buildForm() {
     AddOwnPanel(layout);
     layout->addWidget(part.Grid(), 1);
 
-    part.hooks.checkBeforeUpdate = [this] { return CheckBeforeUpdate(); };
-    part.hooks.canDeleteCurrentRow = [this] { return CanDeleteCurrentRow(); };
-    part.hooks.ownButtonStates = [this](bool row) { SetOwnButtonStates(row); };
-    part.hooks.doubleClicked = [this] { GridDoubleClicked(); };
-    part.hooks.reload = [this] { RefreshGrid(); };
+    PartHooks hooks;
+    hooks.checkBeforeUpdate = [this] { return CheckBeforeUpdate(); };
+    hooks.canDeleteCurrentRow = [this] { return CanDeleteCurrentRow(); };
+    hooks.ownButtonStates = [this](bool row) { SetOwnButtonStates(row); };
+    hooks.doubleClicked = [this] { GridDoubleClicked(); };
+    hooks.reload = [this] { RefreshGrid(); };
+    part.SetHooks(std::move(hooks));
 }
 
 bool TMaintenanceWindow::InitForm() {

@@ -1,8 +1,11 @@
 #include "client/windows/table_part.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include <QEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -39,44 +42,89 @@ void showInformation(const std::string& text) {
 
 }  // namespace
 
+struct TablePart::State {
+    State(TPartsWindow& window, WindowDeclaration declaration)
+        : window(window), declaration(std::move(declaration)) {}
+
+    TPartsWindow& window;
+    WindowDeclaration declaration;
+    PartHooks hooks;
+    bool hooksGiven = false;
+    bool initialised = false;
+    TOVDBGrids* grid = nullptr;
+    QPointer<TMaintenanceDialog> dialog;
+    std::unique_ptr<TableOperations> operations;
+    TOvImpExp* importer = nullptr;
+    TablePart* master = nullptr;
+    std::vector<TablePart*> details;
+    std::int32_t curRid = 0;
+    std::int32_t newRid = 0;
+    int lastResult = 0;
+    // The row the dialog's edits were last filled from (SetEdit), sent with the update.
+    std::shared_ptr<orvex::Recordset> rowAsRead;
+    // The outputs of the part's last server call.
+    std::int32_t rstno = 0;
+    std::string rststr;
+    orvex::Variant rstrs;
+};
+
 TablePart::TablePart(TPartsWindow& window, WindowDeclaration declaration, QWidget* gridParent)
-    : QObject(&window), window_(window), declaration_(std::move(declaration)) {
-    grid_ = new TOVDBGrids(gridParent);
-    grid_->setObjectName(qs(declaration_.gridName()));
-    grid_->_OnDataScroll = [this](QObject*) { OnDataScroll(); };
-    grid_->_OnDelRecord = [this](QObject*) { orvex::client::Guarded([&] { DeleteRows(grid_); }); };
-    grid_->_OnMoveUp = [this](QObject*) {
-        if (auto* up = qobject_cast<QPushButton*>(Control(declaration_.names.up))) up->click();
-    };
-    grid_->_OnMoveDown = [this](QObject*) {
-        if (auto* down = qobject_cast<QPushButton*>(Control(declaration_.names.down))) down->click();
-    };
-    grid_->_OnFormatSave = [this](QObject*) { orvex::client::Guarded([&] { SaveLayout(); }); };
-    grid_->OnDblClick = [this](QObject*) {
+    : QObject(&window), d(std::make_unique<State>(window, std::move(declaration))) {
+    d->grid = new TOVDBGrids(gridParent);
+    d->grid->setObjectName(qs(d->declaration.gridName()));
+    d->grid->set_OnDataScroll([this](QObject*) { OnDataScroll(); });
+    d->grid->set_OnDelRecord([this](QObject*) { orvex::client::Guarded([&] { DeleteRows(d->grid); }); });
+    d->grid->set_OnMoveUp([this](QObject*) {
+        if (auto* up = qobject_cast<QPushButton*>(Control(d->declaration.names.up))) up->click();
+    });
+    d->grid->set_OnMoveDown([this](QObject*) {
+        if (auto* down = qobject_cast<QPushButton*>(Control(d->declaration.names.down))) down->click();
+    });
+    d->grid->set_OnFormatSave([this](QObject*) { orvex::client::Guarded([&] { SaveLayout(); }); });
+    d->grid->set_OnDblClick([this](QObject*) {
         SetEdit();
         SetRID();
         SetButtonState();
-        if (hooks.doubleClicked) hooks.doubleClicked();
-        else if (auto* update = qobject_cast<QPushButton*>(Control(declaration_.names.update)); update && update->isEnabled())
+        if (d->hooks.doubleClicked) {
+            d->hooks.doubleClicked();
+        } else if (auto* update = qobject_cast<QPushButton*>(Control(d->declaration.names.update));
+                   update && update->isEnabled()) {
             update->click();
-    };
-    grid_->installEventFilter(this);
-    if (declaration_.has(ButtonExcel)) {
-        importer_ = new TOvImpExp(&window_);
-        importer_->setObjectName(QStringLiteral("LoadExcel"));
-        importer_->OnImport = [this](QObject*) { orvex::client::Guarded([&] { LoadExcelImport(); }); };
+        }
+    });
+    d->grid->installEventFilter(this);
+    if (d->declaration.has(ButtonExcel)) {
+        d->importer = new TOvImpExp(&d->window);
+        d->importer->setObjectName(QStringLiteral("LoadExcel"));
+        d->importer->OnImport = [this](QObject*) { orvex::client::Guarded([&] { LoadExcelImport(); }); };
     }
 }
 
 TablePart::~TablePart() = default;
 
-void TablePart::SetDialog(TMaintenanceDialog* dialog) { dialog_ = dialog; }
+void TablePart::SetDialog(TMaintenanceDialog* dialog) { d->dialog = dialog; }
 
-void TablePart::SetOperations(std::unique_ptr<TableOperations> operations) { operations_ = std::move(operations); }
+void TablePart::SetOperations(std::unique_ptr<TableOperations> operations) { d->operations = std::move(operations); }
+
+void TablePart::SetHooks(PartHooks hooks) {
+    // A hook changed while the part works would leave its grid and its window out of step.
+    if (d->hooksGiven || d->initialised) throw std::logic_error("a table part takes its hooks once, before Init");
+    d->hooks = std::move(hooks);
+    d->hooksGiven = true;
+}
+
+const WindowDeclaration& TablePart::Declaration() const { return d->declaration; }
+TOVDBGrids* TablePart::Grid() const { return d->grid; }
+TMaintenanceDialog* TablePart::Dialog() const { return d->dialog; }
+TablePart* TablePart::Master() const { return d->master; }
+bool TablePart::DeletesItsOwnWay() const { return static_cast<bool>(d->hooks.deleteRows); }
+std::int32_t TablePart::CurRid() const { return d->curRid; }
+std::int32_t TablePart::NewRid() const { return d->newRid; }
+void TablePart::SetNewRid(std::int32_t rid) { d->newRid = rid; }
 
 void TablePart::LinkTo(TablePart& master) {
-    master_ = &master;
-    master.details_.push_back(this);
+    d->master = &master;
+    master.d->details.push_back(this);
 }
 
 QWidget* TablePart::Control(const std::string& name) const {
@@ -84,7 +132,7 @@ QWidget* TablePart::Control(const std::string& name) const {
     // unnamed widget of the window: disabling that one (a panel holding the focused edit, say)
     // would take the focus away from the user.
     if (name.empty()) return nullptr;
-    return window_.findChild<QWidget*>(qs(name));
+    return d->window.findChild<QWidget*>(qs(name));
 }
 
 void TablePart::enable(const std::string& name, bool on) const {
@@ -93,26 +141,26 @@ void TablePart::enable(const std::string& name, bool on) const {
 
 Variant TablePart::FieldValue(const std::string& column) const {
     Variant value;
-    grid_->GetFieldValue(qs(declaration_.field(column)), value);
+    d->grid->GetFieldValue(qs(d->declaration.field(column)), value);
     return value;
 }
 
 void TablePart::clearResult() {
-    rststr_.clear();
-    rstrs_ = Variant();
+    d->rststr.clear();
+    d->rstrs = Variant();
 }
 
 // ---- Preparation ----
 
 void TablePart::PrepareEdits() {
-    const Variant global = dialog_->GetGlobalParamstr();
-    for (auto& edit : dialog_->Edits()) {
-        PrepareDeclaredEdit(edit, global, dialog_->CallParams());
+    const Variant global = d->dialog->GetGlobalParamstr();
+    for (auto& edit : d->dialog->Edits()) {
+        PrepareDeclaredEdit(edit, global, d->dialog->CallParams());
         if (edit.declaration().kind == EditKind::Glossary)
-            ConnectNewGlossaryWord(edit, dialog_, global, dialog_->CallParams());
+            ConnectNewGlossaryWord(edit, d->dialog, global, d->dialog->CallParams());
     }
     // Entering a dictionary edit empty offers the type's most used value.
-    TMaintenanceDialog* dialog = dialog_;
+    TMaintenanceDialog* dialog = d->dialog;
     PrefillDictionaryEditsOnEntry(dialog, dialog->Edits(), [dialog] { return dialog->GetGlobalParamstr(); });
 }
 
@@ -128,61 +176,64 @@ void ApplyPartGridLook(TOVDBGrids* grid, std::uint32_t highlight) {
 
 void TablePart::Init() {
     Variant layout;
-    if (OpenServerFile(window_.GlobalParamstr(), declaration_.layoutFile(), layout)) grid_->LoadLayout(layout);
-    ApplyPartGridLook(grid_, declaration_.highlight);
-    grid_->_DelMuVisible = grid_->_MoveUpMuVisible = grid_->_MoveDownMuVisible = true;
+    if (OpenServerFile(d->window.GlobalParamstr(), d->declaration.layoutFile(), layout)) d->grid->LoadLayout(layout);
+    ApplyPartGridLook(d->grid, d->declaration.highlight);
+    d->grid->_DelMuVisible = d->grid->_MoveUpMuVisible = d->grid->_MoveDownMuVisible = true;
     SetButtonState();
+    d->initialised = true;
 }
 
 // ---- Reading ----
 
 bool TablePart::runQuery(Variant& rows) {
-    return RunServerQuery(window_.GlobalParamstr(), grid_->_SQLStr().toStdString(), rows);
+    return RunServerQuery(d->window.GlobalParamstr(), d->grid->_SQLStr().toStdString(), rows);
 }
 
 bool TablePart::Refresh() {
     // Whatever else was asked, only the signed-in operator's own rows.
-    if (!declaration_.creatorColumn.empty())
-        grid_->SetColumnParam(qs(declaration_.field(declaration_.creatorColumn)), window_.GlobalParams().GetParam("Opr"));
-    if (!declaration_.rowScope.empty()) grid_->set_AttachhWhere(qs(declaration_.rowCondition()));
+    if (!d->declaration.creatorColumn.empty())
+        d->grid->SetColumnParam(qs(d->declaration.field(d->declaration.creatorColumn)),
+                                d->window.GlobalParams().GetParam("Opr"));
+    if (!d->declaration.rowScope.empty()) d->grid->set_AttachhWhere(qs(d->declaration.rowCondition()));
     Variant rows;
     if (!runQuery(rows)) return false;
-    grid_->RebuildDataSet();
-    grid_->LoadRecords(rows);
-    grid_->set_RowIsEmpty(true);
-    if (master_) ApplyLink();
+    d->grid->RebuildDataSet();
+    d->grid->LoadRecords(rows);
+    d->grid->set_RowIsEmpty(true);
+    if (d->master) ApplyLink();
     SetEdit();
-    if (!master_) grid_->setFocus(Qt::OtherFocusReason);
+    if (!d->master) d->grid->setFocus(Qt::OtherFocusReason);
     SetButtonState();
     return true;
 }
 
 void TablePart::Reload() {
-    if (hooks.reload) hooks.reload();
+    if (d->hooks.reload) d->hooks.reload();
     else Refresh();
 }
 
 void TablePart::SetRID() {
-    curRid_ = grid_->_RowIsEmpty() ? 0 : FieldValue("rid").toInt32();
-    for (TablePart* detail : details_) detail->ApplyLink();
-    if (hooks.rowTaken) hooks.rowTaken();
+    d->curRid = d->grid->_RowIsEmpty() ? 0 : FieldValue("rid").toInt32();
+    for (TablePart* detail : d->details) detail->ApplyLink();
+    if (d->hooks.rowTaken) d->hooks.rowTaken();
 }
 
 void TablePart::ApplyLink() {
-    if (!master_) return;
-    grid_->SetFilter(qs(declaration_.field(declaration_.masterColumn) + " = '" + std::to_string(master_->CurRid()) + "'"));
-    grid_->SetFiltered(true);
+    if (!d->master) return;
+    d->grid->SetFilter(qs(d->declaration.field(d->declaration.masterColumn) + " = '" +
+                          std::to_string(d->master->CurRid()) + "'"));
+    d->grid->SetFiltered(true);
 }
 
 std::shared_ptr<orvex::Recordset> TablePart::readRow() const {
-    if (grid_->_RowIsEmpty() || grid_->_RowCount() == 0) return nullptr;
-    const std::vector<orvex::FieldDef> gridFields = grid_->FieldDefs();
+    if (d->grid->_RowIsEmpty() || d->grid->_RowCount() == 0) return nullptr;
+    const std::vector<orvex::FieldDef> gridFields = d->grid->FieldDefs();
     std::vector<orvex::FieldDef> fields;
     std::vector<Variant> values;
-    for (const auto& edit : dialog_->Edits()) {
+    for (const auto& edit : d->dialog->Edits()) {
         const std::string& column = edit.declaration().column;
-        if (BagHasKey(window_.CallParams(), column)) continue;
-        const std::string name = declaration_.field(column);
+        if (BagHasKey(d->window.CallParams(), column)) continue;
+        const std::string name = d->declaration.field(column);
         auto field = std::find_if(gridFields.begin(), gridFields.end(),
                                   [&](const orvex::FieldDef& def) { return def.name == name; });
         if (field == gridFields.end()) continue;  // not shown, so not read
@@ -200,26 +251,26 @@ std::shared_ptr<orvex::Recordset> TablePart::readRow() const {
 }
 
 void TablePart::SetEdit() {
-    const bool empty = grid_->_RowIsEmpty();
-    rowAsRead_ = readRow();
-    for (auto& edit : dialog_->Edits()) {
+    const bool empty = d->grid->_RowIsEmpty();
+    d->rowAsRead = readRow();
+    for (auto& edit : d->dialog->Edits()) {
         const std::string& column = edit.declaration().column;
-        if (BagHasKey(window_.CallParams(), column)) continue;
+        if (BagHasKey(d->window.CallParams(), column)) continue;
         edit.clear();
         if (!empty) edit.setValue(FieldValue(column));
     }
-    if (hooks.editsFilled) hooks.editsFilled(!empty);
+    if (d->hooks.editsFilled) d->hooks.editsFilled(!empty);
 }
 
 void TablePart::SetButtonState() {
-    const bool row = !grid_->_RowIsEmpty();
-    const auto& names = declaration_.names;
+    const bool row = !d->grid->_RowIsEmpty();
+    const auto& names = d->declaration.names;
     // A detail part adds rows under its master's current row only.
-    enable(names.insert, !master_ || !master_->grid_->_RowIsEmpty());
+    enable(names.insert, !d->master || !d->master->d->grid->_RowIsEmpty());
     enable(names.update, row);
     enable(names.remove, row);
-    enable(names.up, grid_->CanMoveUp());
-    enable(names.down, grid_->CanMoveDown());
+    enable(names.up, d->grid->CanMoveUp());
+    enable(names.down, d->grid->CanMoveDown());
     enable(names.query, true);
     enable("btn_exit", true);
     if (QWidget* print = Control(names.print)) {
@@ -227,8 +278,8 @@ void TablePart::SetButtonState() {
         else print->setEnabled(row);
     }
     for (const std::string& name : names.rowButtons) enable(name, row);
-    if (hooks.ownButtonStates) hooks.ownButtonStates(row);
-    for (TablePart* detail : details_) enable(detail->declaration_.names.insert, row);
+    if (d->hooks.ownButtonStates) d->hooks.ownButtonStates(row);
+    for (TablePart* detail : d->details) enable(detail->d->declaration.names.insert, row);
 }
 
 void TablePart::OnDataScroll() {
@@ -240,7 +291,7 @@ void TablePart::OnDataScroll() {
 bool TablePart::eventFilter(QObject* watched, QEvent* event) {
     // The Delete key reaches the delete loop through the grid's _OnDelRecord alone, once per
     // keystroke; a key released in the grid only brings the dialog and the buttons in step.
-    if (watched == grid_ && event->type() == QEvent::KeyRelease) {
+    if (watched == d->grid && event->type() == QEvent::KeyRelease) {
         SetEdit();
         SetRID();
         SetButtonState();
@@ -251,35 +302,35 @@ bool TablePart::eventFilter(QObject* watched, QEvent* event) {
 // ---- Adding and editing ----
 
 void TablePart::SetFocusToFirstEdit() {
-    if (dialog_->isVisible()) dialog_->FocusFirstEdit();
+    if (d->dialog->isVisible()) d->dialog->FocusFirstEdit();
 }
 
-bool TablePart::ChkEditNotNull() { return dialog_->CheckEdits(); }
+bool TablePart::ChkEditNotNull() { return d->dialog->CheckEdits(); }
 
 void TablePart::addCreatorKey(TOvParameters& bag) const {
-    if (declaration_.creatorColumn.empty()) return;
-    const Variant opr = window_.GlobalParams().GetParam("Opr");
-    if (!opr.isEmpty()) bag.SetParam(declaration_.creatorColumn, opr);
+    if (d->declaration.creatorColumn.empty()) return;
+    const Variant opr = d->window.GlobalParams().GetParam("Opr");
+    if (!opr.isEmpty()) bag.SetParam(d->declaration.creatorColumn, opr);
 }
 
 void TablePart::SetEditToBloParam(TOvParameters& bag) {
-    bag = dialog_->ReadEdits();
+    bag = d->dialog->ReadEdits();
     addCreatorKey(bag);
 }
 
 void TablePart::SetEditToUpdateBloParam(TOvParameters& bag) {
     SetEditToBloParam(bag);
-    AddEmptiedEdits(dialog_->Edits(), bag);
-    if (!declaration_.creatorColumn.empty() && !BagHasKey(bag, declaration_.creatorColumn))
-        bag.SetParam(declaration_.creatorColumn, Variant(std::string()));
+    AddEmptiedEdits(d->dialog->Edits(), bag);
+    if (!d->declaration.creatorColumn.empty() && !BagHasKey(bag, d->declaration.creatorColumn))
+        bag.SetParam(d->declaration.creatorColumn, Variant(std::string()));
 }
 
 void TablePart::OpenInsert() {
-    showDialog(declaration_.names.insert, declaration_.insertDialogCaption, &TablePart::InsertRecord);
+    showDialog(d->declaration.names.insert, d->declaration.insertDialogCaption, &TablePart::InsertRecord);
 }
 
 void TablePart::OpenUpdate() {
-    showDialog(declaration_.names.update, declaration_.updateDialogCaption, &TablePart::UpdateRecord);
+    showDialog(d->declaration.names.update, d->declaration.updateDialogCaption, &TablePart::UpdateRecord);
 }
 
 void TablePart::showDialog(const std::string& buttonName, const std::string& fixedCaption,
@@ -288,95 +339,97 @@ void TablePart::showDialog(const std::string& buttonName, const std::string& fix
     if (!TOvForm::AfterHotkeyPress(button)) return;
     // The dialog shows the selected row, or empty fields for the empty row.
     SetEdit();
-    const std::string& entity = declaration_.entityCaption;
-    dialog_->setWindowTitle(!fixedCaption.empty() ? qs(fixedCaption)
-                                                  : button->text() + (entity.empty() ? QString() : qs("[" + entity + "]")));
-    dialog_->OkAction = [this, okAction] { orvex::client::Guarded([this, okAction] { (this->*okAction)(); }); };
-    dialog_->ShowAction = [this] { SetFocusToFirstEdit(); };
-    dialog_->ShowModal();
+    const std::string& entity = d->declaration.entityCaption;
+    d->dialog->setWindowTitle(!fixedCaption.empty()
+                                  ? qs(fixedCaption)
+                                  : button->text() + (entity.empty() ? QString() : qs("[" + entity + "]")));
+    d->dialog->OkAction = [this, okAction] { orvex::client::Guarded([this, okAction] { (this->*okAction)(); }); };
+    d->dialog->ShowAction = [this] { SetFocusToFirstEdit(); };
+    d->dialog->ShowModal();
 }
 
 void TablePart::InsertRecord() {
     if (!ChkEditNotNull()) return;
-    TOvParameters& bag = window_.WorkParams();
+    TOvParameters& bag = d->window.WorkParams();
     SetEditToBloParam(bag);
-    if (master_) bag.SetParam(declaration_.masterColumn, Variant(master_->CurRid()));
-    if (hooks.completeInsert) hooks.completeInsert(bag);
+    if (d->master) bag.SetParam(d->declaration.masterColumn, Variant(d->master->CurRid()));
+    if (d->hooks.completeInsert) d->hooks.completeInsert(bag);
     clearResult();
-    lastResult_ = operations_->Insert(window_.GlobalParamstr(), bag.GetData(), rstno_, rststr_, rstrs_);
-    if (lastResult_ == 0) return;
-    newRid_ = ridOf(rstrs_);
-    AppendRow(newRid_);
-    grid_->set_RowIsEmpty(true);
-    if (hooks.rowsChanged) hooks.rowsChanged();
+    d->lastResult = d->operations->Insert(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs);
+    if (d->lastResult == 0) return;
+    d->newRid = ridOf(d->rstrs);
+    AppendRow(d->newRid);
+    d->grid->set_RowIsEmpty(true);
+    if (d->hooks.rowsChanged) d->hooks.rowsChanged();
     SetEdit();
     SetButtonState();
     SetFocusToFirstEdit();
 }
 
 bool TablePart::FetchRow(std::int32_t rid, Variant& rows) {
-    grid_->ClearColumnParams();
-    grid_->SetColumnParam(qs(declaration_.field("rid")), Variant(rid));
+    d->grid->ClearColumnParams();
+    d->grid->SetColumnParam(qs(d->declaration.field("rid")), Variant(rid));
     return runQuery(rows);
 }
 
 void TablePart::AppendRow(std::int32_t rid) {
     Variant rows;
-    if (FetchRow(rid, rows)) grid_->AppendRecords(rows);
+    if (FetchRow(rid, rows)) d->grid->AppendRecords(rows);
 }
 
 void TablePart::ReplaceRow(int row, std::int32_t rid) {
     Variant rows;
-    if (FetchRow(rid, rows)) grid_->ReplaceRecord(rows, row);
+    if (FetchRow(rid, rows)) d->grid->ReplaceRecord(rows, row);
 }
 
 void TablePart::UpdateRecord() {
-    if (grid_->_RowCount() == 0 || grid_->_RowIsEmpty() || !ChkEditNotNull()) return;
+    if (d->grid->_RowCount() == 0 || d->grid->_RowIsEmpty() || !ChkEditNotNull()) return;
     SetRID();
-    TOvParameters& bag = window_.WorkParams();
+    TOvParameters& bag = d->window.WorkParams();
     SetEditToUpdateBloParam(bag);
-    if (rowAsRead_) row_as_read::SetRowAsRead(bag, *rowAsRead_);
-    if (hooks.checkBeforeUpdate && !hooks.checkBeforeUpdate()) return;
-    const int row = grid_->_row();
+    if (d->rowAsRead) row_as_read::SetRowAsRead(bag, *d->rowAsRead);
+    if (d->hooks.checkBeforeUpdate && !d->hooks.checkBeforeUpdate()) return;
+    const int row = d->grid->_row();
     clearResult();
-    lastResult_ = operations_->Update(window_.GlobalParamstr(), curRid_, bag.GetData(), rstno_, rststr_, rstrs_);
+    d->lastResult =
+        d->operations->Update(d->window.GlobalParamstr(), d->curRid, bag.GetData(), d->rstno, d->rststr, d->rstrs);
     SetFocusToFirstEdit();
-    if (lastResult_ == 0) return;
-    ReplaceRow(row, ridOf(rstrs_) != 0 ? ridOf(rstrs_) : curRid_);
-    if (hooks.rowsChanged) hooks.rowsChanged();
+    if (d->lastResult == 0) return;
+    ReplaceRow(row, ridOf(d->rstrs) != 0 ? ridOf(d->rstrs) : d->curRid);
+    if (d->hooks.rowsChanged) d->hooks.rowsChanged();
     SetEdit();
     SetButtonState();
-    dialog_->accept();
+    d->dialog->accept();
 }
 
 // ---- Deleting and moving ----
 
 void TablePart::DeleteRows(QWidget* sender) {
-    if (hooks.deleteRows) {
-        hooks.deleteRows(sender);
+    if (d->hooks.deleteRows) {
+        d->hooks.deleteRows(sender);
         return;
     }
-    if (grid_->_RowIsEmpty() || !TOvForm::AfterHotkeyPress(sender)) return;
-    if (QWidget* del = Control(declaration_.names.remove); !del || !del->isEnabled()) return;
-    if (utl_public::ShowMessageDlg(declaration_.deleteQuestion, orvex::ui::mbOK | orvex::ui::mbCancel,
+    if (d->grid->_RowIsEmpty() || !TOvForm::AfterHotkeyPress(sender)) return;
+    if (QWidget* del = Control(d->declaration.names.remove); !del || !del->isEnabled()) return;
+    if (utl_public::ShowMessageDlg(d->declaration.deleteQuestion, orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;
     std::vector<orvex::RecordsetView::Bookmark> marks;
-    for (int i = 0; i < grid_->SelectedCount(); ++i) marks.push_back(grid_->SelectedBookmark(i));
-    if (marks.empty()) marks.push_back(grid_->Bookmark());
+    for (int i = 0; i < d->grid->SelectedCount(); ++i) marks.push_back(d->grid->SelectedBookmark(i));
+    if (marks.empty()) marks.push_back(d->grid->Bookmark());
     for (auto mark : marks) {
-        if (!grid_->GotoBookmark(mark)) continue;
-        if (hooks.canDeleteCurrentRow && !hooks.canDeleteCurrentRow()) continue;
+        if (!d->grid->GotoBookmark(mark)) continue;
+        if (d->hooks.canDeleteCurrentRow && !d->hooks.canDeleteCurrentRow()) continue;
         clearResult();
         // The delete's only bag is the global one: it carries the row as the grid shows it.
-        TOvParameters global = window_.GlobalParams();
+        TOvParameters global = d->window.GlobalParams();
         if (const auto row = readRow()) row_as_read::SetRowAsRead(global, *row);
-        if (operations_->Delete(global.GetData(), FieldValue("rid").toInt32(), rstno_, rststr_, rstrs_) == 0)
+        if (d->operations->Delete(global.GetData(), FieldValue("rid").toInt32(), d->rstno, d->rststr, d->rstrs) == 0)
             return;
-        grid_->DeleteRecord(-1);
+        d->grid->DeleteRecord(-1);
     }
-    if (declaration_.noRowAfterDelete) grid_->set_RowIsEmpty(true);
-    if (hooks.rowsChanged) hooks.rowsChanged();
+    if (d->declaration.noRowAfterDelete) d->grid->set_RowIsEmpty(true);
+    if (d->hooks.rowsChanged) d->hooks.rowsChanged();
     SetEdit();
     SetButtonState();
 }
@@ -384,29 +437,30 @@ void TablePart::DeleteRows(QWidget* sender) {
 int TablePart::ExchgOrdno(std::int32_t rid0, std::int32_t rid1) {
     std::int32_t ord0 = 0, ord1 = 0;
     clearResult();
-    lastResult_ = operations_->ExchgOrdno(window_.GlobalParamstr(), rid0, rid1, ord0, ord1, rstno_, rststr_, rstrs_);
-    return lastResult_;
+    d->lastResult = d->operations->ExchgOrdno(d->window.GlobalParamstr(), rid0, rid1, ord0, ord1, d->rstno, d->rststr,
+                                              d->rstrs);
+    return d->lastResult;
 }
 
 void TablePart::Move(bool up) {
-    if (!TOvForm::AfterHotkeyPress(Control(up ? declaration_.names.up : declaration_.names.down))) return;
-    if (up ? !grid_->CanMoveUp() : !grid_->CanMoveDown()) return;
+    if (!TOvForm::AfterHotkeyPress(Control(up ? d->declaration.names.up : d->declaration.names.down))) return;
+    if (up ? !d->grid->CanMoveUp() : !d->grid->CanMoveDown()) return;
     const std::int32_t rid0 = FieldValue("rid").toInt32();
-    grid_->set_Refresh(false);
-    up ? grid_->PriorRecord() : grid_->NextRecord();
+    d->grid->set_Refresh(false);
+    up ? d->grid->PriorRecord() : d->grid->NextRecord();
     const std::int32_t rid1 = FieldValue("rid").toInt32();
-    up ? grid_->NextRecord() : grid_->PriorRecord();
-    grid_->set_Refresh(true);
+    up ? d->grid->NextRecord() : d->grid->PriorRecord();
+    d->grid->set_Refresh(true);
     if (ExchgOrdno(rid0, rid1) == 0) return;
-    up ? grid_->MoveRecordUp() : grid_->MoveRecordDown();
-    enable(declaration_.names.up, grid_->CanMoveUp());
-    enable(declaration_.names.down, grid_->CanMoveDown());
+    up ? d->grid->MoveRecordUp() : d->grid->MoveRecordDown();
+    enable(d->declaration.names.up, d->grid->CanMoveUp());
+    enable(d->declaration.names.down, d->grid->CanMoveDown());
 }
 
 // ---- Querying ----
 
 void TablePart::Query() {
-    if (!TOvForm::AfterHotkeyPress(Control(declaration_.names.query))) return;
+    if (!TOvForm::AfterHotkeyPress(Control(d->declaration.names.query))) return;
     if (SetBlurFieldsToGridMacro() == 1) Reload();
 }
 
@@ -414,23 +468,23 @@ int TablePart::SetBlurFieldsToGridMacro() {
     Variant conditions = Variant(std::string());
     const Variant caption(std::string("请输入组合查询字段"));
     int result = 2;
-    if (declaration_.serverQueryFunction)
-        result = declaration_.serverQueryFunction(window_.GlobalParamstr(), caption, window_.CallParams().GetData(),
-                                                  conditions);
-    else if (declaration_.queryFunction)
-        result = declaration_.queryFunction(caption, conditions);
+    if (d->declaration.serverQueryFunction)
+        result = d->declaration.serverQueryFunction(d->window.GlobalParamstr(), caption,
+                                                    d->window.CallParams().GetData(), conditions);
+    else if (d->declaration.queryFunction)
+        result = d->declaration.queryFunction(caption, conditions);
     if (result != 1) return 2;
-    TOvParameters& bag = window_.WorkParams();
+    TOvParameters& bag = d->window.WorkParams();
     bag.Clear();
     if (conditions.isRecordset()) bag.SetData(conditions);
-    grid_->ClearColumnParams();
+    d->grid->ClearColumnParams();
     // Typed conditions reach the query only through the columns' parameters, which quote texts
     // and refuse what a number column cannot take.
     try {
         for (int i = 0; i < bag.ParamCount(); ++i)
-            grid_->SetColumnParam(qs(declaration_.field(bag.GetParamName(i))), bag.GetParamByIndex(i));
+            d->grid->SetColumnParam(qs(d->declaration.field(bag.GetParamName(i))), bag.GetParamByIndex(i));
     } catch (const ColumnParamError& error) {
-        grid_->ClearColumnParams();
+        d->grid->ClearColumnParams();
         showInformation(error.what());
         return 2;
     }
@@ -440,17 +494,17 @@ int TablePart::SetBlurFieldsToGridMacro() {
 // ---- Printing, Excel and layout ----
 
 void TablePart::Print(int index) {
-    if (index < 0 || index >= static_cast<int>(declaration_.printItems.size())) return;
-    const PrintItem& item = declaration_.printItems[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(d->declaration.printItems.size())) return;
+    const PrintItem& item = d->declaration.printItems[static_cast<std::size_t>(index)];
     Variant rows;
-    if (item.selectedRows) grid_->GetSelectedRecords(rows);
-    else grid_->GetDataNode(rows);
+    if (item.selectedRows) d->grid->GetSelectedRecords(rows);
+    else d->grid->GetDataNode(rows);
     if (!rows.isRecordset() || rows.recordset()->recordCount() == 0) return;
     orvex::MemoryStream stream;
-    if (!OpenServerFileToStream(window_.GlobalParamstr(), "Console\\RunTimeData\\Report\\" + item.title + ".rept",
+    if (!OpenServerFileToStream(d->window.GlobalParamstr(), "Console\\RunTimeData\\Report\\" + item.title + ".rept",
                                 stream))
         return;
-    TOvReport* report = window_.Report();
+    TOvReport* report = d->window.Report();
     report->LoadFromMemoryStream(stream);
     if (TOvSecColumn* section = report->Sections().FindSection(QStringLiteral("MastSec"))) section->SetRecordset(rows);
     report->Title = qs(item.title);
@@ -458,18 +512,18 @@ void TablePart::Print(int index) {
 }
 
 void TablePart::Excel(int index) {
-    if (!importer_) return;
+    if (!d->importer) return;
     if (index == 0) {
-        importer_->CreateImportForm();
-        importer_->SetColumns(grid_->Columns());
-        importer_->SetFieldDefs(grid_->FieldDefs());
-        importer_->ResetImportGrid();
-        importer_->SetTitle(qs(declaration_.importTitle));
-        importer_->ShowImportForm();
+        d->importer->CreateImportForm();
+        d->importer->SetColumns(d->grid->Columns());
+        d->importer->SetFieldDefs(d->grid->FieldDefs());
+        d->importer->ResetImportGrid();
+        d->importer->SetTitle(qs(d->declaration.importTitle));
+        d->importer->ShowImportForm();
     } else if (index == 1) {
-        importer_->SetColumns(grid_->Columns());
-        importer_->SetDataSource(grid_);
-        importer_->ExportGrid();
+        d->importer->SetColumns(d->grid->Columns());
+        d->importer->SetDataSource(d->grid);
+        d->importer->ExportGrid();
     }
 }
 
@@ -477,10 +531,10 @@ void TablePart::LoadExcelImport() {
     if (utl_public::ShowMessageDlg("将列表中的数据导入到数据库中吗?", orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;
-    TDBGridEh* rows = importer_->GetImportDataSet();
+    TDBGridEh* rows = d->importer->GetImportDataSet();
     const int total = rows->_RowCount();
     rows->FirstRecord();
-    TOvParameters& bag = window_.WorkParams();
+    TOvParameters& bag = d->window.WorkParams();
     bag.Clear();
     const std::vector<orvex::FieldDef> fields = rows->FieldDefs();
     for (int number = 1; number <= total; ++number) {
@@ -491,17 +545,18 @@ void TablePart::LoadExcelImport() {
         }
         addCreatorKey(bag);
         clearResult();
-        if (operations_->LoadExcel(window_.GlobalParamstr(), bag.GetData(), rstno_, rststr_, rstrs_) == 0) return;
-        importer_->ShowProgress(total, number);
+        if (d->operations->LoadExcel(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs) == 0)
+            return;
+        d->importer->ShowProgress(total, number);
         rows->NextRecord();
     }
     showInformation("数据导入完毕");
-    grid_->ClearColumnParams();
+    d->grid->ClearColumnParams();
     Reload();
 }
 
 void TablePart::SaveLayout() {
     Variant layout;
-    grid_->SaveLayout(layout);
-    SaveServerFile(window_.GlobalParamstr(), declaration_.layoutFile(), layout);
+    d->grid->SaveLayout(layout);
+    SaveServerFile(d->window.GlobalParamstr(), d->declaration.layoutFile(), layout);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QObject>
-#include <QPointer>
 
 #include "client/windows/maintenance_dialog.h"
 #include "client/windows/table_operations.h"
@@ -17,11 +16,10 @@
 
 class QWidget;
 class TOVDBGrids;
-class TOvImpExp;
 class TPartsWindow;
 
 // What a window may change in the way a part works, each left empty where the part does as the
-// pattern does.
+// pattern does. Given to the part once (TablePart::SetHooks).
 struct PartHooks {
     // Keys an insert sends besides the dialog's edits ("dotype": the current type).
     std::function<void(TOvParameters& bag)> completeInsert;
@@ -66,27 +64,28 @@ public:
     TablePart(TPartsWindow& window, WindowDeclaration declaration, QWidget* gridParent);
     ~TablePart() override;
 
-    // The add/edit dialog (kept by the window) and the client object; set before Init.
+    // What the window gives before Init: the add/edit dialog (kept by the window), the client
+    // object, and the hooks where the part departs from the pattern. The hooks are given once;
+    // a second call, or one after Init, throws std::logic_error.
     void SetDialog(TMaintenanceDialog* dialog);
     void SetOperations(std::unique_ptr<TableOperations> operations);
+    void SetHooks(PartHooks hooks);
     // Makes this part the detail of master: its rows are those whose masterColumn holds the
     // master's current rid, and its insert button waits for a master row.
     void LinkTo(TablePart& master);
-    PartHooks hooks;
 
-    const WindowDeclaration& Declaration() const { return declaration_; }
-    TOVDBGrids* Grid() const { return grid_; }
-    TMaintenanceDialog* Dialog() const { return dialog_; }
-    TableOperations& Operations() { return *operations_; }
-    TablePart* Master() const { return master_; }
-    TPartsWindow& Window() const { return window_; }
+    const WindowDeclaration& Declaration() const;
+    TOVDBGrids* Grid() const;
+    TMaintenanceDialog* Dialog() const;
+    TablePart* Master() const;
+    // Whether the window deletes this part's rows its own way (PartHooks::deleteRows).
+    bool DeletesItsOwnWay() const;
     // The rid of the selected data row, 0 while the empty row is selected; the rid of the row this
-    // part inserted last, 0 until then; the result of the last insert, update or exchange.
-    std::int32_t CurRid() const { return curRid_; }
-    std::int32_t NewRid() const { return newRid_; }
-    int LastResult() const { return lastResult_; }
+    // part inserted last, 0 until then.
+    std::int32_t CurRid() const;
+    std::int32_t NewRid() const;
     // A window that makes rows its own way (a merge's target) names the last one it made.
-    void SetNewRid(std::int32_t rid) { newRid_ = rid; }
+    void SetNewRid(std::int32_t rid);
     // The grid field <table>_<column> of the current row.
     orvex::Variant FieldValue(const std::string& column) const;
     // The part's button of the name, or a button of its window's; nullptr when there is none.
@@ -102,46 +101,50 @@ public:
     bool Refresh();
     // The reload after a query or an import (the window's own where it has one).
     void Reload();
+    // Bring the part in step with its grid's current row: the current rid (and the details'
+    // rows), the dialog's edits, the buttons' states.
     void SetRID();
     void SetEdit();
     void SetButtonState();
+
+    // The row operations behind the part's buttons. The dialog captioned for adding or editing,
+    // OK inserting or updating.
+    void OpenInsert();
+    void OpenUpdate();
+    // The delete loop over the grid's selection, or the window's own (PartHooks::deleteRows).
+    void DeleteRows(QWidget* sender);
+    void Move(bool up);
+    void Query();
+    // The declaration's print item (a list of the grid's rows, or its selection) through its template.
+    void Print(int index);
+    // Excel items: 0 import, 1 export.
+    void Excel(int index);
+    // The row of the rid, as the grid's query reads it, appended to the grid.
+    void AppendRow(std::int32_t rid);
+    // The row of the rid as the grid's query reads it; false when the query failed.
+    bool FetchRow(std::int32_t rid, orvex::Variant& rows);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The pattern's own steps, behind the operations above.
     void OnDataScroll();
     // The filter that shows the master's current row's rows.
     void ApplyLink();
-
-    // The dialog captioned for adding or editing, OK inserting or updating.
-    void OpenInsert();
-    void OpenUpdate();
+    void showDialog(const std::string& buttonName, const std::string& fixedCaption, void (TablePart::*okAction)());
     void InsertRecord();
     void UpdateRecord();
     bool ChkEditNotNull();
     void SetEditToBloParam(TOvParameters& bag);
     void SetEditToUpdateBloParam(TOvParameters& bag);
     void SetFocusToFirstEdit();
-    // The row of the rid, as the grid's query reads it, appended or put in place of the row.
-    void AppendRow(std::int32_t rid);
-    // The row of the rid as the grid's query reads it; false when the query failed.
-    bool FetchRow(std::int32_t rid, orvex::Variant& rows);
     void ReplaceRow(int row, std::int32_t rid);
-    // The delete loop over the grid's selection, or the window's own (hooks.deleteRows).
-    void DeleteRows(QWidget* sender);
     int ExchgOrdno(std::int32_t rid0, std::int32_t rid1);
-    void Move(bool up);
     // The query dialog's conditions as the grid's macros; 1 after OK, 2 after cancel.
     int SetBlurFieldsToGridMacro();
-    void Query();
-    // The declaration's print item (a list of the grid's rows, or its selection) through its template.
-    void Print(int index);
-    // Excel items: 0 import, 1 export.
-    void Excel(int index);
     void LoadExcelImport();
     void SaveLayout();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void showDialog(const std::string& buttonName, const std::string& fixedCaption, void (TablePart::*okAction)());
     bool runQuery(orvex::Variant& rows);
     void addCreatorKey(TOvParameters& bag) const;
     // The current grid row as the dialog's edits are filled from it: one row of the edited
@@ -151,21 +154,6 @@ private:
     void enable(const std::string& name, bool on) const;
     void clearResult();
 
-    TPartsWindow& window_;
-    WindowDeclaration declaration_;
-    TOVDBGrids* grid_ = nullptr;
-    QPointer<TMaintenanceDialog> dialog_;
-    std::unique_ptr<TableOperations> operations_;
-    TOvImpExp* importer_ = nullptr;
-    TablePart* master_ = nullptr;
-    std::vector<TablePart*> details_;
-    std::int32_t curRid_ = 0;
-    std::int32_t newRid_ = 0;
-    int lastResult_ = 0;
-    // The row the dialog's edits were last filled from (SetEdit), sent with the update.
-    std::shared_ptr<orvex::Recordset> rowAsRead_;
-    // The outputs of the part's last server call.
-    std::int32_t rstno_ = 0;
-    std::string rststr_;
-    orvex::Variant rstrs_;
+    struct State;
+    std::unique_ptr<State> d;
 };

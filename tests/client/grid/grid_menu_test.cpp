@@ -53,8 +53,8 @@ protected:
         previous = orvex::ui::installUiService(ui);
         grid.resize(500, 300);
         grid.LoadLayout(menuLayout());
-        grid._OnDataScroll = [this](QObject*) { ++scrolls; };
-        grid._OnDelRecord = [this](QObject* sender) { ++deletes; EXPECT_EQ(sender, &grid); };
+        grid.set_OnDataScroll([this](QObject*) { ++scrolls; });
+        grid.set_OnDelRecord([this](QObject* sender) { ++deletes; EXPECT_EQ(sender, &grid); });
         grid.LoadRecords(people({{10, "Bob", 1.5}, {20, "alice", 2.0}, {30, "Carl", 3.0}}));
         grid.show();
         QApplication::setActiveWindow(&grid);
@@ -166,7 +166,8 @@ TEST_F(GridMenus, ATitleClickSetsTheColumnMenu) {
 
 TEST_F(GridMenus, SortItemsSortAndRaiseTheEvent) {
     std::vector<std::pair<QString, TSortMarkerEh>> changes;
-    grid._OnSortChanged = [&](QObject*, const QString& name, TSortMarkerEh marker) { changes.emplace_back(name, marker); };
+    grid.set_OnSortChanged(
+        [&](QObject*, const QString& name, TSortMarkerEh marker) { changes.emplace_back(name, marker); });
     clickTitle(1, Qt::RightButton);
     grid.ClearSortMarks();
     col("降序")->trigger();
@@ -205,7 +206,7 @@ TEST_F(GridMenus, ColumnItemsChangeTheHighlightedColumn) {
     EXPECT_FALSE(grid.Column(0)->Visible);
     EXPECT_TRUE(grid.isColumnHidden(0));
     int saves = 0;
-    grid._OnFormatSave = [&](QObject*) { ++saves; };
+    grid.set_OnFormatSave([&](QObject*) { ++saves; });
     col("格式保存(&S)")->trigger();
     EXPECT_EQ(saves, 1);
     col("自动调整列宽(&A)")->trigger();
@@ -309,7 +310,7 @@ TEST_F(GridMenus, TheWheelMovesByRecords) {
 
 TEST_F(GridMenus, DoubleClicks) {
     int doubles = 0;
-    grid.OnDblClick = [&](QObject*) { ++doubles; };
+    grid.set_OnDblClick([&](QObject*) { ++doubles; });
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, rowPoint(1));
     EXPECT_EQ(doubles, 1);
     QTest::mouseDClick(grid.footer(), Qt::LeftButton, {}, emptyRowPoint());
@@ -380,9 +381,9 @@ TEST(GridNavigateMenu, ALayoutWithEntriesShowsThemInTheMenu) {
     EXPECT_TRUE(navigate->isVisible());
     EXPECT_EQ(captions(navigate->menu()), QStringList({"权限", "日志"}));
     std::vector<QString> opened;
-    grid._OnNavigate = [&](QObject*, const QString& label, const QString& program, const QString&) {
+    grid.set_OnNavigate([&](QObject*, const QString& label, const QString& program, const QString&) {
         opened.push_back(label + "/" + program);
-    };
+    });
     item(navigate->menu(), "日志")->trigger();  // without a program: nothing
     item(navigate->menu(), "权限")->trigger();
     EXPECT_EQ(opened, (std::vector<QString>{"权限/Tfrm_sm_oprright"}));

@@ -20,7 +20,7 @@ class GridRecords : public ::testing::Test {
 protected:
     void SetUp() override {
         grid.LoadLayout(peopleLayout());
-        grid._OnDataScroll = [this](QObject*) { ++scrolls; };
+        grid.set_OnDataScroll([this](QObject*) { ++scrolls; });
         grid.LoadRecords(people({{10, "Bob", 1.5}, {20, "alice", 2.0}, {30, "Carl", 3.0}, {40, "dora", 4.0}}));
         scrolls = 0;
     }

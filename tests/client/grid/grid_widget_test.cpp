@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         grid.resize(500, 300);
         grid.LoadLayout(peopleLayout());
-        grid._OnDataScroll = [this](QObject*) { ++scrolls; };
+        grid.set_OnDataScroll([this](QObject*) { ++scrolls; });
         grid.LoadRecords(people({{10, "Bob", 1.5}, {20, "alice", 2.0}, {30, "Carl", 3.0}}));
         grid.show();
         QApplication::setActiveWindow(&grid);

@@ -12,9 +12,9 @@ using orvex::Variant;
 TEST(GridLayout, ReadsEveryElementOfARealFile) {
     TOVDBGrids grid;
     int afterInit = 0;
-    grid._OnQueryAfterInit = [&](QObject*) { ++afterInit; };
+    grid.set_OnQueryAfterInit([&](QObject*) { ++afterInit; });
     QString error;
-    grid._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+    grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
     grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(grid.ColumnCount(), 5);
@@ -78,7 +78,8 @@ TEST(GridLayout, ReadsEveryElementOfARealFile) {
     ASSERT_EQ(grid.NavigateEvents().Count(), 2);  // the entry without Name is skipped
     EXPECT_TRUE(grid._NavMuVisible);
     std::vector<QStringList> navigated;
-    grid._OnNavigate = [&](QObject*, const QString& l, const QString& n, const QString& p) { navigated.push_back({l, n, p}); };
+    grid.set_OnNavigate(
+        [&](QObject*, const QString& l, const QString& n, const QString& p) { navigated.push_back({l, n, p}); });
     grid.RunNavigateEntry(0);
     grid.RunNavigateEntry(1);  // listed, but without a program it does nothing
     ASSERT_EQ(navigated.size(), 1u);
@@ -207,7 +208,7 @@ TEST(GridLayout, UnreadableLayoutsRaiseTheEventAndLeaveTheGridEmptyAndUsable) {
         grid.LoadLayout(peopleLayout());
         grid.LoadRecords(people({{1, "a", 1.0}}));
         QString error;
-        grid._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+        grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
         grid.LoadLayout(c.bytes);
         EXPECT_TRUE(error.contains(c.expect)) << c.expect << " / " << error.toStdString();
         EXPECT_EQ(grid.ColumnCount(), 0) << c.expect;
@@ -260,7 +261,7 @@ TEST(GridLayout, ALayoutNestedTooDeepIsRefusedAndNothingIsLeftToSave) {
         TOVDBGrids grid;
         grid.LoadLayout(peopleLayout());
         QString error;
-        grid._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+        grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
         grid.LoadLayout(c.bytes);
         EXPECT_TRUE(error.startsWith(QStringLiteral("布局文件的元素嵌套太深（最多 64 层）"))) << c.behaviour << ": "
                                                                                              << error.toStdString();
@@ -274,14 +275,14 @@ TEST(GridLayout, ALayoutNestedTooDeepIsRefusedAndNothingIsLeftToSave) {
 TEST(GridLayout, HeadsNestedWithinTheBoundLoadAndSave) {
     TOVDBGrids grid;
     QString error;
-    grid._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+    grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
     // The root, heads and the columns list with its name take three of the levels.
     grid.LoadLayout(peopleLayout(nestedHeads(GridLayoutDocument::kMaxDepth - 4)));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(grid.Column(1)->TitleCaption.startsWith("h0|h1|h2|"));
     EXPECT_TRUE(grid.Column(1)->TitleCaption.endsWith("|h59|姓名"));
     TOVDBGrids again;
-    again._OnXMLInitError = [&](QObject*, const QString& message) { error = message; };
+    again.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
     again.LoadLayout(bytes(savedText(grid)));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(again.Column(1)->TitleCaption, grid.Column(1)->TitleCaption);

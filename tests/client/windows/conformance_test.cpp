@@ -372,7 +372,7 @@ TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
 
 TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
     if (!deleteButton()) GTEST_SKIP() << "the window does not delete";
-    if (part().hooks.deleteRows) GTEST_SKIP() << "the part deletes its own way";
+    if (part().DeletesItsOwnWay()) GTEST_SKIP() << "the part deletes its own way";
     const std::vector<std::int32_t> rids = addRows(3, 6);
     const int last = dataRows() - 1;
     clickRow(last - 2);
@@ -392,7 +392,7 @@ TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
 
 TEST_P(Conformance, OneDeleteKeystrokeAsksOnceAndDeletesOnlyTheSelectedRowWhateverTheOrderOfItsEvents) {
     if (!deleteButton()) GTEST_SKIP() << "the window does not delete";
-    if (part().hooks.deleteRows) GTEST_SKIP() << "the part deletes its own way";
+    if (part().DeletesItsOwnWay()) GTEST_SKIP() << "the part deletes its own way";
     addRows(static_cast<int>(std::size(kDeleteKeystrokes)) + 1, 13);
     for (const DeleteKeystroke& keystroke : kDeleteKeystrokes) {
         SCOPED_TRACE(keystroke.what);
