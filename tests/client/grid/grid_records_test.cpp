@@ -75,6 +75,23 @@ TEST_F(GridRecords, RowOutOfRangeChangesNothing) {
     EXPECT_EQ(scrolls, 1);
 }
 
+TEST_F(GridRecords, AHeldDataScrollIsNotRaisedUntilTheLastHoldEnds) {
+    {
+        const auto held = grid.HoldDataScroll();
+        grid.set_row(2);
+        {
+            const auto again = grid.HoldDataScroll();
+            grid.NextRecord();
+        }
+        grid.NextRecord();  // the outer hold still lives
+        EXPECT_EQ(currentCode(grid), 40);
+        EXPECT_EQ(scrolls, 0);
+    }
+    grid.PriorRecord();
+    EXPECT_EQ(currentCode(grid), 30);
+    EXPECT_EQ(scrolls, 1) << "the handler hears moves again once the hold ends";
+}
+
 TEST_F(GridRecords, DeleteKeepsThePositionOrTakesTheNewLast) {
     grid.set_row(2);
     grid.DeleteRecord(-1);

@@ -10,6 +10,8 @@
 // for no template, and F1 opens the window's help page.
 #include <optional>
 #include <set>
+#include <stdexcept>
+#include <utility>
 
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -368,6 +370,15 @@ TEST_P(Conformance, AnEmptiedEditIsStoredEmpty) {
     ASSERT_EQ(stored->recordCount(), 1u);
     EXPECT_EQ(stored->value(optional->column).toText(), "");
     EXPECT_EQ(gridValue(dataRows() - 1, optional->column).toText(), "");
+}
+
+TEST_P(Conformance, APartAtWorkRefusesOtherHooks) {
+    // The window gave the part its hooks before Init; nothing may swap them while it works.
+    const bool ownDelete = part().DeletesItsOwnWay();
+    PartHooks other;
+    other.deleteRows = ownDelete ? std::function<void(QWidget*)>() : [](QWidget*) {};
+    EXPECT_THROW(part().SetHooks(std::move(other)), std::logic_error);
+    EXPECT_EQ(part().DeletesItsOwnWay(), ownDelete) << "the refused hooks are not taken";
 }
 
 TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
