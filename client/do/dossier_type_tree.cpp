@@ -2,6 +2,9 @@
 // rows it holds; nothing is asked of the server but the dictionary and the writes.
 #include "client/do/dossier_type_tree.h"
 
+#include <utility>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QDragMoveEvent>

@@ -142,7 +142,7 @@ void LendingFlow::Prepare(std::unique_ptr<Tcio_sm_file> files, std::unique_ptr<T
     // The reminder tree: plain nodes; a click or an arrow key picks the filter.
     w_.hintTree->setCheckBoxes(false);
     w_.hintSplitter->setSizes({150, 850});
-    connect(w_.hintTree, &QTreeWidget::itemClicked, this, [this] { orvex::client::Guarded([this] { pickHint(); }); });
+    connect(w_.hintTree, &QTreeWidget::itemClicked, this, [this] { orvex::client::Guarded([this] { applyHintFilter(); }); });
     w_.hintTree->installEventFilter(this);
 
     // The history report: its names, its title and its template from the server.
@@ -165,7 +165,7 @@ void LendingFlow::Prepare(std::unique_ptr<Tcio_sm_file> files, std::unique_ptr<T
 bool LendingFlow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease && watched == w_.hintTree) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) orvex::client::Guarded([this] { pickHint(); });
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) orvex::client::Guarded([this] { applyHintFilter(); });
     }
     return QObject::eventFilter(watched, event);
 }
@@ -181,14 +181,12 @@ void LendingFlow::ShowReminders() {
     for (const auto& [kind, caption] : children) w_.hintTree->AddChild(root, QString::fromUtf8(caption))->kind = kind;
     w_.hintTree->expandAll();
     w_.hintTree->setCurrentItem(root);
-    pickHint();
+    applyHintFilter();
     reloadHints();
 }
 
-// A node of the reminder tree picked (by a click or by the Up and Down keys): its filter on the
-// reminder grid, with today from the client's clock.
-void LendingFlow::pickHint() { applyHintFilter(); }
-
+// A node of the reminder tree picked (by a click or by the Up and Down keys), or the rows reloaded:
+// the node's filter on the reminder grid, with today from the client's clock.
 void LendingFlow::applyHintFilter() {
     const TOvTreeNode* node = w_.hintTree->Selected();
     if (!node) return;
@@ -248,7 +246,7 @@ void LendingFlow::ShowHistory() {
         const QString name = sections.GetSection(i)->SectionName();
         window_.WorkParams().SetParam("sectionname", Variant(name.toStdString()));
         if (historyObject_->do_interior_inout_his(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr,
-                                                             rstrs) == 0)
+                                                  rstrs) == 0)
             return;
         if (TOvSecColumn* section = sections.FindSection(name)) section->SetRecordset(rstrs);
         last = rstrs;
@@ -357,8 +355,7 @@ bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* oth
             window_.WorkParams().SetParam("rid", Variant(rid.toInt32()));
             // A return is booked as made by the borrower.
             if (kind.returns()) window_.WorkParams().SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
-            if ((fileObject_->*kind.call)(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr,
-                                                             rstrs) == 0 ||
+            if ((fileObject_->*kind.call)(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr, rstrs) == 0 ||
                 !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) {
                 // Another desk may have lent, returned or handed on the file since this grid read
                 // it, which is why the server refused: the rows show what it holds now.

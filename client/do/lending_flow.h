@@ -69,7 +69,6 @@ public:
 
 private:
     struct Kind;
-    void pickHint();
     void applyHintFilter();
     bool reloadHints();
     void printHistory();
