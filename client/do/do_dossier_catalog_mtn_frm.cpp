@@ -602,11 +602,11 @@ void Tfrm_do_dossier_catalog_mtn::ts_filehintChange(int index) {
     if (index == 1) orvex::client::Guarded([this] { lending_->ShowHistory(); });
 }
 
-// ---- Keys ----
+// ---- The search edit's place ----
 
 bool Tfrm_do_dossier_catalog_mtn::eventFilter(QObject* watched, QEvent* event) {
-    // The keys released in the two parts' grids are the parts' own, those in the reminder tree the
-    // lending's.
+    // The search edit fills its panel beside its label. The keys released in the two parts' grids
+    // are the parts' own, those in the reminder tree the lending's.
     if (event->type() == QEvent::Resize && watched == pnl_filter) {
         edt_check->setGeometry(58, 4, pnl_filter->width() - 62, 20);
     }
