@@ -11,9 +11,9 @@
 
 namespace {
 
-class Fixture : public DesktopTest {};
+class ModalHelper : public DesktopTest {};
 
-TEST_F(Fixture, AnActionThatThrowsOnAModalDialogFailsTheCaseAndClosesTheDialog) {
+TEST_F(ModalHelper, AnActionThatThrowsOnAModalDialogFailsTheCaseAndClosesTheDialog) {
     QDialog dialog;
     EXPECT_NONFATAL_FAILURE(
         {
