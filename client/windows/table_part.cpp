@@ -13,6 +13,7 @@
 #include "client/grid/ovdbgrids.h"
 #include "client/grid/ovimpexp.h"
 #include "client/reports/ovreport.h"
+#include "client/windows/declaration_check.h"
 #include "client/windows/edit_preparation.h"
 #include "client/windows/parts_window.h"
 #include "platform/memory_stream.h"
@@ -129,6 +130,8 @@ void ApplyPartGridLook(TOVDBGrids* grid, std::uint32_t highlight) {
 void TablePart::Init() {
     Variant layout;
     if (OpenServerFile(window_.GlobalParamstr(), declaration_.layoutFile(), layout)) grid_->LoadLayout(layout);
+    CheckPartDeclaration(window_.objectName().toStdString(), declaration_, dialog_->Edits(), grid_->FieldDefs(),
+                         window_.GlobalParamstr());
     ApplyPartGridLook(grid_, declaration_.highlight);
     grid_->_DelMuVisible = grid_->_MoveUpMuVisible = grid_->_MoveDownMuVisible = true;
     SetButtonState();
@@ -335,6 +338,7 @@ void TablePart::UpdateRecord() {
     SetRID();
     TOvParameters& bag = window_.WorkParams();
     SetEditToUpdateBloParam(bag);
+    KeepReadColumns(bag, dialog_->Edits(), rowAsRead_.get(), window_.CallParams());
     if (rowAsRead_) row_as_read::SetRowAsRead(bag, *rowAsRead_);
     if (hooks.checkBeforeUpdate && !hooks.checkBeforeUpdate()) return;
     const int row = grid_->_row();
