@@ -6,3 +6,8 @@ int Tcio_sm_sql::Query(const orvex::Variant& GlobalParamstr, const std::string& 
                        std::string& rststr, orvex::Variant& rstrs) {
     return call(&Ism_sql::Query, GlobalParamstr, Sqlstr, rstno, rststr, rstrs);
 }
+
+int Tcio_sm_sql::QueryUnshown(const orvex::Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t& rstno,
+                              std::string& rststr, orvex::Variant& rstrs) {
+    return callUnshown(&Ism_sql::Query, GlobalParamstr, Sqlstr, rstno, rststr, rstrs);
+}

@@ -18,4 +18,7 @@ public:
     // The rows of one reading statement, in rstrs.
     int Query(const orvex::Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t& rstno, std::string& rststr,
               orvex::Variant& rstrs);
+    // The same, a failure left in rststr unshown for the caller to tell.
+    int QueryUnshown(const orvex::Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t& rstno,
+                     std::string& rststr, orvex::Variant& rstrs);
 };

@@ -53,9 +53,13 @@ void RenewSession(const std::string& ended, const std::string& current) {
     renewedSessions().erase(current);
 }
 
-void reportFailure(const std::string& rststr) {
+void raiseRefusal(const std::string& rststr) {
     if (rststr == kSessionEndedText) throw SessionEnded(rststr);
     if (rststr.rfind(ado::kDatabaseUnreachable, 0) == 0) throw DatabaseUnreachable(rststr);
+}
+
+void reportFailure(const std::string& rststr) {
+    raiseRefusal(rststr);
     showFailure(rststr);
 }
 

@@ -57,6 +57,8 @@ void RenewSession(const std::string& ended, const std::string& current);
 // What a call that returned 0 does with the server's text: raises SessionEnded or
 // DatabaseUnreachable for those refusals, shows any other text once (showFailure).
 void reportFailure(const std::string& rststr);
+// The first half of reportFailure: raises those refusals, returns for any other text.
+void raiseRefusal(const std::string& rststr);
 
 // The object's interface I, with one reference. Throws com::ComError with the failure code when
 // the object does not have it.
@@ -149,6 +151,14 @@ protected:
     // const Variant&: the outputs are plain references.
     template <class Method, class... Args>
     int call(Method method, Args&&... args) {
+        const int result = callUnshown(method, args...);
+        if (result == 0) showFailure(std::get<sizeof...(Args) - 2>(std::forward_as_tuple(args...)));
+        return result;
+    }
+    // As call, except that a failure the server reports is left in rststr for the caller to tell
+    // (a refusal that ends the user's action is raised all the same).
+    template <class Method, class... Args>
+    int callUnshown(Method method, Args&&... args) {
         auto arguments = std::forward_as_tuple(args...);
         std::string& rststr = std::get<sizeof...(Args) - 2>(arguments);
         Variant& rstrs = std::get<sizeof...(Args) - 1>(arguments);
@@ -163,7 +173,7 @@ protected:
             status = (server_.get()->*method)(passed<Args>(args)..., result);
         }
         if (com::FAILED(status)) raiseFailure(status, failureText(status), host_);
-        if (result == 0) reportFailure(rststr);
+        if (result == 0) raiseRefusal(rststr);
         return result;
     }
 

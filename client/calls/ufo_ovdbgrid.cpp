@@ -35,3 +35,10 @@ bool RunServerQuery(const Variant& GlobalParamstr, const std::string& SqlText, V
     std::string rststr;
     return sql.Query(GlobalParamstr, SqlText, rstno, rststr, Records) == 1;
 }
+
+bool TryServerQuery(const Variant& GlobalParamstr, const std::string& SqlText, Variant& Records, std::string& failure) {
+    Records = Variant();
+    Tcio_sm_sql sql(orvex::client::serverHostOf(GlobalParamstr));
+    std::int32_t rstno = 0;
+    return sql.QueryUnshown(GlobalParamstr, SqlText, rstno, failure, Records) == 1;
+}

@@ -16,3 +16,7 @@ bool OpenServerFile(const orvex::Variant& GlobalParamstr, const std::string& Fil
 bool SaveServerFile(const orvex::Variant& GlobalParamstr, const std::string& FileName, const orvex::Variant& Data);
 // Records: emptied, then the rows of the query (also none).
 bool RunServerQuery(const orvex::Variant& GlobalParamstr, const std::string& SqlText, orvex::Variant& Records);
+// The same, a failure not shown: false with the server's text in failure, for a caller that
+// tells the user itself. A refusal that ends the user's action is raised as by the client objects.
+bool TryServerQuery(const orvex::Variant& GlobalParamstr, const std::string& SqlText, orvex::Variant& Records,
+                    std::string& failure);

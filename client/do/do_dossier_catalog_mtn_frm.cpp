@@ -7,12 +7,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStyleOptionViewItem>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
@@ -32,9 +29,11 @@
 #include "client/controls/ovcheckboxtreeview.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovstatus.h"
+#include "client/do/dossier_type_tree.h"
+#include "client/do/lending_flow.h"
+#include "client/do/long_run_progress.h"
 #include "client/forms/application.h"
 #include "client/forms/help_pages.h"
-#include "client/grid/grid_cell_delegate.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
 #include "client/windows/edit_preparation.h"
@@ -65,32 +64,6 @@ bool tell(const std::string& caption, const std::string& text, unsigned buttons 
            orvex::ui::IDOK;
 }
 
-// Draws a file that is out on loan ("已借") in red, selected or not; other files keep the window's
-// text colour.
-class LendingStateDelegate : public GridCellDelegate {
-public:
-    explicit LendingStateDelegate(TOVDBGrids* grid) : GridCellDelegate(grid), grid_(grid) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        GridCellDelegate::initStyleOption(option, index);
-        if (grid_->isEmptyRow(index.row()) || !lent(index.row())) return;
-        for (auto group : {QPalette::Active, QPalette::Inactive}) {
-            option->palette.setColor(group, QPalette::Text, Qt::red);
-            option->palette.setColor(group, QPalette::HighlightedText, Qt::red);
-        }
-    }
-
-private:
-    bool lent(int row) const {
-        for (int column = 0; column < grid_->ColumnCount(); ++column)
-            if (grid_->Column(column)->FieldName.compare(QLatin1String("do_interior_catalog_fstate"), Qt::CaseInsensitive) == 0)
-                return grid_->cellText(row, column) == QStringLiteral("已借");
-        return false;
-    }
-    TOVDBGrids* grid_;
-};
-
 // Lets the status text and the progress bar repaint while a loop runs.
 void letPaint() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
@@ -106,13 +79,33 @@ Tfrm_do_dossier_catalog_mtn::Tfrm_do_dossier_catalog_mtn(QWidget* owner) : TPart
 
 Tfrm_do_dossier_catalog_mtn::~Tfrm_do_dossier_catalog_mtn() = default;
 
+// ---- The type tree's face on the window ----
+
+QMenu* Tfrm_do_dossier_catalog_mtn::TypeMenu() const { return types_->Menu(); }
+const std::string& Tfrm_do_dossier_catalog_mtn::CurrentTypePath() const { return types_->CurrentPath(); }
+const std::string& Tfrm_do_dossier_catalog_mtn::CurrentTypeFilter() const { return types_->CurrentFilter(); }
+void Tfrm_do_dossier_catalog_mtn::tv_dotypeClick() { types_->Select(); }
+
+bool Tfrm_do_dossier_catalog_mtn::DoTreeDragOver(TOvCheckBoxTreeView* tree, QObject*, const QPoint& pos, QObject* source) {
+    return types_->DragOver(tree, pos, source);
+}
+
+void Tfrm_do_dossier_catalog_mtn::DoTreeDragDrop(TOvCheckBoxTreeView* tree, QObject*, const QPoint& pos, QObject* source) {
+    types_->DragDrop(tree, pos, source);
+}
+
+void Tfrm_do_dossier_catalog_mtn::recountTypes() { types_->Recount(); }
+void Tfrm_do_dossier_catalog_mtn::file_SetFileNumber() { lending_->TakeFileRow(); }
+
+int Tfrm_do_dossier_catalog_mtn::ProgressBarsShown() const { return progress_->BarsShown(); }
+const std::string& Tfrm_do_dossier_catalog_mtn::CurrentFileNumber() const { return lending_->CurrentFileNumber(); }
+
 QLabel* Tfrm_do_dossier_catalog_mtn::StatusPanel(int index) const {
     return index >= 0 && index < 4 ? panels_[index] : nullptr;
 }
 
 QPushButton* Tfrm_do_dossier_catalog_mtn::addButton(QWidget* bar, const char* name, const QString& caption,
-                                                    const QString& hint,
-                                                    void (Tfrm_do_dossier_catalog_mtn::*handler)()) {
+                                                    const QString& hint, std::function<void()> handler) {
     auto* button = new QPushButton(caption, bar);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(hint);
@@ -121,7 +114,7 @@ QPushButton* Tfrm_do_dossier_catalog_mtn::addButton(QWidget* bar, const char* na
     button->setMinimumWidth(48);
     bar->layout()->addWidget(button);
     connect(button, &QPushButton::clicked, this,
-            [this, handler] { orvex::client::Guarded([&] { (this->*handler)(); }); });
+            [handler = std::move(handler)] { orvex::client::Guarded(handler); });
     return button;
 }
 
@@ -175,22 +168,23 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     auto* bar = new QHBoxLayout(pnl_button);
     bar->setContentsMargins(0, 0, 0, 0);
     coolLayout->addWidget(pnl_button);
-    using W = Tfrm_do_dossier_catalog_mtn;
-    addButton(pnl_button, "btn_dotype", "分类", "创建一个新的案卷分类", &W::btn_dotypeClick);
-    addButton(pnl_button, "btn_insert", "立卷", "创建一个新的案卷", &W::btn_insertClick);
-    addButton(pnl_button, "btn_update", "属性", "显示或修改案卷内容", &W::btn_updateClick);
-    addButton(pnl_button, "btn_delete", "销毁", "把一个卷整卷删除", &W::btn_deleteClick);
-    addButton(pnl_button, "btn_hb", "合并", "把选中的所有的案卷合并到一个新的案卷中", &W::btn_hbClick);
-    addButton(pnl_button, "btn_print", "案卷", "打印案卷目录", &W::btn_printClick);
-    addButton(pnl_button, "btn_fileadd", "组卷", "添加文件到当前案卷中", &W::btn_fileaddClick);
-    addButton(pnl_button, "btn_fileupdate", "修改", "修改文件的属性", &W::btn_fileupdateClick);
-    addButton(pnl_button, "btn_filedelete", "删除", "选择一个文件，把它从案卷中删除", &W::btn_filedeleteClick);
-    addButton(pnl_button, "btn_fileprint", "卷内", "打印本案卷的卷内目录", &W::btn_fileprintClick);
-    addButton(pnl_button, "btn_outreg", "借阅", "文件的借阅登记", &W::btn_outregClick);
-    addButton(pnl_button, "btn_inreg", "归还", "文件的借阅归还登记", &W::btn_inregClick);
-    addButton(pnl_button, "btn_move", "转移", "把未归还的文件转移给其他借阅人", &W::btn_moveClick);
-    addButton(pnl_button, "btn_help", "帮助", "查看帮助(F1)", &W::btn_helpClick);
-    addButton(pnl_button, "btn_exit", "退出", "按ESC退出", &W::btn_exitClick);
+    // The type tree and the lending are made after the layout: their buttons reach them then.
+    addButton(pnl_button, "btn_dotype", "分类", "创建一个新的案卷分类", [this] { types_->AddTypes(); });
+    addButton(pnl_button, "btn_insert", "立卷", "创建一个新的案卷", [this] { DossierPart().OpenInsert(); });
+    addButton(pnl_button, "btn_update", "属性", "显示或修改案卷内容", [this] { DossierPart().OpenUpdate(); });
+    addButton(pnl_button, "btn_delete", "销毁", "把一个卷整卷删除", [this] { destroyDossiers(Button("btn_delete")); });
+    addButton(pnl_button, "btn_hb", "合并", "把选中的所有的案卷合并到一个新的案卷中", [this] { btn_hbClick(); });
+    addButton(pnl_button, "btn_print", "案卷", "打印案卷目录", [this] { DossierPart().Print(0); });
+    addButton(pnl_button, "btn_fileadd", "组卷", "添加文件到当前案卷中", [this] { FilePart().OpenInsert(); });
+    addButton(pnl_button, "btn_fileupdate", "修改", "修改文件的属性", [this] { FilePart().OpenUpdate(); });
+    addButton(pnl_button, "btn_filedelete", "删除", "选择一个文件，把它从案卷中删除",
+              [this] { FilePart().DeleteRows(Button("btn_filedelete")); });
+    addButton(pnl_button, "btn_fileprint", "卷内", "打印本案卷的卷内目录", [this] { FilePart().Print(0); });
+    addButton(pnl_button, "btn_outreg", "借阅", "文件的借阅登记", [this] { lending_->Lend(); });
+    addButton(pnl_button, "btn_inreg", "归还", "文件的借阅归还登记", [this] { lending_->GiveBack(); });
+    addButton(pnl_button, "btn_move", "转移", "把未归还的文件转移给其他借阅人", [this] { lending_->Transfer(); });
+    addButton(pnl_button, "btn_help", "帮助", "查看帮助(F1)", [this] { btn_helpClick(); });
+    addButton(pnl_button, "btn_exit", "退出", "按ESC退出", [this] { btn_exitClick(); });
     bar->addStretch();
     form->addWidget(cbr_button);
 
@@ -255,7 +249,6 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     auto* hisLayout = new QVBoxLayout(pnl_his);
     btn_rptPrint = new QPushButton(QStringLiteral("打印"), pnl_his);
     btn_rptPrint->setObjectName(QStringLiteral("btn_rptPrint"));
-    connect(btn_rptPrint, &QPushButton::clicked, this, [this] { orvex::client::Guarded([this] { btn_rptPrintClick(); }); });
     hisLayout->addWidget(btn_rptPrint, 0, Qt::AlignLeft);
     rpt_do_interior_inout_his = new TOvReport(pnl_his);
     rpt_do_interior_inout_his->setObjectName(QStringLiteral("rpt_do_interior_inout_his"));
@@ -270,11 +263,6 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     tv_hinttype->setMinimumWidth(81);
     grd_do_interior_hint = new TOVDBGrids(spl_hinttype);
     grd_do_interior_hint->setObjectName(QStringLiteral("grd_do_interior_hint"));
-    for (TOVDBGrids* grid : {grd_do_interior_catalog, grd_do_interior_hint}) {
-        QAbstractItemDelegate* plain = grid->itemDelegate();
-        grid->setItemDelegate(new LendingStateDelegate(grid));
-        delete plain;
-    }
     spl_hinttype->addWidget(tv_hinttype);
     spl_hinttype->addWidget(grd_do_interior_hint);
     spl_hinttype->setStretchFactor(1, 1);
@@ -311,6 +299,12 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
     connect(ts_filehint, &QTabBar::currentChanged, this, [this](int index) { ts_filehintChange(index); });
     form->addWidget(st_info);
 
+    progress_ = std::make_unique<LongRunProgress>(panels_[0], panels_[3]);
+    lending_ = std::make_unique<LendingFlow>(*this, FilePart(),
+                                             LendingFlow::Widgets{grd_do_interior_catalog, grd_do_interior_hint, tv_hinttype,
+                                                                  spl_hinttype, rpt_do_interior_inout_his, btn_rptPrint,
+                                                                  ts_filehint},
+                                             *progress_);
     declareParts();
     grd_do_interior_hint->set_OnDelRecord([this](QObject*) {
         orvex::client::Guarded([this] { destroyDossiers(Button("btn_delete")); });
@@ -322,7 +316,7 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
             SaveServerFile(GlobalParamstr(), kHintLayout, layout);
         });
     });
-    buildTypeParts();
+    types_ = std::make_unique<DossierTypeTree>(*this, DossierPart(), tv_dotype, edt_check, panels_[1], *progress_);
 }
 
 void Tfrm_do_dossier_catalog_mtn::createDialogs() {
@@ -341,7 +335,7 @@ void Tfrm_do_dossier_catalog_mtn::createDialogs() {
 void Tfrm_do_dossier_catalog_mtn::declareParts() {
     PartHooks dossier;
     // A new dossier takes the tree's current type; the type is never edited in the dialog.
-    dossier.completeInsert = [this](TOvParameters& bag) { bag.SetParam("dotype", Variant(curTypePath_)); };
+    dossier.completeInsert = [this](TOvParameters& bag) { bag.SetParam("dotype", Variant(types_->CurrentPath())); };
     dossier.rowsChanged = [this] { recountTypes(); };
     dossier.editsFilled = [this](bool row) { fillDossierHeading(row); };
     dossier.rowTaken = [this] {
@@ -377,13 +371,14 @@ bool Tfrm_do_dossier_catalog_mtn::InitForm() {
     LoadBags();
     // The client objects on the server's host; the parts' own first, as the dossier server makes them.
     const std::string host = GlobalParams().GetParam("Server").toText();
-    cio_sm_file = std::make_unique<Tcio_sm_file>(host);
+    auto fileStore = std::make_unique<Tcio_sm_file>(host);
     auto dossierObject = std::make_unique<ClientObjectOperations<Tcio_do_dossier_catalog>>(host);
     cio_do_dossier_catalog = &dossierObject->object();
-    cio_sm_datadic_desc = std::make_unique<Tcio_sm_datadic_desc>(host);
+    auto dictionary = std::make_unique<Tcio_sm_datadic_desc>(host);
     auto fileObject = std::make_unique<PublishedOperations<Tcio_do_interior_catalog>>(host);
-    cio_do_interior_catalog = &fileObject->object();
-    cio_do_interior_inout_his = std::make_unique<Tcio_do_interior_inout_his>(host);
+    Tcio_do_interior_catalog* fileCalls = &fileObject->object();
+    auto history = std::make_unique<Tcio_do_interior_inout_his>(host);
+    types_->SetClientObjects(std::move(dictionary), cio_do_dossier_catalog);
     DossierPart().SetOperations(std::move(dossierObject));
     DossierPart().SetDialog(dossierDialog_);
     FilePart().SetOperations(std::move(fileObject));
@@ -399,7 +394,7 @@ bool Tfrm_do_dossier_catalog_mtn::InitForm() {
         FixDeclaredEdits(dialog->Edits(), CallParams());
     // The names the templates show; the history page and the reminder tree.
     MakeReport();
-    prepareLending();
+    lending_->Prepare(std::move(fileStore), std::move(history), fileCalls, outregDialog_, inregDialog_);
     // The layouts, then the buttons of each grid.
     DossierPart().Init();
     FilePart().Init();
@@ -422,17 +417,16 @@ void Tfrm_do_dossier_catalog_mtn::FormShow() {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     // The type tree, its root 所有 current, so every dossier shows.
-    buildTypeTree();
+    types_->Build();
     // Dossiers, then files; no dossier is current until one is picked.
     for (TablePart* part : Parts()) {
         part->Grid()->ClearColumnParams();
         part->Refresh();
     }
     // The status bar keeps the root as it was selected, before the counts came.
-    countTypes();
+    types_->Count();
     // The reminder page: its tree, its root's filter, its rows.
-    buildHintTree();
-    reloadHints();
+    lending_->ShowReminders();
 }
 
 bool Tfrm_do_dossier_catalog_mtn::holdsRow(TOVDBGrids* grid, const char* field, std::int32_t rid) {
@@ -449,24 +443,14 @@ void Tfrm_do_dossier_catalog_mtn::fillDossierHeading(bool rowSelected) {
         if (BagHasKey(CallParams(), column)) continue;
         edit.clear();
         if (rowSelected) edit.setValue(DossierPart().FieldValue(column));
-        else if (column == "dotype") edit.setValue(Variant(curTypePath_));
+        else if (column == "dotype") edit.setValue(Variant(types_->CurrentPath()));
     }
-    const std::string type = !rowSelected ? (curTypePath_.empty() ? std::string("所有") : curTypePath_)
+    const std::string type = !rowSelected ? (types_->CurrentPath().empty() ? std::string("所有") : types_->CurrentPath())
                                           : DossierPart().FieldValue("dotype").toText();
     dossierDialog_->Label1->setText(qs("案卷分类:" + type));
 }
 
-void Tfrm_do_dossier_catalog_mtn::file_SetFileNumber() {
-    if (BagHasKey(CallParams(), "fnumber")) return;
-    curFileNumber_ = grd_do_interior_catalog->_RowIsEmpty() ? std::string() : FilePart().FieldValue("fnumber").toText();
-}
-
 // ---- Dialog helpers ----
-
-void Tfrm_do_dossier_catalog_mtn::editsToBag(TPlacedDialog* dialog, bool emptyAsText) {
-    WorkParams() = dialog->ReadEdits();
-    if (emptyAsText) AddEmptiedEdits(dialog->Edits(), WorkParams());
-}
 
 void Tfrm_do_dossier_catalog_mtn::showDialog(TPlacedDialog* dialog, const QString& caption,
                                              void (Tfrm_do_dossier_catalog_mtn::*ok)()) {
@@ -479,11 +463,6 @@ void Tfrm_do_dossier_catalog_mtn::showDialog(TPlacedDialog* dialog, const QStrin
 }
 
 // ---- Dossiers: the pattern's part, and its departures ----
-
-void Tfrm_do_dossier_catalog_mtn::btn_insertClick() { DossierPart().OpenInsert(); }
-void Tfrm_do_dossier_catalog_mtn::btn_updateClick() { DossierPart().OpenUpdate(); }
-void Tfrm_do_dossier_catalog_mtn::btn_deleteClick() { destroyDossiers(Button("btn_delete")); }
-void Tfrm_do_dossier_catalog_mtn::btn_printClick() { DossierPart().Print(0); }
 
 void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
     if (!AfterHotkeyPress(sender)) return;
@@ -504,22 +483,22 @@ void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
     const int nameField = ticked->fieldIndex("do_dossier_catalog_name");
     for (std::size_t i = 0; i < ticked->recordCount(); ++i)
         dossiers.emplace_back(ticked->cell(i, ridField).toInt32(), ticked->cell(i, nameField).toText());
-    beginLong(grid, static_cast<int>(dossiers.size()));
+    progress_->Begin(grid, static_cast<int>(dossiers.size()));
     try {
         for (const auto& [rid, name] : dossiers) {
-            setStatus(qs("正在销毁:[" + name + "]"));
+            progress_->SetStatus(qs("正在销毁:[" + name + "]"));
             if (cio_do_dossier_catalog->Delete(GlobalParamstr(), rid, rstno, rststr, rstrs) == 0)
                 throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败");
             if (grid->Locate(QStringLiteral("do_dossier_catalog_rid"), Variant(rid))) grid->DeleteRecord(-1);
-            stepLong();
+            progress_->Step();
         }
     } catch (...) {
-        endLong(grid);
+        progress_->End(grid);
         // The dossiers destroyed before the failure have left the grid; the tree counts what is left.
         recountTypes();
         throw;
     }
-    endLong(grid);
+    progress_->End(grid);
     grid->set_RowIsEmpty(true);
     recountTypes();
     DossierPart().SetEdit();
@@ -534,13 +513,13 @@ void Tfrm_do_dossier_catalog_mtn::btn_hbClick() {
 void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     TOVDBGrids* grid = grd_do_dossier_catalog;
     if (grid->_RowCount() == 0 || !mergeDialog_->CheckEdits()) return;
-    editsToBag(mergeDialog_, false);
+    WorkParams() = mergeDialog_->ReadEdits();
     const Variant target = WorkParams().GetData();
     mergeDialog_->hide();
     mergeDialog_->accept();
     letPaint();
     if (grid->_RowCount() == 0) return;
-    setStatus(QStringLiteral("正在扫描案卷......"));
+    progress_->SetStatus(QStringLiteral("正在扫描案卷......"));
     const int remembered = grid->_row();
     int count = 0;
     for (int row = 1; row <= grid->_RowCount(); ++row) {
@@ -551,20 +530,20 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     }
     if (count == 0) {
         grid->set_row(remembered);
-        setStatus(QStringLiteral("没有案卷需要合并"));
+        progress_->SetStatus(QStringLiteral("没有案卷需要合并"));
         utl_public::ShowMessageDlg("没有案卷需要合并, 请选择需要合并的案卷！", orvex::ui::mbOK,
                                    orvex::ui::DialogKind::mtInformation);
         // A merge leaves no status text behind, whatever its end.
         panels_[0]->clear();
         return;
     }
-    beginLong(grid, count);
+    progress_->Begin(grid, count);
     bool targetTicked = false;
     Variant targetRows;
     try {
         if (cio_do_dossier_catalog->checkrow(GlobalParamstr(), target, rstno, rststr, rstrs) == 0) {
             grid->set_row(remembered);
-            endLong(grid);
+            progress_->End(grid);
             return;
         }
         targetRows = rstrs;
@@ -588,7 +567,7 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
                 continue;
             }
             const std::string name = DossierPart().FieldValue("name").toText();
-            setStatus(qs("正在合并:[" + name + "]"));
+            progress_->SetStatus(qs("正在合并:[" + name + "]"));
             bag.SetParam("rid", Variant(rid));
             std::int32_t no = 0;
             std::string text;
@@ -598,15 +577,15 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
             // The row that follows the removed one takes its number.
             if (cio_do_dossier_catalog->Delete(GlobalParamstr(), rid, no, text, result) != 0) grid->DeleteRecord(-1);
             else ++row;
-            stepLong();
+            progress_->Step();
         }
     } catch (...) {
         grid->set_row(remembered);
-        endLong(grid);
+        progress_->End(grid);
         throw;
     }
     grid->set_row(remembered);
-    endLong(grid);
+    progress_->End(grid);
     // A target that was not ticked is new, or a dossier the grid may already hold (under any type):
     // it is shown once.
     if (!targetTicked && !holdsRow(grid, "do_dossier_catalog_rid", ridOf(targetRows)))
@@ -620,68 +599,19 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     FilePart().Refresh();
 }
 
-// ---- Files: the pattern's detail part ----
-
-void Tfrm_do_dossier_catalog_mtn::btn_fileaddClick() { FilePart().OpenInsert(); }
-void Tfrm_do_dossier_catalog_mtn::btn_fileupdateClick() { FilePart().OpenUpdate(); }
-void Tfrm_do_dossier_catalog_mtn::btn_filedeleteClick() { FilePart().DeleteRows(Button("btn_filedelete")); }
-void Tfrm_do_dossier_catalog_mtn::btn_fileprintClick() { FilePart().Print(0); }
+// ---- The notebook's pages ----
 
 void Tfrm_do_dossier_catalog_mtn::ts_filehintChange(int index) {
     if (index >= 0 && index < nb_filehint->count()) nb_filehint->setCurrentIndex(index);
-    if (index == 1) orvex::client::Guarded([this] { refreshHistory(); });
+    if (index == 1) orvex::client::Guarded([this] { lending_->ShowHistory(); });
 }
 
-// ---- Long runs ----
-
-void Tfrm_do_dossier_catalog_mtn::setStatus(const QString& text) {
-    panels_[0]->setText(text);
-    letPaint();
-}
-
-void Tfrm_do_dossier_catalog_mtn::beginLong(TOVDBGrids* grid, int total) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    setStatus(QStringLiteral("正在扫描案卷......"));
-    grid->set_Refresh(false);
-    grid->setEnabled(false);
-    delete progress_;
-    progress_ = new QProgressBar(panels_[3]);
-    progress_->setObjectName(QStringLiteral("ProgressBar"));
-    progress_->setRange(0, total);
-    progress_->setValue(0);
-    progress_->setTextVisible(false);
-    progress_->setGeometry(panels_[3]->rect());
-    progress_->show();
-    ++progressBarsShown_;
-    letPaint();
-}
-
-void Tfrm_do_dossier_catalog_mtn::stepLong() {
-    if (progress_) progress_->setValue(progress_->value() + 1);
-    letPaint();
-}
-
-void Tfrm_do_dossier_catalog_mtn::endLong(TOVDBGrids* grid) {
-    grid->set_Refresh(true);
-    grid->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-    panels_[0]->clear();
-    if (progress_) {
-        progress_->setValue(0);
-        delete progress_;
-        progress_ = nullptr;
-    }
-}
-
-// ---- Keys ----
+// ---- The search edit's place ----
 
 bool Tfrm_do_dossier_catalog_mtn::eventFilter(QObject* watched, QEvent* event) {
-    // The keys released in the two parts' grids are the parts' own.
-    if (event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == tv_hinttype && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
-            orvex::client::Guarded([this] { tv_hinttypeClick(); });
-    } else if (event->type() == QEvent::Resize && watched == pnl_filter) {
+    // The search edit fills its panel beside its label. The keys released in the two parts' grids
+    // are the parts' own, those in the reminder tree the lending's.
+    if (event->type() == QEvent::Resize && watched == pnl_filter) {
         edt_check->setGeometry(58, 4, pnl_filter->width() - 62, 20);
     }
     return TOvForm::eventFilter(watched, event);

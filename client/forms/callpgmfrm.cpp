@@ -90,9 +90,20 @@ void TCallPgmFrm::prepare() {
     window_->InitForm();
 }
 
+void TCallPgmFrm::preparedOrFreed() {
+    // A window that refuses to open (its InitForm throws) is never shown: it goes at once rather
+    // than staying hidden until the launcher goes.
+    try {
+        prepare();
+    } catch (...) {
+        delete window_.data();
+        throw;
+    }
+}
+
 void TCallPgmFrm::ShowMDIFrm() {
     if (!window_) return;
-    prepare();
+    preparedOrFreed();
     if (QMdiArea* area = orvex::client::MainMdiArea()) {
         QMdiSubWindow* frame = area->addSubWindow(window_);
         frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -119,6 +130,6 @@ void TCallPgmFrm::ShowMDIFrm() {
 
 int TCallPgmFrm::ShowModalFrm() {
     if (!window_) return orvex::ui::mrCancel;
-    prepare();
+    preparedOrFreed();
     return window_->ShowModal();
 }

@@ -53,7 +53,8 @@ public:
     void SetGlobalParamstr(const orvex::Variant& value) { globalParamstr_ = value; }
 
     // Hands over the bags and the caption, calls InitForm (its result is not looked at) and makes
-    // the window a visible MDI child of the main window, which frees it when it is closed.
+    // the window a visible MDI child of the main window, which frees it when it is closed. When
+    // InitForm throws, the window is freed and the exception goes on to the caller.
     void ShowMDIFrm();
     // The same preparation, then a modal display; returns the modal result.
     int ShowModalFrm();
@@ -63,6 +64,7 @@ public:
 
 private:
     void prepare();
+    void preparedOrFreed();
 
     QPointer<TOvForm> window_;
     orvex::Variant globalParamstr_;

@@ -16,6 +16,7 @@
 #include "client/grid/ovdbgrids.h"
 #include "client/grid/ovimpexp.h"
 #include "client/reports/ovreport.h"
+#include "client/windows/declaration_check.h"
 #include "client/windows/edit_preparation.h"
 #include "client/windows/parts_window.h"
 #include "platform/memory_stream.h"
@@ -177,6 +178,8 @@ void ApplyPartGridLook(TOVDBGrids* grid, std::uint32_t highlight) {
 void TablePart::Init() {
     Variant layout;
     if (OpenServerFile(d->window.GlobalParamstr(), d->declaration.layoutFile(), layout)) d->grid->LoadLayout(layout);
+    CheckPartDeclaration(d->window.objectName().toStdString(), d->declaration, d->dialog->Edits(),
+                         d->grid->FieldDefs(), d->window.GlobalParamstr());
     ApplyPartGridLook(d->grid, d->declaration.highlight);
     d->grid->_DelMuVisible = d->grid->_MoveUpMuVisible = d->grid->_MoveDownMuVisible = true;
     SetButtonState();
@@ -387,6 +390,7 @@ void TablePart::UpdateRecord() {
     SetRID();
     TOvParameters& bag = d->window.WorkParams();
     SetEditToUpdateBloParam(bag);
+    KeepReadColumns(bag, d->dialog->Edits(), d->rowAsRead.get(), d->window.CallParams());
     if (d->rowAsRead) row_as_read::SetRowAsRead(bag, *d->rowAsRead);
     if (d->hooks.checkBeforeUpdate && !d->hooks.checkBeforeUpdate()) return;
     const int row = d->grid->_row();

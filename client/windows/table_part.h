@@ -93,7 +93,9 @@ public:
 
     // The dialog's edits prepared from the call bag and the dictionaries, as the pattern's window does.
     void PrepareEdits();
-    // The grid's layout from the server and the pattern's look, then the button states.
+    // The grid's layout from the server and the pattern's look, then the button states. Throws
+    // DeclarationMismatch (declaration_check.h) when the dialog's edits or the query fields name
+    // a column the grid or the table does not have: the window must not open.
     void Init();
     // Reads the rows of the grid's query (within the declaration's row scope); the empty row
     // selected, the dialog filled, the buttons set; a master part also takes the focus. False

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -142,7 +144,9 @@ protected:
     }
 
     // Runs the action on the modal widget of type T, made the active window, as soon as it is open (checked every 10 ms,
-    // for at most 10 s, then the test fails).
+    // for at most 10 s, then the test fails). An exception the action lets out fails the test and
+    // closes the widget, so the modal display ends: let through Qt's event loop, it would end
+    // the whole test program.
     template <class T>
     static void whenModal(std::function<void(T*)> action) {
         auto started = std::chrono::steady_clock::now();
@@ -155,7 +159,17 @@ protected:
                 // Keys and focus go to the active window, as they do for the user at the dialog.
                 QApplication::setActiveWindow(widget);
                 if (!QTest::qWaitForWindowActive(widget)) ADD_FAILURE() << "the dialog did not become active";
-                action(widget);
+                QPointer<QWidget> open(widget);
+                try {
+                    action(widget);
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << "the action on the modal " << T::staticMetaObject.className()
+                                  << " threw: " << error.what();
+                    if (open) open->close();
+                } catch (...) {
+                    ADD_FAILURE() << "the action on the modal " << T::staticMetaObject.className() << " threw";
+                    if (open) open->close();
+                }
             } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
                 timer->stop();
                 timer->deleteLater();

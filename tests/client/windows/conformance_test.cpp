@@ -6,8 +6,10 @@
 // emptied edit is stored empty, the delete loop stops at the first failure, one Delete keystroke
 // deletes one row however its events fall around the question, moving swaps the stored order, the
 // query dialog opens empty and a cancel leaves the grid, a typed "\" in a query is a character like
-// any other, printing nothing asks
-// for no template, and F1 opens the window's help page.
+// any other (whether the column searches for what contains, begins or ends with the value),
+// printing nothing asks for no template, F1 opens the window's help page, and the declaration's
+// edits and query fields are columns of the grid's layout and of the table.
+#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -20,6 +22,7 @@
 
 #include "client/controls/ovbuttons.h"
 #include "client/forms/application.h"
+#include "client/windows/declaration_check.h"
 #include "tests/client/windows/window_fixture.h"
 
 using orvex::Variant;
@@ -66,6 +69,37 @@ Variant sample(const EditDeclaration& edit, int n) {
     std::string text = "w" + std::to_string(n) + edit.column;
     if (edit.maxLength > 0 && static_cast<int>(text.size()) > edit.maxLength) text.resize(static_cast<std::size_t>(edit.maxLength));
     return Variant(text);
+}
+
+// How a LIKE condition of a layout compares its column with the typed value, read from the
+// condition's pattern: '%$Columnparam%' contains it, '$Columnparam%' begins with it,
+// '%$Columnparam' ends with it, '$Columnparam' is it.
+enum class LikeMatch { Contains, Prefix, Suffix, Whole };
+
+LikeMatch likeMatchOf(const QString& condition) {
+    const bool anyBefore = condition.contains(QStringLiteral("'%$Columnparam"), Qt::CaseInsensitive);
+    const bool anyAfter = condition.contains(QStringLiteral("$Columnparam%'"), Qt::CaseInsensitive);
+    if (anyBefore && anyAfter) return LikeMatch::Contains;
+    if (anyAfter) return LikeMatch::Prefix;
+    if (anyBefore) return LikeMatch::Suffix;
+    return LikeMatch::Whole;
+}
+
+bool likeMatches(LikeMatch match, const std::string& value, const std::string& typed) {
+    switch (match) {
+        case LikeMatch::Contains: return value.find(typed) != std::string::npos;
+        case LikeMatch::Prefix: return value.rfind(typed, 0) == 0;
+        case LikeMatch::Suffix:
+            return value.size() >= typed.size() && value.compare(value.size() - typed.size(), typed.size(), typed) == 0;
+        case LikeMatch::Whole: break;
+    }
+    return value == typed;
+}
+
+std::vector<std::string> columnNames(const std::vector<EditDeclaration>& columns) {
+    std::vector<std::string> names;
+    for (const auto& column : columns) names.push_back(column.column);
+    return names;
 }
 
 class Conformance : public WindowTest, public testing::WithParamInterface<Case> {
@@ -151,16 +185,49 @@ protected:
         part().Reload();
         return rids;
     }
-    // The first plain query field whose grid column compares by LIKE.
-    const EditDeclaration* likeQueryField() const {
+    // The first plain query field whose grid column compares by LIKE, with the way it matches.
+    const EditDeclaration* likeQueryField(LikeMatch& match) const {
         for (const auto& field : declaration().queryFields) {
             if (field.kind != EditKind::Plain) continue;
             for (const auto& column : grid()->Columns())
                 if (column->FieldName.toStdString() == declaration().field(field.column) &&
-                    column->QueryWhere.contains(QStringLiteral("like"), Qt::CaseInsensitive))
+                    column->QueryWhere.contains(QStringLiteral("like"), Qt::CaseInsensitive)) {
+                    match = likeMatchOf(column->QueryWhere);
                     return &field;
+                }
         }
         return nullptr;
+    }
+    // Values with "\", "%" and quotes stored in the part's first LIKE query column; each typed
+    // value with a "\" finds the rows its column's match finds, the "\" escaping nothing.
+    void checkBackslashQueries() {
+        if (!button("btn_query")) GTEST_SKIP() << "the window does not query";
+        LikeMatch match = LikeMatch::Contains;
+        const EditDeclaration* field = likeQueryField(match);
+        if (!field) GTEST_SKIP() << "no query field compares by LIKE";
+        const std::string column = field->column;
+        const std::vector<std::string> values = {"o'k\\x", "o'k%x", "ab", "a\\b", "x\\"};
+        const std::vector<std::int32_t> rids = addRows(static_cast<int>(values.size()), 13);
+        ASSERT_EQ(rids.size(), values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            run("update " + table() + " set " + column + " = :value where rid = :rid",
+                {{"value", Variant(values[i])}, {"rid", Variant(rids[i])}});
+        for (const std::string typed : {"o'k\\", "a\\b", "\\"}) {
+            SCOPED_TRACE(typed);
+            std::set<std::string> expected;
+            for (const std::string& value : values)
+                if (likeMatches(match, value, typed)) expected.insert(value);
+            whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+                for (auto& edit : dialog->Edits())
+                    if (edit.declaration().column == column) edit.setValue(Variant(typed));
+                dialog->OkButton()->click();
+            });
+            button("btn_query")->click();
+            std::set<std::string> found;
+            for (int row = 0; row < dataRows(); ++row) found.insert(gridValue(row, column).toText());
+            EXPECT_EQ(found, expected);
+            if (typed == "a\\b") shootIfAsked(*partsWindow(), caseName({GetParam(), 0}) + "_backslash_query");
+        }
     }
     std::size_t storedRows() { return rows("select rid from " + table())->recordCount(); }
     // The rows in the grid are those a reload reads: the window's row scope, when it has one, and
@@ -469,39 +536,7 @@ TEST_P(Conformance, TheQueryDialogOpensEmptyAndACancelLeavesTheGrid) {
     EXPECT_EQ(dataRows(), before);
 }
 
-TEST_P(Conformance, ABackslashInAQueryValueIsAnOrdinaryCharacter) {
-    if (!button("btn_query")) GTEST_SKIP() << "the window does not query";
-    const EditDeclaration* field = likeQueryField();
-    if (!field) GTEST_SKIP() << "no query field compares by LIKE";
-    const std::string column = field->column;
-    const std::vector<std::string> values = {"o'k\\x", "o'k%x", "ab", "a\\b"};
-    const std::vector<std::int32_t> rids = addRows(static_cast<int>(values.size()), 13);
-    ASSERT_EQ(rids.size(), values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        run("update " + table() + " set " + column + " = :value where rid = :rid",
-            {{"value", Variant(values[i])}, {"rid", Variant(rids[i])}});
-    const struct {
-        const char* typed;
-        std::set<std::string> found;
-    } queries[] = {
-        {"o'k\\", {"o'k\\x"}},         // not o'k%x: the "\" escapes nothing
-        {"a\\b", {"a\\b"}},            // not ab
-        {"\\", {"o'k\\x", "a\\b"}},
-    };
-    for (const auto& query : queries) {
-        SCOPED_TRACE(query.typed);
-        whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
-            for (auto& edit : dialog->Edits())
-                if (edit.declaration().column == column) edit.setValue(Variant(std::string(query.typed)));
-            dialog->OkButton()->click();
-        });
-        button("btn_query")->click();
-        std::set<std::string> found;
-        for (int row = 0; row < dataRows(); ++row) found.insert(gridValue(row, column).toText());
-        EXPECT_EQ(found, query.found);
-        if (query.typed == std::string("a\\b")) shootIfAsked(*partsWindow(), caseName({GetParam(), 0}) + "_backslash_query");
-    }
-}
+TEST_P(Conformance, ABackslashInAQueryValueIsAnOrdinaryCharacter) { checkBackslashQueries(); }
 
 TEST_P(Conformance, PrintingAnEmptyGridAsksForNoTemplate) {
     if (!printControl()) GTEST_SKIP() << "the window does not print";
@@ -573,6 +608,52 @@ TEST_P(Conformance, ExitClosesTheWindowWithItsDesktopFrame) {
     EXPECT_EQ(partsWindow(), nullptr);
 }
 
+TEST_P(Conformance, TheDeclarationsColumnsAreColumnsOfTheGridAndOfTheTable) {
+    const std::vector<EditDeclaration> columns = DeclaredColumns(edits(), declaration().queryFields);
+    if (columns.empty()) GTEST_SKIP() << "the part declares no edit and no query field";
+    const std::vector<orvex::FieldDef> fields = grid()->FieldDefs();
+    EXPECT_EQ(columnNames(ColumnsWithoutGridField(table(), columns, fields)), std::vector<std::string>{});
+    EXPECT_EQ(columnNames(ColumnsMissingFromTable(global(), table(), columns)), std::vector<std::string>{});
+    // The same questions find what is missing: the grid without the first column's field, a
+    // column the table does not have.
+    std::vector<orvex::FieldDef> fewer;
+    for (const auto& field : fields)
+        if (field.name != declaration().field(columns.front().column)) fewer.push_back(field);
+    EXPECT_EQ(columnNames(ColumnsWithoutGridField(table(), columns, fewer)), std::vector<std::string>{columns.front().column});
+    EditDeclaration absent = columns.front();
+    absent.column += "_absent";
+    EXPECT_EQ(columnNames(ColumnsMissingFromTable(global(), table(), {columns.front(), absent})),
+              std::vector<std::string>{absent.column});
+    EXPECT_TRUE(shown().empty()) << "the questions show nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, Conformance, testing::ValuesIn(cases()), caseName);
+
+// The backslash case over a window whose LIKE query columns search for what begins with the
+// typed value, as the servers' own prefix searches do: its layout's conditions say so.
+class PrefixSearchConformance : public Conformance {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam().backend)) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+        const auto file = serverFolder() / "Console" / "RunTimeData" / "grid" / "grd_sm_opr_mtn.txt";
+        std::ifstream in(file, std::ios::binary);
+        std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::string contains = "like '%$Columnparam%'", prefix = "like '$Columnparam%'";
+        ASSERT_NE(layout.find(contains), std::string::npos);
+        for (auto at = layout.find(contains); at != std::string::npos; at = layout.find(contains, at))
+            layout.replace(at, contains.size(), prefix);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << layout;
+        openCase();
+    }
+};
+
+TEST_P(PrefixSearchConformance, ABackslashInAQueryValueIsAnOrdinaryCharacter) { checkBackslashQueries(); }
+
+INSTANTIATE_TEST_SUITE_P(Windows, PrefixSearchConformance,
+                         testing::Values(Case{QStringLiteral("Tfrm_sm_opr_mtn"), 0, Backend::SQLite},
+                                         Case{QStringLiteral("Tfrm_sm_opr_mtn"), 0, Backend::PostgresThroughHost}),
+                         caseName);
 
 }  // namespace

@@ -1,15 +1,14 @@
-// The dossier window's lending: 借阅, 归还 and 转移 over the ticked files, the reminder page of
-// files out on loan by their due date, and the history page that prints one file's lendings.
-#include "client/do/do_dossier_catalog_mtn_frm.h"
+#include "client/do/lending_flow.h"
 
 #include <stdexcept>
 #include <string>
 
 #include <QApplication>
 #include <QDate>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 
 #include "client/calls/cio_do_interior_catalog.h"
@@ -18,9 +17,14 @@
 #include "client/calls/ufo_ovdbgrid.h"
 #include "client/controls/date_text.h"
 #include "client/controls/ovcheckboxtreeview.h"
+#include "client/do/long_run_progress.h"
 #include "client/forms/application.h"
+#include "client/grid/grid_cell_delegate.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/reports/ovreport.h"
+#include "client/windows/declared_edits.h"
+#include "client/windows/parts_window.h"
+#include "client/windows/table_part.h"
 #include "platform/memory_stream.h"
 #include "platform/recordset.h"
 #include "platform/ui_service.h"
@@ -56,12 +60,38 @@ Variant fieldOf(const TOVDBGrids* grid, const char* field) {
 
 QString quoted(const QDate& date) { return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\''); }
 
+// Draws a file that is out on loan ("已借") in red, selected or not; other files keep the window's
+// text colour.
+class LendingStateDelegate : public GridCellDelegate {
+public:
+    explicit LendingStateDelegate(TOVDBGrids* grid) : GridCellDelegate(grid), grid_(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        GridCellDelegate::initStyleOption(option, index);
+        if (grid_->isEmptyRow(index.row()) || !lent(index.row())) return;
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            option->palette.setColor(group, QPalette::Text, Qt::red);
+            option->palette.setColor(group, QPalette::HighlightedText, Qt::red);
+        }
+    }
+
+private:
+    bool lent(int row) const {
+        for (int column = 0; column < grid_->ColumnCount(); ++column)
+            if (grid_->Column(column)->FieldName.compare(QLatin1String("do_interior_catalog_fstate"), Qt::CaseInsensitive) == 0)
+                return grid_->cellText(row, column) == QStringLiteral("已借");
+        return false;
+    }
+    TOVDBGrids* grid_;
+};
+
 }  // namespace
 
 // What tells lending, return and transfer apart: their caption, the state of the files they pass
 // over, their texts (a file's name goes between "文件:[" or the walking text and the rest), the
 // refusal of such a file before the dialog (none for the return) and the server call.
-struct Tfrm_do_dossier_catalog_mtn::LendingFlow {
+struct LendingFlow::Kind {
     std::string caption;
     std::string passedState;
     std::string noneStatus;
@@ -74,64 +104,91 @@ struct Tfrm_do_dossier_catalog_mtn::LendingFlow {
 
     bool returns() const { return call == &Tcio_do_interior_catalog::inreg; }
 
-    static const LendingFlow lend, giveBack, transfer;
+    static const Kind lend, giveBack, transfer;
 };
 
-const Tfrm_do_dossier_catalog_mtn::LendingFlow Tfrm_do_dossier_catalog_mtn::LendingFlow::lend{
+const LendingFlow::Kind LendingFlow::Kind::lend{
     "借阅", "已借", "没有文件要借阅", "没有文件要借阅, 请选择需要借阅的文件！", "]已经被借阅\r\n不允许借阅！",
     orvex::ui::MB_ICONINFORMATION, "正在借阅:[", "]\r\n借阅失败", &Tcio_do_interior_catalog::outreg};
-const Tfrm_do_dossier_catalog_mtn::LendingFlow Tfrm_do_dossier_catalog_mtn::LendingFlow::giveBack{
+const LendingFlow::Kind LendingFlow::Kind::giveBack{
     "归还", "未借", "没有文件要归还", "没有文件要归还, 请选择需要归还的文件！", "",
     0, "正在归还:[", "]\r\n归还失败", &Tcio_do_interior_catalog::inreg};
-const Tfrm_do_dossier_catalog_mtn::LendingFlow Tfrm_do_dossier_catalog_mtn::LendingFlow::transfer{
+const LendingFlow::Kind LendingFlow::Kind::transfer{
     "转移", "未借", "没有文件要转移", "没有文件要转移, 请选择需要转移的文件！", "]未借阅\r\n不允许转移！",
     0, "正在转移:[", "]\r\n转移失败", &Tcio_do_interior_catalog::move};
 
 // ---- Preparation ----
 
-void Tfrm_do_dossier_catalog_mtn::prepareLending() {
+LendingFlow::LendingFlow(TPartsWindow& window, TablePart& files, const Widgets& widgets, LongRunProgress& progress)
+    : window_(window), files_(files), w_(widgets), progress_(progress) {
+    for (TOVDBGrids* grid : {w_.files, w_.hints}) {
+        QAbstractItemDelegate* plain = grid->itemDelegate();
+        grid->setItemDelegate(new LendingStateDelegate(grid));
+        delete plain;
+    }
+    connect(w_.historyPrint, &QPushButton::clicked, this, [this] { orvex::client::Guarded([this] { printHistory(); }); });
+}
+
+LendingFlow::~LendingFlow() = default;
+
+void LendingFlow::Prepare(std::unique_ptr<Tcio_sm_file> files, std::unique_ptr<Tcio_do_interior_inout_his> history,
+                          Tcio_do_interior_catalog* fileObject, Tfrm_do_interior_his_outreg* lendDialog,
+                          Tfrm_do_interior_his_inreg* returnDialog) {
+    fileStore_ = std::move(files);
+    historyObject_ = std::move(history);
+    fileObject_ = fileObject;
+    lendDialog_ = lendDialog;
+    returnDialog_ = returnDialog;
     // The reminder tree: plain nodes; a click or an arrow key picks the filter.
-    tv_hinttype->setCheckBoxes(false);
-    spl_hinttype->setSizes({150, 850});
-    connect(tv_hinttype, &QTreeWidget::itemClicked, this,
-            [this] { orvex::client::Guarded([this] { tv_hinttypeClick(); }); });
-    tv_hinttype->installEventFilter(this);  // tv_hinttypeKeyUp
+    w_.hintTree->setCheckBoxes(false);
+    w_.hintSplitter->setSizes({150, 850});
+    connect(w_.hintTree, &QTreeWidget::itemClicked, this, [this] { orvex::client::Guarded([this] { applyHintFilter(); }); });
+    w_.hintTree->installEventFilter(this);
 
     // The history report: its names, its title and its template from the server.
-    rpt_do_interior_inout_his->Company = Report()->Company;
-    rpt_do_interior_inout_his->OperatorName = Report()->OperatorName;
-    rpt_do_interior_inout_his->Title = QStringLiteral("借阅历史");
+    w_.history->Company = window_.Report()->Company;
+    w_.history->OperatorName = window_.Report()->OperatorName;
+    w_.history->Title = QStringLiteral("借阅历史");
     // Nothing to print before the page has been filled.
-    btn_rptPrint->setEnabled(false);
+    w_.historyPrint->setEnabled(false);
     std::int32_t no = 0;
     std::string text;
     Variant bytes;
-    if (cio_sm_file->Open(GlobalParamstr(), kHistoryTemplate, no, text, bytes) == 0) return;
+    if (fileStore_->Open(window_.GlobalParamstr(), kHistoryTemplate, no, text, bytes) == 0) return;
     orvex::MemoryStream stream;
     utl_public::VarArrayToStream(bytes, stream);
-    rpt_do_interior_inout_his->LoadFromMemoryStream(stream);
-    if (rpt_do_interior_inout_his->Sections().Count() == 0) throw std::runtime_error("报表定义错误，请检查报表格式！");
-    rpt_do_interior_inout_his->BuildGridColumns();
+    w_.history->LoadFromMemoryStream(stream);
+    if (w_.history->Sections().Count() == 0) throw std::runtime_error("报表定义错误，请检查报表格式！");
+    w_.history->BuildGridColumns();
+}
+
+bool LendingFlow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && watched == w_.hintTree) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) orvex::client::Guarded([this] { applyHintFilter(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // ---- The reminder page ----
 
-void Tfrm_do_dossier_catalog_mtn::buildHintTree() {
-    tv_hinttype->clear();
-    TOvTreeNode* root = tv_hinttype->AddChild(nullptr, QStringLiteral("所有"));
+void LendingFlow::ShowReminders() {
+    w_.hintTree->clear();
+    TOvTreeNode* root = w_.hintTree->AddChild(nullptr, QStringLiteral("所有"));
     root->kind = hnAll;
     const std::pair<HintNode, const char*> children[] = {
         {hnOverdue, "逾期"}, {hnToday, "今天"}, {hnWeek, "本周"}, {hnMonth, "本月"}, {hnYear, "本年"}};
-    for (const auto& [kind, caption] : children) tv_hinttype->AddChild(root, QString::fromUtf8(caption))->kind = kind;
-    tv_hinttype->expandAll();
-    tv_hinttype->setCurrentItem(root);
-    tv_hinttypeClick();
+    for (const auto& [kind, caption] : children) w_.hintTree->AddChild(root, QString::fromUtf8(caption))->kind = kind;
+    w_.hintTree->expandAll();
+    w_.hintTree->setCurrentItem(root);
+    applyHintFilter();
+    reloadHints();
 }
 
-void Tfrm_do_dossier_catalog_mtn::tv_hinttypeClick() { applyHintFilter(); }
-
-void Tfrm_do_dossier_catalog_mtn::applyHintFilter() {
-    const TOvTreeNode* node = tv_hinttype->Selected();
+// A node of the reminder tree picked (by a click or by the Up and Down keys), or the rows reloaded:
+// the node's filter on the reminder grid, with today from the client's clock.
+void LendingFlow::applyHintFilter() {
+    const TOvTreeNode* node = w_.hintTree->Selected();
     if (!node) return;
     const orvex::client::DateParts parts = orvex::client::TodayParts();
     const QDate today(parts.year, parts.month, parts.day);
@@ -156,15 +213,15 @@ void Tfrm_do_dossier_catalog_mtn::applyHintFilter() {
         }
         default: filter = lent;
     }
-    grd_do_interior_hint->SetFilter(filter);
-    grd_do_interior_hint->SetFiltered(true);
+    w_.hints->SetFilter(filter);
+    w_.hints->SetFiltered(true);
 }
 
-bool Tfrm_do_dossier_catalog_mtn::reloadHints() {
-    TOVDBGrids* grid = grd_do_interior_hint;
+bool LendingFlow::reloadHints() {
+    TOVDBGrids* grid = w_.hints;
     grid->ClearColumnParams();
     Variant rows;
-    if (!RunServerQuery(GlobalParamstr(), kHintQuery, rows)) return false;
+    if (!RunServerQuery(window_.GlobalParamstr(), kHintQuery, rows)) return false;
     grid->RebuildDataSet();
     grid->LoadRecords(rows);
     grid->set_RowIsEmpty(true);
@@ -175,86 +232,90 @@ bool Tfrm_do_dossier_catalog_mtn::reloadHints() {
 
 // ---- The history page ----
 
-void Tfrm_do_dossier_catalog_mtn::refreshHistory() {
+void LendingFlow::ShowHistory() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    TOvSecColumns& sections = rpt_do_interior_inout_his->Sections();
+    TOvSecColumns& sections = w_.history->Sections();
     if (sections.Count() == 0) return;
-    WorkParams().Clear();
-    WorkParams().SetParam("fnumber", Variant(curFileNumber_));
+    window_.WorkParams().Clear();
+    window_.WorkParams().SetParam("fnumber", Variant(curFileNumber_));
     Variant last;
     for (int i = 0; i < sections.Count(); ++i) {
         const QString name = sections.GetSection(i)->SectionName();
-        WorkParams().SetParam("sectionname", Variant(name.toStdString()));
-        if (cio_do_interior_inout_his->do_interior_inout_his(GlobalParamstr(), WorkParams().GetData(), rstno, rststr,
-                                                             rstrs) == 0)
+        window_.WorkParams().SetParam("sectionname", Variant(name.toStdString()));
+        if (historyObject_->do_interior_inout_his(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr,
+                                                  rstrs) == 0)
             return;
         if (TOvSecColumn* section = sections.FindSection(name)) section->SetRecordset(rstrs);
         last = rstrs;
     }
-    rpt_do_interior_inout_his->RefreshGrid();
-    btn_rptPrint->setEnabled(last.isRecordset() && last.recordset()->recordCount() > 0);
+    w_.history->RefreshGrid();
+    w_.historyPrint->setEnabled(last.isRecordset() && last.recordset()->recordCount() > 0);
 }
 
-void Tfrm_do_dossier_catalog_mtn::btn_rptPrintClick() { rpt_do_interior_inout_his->ShowReport(); }
+void LendingFlow::printHistory() { w_.history->ShowReport(); }
 
 // ---- Lending, return and transfer ----
 
-TOVDBGrids* Tfrm_do_dossier_catalog_mtn::lendingGrid() const {
-    switch (ts_filehint->currentIndex()) {
-        case 0: return grd_do_interior_catalog;
-        case 2: return grd_do_interior_hint;
+TOVDBGrids* LendingFlow::lendingGrid() const {
+    switch (w_.pages->currentIndex()) {
+        case 0: return w_.files;
+        case 2: return w_.hints;
         default: return nullptr;
     }
 }
 
-TOVDBGrids* Tfrm_do_dossier_catalog_mtn::otherGrid(const TOVDBGrids* grid) const {
-    return grid == grd_do_interior_catalog ? grd_do_interior_hint : grd_do_interior_catalog;
+TOVDBGrids* LendingFlow::otherGrid(const TOVDBGrids* grid) const {
+    return grid == w_.files ? w_.hints : w_.files;
 }
 
-void Tfrm_do_dossier_catalog_mtn::openLendingDialog(TPlacedDialog* dialog, const QString& caption,
-                                                    void (Tfrm_do_dossier_catalog_mtn::*ok)()) {
+void LendingFlow::openDialog(TPlacedDialog* dialog, const QString& caption, void (LendingFlow::*ok)()) {
     for (auto& edit : dialog->Edits()) edit.clear();
-    showDialog(dialog, caption, ok);
+    dialog->setWindowTitle(caption);
+    dialog->OkAction = [this, ok] { orvex::client::Guarded([this, ok] { (this->*ok)(); }); };
+    dialog->ShowAction = [dialog] {
+        if (dialog->isVisible()) dialog->FocusFirstEdit();
+    };
+    dialog->ShowModal();
 }
 
-bool Tfrm_do_dossier_catalog_mtn::checkTicked(TOVDBGrids* grid, const LendingFlow& flow) {
+bool LendingFlow::checkTicked(TOVDBGrids* grid, const Kind& kind) {
     Variant checked;
     grid->GetCheckedRecords(checked);
     const auto* ticked = checked.isRecordset() ? checked.recordset().get() : nullptr;
     const std::size_t count = ticked ? ticked->recordCount() : 0;
     const unsigned box = orvex::ui::MB_OK;
-    beginLong(grid, static_cast<int>(count));
-    setStatus(QStringLiteral("正在扫描文件......"));
+    progress_.Begin(grid, static_cast<int>(count));
+    progress_.SetStatus(QStringLiteral("正在扫描文件......"));
     bool passed = true;
     if (count == 0) {
-        setStatus(qs(flow.noneStatus));
-        orvex::ui::uiService()->messageBox(flow.caption, flow.noneBox, box | orvex::ui::MB_ICONINFORMATION);
+        progress_.SetStatus(qs(kind.noneStatus));
+        orvex::ui::uiService()->messageBox(kind.caption, kind.noneBox, box | orvex::ui::MB_ICONINFORMATION);
         passed = false;
     }
-    for (std::size_t i = 0; passed && !flow.refusal.empty() && i < count; ++i) {
-        if (ticked->cell(i, ticked->fieldIndex("do_interior_catalog_fstate")).toText() == flow.passedState) {
+    for (std::size_t i = 0; passed && !kind.refusal.empty() && i < count; ++i) {
+        if (ticked->cell(i, ticked->fieldIndex("do_interior_catalog_fstate")).toText() == kind.passedState) {
             const std::string name = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_name")).toText();
-            orvex::ui::uiService()->messageBox(flow.caption, "文件:[" + name + flow.refusal, box | flow.refusalIcon);
+            orvex::ui::uiService()->messageBox(kind.caption, "文件:[" + name + kind.refusal, box | kind.refusalIcon);
             passed = false;
         }
-        stepLong();
+        progress_.Step();
     }
-    endLong(grid);
+    progress_.End(grid);
     return passed;
 }
 
-bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids* grid, TOVDBGrids* other) {
+bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* other) {
     if (grid->_RowCount() == 0) return false;
     Variant checked;
     grid->GetCheckedRecords(checked);
     const int count = checked.isRecordset() ? static_cast<int>(checked.recordset()->recordCount()) : 0;
     const int remembered = grid->_row();
     const bool onEmptyRow = grid->_RowIsEmpty();
-    beginLong(grid, count);
-    setStatus(QStringLiteral("正在扫描文件......"));
+    progress_.Begin(grid, count);
+    progress_.SetStatus(QStringLiteral("正在扫描文件......"));
     // Any file can be found in the other grid while its filter is off.
     if (other) {
         other->setEnabled(false);
@@ -267,11 +328,11 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
             other->SetFiltered(true);
             other->setEnabled(true);
         }
-        endLong(grid);
+        progress_.End(grid);
     };
     if (count == 0) {
-        setStatus(qs(flow.noneStatus));
-        orvex::ui::uiService()->messageBox(flow.caption, flow.noneBox, orvex::ui::MB_OK | orvex::ui::MB_ICONINFORMATION);
+        progress_.SetStatus(qs(kind.noneStatus));
+        orvex::ui::uiService()->messageBox(kind.caption, kind.noneBox, orvex::ui::MB_OK | orvex::ui::MB_ICONINFORMATION);
         finish();
         return false;
     }
@@ -284,27 +345,26 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
         for (int row = 1; row <= grid->_RowCount(); ++row) {
             grid->set_row(row);
             if (!fieldOf(grid, "selectcol").toBool()) continue;
-            if (fieldOf(grid, "do_interior_catalog_fstate").toText() == flow.passedState) {
-                stepLong();
+            if (fieldOf(grid, "do_interior_catalog_fstate").toText() == kind.passedState) {
+                progress_.Step();
                 continue;
             }
             const std::string name = fieldOf(grid, "do_interior_catalog_name").toText();
             const Variant rid = fieldOf(grid, "do_interior_catalog_rid");
-            setStatus(qs(flow.walking + name + "]"));
-            WorkParams().SetParam("rid", Variant(rid.toInt32()));
+            progress_.SetStatus(qs(kind.walking + name + "]"));
+            window_.WorkParams().SetParam("rid", Variant(rid.toInt32()));
             // A return is booked as made by the borrower.
-            if (flow.returns()) WorkParams().SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
-            if ((cio_do_interior_catalog->*flow.call)(GlobalParamstr(), WorkParams().GetData(), rstno, rststr,
-                                                             rstrs) == 0 ||
+            if (kind.returns()) window_.WorkParams().SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
+            if ((fileObject_->*kind.call)(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr, rstrs) == 0 ||
                 !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) {
                 // Another desk may have lent, returned or handed on the file since this grid read
                 // it, which is why the server refused: the rows show what it holds now.
                 refreshLendingRow(grid, rid.toInt32());
                 if (other && other->Locate(QStringLiteral("do_interior_catalog_rid"), rid)) refreshLendingRow(other, rid.toInt32());
-                throw std::runtime_error("文件:[" + name + flow.failure);
+                throw std::runtime_error("文件:[" + name + kind.failure);
             }
             const auto& state = *rstrs.recordset();
-            const Variant fjperson = flow.returns() ? Variant(std::string()) : state.value("fjperson");
+            const Variant fjperson = kind.returns() ? Variant(std::string()) : state.value("fjperson");
             // The call also changed what the answer does not tell (the lending count, the new
             // lending's dates): the rows take them from the server first.
             refreshLendingRow(grid, rid.toInt32());
@@ -313,24 +373,24 @@ bool Tfrm_do_dossier_catalog_mtn::walkTicked(const LendingFlow& flow, TOVDBGrids
                 refreshLendingRow(other, rid.toInt32());
                 store(other, state.value("finter"), state.value("fstate"), fjperson);
             }
-            stepLong();
+            progress_.Step();
         }
     } catch (...) {
         finish();
         throw;
     }
     finish();
-    if (grid == grd_do_interior_catalog) FilePart().SetButtonState();
+    if (grid == w_.files) files_.SetButtonState();
     return true;
 }
 
-void Tfrm_do_dossier_catalog_mtn::refreshLendingRow(TOVDBGrids* grid, std::int32_t rid) {
+void LendingFlow::refreshLendingRow(TOVDBGrids* grid, std::int32_t rid) {
     Variant rows;
-    const bool read = grid == grd_do_interior_hint
-                          ? RunServerQuery(GlobalParamstr(),
+    const bool read = grid == w_.hints
+                          ? RunServerQuery(window_.GlobalParamstr(),
                                            std::string(kHintQuery) + "and do_interior_catalog.rid = " + std::to_string(rid),
                                            rows)
-                          : FilePart().FetchRow(rid, rows);
+                          : files_.FetchRow(rid, rows);
     // A file back on the shelf has left the reminders' query; the answer's state is all there is.
     if (!read || !rows.isRecordset() || rows.recordset()->recordCount() == 0) return;
     const orvex::Recordset& row = *rows.recordset();
@@ -340,21 +400,22 @@ void Tfrm_do_dossier_catalog_mtn::refreshLendingRow(TOVDBGrids* grid, std::int32
     }
 }
 
-void Tfrm_do_dossier_catalog_mtn::btn_outregClick() {
-    if (grd_do_interior_catalog->_RowIsEmpty()) return;
-    if (!checkTicked(grd_do_interior_catalog, LendingFlow::lend)) return;
-    openLendingDialog(outregDialog_, QStringLiteral("[文件借阅登记]"), &Tfrm_do_dossier_catalog_mtn::LendFiles);
+void LendingFlow::Lend() {
+    if (w_.files->_RowIsEmpty()) return;
+    if (!checkTicked(w_.files, Kind::lend)) return;
+    openDialog(lendDialog_, QStringLiteral("[文件借阅登记]"), &LendingFlow::lendTicked);
 }
 
-void Tfrm_do_dossier_catalog_mtn::LendFiles() {
-    if (grd_do_interior_catalog->_RowCount() == 0 || !outregDialog_->CheckEdits()) return;
-    editsToBag(outregDialog_, true);
-    outregDialog_->hide();
-    outregDialog_->accept();
+void LendingFlow::lendTicked() {
+    if (w_.files->_RowCount() == 0 || !lendDialog_->CheckEdits()) return;
+    window_.WorkParams() = lendDialog_->ReadEdits();
+    AddEmptiedEdits(lendDialog_->Edits(), window_.WorkParams());
+    lendDialog_->hide();
+    lendDialog_->accept();
     // The reminders list every file out on loan, also when the walk stopped at a refused file:
     // those lent before it, and the refused one when another desk lent it.
     try {
-        walkTicked(LendingFlow::lend, grd_do_interior_catalog, nullptr);
+        walkTicked(Kind::lend, w_.files, nullptr);
     } catch (...) {
         reloadHints();
         throw;
@@ -362,33 +423,38 @@ void Tfrm_do_dossier_catalog_mtn::LendFiles() {
     reloadHints();
 }
 
-void Tfrm_do_dossier_catalog_mtn::openForPage(const LendingFlow& flow, TPlacedDialog* dialog, const QString& caption,
-                                              void (Tfrm_do_dossier_catalog_mtn::*ok)()) {
+void LendingFlow::openForPage(const Kind& kind, TPlacedDialog* dialog, const QString& caption, void (LendingFlow::*ok)()) {
     // On the history page the dialog opens without a check.
     if (TOVDBGrids* grid = lendingGrid()) {
-        if (grid->_RowCount() == 0 || !checkTicked(grid, flow)) return;
+        if (grid->_RowCount() == 0 || !checkTicked(grid, kind)) return;
     }
-    openLendingDialog(dialog, caption, ok);
+    openDialog(dialog, caption, ok);
 }
 
-void Tfrm_do_dossier_catalog_mtn::walkPage(const LendingFlow& flow, TPlacedDialog* dialog) {
+void LendingFlow::walkPage(const Kind& kind, TPlacedDialog* dialog) {
     // On the history page the dialog has nothing to work on and stays open.
     TOVDBGrids* grid = lendingGrid();
     if (!grid || grid->_RowCount() == 0 || !dialog->CheckEdits()) return;
-    editsToBag(dialog, true);
+    window_.WorkParams() = dialog->ReadEdits();
+    AddEmptiedEdits(dialog->Edits(), window_.WorkParams());
     dialog->hide();
     dialog->accept();
-    walkTicked(flow, grid, otherGrid(grid));
+    walkTicked(kind, grid, otherGrid(grid));
 }
 
-void Tfrm_do_dossier_catalog_mtn::btn_inregClick() {
-    openForPage(LendingFlow::giveBack, inregDialog_, QStringLiteral("[文件归还]"), &Tfrm_do_dossier_catalog_mtn::ReturnFiles);
+void LendingFlow::GiveBack() {
+    openForPage(Kind::giveBack, returnDialog_, QStringLiteral("[文件归还]"), &LendingFlow::returnTicked);
 }
 
-void Tfrm_do_dossier_catalog_mtn::ReturnFiles() { walkPage(LendingFlow::giveBack, inregDialog_); }
+void LendingFlow::returnTicked() { walkPage(Kind::giveBack, returnDialog_); }
 
-void Tfrm_do_dossier_catalog_mtn::btn_moveClick() {
-    openForPage(LendingFlow::transfer, outregDialog_, QStringLiteral("[文件转移]"), &Tfrm_do_dossier_catalog_mtn::TransferFiles);
+void LendingFlow::Transfer() {
+    openForPage(Kind::transfer, lendDialog_, QStringLiteral("[文件转移]"), &LendingFlow::transferTicked);
 }
 
-void Tfrm_do_dossier_catalog_mtn::TransferFiles() { walkPage(LendingFlow::transfer, outregDialog_); }
+void LendingFlow::transferTicked() { walkPage(Kind::transfer, lendDialog_); }
+
+void LendingFlow::TakeFileRow() {
+    if (BagHasKey(window_.CallParams(), "fnumber")) return;
+    curFileNumber_ = w_.files->_RowIsEmpty() ? std::string() : files_.FieldValue("fnumber").toText();
+}

@@ -1,8 +1,10 @@
-// The dossier window's type tree and quick filter: the types of the dictionary "案卷分类" as a tree
-// of paths ("A\X" is X below A) with the number of loaded dossiers of each type and its sub-types,
-// the selection that filters the dossier grid, 案卷检索 that narrows it by a text, new and deleted
-// types, and dossiers dragged from the grid onto a type. All filtering is the dossier grid's own
-// filter over the rows it holds; nothing is asked of the server but the dictionary and the writes.
+// The types are paths ("A\X" is X below A). All filtering is the dossier grid's own filter over the
+// rows it holds; nothing is asked of the server but the dictionary and the writes.
+#include "client/do/dossier_type_tree.h"
+
+#include <utility>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -10,7 +12,6 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTreeWidgetItemIterator>
 
@@ -19,9 +20,11 @@
 #include "client/calls/ufo_datadic.h"
 #include "client/controls/ovcheckboxtreeview.h"
 #include "client/controls/ovedit.h"
-#include "client/do/do_dossier_catalog_mtn_frm.h"
+#include "client/do/long_run_progress.h"
 #include "client/forms/application.h"
 #include "client/grid/ovdbgrids.h"
+#include "client/windows/parts_window.h"
+#include "client/windows/table_part.h"
 #include "platform/codepage.h"
 #include "platform/record_filter.h"
 #include "platform/ui_service.h"
@@ -93,11 +96,11 @@ std::int32_t firstRid(const Variant& rows) {
     return set.value("Rid").toInt32();
 }
 
-// Hands the drag events over the tree's viewport to the window's drag methods.
+// Hands the drag events over the tree's viewport to the type tree's drag methods.
 class TypeTreeDrops : public QObject {
 public:
-    TypeTreeDrops(Tfrm_do_dossier_catalog_mtn* window, TOvCheckBoxTreeView* tree, std::function<void()> leave)
-        : QObject(tree), window_(window), tree_(tree), leave_(std::move(leave)) {}
+    TypeTreeDrops(DossierTypeTree* types, TOvCheckBoxTreeView* tree, const TOVDBGrids* dossierGrid)
+        : QObject(tree), types_(types), tree_(tree), dossierGrid_(dossierGrid) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -108,12 +111,12 @@ protected:
                 const QPoint pos = drag->position().toPoint();
                 bool taken = false;
                 orvex::client::Guarded([&] {
-                    if (event->type() == QEvent::DragMove) window_->DoTreeDragMove(tree_, watched, pos);
-                    taken = window_->DoTreeDragOver(tree_, watched, pos, drag->source());
+                    if (event->type() == QEvent::DragMove) types_->DragMove(tree_, pos);
+                    taken = types_->DragOver(tree_, pos, drag->source());
                 });
                 // The drag stays with the tree while it is the dossier grid's, so that moving on
                 // to a type node after entering over the root or empty space is still seen.
-                if (taken || (event->type() == QEvent::DragEnter && drag->source() == window_->DossierGrid())) {
+                if (taken || (event->type() == QEvent::DragEnter && drag->source() == dossierGrid_)) {
                     drag->setDropAction(Qt::CopyAction);
                     drag->accept();
                 } else {
@@ -122,7 +125,7 @@ protected:
                 return true;
             }
             case QEvent::DragLeave:
-                leave_();
+                orvex::client::Guarded([this] { types_->ReselectCurrent(); });
                 return true;
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
@@ -130,7 +133,7 @@ protected:
                 // Copy: the grid that started the drag keeps its rows.
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();
-                orvex::client::Guarded([&] { window_->DoTreeDragDrop(tree_, watched, pos, drop->source()); });
+                orvex::client::Guarded([&] { types_->DragDrop(tree_, pos, drop->source()); });
                 return true;
             }
             default:
@@ -139,55 +142,65 @@ protected:
     }
 
 private:
-    Tfrm_do_dossier_catalog_mtn* window_;
+    DossierTypeTree* types_;
     TOvCheckBoxTreeView* tree_;
-    std::function<void()> leave_;
+    const TOVDBGrids* dossierGrid_;
 };
 
 }  // namespace
 
-void Tfrm_do_dossier_catalog_mtn::buildTypeParts() {
+DossierTypeTree::DossierTypeTree(TPartsWindow& window, TablePart& dossiers, TOvCheckBoxTreeView* tree, TOvEdit* search,
+                                 QLabel* nodePanel, LongRunProgress& progress)
+    : QObject(&window), window_(window), dossiers_(dossiers), tree_(tree), search_(search), nodePanel_(nodePanel),
+      progress_(progress) {
     // The tree filters by the selected node; its nodes carry no check boxes.
-    tv_dotype->setCheckBoxes(false);
-    tv_dotype->setAcceptDrops(true);
-    tv_dotype->viewport()->setAcceptDrops(true);
-    tv_dotype->viewport()->installEventFilter(
-        new TypeTreeDrops(this, tv_dotype, [this] { orvex::client::Guarded([this] { reselectCurrentType(); }); }));
+    tree_->setCheckBoxes(false);
+    tree_->setAcceptDrops(true);
+    tree_->viewport()->setAcceptDrops(true);
+    tree_->viewport()->installEventFilter(new TypeTreeDrops(this, tree_, grid()));
     // A node becomes the current type however it was selected: a click, the arrow keys, or the
     // window itself after adding or deleting a type.
-    connect(tv_dotype, &QTreeWidget::currentItemChanged, this,
-            [this] { orvex::client::Guarded([this] { tv_dotypeClick(); }); });
-    connect(tv_dotype, &QTreeWidget::itemClicked, this, [this] { orvex::client::Guarded([this] { tv_dotypeClick(); }); });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { orvex::client::Guarded([this] { Select(); }); });
+    connect(tree_, &QTreeWidget::itemClicked, this, [this] { orvex::client::Guarded([this] { Select(); }); });
 
-    pp_dotype = new QMenu(tv_dotype);
-    pp_dotype->setObjectName(QStringLiteral("pp_dotype"));
-    QAction* newsub = pp_dotype->addAction(QStringLiteral("新增子项"));
+    menu_ = new QMenu(tree_);
+    menu_->setObjectName(QStringLiteral("pp_dotype"));
+    QAction* newsub = menu_->addAction(QStringLiteral("新增子项"));
     newsub->setObjectName(QStringLiteral("pop_newsub"));
-    connect(newsub, &QAction::triggered, this, [this] { orvex::client::Guarded([this] { pop_newsubClick(); }); });
-    QAction* delsub = pp_dotype->addAction(QStringLiteral("删除分类"));
+    connect(newsub, &QAction::triggered, this, [this] { orvex::client::Guarded([this] { AddTypes(); }); });
+    QAction* delsub = menu_->addAction(QStringLiteral("删除分类"));
     delsub->setObjectName(QStringLiteral("pop_delsub"));
-    connect(delsub, &QAction::triggered, this, [this] { orvex::client::Guarded([this] { pop_delsubClick(); }); });
-    tv_dotype->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tv_dotype, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pp_dotype->popup(tv_dotype->viewport()->mapToGlobal(pos)); });
+    connect(delsub, &QAction::triggered, this, [this] { orvex::client::Guarded([this] { DeleteType(); }); });
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { menu_->popup(tree_->viewport()->mapToGlobal(pos)); });
 
-    connect(edt_check, &QLineEdit::textChanged, this, [this] { orvex::client::Guarded([this] { edt_checkChange(); }); });
+    connect(search_, &QLineEdit::textChanged, this, [this] { orvex::client::Guarded([this] { searchChanged(); }); });
 }
+
+DossierTypeTree::~DossierTypeTree() = default;
+
+void DossierTypeTree::SetClientObjects(std::unique_ptr<Tcio_sm_datadic_desc> dictionary, Tcio_do_dossier_catalog* dossiers) {
+    dictionary_ = std::move(dictionary);
+    dossierObject_ = dossiers;
+}
+
+TOVDBGrids* DossierTypeTree::grid() const { return dossiers_.Grid(); }
 
 // ---- The tree ----
 
-void Tfrm_do_dossier_catalog_mtn::buildTypeTree() {
+void DossierTypeTree::Build() {
     {
-        const QSignalBlocker quiet(tv_dotype);
-        tv_dotype->clear();
-        TOvTreeNode* root = tv_dotype->AddChild(nullptr, QStringLiteral("所有"));
+        const QSignalBlocker quiet(tree_);
+        tree_->clear();
+        TOvTreeNode* root = tree_->AddChild(nullptr, QStringLiteral("所有"));
         root->SetBaseText(QStringLiteral("所有"));
         root->kind = kRootKind;
-        tv_dotype->TextSlots[0] = QLatin1String(kTypeField);
-        tv_dotype->TextSlots[1] = QStringLiteral("dotype");
-        tv_dotype->TextSlots[2] = QString::fromUtf8(kTypeDictionary);
+        tree_->TextSlots[0] = QLatin1String(kTypeField);
+        tree_->TextSlots[1] = QStringLiteral("dotype");
+        tree_->TextSlots[2] = QString::fromUtf8(kTypeDictionary);
         Variant items;
-        if (GetDataDicItems(GlobalParamstr(), kTypeDictionary, items) && items.isRecordset()) {
+        if (GetDataDicItems(window_.GlobalParamstr(), kTypeDictionary, items) && items.isRecordset()) {
             orvex::Recordset& rows = *items.recordset();
             const int nameField = rows.findField("Name");
             const int ridField = rows.findField("Rid");
@@ -199,19 +212,19 @@ void Tfrm_do_dossier_catalog_mtn::buildTypeTree() {
                 for (const QString& name :
                      segments(QString::fromStdString(rows.cell(row, static_cast<std::size_t>(nameField)).toText()))) {
                     TOvTreeNode* child = childNamed(node, name);
-                    node = child ? child : addTypeNode(tv_dotype, node, name, rid);
+                    node = child ? child : addTypeNode(tree_, node, name, rid);
                 }
             }
         }
-        tv_dotype->expandAll();
-        tv_dotype->setCurrentItem(root);
+        tree_->expandAll();
+        tree_->setCurrentItem(root);
     }
-    tv_dotypeClick();
+    Select();
 }
 
-void Tfrm_do_dossier_catalog_mtn::recountTypes() {
+void DossierTypeTree::Recount() {
     try {
-        countTypes();
+        Count();
     } catch (...) {
         showCurrentNode();
         throw;
@@ -220,8 +233,8 @@ void Tfrm_do_dossier_catalog_mtn::recountTypes() {
     showCurrentNode();
 }
 
-void Tfrm_do_dossier_catalog_mtn::countTypes() {
-    TOVDBGrids* grid = grd_do_dossier_catalog;
+void DossierTypeTree::Count() {
+    TOVDBGrids* grid = this->grid();
     const QString filter = grid->GetFilter();
     const bool filtered = grid->GetFiltered();
     const auto mark = grid->Bookmark();
@@ -238,7 +251,7 @@ void Tfrm_do_dossier_catalog_mtn::countTypes() {
         grid->set_Refresh(true);
     };
     try {
-        for (QTreeWidgetItemIterator it(tv_dotype); *it; ++it) {
+        for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
             auto* node = static_cast<TOvTreeNode*>(*it);
             if (node->kind == kTypeKind) {
                 grid->SetFilter(QString::fromStdString(typePredicate(node->path.toStdString())));
@@ -255,25 +268,25 @@ void Tfrm_do_dossier_catalog_mtn::countTypes() {
     restore();
 }
 
-TOvTreeNode* Tfrm_do_dossier_catalog_mtn::currentTypeNode() const {
+TOvTreeNode* DossierTypeTree::currentNode() const {
     const QString path = QString::fromStdString(curTypePath_);
-    for (QTreeWidgetItemIterator it(tv_dotype); *it; ++it) {
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
         auto* node = static_cast<TOvTreeNode*>(*it);
         if (node->path == path && (node->kind == kTypeKind) == !path.isEmpty()) return node;
     }
     return nullptr;
 }
 
-void Tfrm_do_dossier_catalog_mtn::showCurrentNode() {
-    if (const TOvTreeNode* node = currentTypeNode()) panels_[1]->setText(QStringLiteral("当前节点：") + node->Text());
+void DossierTypeTree::showCurrentNode() {
+    if (const TOvTreeNode* node = currentNode()) nodePanel_->setText(QStringLiteral("当前节点：") + node->Text());
 }
 
-void Tfrm_do_dossier_catalog_mtn::tv_dotypeClick() {
-    TOvTreeNode* node = tv_dotype->Selected();
+void DossierTypeTree::Select() {
+    TOvTreeNode* node = tree_->Selected();
     if (!node) return;
     curTypePath_ = node->path.toStdString();
-    panels_[1]->setText(QStringLiteral("当前节点：") + node->Text());
-    TOVDBGrids* grid = grd_do_dossier_catalog;
+    nodePanel_->setText(QStringLiteral("当前节点：") + node->Text());
+    TOVDBGrids* grid = this->grid();
     if (node->kind == kTypeKind) {
         grid->SetFilter(QString::fromStdString(typePredicate(curTypePath_)));
         grid->SetFiltered(true);
@@ -284,18 +297,18 @@ void Tfrm_do_dossier_catalog_mtn::tv_dotypeClick() {
     curTypeFilter_ = grid->GetFilter().toStdString();
 }
 
-void Tfrm_do_dossier_catalog_mtn::reselectCurrentType() {
-    if (TOvTreeNode* node = currentTypeNode()) {
-        const QSignalBlocker quiet(tv_dotype);
-        tv_dotype->setCurrentItem(node);
+void DossierTypeTree::ReselectCurrent() {
+    if (TOvTreeNode* node = currentNode()) {
+        const QSignalBlocker quiet(tree_);
+        tree_->setCurrentItem(node);
     }
 }
 
 // ---- The quick filter ----
 
-void Tfrm_do_dossier_catalog_mtn::edt_checkChange() {
-    const std::string text = edt_check->text().toStdString();
-    TOVDBGrids* grid = grd_do_dossier_catalog;
+void DossierTypeTree::searchChanged() {
+    const std::string text = search_->text().toStdString();
+    TOVDBGrids* grid = this->grid();
     std::vector<std::string> terms;
     if (!text.empty())
         for (int i = 0; i < grid->ColumnCount(); ++i) {
@@ -323,36 +336,35 @@ void Tfrm_do_dossier_catalog_mtn::edt_checkChange() {
 
 // ---- New and deleted types ----
 
-void Tfrm_do_dossier_catalog_mtn::btn_dotypeClick() { pop_newsubClick(); }
-
-void Tfrm_do_dossier_catalog_mtn::pop_newsubClick() {
-    TOvTreeNode* node = tv_dotype->Selected();
+void DossierTypeTree::AddTypes() {
+    TOvTreeNode* node = tree_->Selected();
     if (!node) return;
     std::string answer;
     if (!orvex::ui::uiService()->inputQuery("新增分类", "请输入分类名称:", answer) || answer.empty()) return;
+    TOvParameters& work = window_.WorkParams();
     for (const QString& name : segments(QString::fromStdString(answer))) {
         if (TOvTreeNode* child = childNamed(node, name)) {
             node = child;
-            tv_dotype->setCurrentItem(node);
+            tree_->setCurrentItem(node);
             continue;
         }
         const QString full = node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name;
-        WorkParams().Clear();
-        WorkParams().SetParam("datadictype", Variant(std::string(kTypeDictionary)));
-        WorkParams().SetParam("name", Variant(full.toStdString()));
-        LastResult = cio_sm_datadic_desc->Insert(GlobalParamstr(), WorkParams().GetData(), rstno, rststr, rstrs);
+        work.Clear();
+        work.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
+        work.SetParam("name", Variant(full.toStdString()));
+        LastResult = dictionary_->Insert(window_.GlobalParamstr(), work.GetData(), rstno, rststr, rstrs);
         if (LastResult == 0 || !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) return;
-        TOvTreeNode* child = addTypeNode(tv_dotype, node, name, firstRid(rstrs));
+        TOvTreeNode* child = addTypeNode(tree_, node, name, firstRid(rstrs));
         child->SetCount(0);
         node->setExpanded(true);
         node = child;
-        tv_dotype->setCurrentItem(node);
+        tree_->setCurrentItem(node);
     }
-    recountTypes();
+    Recount();
 }
 
-void Tfrm_do_dossier_catalog_mtn::pop_delsubClick() {
-    TOvTreeNode* node = tv_dotype->Selected();
+void DossierTypeTree::DeleteType() {
+    TOvTreeNode* node = tree_->Selected();
     // The root 所有 is no type of the dictionary.
     if (!node || node->kind != kTypeKind) return;
     if (node->childCount() > 0) {
@@ -363,29 +375,28 @@ void Tfrm_do_dossier_catalog_mtn::pop_delsubClick() {
     if (utl_public::ShowMessageDlg("是否真的要删除所选分类?", orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;
-    LastResult = cio_sm_datadic_desc->Delete(GlobalParamstr(), node->GetRid(), rstno, rststr, rstrs);
+    LastResult = dictionary_->Delete(window_.GlobalParamstr(), node->GetRid(), rstno, rststr, rstrs);
     if (LastResult == 0) return;
     // Its parent becomes the current type, so that the grid never filters by a type not shown.
-    tv_dotype->setCurrentItem(node->Parent());
+    tree_->setCurrentItem(node->Parent());
     delete node;
 }
 
 // ---- Dragging dossiers onto a type ----
 
-bool Tfrm_do_dossier_catalog_mtn::DoTreeDragOver(TOvCheckBoxTreeView* tree, QObject*, const QPoint& pos,
-                                                 QObject* source) {
+bool DossierTypeTree::DragOver(TOvCheckBoxTreeView* tree, const QPoint& pos, QObject* source) {
     // Only the dossier grid's rows: the drop works on that grid's selection.
-    if (source != grd_do_dossier_catalog) return false;
+    const TOVDBGrids* grid = this->grid();
+    if (source != grid) return false;
     TOvTreeNode* node = tree->NodeAtPoint(pos);
     if (!node || node->kind != kTypeKind) return false;
-    const TOVDBGrids* grid = grd_do_dossier_catalog;
     if (grid->_RowCount() == 0 || grid->_RowIsEmpty()) return false;
     const QSignalBlocker quiet(tree);
     tree->setCurrentItem(node);
     return true;
 }
 
-void Tfrm_do_dossier_catalog_mtn::DoTreeDragMove(TOvCheckBoxTreeView* tree, QObject*, const QPoint& pos) {
+void DossierTypeTree::DragMove(TOvCheckBoxTreeView* tree, const QPoint& pos) {
     try {
         if (TOvTreeNode* node = tree->NodeAtPoint(pos)) {
             const QSignalBlocker quiet(tree);
@@ -396,69 +407,58 @@ void Tfrm_do_dossier_catalog_mtn::DoTreeDragMove(TOvCheckBoxTreeView* tree, QObj
     }
 }
 
-void Tfrm_do_dossier_catalog_mtn::DoTreeDragDrop(TOvCheckBoxTreeView* tree, QObject* sender, const QPoint& pos,
-                                                 QObject* source) {
-    if (!DoTreeDragOver(tree, sender, pos, source)) {
-        reselectCurrentType();
+void DossierTypeTree::DragDrop(TOvCheckBoxTreeView* tree, const QPoint& pos, QObject* source) {
+    if (!DragOver(tree, pos, source)) {
+        ReselectCurrent();
         return;
     }
     reassignTypes(tree->NodeAtPoint(pos));
-    recountTypes();
+    Recount();
     // The grid still shows the current type; so does the tree again.
-    reselectCurrentType();
+    ReselectCurrent();
 }
 
-void Tfrm_do_dossier_catalog_mtn::reassignTypes(TOvTreeNode* target) {
-    TOVDBGrids* grid = grd_do_dossier_catalog;
+void DossierTypeTree::reassignTypes(TOvTreeNode* target) {
+    TOVDBGrids* grid = this->grid();
     const std::string code = target->path.toStdString();
     // The dossiers the user dragged, named by bookmark before the filter goes off.
     std::vector<orvex::RecordsetView::Bookmark> marks;
     for (int i = 0; i < grid->SelectedCount(); ++i) marks.push_back(grid->SelectedBookmark(i));
     if (marks.empty()) marks.push_back(grid->Bookmark());
-    const int panelWidth = panels_[2]->width();
     const int row = grid->_row();
     const bool filtered = grid->GetFiltered();
     grid->set_Refresh(false);
     grid->setEnabled(false);
     grid->SetFiltered(false);
-    delete progress_;
-    progress_ = new QProgressBar(panels_[3]);
-    progress_->setObjectName(QStringLiteral("ProgressBar"));
-    progress_->setRange(0, static_cast<int>(marks.size()));
-    progress_->setTextVisible(false);
-    progress_->setGeometry(panels_[3]->rect());
-    progress_->show();
-    ++progressBarsShown_;
+    progress_.ShowBar(static_cast<int>(marks.size()));
     auto restore = [&] {
         grid->SetFiltered(filtered);
         grid->set_Refresh(true);
         if (row > 0 && row <= grid->_RowCount()) grid->set_row(row);
         grid->setEnabled(true);
-        panels_[2]->setFixedWidth(panelWidth);
-        panels_[1]->clear();
-        delete progress_;
-        progress_ = nullptr;
+        nodePanel_->clear();
+        progress_.RemoveBar();
     };
+    TOvParameters& work = window_.WorkParams();
     try {
         const int total = static_cast<int>(marks.size());
         for (int i = 1; i <= total; ++i) {
-            panels_[1]->setText(QString::asprintf("正在更新分类,共 %d 条, 当前 %d 条.", total, i));
+            nodePanel_->setText(QString::asprintf("正在更新分类,共 %d 条, 当前 %d 条.", total, i));
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (!grid->GotoBookmark(marks[static_cast<std::size_t>(i - 1)])) continue;
-            DossierPart().SetRID();
-            WorkParams().Clear();
+            dossiers_.SetRID();
+            work.Clear();
             // The row's values as they are; an empty cell is left out, so the column keeps it.
             for (const char* column : {"name", "fnumber", "dotype", "hfyear", "htyear", "limter", "hposition", "descr"}) {
-                const Variant value = DossierPart().FieldValue(column);
-                if (!value.isNull() && !value.isEmpty()) WorkParams().SetParam(column, value);
+                const Variant value = dossiers_.FieldValue(column);
+                if (!value.isNull() && !value.isEmpty()) work.SetParam(column, value);
             }
-            WorkParams().SetParam("dotype", Variant(code));
+            work.SetParam("dotype", Variant(code));
             // A failure has been shown by the client object; the next dossier is tried.
-            LastResult =
-                cio_do_dossier_catalog->Update(GlobalParamstr(), CurrentDossierRid(), WorkParams().GetData(), rstno, rststr, rstrs);
+            LastResult = dossierObject_->Update(window_.GlobalParamstr(), dossiers_.CurRid(), work.GetData(), rstno, rststr, rstrs);
             if (LastResult == 0) continue;
             grid->SetFieldValue(QLatin1String(kTypeField), Variant(code));
-            progress_->setValue(i);
+            progress_.SetBar(i);
         }
     } catch (...) {
         restore();

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "client/windows/declared_edits.h"
+#include "client/windows/window_declaration.h"
+#include "platform/recordset.h"
+#include "platform/variant.h"
+#include "shared/ovparameters.h"
+
+// Whether a part's declaration agrees with its grid layout and its table. Every column its
+// add/edit dialog's edits and its query fields name must be a field of the grid
+// (<table>_<column>): the dialog fills an edit from the selected row's field, and an edit whose
+// field the grid lacks would show empty and have an update store that empty value over the row's.
+// And it must be a column of the table on the server, whose writes leave out a value under a name
+// the table does not have, without a word. A part that does not agree is refused when its window
+// opens, with a text naming the window and what is missing, as a bad layout is refused.
+// Main thread only (the server is asked through the client's call layer).
+
+// The refusal of a window whose part does not agree; what() is the text for the user.
+class DeclarationMismatch : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The columns the edits and query fields name, each once, in the order they first appear.
+std::vector<EditDeclaration> DeclaredColumns(const std::vector<EditDeclaration>& edits,
+                                             const std::vector<EditDeclaration>& queryFields);
+
+// Those of the columns whose grid field <table>_<column> is not among the grid's fields (letter
+// case ignored, as the grid finds its fields).
+std::vector<EditDeclaration> ColumnsWithoutGridField(const std::string& table,
+                                                     const std::vector<EditDeclaration>& columns,
+                                                     const std::vector<orvex::FieldDef>& gridFields);
+
+// Those of the columns the table on the server does not have. The server is asked, with the
+// global bag's session, by one query that names them all and reads no row; only when that fails,
+// by one such query per column, to tell which are missing. A name that is no plain SQL name is
+// missing without asking. Throws DeclarationMismatch with the server's text when the table could
+// not be read although each column could; a refusal that ends the user's action (the session
+// ended, the database unreachable) is raised as by every call.
+std::vector<EditDeclaration> ColumnsMissingFromTable(const orvex::Variant& GlobalParamstr, const std::string& table,
+                                                     const std::vector<EditDeclaration>& columns);
+
+// The refusal's text for the window form ("frm_sm_opr_mtn"):
+//   窗口 frm_sm_opr_mtn 的声明与布局或表不符，不能打开：
+//   布局文件 grd_sm_opr_mtn.txt 中没有列 sm_opr_remark（备注）
+//   表 sm_opr 中没有列 nickname（昵称）
+// one line per missing column; empty when nothing is missing.
+std::string DeclarationMismatchText(const std::string& form, const WindowDeclaration& declaration,
+                                    const std::vector<EditDeclaration>& withoutGridField,
+                                    const std::vector<EditDeclaration>& missingFromTable);
+
+// The check a part makes when its window opens, once its grid's layout is loaded: the dialog's
+// edits and the declaration's query fields against the grid's fields and the table on the server.
+// Throws DeclarationMismatch with the text above when a column is missing; returns otherwise.
+void CheckPartDeclaration(const std::string& form, const WindowDeclaration& declaration,
+                          const std::vector<DeclaredEdit>& edits, const std::vector<orvex::FieldDef>& gridFields,
+                          const orvex::Variant& GlobalParamstr);
+
+// For an update's values: takes out each edit's column that was not filled from the row (not
+// among rowAsRead's fields; nullptr: none was) unless the caller fixes it, so that a value the
+// dialog never read is never written over the stored one.
+void KeepReadColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edits,
+                     const orvex::Recordset* rowAsRead, const TOvParameters& callParams);

@@ -1,0 +1,133 @@
+// A window whose declaration does not agree with its grid layout or its table, on SQLite in this
+// process and on PostgreSQL through orvex-host: it is refused when it opens, with a text naming
+// the window and what is missing, and it never stores a value its dialog could not read from
+// the row. What the database holds afterwards is read by its own client (sqlite3, psql).
+#include "client/calls/cio_sm_partaker.h"
+#include "client/forms/application.h"
+#include "client/windows/declaration_check.h"
+#include "client/windows/maintenance_window_over.h"
+#include "tests/client/windows/window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+// An address-book window whose declaration names a column the table does not have, over a
+// layout that shows a grid column by that name (reading another column of the table).
+WindowDeclaration nicknames() {
+    WindowDeclaration d;
+    d.table = "sm_partaker";
+    d.form = "frm_test_nickname_mtn";
+    d.formCaption = "昵称";
+    d.edits = {PlainEdit("name", "名称", 12).Required(), PlainEdit("nickname", "昵称", 12)};
+    d.creatorColumn = "creator";
+    return d;
+}
+
+class NicknameWindow : public MaintenanceWindowOver<Tcio_sm_partaker> {
+public:
+    explicit NicknameWindow(QWidget* owner) : MaintenanceWindowOver(nicknames(), owner) {}
+};
+
+class DeclarationCheck : public WindowTest, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    }
+
+    std::filesystem::path layoutFile(const std::string& table) const {
+        return serverFolder() / "Console" / "RunTimeData" / "grid" / ("grd_" + table + "_mtn.txt");
+    }
+    // The installed layout of the table's window with the text replaced (it must be there).
+    std::string changedLayout(const std::string& table, const std::string& from, const std::string& to) const {
+        std::ifstream in(layoutFile(table), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    }
+    void installLayout(const std::string& table, const std::string& text) {
+        std::ofstream(layoutFile(table), std::ios::binary | std::ios::trunc) << text;
+    }
+
+    // Opens the window as the desktop does, through the launcher with its failures told once;
+    // true when a window is left open.
+    bool openFromDesktop(const std::string& className) {
+        TCallPgmFrm launcher(nullptr, className);
+        launcher.SetGlobalParamstr(global());
+        orvex::client::Guarded([&] { launcher.ShowMDIFrm(); });
+        return launcher.Window() != nullptr;
+    }
+
+    // An operator whose remark is stored; his rid.
+    std::int32_t operatorWithRemark() {
+        const std::int32_t rid = addServerOperator("lin", "林", "pw");
+        run("update sm_opr set remark = :remark, tel = '111' where rid = :rid",
+            {{"remark", Variant(std::string("旧备注"))}, {"rid", Variant(rid)}});
+        return rid;
+    }
+    // Selects the row of the rid, then 修改 and 确认, the tel typed anew when given.
+    void updateWithoutChanges(std::int32_t rid, const std::string& tel = {}) {
+        int row = 0;
+        while (row < dataRows() && gridValue(row, "rid").toInt32() != rid) ++row;
+        ASSERT_LT(row, dataRows()) << "the operator's row is shown";
+        clickRow(row);
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            if (!tel.empty()) dialog->Edit("tel")->setValue(Variant(tel));
+            dialog->OkButton()->click();
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        button("btn_update")->click();
+    }
+    std::string storedRemark(std::int32_t rid) {
+        return toolAnswer("select remark from sm_opr where rid = " + std::to_string(rid));
+    }
+};
+
+TEST_P(DeclarationCheck, AGridColumnRenamedInTheLayoutRefusesTheWindowAndTheStoredValueStays) {
+    const std::int32_t rid = operatorWithRemark();
+    installLayout("sm_opr", changedLayout("sm_opr", "<name>sm_opr_remark</name>", "<name>sm_opr_remarkx</name>"));
+    recorder->clear();
+    EXPECT_FALSE(openFromDesktop("Tfrm_sm_opr_mtn")) << "no window is left, shown or hidden";
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"窗口 frm_sm_opr_mtn 的声明与布局或表不符，不能打开：\n"
+                                                     "布局文件 grd_sm_opr_mtn.txt 中没有列 sm_opr_remark（备注）"});
+    // Whatever a user could still reach: the row selected, 修改 and 确认 without a change.
+    TMaintenanceWindow* window = nullptr;
+    try {
+        window = open("Tfrm_sm_opr_mtn");
+    } catch (const DeclarationMismatch&) {
+    }
+    if (window) updateWithoutChanges(rid);
+    EXPECT_EQ(storedRemark(rid), "旧备注");
+}
+
+TEST_P(DeclarationCheck, AnUpdateStoresNoValueItsDialogDidNotReadFromTheRow) {
+    const std::int32_t rid = operatorWithRemark();
+    ASSERT_NE(open("Tfrm_sm_opr_mtn"), nullptr);
+    // The grid loses the remark's field after the window opened: the dialog cannot read it.
+    const std::string renamed = changedLayout("sm_opr", "<name>sm_opr_remark</name>", "<name>sm_opr_remarkx</name>");
+    grid()->LoadLayout(Variant(orvex::ByteArray(renamed.begin(), renamed.end())));
+    ASSERT_TRUE(part().Refresh());
+    updateWithoutChanges(rid, "222");
+    EXPECT_EQ(toolAnswer("select tel from sm_opr where rid = " + std::to_string(rid)), "222") << "the update was made";
+    EXPECT_EQ(storedRemark(rid), "旧备注");
+}
+
+TEST_P(DeclarationCheck, AColumnTheTableDoesNotHaveRefusesTheWindow) {
+    RegisterClass("TNicknameWindow", [](QWidget* owner) -> QWidget* { return new NicknameWindow(owner); });
+    installLayout("sm_partaker", changedLayout("sm_partaker", "</columns>",
+                                               "<column><name>sm_partaker_nickname</name><label>昵称</label>"
+                                               "<datatype>字符串</datatype><field>sm_partaker.name</field></column>"
+                                               "</columns>"));
+    recorder->clear();
+    EXPECT_FALSE(openFromDesktop("TNicknameWindow"));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"窗口 frm_test_nickname_mtn 的声明与布局或表不符，不能打开：\n"
+                                                     "表 sm_partaker 中没有列 nickname（昵称）"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeclarationCheck, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+}  // namespace
