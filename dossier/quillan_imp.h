@@ -4,11 +4,11 @@
 #include "server/facade/server_object_methods.h"
 #include "tlb/quillan_tlb.h"
 
-// The server object of class CoQuillan: a facade without state that answers the seven
-// interfaces of the dossier server. Each interface is a part of its own, so that methods of the
-// same name in the three table interfaces stay different methods, each bound to its own table's
-// transaction function. Every method empties its pure outputs, calls its transaction function,
-// turns any exception into result 0 with the message in rststr, and answers S_OK.
+// The server object of class CoQuillan: a facade without state that answers every interface of
+// tlb/quillan.def. Each interface is a part of its own, so that methods of the same name in the
+// table interfaces stay different methods, each bound to its own table's transaction function.
+// Every method empties its pure outputs, calls its transaction function, turns any exception into
+// result 0 with the message in rststr, and answers S_OK.
 // Calls to one object come from one thread at a time; different objects share nothing.
 class TCoQuillan final : public orvex::com::ComObject {
 public:

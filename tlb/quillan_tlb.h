@@ -1,7 +1,7 @@
 #pragma once
 
-// The type library of the dossier server Quillan: the class CoQuillan and its seven dual
-// interfaces, shared by the server and its clients.
+// The type library of the dossier server Quillan: the class CoQuillan and the dual interfaces
+// that tlb/quillan.def declares, shared by the server and its clients.
 
 #include "platform/com/type_library.h"
 #include "platform/com/unknown.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// The type library of the system-management server Tessaly: the class CoTessaly and its 28 dual
-// interfaces, shared by the server and its clients.
+// The type library of the system-management server Tessaly: the class CoTessaly and the dual
+// interfaces that tlb/tessaly.def declares, shared by the server and its clients.
 
 #include "platform/com/type_library.h"
 #include "platform/com/unknown.h"

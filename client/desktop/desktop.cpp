@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
-#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <QApplication>
 #include <QAction>
@@ -48,15 +48,12 @@ struct MenuItem {
     void (Tfrm_DeskTop::*handler)();
 };
 
+// The 管理 menu above and below its maintenance windows.
 const MenuItem kManageItems[] = {
     {"N_DBSafe", "数据备份与还原", true, &Tfrm_DeskTop::N_DBSafeClick},
     {"N_DBChg", "数据库升级", false, &Tfrm_DeskTop::N_DBChgClick},
-    {nullptr, nullptr, false, nullptr},
-    {"N_Right", "用户权限", false, &Tfrm_DeskTop::N_RightClick},
-    {"N_SysCtrl", "系统选项", false, &Tfrm_DeskTop::N_SysCtrlClick},
-    {"N_Parameter", "系统参数", false, &Tfrm_DeskTop::N_ParameterClick},
-    {"N_Seqno", "系统编号", false, &Tfrm_DeskTop::N_SeqnoClick},
-    {nullptr, nullptr, false, nullptr},
+};
+const MenuItem kManageEndItems[] = {
     {"N_Exit", "退出", false, &Tfrm_DeskTop::N_ExitClick},
 };
 const MenuItem kWindowItems[] = {
@@ -69,37 +66,62 @@ const MenuItem kHelpItems[] = {
     {"N_About", "关于本系统", true, &Tfrm_DeskTop::N_AboutClick},
 };
 
+// Who may open a window from the desktop.
+enum class Offered {
+    ToEveryone,        // every operator, once logged in
+    ToAdministrator,   // the super user, on the machine that holds the database
+};
+
+// The maintenance windows of the 管理 menu, in its order between its separators. A row is all a
+// window's menu item takes: the item (its name, caption and the rights it needs) and what it opens
+// (the form name the launcher finds the window's class by; the caption replaces the window's own).
+struct ManageWindow {
+    const char* name;
+    const char* caption;
+    const char* formName;
+    Offered offered;
+};
+const ManageWindow kManageWindows[] = {
+    {"N_Right", "用户权限", "frm_sm_opr_mtn", Offered::ToAdministrator},
+    {"N_SysCtrl", "系统选项", "frm_sm_SysCtrl_mtn", Offered::ToAdministrator},
+    {"N_Parameter", "系统参数", "frm_sm_parameter_mtn", Offered::ToAdministrator},
+    {"N_Seqno", "系统编号", "frm_sm_seqno_mtn", Offered::ToAdministrator},
+};
+
 struct ToolButton {
     const char* name;
     const char* caption;
     const char* hint;
     QStyle::StandardPixmap picture;
-    void (Tfrm_DeskTop::*handler)();
-};
-
-const ToolButton kToolButtons[] = {
-    {"sb_doss", "档案", "档案", QStyle::SP_DirIcon, &Tfrm_DeskTop::sb_dossClick},
-    {"sb_partaker", "通讯录", "通讯录", QStyle::SP_FileDialogContentsView, &Tfrm_DeskTop::sb_partakerClick},
-    {"sb_key", "密码", "修改密码", QStyle::SP_DialogApplyButton, &Tfrm_DeskTop::sb_keyClick},
-    {"sb_Rest", "锁定", "临时离开时，可以锁定屏幕", QStyle::SP_BrowserStop, &Tfrm_DeskTop::sb_RestClick},
-    {"sb_exit", "退出", "退出系统", QStyle::SP_DialogCloseButton, &Tfrm_DeskTop::sb_exitClick},
-};
-
-struct ProgramWindow {
-    const char* control;
-    const char* caption;
+    void (Tfrm_DeskTop::*handler)();  // nullptr: the button opens the window of formName
     const char* formName;
 };
 
-// The windows opened by name: the caption given to each replaces the window's own.
-const ProgramWindow kProgramWindows[] = {
-    {"N_Right", "用户权限", "frm_sm_opr_mtn"},
-    {"N_SysCtrl", "系统选项", "frm_sm_SysCtrl_mtn"},
-    {"N_Parameter", "系统参数", "frm_sm_parameter_mtn"},
-    {"N_Seqno", "系统编号", "frm_sm_seqno_mtn"},
-    {"sb_partaker", "通讯录", "frm_sm_partaker_mtn"},
-    {"sb_doss", "档案", "frm_do_dossier_catalog_mtn"},
+const ToolButton kToolButtons[] = {
+    {"sb_doss", "档案", "档案", QStyle::SP_DirIcon, nullptr, "frm_do_dossier_catalog_mtn"},
+    {"sb_partaker", "通讯录", "通讯录", QStyle::SP_FileDialogContentsView, nullptr, "frm_sm_partaker_mtn"},
+    {"sb_key", "密码", "修改密码", QStyle::SP_DialogApplyButton, &Tfrm_DeskTop::sb_keyClick, nullptr},
+    {"sb_Rest", "锁定", "临时离开时，可以锁定屏幕", QStyle::SP_BrowserStop, &Tfrm_DeskTop::sb_RestClick, nullptr},
+    {"sb_exit", "退出", "退出系统", QStyle::SP_DialogCloseButton, &Tfrm_DeskTop::sb_exitClick, nullptr},
 };
+
+// The items offered to the super user on the server machine alone (N_DBChg besides, on SQLite
+// only), and those offered to every operator after the login (the tool bar's windows with the
+// password, lock and about items).
+std::vector<const char*> administratorItems() {
+    std::vector<const char*> names{"N_DBSafe"};
+    for (const ManageWindow& window : kManageWindows)
+        if (window.offered == Offered::ToAdministrator) names.push_back(window.name);
+    return names;
+}
+std::vector<const char*> loginItems() {
+    std::vector<const char*> names{"sb_key", "sb_Rest", "N_About"};
+    for (const ManageWindow& window : kManageWindows)
+        if (window.offered == Offered::ToEveryone) names.push_back(window.name);
+    for (const ToolButton& button : kToolButtons)
+        if (button.formName) names.push_back(button.name);
+    return names;
+}
 
 const char* const kOtherOperatorText = "已用另一操作员登录，原操作员打开的窗口已关闭";
 
@@ -139,24 +161,40 @@ Tfrm_DeskTop::~Tfrm_DeskTop() {
 void Tfrm_DeskTop::createMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("mm_desktop"));
-    const auto addMenu = [this, bar](const char* name, const char* caption, auto& items) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(caption));
-        menu->setObjectName(QString::fromLatin1(name));
+    const auto addItem = [this](QMenu* menu, const char* name, const char* caption) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    const auto addItems = [this, addItem](QMenu* menu, auto& items) {
         for (const MenuItem& item : items) {
             if (!item.name) {
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(QString::fromUtf8(item.caption));
-            action->setObjectName(QString::fromLatin1(item.name));
+            QAction* action = addItem(menu, item.name, item.caption);
             if (item.captionAsHint) action->setStatusTip(action->text());
             connect(action, &QAction::triggered, this, item.handler);
         }
+    };
+    const auto addMenu = [bar](const char* name, const char* caption) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(caption));
+        menu->setObjectName(QString::fromLatin1(name));
         return menu;
     };
-    addMenu("M_Manage", "管理", kManageItems);
-    windowMenu_ = addMenu("M_Window", "窗体", kWindowItems);
-    addMenu("M_Help", "帮助", kHelpItems);
+
+    QMenu* manage = addMenu("M_Manage", "管理");
+    addItems(manage, kManageItems);
+    manage->addSeparator();
+    for (const ManageWindow& window : kManageWindows) {
+        QAction* action = addItem(manage, window.name, window.caption);
+        connect(action, &QAction::triggered, this, [this, &window] { openWindow(window.caption, window.formName); });
+    }
+    manage->addSeparator();
+    addItems(manage, kManageEndItems);
+    windowMenu_ = addMenu("M_Window", "窗体");
+    addItems(windowMenu_, kWindowItems);
+    addItems(addMenu("M_Help", "帮助"), kHelpItems);
     connect(windowMenu_, &QMenu::aboutToShow, this, &Tfrm_DeskTop::rebuildWindowList);
 }
 
@@ -176,7 +214,10 @@ void Tfrm_DeskTop::createToolBar() {
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setFixedSize(80, 40);
-        connect(button, &QToolButton::clicked, this, item.handler);
+        if (item.handler)
+            connect(button, &QToolButton::clicked, this, item.handler);
+        else
+            connect(button, &QToolButton::clicked, this, [this, &item] { openWindow(item.caption, item.formName); });
         bar->addWidget(button);
     }
     addToolBar(Qt::TopToolBarArea, bar);
@@ -245,26 +286,20 @@ void Tfrm_DeskTop::InitCaptionAndStatus() {
 }
 
 void Tfrm_DeskTop::DisableAdminItems() {
-    setItemsEnabled({"N_Right", "N_Seqno", "N_SysCtrl", "N_Parameter", "N_DBSafe", "N_DBChg", "sb_partaker", "sb_key",
-                     "sb_Rest", "sb_doss", "N_About"},
-                    false);
+    setItemsEnabled(administratorItems(), false);
+    setItemsEnabled(loginItems(), false);
 }
 
 void Tfrm_DeskTop::EnableByRights(const std::string& DBType, const std::string& OprType) {
-    if (session_.Register().Console().HoldsServerDatabase()) {
-        if (utl_public::VarToTrimmedText(OprType) != "超户") {
-            setItemsEnabled({"N_Right", "N_DBSafe", "N_DBChg", "N_Seqno", "N_SysCtrl", "N_Parameter"}, false);
-        } else {
-            setItemsEnabled({"N_Right", "N_Seqno", "N_SysCtrl", "N_Parameter", "N_DBSafe"}, true);
-            setItemsEnabled({"N_DBChg"}, orvex::codepage::asciiLower(DBType) == "access");
-        }
-    } else {
-        setItemsEnabled({"N_DBChg", "N_DBSafe", "N_Right", "N_Seqno", "N_SysCtrl", "N_Parameter"}, false);
-    }
-    setItemsEnabled({"sb_partaker", "sb_key", "sb_Rest", "sb_doss", "N_About"}, true);
+    const bool administrator = session_.Register().Console().HoldsServerDatabase() &&
+                               utl_public::VarToTrimmedText(OprType) == "超户";
+    setItemsEnabled(administratorItems(), administrator);
+    // The upgrade moves an SQLite database; a PostgreSQL one has nothing to move to.
+    setItemsEnabled({"N_DBChg"}, administrator && orvex::codepage::asciiLower(DBType) == "access");
+    setItemsEnabled(loginItems(), true);
 }
 
-void Tfrm_DeskTop::setItemsEnabled(std::initializer_list<const char*> names, bool enabled) {
+void Tfrm_DeskTop::setItemsEnabled(const std::vector<const char*>& names, bool enabled) {
     for (const char* name : names)
         if (QObject* item = findChild<QObject*>(QString::fromLatin1(name))) item->setProperty("enabled", enabled);
 }
@@ -348,18 +383,9 @@ void Tfrm_DeskTop::rebuildWindowList() {
     }
 }
 
-void Tfrm_DeskTop::openWindowOf(const char* control) {
-    for (const ProgramWindow& window : kProgramWindows)
-        if (std::string_view(window.control) == control)
-            orvex::client::Guarded([&] { OpenProgramWindow(window.caption, window.formName); });
+void Tfrm_DeskTop::openWindow(const char* caption, const char* formName) {
+    orvex::client::Guarded([&] { OpenProgramWindow(caption, formName); });
 }
-
-void Tfrm_DeskTop::sb_dossClick() { openWindowOf("sb_doss"); }
-void Tfrm_DeskTop::sb_partakerClick() { openWindowOf("sb_partaker"); }
-void Tfrm_DeskTop::N_RightClick() { openWindowOf("N_Right"); }
-void Tfrm_DeskTop::N_SysCtrlClick() { openWindowOf("N_SysCtrl"); }
-void Tfrm_DeskTop::N_ParameterClick() { openWindowOf("N_Parameter"); }
-void Tfrm_DeskTop::N_SeqnoClick() { openWindowOf("N_Seqno"); }
 
 void Tfrm_DeskTop::sb_keyClick() {
     std::unique_ptr<Tchgpw_frm> dialog(new Tchgpw_frm(session_, this));

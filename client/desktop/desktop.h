@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,17 +57,11 @@ public:
     QMdiArea* MdiArea() const { return mdiArea_; }
 
 public slots:
-    void sb_dossClick();
-    void sb_partakerClick();
     void sb_keyClick();
     void sb_RestClick();
     void sb_exitClick();
     void N_DBSafeClick();
     void N_DBChgClick();
-    void N_RightClick();
-    void N_SysCtrlClick();
-    void N_ParameterClick();
-    void N_SeqnoClick();
     void N_ExitClick();
     void N_CloseAllClick();
     void N_HelpClick();
@@ -91,9 +84,9 @@ private:
     // The window menu's list of open children, rebuilt below N_CloseAll each time it opens.
     void rebuildWindowList();
     // Enables or disables the named menu items and tool buttons.
-    void setItemsEnabled(std::initializer_list<const char*> names, bool enabled);
-    // Opens the window that the named menu item or tool button stands for, reporting a failure.
-    void openWindowOf(const char* control);
+    void setItemsEnabled(const std::vector<const char*>& names, bool enabled);
+    // Opens the window of the form name with the caption (OpenProgramWindow), reporting a failure.
+    void openWindow(const char* caption, const char* formName);
     // Shows the dialog of the registered class modally and returns its result; a failure to make
     // it is reported and counts as rejected.
     int showDialog(const char* className);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -21,18 +20,6 @@
 // result 0 with the message in rststr, and answers S_OK: exceptions never cross an interface.
 namespace orvex::server {
 
-// The answer of an operation whose table the server does not serve yet: result 0 and the text
-// in rststr (the second of the three call results that end every argument list).
-struct PendingOperation {
-    template <typename... Args>
-    int operator()(Args&&... args) const {
-        static_assert(sizeof...(Args) >= 3);
-        std::get<sizeof...(Args) - 2>(std::forward_as_tuple(args...)) = "功能尚未提供";
-        return 0;
-    }
-};
-inline constexpr PendingOperation pendingOperation{};
-
 // Whether a binding can be called with the parameters of a method's signature void(Args...).
 template <typename Binding, typename Signature>
 struct BindingTakes;
@@ -41,9 +28,8 @@ struct BindingTakes<Binding, void(Args...)> : std::is_invocable_r<int, Binding, 
 
 }  // namespace orvex::server
 
-// The binding column of an interface table: a built transaction function, or one still pending.
+// The binding column of an interface table: the transaction function that carries the method out.
 #define ORVEX_BUILT(function) function
-#define ORVEX_PENDING(function) ::orvex::server::pendingOperation
 
 #define ORVEX_FACADE_PART(I)                                     \
     class I##Part final : public ::orvex::com::InterfacePart<I> { \

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "server/frame/entity_data_object.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -15,11 +14,3 @@ const TableSettings& sm_opr_tools_settings();
 // would be refused by one database and match nothing in the other.
 const TableSettings& sm_opr_tools_search_settings(const std::string& SearchValue);
 }  // namespace orvex::server
-
-// The data object of sm_opr_tools: the entity pattern with a two-column key, no select by key
-// without a count, and DeleteByRef by "opr".
-class Tdpo_sm_opr_tools : public orvex::server::TEntityDataObject {
-public:
-    explicit Tdpo_sm_opr_tools(orvex::ado::Connection& connection)
-        : TEntityDataObject(orvex::server::sm_opr_tools_settings(), connection) {}
-};

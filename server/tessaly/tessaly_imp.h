@@ -4,11 +4,12 @@
 #include "server/facade/server_object_methods.h"
 #include "tlb/tessaly_tlb.h"
 
-// The server object of class CoTessaly: a facade without state that answers the 28 interfaces.
-// Each interface is a part of its own, so that methods of the same name in different interfaces
-// (25 Insert methods, for example) stay different methods, each bound to its own table's
-// transaction function. Every method empties its pure outputs, calls its transaction function,
-// turns any exception into result 0 with the message in rststr, and answers S_OK.
+// The server object of class CoTessaly: a facade without state that answers every interface of
+// tlb/tessaly.def. Each interface is a part of its own, so that methods of the same name in
+// different interfaces (each table's Insert, for example) stay different methods, each bound to
+// its own table's transaction function. Every method empties its pure outputs, calls its
+// transaction function, turns any exception into result 0 with the message in rststr, and
+// answers S_OK.
 // Calls to one object come from one thread at a time; different objects share nothing.
 class TCoTessaly final : public orvex::com::ComObject {
 public:

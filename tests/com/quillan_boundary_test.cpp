@@ -3,6 +3,7 @@
 // and by dispatch identifier, and a failure answering S_OK with result 0 and the message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -27,14 +28,19 @@ TEST(QuillanTypeLibrary, HasTheSevenInterfacesWithTheirSlotsAndDispatchIdentifie
     EXPECT_EQ(toString(library.classes[0].clsid), "{90D88B2F-3059-47C6-BC0E-B7C26CC8155F}");
     EXPECT_EQ(library.progId(library.classes[0]), "Quillan.CoQuillan");
     EXPECT_EQ(library.classes[0].defaultInterface, Ido_dossier_catalog::iid);
-    const std::vector<std::pair<const char*, std::size_t>> expected{
+    // The designed interfaces in their order, each with its number of methods; a table added
+    // later comes in anywhere without moving them.
+    const std::vector<std::pair<const char*, std::size_t>> designed{
         {"Ido_dossier_catalog", 18}, {"Ido_interior_catalog", 18}, {"Ido_interior_his", 15},
         {"Ido_interior_inout_his", 1}, {"Ido_interior_out_sum", 1}, {"Ido_interior_in_sum", 1},
         {"Ido_interior_overin_sum", 1}};
-    ASSERT_EQ(library.interfaces.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_STREQ(library.interfaces[i]->name, expected[i].first);
-        EXPECT_EQ(library.interfaces[i]->methods.size(), expected[i].second);
+    auto next = library.interfaces.begin();
+    for (const auto& [name, methods] : designed) {
+        next = std::find_if(next, library.interfaces.end(),
+                            [&](const InterfaceInfo* info) { return info->name == std::string(name); });
+        ASSERT_NE(next, library.interfaces.end()) << name << " missing or out of order";
+        EXPECT_EQ((*next)->methods.size(), methods) << name;
+        ++next;
     }
     struct Case {
         const InterfaceInfo& info;
@@ -77,7 +83,9 @@ TEST(QuillanTypeLibrary, CppInterfacesLayTheirMethodsOutAtTheSlots) {
 #undef ORVEX_INTERFACE
 #undef ORVEX_METHOD
 #undef ORVEX_END_INTERFACE
-    EXPECT_EQ(checked, 55);
+    std::size_t methods = 0;
+    for (const InterfaceInfo* info : QuillanTypeLibrary().interfaces) methods += info->methods.size();
+    EXPECT_EQ(static_cast<std::size_t>(checked), methods);
 }
 
 enum class Where { InProcess, Remote };

@@ -2,9 +2,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/registration.h"
@@ -18,7 +23,96 @@ using namespace orvex::com;
 
 namespace {
 
-TEST(TessalyTypeLibrary, HasTheTwentyEightInterfacesInOrderWithTheirMethodCounts) {
+// One interface as tlb/tessaly.def declares it, read from the file's text: its methods by name
+// and dispatch identifier in the order of their slots.
+struct DeclaredMethod {
+    std::string name;
+    DISPID dispid;
+    int slot;  // 0: the next slot after the one before
+};
+struct DeclaredInterface {
+    std::string name;
+    std::string iid;
+    std::vector<DeclaredMethod> methods;
+};
+
+// The members of the standard operation families in slot order, as the servers' callers expect
+// them: eleven common ones, then those of form A, B or C.
+std::vector<DeclaredMethod> familyMembers(char form) {
+    std::vector<DeclaredMethod> members{{"Insert", 101, 0},  {"Update", 102, 0},      {"Delete", 103, 0},
+                                        {"IsEqual", 104, 0}, {"Query", 105, 0},       {"QueryBlurBy", 106, 0},
+                                        {"QueryMatchBy", 107, 0}, {"Search", 108, 0}, {"Locate", 109, 0},
+                                        {"LocateByAK", 110, 0}, {"ExchgOrdno", 111, 0}};
+    const std::vector<DeclaredMethod> own =
+        form == 'A'   ? std::vector<DeclaredMethod>{{"GetSelected", 112, 0}, {"GetDefault", 113, 0}}
+        : form == 'B' ? std::vector<DeclaredMethod>{{"GetPropertyStr", 112, 0}, {"GetSelected", 113, 0},
+                                                    {"GetDefault", 114, 0}, {"LoadExcel", 115, 0}}
+                      : std::vector<DeclaredMethod>{{"LoadExcel", 115, 0}};
+    members.insert(members.end(), own.begin(), own.end());
+    return members;
+}
+
+// The arguments of a macro use, split at the commas outside parentheses and quotes, trimmed.
+std::vector<std::string> macroArguments(const std::string& text) {
+    std::vector<std::string> arguments(1);
+    int depth = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == '(') ++depth;
+        if (!quoted && c == ')') --depth;
+        if (!quoted && depth == 0 && c == ',') {
+            arguments.emplace_back();
+            continue;
+        }
+        arguments.back() += c;
+    }
+    for (std::string& argument : arguments) {
+        const auto first = argument.find_first_not_of(" \t\n");
+        const auto last = argument.find_last_not_of(" \t\n");
+        argument = first == std::string::npos ? std::string() : argument.substr(first, last - first + 1);
+    }
+    return arguments;
+}
+
+// The interfaces of the def file in its order. Every binding must be a built transaction
+// function: a method the server does not carry out fails the parse.
+std::vector<DeclaredInterface> declaredInterfaces(const char* path) {
+    std::ifstream file(path);
+    EXPECT_TRUE(file) << path;
+    std::string text, line;
+    while (std::getline(file, line)) {
+        if (const auto comment = line.find("//"); comment != std::string::npos) line.erase(comment);
+        text += line + "\n";
+    }
+    std::vector<DeclaredInterface> interfaces;
+    const std::regex use(R"(\b(ORVEX_INTERFACE|ORVEX_FAMILY_([ABC])|ORVEX_METHOD)\()");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), use); it != std::sregex_iterator(); ++it) {
+        const std::size_t open = it->position() + it->length();
+        std::size_t close = open;
+        for (int depth = 1; depth > 0; ++close) depth += text[close] == '(' ? 1 : text[close] == ')' ? -1 : 0;
+        const std::vector<std::string> args = macroArguments(text.substr(open, close - 1 - open));
+        const std::string macro = (*it)[1];
+        if (macro == "ORVEX_INTERFACE") {
+            interfaces.push_back({args.at(0), args.at(1).substr(1, args.at(1).size() - 2), {}});
+            continue;
+        }
+        EXPECT_FALSE(interfaces.empty()) << macro << " before any interface";
+        if (interfaces.empty()) continue;
+        DeclaredInterface& current = interfaces.back();
+        EXPECT_EQ(args.at(0), current.name) << macro << " inside " << current.name;
+        const std::string& binding = args.back();
+        EXPECT_EQ(binding.rfind("ORVEX_BUILT", 0), 0u) << current.name << ": " << binding;
+        if (macro == "ORVEX_METHOD") {
+            current.methods.push_back({args.at(1), static_cast<DISPID>(std::stoi(args.at(2))), std::stoi(args.at(3))});
+        } else {
+            for (const DeclaredMethod& member : familyMembers((*it)[2].str()[0])) current.methods.push_back(member);
+        }
+    }
+    return interfaces;
+}
+
+TEST(TessalyTypeLibrary, HasTheDefFilesInterfacesInOrderWithTheirMethods) {
     const TypeLibrary& library = TessalyTypeLibrary();
     EXPECT_STREQ(library.name, "Tessaly");
     EXPECT_STREQ(library.helpString, "Tessaly Library");
@@ -29,7 +123,40 @@ TEST(TessalyTypeLibrary, HasTheTwentyEightInterfacesInOrderWithTheirMethodCounts
     EXPECT_EQ(library.progId(library.classes[0]), "Tessaly.CoTessaly");
     EXPECT_EQ(library.classes[0].defaultInterface, Ism_datadic::iid);
 
-    const std::vector<std::pair<const char*, std::size_t>> expected{
+    // The library is the def file's declarations, read here apart from the macros that build it.
+    const std::vector<DeclaredInterface> declared = declaredInterfaces(ORVEX_TESSALY_DEF);
+    ASSERT_FALSE(declared.empty());
+    ASSERT_EQ(library.interfaces.size(), declared.size());
+    std::set<std::string> iids;
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+        const InterfaceInfo& info = *library.interfaces[i];
+        const DeclaredInterface& expected = declared[i];
+        SCOPED_TRACE(expected.name);
+        EXPECT_EQ(info.name, expected.name);
+        EXPECT_EQ(toString(info.iid), expected.iid);
+        EXPECT_EQ(std::string(info.helpString), std::string(info.name + 1) + " Dispatch interface for CoTessaly Object");
+        iids.insert(toString(info.iid));
+        ASSERT_EQ(info.methods.size(), expected.methods.size());
+        for (std::size_t m = 0; m < info.methods.size(); ++m) {
+            const DeclaredMethod& method = expected.methods[m];
+            EXPECT_EQ(info.methods[m].name, method.name);
+            EXPECT_EQ(info.methods[m].dispid, method.dispid) << method.name;
+            // Every interface's methods fill the slots from the first after IDispatch's, one each.
+            EXPECT_EQ(info.methods[m].slot, static_cast<int>(7 + m)) << method.name;
+            if (method.slot) {
+                EXPECT_EQ(info.methods[m].slot, method.slot) << method.name;
+            }
+            EXPECT_STREQ(info.methods[m].params.back().name, "result");
+        }
+    }
+    // Each interface has an identifier of its own: a copied GUID would make two interfaces one.
+    EXPECT_EQ(iids.size(), declared.size());
+}
+
+TEST(TessalyTypeLibrary, KeepsTheDesignedInterfacesInTheirOrder) {
+    // The interfaces the clients are built against, each with its number of methods; a table
+    // added later comes in anywhere without moving them.
+    const std::vector<std::pair<const char*, std::size_t>> designed{
         {"Ism_datadic", 14}, {"Ism_datadic_desc", 15}, {"Ism_glossary", 14}, {"Ism_glossary_desc", 13},
         {"Ism_opr", 19}, {"Ism_opr_desktop", 13}, {"Ism_opr_tools", 13}, {"Ism_opr_subsystem", 13},
         {"Ism_pgm", 14}, {"Ism_subsystem", 13}, {"Ism_subsystem_pgm", 13}, {"Ism_partaker", 12},
@@ -37,23 +164,14 @@ TEST(TessalyTypeLibrary, HasTheTwentyEightInterfacesInOrderWithTheirMethodCounts
         {"Ism_vpd_list", 15}, {"Ism_voucher_def", 13}, {"Ism_voucher_ref", 13}, {"Ism_segment", 13},
         {"Ism_segment_desc", 13}, {"Ism_sysctrl", 18}, {"Ism_sysctrl_desc", 13}, {"Ism_parameter", 12},
         {"Ism_document", 16}, {"Ism_system", 1}, {"Ism_file", 4}, {"Ism_sql", 2}};
-    ASSERT_EQ(library.interfaces.size(), expected.size());
-    std::size_t methods = 0;
-    std::set<std::string> iids;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const InterfaceInfo& info = *library.interfaces[i];
-        EXPECT_STREQ(info.name, expected[i].first);
-        EXPECT_EQ(info.methods.size(), expected[i].second) << info.name;
-        EXPECT_EQ(std::string(info.helpString), std::string(info.name + 1) + " Dispatch interface for CoTessaly Object");
-        iids.insert(toString(info.iid));
-        for (std::size_t m = 0; m < info.methods.size(); ++m) {
-            EXPECT_EQ(info.methods[m].slot, static_cast<int>(7 + m)) << info.name << "." << info.methods[m].name;
-            EXPECT_STREQ(info.methods[m].params.back().name, "result");
-        }
-        methods += info.methods.size();
+    const auto& interfaces = TessalyTypeLibrary().interfaces;
+    auto next = interfaces.begin();
+    for (const auto& [name, methods] : designed) {
+        next = std::find_if(next, interfaces.end(), [&](const InterfaceInfo* info) { return info->name == std::string(name); });
+        ASSERT_NE(next, interfaces.end()) << name << " missing or out of order";
+        EXPECT_EQ((*next)->methods.size(), methods) << name;
+        ++next;
     }
-    EXPECT_EQ(methods, 356u);
-    EXPECT_EQ(iids.size(), 28u);
 }
 
 TEST(TessalyTypeLibrary, PlacesMembersAtTheirSlotsAndDispatchIdentifiers) {
@@ -110,7 +228,9 @@ TEST(TessalyTypeLibrary, CppInterfacesLayTheirMethodsOutAtTheSlots) {
 #undef ORVEX_INTERFACE
 #undef ORVEX_METHOD
 #undef ORVEX_END_INTERFACE
-    EXPECT_EQ(checked, 356);
+    std::size_t methods = 0;
+    for (const InterfaceInfo* info : TessalyTypeLibrary().interfaces) methods += info->methods.size();
+    EXPECT_EQ(static_cast<std::size_t>(checked), methods);
 }
 
 TEST(TessalyTypeLibrary, DumpListsInterfacesMethodsSlotsAndDispids) {

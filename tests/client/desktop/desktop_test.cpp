@@ -1,5 +1,6 @@
 // The desktop main window on a logged-in session: its controls, the caption and status bar, the
 // rights of each kind of login, the windows opened by name, the relogin, help and support.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -170,10 +171,16 @@ TEST_F(DesktopWindowTest, OffersTheDesignedControls) {
     EXPECT_EQ(menu("M_Manage")->title(), QStringLiteral("管理"));
     EXPECT_EQ(menu("M_Window")->title(), QStringLiteral("窗体"));
     EXPECT_EQ(menu("M_Help")->title(), QStringLiteral("帮助"));
-    EXPECT_EQ(entries(menu("M_Manage")),
-              (std::vector<std::string>{"N_DBSafe 数据备份与还原", "N_DBChg 数据库升级", "-", "N_Right 用户权限",
-                                        "N_SysCtrl 系统选项", "N_Parameter 系统参数", "N_Seqno 系统编号", "-",
-                                        "N_Exit 退出"}));
+    // The designed items of 管理 in their order; a window's item added later may stand among them.
+    const std::vector<std::string> manage = entries(menu("M_Manage"));
+    auto next = manage.begin();
+    for (const char* designed : {"N_DBSafe 数据备份与还原", "N_DBChg 数据库升级", "-", "N_Right 用户权限",
+                                 "N_SysCtrl 系统选项", "N_Parameter 系统参数", "N_Seqno 系统编号", "-", "N_Exit 退出"}) {
+        next = std::find(next, manage.end(), designed);
+        ASSERT_NE(next, manage.end()) << designed << " missing or out of order";
+        ++next;
+    }
+    EXPECT_EQ(manage.back(), "N_Exit 退出");
     EXPECT_EQ(entries(menu("M_Window")), (std::vector<std::string>{"N_CloseAll 关闭所有子窗体"}));
     EXPECT_EQ(entries(menu("M_Help")), (std::vector<std::string>{"N_Help 在线帮助", "N_Surport 支持网站",
                                                                  "N_Question 我有问题", "N_About 关于本系统"}));
