@@ -97,6 +97,10 @@ std::string DeclarationMismatchText(const std::string& form, const WindowDeclara
     return text;
 }
 
+std::string UnreadLayoutText(const std::string& form, const WindowDeclaration& declaration, const std::string& reason) {
+    return "窗口 " + form + " 的布局文件 " + fileName(declaration.layoutFile()) + " 不能读取，不能打开：" + reason;
+}
+
 void CheckPartDeclaration(const std::string& form, const WindowDeclaration& declaration,
                           const std::vector<DeclaredEdit>& edits, const std::vector<orvex::FieldDef>& gridFields,
                           const Variant& GlobalParamstr) {

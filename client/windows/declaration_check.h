@@ -53,6 +53,10 @@ std::string DeclarationMismatchText(const std::string& form, const WindowDeclara
                                     const std::vector<EditDeclaration>& withoutGridField,
                                     const std::vector<EditDeclaration>& missingFromTable);
 
+// The refusal's text for a window whose grid layout could not be read, with the reader's reason:
+//   窗口 frm_sm_opr_mtn 的布局文件 grd_sm_opr_mtn.txt 不能读取，不能打开：<reason>
+std::string UnreadLayoutText(const std::string& form, const WindowDeclaration& declaration, const std::string& reason);
+
 // The check a part makes when its window opens, once its grid's layout is loaded: the dialog's
 // edits and the declaration's query fields against the grid's fields and the table on the server.
 // Throws DeclarationMismatch with the text above when a column is missing; returns otherwise.

@@ -176,10 +176,21 @@ void ApplyPartGridLook(TOVDBGrids* grid, std::uint32_t highlight) {
 }
 
 void TablePart::Init() {
+    const std::string form = d->window.objectName().toStdString();
     Variant layout;
-    if (OpenServerFile(d->window.GlobalParamstr(), d->declaration.layoutFile(), layout)) d->grid->LoadLayout(layout);
-    CheckPartDeclaration(d->window.objectName().toStdString(), d->declaration, d->dialog->Edits(),
-                         d->grid->FieldDefs(), d->window.GlobalParamstr());
+    if (OpenServerFile(d->window.GlobalParamstr(), d->declaration.layoutFile(), layout)) {
+        std::string failure;
+        d->grid->set_OnXMLInitError([&failure](QObject*, const QString& message) { failure = message.toStdString(); });
+        d->grid->LoadLayout(layout);
+        d->grid->set_OnXMLInitError(nullptr);
+        if (!failure.empty()) throw DeclarationMismatch(UnreadLayoutText(form, d->declaration, failure));
+    }
+    // A layout file that could not be opened has been told by the call's own message and leaves
+    // the grid without fields and rows, so no value can be read or written: the check would only
+    // say the same again.
+    if (!d->grid->FieldDefs().empty())
+        CheckPartDeclaration(form, d->declaration, d->dialog->Edits(), d->grid->FieldDefs(),
+                             d->window.GlobalParamstr());
     ApplyPartGridLook(d->grid, d->declaration.highlight);
     d->grid->_DelMuVisible = d->grid->_MoveUpMuVisible = d->grid->_MoveDownMuVisible = true;
     SetButtonState();
@@ -193,6 +204,8 @@ bool TablePart::runQuery(Variant& rows) {
 }
 
 bool TablePart::Refresh() {
+    // A grid without a layout has no query; the layout's failure has been told.
+    if (d->grid->FieldDefs().empty()) return false;
     // Whatever else was asked, only the signed-in operator's own rows.
     if (!d->declaration.creatorColumn.empty())
         d->grid->SetColumnParam(qs(d->declaration.field(d->declaration.creatorColumn)),

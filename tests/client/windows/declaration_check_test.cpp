@@ -127,6 +127,36 @@ TEST_P(DeclarationCheck, AColumnTheTableDoesNotHaveRefusesTheWindow) {
                                                      "表 sm_partaker 中没有列 nickname（昵称）"});
 }
 
+// A layout that cannot be read refuses the window with the reader's reason; one that cannot be
+// opened has been told by the call's own message. Either way one message, and the window's check
+// says nothing more about the columns the grid then lacks.
+TEST_P(DeclarationCheck, ALayoutThatCannotBeReadOrOpenedIsToldOnce) {
+    const struct {
+        const char* name;
+        bool removed;
+        const char* told;
+    } cases[] = {
+        {"not a layout", false, "窗口 frm_sm_opr_mtn 的布局文件 grd_sm_opr_mtn.txt 不能读取，不能打开："},
+        {"no layout file", true, "grd_sm_opr_mtn.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removed) {
+            std::filesystem::remove(layoutFile("sm_opr"));
+        } else {
+            installLayout("sm_opr", "这不是布局");
+        }
+        recorder->clear();
+        const bool open = openFromDesktop("Tfrm_sm_opr_mtn");
+        const std::vector<std::string> texts = shownTexts();
+        ASSERT_EQ(texts.size(), 1u) << (texts.empty() ? std::string() : texts.back());
+        EXPECT_NE(texts[0].find(c.told), std::string::npos) << texts[0];
+        if (!c.removed) {
+            EXPECT_FALSE(open) << "a layout that cannot be read refuses the window";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DeclarationCheck, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
                          BackendTestName);
 
