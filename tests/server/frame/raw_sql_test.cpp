@@ -117,12 +117,17 @@ TEST_P(RawSql, NeitherQueryNorDbaccessManagesTheDatabaseServersRoles) {
     const auto parsed = orvex::ado::ConnectionString::parse(connectionString());
     const std::string user = parsed.user();
     const std::string reader = orvex::ado::clientReaderName(user);
+    // The system's own role and the roles the cases would make. The reader roles are shared by
+    // every database of the test server, and other test programs set them up while this runs.
+    const std::string ours = "(rolname = '" + user + "' or rolname like 'orvex\\_intruder%')";
     const std::string roles =
         "select string_agg(concat_ws(',', rolname, rolsuper, rolcreaterole, rolcreatedb, rolcanlogin, rolinherit, "
-        "rolconnlimit, rolvaliduntil, rolbypassrls, rolconfig::text), ';' order by rolname) from pg_roles";
+        "rolconnlimit, rolvaliduntil, rolbypassrls, rolconfig::text), ';' order by rolname) from pg_roles where " +
+        ours;
     const std::string memberships =
         "select string_agg(roleid::regrole || '>' || member::regrole || ',' || admin_option, ';' order by "
-        "roleid::regrole::text, member::regrole::text) from pg_auth_members";
+        "roleid::regrole::text, member::regrole::text) from pg_auth_members where member::regrole::text = '" +
+        user + "' or roleid::regrole::text = '" + user + "'";
     const std::string rolesBefore = select(roles)->value(std::size_t{0}).toText();
     const std::string membershipsBefore = select(memberships)->value(std::size_t{0}).toText();
 
