@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
@@ -334,11 +335,20 @@ TEST_F(DesktopWindowTest, WindowItemsOpenTheirWindowByFormName) {
         {"sb_partaker", "通讯录", "frm_sm_partaker_mtn"},
         {"sb_doss", "档案", "frm_do_dossier_catalog_mtn"},
     };
+    // As the user does: the tool button clicked, or the 管理 menu opened from the menu bar with
+    // the mouse and its item clicked in the popup.
     const auto click = [&](const char* control) {
-        if (auto* button = window.findChild<QToolButton*>(QString::fromLatin1(control)))
-            button->click();
-        else
-            action(window, control)->trigger();
+        if (auto* button = window.findChild<QToolButton*>(QString::fromLatin1(control))) {
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            return;
+        }
+        auto* manage = window.findChild<QMenu*>(QStringLiteral("M_Manage"));
+        ASSERT_NE(manage, nullptr);
+        QMenuBar* bar = window.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(manage->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(manage)) << "the 管理 menu did not open";
+        QTest::mouseClick(manage, Qt::LeftButton, {}, manage->actionGeometry(action(window, control)).center());
+        EXPECT_FALSE(manage->isVisible()) << "the menu closes once its item is chosen";
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
