@@ -6,6 +6,7 @@
 #include "client/forms/application.h"
 #include "client/windows/declaration_check.h"
 #include "client/windows/maintenance_window_over.h"
+#include "tests/client/key_input.h"
 #include "tests/client/windows/window_fixture.h"
 
 using orvex::Variant;
@@ -68,18 +69,24 @@ protected:
             {{"remark", Variant(std::string("旧备注"))}, {"rid", Variant(rid)}});
         return rid;
     }
-    // Selects the row of the rid, then 修改 and 确认, the tel typed anew when given.
+    // Selects the row of the rid, then 修改 and 确认 clicked, the tel typed anew over the old one
+    // when given.
     void updateWithoutChanges(std::int32_t rid, const std::string& tel = {}) {
         int row = 0;
         while (row < dataRows() && gridValue(row, "rid").toInt32() != rid) ++row;
         ASSERT_LT(row, dataRows()) << "the operator's row is shown";
         clickRow(row);
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
-            if (!tel.empty()) dialog->Edit("tel")->setValue(Variant(tel));
-            dialog->OkButton()->click();
+            if (!tel.empty()) {
+                QWidget* edit = dialog->Edit("tel")->control();
+                edit->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                for (const QChar c : QString::fromStdString(tel)) typeCharacter(edit, c);
+            }
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
             if (dialog->isVisible()) dialog->CancelButton()->click();
         });
-        button("btn_update")->click();
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
     }
     std::string storedRemark(std::int32_t rid) {
         return toolAnswer("select remark from sm_opr where rid = " + std::to_string(rid));
