@@ -423,8 +423,8 @@ void Tfrm_do_dossier_catalog_mtn::FormShow() {
         part->Grid()->ClearColumnParams();
         part->Refresh();
     }
-    // The status bar keeps the root as it was selected, before the counts came.
-    types_->Count();
+    // The status bar names the root with its count, as the tree shows it.
+    types_->Recount();
     // The reminder page: its tree, its root's filter, its rows.
     lending_->ShowReminders();
 }
