@@ -119,6 +119,7 @@ TEST_P(StoredValues, AStoredValueAnEditCannotShowIsToldOnceWhenTheDialogOpensOve
     std::vector<std::string> beforeDialog;
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
         beforeDialog = shownTexts();
+        shootIfAsked(*dialog, "dialog_over_a_birthday_it_cannot_show");
         dialog->CancelButton()->click();
     });
     QTest::mouseClick(button("btn_update"), Qt::LeftButton);
