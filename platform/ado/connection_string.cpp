@@ -198,6 +198,17 @@ std::string connectionValue(std::string_view value) { return needsQuotes(value) 
 
 std::string clientReaderName(std::string_view user) { return std::string(user) + "_reader"; }
 
+std::string clientAdminName(std::string_view user) { return std::string(user) + "_admin"; }
+
+std::string clientAdminConnectionString(std::string_view connectionString) {
+    ConnectionString parsed = ConnectionString::parse(connectionString);
+    if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return std::string(connectionString);
+    const std::string user = parsed.user();
+    parsed.remove("UID");
+    parsed.setValue("User ID", clientAdminName(user));
+    return parsed.toString();
+}
+
 std::string clientReaderConnectionString(std::string_view connectionString) {
     ConnectionString parsed = ConnectionString::parse(connectionString);
     if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return std::string(connectionString);
