@@ -77,6 +77,16 @@ std::string adminRoleStatement(ado::Connection& connection, const ado::Connectio
            " using errcode = '42501'; end if; end $orvex$";
 }
 
+// The columns of sm_opr but its password hashes, as a column list of a grant.
+std::string operatorColumnsButPassword(ado::Connection& connection) {
+    return connection
+        .queryRaw("select string_agg(quote_ident(column_name), ',' order by ordinal_position) as list from "
+                  "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
+                  "column_name <> 'passwd'")
+        ->value(std::size_t{0})
+        .toText();
+}
+
 // The role clients' own queries run as: it reads every table of the database but the sessions
 // and the operators' password hashes. It logs in no more itself: its seats do, each a login role
 // of its own with one session at most, so that no client's statement can stop or watch another's
@@ -151,11 +161,7 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
     for (const std::string& table : systemTableNames())
         if (table != "sm_session" && table != "sm_opr")
             connection.executeRaw("grant select on " + quotedIdentifier(table) + " to " + reader);
-    auto columns = connection.queryRaw(
-        "select string_agg(quote_ident(column_name), ',' order by ordinal_position) as list from "
-        "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
-        "column_name <> 'passwd'");
-    connection.executeRaw("grant select (" + columns->value(std::size_t{0}).toText() + ") on sm_opr to " + reader);
+    connection.executeRaw("grant select (" + operatorColumnsButPassword(connection) + ") on sm_opr to " + reader);
     // How a session check fails inside the database when the call names no live session, so
     // that nothing sent after the check runs: with the system's own refusal and a code of its
     // own, which the database's log shows as what happened. Called only then (a check's CASE
@@ -246,11 +252,7 @@ void grantClientAdmin(ado::Connection& connection, const ado::ConnectionString& 
     for (const std::string& table : systemTableNames())
         if (table != "sm_session" && table != "sm_opr")
             connection.executeRaw("grant select, insert, update, delete on " + quotedIdentifier(table) + " to " + admin);
-    auto columns = connection.queryRaw(
-        "select string_agg(quote_ident(column_name), ',' order by ordinal_position) as list from "
-        "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
-        "column_name <> 'passwd'");
-    const std::string list = columns->value(std::size_t{0}).toText();
+    const std::string list = operatorColumnsButPassword(connection);
     connection.executeRaw("grant select (" + list + "), insert (" + list + "), update (" + list +
                           "), delete on sm_opr to " + admin);
     // The role must hold no more than that, whatever granted it: refused rather than left open.

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/ado/client_statements.h"
@@ -38,13 +36,6 @@ Answer dbaccess(const std::string& address, const Variant& global, const std::st
     Variant rstrs;
     EXPECT_EQ(server->Dbaccess(global, sql, rstno, answer.rststr, rstrs, answer.result), S_OK);
     return answer;
-}
-
-std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 TEST(ComHostAdmin, AnSqliteCommandAttachesNoOtherInstallationsDatabase) {

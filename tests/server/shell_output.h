@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 // What a shell command printed.
@@ -29,4 +32,12 @@ inline std::string psqlAs(const std::string& server, const std::string& user, co
     return shellOutput("PGPASSWORD=" + shellQuoted(password) + " psql -X -w -h " + shellQuoted(server.substr(0, colon)) +
                        " -p " + shellQuoted(server.substr(colon + 1)) + " -U " + shellQuoted(user) + " -d " +
                        shellQuoted(database) + " -tAc " + shellQuoted(sql) + " 2>&1");
+}
+
+// The bytes of a file, or "" when there is none.
+inline std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }

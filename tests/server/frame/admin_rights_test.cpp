@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/ado/client_statements.h"
@@ -184,14 +182,6 @@ TEST_P(AdminRights, GrantingAgainGivesAnOlderDatabaseTheAdministratorsLogin) {
     EXPECT_TRUE(rights->value("data").boolean());
     EXPECT_TRUE(rights->value("codes").boolean());
     EXPECT_EQ(rights->value("memberships").toInt64(), 0);
-}
-
-// The bytes of a file, or "" when there is none.
-std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
