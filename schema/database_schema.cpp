@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <regex>
 #include <thread>
 
 #include "platform/ado/ado_error.h"
@@ -270,7 +274,199 @@ void grantClientAdmin(ado::Connection& connection, const ado::ConnectionString& 
                           "(it owns objects or may read the secrets); its rights could not be set.");
 }
 
+
+// The statements of a script, its comments left out.
+std::vector<std::string> scriptStatements(const std::string& sql) {
+    std::vector<std::string> statements;
+    std::string current;
+    bool inQuote = false;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (!inQuote && c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            while (i < sql.size() && sql[i] != '\n') ++i;
+            current += '\n';
+            continue;
+        }
+        if (c == '\'') inQuote = !inQuote;
+        if (!inQuote && c == ';') {
+            statements.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    statements.push_back(current);
+    std::vector<std::string> kept;
+    for (std::string& statement : statements) {
+        const auto first = statement.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) continue;
+        kept.push_back(statement.substr(first, statement.find_last_not_of(" \t\r\n") - first + 1));
+    }
+    return kept;
+}
+
+// The items of a table's definition between its outer brackets, split at the commas that stand
+// outside brackets and quotes.
+std::vector<std::string> definitionItems(const std::string& body) {
+    std::vector<std::string> items;
+    std::string current;
+    int depth = 0;
+    bool inQuote = false;
+    for (char c : body) {
+        if (c == '\'') inQuote = !inQuote;
+        if (!inQuote && c == '(') ++depth;
+        if (!inQuote && c == ')') --depth;
+        if (!inQuote && depth == 0 && c == ',') {
+            items.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    items.push_back(current);
+    for (std::string& item : items) {
+        const auto first = item.find_first_not_of(" \t\r\n");
+        item = first == std::string::npos ? "" : item.substr(first, item.find_last_not_of(" \t\r\n") - first + 1);
+    }
+    return items;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+long long countOf(ado::Connection& connection, const std::string& sql) {
+    return connection.queryRaw(sql)->value(std::size_t{0}).toInt64();
+}
+
+// What the database holds, asked by name (lower case; the scripts' names are plain and unquoted,
+// so PostgreSQL keeps them in lower case).
+struct Catalog {
+    ado::Connection& connection;
+    bool sqlite;
+
+    bool hasTable(const std::string& table) {
+        return countOf(connection, sqlite ? "select count(*) from sqlite_master where type='table' and lower(name)=" +
+                                                quotedLiteral(table)
+                                          : "select count(*) from information_schema.tables where table_schema="
+                                            "current_schema() and table_name=" + quotedLiteral(table)) != 0;
+    }
+    bool hasColumn(const std::string& table, const std::string& column) {
+        return countOf(connection, sqlite ? "select count(*) from pragma_table_info(" + quotedLiteral(table) +
+                                                ") where lower(name)=" + quotedLiteral(column)
+                                          : "select count(*) from information_schema.columns where table_schema="
+                                            "current_schema() and table_name=" + quotedLiteral(table) +
+                                            " and column_name=" + quotedLiteral(column)) != 0;
+    }
+    bool hasIndex(const std::string& index) {
+        return countOf(connection, sqlite ? "select count(*) from sqlite_master where type='index' and lower(name)=" +
+                                                quotedLiteral(index)
+                                          : "select count(*) from pg_indexes where schemaname=current_schema() and "
+                                            "indexname=" + quotedLiteral(index)) != 0;
+    }
+};
+
+// Adds what one statement of the scripts declares and the database lacks; what was added goes
+// to added. Only the kinds of statement the scripts hold are known: any other is refused, so
+// that a script never holds something an upgrade would pass over.
+void addMissing(Catalog& catalog, const std::string& statement, std::vector<std::string>& added) {
+    static const std::regex table(R"(^create\s+table\s+(\w+)\s*\(([\s\S]*)\)$)", std::regex::icase);
+    static const std::regex index(R"(^create\s+(unique\s+)?index\s+(\w+)\s+on\s)", std::regex::icase);
+    static const std::regex function(R"(^create\s+function\s)", std::regex::icase);
+    static const std::regex op(R"(^create\s+operator\s+(\S+)\s*\(\s*leftarg\s*=\s*(\w+)\s*,\s*rightarg\s*=\s*(\w+))",
+                               std::regex::icase);
+    static const std::regex constraint(R"(^(constraint|primary|unique|check|foreign)\b)", std::regex::icase);
+    std::smatch m;
+    if (std::regex_search(statement, m, table)) {
+        const std::string name = lowerCase(m[1]);
+        if (!catalog.hasTable(name)) {
+            catalog.connection.executeRaw(statement);
+            added.push_back("table " + name);
+            return;
+        }
+        for (const std::string& item : definitionItems(m[2])) {
+            if (item.empty() || std::regex_search(item, constraint)) continue;
+            const std::string column = lowerCase(item.substr(0, item.find_first_of(" \t\r\n")));
+            if (catalog.hasColumn(name, column)) continue;
+            catalog.connection.executeRaw("alter table " + name + " add column " + item);
+            added.push_back("column " + name + "." + column);
+        }
+    } else if (std::regex_search(statement, m, index)) {
+        const std::string name = lowerCase(m[2]);
+        if (catalog.hasIndex(name)) return;
+        catalog.connection.executeRaw(statement);
+        added.push_back("index " + name);
+    } else if (std::regex_search(statement, m, function)) {
+        // Made again each time, the same text: there is no data in it to keep.
+        catalog.connection.executeRaw("create or replace function " + statement.substr(m.length()));
+    } else if (std::regex_search(statement, m, op)) {
+        if (countOf(catalog.connection, "select count(*) from pg_operator where oprname=" + quotedLiteral(m[1]) +
+                                            " and oprleft=" + quotedLiteral(m[2]) + "::regtype and oprright=" +
+                                            quotedLiteral(m[3]) + "::regtype") != 0)
+            return;
+        catalog.connection.executeRaw(statement);
+        added.push_back("operator " + std::string(m[1]));
+    } else {
+        throw SchemaError("The schema's statement \"" + statement.substr(0, statement.find('\n')) +
+                          "\" is of a kind an upgrade cannot add; write it as create table, create index, create "
+                          "function or create operator.");
+    }
+}
+
+// Records the schema's version in the database, the row written only when it differs.
+void recordVersion(ado::Connection& connection) {
+    connection.executeRaw("create table if not exists sm_schema_version (id integer primary key, version varchar(40) "
+                          "not null default '')");
+    if (countOf(connection, "select count(*) from sm_schema_version where id=1 and version=" +
+                                quotedLiteral(schemaVersion())) != 0)
+        return;
+    connection.executeRaw("delete from sm_schema_version");
+    connection.executeRaw("insert into sm_schema_version (id, version) values (1, " + quotedLiteral(schemaVersion()) +
+                          ")");
+}
+
 }  // namespace
+
+std::string schemaVersion() {
+    // FNV-1a over every script of both databases, so both record the same version.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const SchemaScript& script : schemaScripts())
+        for (const std::string* text : {&script.dialect, &script.part, &script.sql})
+            for (unsigned char c : *text + '\0') hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::vector<std::string> upgradeDatabase(const std::string& connectionString) {
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+    const std::string provider = parsed.value("Provider");
+    const bool sqlite = codepage::equalsIgnoreCase(provider, "SQLite");
+    if (!sqlite && !codepage::equalsIgnoreCase(provider, "PostgreSQL"))
+        throw SchemaError("Unknown database provider \"" + provider + "\": use SQLite or PostgreSQL.");
+    ado::Connection connection(connectionString);
+    connection.open();
+    if (!sqlite) ensureClientReader(connection, parsed);
+    std::vector<std::string> added;
+    connection.beginTrans();
+    try {
+        Catalog catalog{connection, sqlite};
+        for (const SchemaScript& script : schemaScripts())
+            if (script.dialect == (sqlite ? "sqlite" : "postgresql"))
+                for (const std::string& statement : scriptStatements(script.sql)) addMissing(catalog, statement, added);
+        recordVersion(connection);
+        if (!sqlite) {
+            grantClientReader(connection, parsed);
+            grantClientAdmin(connection, parsed);
+        }
+        connection.commitTrans();
+    } catch (...) {
+        connection.rollbackTrans();
+        throw;
+    }
+    return added;
+}
 
 const std::vector<std::string>& systemTableNames() {
     // Read back from a database made in memory by the scripts themselves, so the list can never
@@ -324,6 +520,7 @@ void createDatabase(const std::string& connectionString) {
     connection.beginTrans();
     for (const SchemaScript& script : schemaScripts())
         if (script.dialect == dialect) connection.executeRaw(script.sql);
+    recordVersion(connection);
     if (dialect == "postgresql") {
         grantClientReader(connection, parsed);
         grantClientAdmin(connection, parsed);

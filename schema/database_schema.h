@@ -55,6 +55,22 @@ void grantReaderRights(const std::string& connectionString);
 // Nothing happens on SQLite. Throws ado::AdoError, or SchemaError when the role cannot be set.
 void prepareReaderRole(const std::string& connectionString);
 
+// Brings a database that already holds the system's tables to this version of the schema, in one
+// transaction: every table, column and index the schema's scripts declare and the database lacks
+// is added, nothing is dropped or rewritten, and the schema's version is recorded in the
+// database (sm_schema_version). What is missing is read from the scripts themselves, so a table
+// or column added to them reaches older databases with no step of its own. Running it again adds
+// nothing. On PostgreSQL the reader's and the administrator's rights are then set as by
+// grantReaderRights, in the same transaction, so new tables are covered. Returns what was added
+// ("table sm_x", "column sm_x.y", "index sm_x_ak"), empty when the database was current. A column
+// the database cannot add to a table that holds rows (or an index its rows break) fails with the
+// database's text and changes nothing.
+std::vector<std::string> upgradeDatabase(const std::string& connectionString);
+
+// The version of the schema this build creates: a fingerprint of its scripts, which
+// upgradeDatabase and createDatabase record in sm_schema_version.
+std::string schemaVersion();
+
 // The names of the system's tables, in the order the schema creates them (lower case).
 const std::vector<std::string>& systemTableNames();
 

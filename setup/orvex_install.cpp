@@ -189,12 +189,17 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     if (hasTables(connectionString, parsed)) {
         std::printf("orvex-install: keeping the database %s with its tables and users\n",
                     orvex::ado::maskPassword(connectionString).c_str());
-        // The servers log the clients' reader in with the password just set, which may be new.
+        // A database made by an earlier version gets what this version's schema adds; the servers
+        // log the clients' reader in with the password just set, which may be new.
         try {
-            orvex::schema::grantReaderRights(connectionString);
+            const std::vector<std::string> added = orvex::schema::upgradeDatabase(connectionString);
+            for (const std::string& item : added) std::printf("orvex-install: added %s\n", item.c_str());
+            std::printf("orvex-install: the database's schema is at version %s%s\n",
+                        orvex::schema::schemaVersion().c_str(), added.empty() ? " (nothing to add)" : "");
         } catch (const std::exception& e) {
             orvex::ado::ConnectionPool::instance().clear();
-            std::fprintf(stderr, "orvex-install: the reader role of the database could not be set: %s\n", e.what());
+            std::fprintf(stderr, "orvex-install: the database could not be brought to this version; nothing was "
+                                 "changed: %s\n", e.what());
             return 1;
         }
         orvex::ado::ConnectionPool::instance().clear();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,6 +90,91 @@ TEST(DatabaseSchema, FixedListValuesAreAddedOnceAndKeepTheirUseCounts) {
         EXPECT_EQ(stored, expected);
     }
     ado::ConnectionPool::instance().clear();
+    std::filesystem::remove_all(folder);
+    if (databases.size() > 1) {
+        auto parsed = ado::ConnectionString::parse(server);
+        parsed.setValue("Initial Catalog", "postgres");
+        ado::Connection admin(parsed.toString());
+        admin.open();
+        admin.executeRaw("drop database " + name + " with (force)");
+    }
+}
+
+// A database made by an older schema (here: made, then one table and one column taken away)
+// is brought to this schema by an upgrade: the table, its index and the column are back, every
+// row is kept, the version is recorded, and a second upgrade changes nothing. On SQLite, and on
+// PostgreSQL when one is at hand.
+TEST(DatabaseSchema, AnUpgradeAddsWhatTheSchemaDeclaresAndKeepsEveryRow) {
+    char pattern[] = "/tmp/orvex-schema-XXXXXX";
+    std::filesystem::path folder = mkdtemp(pattern);
+    std::vector<std::string> databases = {"Provider=SQLite;Data Source=" + (folder / "old.db").string()};
+    const std::string name = "orvex_upgrade_" + std::to_string(::getpid());
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server != nullptr && *server != '\0') {
+        auto parsed = ado::ConnectionString::parse(server);
+        parsed.setValue("Initial Catalog", name);
+        databases.push_back(parsed.toString());
+    }
+    for (const std::string& cs : databases) {
+        SCOPED_TRACE(cs.substr(0, cs.find(';')));
+        const bool sqlite = cs.starts_with("Provider=SQLite");
+        schema::createDatabase(cs);
+        {
+            ado::Connection old(cs);
+            old.open();
+            old.executeRaw("insert into sm_partaker(name, kidney, creator) values('甲', '删去的列', 1)");
+            old.executeRaw("insert into sm_partaker(name, creator) values('乙', 2)");
+            old.executeRaw("insert into sm_parameter(name, hvalue) values('留下', '原值')");
+            old.executeRaw("drop table sm_datadic");
+            old.executeRaw("alter table sm_partaker drop column kidney");
+            old.executeRaw("drop table sm_schema_version");
+        }
+        const std::vector<std::string> added = schema::upgradeDatabase(cs);
+        EXPECT_EQ(added, (std::vector<std::string>{"column sm_partaker.kidney", "table sm_datadic", "index sm_datadic_ak"}));
+        ado::Connection upgraded(cs);
+        upgraded.open();
+        const auto rows = upgraded.queryRaw("select name, kidney, creator from sm_partaker order by rid");
+        std::vector<std::tuple<std::string, std::string, int>> stored;
+        for (rows->first(); !rows->eof(); rows->next())
+            stored.emplace_back(rows->value(std::size_t{0}).toText(), rows->value(std::size_t{1}).toText(),
+                                rows->value(std::size_t{2}).toInt32());
+        EXPECT_EQ(stored, (std::vector<std::tuple<std::string, std::string, int>>{{"甲", "", 1}, {"乙", "", 2}}));
+        EXPECT_EQ(upgraded.queryRaw("select hvalue from sm_parameter where name='留下'")->value(std::size_t{0}).toText(),
+                  "原值");
+        upgraded.executeRaw("insert into sm_datadic(name) values('新表可写')");
+        EXPECT_EQ(upgraded.queryRaw("select version from sm_schema_version")->value(std::size_t{0}).toText(),
+                  schema::schemaVersion());
+        const std::string shape =
+            sqlite ? "select group_concat(type || name || coalesce(sql, ''), '|') from (select * from sqlite_master "
+                     "order by name)"
+                   : "select string_agg(table_name || '.' || column_name || data_type, '|' order by table_name, "
+                     "column_name) || (select string_agg(indexdef, '|' order by indexname) from pg_indexes where "
+                     "schemaname = current_schema()) from information_schema.columns where table_schema = "
+                     "current_schema()";
+        const std::string before = upgraded.queryRaw(shape)->value(std::size_t{0}).toText();
+        EXPECT_TRUE(schema::upgradeDatabase(cs).empty());
+        EXPECT_EQ(upgraded.queryRaw(shape)->value(std::size_t{0}).toText(), before);
+        EXPECT_EQ(upgraded.queryRaw("select count(*) from sm_partaker")->value(std::size_t{0}).toInt64(), 2);
+        if (!sqlite) {
+            EXPECT_EQ(upgraded
+                          .queryRaw("select has_table_privilege(current_user || '_reader', 'sm_datadic', 'select')::int")
+                          ->value(std::size_t{0})
+                          .toInt64(),
+                      1);
+        }
+    }
+    ado::ConnectionPool::instance().clear();
+    // Checked apart from our own reading: the file as the sqlite3 shell sees it.
+    const std::string shell = "sqlite3 " + (folder / "old.db").string() +
+                              " \"select count(*) from pragma_table_info('sm_partaker') where name='kidney'; "
+                              "select count(*) from sm_datadic;\"";
+    FILE* pipe = ::popen(shell.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    std::string out;
+    while (std::fgets(line, sizeof line, pipe)) out += line;
+    ::pclose(pipe);
+    EXPECT_EQ(out, "1\n1\n");
     std::filesystem::remove_all(folder);
     if (databases.size() > 1) {
         auto parsed = ado::ConnectionString::parse(server);

@@ -131,6 +131,15 @@ hash=$(sqlite3 "$db" "select passwd from sm_opr")
 grep -q "keeping the database" "$work/out" || fail "a second --database said: $(cat "$work/out")"
 grep -q "first password" "$work/out" && fail "a second --database made a new password"
 [[ $(sqlite3 "$db" "select passwd from sm_opr") == "$hash" ]] || fail "the kept database's super user changed"
+# A database made before a table and a column were added gets both over again, its rows kept.
+sqlite3 "$db" "insert into sm_partaker(name, creator) values('甲', 1); alter table sm_partaker drop column kidney; drop table sm_datadic; drop table sm_schema_version"
+"$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "an upgrading --database failed: $(cat "$work/out")"
+grep -q "added table sm_datadic" "$work/out" && grep -q "added column sm_partaker.kidney" "$work/out" ||
+    fail "the upgrade said: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select name || count(*) from sm_partaker; select count(*) from pragma_table_info('sm_datadic'); select count(*) from sm_schema_version") == $'甲1\n5\n1' ]] ||
+    fail "after the upgrade: $(sqlite3 "$db" "select name from sm_partaker; select count(*) from pragma_table_info('sm_datadic')")"
+"$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a third --database failed"
+grep -q "(nothing to add)" "$work/out" || fail "a current database was changed: $(cat "$work/out")"
 # A database that cannot be reached fails the step, and its password never shows.
 "$install" --database "$pg_cs" >"$work/out" 2>&1
 [[ $? -eq 1 ]] || fail "an unreachable database did not fail with 1"
