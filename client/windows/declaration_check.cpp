@@ -70,8 +70,12 @@ std::vector<EditDeclaration> ColumnsMissingFromTable(const Variant& GlobalParams
     }
     std::string failure;
     if (asked.empty() || tableReads(GlobalParamstr, table, asked, failure)) return missing;
-    // Something is missing: each column on its own tells which.
+    // Something is missing: each column on its own tells which, unless the table itself is.
     const std::string whole = failure;
+    // No column named: a reader kept from some columns (sm_opr.passwd) still reads the table.
+    Variant none;
+    if (plainName(table) && !TryServerQuery(GlobalParamstr, "select 1 from " + table + " where 1=0", none, failure))
+        throw DeclarationMismatch(MissingTableText(table, failure));
     bool found = false;
     for (const EditDeclaration& column : columns) {
         if (!plainName(table) || !plainName(column.column)) continue;
@@ -97,20 +101,60 @@ std::string DeclarationMismatchText(const std::string& form, const WindowDeclara
     return text;
 }
 
+std::string MissingTableText(const std::string& table, const std::string& reason) {
+    return "数据库中没有表 " + table + "：数据库由较早的版本建立。请在服务器上运行 orvex-install --database "
+           "\"<数据库连接字符串>\" 把数据库升级到这个版本，再打开窗口。\n详细信息: " + reason;
+}
+
 std::string UnreadLayoutText(const std::string& form, const WindowDeclaration& declaration, const std::string& reason) {
     return "窗口 " + form + " 的布局文件 " + fileName(declaration.layoutFile()) + " 不能读取，不能打开：" + reason;
 }
 
+std::vector<LayoutColumn> LayoutColumnsOfTable(const std::string& table, const std::vector<LayoutColumn>& layout) {
+    std::vector<LayoutColumn> own;
+    for (const LayoutColumn& column : layout) {
+        const auto dot = column.field.find('.');
+        if (dot == std::string::npos || !sameName(column.field.substr(0, dot), table)) continue;
+        // Another expression over the table (a function, a sub-query) is the layout's own business.
+        if (plainName(column.field.substr(dot + 1))) own.push_back(column);
+    }
+    return own;
+}
+
 void CheckPartDeclaration(const std::string& form, const WindowDeclaration& declaration,
                           const std::vector<DeclaredEdit>& edits, const std::vector<orvex::FieldDef>& gridFields,
-                          const Variant& GlobalParamstr) {
+                          const std::vector<LayoutColumn>& layoutColumns, const Variant& GlobalParamstr) {
     std::vector<EditDeclaration> editDeclarations;
     for (const DeclaredEdit& edit : edits) editDeclarations.push_back(edit.declaration());
     const std::vector<EditDeclaration> columns = DeclaredColumns(editDeclarations, declaration.queryFields);
-    if (columns.empty()) return;
+    // The grid's own columns read the table too: one the table lacks would fail the grid's query
+    // with the driver's text and leave the grid empty.
+    std::vector<EditDeclaration> asked = columns;
+    std::vector<std::pair<LayoutColumn, std::string>> shown;
+    for (const LayoutColumn& column : LayoutColumnsOfTable(declaration.table, layoutColumns)) {
+        const std::string name = column.field.substr(column.field.find('.') + 1);
+        shown.emplace_back(column, name);
+        if (std::none_of(asked.begin(), asked.end(), [&](const EditDeclaration& e) { return sameName(e.column, name); }))
+            asked.push_back(PlainEdit(name, column.label, 0));
+    }
+    if (asked.empty()) return;
     const std::vector<EditDeclaration> withoutField = ColumnsWithoutGridField(declaration.table, columns, gridFields);
-    const std::vector<EditDeclaration> notStored = ColumnsMissingFromTable(GlobalParamstr, declaration.table, columns);
-    const std::string text = DeclarationMismatchText(form, declaration, withoutField, notStored);
+    const std::vector<EditDeclaration> missing = ColumnsMissingFromTable(GlobalParamstr, declaration.table, asked);
+    std::vector<EditDeclaration> notStored;
+    std::vector<LayoutColumn> notInTable;
+    for (const EditDeclaration& column : missing) {
+        const bool declared = std::any_of(columns.begin(), columns.end(),
+                                          [&](const EditDeclaration& e) { return sameName(e.column, column.column); });
+        if (declared) notStored.push_back(column);
+        for (const auto& [layoutColumn, name] : shown)
+            if (!declared && sameName(name, column.column)) notInTable.push_back(layoutColumn);
+    }
+    std::string text = DeclarationMismatchText(form, declaration, withoutField, notStored);
+    for (const LayoutColumn& column : notInTable) {
+        if (text.empty()) text = "窗口 " + form + " 的声明与布局或表不符，不能打开：";
+        text += "\n布局文件 " + fileName(declaration.layoutFile()) + " 中的列 " + column.name + "（" + column.label +
+                "）读取的 " + column.field + " 不是表 " + declaration.table + " 的列";
+    }
     if (!text.empty()) throw DeclarationMismatch(text);
 }
 

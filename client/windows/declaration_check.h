@@ -39,8 +39,9 @@ std::vector<EditDeclaration> ColumnsWithoutGridField(const std::string& table,
 // Those of the columns the table on the server does not have. The server is asked, with the
 // global bag's session, by one query that names them all and reads no row; only when that fails,
 // by one such query per column, to tell which are missing. A name that is no plain SQL name is
-// missing without asking. Throws DeclarationMismatch with the server's text when the table could
-// not be read although each column could; a refusal that ends the user's action (the session
+// missing without asking. Throws DeclarationMismatch with MissingTableText when the table itself
+// cannot be read, and with the server's text when the table could not be read although each
+// column could; a refusal that ends the user's action (the session
 // ended, the database unreachable) is raised as by every call.
 std::vector<EditDeclaration> ColumnsMissingFromTable(const orvex::Variant& GlobalParamstr, const std::string& table,
                                                      const std::vector<EditDeclaration>& columns);
@@ -54,16 +55,35 @@ std::string DeclarationMismatchText(const std::string& form, const WindowDeclara
                                     const std::vector<EditDeclaration>& withoutGridField,
                                     const std::vector<EditDeclaration>& missingFromTable);
 
+// The refusal's text when the table itself cannot be read (a database made before the table was
+// added), with what to run and the server's reason:
+//   数据库中没有表 sm_x：数据库由较早的版本建立。请在服务器上运行 orvex-install --database ... 
+std::string MissingTableText(const std::string& table, const std::string& reason);
+
 // The refusal's text for a window whose grid layout could not be read, with the reader's reason:
 //   窗口 frm_sm_opr_mtn 的布局文件 grd_sm_opr_mtn.txt 不能读取，不能打开：<reason>
 std::string UnreadLayoutText(const std::string& form, const WindowDeclaration& declaration, const std::string& reason);
 
+// A column of the grid's layout: its field's name in the grid, its title and the SQL it reads
+// (<field>, "sm_opr.remark").
+struct LayoutColumn {
+    std::string name;
+    std::string label;
+    std::string field;
+};
+
+// Those of the layout's columns that read a plain column of the table ("<table>.<column>").
+std::vector<LayoutColumn> LayoutColumnsOfTable(const std::string& table, const std::vector<LayoutColumn>& layout);
+
 // The check a part makes when its window opens, once its grid's layout is loaded: the dialog's
-// edits and the declaration's query fields against the grid's fields and the table on the server.
+// edits and the declaration's query fields against the grid's fields and the table on the server,
+// and every column of the layout that reads a column of the table against the table, a missing
+// one told as
+//   布局文件 grd_sm_opr_mtn.txt 中的列 sm_opr_weekday（星期）读取的 sm_opr.weekday 不是表 sm_opr 的列
 // Throws DeclarationMismatch with the text above when a column is missing; returns otherwise.
 void CheckPartDeclaration(const std::string& form, const WindowDeclaration& declaration,
                           const std::vector<DeclaredEdit>& edits, const std::vector<orvex::FieldDef>& gridFields,
-                          const orvex::Variant& GlobalParamstr);
+                          const std::vector<LayoutColumn>& layoutColumns, const orvex::Variant& GlobalParamstr);
 
 // For an update's values: takes out each edit's column that was not filled from the row (not
 // among rowAsRead's fields; nullptr: none was) unless the caller fixes it, so that a value the

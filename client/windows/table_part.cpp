@@ -192,9 +192,14 @@ void TablePart::Init() {
     // A layout file that could not be opened has been told by the call's own message and leaves
     // the grid without fields and rows, so no value can be read or written: the check would only
     // say the same again.
-    if (!d->grid->FieldDefs().empty())
-        CheckPartDeclaration(form, d->declaration, d->dialog->Edits(), d->grid->FieldDefs(),
+    if (!d->grid->FieldDefs().empty()) {
+        std::vector<LayoutColumn> layoutColumns;
+        for (const auto& column : d->grid->Columns())
+            layoutColumns.push_back({column->FieldName.toStdString(), column->Label.toStdString(),
+                                     column->Field.trimmed().toStdString()});
+        CheckPartDeclaration(form, d->declaration, d->dialog->Edits(), d->grid->FieldDefs(), layoutColumns,
                              d->window.GlobalParamstr());
+    }
     ApplyPartGridLook(d->grid, d->declaration.highlight);
     d->grid->_DelMuVisible = d->grid->_MoveUpMuVisible = d->grid->_MoveDownMuVisible = true;
     SetButtonState();

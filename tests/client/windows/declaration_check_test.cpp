@@ -134,6 +134,33 @@ TEST_P(DeclarationCheck, AColumnTheTableDoesNotHaveRefusesTheWindow) {
                                                      "表 sm_partaker 中没有列 nickname（昵称）"});
 }
 
+// A column the layout alone adds, reading a column the table does not have, refuses the window
+// in the system's words instead of a grid left empty under the driver's text; a table the
+// database does not hold at all (made before the table was added) is told with what to run.
+TEST_P(DeclarationCheck, ALayoutColumnOrATableTheDatabaseLacksIsNamed) {
+    RegisterClass("TNicknameWindow", [](QWidget* owner) -> QWidget* { return new NicknameWindow(owner); });
+    installLayout("sm_partaker", changedLayout("sm_partaker", "</columns>",
+                                               "<column><name>sm_partaker_nickname</name><label>昵称</label>"
+                                               "<datatype>字符串</datatype><field>sm_partaker.name</field></column>"
+                                               "<column><name>sm_partaker_weekday</name><label>星期</label>"
+                                               "<datatype>字符串</datatype><field>sm_partaker.weekday</field></column>"
+                                               "</columns>"));
+    recorder->clear();
+    EXPECT_FALSE(openFromDesktop("TNicknameWindow"));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"窗口 frm_test_nickname_mtn 的声明与布局或表不符，不能打开：\n"
+                                                     "表 sm_partaker 中没有列 nickname（昵称）\n"
+                                                     "布局文件 grd_sm_partaker_mtn.txt 中的列 sm_partaker_weekday（星期）"
+                                                     "读取的 sm_partaker.weekday 不是表 sm_partaker 的列"});
+    try {
+        ColumnsMissingFromTable(global(), "sm_holiday_scratch", {PlainEdit("code", "代码")});
+        ADD_FAILURE() << "a table the database lacks is refused";
+    } catch (const DeclarationMismatch& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text.starts_with("数据库中没有表 sm_holiday_scratch：")) << text;
+        EXPECT_NE(text.find("orvex-install --database"), std::string::npos) << text;
+    }
+}
+
 // A layout that cannot be read refuses the window with the reader's reason; one that cannot be
 // opened has been told by the call's own message. Either way one message, and the window's check
 // says nothing more about the columns the grid then lacks.
