@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -127,7 +128,7 @@ TEST(TessalyTypeLibrary, HasTheDefFilesInterfacesInOrderWithTheirMethods) {
     const std::vector<DeclaredInterface> declared = declaredInterfaces(ORVEX_TESSALY_DEF);
     ASSERT_FALSE(declared.empty());
     ASSERT_EQ(library.interfaces.size(), declared.size());
-    std::set<std::string> iids;
+    std::map<std::string, std::vector<std::string>> iids;
     for (std::size_t i = 0; i < declared.size(); ++i) {
         const InterfaceInfo& info = *library.interfaces[i];
         const DeclaredInterface& expected = declared[i];
@@ -135,7 +136,7 @@ TEST(TessalyTypeLibrary, HasTheDefFilesInterfacesInOrderWithTheirMethods) {
         EXPECT_EQ(info.name, expected.name);
         EXPECT_EQ(toString(info.iid), expected.iid);
         EXPECT_EQ(std::string(info.helpString), std::string(info.name + 1) + " Dispatch interface for CoTessaly Object");
-        iids.insert(toString(info.iid));
+        iids[toString(info.iid)].push_back(info.name);
         ASSERT_EQ(info.methods.size(), expected.methods.size());
         for (std::size_t m = 0; m < info.methods.size(); ++m) {
             const DeclaredMethod& method = expected.methods[m];
@@ -150,7 +151,11 @@ TEST(TessalyTypeLibrary, HasTheDefFilesInterfacesInOrderWithTheirMethods) {
         }
     }
     // Each interface has an identifier of its own: a copied GUID would make two interfaces one.
-    EXPECT_EQ(iids.size(), declared.size());
+    for (const auto& [iid, names] : iids) {
+        std::string shared;
+        for (const std::string& name : names) shared += " " + name;
+        EXPECT_EQ(names.size(), 1u) << "the interfaces" << shared << " share the identifier " << iid;
+    }
 }
 
 TEST(TessalyTypeLibrary, KeepsTheDesignedInterfacesInTheirOrder) {
