@@ -89,31 +89,45 @@ bool isEnabled(QWidget& desktop, const char* control) {
 }
 
 struct Entry {
-    const char* control;
-    const char* caption;
-    const char* className;
+    std::string control;
+    std::string caption;
+    std::string className;
     enum Kind { Window, Dialog, Browser, CloseAll, Exit } kind;
 };
 
-// The desktop's menus and tool bar in their order.
-const Entry kEntries[] = {
-    {"N_DBSafe", "数据备份与还原", "Tfrm_dbsafe", Entry::Dialog},
-    {"N_DBChg", "数据库升级", "Tfrm_chgdb", Entry::Dialog},
-    {"N_Right", "用户权限", "Tfrm_sm_opr_mtn", Entry::Window},
-    {"N_SysCtrl", "系统选项", "Tfrm_sm_sysctrl_mtn", Entry::Window},
-    {"N_Parameter", "系统参数", "Tfrm_sm_parameter_mtn", Entry::Window},
-    {"N_Seqno", "系统编号", "Tfrm_sm_seqno_mtn", Entry::Window},
-    {"N_CloseAll", "关闭所有子窗体", "", Entry::CloseAll},
-    {"N_Help", "在线帮助", "", Entry::Browser},
-    {"N_Surport", "支持网站", "", Entry::Browser},
-    {"N_Question", "我有问题", "Tfrm_Question", Entry::Dialog},
-    {"N_About", "关于本系统", "Tfrm_About", Entry::Dialog},
-    {"sb_doss", "档案", "Tfrm_do_dossier_catalog_mtn", Entry::Window},
-    {"sb_partaker", "通讯录", "Tfrm_sm_partaker_mtn", Entry::Window},
-    {"sb_key", "密码", "Tchgpw_frm", Entry::Dialog},
-    {"sb_Rest", "锁定", "Tfrm_lockscreen", Entry::Dialog},
-    {"sb_exit", "退出", "Tfrm_DeskTop", Entry::Exit},
-};
+// The desktop's menus and tool bar in their order; the entries that open program windows are
+// read from the desktop's own tables, so a row added there is walked too.
+std::vector<Entry> desktopEntries() {
+    const std::vector<DesktopWindowEntry> windows = DesktopWindowEntries();
+    std::vector<Entry> entries{
+        {"N_DBSafe", "数据备份与还原", "Tfrm_dbsafe", Entry::Dialog},
+        {"N_DBChg", "数据库升级", "Tfrm_chgdb", Entry::Dialog},
+    };
+    auto addWindows = [&](bool menuRows) {
+        for (const DesktopWindowEntry& window : windows)
+            if (window.control.starts_with("N_") == menuRows)
+                entries.push_back({window.control, window.caption, "T" + window.formName, Entry::Window});
+    };
+    addWindows(true);
+    entries.insert(entries.end(), {
+                                      {"N_CloseAll", "关闭所有子窗体", "", Entry::CloseAll},
+                                      {"N_Help", "在线帮助", "", Entry::Browser},
+                                      {"N_Surport", "支持网站", "", Entry::Browser},
+                                      {"N_Question", "我有问题", "Tfrm_Question", Entry::Dialog},
+                                      {"N_About", "关于本系统", "Tfrm_About", Entry::Dialog},
+                                  });
+    addWindows(false);
+    entries.insert(entries.end(), {
+                                      {"sb_key", "密码", "Tchgpw_frm", Entry::Dialog},
+                                      {"sb_Rest", "锁定", "Tfrm_lockscreen", Entry::Dialog},
+                                      {"sb_exit", "退出", "Tfrm_DeskTop", Entry::Exit},
+                                  });
+    return entries;
+}
+
+bool sameClass(const std::string& shown, const std::string& expected) {
+    return QString::fromStdString(shown).compare(QString::fromStdString(expected), Qt::CaseInsensitive) == 0;
+}
 
 class Walk {
 public:
@@ -128,7 +142,7 @@ public:
     // The entry's result: "OK" or what went wrong.
     std::string run(const Entry& entry, std::string& shownClass) {
         login_.ui->clear();
-        if (!isEnabled(desktop_, entry.control)) return "disabled";
+        if (!isEnabled(desktop_, entry.control.c_str())) return "disabled";
         std::string result;
         switch (entry.kind) {
             case Entry::Window: result = window(entry, shownClass); break;
@@ -160,15 +174,15 @@ private:
 
     std::string window(const Entry& entry, std::string& shownClass) {
         const qsizetype before = frames().size();
-        click(desktop_, entry.control);
+        click(desktop_, entry.control.c_str());
         if (!waitFor([&] { return frames().size() > before; })) return "no window opened";
         QMdiSubWindow* frame = frames().last();
         shownClass = frame->widget() ? frame->widget()->metaObject()->className() : "(empty frame)";
-        if (shownClass != entry.className) return std::string("opened ") + shownClass + " instead";
+        if (!sameClass(shownClass, entry.className)) return std::string("opened ") + shownClass + " instead";
         waitFor([] { return false; }, 300);
-        picture(&desktop_, entry.caption);
+        picture(&desktop_, entry.caption.c_str());
         if (!inside(frame)) return "the frame stands beyond the area's edge";
-        if (frame->windowTitle() != QString::fromUtf8(entry.caption))
+        if (frame->windowTitle() != QString::fromStdString(entry.caption))
             return "caption is \"" + frame->windowTitle().toStdString() + "\"";
         auto* exit = frame->widget()->findChild<QPushButton*>(QStringLiteral("btn_exit"));
         if (!exit || !exit->isVisible() || !exit->isEnabled()) return "no usable 退出 button";
@@ -214,7 +228,7 @@ private:
             shownClass = modal->metaObject()->className();
             // Its first paint done before the picture.
             QTimer::singleShot(300, [&, modal] {
-                picture(modal, entry.caption);
+                picture(modal, entry.caption.c_str());
                 QPointer<QWidget> watched(modal);
                 leave(modal);
                 QApplication::processEvents();
@@ -223,11 +237,11 @@ private:
             });
         });
         timer->start();
-        click(desktop_, entry.control);
+        click(desktop_, entry.control.c_str());
         timer->stop();
         delete timer;
         if (!seen) return "no dialog opened";
-        if (shownClass != entry.className) return "opened " + shownClass + " instead";
+        if (!sameClass(shownClass, entry.className)) return "opened " + shownClass + " instead";
         if (stayed) return "the dialog stayed open after its cancel button";
         if (!lockRefusedEsc_) return "the lock screen gave way to Esc";
         if (QApplication::activeModalWidget()) return "a modal window stayed";
@@ -236,7 +250,7 @@ private:
 
     std::string browser(const Entry& entry, std::string& shownClass) {
         opened_.clear();
-        click(desktop_, entry.control);
+        click(desktop_, entry.control.c_str());
         QApplication::processEvents();
         if (opened_.empty()) return login_.ui->shown().empty() ? "nothing opened" : "OK";
         shownClass = opened_.front().toString().toStdString();
@@ -274,8 +288,8 @@ private:
 
     std::string exit(const Entry& entry, std::string& shownClass) {
         shownClass = desktop_.metaObject()->className();
-        picture(&desktop_, entry.caption);
-        click(desktop_, entry.control);
+        picture(&desktop_, entry.caption.c_str());
+        click(desktop_, entry.control.c_str());
         if (!waitFor([&] { return !desktop_.isVisible(); })) return "the desktop stayed";
         return "OK";
     }
@@ -303,11 +317,11 @@ int main(int argc, char** argv) {
     Walk walk(login, argv[2]);
     std::vector<std::string> table;
     int failures = 0;
-    for (const Entry& entry : kEntries) {
+    for (const Entry& entry : desktopEntries()) {
         std::string shownClass = "-";
         const std::string result = walk.run(entry, shownClass);
         if (result.rfind("OK", 0) != 0 && result != "disabled") ++failures;
-        table.push_back(std::string(entry.caption) + " | " + entry.control + " | " + shownClass + " | " + result);
+        table.push_back(entry.caption + " | " + entry.control + " | " + shownClass + " | " + result);
         std::printf("walk: %s\n", table.back().c_str());
     }
     std::printf("== the walk (entry | control | window | result)\n");

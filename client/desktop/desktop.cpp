@@ -130,6 +130,14 @@ const char* const kPanelTexts[4] = {"日期", "工作站", "操作员", ""};
 
 }  // namespace
 
+std::vector<DesktopWindowEntry> DesktopWindowEntries() {
+    std::vector<DesktopWindowEntry> entries;
+    for (const ManageWindow& window : kManageWindows) entries.push_back({window.name, window.caption, window.formName});
+    for (const ToolButton& button : kToolButtons)
+        if (button.formName) entries.push_back({button.name, button.caption, button.formName});
+    return entries;
+}
+
 Tfrm_DeskTop::Tfrm_DeskTop(TOvDeskTop& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("frm_DeskTop"));
     setWindowTitle(QStringLiteral("澄岳ERP"));

@@ -19,6 +19,16 @@ class QToolButton;
 class TCallPgmFrm;
 class TOvDeskTop;
 
+// A desktop entry that opens a program window by form name: the 管理 menu's window rows, then the
+// tool bar's window buttons, in their order. Read from the very tables the desktop builds its
+// menu and tool bar from, so a walk over them or a check of them never misses a new row.
+struct DesktopWindowEntry {
+    std::string control;  // the item's or button's objectName (N_Right, sb_doss)
+    std::string caption;
+    std::string formName;  // the launcher's class is "T" + formName (letter case ignored)
+};
+std::vector<DesktopWindowEntry> DesktopWindowEntries();
+
 // The client's MDI main window after login: the menus and tool buttons that open the maintenance
 // windows by form name, lock the screen, change the password, give help and the support site; the
 // status bar with the server date, the workstation, the operator and the installation kind; the

@@ -32,6 +32,12 @@ void UnregisterAllClasses() { classRegistry().clear(); }
 
 bool IsClassRegistered(const QString& className) { return classRegistry().contains(className.toLower()); }
 
+std::vector<QString> RegisteredClassNames() {
+    std::vector<QString> names(classRegistry().keyBegin(), classRegistry().keyEnd());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 namespace {
 
 // The window of the registered class, created with the owner; throws the launcher's

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QString>
@@ -27,6 +28,8 @@ void RegisterClass() {
 void UnregisterAllClasses();
 // True when a class of that name (letter case ignored) is registered.
 bool IsClassRegistered(const QString& className);
+// The names of the registered classes, in lower case, sorted.
+std::vector<QString> RegisteredClassNames();
 
 // Creates the dialog of the named class with the owner, shows it modally and frees it; returns
 // its modal result. A TOvDialog is prepared first (InitDialog) and, when it declines, is not shown

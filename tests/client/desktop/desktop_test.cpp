@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,10 +26,12 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/controls_common.h"
 #include "client/forms/application.h"
+#include "client/forms/callpgmfrm.h"
 #include "client/desktop/chgpassword_frm.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/lockscreen_frm.h"
 #include "client/desktop/login_frm.h"
+#include "client/desktop/startup.h"
 #include "client/forms/ovform.h"
 #include "platform/registry.h"
 #include "shared/ovparameters.h"
@@ -701,6 +704,38 @@ TEST_F(DesktopWindowTest, ExitClosesTheMainWindow) {
             action(window, control)->trigger();
         EXPECT_FALSE(window.isVisible()) << control;
     }
+}
+
+// The windows registered at start-up that are opened only from another window, with that window.
+const std::map<std::string, std::string> kOpenedFromAnotherWindow = {
+    {"tfrm_sm_opr_subsystem_mtn", "用户权限 (Tfrm_sm_opr_mtn)"},
+    {"tfrm_sm_glossary_desc_mtn", "a glossary edit's new-word button"},
+    {"tfrm_sm_datadic_desc_mtn", "other programs, by its form name"},
+};
+
+// The program windows registered at start-up that no menu row or tool button opens and that are
+// not listed above.
+std::vector<std::string> unreachableWindows() {
+    std::set<std::string> reached;
+    for (const DesktopWindowEntry& entry : DesktopWindowEntries())
+        reached.insert(QString::fromStdString("T" + entry.formName).toLower().toStdString());
+    std::vector<std::string> unreachable;
+    for (const QString& name : RegisteredClassNames())
+        if (!reached.contains(name.toStdString()) && !kOpenedFromAnotherWindow.contains(name.toStdString()))
+            unreachable.push_back(name.toStdString());
+    return unreachable;
+}
+
+// A window registered but reachable from nothing on the desktop would pass every other test.
+TEST(DesktopEntries, EveryRegisteredWindowIsOpenedFromTheMenuOrTheToolBar) {
+    UnregisterAllClasses();
+    RegisterProgramWindows();
+    EXPECT_EQ(unreachableWindows(), std::vector<std::string>{});
+    for (const auto& [name, opener] : kOpenedFromAnotherWindow)
+        EXPECT_TRUE(IsClassRegistered(QString::fromStdString(name))) << name << " is no longer registered";
+    RegisterClass(QStringLiteral("Tfrm_sm_holiday_scratch_mtn"), [](QWidget*) -> QWidget* { return nullptr; });
+    EXPECT_EQ(unreachableWindows(), std::vector<std::string>{"tfrm_sm_holiday_scratch_mtn"});
+    UnregisterAllClasses();
 }
 
 #include "desktop_test.moc"
