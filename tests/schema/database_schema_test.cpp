@@ -56,20 +56,47 @@ TEST(DatabaseSchema, CreatesAMissingPostgresDatabase) {
     admin.executeRaw("drop database " + name + " with (force)");
 }
 
+// A new SQLite file in a folder of its own and, when a PostgreSQL server is at hand, a database
+// of that name on it; both are removed when the test ends.
+class BothDatabases {
+public:
+    explicit BothDatabases(const std::string& name) : name_(name + "_" + std::to_string(::getpid())) {
+        char pattern[] = "/tmp/orvex-schema-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        list_.push_back("Provider=SQLite;Data Source=" + sqliteFile());
+        const char* server = std::getenv("ORVEX_TEST_PG");
+        if (server != nullptr && *server != '\0') {
+            server_ = server;
+            auto parsed = ado::ConnectionString::parse(server_);
+            parsed.setValue("Initial Catalog", name_);
+            list_.push_back(parsed.toString());
+        }
+    }
+    ~BothDatabases() {
+        ado::ConnectionPool::instance().clear();
+        std::filesystem::remove_all(folder_);
+        if (server_.empty()) return;
+        auto parsed = ado::ConnectionString::parse(server_);
+        parsed.setValue("Initial Catalog", "postgres");
+        ado::Connection admin(parsed.toString());
+        admin.open();
+        admin.executeRaw("drop database " + name_ + " with (force)");
+    }
+    const std::vector<std::string>& list() const { return list_; }
+    std::string sqliteFile() const { return (folder_ / "test.db").string(); }
+
+private:
+    std::string name_;
+    std::string server_;
+    std::filesystem::path folder_;
+    std::vector<std::string> list_;
+};
+
 // Adding the fixed lists' values twice leaves each value once; a value the database held keeps
 // its row and its use count. On SQLite, and on PostgreSQL when one is at hand.
 TEST(DatabaseSchema, FixedListValuesAreAddedOnceAndKeepTheirUseCounts) {
-    char pattern[] = "/tmp/orvex-schema-XXXXXX";
-    std::filesystem::path folder = mkdtemp(pattern);
-    std::vector<std::string> databases = {"Provider=SQLite;Data Source=" + (folder / "lists.db").string()};
-    const std::string name = "orvex_lists_" + std::to_string(::getpid());
-    const char* server = std::getenv("ORVEX_TEST_PG");
-    if (server != nullptr && *server != '\0') {
-        auto parsed = ado::ConnectionString::parse(server);
-        parsed.setValue("Initial Catalog", name);
-        databases.push_back(parsed.toString());
-    }
-    for (const std::string& cs : databases) {
+    const BothDatabases databases("orvex_lists");
+    for (const std::string& cs : databases.list()) {
         SCOPED_TRACE(cs.substr(0, cs.find(';')));
         schema::createDatabase(cs);
         ado::Connection connection(cs);
@@ -89,15 +116,6 @@ TEST(DatabaseSchema, FixedListValuesAreAddedOnceAndKeepTheirUseCounts) {
                                 rows->value(std::size_t{2}).toInt32());
         EXPECT_EQ(stored, expected);
     }
-    ado::ConnectionPool::instance().clear();
-    std::filesystem::remove_all(folder);
-    if (databases.size() > 1) {
-        auto parsed = ado::ConnectionString::parse(server);
-        parsed.setValue("Initial Catalog", "postgres");
-        ado::Connection admin(parsed.toString());
-        admin.open();
-        admin.executeRaw("drop database " + name + " with (force)");
-    }
 }
 
 // A database made by an older schema (here: made, then one table and one column taken away)
@@ -105,17 +123,8 @@ TEST(DatabaseSchema, FixedListValuesAreAddedOnceAndKeepTheirUseCounts) {
 // row is kept, the version is recorded, and a second upgrade changes nothing. On SQLite, and on
 // PostgreSQL when one is at hand.
 TEST(DatabaseSchema, AnUpgradeAddsWhatTheSchemaDeclaresAndKeepsEveryRow) {
-    char pattern[] = "/tmp/orvex-schema-XXXXXX";
-    std::filesystem::path folder = mkdtemp(pattern);
-    std::vector<std::string> databases = {"Provider=SQLite;Data Source=" + (folder / "old.db").string()};
-    const std::string name = "orvex_upgrade_" + std::to_string(::getpid());
-    const char* server = std::getenv("ORVEX_TEST_PG");
-    if (server != nullptr && *server != '\0') {
-        auto parsed = ado::ConnectionString::parse(server);
-        parsed.setValue("Initial Catalog", name);
-        databases.push_back(parsed.toString());
-    }
-    for (const std::string& cs : databases) {
+    const BothDatabases databases("orvex_upgrade");
+    for (const std::string& cs : databases.list()) {
         SCOPED_TRACE(cs.substr(0, cs.find(';')));
         const bool sqlite = cs.starts_with("Provider=SQLite");
         schema::createDatabase(cs);
@@ -165,7 +174,7 @@ TEST(DatabaseSchema, AnUpgradeAddsWhatTheSchemaDeclaresAndKeepsEveryRow) {
     }
     ado::ConnectionPool::instance().clear();
     // Checked apart from our own reading: the file as the sqlite3 shell sees it.
-    const std::string shell = "sqlite3 " + (folder / "old.db").string() +
+    const std::string shell = "sqlite3 " + databases.sqliteFile() +
                               " \"select count(*) from pragma_table_info('sm_partaker') where name='kidney'; "
                               "select count(*) from sm_datadic;\"";
     FILE* pipe = ::popen(shell.c_str(), "r");
@@ -175,14 +184,6 @@ TEST(DatabaseSchema, AnUpgradeAddsWhatTheSchemaDeclaresAndKeepsEveryRow) {
     while (std::fgets(line, sizeof line, pipe)) out += line;
     ::pclose(pipe);
     EXPECT_EQ(out, "1\n1\n");
-    std::filesystem::remove_all(folder);
-    if (databases.size() > 1) {
-        auto parsed = ado::ConnectionString::parse(server);
-        parsed.setValue("Initial Catalog", "postgres");
-        ado::Connection admin(parsed.toString());
-        admin.open();
-        admin.executeRaw("drop database " + name + " with (force)");
-    }
 }
 
 }  // namespace
