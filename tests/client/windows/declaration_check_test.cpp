@@ -2,7 +2,10 @@
 // process and on PostgreSQL through orvex-host: it is refused when it opens, with a text naming
 // the window and what is missing, and it never stores a value its dialog could not read from
 // the row. What the database holds afterwards is read by its own client (sqlite3, psql).
+#include <QTimer>
+
 #include "client/calls/cio_sm_partaker.h"
+#include "client/controls/qt_ui_service.h"
 #include "client/forms/application.h"
 #include "client/windows/declaration_check.h"
 #include "client/windows/maintenance_window_over.h"
@@ -151,6 +154,17 @@ TEST_P(DeclarationCheck, ALayoutColumnOrATableTheDatabaseLacksIsNamed) {
                                                      "表 sm_partaker 中没有列 nickname（昵称）\n"
                                                      "布局文件 grd_sm_partaker_mtn.txt 中的列 sm_partaker_weekday（星期）"
                                                      "读取的 sm_partaker.weekday 不是表 sm_partaker 的列"});
+    // With ORVEX_SHOTS (under xvfb-run), the refusal as the desktop's box shows it.
+    if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0' && !recorder->shown().empty()) {
+        const auto told = recorder->shown().back();
+        QTimer::singleShot(200, [folder] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/layout-column-refused.png")));
+                box->close();
+            }
+        });
+        QtUiService().messageBox(told.caption, told.text, told.flags);
+    }
     try {
         ColumnsMissingFromTable(global(), "sm_holiday_scratch", {PlainEdit("code", "代码")});
         ADD_FAILURE() << "a table the database lacks is refused";
