@@ -228,25 +228,30 @@ void TOvCustomDBFloatEdit::Step(bool up) {
     if (hasFocus()) selectAll();
 }
 
-void TOvCustomDBFloatEdit::paste() {
-    const QString before = text();
+void TOvCustomDBFloatEdit::PasteText(const QString& text) {
+    if (isReadOnly()) return;
+    Link().Edit();
+    const QString before = this->text();
     // The entry drops control characters from any text it is given; a paste holding one (other
     // than a copied line's own line break) is still no number, and is taken back as such.
-    const QString pasted = cl::WithoutFinalLineBreak(QGuiApplication::clipboard()->text());
-    const bool holdsControl = std::any_of(pasted.begin(), pasted.end(), cl::IsControlCharacter);
+    const QString pasted = cl::WithoutFinalLineBreak(text);
+    const bool holdsControl = cl::WithoutControlCharacters(pasted, false) != pasted;
     {
         const QScopedValueRollback guard(guarded_, true);
-        QLineEdit::paste();
+        insert(pasted);
     }
     try {
-        if (holdsControl || !FitsWholeNumber(text())) throw std::invalid_argument(kInvalidFloat);
-        number_ = readNumber(text());
-        if (hasFocus()) GroupText(text());
+        if (holdsControl || !FitsWholeNumber(this->text())) throw std::invalid_argument(kInvalidFloat);
+        number_ = readNumber(this->text());
+        if (hasFocus()) GroupText(this->text());
     } catch (const std::invalid_argument&) {
         showGuarded(before);
         selectAll();
         setFocus(Qt::OtherFocusReason);
+        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        return;
     }
+    MarkTextModified();
 }
 
 void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
@@ -280,11 +285,7 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((key == Qt::Key_V && mods == Qt::ControlModifier) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
-        if (!isReadOnly()) {
-            Link().Edit();
-            paste();
-            MarkTextModified();
-        }
+        PasteFitted();
         event->accept();
         return;
     }
@@ -319,15 +320,6 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
         return;
     }
     TOvCustomDBEdit::wheelEvent(event);
-}
-
-QMenu* TOvCustomDBFloatEdit::ContextMenu() {
-    // The menu's paste is checked like the keyboard's: a text that is no number is taken back.
-    return MenuWithOwnPaste([this] {
-        Link().Edit();
-        paste();
-        MarkTextModified();
-    });
 }
 
 bool TOvCustomDBFloatEdit::DoExit() {
