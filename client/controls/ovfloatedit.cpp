@@ -234,14 +234,15 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     const QString before = this->text();
     // The entry drops control characters from any text it is given; a paste holding one (other
     // than a copied line's own line break) is still no number, and is taken back as such.
-    const QString pasted = cl::WithoutFinalLineBreak(text);
+    const QString pasted = cl::NumberInputText(cl::WithoutFinalLineBreak(text));
     const bool holdsControl = cl::WithoutControlCharacters(pasted, false) != pasted;
+    const bool strayGrouping = cl::HoldsStrayThousandSeparator(pasted);
     {
         const QScopedValueRollback guard(guarded_, true);
         insert(pasted);
     }
     try {
-        if (holdsControl || !FitsWholeNumber(this->text())) throw std::invalid_argument(kInvalidFloat);
+        if (holdsControl || strayGrouping || !FitsWholeNumber(this->text())) throw std::invalid_argument(kInvalidFloat);
         number_ = readNumber(this->text());
         if (hasFocus()) GroupText(this->text());
     } catch (const std::invalid_argument&) {
@@ -293,7 +294,8 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         text()[cursorPosition() - 1] == QLatin1Char(','))
         cursorBackward(false);
     if (IsTypedCharacter(event) && event->text().size() == 1) {
-        QChar c = event->text()[0];
+        // A full-width character (an input method's) is read as its ASCII form, as in a paste.
+        QChar c = cl::NumberInputText(event->text())[0];
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
             QApplication::beep();
@@ -397,7 +399,8 @@ void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
 }
 
 void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
-    if (IsTypedCharacter(event) && (event->text() == QLatin1String(",") || event->text() == QLatin1String("."))) {
+    const QString typed = IsTypedCharacter(event) ? cl::NumberInputText(event->text()) : QString();
+    if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
         event->accept();
         return;
     }

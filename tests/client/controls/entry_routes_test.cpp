@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -240,4 +241,38 @@ TEST_F(EntryRoutesTest, AValueTheProgramSetsHoldsNoControlOrDirectionMarkAndShow
     edit->SetValue(Variant(hostile.toStdString()));
     EXPECT_EQ(edit->text(), QStringLiteral("甲乙"));
     EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(EntryRoutesTest, ANumberEntryReadsAPastedAndATypedTextAlikeAndSaysWhyItRefusesOne) {
+    struct Case {
+        const char* behaviour;
+        bool whole;  // the integer edit, else the floating one
+        QString text;
+        QString shown;  // what the entry shows after the paste, still focused
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"not a number", false, "NaN", "", {kInvalidNumber}},
+        {"infinity", false, "inf", "", {kInvalidNumber}},
+        {"beyond a double", false, "1e309", "", {kInvalidNumber}},
+        {"thousand separators that group nothing", false, "1,2,3", "", {kInvalidNumber}},
+        {"thousands grouped", false, "1,234.5", "1,234.5", {}},
+        {"full-width digits", false, QStringLiteral("１２３"), "123", {}},
+        {"beyond 32 bits in the integer edit", true, "2147483648", "", {kInvalidNumber}},
+        {"a huge exponent in the integer edit", true, "1e308", "", {kInvalidNumber}},
+        {"full-width digits in the integer edit", true, QStringLiteral("１２３"), "123", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        QLineEdit* edit = c.whole ? static_cast<QLineEdit*>(focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); }))
+                                  : focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+        QApplication::clipboard()->setText(c.text);
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), c.shown);
+        EXPECT_EQ(shownTexts(), c.told);
+    }
+    // Typed, full-width digits are the digits a paste reads.
+    auto* typed = focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); });
+    type(QStringLiteral("１２３"));
+    EXPECT_EQ(typed->text(), "123");
 }

@@ -670,3 +670,68 @@ TEST_F(Files, RowMenuExcelItemSavesTheGrid) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].rfind("Please Provide DataSource！Or Could not Open！", 0), 0u);
 }
+
+TEST_F(Files, AnUnmarkedUtf8TextFileWithOneBadByteNamesItsLineAsUtf8) {
+    QByteArray bytes("代码,基本|姓名\n1,张三\n2,李\xFF四\n3,王五\n");
+    QFile f(file("unmarked.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    auto grid = emptyGrid();
+    try {
+        Import().run(2, *grid, file("unmarked.csv"));
+        ADD_FAILURE() << "the file was read";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "文本文件第3行的文字不是UTF-8编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
+    }
+    EXPECT_EQ(grid->_RowCount(), 0);
+}
+
+TEST_F(Files, ImportedTextKeepsToTheEntriesRuleAndDatesAreStoredInTheSystemsForm) {
+    struct Case {
+        const char* behaviour;
+        QString line;  // 代码,日期,备注
+        std::string day, note;
+    };
+    const QString c1(QChar(0x85)), rlo(QChar(0x202E)), bom(QChar(0xFEFF)), ls(QChar(0x2028));
+    const Case cases[] = {
+        {"digits alone name the date", "1,19800506,a" + c1 + "b", "1980-05-06", "ab"},
+        {"parts without leading zeros", "2,1980-5-6,c" + rlo + "d", "1980-05-06", "cd"},
+        {"slashes, a byte-order mark and a line separator", "3,1980/05/06,e" + bom + ls + "f", "1980-05-06", "ef"},
+    };
+    QString text = QStringLiteral("代码,日期,备注\n");
+    for (const Case& c : cases) text += c.line + QLatin1Char('\n');
+    QFile f(file("dates.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    auto grid = emptyGrid();
+    Import().run(2, *grid, file("dates.csv"));
+    const orvex::Recordset rows = rowsOf(*grid);
+    ASSERT_EQ(rows.recordCount(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].behaviour);
+        EXPECT_EQ(rows.cell(i, 3).toText(), cases[i].day);
+        EXPECT_EQ(rows.cell(i, 4).toText(), cases[i].note);
+    }
+}
+
+TEST_F(Files, AnImportedDateThatNamesNoOneDateRefusesItsRowNamingTheCell) {
+    for (const char* day : {"5-6", "80-5-6", "1980-02-31", "0000-00-00", "6/5/1980"}) {
+        SCOPED_TRACE(day);
+        QFile f(file("date.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("代码,日期\n1,1980-05-06\n2,%1\n").arg(QString::fromUtf8(day)).toUtf8());
+        f.close();
+        auto grid = emptyGrid();
+        try {
+            Import().run(2, *grid, file("date.csv"));
+            ADD_FAILURE() << "the row was taken";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("第3行“日期”列的值“%1”不能存入该列, 从这一行起没有导入.").arg(QString::fromUtf8(day)));
+        }
+        EXPECT_EQ(grid->_RowCount(), 1) << "the rows before it stay";
+    }
+}
