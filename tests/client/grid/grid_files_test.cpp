@@ -688,6 +688,21 @@ TEST_F(Files, AnUnmarkedUtf8TextFileWithOneBadByteNamesItsLineAsUtf8) {
     EXPECT_EQ(grid->_RowCount(), 0);
 }
 
+namespace {
+
+// The layout's grid over fields whose date column is a text, as the system stores dates
+// ("YYYY-MM-DD"): a value the grid's own conversion would not refuse.
+std::unique_ptr<TOVDBGrids> textDatesGrid() {
+    auto grid = std::make_unique<TOVDBGrids>();
+    grid->LoadLayout(grid_files_test::layout());
+    auto defs = grid_files_test::fields();
+    defs[3] = {"day", orvex::AdoType::adVarWChar, 10};
+    grid->UseOwnDataSet(defs);
+    return grid;
+}
+
+}  // namespace
+
 TEST_F(Files, ImportedTextKeepsToTheEntriesRuleAndDatesAreStoredInTheSystemsForm) {
     struct Case {
         const char* behaviour;
@@ -706,7 +721,7 @@ TEST_F(Files, ImportedTextKeepsToTheEntriesRuleAndDatesAreStoredInTheSystemsForm
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.toUtf8());
     f.close();
-    auto grid = emptyGrid();
+    auto grid = textDatesGrid();
     Import().run(2, *grid, file("dates.csv"));
     const orvex::Recordset rows = rowsOf(*grid);
     ASSERT_EQ(rows.recordCount(), std::size(cases));
@@ -724,7 +739,7 @@ TEST_F(Files, AnImportedDateThatNamesNoOneDateRefusesItsRowNamingTheCell) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("代码,日期\n1,1980-05-06\n2,%1\n").arg(QString::fromUtf8(day)).toUtf8());
         f.close();
-        auto grid = emptyGrid();
+        auto grid = textDatesGrid();
         try {
             Import().run(2, *grid, file("date.csv"));
             ADD_FAILURE() << "the row was taken";
