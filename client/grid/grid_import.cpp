@@ -361,7 +361,14 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     std::vector<orvex::Variant> row;
     QString cell;
     bool quoted = false, wasQuoted = false;
+    // A file is read as a sheet is: no wider than a sheet and no more values than a sheet's import
+    // reads, so a line of millions of delimiters is refused at once rather than read cell by cell.
+    const WorkbookLimits limits;
+    std::size_t cells = 0;
     auto endCell = [&] {
+        if (row.size() >= limits.maxColumns)
+            throw std::runtime_error(import_text::textTooManyColumns.arg(sheet.rows.size() + 1).arg(limits.maxColumns).toStdString());
+        if (++cells > limits.maxCells) throw std::runtime_error(import_text::textTooManyCells.arg(limits.maxCells).toStdString());
         row.emplace_back(cell.isEmpty() && !wasQuoted ? orvex::Variant() : orvex::Variant(cell.toStdString()));
         cell.clear();
         wasQuoted = false;
@@ -373,6 +380,8 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
+        if (static_cast<std::size_t>(cell.size()) > limits.maxCellChars)
+            throw std::runtime_error(import_text::textValueTooLong.arg(sheet.rows.size() + 1).arg(limits.maxCellChars).toStdString());
         if (quoted) {
             if (ch == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) { cell += ch; ++i; }

@@ -750,3 +750,34 @@ TEST_F(Files, AnImportedDateThatNamesNoOneDateRefusesItsRowNamingTheCell) {
         EXPECT_EQ(grid->_RowCount(), 1) << "the rows before it stay";
     }
 }
+
+TEST_F(Files, ATextFileBeyondWhatASheetHoldsIsRefusedNamingTheBound) {
+    struct Case {
+        const char* behaviour;
+        QByteArray bytes;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a data line of commas", QByteArray("代码,基本|姓名\n1,张三\n") + QByteArray(20000, ','),
+         "文本文件第3行的值超过16384个(一张工作表最多16384列), 没有导入任何数据."},
+        {"a header line of titles", QByteArray("代码") + QByteArray(20000 * 2, ',').replace(",,", ",x") + "\n1\n",
+         "文本文件第1行的值超过16384个(一张工作表最多16384列), 没有导入任何数据."},
+        {"a title longer than a cell holds", QByteArray(40000, 'x') + "\n1\n",
+         "文本文件第1行有一个值超过32767个字符(一个单元格最多32767个字符), 没有导入任何数据."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        QFile f(file("wide.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        auto grid = emptyGrid();
+        try {
+            Import().run(2, *grid, file("wide.csv"));
+            ADD_FAILURE() << "the file was read";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), c.refusal);
+        }
+        EXPECT_EQ(grid->_RowCount(), 0);
+    }
+}

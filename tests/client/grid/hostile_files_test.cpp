@@ -112,9 +112,11 @@ TEST_F(Files, ACellFailureQuotesABoundedBeginningOfTheCellInTheShownBox) {
     {
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // A text file's value holds at most what a sheet's cell does (32,767 characters): as long
+        // as that, header and value.
         f.write("\xEF\xBB\xBF");
-        f.write(QStringLiteral("代码,%1\n1,a\n").arg(longHeader).toUtf8());
-        f.write(QByteArray(2000000, 'x') + ",b\n");
+        f.write(QStringLiteral("代码,%1\n1,a\n").arg(QString(30000, QLatin1Char('h'))).toUtf8());
+        f.write(QByteArray(30000, 'x') + ",b\n");
     }
     const QString value100 = QString(orvex::client::kQuotedChars, QLatin1Char('x')) + orvex::client::quotedCutMark();
     struct Case {
