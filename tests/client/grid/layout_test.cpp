@@ -272,6 +272,29 @@ TEST(GridLayout, ALayoutNestedTooDeepIsRefusedAndNothingIsLeftToSave) {
     }
 }
 
+TEST(GridLayout, ALayoutOfMoreColumnsThanASheetHoldsIsRefusedAndAWideOneLoadsWithItsHeads) {
+    // Columns each under a head of its own, as grouped titles are.
+    auto wide = [](int count) {
+        QString columns = "<columns>", heads = "<heads>";
+        for (int i = 0; i < count; ++i) {
+            columns += QStringLiteral("<column><name>c%1</name><label>列%1</label></column>").arg(i);
+            heads += QStringLiteral("<head name=\"h%1\"><columns><c>c%1</c></columns></head>").arg(i);
+        }
+        return bytes("<grid>" + columns + "</columns>" + heads + "</heads></grid>");
+    };
+    TOVDBGrids grid;
+    QString error;
+    grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
+    grid.LoadLayout(wide(GridLayoutDocument::kMaxColumns + 1));
+    EXPECT_EQ(error, QStringLiteral("布局文件的列超过16384个(表格最多16384列)"));
+    EXPECT_EQ(grid.ColumnCount(), 0);
+    error.clear();
+    grid.LoadLayout(wide(2000));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(grid.ColumnCount(), 2000);
+    EXPECT_EQ(grid.Column(1999)->TitleCaption, QStringLiteral("h1999|列1999"));
+}
+
 TEST(GridLayout, HeadsNestedWithinTheBoundLoadAndSave) {
     TOVDBGrids grid;
     QString error;
