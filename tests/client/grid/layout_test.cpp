@@ -285,7 +285,7 @@ TEST(GridLayout, ALayoutOfMoreColumnsThanASheetHoldsIsRefusedAndAWideOneLoadsWit
     TOVDBGrids grid;
     QString error;
     grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
-    grid.LoadLayout(wide(GridLayoutDocument::kMaxColumns + 1));
+    grid.LoadLayout(wide(16385));  // one column over a sheet's width
     EXPECT_EQ(error, QStringLiteral("布局文件的列超过16384个(表格最多16384列)"));
     EXPECT_EQ(grid.ColumnCount(), 0);
     error.clear();
