@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QString>
 
+#include "bench/process_memory.h"
 #include "client/grid/ovdbgrids.h"
 #include "platform/variant.h"
 
@@ -27,15 +27,6 @@ QString columns(int count) {
                               "<field>t.c%1</field></column>")
                    .arg(i);
     return xml + "</columns>";
-}
-
-// The process's peak resident memory so far, in MB.
-double peakMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    return 0;
 }
 
 void load(benchmark::State& state, const QString& xml, bool refused) {
@@ -63,7 +54,7 @@ void BM_ManyColumnsUnderHeads(benchmark::State& state) {
     QString heads = "<heads>";
     for (int i = 0; i < n; ++i) heads += QStringLiteral("<head name=\"h%1\"><columns><c>c%1</c></columns></head>").arg(i);
     load(state, "<grid>" + columns(n) + heads + "</heads></grid>", n > 16384);
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = bench::peakMegabytes();
 }
 BENCHMARK(BM_ManyColumnsUnderHeads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,5 +1,5 @@
 // Every way a text gets into an entry meets the rule a paste meets: a text dropped with the mouse
-// (a real drag-enter, drag-move and drop carrying QMimeData), an input method's commit, typed keys
+// (a drag-enter, drag-move and drop carrying QMimeData), an input method's commit, typed keys
 // and the program's own values. A dropped text is read as a pasted one: filtered with the same
 // hint, fitted to the length limit, read whole as a date or a number or refused with the entry's
 // message; a typed date whose digits the mask has no room for is refused as its paste would be.
@@ -9,12 +9,8 @@
 #include <vector>
 
 #include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QMimeData>
 
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovdatetimeedit.h"
@@ -23,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "tests/client/controls/controls_fixture.h"
+#include "tests/client/drop_input.h"
 
 using orvex::Variant;
 
@@ -57,20 +54,19 @@ protected:
         return entry;
     }
 
-    // Drags the text from another application onto the widget's middle and drops it there, with
-    // the events a window system delivers; true when the widget accepted the drop.
-    static bool drop(QWidget* target, const QString& text) {
-        QMimeData data;
-        data.setText(text);
-        const QPointF at = QPointF(target->rect().center());
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        if (!enter.isAccepted()) return false;
-        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
-        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &dropped);
-        return dropped.isAccepted();
+    // A fresh date entry, the text put in by the way given, the entry left: its value (empty for
+    // none).
+    QString dateAfter(const std::function<void(TOvDateTimeEdit*)>& enter) {
+        auto* edit = focused<TOvDateTimeEdit>([](QWidget* f) {
+            auto* date = new TOvDateTimeEdit(f);
+            date->set_Kind(dtkDate);
+            return date;
+        });
+        edit->setCursorPosition(0);
+        enter(edit);
+        key(Qt::Key_Tab);
+        const Variant value = edit->GetValue();
+        return value.isEmpty() ? QString() : QString::fromStdString(value.toText());
     }
 
     std::vector<std::string> shownTexts() const {
@@ -112,7 +108,7 @@ TEST_F(EntryRoutesTest, ADroppedTextMeetsTheGeneralEditsFilterAndLimitWithThePas
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
         auto* edit = focused<TOvEdit>([&](QWidget* f) { return filtered(f, c.type, c.maxLength); });
-        EXPECT_TRUE(drop(edit, c.dropped));
+        EXPECT_TRUE(dropText(edit, c.dropped));
         EXPECT_EQ(edit->text(), c.kept);
         if (c.told) {
             ASSERT_EQ(shown().size(), 1u);
@@ -155,15 +151,7 @@ TEST_F(EntryRoutesTest, ADateDroppedIsReadAsAPastedOneWholeOrRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        auto* edit = focused<TOvDateTimeEdit>([](QWidget* f) {
-            auto* date = new TOvDateTimeEdit(f);
-            date->set_Kind(dtkDate);
-            return date;
-        });
-        drop(edit, c.dropped);
-        key(Qt::Key_Tab);
-        const Variant value = edit->GetValue();
-        EXPECT_EQ(value.isEmpty() ? QString() : QString::fromStdString(value.toText()), c.value);
+        EXPECT_EQ(dateAfter([&](TOvDateTimeEdit* edit) { dropText(edit, c.dropped); }), c.value);
         EXPECT_EQ(shownTexts(), c.told);
     }
 }
@@ -185,16 +173,7 @@ TEST_F(EntryRoutesTest, ATypedDateWhoseDigitsFindNoPlaceIsRefusedAsItsPasteIs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        auto* edit = focused<TOvDateTimeEdit>([](QWidget* f) {
-            auto* date = new TOvDateTimeEdit(f);
-            date->set_Kind(dtkDate);
-            return date;
-        });
-        edit->setCursorPosition(0);
-        type(c.typed);
-        key(Qt::Key_Tab);
-        const Variant value = edit->GetValue();
-        EXPECT_EQ(value.isEmpty() ? QString() : QString::fromStdString(value.toText()), c.value);
+        EXPECT_EQ(dateAfter([&](TOvDateTimeEdit*) { type(c.typed); }), c.value);
         EXPECT_EQ(shownTexts(), c.told);
     }
 }
@@ -215,7 +194,7 @@ TEST_F(EntryRoutesTest, ANumberDroppedIsReadAsAPastedOneOrTakenBackWithTheEntrys
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
         auto* edit = focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); });
-        drop(edit, c.dropped);
+        dropText(edit, c.dropped);
         EXPECT_EQ(edit->text(), c.text);
         EXPECT_EQ(shownTexts(), c.told);
     }
@@ -228,7 +207,7 @@ TEST_F(EntryRoutesTest, ATextDroppedOnAComboIsFilteredWithThePasteHint) {
         return box;
     });
     ASSERT_NE(combo->lineEdit(), nullptr);
-    EXPECT_TRUE(drop(combo->lineEdit(), QStringLiteral("甲") + QChar(0) + QChar(0x202E) + QStringLiteral("乙")));
+    EXPECT_TRUE(dropText(combo->lineEdit(), QStringLiteral("甲") + QChar(0) + QChar(0x202E) + QStringLiteral("乙")));
     EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("甲乙"));
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_TRUE(QString::fromStdString(shown()[0].text).startsWith(kPasteHint));

@@ -10,15 +10,12 @@
 #include <vector>
 
 #include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include "client/controls/ovcustomwincontrol.h"
 #include "client/windows/maintenance_dialog.h"
 #include "client/windows/maintenance_window.h"
+#include "tests/client/drop_input.h"
 #include "tests/client/key_input.h"
 #include "tests/client/windows/window_fixture.h"
 
@@ -48,19 +45,6 @@ void middleClickPaste(QWidget* edit, const QString& text) {
     ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "2"}));
     // xdotool returns once the X server has the click; the program handles it meanwhile.
     QTest::qWait(200);
-}
-
-// Drags the text from another program onto the edit and drops it there.
-void drop(QWidget* edit, const QString& text) {
-    QMimeData data;
-    data.setText(text);
-    const QPoint at = edit->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(edit, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(edit, &move);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(edit, &dropped);
 }
 
 class XEntryRoutes : public WindowTest, public testing::WithParamInterface<Backend> {
@@ -105,7 +89,7 @@ TEST_P(XEntryRoutes, AContactEnteredByTheXSelectionADropAndKeysIsStoredAsTheRule
         // The birthday: a date dropped in another notation, read whole.
         QWidget* birthday = dialog->Edit("birthday")->control();
         birthday->setFocus(Qt::MouseFocusReason);
-        drop(birthday, QStringLiteral("2006/7/8"));
+        dropText(birthday, QStringLiteral("2006/7/8"));
         // The telephone: typed, with a right-to-left override an input method might send.
         QWidget* tel = dialog->Edit("tel")->control();
         tel->setFocus(Qt::MouseFocusReason);
@@ -141,7 +125,7 @@ TEST_P(XEntryRoutes, ADateThatTheMaskWouldTurnIntoAnotherIsRefusedByEveryRouteAn
             birthday->setFocus(Qt::MouseFocusReason);
             static_cast<QLineEdit*>(birthday)->setCursorPosition(0);
             if (route == Route::XSelection) middleClickPaste(birthday, QStringLiteral("7/8/2006"));
-            else if (route == Route::Drop) drop(birthday, QStringLiteral("7/8/2006"));
+            else if (route == Route::Drop) dropText(birthday, QStringLiteral("7/8/2006"));
             else
                 for (const QChar c : QStringLiteral("7/8/2006")) typeCharacter(birthday, c);
             QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);

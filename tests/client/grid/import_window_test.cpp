@@ -5,16 +5,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +20,7 @@
 #include "client/grid/grid_import.h"
 #include "client/grid/ovimpexp.h"
 #include "grid_files_fixture.h"
+#include "tests/client/drop_input.h"
 
 using namespace grid_files_test;
 
@@ -217,15 +214,7 @@ TEST_F(Files, ImportGridCellsTakeTextByEveryRouteAsAnEntryDoes) {
             QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         } else if (route == Route::Drop) {
             editor->clear();
-            QMimeData data;
-            data.setText(hostile);
-            const QPoint at = editor->rect().center();
-            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(editor, &enter);
-            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(editor, &move);
-            QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(editor, &dropped);
+            dropText(editor, hostile);
         } else {
             QInputMethodEvent commit;
             commit.setCommitString(hostile);
