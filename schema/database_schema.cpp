@@ -56,6 +56,37 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
     connection.open();
 }
 
+// The login the super user's own commands run as (Dbaccess): it logs in with the user's password,
+// is a member of no role (so there is no role it could switch to), may make neither roles nor
+// databases, and the user is a member of it, which lets the user end its sessions. What it may do
+// in the database is granted by grantClientAdmin.
+std::string adminRoleStatement(ado::Connection& connection, const ado::ConnectionString& parsed) {
+    const std::string name = ado::clientAdminName(parsed.user());
+    const std::string password =
+        parsed.password().empty() ? "null" : quotedLiteral(connection.passwordVerifier(name, parsed.password()));
+    const std::string settings = " login noinherit nocreaterole nocreatedb connection limit -1 password " + password;
+    return "do $orvex$ declare held record; begin if not exists (select 1 from pg_roles where rolname = " +
+           quotedLiteral(name) + ") then create role " + quotedIdentifier(name) + settings + "; else alter role " +
+           quotedIdentifier(name) + settings + "; end if; for held in select m.roleid::regrole::text as role from "
+           "pg_auth_members m where m.member = " + quotedLiteral(name) + "::regrole loop execute format('revoke %s "
+           "from %I', held.role, " + quotedLiteral(name) + "); end loop; if not pg_has_role(" +
+           quotedLiteral(parsed.user()) + ", " + quotedLiteral(name) + ", 'member') then grant " +
+           quotedIdentifier(name) + " to " + quotedIdentifier(parsed.user()) + "; end if; if exists (select 1 from "
+           "pg_roles where rolname = " + quotedLiteral(name) + " and (rolsuper or rolreplication or rolbypassrls)) "
+           "then raise exception 'the role % holds rights of the database server', " + quotedLiteral(name) +
+           " using errcode = '42501'; end if; end $orvex$";
+}
+
+// The columns of sm_opr but its password hashes, as a column list of a grant.
+std::string operatorColumnsButPassword(ado::Connection& connection) {
+    return connection
+        .queryRaw("select string_agg(quote_ident(column_name), ',' order by ordinal_position) as list from "
+                  "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
+                  "column_name <> 'passwd'")
+        ->value(std::size_t{0})
+        .toText();
+}
+
 // The role clients' own queries run as: it reads every table of the database but the sessions
 // and the operators' password hashes. It logs in no more itself: its seats do, each a login role
 // of its own with one session at most, so that no client's statement can stop or watch another's
@@ -97,11 +128,13 @@ void ensureClientReader(ado::Connection& connection, const ado::ConnectionString
         "join pg_roles u on u.oid = m.member where r.rolname = " + quotedLiteral(name) +
         " and u.rolname = " + quotedLiteral(parsed.user()) + ") then grant " + quotedIdentifier(name) + " to " +
         quotedIdentifier(parsed.user()) + "; end if; end $orvex$";
+    const std::string admin = adminRoleStatement(connection, parsed);
     std::string lastFailure;
     for (int attempt = 0; attempt < 50; ++attempt) {
         try {
             connection.executeRaw(make);
             connection.executeRaw(member);
+            connection.executeRaw(admin);
             return;
         } catch (const ado::AdoError& e) {
             // Without the right to make or change roles no attempt will do.
@@ -128,11 +161,7 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
     for (const std::string& table : systemTableNames())
         if (table != "sm_session" && table != "sm_opr")
             connection.executeRaw("grant select on " + quotedIdentifier(table) + " to " + reader);
-    auto columns = connection.queryRaw(
-        "select string_agg(quote_ident(column_name), ',' order by ordinal_position) as list from "
-        "information_schema.columns where table_schema = current_schema() and table_name = 'sm_opr' and "
-        "column_name <> 'passwd'");
-    connection.executeRaw("grant select (" + columns->value(std::size_t{0}).toText() + ") on sm_opr to " + reader);
+    connection.executeRaw("grant select (" + operatorColumnsButPassword(connection) + ") on sm_opr to " + reader);
     // How a session check fails inside the database when the call names no live session, so
     // that nothing sent after the check runs: with the system's own refusal and a code of its
     // own, which the database's log shows as what happened. Called only then (a check's CASE
@@ -175,10 +204,12 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
         "update public.sm_session_epoch set epoch = greatest(epoch, (extract(epoch from clock_timestamp()) * "
         "1000000)::bigint) + 1; "
         "grant select on public.sm_session_epoch to " + reader);
+    // Run with the owner's rights: an operator deleted or retyped by the super user's own command
+    // moves the count too, without that command's login holding any right on it.
     connection.executeRaw(
-        "create or replace function public.sm_session_ending() returns trigger language plpgsql set search_path = "
-        "pg_catalog, public, pg_temp as $orvex$ begin update public.sm_session_epoch set epoch = epoch + 1; return "
-        "null; end $orvex$");
+        "create or replace function public.sm_session_ending() returns trigger language plpgsql security definer "
+        "set search_path = pg_catalog, public, pg_temp as $orvex$ begin update public.sm_session_epoch set epoch = "
+        "epoch + 1; return null; end $orvex$; revoke all on function public.sm_session_ending() from public");
     connection.executeRaw(
         "drop trigger if exists sm_session_ended on sm_session; drop trigger if exists sm_session_aged on sm_session; "
         "drop trigger if exists sm_opr_ended on sm_opr; drop trigger if exists sm_opr_changed on sm_opr; "
@@ -196,6 +227,47 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
         "function public.sm_session_ending(); "
         "create or replace trigger sm_opr_emptied after truncate on sm_opr for each statement execute function "
         "public.sm_session_ending()");
+}
+
+// Exactly the rights decided here for the super user's own commands, whatever the role held
+// before: reading and writing the rows of the system's tables, the operators without their
+// password hashes and the sessions not at all, and nothing else. It owns nothing and holds no
+// TRIGGER, REFERENCES or TRUNCATE right, and may create nothing in the schema, so no function,
+// trigger, rule or view of its making can run as the system, fire on the system's own writes or
+// be read by clients' queries; the database's settings and rights are its owner's. Temporary
+// tables stay its own: they go with its session, which ends with each command.
+void grantClientAdmin(ado::Connection& connection, const ado::ConnectionString& parsed) {
+    const std::string name = ado::clientAdminName(parsed.user());
+    const std::string admin = quotedIdentifier(name);
+    connection.executeRaw("revoke all on all tables in schema public from " + admin +
+                          "; revoke all on all sequences in schema public from " + admin +
+                          "; revoke all on all functions in schema public from " + admin +
+                          "; alter default privileges in schema public revoke all on tables from " + admin +
+                          "; alter default privileges in schema public revoke all on sequences from " + admin +
+                          "; alter default privileges in schema public revoke all on functions from " + admin +
+                          "; revoke all on schema public from " + admin + "; grant usage on schema public to " + admin);
+    // A database first made by an older server may let everyone create in the schema.
+    connection.executeRaw("do $orvex$ begin if has_schema_privilege(" + quotedLiteral(name) +
+                          ", 'public', 'create') then revoke create on schema public from public; end if; end $orvex$");
+    for (const std::string& table : systemTableNames())
+        if (table != "sm_session" && table != "sm_opr")
+            connection.executeRaw("grant select, insert, update, delete on " + quotedIdentifier(table) + " to " + admin);
+    const std::string list = operatorColumnsButPassword(connection);
+    connection.executeRaw("grant select (" + list + "), insert (" + list + "), update (" + list +
+                          "), delete on sm_opr to " + admin);
+    // The role must hold no more than that, whatever granted it: refused rather than left open.
+    auto extra = connection.queryRaw(
+        "select (select count(*) from pg_class c where c.relowner = r.oid and c.relpersistence <> 't') + (select "
+        "count(*) from pg_proc p where p.proowner = r.oid and p.pronamespace::regnamespace::text not like "
+        "'pg\\_temp\\_%') + (select count(*) from pg_namespace n where n.nspowner = r.oid) + (select count(*) from "
+        "pg_database d where d.datdba = r.oid) + case when has_schema_privilege(r.oid, 'public', 'create') then 1 "
+        "else 0 end + case when has_table_privilege(r.oid, 'public.sm_session', 'select, insert, update, delete, "
+        "truncate, references, trigger') then 1 else 0 end + case when has_column_privilege(r.oid, 'public.sm_opr', "
+        "'passwd', 'select, insert, update, references') then 1 else 0 end as n from pg_roles r where r.rolname = " +
+        quotedLiteral(name));
+    if (extra->recordCount() != 1 || extra->value(std::size_t{0}).toInt64() != 0)
+        throw SchemaError("The role " + name + " holds rights beyond the data of the system's tables "
+                          "(it owns objects or may read the secrets); its rights could not be set.");
 }
 
 }  // namespace
@@ -252,7 +324,10 @@ void createDatabase(const std::string& connectionString) {
     connection.beginTrans();
     for (const SchemaScript& script : schemaScripts())
         if (script.dialect == dialect) connection.executeRaw(script.sql);
-    if (dialect == "postgresql") grantClientReader(connection, parsed);
+    if (dialect == "postgresql") {
+        grantClientReader(connection, parsed);
+        grantClientAdmin(connection, parsed);
+    }
     connection.commitTrans();
 }
 
@@ -277,6 +352,7 @@ void grantReaderRights(const std::string& connectionString) {
     connection.beginTrans();
     try {
         grantClientReader(connection, parsed);
+        grantClientAdmin(connection, parsed);
         connection.commitTrans();
     } catch (...) {
         connection.rollbackTrans();

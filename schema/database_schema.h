@@ -22,7 +22,7 @@ inline constexpr char kSessionRefusedState[] = "OV401";
 // is refused with SchemaError and left alone; database failures throw ado::AdoError. On
 // PostgreSQL the user also needs the right to create roles: the role "<user>_reader" (with the
 // user's password), which clients' own queries use, is made when absent and may read every table
-// but sm_session and sm_opr.passwd.
+// but sm_session and sm_opr.passwd; so is the login role "<user>_admin" (see grantReaderRights).
 void createDatabase(const std::string& connectionString);
 
 // On PostgreSQL, makes the role "<user>_reader" of the connection string's user when absent and
@@ -39,11 +39,18 @@ void createDatabase(const std::string& connectionString);
 // a restore may bring an older one back. The role logs in no more itself: its seats
 // "<user>_reader_1" and on do, each a login role of one session with the role's rights (see
 // ado::ReaderSeats), made here (or given the user's password again). createDatabase does this
-// itself; a database made earlier gets it again here. Nothing happens on SQLite. Database failures throw ado::AdoError.
+// itself; a database made earlier gets it again here.
+// It does the same for the login role "<user>_admin", through which the super user's own commands
+// run (Dbaccess): made when absent, given the user's password, a member of no role, and granted
+// exactly SELECT, INSERT, UPDATE and DELETE on the system's tables (on sm_opr without passwd,
+// nothing on sm_session), every other right taken back; it owns nothing and may create nothing in
+// the schema. A role that still holds more (it owns an object) fails with SchemaError.
+// Nothing happens on SQLite. Database failures throw ado::AdoError.
 void grantReaderRights(const std::string& connectionString);
 
-// On PostgreSQL, makes the role "<user>_reader" when absent, gives it the connection string's
-// password and makes the user a member of it, so that the user may end the reader's sessions.
+// On PostgreSQL, makes the roles "<user>_reader" and "<user>_admin" when absent, gives them the
+// connection string's password and makes the user a member of them, so that the user may end
+// their sessions.
 // The connection string may name any database of the server (roles belong to the whole server).
 // Nothing happens on SQLite. Throws ado::AdoError, or SchemaError when the role cannot be set.
 void prepareReaderRole(const std::string& connectionString);

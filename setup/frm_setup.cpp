@@ -1,10 +1,13 @@
 #include "setup/frm_setup.h"
 
+#include <utility>
+
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QFont>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +54,8 @@ bool Tfrm_SetUp::ReadPackage() {
     single_->setVisible(info_.hasSingle);
     net_->setVisible(info_.hasNet);
     if (info_.hasSingle) single_->click();
-    useinfoNext_->setEnabled(info_.hasSingle || info_.hasNet);
+    // Going on needs an edition: a package with only the network edition waits for its click.
+    useinfoNext_->setEnabled(!edition_.isEmpty());
     return true;
 }
 
@@ -60,10 +64,29 @@ int Tfrm_SetUp::currentPage() const { return pages_->currentIndex(); }
 void Tfrm_SetUp::showPage(int index) {
     reloadTexts(index);
     if (index == 3) {
-        targetFolder_ = env_.programsBase + "/" + info_.chName + "/";
+        targetFolder_ = proposedFolder();
         path_->setText(targetFolder_);
     }
     pages_->setCurrentIndex(index);
+}
+
+// Installing again goes where the product is installed (the folder its settings name for the
+// chosen part, else the other part's); a first installation goes to the default folder.
+QString Tfrm_SetUp::proposedFolder() const {
+    const QString fallback = env_.programsBase + "/" + info_.chName + "/";
+    if (!reinstall_) return fallback;
+    orvex::Registry reg(orvex::RegistryRoot::CurrentUser);
+    const std::string product = orvex::setup::kProductKeyBase + info_.enName.toStdString();
+    const bool client = edition_ == "Net" && !server_->isChecked();
+    const char* parts[] = {"\\Console", "\\Desktop"};
+    if (client) std::swap(parts[0], parts[1]);
+    for (const char* part : parts) {
+        if (!reg.openKey(product + part, false) || !reg.valueExists("InstallPath")) continue;
+        QString folder = orvex::setup::nativePath(QString::fromStdString(reg.readString("InstallPath")).trimmed());
+        if (folder.isEmpty()) continue;
+        return folder.endsWith('/') ? folder : folder + "/";
+    }
+    return fallback;
 }
 
 void Tfrm_SetUp::reloadTexts(int index) {
@@ -169,8 +192,16 @@ QWidget* Tfrm_SetUp::makeUseInfo() {
     client_->setChecked(true);
     p->addWidget(client_);
     p->addWidget(server_);
-    connect(single_, &QRadioButton::clicked, this, [this] { edition_ = "Single"; partGroup_->setEnabled(false); });
-    connect(net_, &QRadioButton::clicked, this, [this] { edition_ = "Net"; partGroup_->setEnabled(true); });
+    connect(single_, &QRadioButton::clicked, this, [this] {
+        edition_ = "Single";
+        partGroup_->setEnabled(false);
+        useinfoNext_->setEnabled(true);
+    });
+    connect(net_, &QRadioButton::clicked, this, [this] {
+        edition_ = "Net";
+        partGroup_->setEnabled(true);
+        useinfoNext_->setEnabled(true);
+    });
     layout->addWidget(options);
     layout->addWidget(partGroup_);
     layout->addWidget(buttons(page, true, true, &useinfoNext_));
@@ -244,7 +275,11 @@ QWidget* Tfrm_SetUp::makeBeginSetup() {
 void Tfrm_SetUp::Browse() {
     orvex::ui::FileDialogRequest request;
     request.title = "请选择安装目录:";
-    request.initialDir = targetFolder_.toStdString();
+    // The proposed folder may not exist yet: the dialog opens at the nearest folder that does,
+    // not wherever the program was started.
+    QString at = QDir::cleanPath(targetFolder_);
+    while (!QFileInfo(at).isDir() && QFileInfo(at).path() != at) at = QFileInfo(at).path();
+    request.initialDir = at.toStdString();
     std::string chosen;
     if (!uiService()->folderDialog(request, chosen)) return;
     QString folder = QString::fromStdString(chosen);
@@ -312,6 +347,9 @@ bool Tfrm_SetUp::btn_SetupClick() {
         small.setPointSize(7);
         status_->setFont(small);
         status_->setText(orvex::setup::kThanksText);
+    } else {
+        // The last thing the page says: the system is not installed, why, and what to do.
+        status_->setText(run.incompleteText());
     }
     return ok;
 }

@@ -46,6 +46,7 @@ private:
     QWidget* makeBeginSetup();
     QWidget* buttons(QWidget* page, bool back, bool next, QPushButton** nextButton);
     void reloadTexts(int index);
+    QString proposedFolder() const;
     void confirmExit();
 
     orvex::setup::SetupEnvironment env_;

@@ -118,7 +118,12 @@ void InstallRun::status(const QString& text) {
     if (status_) status_(text);
 }
 
-void InstallRun::fail(const QString& text) { ui_.messageBox("错误", s(text), MB_OK | MB_ICONERROR); }
+void InstallRun::fail(const QString& text) { say("错误", text, MB_OK | MB_ICONERROR); }
+
+int InstallRun::say(const char* caption, const QString& text, unsigned flags) {
+    lastMessage_ = text;
+    return ui_.messageBox(caption, s(text), flags);
+}
 
 QString InstallRun::ExpandMacros(const QString& text) const {
     const std::pair<const char*, QString> macros[] = {
@@ -174,7 +179,7 @@ bool InstallRun::StartUninstallRecord() {
     ch.appendChild(doc.createTextNode(info_.chName));
     root.appendChild(ch);
     if (!saveRecord(doc)) {
-        ui_.messageBox(kCaption, "无法生成卸载配置文件", MB_OK | MB_ICONERROR);
+        say(kCaption, "无法生成卸载配置文件", MB_OK | MB_ICONERROR);
         return false;
     }
     return true;
@@ -191,6 +196,10 @@ bool InstallRun::saveRecord(const QDomDocument& record) {
 bool InstallRun::run(const InstallChoice& choice) {
     choice_ = choice;
     firstPassword_.clear();
+    targetUnwritable_ = partRan_ = false;
+    copied_.clear();
+    notInPlace_.clear();
+    lastMessage_.clear();
     if (!choice_.targetFolder.endsWith('/')) choice_.targetFolder += '/';
     QDir().mkpath(choice_.targetFolder);
     QDomDocument script;
@@ -200,12 +209,32 @@ bool InstallRun::run(const InstallChoice& choice) {
         const QString part = choice_.edition == "Net" && !choice_.server ? "DeskTop" : "Console";
         ok = InstallSection(part, edition);
     }
+    // Finished means the part ran and every one of its files is where the script puts it: a run
+    // with nothing chosen, without the part, or with a file left out has not installed the system.
+    ok = ok && partRan_ && notInPlace_.isEmpty();
     // A finished installation shows a full bar; a run that stopped starts it again from nothing.
     if (progress_) progress_(ok ? 100 : 0, 100);
     QFile::remove(choice_.targetFolder + "Install.txt");
     status(QString());
     if (ok) status(kThanksText);
     return ok;
+}
+
+QString InstallRun::incompleteText() const {
+    const QString again = "然后重新运行安装程序完成安装。";
+    if (!notInPlace_.isEmpty()) {
+        const QString files = notInPlace_.size() == 1 ? "文件" + notInPlace_.front()
+                                                      : "文件" + notInPlace_.front() + "等" + QString::number(notInPlace_.size()) + "个文件";
+        return "安装未完成: " + files + "没有放到位。请确认安装目录可以写入, 移开占着文件位置的同名文件夹, 关闭正在使用这些文件的程序, " + again;
+    }
+    if (!partRan_ && lastMessage_.isEmpty()) {
+        if (choice_.edition.isEmpty()) return "安装未完成: 没有选择要安装的版本, 什么也没有安装。请选择一个版本, " + again;
+        return "安装未完成: 安装包中没有所选的部分, 什么也没有安装。请选择安装包中有的版本和部分, " + again;
+    }
+    // The box that stopped the run, its first line without the closing mark, then what to do.
+    QString cause = lastMessage_.section('\n', 0, 0).trimmed();
+    while (!cause.isEmpty() && QStringLiteral("!！.。").contains(cause.back())) cause.chop(1);
+    return "安装未完成: " + cause + "。请排除这个问题, " + again;
 }
 
 bool InstallRun::InstallSection(const QString& part, const QDomElement& edition) {
@@ -219,14 +248,15 @@ bool InstallRun::InstallSection(const QString& part, const QDomElement& edition)
     QDir().mkdir(choice_.targetFolder + partFolderName(part, section));
     status("正在检查安装包" + part);
     bool ok = true;
-    if (!section.isNull()) {
+    partRan_ = !section.isNull();
+    if (partRan_) {
         ok = CheckOS(section.firstChildElement("OSSetting"), part) &&
              CopyDirs(section.firstChildElement("Dirs"), record);
         if (ok && hasChild(section, "ShortCuts")) MakeShortCuts(section.firstChildElement("ShortCuts"), record);
         if (ok && hasChild(section, "Register")) ok = WriteRegistry(section.firstChildElement("Register"), record);
     }
     if (!saveRecord(record)) {
-        ui_.messageBox(kCaption, "无法生成卸载配置文件", MB_OK | MB_ICONERROR);
+        say(kCaption, "无法生成卸载配置文件", MB_OK | MB_ICONERROR);
         return false;
     }
     return ok;
@@ -252,7 +282,7 @@ bool InstallRun::CheckOS(const QDomElement& osSetting, const QString&) {
     const QString name = env_.osName.toLower().trimmed();
     for (QDomElement e = osSetting.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         if (e.text().toLower() == name) return true;
-    ui_.messageBox("警告", s("不能在" + name + "下安装此软件"), MB_OK | MB_ICONWARNING);
+    say("警告", "不能在" + name + "下安装此软件", MB_OK | MB_ICONWARNING);
     return false;
 }
 
@@ -285,8 +315,7 @@ bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
             }
         const QString source = env_.programFolder + nativePath(childText(entry, "SourceFileDir"));
         if (!QFileInfo(source).isDir()) {
-            ui_.messageBox(kCaption, s("安装包中" + source + "丢失!请重新获取正确的完整的" + info_.chName + "安装包"),
-                           MB_OK | MB_ICONERROR);
+            say(kCaption, "安装包中" + source + "丢失!请重新获取正确的完整的" + info_.chName + "安装包", MB_OK | MB_ICONERROR);
             return false;
         }
         QString target = nativePath(childText(entry, "TargetFileDir"));
@@ -299,11 +328,15 @@ bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
         QDomElement filePath = addTextElement(record, dir, "FilePath", {});
         const auto names = QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QString& name : names) {
-            status("正在拷贝" + name);
             addTextElement(record, filePath, "FileName", target + name).setAttribute("UninstallType", type);
-            bool ignored = false;
-            if (!copyOneFile(source + name, target + name, name, ignored)) return false;
-            if (!ignored) {
+            const CopyOutcome outcome = copyOneFile(source + name, target + name, name);
+            if (outcome == CopyOutcome::Stopped) {
+                notInPlace_ << target + name;
+                return false;
+            }
+            if (outcome == CopyOutcome::LeftOut) notInPlace_ << target + name;
+            if (outcome == CopyOutcome::Copied) copied_ << target + name;
+            if (outcome != CopyOutcome::LeftOut) {
                 std::error_code ec;
                 fs::permissions(fs::path(s(target + name)), fs::perms::owner_write, fs::perm_options::add, ec);
             }
@@ -324,38 +357,47 @@ bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
 }
 
 // Copies through a temporary file renamed over the target, so a running program keeps its old
-// file and never sees a half-written one; the source's time goes with the copy.
+// file and never sees a half-written one; the source's time goes with the copy. True only when
+// the new file stands at the target's name.
 static bool replaceFile(const fs::path& source, const fs::path& target) {
-    std::error_code ec;
+    std::error_code ec, ignored;
     const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".setup-tmp");
-    fs::remove(temp, ec);
-    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) return false;
-    fs::permissions(temp, fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::last_write_time(temp, fs::last_write_time(source, ec), ec);
+    fs::remove(temp, ignored);
+    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) {
+        fs::remove(temp, ignored);
+        return false;
+    }
+    fs::permissions(temp, fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::last_write_time(temp, fs::last_write_time(source, ignored), ignored);
+    // The rename's own failure (a folder in the file's place, a folder nobody may write) is the
+    // answer; removing the temporary file must not clear it.
     fs::rename(temp, target, ec);
-    if (ec) fs::remove(temp, ec);
+    if (ec) fs::remove(temp, ignored);
     return !ec;
 }
 
-bool InstallRun::copyOneFile(const QString& sourceText, const QString& targetText, const QString& name, bool& ignored) {
+InstallRun::CopyOutcome InstallRun::copyOneFile(const QString& sourceText, const QString& targetText, const QString& name) {
     const fs::path source(s(sourceText)), target(s(targetText));
     std::error_code ec;
     const bool exists = fs::exists(target, ec);
-    if (exists && timeText(source) == timeText(target)) return true;
+    // Only a file of the same time is left as it is; a folder of that name is in the file's way.
+    const bool folder = fs::is_directory(target, ec);
+    if (exists && !folder && timeText(source) == timeText(target)) return CopyOutcome::Unchanged;
+    status("正在拷贝" + name);
     while (!replaceFile(source, target)) {
         if (!exists) {
-            const int answer = ui_.messageBox("错误", s("拷贝文件" + name + "失败"), MB_ABORTRETRYIGNORE | MB_ICONWARNING);
-            if (answer == IDABORT) return false;
-            if (answer == IDIGNORE) { ignored = true; return true; }
+            const int answer = say("错误", "拷贝文件" + name + "失败", MB_ABORTRETRYIGNORE | MB_ICONWARNING);
+            if (answer == IDABORT) return CopyOutcome::Stopped;
+            if (answer == IDIGNORE) return CopyOutcome::LeftOut;
         } else {
             // A replace that fails on a file nobody holds asks the same way, so the loop has a way out.
-            const QString text = FileInUse(targetText)
+            const QString text = !folder && FileInUse(targetText)
                                      ? name + "已经存在,但是正在被使用,为了保证正确安装,请关闭对他的使用或者请重新启动电脑后在安装！"
                                      : "拷贝文件" + name + "失败";
-            if (ui_.messageBox("警告", s(text), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) return false;
+            if (say("警告", text, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) return CopyOutcome::Stopped;
         }
     }
-    return true;
+    return CopyOutcome::Copied;
 }
 
 bool InstallRun::runCommand(const QString& command, const QString& file) {
@@ -376,7 +418,7 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
         return false;
     }
     // A new database's super user gets a password that is shown only this once.
-    const QRegularExpressionMatch password = QRegularExpression("first password: (\\S+)").match(output);
+    const QRegularExpressionMatch password = QRegularExpression(QString(kFirstPasswordMarker) + "(\\S+)").match(output);
     if (password.hasMatch()) firstPassword_ = password.captured(1);
     if (exitCode != 0) {
         // What the user can do comes first; the program's own lines follow as the detail.

@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 namespace orvex::ui {
 class UiService;
@@ -67,8 +68,15 @@ public:
     void onStatus(std::function<void(const QString&)> status) { status_ = std::move(status); }
     void onProgress(std::function<void(int value, int maximum)> progress) { progress_ = std::move(progress); }
 
-    // The whole run after PrepareRun: true when it ended with the thanks text.
+    // The whole run after PrepareRun: true when it ended with the thanks text, that is when the
+    // chosen part ran and put every file of it in place; false when it stopped, left a file out or
+    // installed nothing.
     bool run(const InstallChoice& choice);
+    // After a run that returned false: that the installation is incomplete, why, and what the
+    // user can do (one paragraph, for the last page or the end of an unattended run).
+    QString incompleteText() const;
+    // The target paths of the files this run copied, in order; a file left as it was is not listed.
+    QStringList copied() const { return copied_; }
 
     // The first password of the super user of a database that the run's commands created (as
     // orvex-initdb prints it), "" when none was created. Shown to the user once, never stored.
@@ -87,13 +95,15 @@ private:
     QString partFolderName(const QString& part, const QDomElement& section) const;
     bool CheckOS(const QDomElement& osSetting, const QString& part);
     bool CopyDirs(const QDomElement& dirs, QDomDocument& record);
-    bool copyOneFile(const QString& source, const QString& target, const QString& name, bool& ignored);
+    enum class CopyOutcome { Unchanged, Copied, LeftOut, Stopped };
+    CopyOutcome copyOneFile(const QString& source, const QString& target, const QString& name);
     void MakeShortCuts(const QDomElement& shortCuts, QDomDocument& record);
     bool WriteRegistry(const QDomElement& reg, QDomDocument& record);
     bool runCommand(const QString& command, const QString& file);
     bool saveRecord(const QDomDocument& record);
     void status(const QString& text);
     void fail(const QString& text);  // an error box ("错误")
+    int say(const char* caption, const QString& text, unsigned flags);  // every box of the run
 
     SetupEnvironment env_;
     PackageInfo info_;
@@ -103,6 +113,10 @@ private:
     std::function<void(int, int)> progress_;
     QString firstPassword_;
     bool targetUnwritable_ = false;
+    bool partRan_ = false;  // the chosen part was found and carried out (whatever its outcome)
+    QStringList copied_;
+    QStringList notInPlace_;  // files left out or not replaced
+    QString lastMessage_;  // the last box the run showed: the cause when it stops
 };
 
 }  // namespace orvex::setup

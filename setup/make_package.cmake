@@ -35,14 +35,11 @@ endif()
 
 # The desktop reads its product code from the ini file beside it; written only when it changes,
 # so its time stays that of the first package.
-set(ini "[SYS]\r\nProduct=Orvex\r\n")
-set(old "")
-if(EXISTS ${OUT}/bin/Orvex_desktop.ini)
-  file(READ ${OUT}/bin/Orvex_desktop.ini old)
-endif()
-if(NOT old STREQUAL ini)
-  file(WRITE ${OUT}/bin/Orvex_desktop.ini "${ini}")
-endif()
+# Compared as bytes by copy_if_different: file(READ) drops the carriage returns, so the text it
+# reads never equals the one written.
+file(WRITE ${OUT}/bin/Orvex_desktop.ini.new "[SYS]\r\nProduct=Orvex\r\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}/bin/Orvex_desktop.ini.new ${OUT}/bin/Orvex_desktop.ini)
+file(REMOVE ${OUT}/bin/Orvex_desktop.ini.new)
 
 # The script and the page texts are GB2312 files; their sources are UTF-8.
 foreach(pair "Install.xml|Install.txt" "标题.txt|标题.txt" "欢迎.txt|欢迎.txt" "协议.txt|协议.txt" "说明.txt|说明.txt")

@@ -1,13 +1,17 @@
 // setup_demo PACKAGE_FOLDER PAGE OUTPUT.png: the wizard of the package on one page (0 welcome,
 // 1 agreement, 2 notes, 3 begin; 4: the begin page after the single-user edition was installed
 // into $TMPDIR/setup-demo, every question answered OK, showing the new database's password;
-// 5: the begin page with the folder dialog of 浏览.. open), captured from the screen, for review
-// under a virtual X server (scripts/setup-screenshots). The settings are the caller's
-// (ORVEX_REGISTRY).
+// 5: the begin page with the folder dialog of 浏览.. open; 6: the begin page after installing again
+// over page 4's installation with a folder in the desktop program's place, the copy's question
+// answered Cancel; 7: the notes page of a package with only the network edition, nothing chosen;
+// 8: the begin page of a second installation, proposing the installed folder), captured from the
+// screen, for review under a virtual X server (scripts/setup-screenshots). The settings are the
+// caller's (ORVEX_REGISTRY).
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -16,8 +20,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <fstream>
+
 #include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
+#include "platform/codepage.h"
 #include "platform/ui_service.h"
 #include "setup/frm_setup.h"
 
@@ -33,21 +40,39 @@ int main(int argc, char** argv) {
     if (!folder.endsWith('/')) folder += '/';
     const int page = QString(argv[2]).toInt();
     const QString output = QString::fromLocal8Bit(argv[3]);
+    if (page == 7) {
+        // A package of the network edition alone (its page texts left out).
+        folder = QDir::tempPath() + "/setup-demo-net/";
+        QDir().mkpath(folder);
+        std::ofstream((folder + "Install.txt").toStdString(), std::ios::binary) << orvex::codepage::utf8ToGbk(
+            "<?xml version=\"1.0\" encoding=\"GB2312\" ?><P><ProductEnName>OrvexNet</ProductEnName><ProductCHName>"
+            "澄岳ERP</ProductCHName><ProductVersion>1.0.0</ProductVersion><Net/></P>");
+    }
     orvex::setup::SetupEnvironment env = orvex::setup::defaultSetupEnvironment(folder);
-    // The folder dialog opens on what the install page left there.
-    if (page >= 4) env.programsBase = QDir::tempPath() + "/setup-demo";
-    // Questions (the reinstall after page 4's installation) are answered OK.
+    // The folder dialog opens on what the install page left there; a second installation is
+    // proposed the installed folder, not this default.
+    if (page >= 4) env.programsBase = QDir::tempPath() + (page == 8 ? "/setup-demo-default" : "/setup-demo");
+    // Questions (the reinstall after page 4's installation) are answered OK; on page 6 the copy's
+    // question is answered Cancel.
     if (page >= 4) orvex::ui::installUiService(std::make_shared<orvex::ui::ConsoleUiService>());
+    if (page == 6) {
+        auto answers = std::make_shared<orvex::ui::RecordingUiService>();
+        for (int answer : {orvex::ui::IDOK, orvex::ui::IDOK, orvex::ui::IDCANCEL}) answers->answer(answer);
+        orvex::ui::installUiService(answers);
+        const QString program = env.programsBase + "/澄岳ERP/bin/orvex-desktop";
+        QFile::remove(program);
+        QDir().mkpath(program);
+    }
     Tfrm_SetUp host(env, folder);
     if (!host.ReadPackage()) return 1;
     if (page == 5) orvex::ui::installUiService(std::make_shared<QtUiService>());
     host.move(20, 20);
     host.show();
-    host.showPage(page < 4 ? page : 3);
+    host.showPage(page < 4 ? page : page == 7 ? 2 : 3);
     // The agreement accepted and the network edition's server part chosen, as a user would.
     for (auto* r : host.findChildren<QRadioButton*>())
         if (r->text() == "同意" || (page == 2 && (r->text() == "网络版" || r->text() == "服务端"))) r->click();
-    if (page == 4) host.btn_SetupClick();
+    if (page == 4 || page == 6) host.btn_SetupClick();
     int status = 1;
     if (page == 5) {
         // The dialog is modal: it is captured and closed from inside its own loop.

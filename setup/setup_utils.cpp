@@ -25,16 +25,26 @@ bool RunAndWait(const QStringList& arguments, const QString& workingFolder, int&
     process.start(arguments.front(), arguments.mid(1));
     if (!process.waitForStarted(-1)) return false;
     if (output) {
-        // Passed on as it comes, so what a command prints still reaches setup's own output.
-        QByteArray all;
+        // Passed on line by line as it comes, so what a command prints still reaches setup's own
+        // output; a password stays out of it (a desktop session keeps that output in its log).
+        QByteArray all, line;
+        const auto passOn = [&line] {
+            if (!line.contains(kFirstPasswordMarker)) {
+                std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+                std::fflush(stdout);
+            }
+            line.clear();
+        };
         while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
             if (process.bytesAvailable() == 0) process.waitForReadyRead(100);
             const QByteArray chunk = process.readAll();
-            if (chunk.isEmpty()) continue;
-            std::fwrite(chunk.constData(), 1, static_cast<std::size_t>(chunk.size()), stdout);
-            std::fflush(stdout);
             all += chunk;
+            for (char c : chunk) {
+                line += c;
+                if (c == '\n') passOn();
+            }
         }
+        if (!line.isEmpty()) passOn();
         *output = QString::fromLocal8Bit(all);
     }
     process.waitForFinished(-1);

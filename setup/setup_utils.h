@@ -6,6 +6,9 @@
 // The setup program's utility routines, with their meaning on this system. Any thread.
 namespace orvex::setup {
 
+// What orvex-initdb prints before the generated first password of a new database's super user.
+inline constexpr const char* kFirstPasswordMarker = "first password: ";
+
 // The folder of the product's menu entries: the XDG applications folder + "/" + name (no "/" at
 // the end).
 QString ProgramsFolderPath(const QString& name);
@@ -13,7 +16,8 @@ QString ProgramsFolderPath(const QString& name);
 // Starts the program with its arguments, already split (no shell), in the working folder, waits
 // without time limit for its end and gives its exit code (-1 after a crash); false, with nothing
 // run, when it cannot be started. Its output goes where setup's goes; with output given, its
-// standard output and error are also kept there, merged, as they came.
+// standard output and error are also kept there, merged, as they came, and a line holding
+// kFirstPasswordMarker is kept there only: the caller shows that password in its own place.
 bool RunAndWait(const QStringList& arguments, const QString& workingFolder, int& exitCode, QString* output = nullptr);
 
 // False when the file does not exist; else true when it cannot be opened for reading and writing,

@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/ui_service.h"
 #include "setup/install_run.h"
+#include "setup/setup_utils.h"
 
 namespace orvex::setup {
 using namespace orvex::ui;
@@ -30,6 +31,14 @@ public:
         }
     }
 };
+
+// The first password, last and framed, so that it is not lost among the lines above it.
+void printPasswordFrame(const QString& password) {
+    const char* border = "==========================================================================";
+    std::printf("\n%s\n  the super user is admin, %s%s\n"
+                "  it is shown only this once: write it down now, and change it after logging in\n%s\n",
+                border, kFirstPasswordMarker, qPrintable(password), border);
+}
 
 }  // namespace
 
@@ -97,15 +106,26 @@ int runUnattended(const UnattendedOptions& options, const QString& packageFolder
     QString target = options.target.isEmpty() ? env.programsBase + "/" + info.chName : QDir(options.target).absolutePath();
     choice.targetFolder = target.endsWith('/') ? target : target + "/";
     InstallRun run(env, info, *service);
+    // The output says what changed: the files copied, not each file looked at or each step.
     run.onStatus([](const QString& text) {
-        if (!text.isEmpty()) std::printf("setup: %s\n", qPrintable(text));
+        if (!text.startsWith("正在拷贝")) return;
+        std::printf("setup: %s\n", qPrintable(text));
         std::fflush(stdout);
     });
     std::printf("setup: installing %s (%s%s) into %s\n", qPrintable(info.chName), qPrintable(options.edition),
                 options.edition == "Net" ? (options.server ? ", server" : ", client") : "",
                 qPrintable(choice.targetFolder));
     std::fflush(stdout);
-    return run.run(choice) ? 0 : 1;
+    const bool finished = run.run(choice);
+    if (finished) {
+        if (run.copied().isEmpty()) std::printf("setup: nothing changed: every file was already in place\n");
+        std::printf("setup: %s\n", kThanksText);
+    } else {
+        std::fprintf(stderr, "setup: %s\n", qPrintable(run.incompleteText()));
+    }
+    if (!run.firstPassword().isEmpty()) printPasswordFrame(run.firstPassword());
+    std::fflush(stdout);
+    return finished ? 0 : 1;
 }
 
 }  // namespace orvex::setup

@@ -12,6 +12,10 @@ namespace orvex::ado {
 // on the next line, after "详细信息: ").
 inline constexpr const char* kDatabaseUnreachable = "连接数据库失败,请检查数据库服务是否正在运行";
 
+// The start of the text of a call whose session the database server ended or lost under it (a
+// stop or restart of the server, the network gone); the driver's reason follows as above.
+inline constexpr const char* kDatabaseConnectionLost = "与数据库服务器的连接已中断,请检查数据库服务是否正在运行";
+
 // A failure of the database layer: the database's own message when the database reported it,
 // otherwise the layer's message (no provider, no result set, a broken connection).
 class ORVEX_EXPORT AdoError : public std::runtime_error {

@@ -14,6 +14,14 @@ inline constexpr const char* kClientTransactionRefused =
     "SQL语句中不允许开始或结束事务：服务器为每次调用开始并结束它的事务";
 // Followed by the setting's name.
 inline constexpr const char* kClientPragmaRefused = "SQL语句中不允许使用可能损坏数据库文件的设置 PRAGMA ";
+// The refusals of an SQLite command text by the database itself (its authoriser), where no
+// role keeps the system's secrets and its schema.
+inline constexpr const char* kClientAttachRefused = "SQL语句中不允许附加或分离其他数据库文件";
+inline constexpr const char* kClientSchemaRefused =
+    "SQL语句中只能读写系统数据表中的数据，不允许创建、修改或删除数据表、索引、视图和触发器（临时表除外）";
+inline constexpr const char* kClientCopyRefused =
+    "SQL语句中不允许使用 COPY ... FROM STDIN 或 COPY ... TO STDOUT：服务器不在调用中与客户端交换数据";
+inline constexpr const char* kClientSecretRefused = "SQL语句中不允许读写会话表 sm_session 和人员密码 sm_opr.passwd";
 
 // Reads a client's text for PostgreSQL as the server would split it into words (comments,
 // quoted texts, dollar-quoted bodies and quoted names each kept whole) and throws

@@ -5,6 +5,9 @@
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/statement_trace.h"
 
+#include <string>
+#include <string_view>
+
 namespace orvex::ado {
 
 Connection::Connection(std::string connectionString) : connectionString_(std::move(connectionString)) {}
@@ -81,14 +84,18 @@ auto Connection::guarded(Run run, bool sends) -> decltype(run()) {
             auto result = run();
             if (sends) untouched_ = false;
             return result;
-        } catch (const AdoError&) {
+        } catch (const AdoError& e) {
             if (!session_ || session_->usable()) throw;
             // The session is gone (server stopped or restarted, network lost): close so nothing
             // reuses it.
-            const bool retry = untouched_ && !retried && session_->lost();
+            const bool lost = session_->lost();
+            const bool retry = untouched_ && !retried && lost;
             const bool replayBegin = inTransaction_;
             inTransaction_ = false;
             giveBack();
+            // The operator reads why in Chinese first, the driver's words after.
+            if (!retry && lost && !std::string_view(e.what()).starts_with(kDatabaseUnreachable))
+                throw AdoError(std::string(kDatabaseConnectionLost) + "\n详细信息: " + e.what(), e.kind(), e.state());
             if (!retry) throw;
             // Nothing of the caller's reached the lost session, so running the step on a fresh one
             // changes nothing; the idle sessions of the same server were lost with it.

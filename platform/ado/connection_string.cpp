@@ -196,16 +196,31 @@ std::string currentSystemUser() {
 
 std::string connectionValue(std::string_view value) { return needsQuotes(value) || value.find('"') != value.npos ? quoted(value) : std::string(value); }
 
-std::string clientReaderName(std::string_view user) { return std::string(user) + "_reader"; }
+namespace {
 
-std::string clientReaderConnectionString(std::string_view connectionString) {
+// A PostgreSQL connection string logged in as the role instead of its user, with the same
+// password (through the role's seats where it has them); any other database's unchanged.
+std::string asClientRole(std::string_view connectionString, const std::string& role, bool seats) {
     ConnectionString parsed = ConnectionString::parse(connectionString);
     if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return std::string(connectionString);
-    const std::string user = parsed.user();
     parsed.remove("UID");
-    parsed.setValue("User ID", clientReaderName(user));
-    parsed.setValue(kReaderSeatsKey, std::to_string(kReaderSeats));
+    parsed.setValue("User ID", role);
+    if (seats) parsed.setValue(kReaderSeatsKey, std::to_string(kReaderSeats));
     return parsed.toString();
+}
+
+}  // namespace
+
+std::string clientReaderName(std::string_view user) { return std::string(user) + "_reader"; }
+
+std::string clientAdminName(std::string_view user) { return std::string(user) + "_admin"; }
+
+std::string clientAdminConnectionString(std::string_view connectionString) {
+    return asClientRole(connectionString, clientAdminName(ConnectionString::parse(connectionString).user()), false);
+}
+
+std::string clientReaderConnectionString(std::string_view connectionString) {
+    return asClientRole(connectionString, clientReaderName(ConnectionString::parse(connectionString).user()), true);
 }
 
 }  // namespace orvex::ado

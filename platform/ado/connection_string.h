@@ -72,6 +72,13 @@ ORVEX_EXPORT std::string connectionValue(std::string_view value);
 ORVEX_EXPORT std::string clientReaderConnectionString(std::string_view connectionString);
 ORVEX_EXPORT std::string clientReaderName(std::string_view user);
 
+// The connection string for the super user's own commands: on PostgreSQL the same database as
+// the login role "<user>_admin", which owns nothing and holds only data rights on the system's
+// tables (none on sm_session, none on sm_opr.passwd), with the user's password; any other
+// database is unchanged.
+ORVEX_EXPORT std::string clientAdminConnectionString(std::string_view connectionString);
+ORVEX_EXPORT std::string clientAdminName(std::string_view user);
+
 // True for the keys that hold a password ("Password", "Pwd", any case).
 ORVEX_EXPORT bool isPasswordKey(std::string_view key);
 

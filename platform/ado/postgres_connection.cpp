@@ -673,6 +673,20 @@ private:
         }
     }
 
+    // A COPY that waits for the client's data or sends its own: ended at once, its rows dropped,
+    // so the session answers again; the server then fails the statement. The session is not
+    // used again.
+    void endCopy(ExecStatusType status) {
+        retired_ = true;
+        if (status == PGRES_COPY_IN) PQputCopyEnd(conn_, "COPY FROM STDIN is refused");
+        if (status == PGRES_COPY_OUT) {
+            char* buffer = nullptr;
+            while (PQgetCopyData(conn_, &buffer, 0) > 0) PQfreemem(buffer);
+        }
+        if (status != PGRES_COPY_BOTH)
+            while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+    }
+
     void command(const char* sql) {
         PgResult result{PQexec(conn_, sql)};
         check(result.result);
@@ -681,6 +695,10 @@ private:
     void check(PGresult* result) {
         ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return;
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            endCopy(status);
+            throw AdoError(kClientCopyRefused);
+        }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         bool unique = state != nullptr && std::string_view(state) == "23505";

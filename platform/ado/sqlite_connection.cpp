@@ -592,25 +592,95 @@ private:
     // The settings that can leave the file corrupt: the schema's own table made writable, the
     // schema's version counter set by hand (prepared statements of every session then read a
     // changed schema as unchanged), and no rollback journal or no waiting for the disk, under
-    // which a crash or power loss in the middle of a write leaves a broken file. Reading any of
-    // them, and every other setting, is left to the command.
+    // which a crash or power loss in the middle of a write leaves a broken file. The value is
+    // judged as SQLite reads it, not by its spelling; reading any of them, and every other
+    // setting, is left to the command.
     static bool corruptsTheFile(const char* pragma, const char* value) {
         if (pragma == nullptr || value == nullptr) return false;
         const auto is = [](const char* a, const char* b) { return sqlite3_stricmp(a, b) == 0; };
         if (is(pragma, "writable_schema") || is(pragma, "schema_version")) return true;
-        if (is(pragma, "journal_mode")) return is(value, "off") || is(value, "memory");
-        if (is(pragma, "synchronous")) return is(value, "off") || is(value, "0");
+        if (is(pragma, "journal_mode")) {
+            // SQLite takes the first mode, in its own order, that the value begins.
+            const std::size_t n = std::strlen(value);
+            for (const char* mode : {"delete", "persist", "off", "truncate", "memory", "wal"})
+                if (sqlite3_strnicmp(value, mode, static_cast<int>(n)) == 0) return is(mode, "off") || is(mode, "memory");
+            return false;
+        }
+        if (is(pragma, "synchronous")) return synchronousLevelOff(value);
         return false;
+    }
+
+    // Whether SQLite sets synchronous=OFF for the value: a number is taken modulo 256 and its
+    // level is (number + 1) modulo 8, 0 and 1 both meaning OFF; a word is one of SQLite's few
+    // (no, off and false are 0), anything else the default NORMAL. A number SQLite could read
+    // otherwise than plain decimal (hex, very long) is refused.
+    static bool synchronousLevelOff(const char* value) {
+        if (*value >= '0' && *value <= '9') {
+            unsigned long number = 0;
+            std::size_t digits = 0;
+            for (; value[digits] >= '0' && value[digits] <= '9'; ++digits) {
+                if (digits == 9) return true;
+                number = number * 10 + static_cast<unsigned long>(value[digits] - '0');
+            }
+            if (value[digits] == 'x' || value[digits] == 'X') return true;
+            return (((number & 0xff) + 1) & 7) <= 1;
+        }
+        for (const char* off : {"no", "off", "false"})
+            if (sqlite3_stricmp(value, off) == 0) return true;
+        return false;
+    }
+
+    // What a client's command may do: read and write the rows of the tables, the secrets aside,
+    // and work with temporary tables of its own (they go with the session, which ends with the
+    // command). No other file is attached, and nothing of the schema is made, changed or dropped:
+    // a trigger or view of its making could otherwise fire on the system's own writes, or read
+    // the secrets for someone else.
+    static int authorizeCommand(SqliteConnection& session, int action, const char* first, const char* second) {
+        const auto refuse = [&](std::string why) {
+            session.refusal_ = std::move(why);
+            return SQLITE_DENY;
+        };
+        const auto schemaTable = [](const char* table) {
+            return table != nullptr && (sqlite3_stricmp(table, "sqlite_master") == 0 ||
+                                        sqlite3_stricmp(table, "sqlite_schema") == 0);
+        };
+        switch (action) {
+        case SQLITE_PRAGMA:
+            if (!corruptsTheFile(first, second)) return SQLITE_OK;
+            return refuse(std::string(kClientPragmaRefused) + codepage::asciiLower(first));
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH: return refuse(kClientAttachRefused);
+        case SQLITE_READ:
+            if (isSessionTable(first) || isPasswordColumn(first, second)) return refuse(kClientSecretRefused);
+            return SQLITE_OK;
+        case SQLITE_UPDATE:
+            if (isSessionTable(first) || isPasswordColumn(first, second)) return refuse(kClientSecretRefused);
+            return schemaTable(first) ? refuse(kClientSchemaRefused) : SQLITE_OK;
+        case SQLITE_INSERT:
+        case SQLITE_DELETE:
+            if (isSessionTable(first)) return refuse(kClientSecretRefused);
+            return schemaTable(first) ? refuse(kClientSchemaRefused) : SQLITE_OK;
+        case SQLITE_FUNCTION:
+            if (second != nullptr && sqlite3_stricmp(second, "load_extension") == 0) return refuse(kClientSettingRefused);
+            return SQLITE_OK;
+        case SQLITE_SELECT:
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+        case SQLITE_RECURSIVE:
+        case SQLITE_ANALYZE:
+        case SQLITE_REINDEX:
+        case SQLITE_CREATE_TEMP_TABLE:
+        case SQLITE_CREATE_TEMP_INDEX:
+        case SQLITE_DROP_TEMP_TABLE:
+        case SQLITE_DROP_TEMP_INDEX: return SQLITE_OK;
+        default: return refuse(kClientSchemaRefused);
+        }
     }
 
     static int authorize(void* self, int action, const char* first, const char* second, const char*, const char*) {
         auto& session = *static_cast<SqliteConnection*>(self);
         if (session.client_ == Client::None) return SQLITE_OK;
-        if (session.client_ == Client::Command) {
-            if (action != SQLITE_PRAGMA || !corruptsTheFile(first, second)) return SQLITE_OK;
-            session.refusal_ = std::string(kClientPragmaRefused) + codepage::asciiLower(first);
-            return SQLITE_DENY;
-        }
+        if (session.client_ == Client::Command) return authorizeCommand(session, action, first, second);
         switch (action) {
         case SQLITE_PRAGMA:
         case SQLITE_ATTACH:

@@ -14,16 +14,17 @@ using orvex::Variant;
 
 namespace {
 
-// Connects as the clients' reader. The database refuses it where its role is missing or its
-// password is no longer the owner's (the settings given a new password without the role): the
-// operator reads that in Chinese first, the database's own words after.
-void openReader(std::optional<Tdpo_connect>& reader, const std::string& connectionString) {
+// Connects as the clients' reader or the super user's own login. The database refuses it where
+// its role is missing or its password is no longer the owner's (the settings given a new password
+// without the role): the operator reads that in Chinese first, the database's own words after.
+void openClientLogin(std::optional<Tdpo_connect>& opened, const std::string& connectionString, const char* who,
+                     const char* notDone) {
     try {
-        reader.emplace(connectionString);
+        opened.emplace(connectionString);
     } catch (const orvex::ado::AdoError& e) {
         const std::string name = orvex::ado::ConnectionString::parse(connectionString).user();
-        throw std::runtime_error("服务器不能以查询用户" + name +
-                                 "登录数据库，查询没有进行。请在服务器上运行 orvex-install --database 重新设置数据库连接。"
+        throw std::runtime_error(std::string(who) + name + "登录数据库，" + notDone +
+                                 "请在服务器上运行 orvex-install --database 重新设置数据库连接。"
                                  "\n详细信息: " + e.what());
     }
 }
@@ -77,7 +78,7 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
             share.enter(database.readerConnectionString, *opr, database.clientQueryShare);
         // The query runs as the database's reader, who cannot read the secrets.
         std::optional<Tdpo_connect> opened;
-        openReader(opened, database.readerConnectionString);
+        openClientLogin(opened, database.readerConnectionString, "服务器不能以查询用户", "查询没有进行。");
         Tdpo_connect& reader = *opened;
         if (!own.leading()) {
             result = query(reader);
@@ -105,8 +106,22 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
     orvex::server::CallScope call(GlobalParamstr);
     // A command of the client's own can change anything: only the super user may send one.
     orvex::server::requireSuperUser();
-    Tdpo_execsql runner(call.connection());
-    return orvex::server::runInTransaction(call.connect(), rststr, [&] {
+    const orvex::server::ServerDatabase& database = call.database();
+    if (database.adminConnectionString == database.connectionString) {
+        Tdpo_execsql runner(call.connection());
+        return orvex::server::runInTransaction(call.connect(), rststr, [&] {
+            runner.SetSql(Sqlstr);
+            runner.ExecSql();
+        });
+    }
+    // On its own login, which owns nothing of the system and may only change the data: whatever
+    // the text makes (a function, a trigger, a grant) runs with no more than those rights, and
+    // no switch of role inside the session can reach the owner's.
+    call.connection().close();
+    std::optional<Tdpo_connect> opened;
+    openClientLogin(opened, database.adminConnectionString, "服务器不能以管理用户", "命令没有执行。");
+    Tdpo_execsql runner(opened->GetConnection());
+    return orvex::server::runInTransaction(*opened, rststr, [&] {
         runner.SetSql(Sqlstr);
         runner.ExecSql();
     });

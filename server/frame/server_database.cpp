@@ -58,6 +58,7 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         database.connectionString = console.GetDBconnStr();
         entry.stored = console.GetDBconnStrWithoutPassword();
         database.readerConnectionString = ado::clientReaderConnectionString(database.connectionString);
+        database.adminConnectionString = ado::clientAdminConnectionString(database.connectionString);
         Registry registry(RegistryRoot::CurrentUser);
         const bool hasConsole = registry.openKey(settings.ProductPath() + "\\Console", false);
         // A DWORD of Console\, or the default when it is absent, of another type or 0.
@@ -92,6 +93,8 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         share.total = ownReader ? sessions : std::max<std::size_t>(1, sessions - std::max<std::size_t>(1, sessions / 4));
         share.wait = wait;
         if (ownReader) ado::ConnectionPool::instance().setBound(database.readerConnectionString, sessions, wait);
+        if (database.adminConnectionString != database.connectionString)
+            ado::ConnectionPool::instance().setBound(database.adminConnectionString, sessions, wait);
     }
     return entry;
 }

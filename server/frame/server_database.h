@@ -40,6 +40,7 @@ inline constexpr std::uint32_t kDefaultQueriesPerOperator = 4;
 struct ServerDatabase {
     std::string connectionString;  // with the password
     std::string readerConnectionString;  // for clients' own queries
+    std::string adminConnectionString;   // for the super user's own commands
     std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
     ado::ClientQueryBounds clientQueryBounds;
     ClientQueryShareBounds clientQueryShare;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -26,7 +27,9 @@
 #include "client/controls/qt_ui_service.h"
 #include "platform/codepage.h"
 #include "platform/ui_service.h"
+#include "platform/registry.h"
 #include "setup/unattended.h"
+#include "tests/setup/unwritable_folder.h"
 
 namespace {
 
@@ -56,13 +59,20 @@ TEST(SetupWizardTest, EditionChoiceFollowsThePackage) {
     EXPECT_EQ(onlyNet.windowTitle(), "档案安装程序");
     EXPECT_FALSE(radio(onlyNet, "网络版")->isChecked());
     EXPECT_TRUE(onlyNet.edition().isEmpty());
+    // Going on waits for the edition: 下一步> is enabled by the click, with a part (客户端) chosen.
+    auto* next = onlyNet.findChild<QWidget*>("frm_useinfo")->findChild<QPushButton*>("btn_next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->isEnabled());
     radio(onlyNet, "网络版")->click();
     EXPECT_EQ(onlyNet.edition(), "Net");
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_TRUE(radio(onlyNet, "客户端")->isChecked());
 
     writePackage(folder, "<Single/><Net/>");
     Tfrm_SetUp both(env, folder);
     ASSERT_TRUE(both.ReadPackage());
     EXPECT_EQ(both.edition(), "Single");
+    EXPECT_TRUE(both.findChild<QWidget*>("frm_useinfo")->findChild<QPushButton*>("btn_next")->isEnabled());
     both.showPage(3);
     EXPECT_EQ(both.targetFolder(), dir.path() + "/opt/档案/");
 
@@ -191,7 +201,11 @@ TEST(SetupWizardTest, TheNewDatabasesPasswordIsShownOnceOnTheBeginPageToBeCopied
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isHidden()) << "nothing to show before the run";
     ui->answer(orvex::ui::IDOK);
-    ASSERT_TRUE(wizard.btn_SetupClick());
+    testing::internal::CaptureStdout();
+    const bool finished = wizard.btn_SetupClick();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(printed.find("Pw4Once9xYz"), std::string::npos) << "the page only, never a log: " << printed;
     EXPECT_EQ(wizard.shownPassword(), "Pw4Once9xYz");
     EXPECT_TRUE(box->isVisible());
     auto* edit = wizard.findChild<QLineEdit*>("edt_password");
@@ -202,6 +216,118 @@ TEST(SetupWizardTest, TheNewDatabasesPasswordIsShownOnceOnTheBeginPageToBeCopied
     const QString note = wizard.findChild<QLabel*>("lab_password_note")->text();
     EXPECT_TRUE(note.contains("admin") && note.contains("只显示这一次") && note.contains("记下")) << note.toStdString();
     EXPECT_EQ(wizard.findChild<QLabel*>("lab_status")->text(), orvex::setup::kThanksText);
+}
+
+// A file the run could not put in place: the page asks, and its last word is that the
+// installation is incomplete and what to do, with an empty bar and only 完成.
+TEST(SetupWizardTest, AFileThatCouldNotBePutInPlaceEndsThePageIncomplete) {
+    struct Case {
+        const char* what;
+        bool folderInPlace;  // else: the target folder cannot be written
+        int answer;  // to the copy's question
+        unsigned buttons;
+    } cases[] = {
+        {"a folder in the file's place, cancelled", true, orvex::ui::IDCANCEL, orvex::ui::MB_RETRYCANCEL},
+        {"a folder nobody may write, the file left out", false, orvex::ui::IDIGNORE, orvex::ui::MB_ABORTRETRYIGNORE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WizardAtTheRunPage at;
+        ASSERT_TRUE(at.read);
+        Tfrm_SetUp& wizard = *at.wizard;
+        const QString folder = wizard.targetFolder() + "doc";
+        QDir().mkpath(c.folderInPlace ? folder + "/readme.txt" : folder);
+        std::unique_ptr<UnwritableFolder> unwritable;
+        if (!c.folderInPlace) {
+            unwritable = std::make_unique<UnwritableFolder>(folder.toStdString());
+            if (!unwritable->usable()) GTEST_SKIP() << unwritable->why();
+        }
+        at.ui->answer(orvex::ui::IDOK);
+        at.ui->answer(c.answer);
+        EXPECT_FALSE(wizard.btn_SetupClick());
+        ASSERT_EQ(at.ui->shown().size(), 2u);
+        EXPECT_EQ(at.ui->shown()[1].text, "拷贝文件readme.txt失败");
+        EXPECT_EQ(at.ui->shown()[1].flags & orvex::ui::MB_BUTTONMASK, c.buttons);
+        EXPECT_EQ(wizard.findChild<QLabel*>("lab_status")->text(),
+                  "安装未完成: 文件" + folder + "/readme.txt没有放到位。请确认安装目录可以写入, 移开占着文件位置的同名文件夹, "
+                  "关闭正在使用这些文件的程序, 然后重新运行安装程序完成安装。");
+        auto* bar = wizard.findChild<QProgressBar*>("ProgressBar");
+        EXPECT_EQ(bar->value(), bar->minimum());
+        EXPECT_TRUE(button(wizard, "btn_finish")->isEnabled());
+        EXPECT_TRUE(button(wizard, "btn_Setup")->isHidden());
+        EXPECT_FALSE(QFileInfo(folder + "/readme.txt").isFile());
+    }
+}
+
+// A package with only the network edition: reaching the last page without choosing installs
+// nothing, and the page says so instead of thanking.
+TEST(SetupWizardTest, ARunWithoutAnEditionIsNotFinished) {
+    QTemporaryDir dir;
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
+    auto ui = std::make_shared<orvex::ui::RecordingUiService>();
+    orvex::ui::installUiService(ui);
+    writeRunnablePackage(env.programFolder);
+    writePackage(env.programFolder, "<Net><DeskTop><OSSetting><A>Test OS</A></OSSetting><Dirs><D><SourceFileDir>files\\"
+                                    "</SourceFileDir><TargetFileDir>[$InstallPath]doc\\</TargetFileDir></D></Dirs></DeskTop></Net>");
+    Tfrm_SetUp wizard(env, env.programFolder);
+    ASSERT_TRUE(wizard.ReadPackage());
+    wizard.show();
+    wizard.showPage(3);
+    ui->answer(orvex::ui::IDOK);
+    EXPECT_FALSE(wizard.btn_SetupClick());
+    EXPECT_FALSE(QFile::exists(wizard.targetFolder() + "doc"));
+    EXPECT_EQ(wizard.findChild<QLabel*>("lab_status")->text(),
+              "安装未完成: 没有选择要安装的版本, 什么也没有安装。请选择一个版本, 然后重新运行安装程序完成安装。");
+    auto* bar = wizard.findChild<QProgressBar*>("ProgressBar");
+    EXPECT_EQ(bar->value(), bar->minimum());
+}
+
+// Installing again: the page proposes the folder the product is installed in, for the part
+// chosen, and 浏览.. opens at the nearest folder that exists.
+TEST(SetupWizardTest, ASecondInstallationProposesTheInstalledFolder) {
+    QTemporaryDir dir;
+    const orvex::setup::SetupEnvironment env = testMachine(dir, "Test OS");
+    struct FolderRecorder : orvex::ui::RecordingUiService {
+        bool folderDialog(const orvex::ui::FileDialogRequest& request, std::string& folder) override {
+            initialDir = request.initialDir;
+            return RecordingUiService::folderDialog(request, folder);
+        }
+        std::string initialDir;
+    };
+    auto ui = std::make_shared<FolderRecorder>();
+    orvex::ui::installUiService(ui);
+    QDir().mkpath(env.programFolder);
+    writePackage(env.programFolder, "<Single/><Net/>");
+    // The first installation: the default folder, and the dialog at its nearest existing folder.
+    {
+        Tfrm_SetUp first(env, env.programFolder);
+        ASSERT_TRUE(first.ReadPackage());
+        first.showPage(3);
+        EXPECT_EQ(first.targetFolder(), dir.path() + "/opt/档案/");
+        button(first, "btn_browse")->click();
+        EXPECT_EQ(ui->initialDir, dir.path().toStdString()) << "not the program's current folder";
+    }
+    const QString server = dir.path() + "/where/server/", client = dir.path() + "/where/client/";
+    QDir().mkpath(server);
+    {
+        orvex::Registry reg(orvex::RegistryRoot::CurrentUser);
+        reg.openKey("Software\\Orvex Information Technology\\OrvexT\\Console", true);
+        reg.writeString("InstallPath", server.toStdString());
+        reg.openKey("Software\\Orvex Information Technology\\OrvexT\\Desktop", true);
+        reg.writeString("InstallPath", client.toStdString());
+    }
+    ui->answer(orvex::ui::IDOK);  // the reinstall question
+    Tfrm_SetUp again(env, env.programFolder);
+    ASSERT_TRUE(again.ReadPackage());
+    again.showPage(3);
+    EXPECT_EQ(again.targetFolder(), server) << "the single-user edition's folder";
+    EXPECT_EQ(again.findChild<QLabel*>("lab_path")->text(), server);
+    button(again, "btn_browse")->click();
+    EXPECT_EQ(ui->initialDir, QDir::cleanPath(server).toStdString());
+    radio(again, "网络版")->click();
+    radio(again, "客户端")->click();
+    again.showPage(3);
+    EXPECT_EQ(again.targetFolder(), client) << "the client part's folder";
 }
 
 // Reads the texts of the open file dialog once its list shows the folder.
@@ -283,7 +409,9 @@ TEST(SetupWizardTest, AFailedRunEndsWithoutTheThanksTextAndOffersOnlyFinish) {
     ui->answer(orvex::ui::IDOK);
     EXPECT_FALSE(wizard.btn_SetupClick());
     EXPECT_EQ(ui->shown().back().text, "不能在other os下安装此软件");
-    EXPECT_TRUE(wizard.findChild<QLabel*>("lab_status")->text().isEmpty());
+    // The page's last word: not installed, why, and what to do.
+    EXPECT_EQ(wizard.findChild<QLabel*>("lab_status")->text(),
+              "安装未完成: 不能在other os下安装此软件。请排除这个问题, 然后重新运行安装程序完成安装。");
     auto* bar = wizard.findChild<QProgressBar*>("ProgressBar");
     EXPECT_EQ(bar->value(), bar->minimum()) << "a run that stopped leaves no bar that looks finished";
     EXPECT_TRUE(button(wizard, "btn_finish")->isEnabled());

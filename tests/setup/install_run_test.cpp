@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -18,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/ui_service.h"
 #include "setup/setup_utils.h"
+#include "tests/setup/unwritable_folder.h"
 
 namespace orvex::setup {
 namespace {
@@ -285,6 +287,101 @@ TEST_F(InstallRunTest, AFolderThatCannotBeWrittenAndAMissingLibraryAreSaidAsSuch
     const std::size_t loader = message.find("error while loading shared libraries");
     EXPECT_NE(loader, std::string::npos) << message;
     EXPECT_LT(message.find("执行任务出错"), loader) << message;
+}
+
+// A file that could not be put in place is asked about, and the run that did not put every file in
+// place is not finished: no thanks text, and it says what is incomplete and what to do.
+TEST_F(InstallRunTest, AFolderInAFilesPlaceIsAskedAboutAndLeavesTheRunUnfinished) {
+    ASSERT_TRUE(install(target));
+    const QString file = target + "Console/Lib/a.bin";
+    ASSERT_TRUE(QFile::remove(file));
+    writeFile(file + "/keep", "x");
+    for (const int answer : {ui::IDRETRY, ui::IDCANCEL}) ui.answer(answer);
+    statuses.clear();
+    EXPECT_FALSE(install(target));
+    const std::vector<std::string> asked(2, "拷贝文件a.bin失败");
+    ASSERT_EQ(messages(), asked) << "asked again after Retry, the run stopped by Cancel";
+    EXPECT_EQ(ui.shown().back().caption, "警告");
+    EXPECT_EQ(ui.shown().back().flags & ui::MB_BUTTONMASK, unsigned(ui::MB_RETRYCANCEL));
+    EXPECT_TRUE(QFileInfo(file).isDir());
+    EXPECT_FALSE(statuses.contains(kThanksText));
+    EXPECT_FALSE(QFile::exists(target + "Console/Lib/.a.bin.setup-tmp")) << "no temporary file is left";
+}
+
+TEST_F(InstallRunTest, AFolderNobodyMayWriteLeavesTheRunUnfinished) {
+    struct Case {
+        const char* what;
+        bool installedBefore;  // the file is there from an earlier run, older than the package's
+        int answer;
+        unsigned buttons;
+    } cases[] = {
+        {"a changed file, the replace cancelled", true, ui::IDCANCEL, ui::MB_RETRYCANCEL},
+        {"a new file, the copy aborted", false, ui::IDABORT, ui::MB_ABORTRETRYIGNORE},
+        {"new files, each left out", false, ui::IDIGNORE, ui::MB_ABORTRETRYIGNORE},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString into = dir.path() + "/case" + QString::number(++number) + "/";
+        const QString folder = into + "Console/Lib";
+        if (c.installedBefore) {
+            ASSERT_TRUE(install(into));
+            fs::last_write_time((folder + "/a.bin").toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(48));
+        } else {
+            QDir().mkpath(folder);
+        }
+        const UnwritableFolder unwritable(folder.toStdString());
+        if (!unwritable.usable()) GTEST_SKIP() << unwritable.why();
+        ui.clear();
+        statuses.clear();
+        for (int i = 0; i < 3; ++i) ui.answer(c.answer);
+        PackageInfo info;
+        QString message;
+        ASSERT_TRUE(readPackageInfo(package + "Install.txt", info, message));
+        InstallRun run(env, info, ui);
+        run.onStatus([this](const QString& s) { statuses << s; });
+        EXPECT_FALSE(run.run(InstallChoice{"Single", false, into, false}));
+        ASSERT_FALSE(messages().empty());
+        EXPECT_EQ(messages().front(), "拷贝文件a.bin失败");
+        EXPECT_EQ(ui.shown().front().flags & ui::MB_BUTTONMASK, c.buttons);
+        EXPECT_EQ(messages().size(), c.answer == ui::IDIGNORE ? 3u : 1u) << "each file left out is asked about";
+        EXPECT_FALSE(statuses.contains(kThanksText));
+        const std::string text = run.incompleteText().toStdString();
+        EXPECT_EQ(text.rfind("安装未完成: 文件" + (folder + "/a.bin").toStdString(), 0), 0u) << text;
+        EXPECT_NE(text.find("重新运行安装程序"), std::string::npos) << text;
+        EXPECT_EQ(text.find("等3个文件") != std::string::npos, c.answer == ui::IDIGNORE) << text;
+    }
+}
+
+// A run lists what it copied: a second run over the same files copies none, while its commands
+// still run; the first password that a command prints is kept by the run and passed on nowhere else.
+TEST_F(InstallRunTest, TheRunListsTheFilesItCopiedAndKeepsTheFirstPassword) {
+    writePackage(script("debian gnu/linux 12 (bookworm)", {},
+                        "sh -c \"echo made [$File]; echo 'orvex-initdb: the super user is admin, first password: Pw4Once9'\""));
+    PackageInfo info;
+    QString message;
+    ASSERT_TRUE(readPackageInfo(package + "Install.txt", info, message));
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first run" : "second run");
+        statuses.clear();
+        InstallRun run(env, info, ui);
+        run.onStatus([this](const QString& s) { statuses << s; });
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(run.run(InstallChoice{"Single", false, target, false}));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const QStringList copies = statuses.filter(QRegularExpression("^正在拷贝"));
+        if (first) {
+            EXPECT_EQ(run.copied(), (QStringList{target + "Console/Lib/a.bin", target + "Console/Lib/b.bin",
+                                                 target + "Console/Lib/c d.bin"}));
+            EXPECT_EQ(copies, (QStringList{"正在拷贝a.bin", "正在拷贝b.bin", "正在拷贝c d.bin"}));
+        } else {
+            EXPECT_TRUE(run.copied().isEmpty()) << run.copied().join(", ").toStdString();
+            EXPECT_TRUE(copies.isEmpty()) << copies.join(", ").toStdString();
+        }
+        EXPECT_NE(printed.find("made c d.bin\n"), std::string::npos) << "the commands' own lines pass: " << printed;
+        EXPECT_EQ(printed.find("Pw4Once9"), std::string::npos) << printed;
+        EXPECT_EQ(run.firstPassword(), "Pw4Once9");
+    }
 }
 
 TEST(PackageInfoTest, EditionsAndMissingTexts) {

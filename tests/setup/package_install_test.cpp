@@ -38,6 +38,7 @@
 #include "tests/com/host_process.h"
 #include "tests/shared/postgres_owner.h"
 #include "tests/shared/registry_fixture.h"
+#include "tests/setup/unwritable_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -130,13 +131,15 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    // The package's setup without pages into the target folder; its output.
+    // The package's setup without pages into the target folder; its exit code and output.
+    int runSetup(const QStringList& arguments, std::string& output) {
+        return run(QString(ORVEX_PACKAGE_DIR) + "/setup",
+                   QStringList{"--unattended", "--target", QString::fromStdString(target().string())} + arguments, output);
+    }
+    // The same, expected to install; its output.
     std::string runSetup(const QStringList& arguments) {
         std::string output;
-        const int code = run(QString(ORVEX_PACKAGE_DIR) + "/setup",
-                             QStringList{"--unattended", "--target", QString::fromStdString(target().string())} + arguments,
-                             output);
-        EXPECT_EQ(code, 0) << output;
+        EXPECT_EQ(runSetup(arguments, output), 0) << output;
         return output;
     }
 
@@ -215,6 +218,14 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheI
     const std::string password = firstPassword(output);
     ASSERT_FALSE(password.empty()) << output;
     EXPECT_NE(output.find("感谢您选择泓岭市澄岳信息技术有限公司的产品"), std::string::npos) << output;
+    // The password stands once, last, framed, after every line of the copy.
+    const std::string border(74, '=');
+    const std::size_t shown = output.find("first password: ");
+    EXPECT_EQ(output.rfind("first password: "), shown) << output;
+    EXPECT_GT(shown, output.rfind("正在拷贝")) << output;
+    EXPECT_GT(shown, output.find("感谢您选择")) << output;
+    EXPECT_EQ(output.rfind(border + "\n", shown), output.find(border)) << output;
+    EXPECT_TRUE(output.ends_with("\n" + border + "\n")) << output;
     for (const char* file : {"bin/orvex-desktop", "bin/Orvex_desktop.ini", "lib/libTessaly.so", "lib/libQuillan.so",
                              "Console/orvex.db", "Desktop/Help/Orvex.chm/index.htm", "Uninstall.txt"})
         EXPECT_TRUE(fs::exists(target() / file)) << file;
@@ -270,7 +281,33 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheI
     const std::string again = runSetup({"--edition", "Single"});
     EXPECT_EQ(firstPassword(again), "") << again;
     EXPECT_NE(again.find("keeping the database"), std::string::npos) << again;
+    // Nothing was copied, and one line says so instead of a line per file.
+    EXPECT_EQ(again.find("正在拷贝"), std::string::npos) << again;
+    EXPECT_NE(again.find("setup: nothing changed: every file was already in place\n"), std::string::npos) << again;
     ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
+    desktop_.reset();
+    session_.reset();
+
+    // A file that cannot be put in place fails the run: a folder in the desktop program's place,
+    // then a program folder nobody may write with the program missing.
+    const fs::path program = target() / "bin/orvex-desktop";
+    fs::remove(program);
+    fs::create_directories(program / "keep");
+    for (const bool folderInPlace : {true, false}) {
+        SCOPED_TRACE(folderInPlace ? "a folder in the file's place" : "a folder nobody may write");
+        std::unique_ptr<UnwritableFolder> unwritable;
+        if (!folderInPlace) {
+            fs::remove_all(program);
+            unwritable = std::make_unique<UnwritableFolder>((target() / "bin").string());
+            if (!unwritable->usable()) GTEST_SKIP() << unwritable->why();
+        }
+        std::string stopped;
+        EXPECT_EQ(runSetup({"--edition", "Single"}, stopped), 1) << stopped;
+        EXPECT_NE(stopped.find("拷贝文件orvex-desktop失败"), std::string::npos) << stopped;
+        EXPECT_NE(stopped.find("setup: 安装未完成: 文件" + program.string() + "没有放到位"), std::string::npos) << stopped;
+        EXPECT_EQ(stopped.find("感谢您选择"), std::string::npos) << stopped;
+        EXPECT_FALSE(fs::is_regular_file(program));
+    }
 }
 
 TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHost) {

@@ -12,7 +12,8 @@
 // A database owned by a role of the test's own, made as scripts/run makes the network edition's:
 // the role may log in and make roles and holds nothing more (no membership in pg_signal_backend,
 // unlike the test server's role orvex). Made through ORVEX_TEST_PG_ADMIN (the superuser); both
-// roles (the owner and its clients' reader) and the database go when the object does.
+// roles (the owner, its clients' reader and its administrator's login) and the database go when the
+// object does.
 class PostgresOwner {
 public:
     // Empty when the test server's superuser connection is not set.
@@ -69,6 +70,7 @@ private:
         adminRun("do $$ begin for seat in 1..256 loop execute format('drop role if exists %I', '" + name_ +
                  "_reader_' || seat); end loop; end $$");
         adminRun("drop role if exists " + name_ + "_reader");
+        adminRun("drop role if exists " + name_ + "_admin");
         adminRun("drop role if exists " + name_);
     }
 

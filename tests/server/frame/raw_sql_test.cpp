@@ -1,9 +1,9 @@
 // A client's own SQL text on the server's database.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <utility>
 
+#include "platform/ado/ado_error.h"
 #include "platform/ado/client_query.h"
 #include "platform/ado/client_statements.h"
 #include "platform/ado/connection_string.h"
@@ -11,6 +11,7 @@
 #include "server/frame/blo_sm_sql.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
+#include "tests/server/shell_output.h"
 
 using orvex::Variant;
 
@@ -86,30 +87,30 @@ TEST_P(RawSql, DbaccessRunsACommandAndRollsBackAFailedOne) {
 
 TEST_P(RawSql, AConnectionLostInTheMiddleOfACallFailsItAndTheNextCallWorks) {
     if (!onPostgres()) GTEST_SKIP() << "an SQLite file cannot go away under an open statement";
+    // The operator reads the outage in Chinese first, the driver's words after.
+    const std::string chinese = orvex::ado::kDatabaseConnectionLost;
     Outcome lost = command("select pg_terminate_backend(pg_backend_pid())");
     EXPECT_EQ(lost.result, 0);
-    EXPECT_NE(lost.rststr, "");
+    EXPECT_EQ(lost.rststr.rfind(chinese, 0), 0u) << lost.rststr;
+    Outcome lostQuery = query("select pg_terminate_backend(pg_backend_pid()) as ended");
+    EXPECT_EQ(lostQuery.result, 0);
+    EXPECT_EQ(lostQuery.rststr.rfind(chinese, 0), 0u) << lostQuery.rststr;
     Outcome after = query("select count(*) as n from sm_seqno");
     ASSERT_EQ(after.result, 1) << after.rststr;
     EXPECT_EQ(after.rows()->value("n").toInt32(), 2);
 }
 
-// What a shell command printed.
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-        ::pclose(pipe);
+TEST_P(RawSql, DbaccessRefusesACopyFromOrToTheClient) {
+    if (!onPostgres()) GTEST_SKIP() << "COPY is PostgreSQL's";
+    for (const char* sql : {"copy sm_seqno to stdout", "copy sm_seqno from stdin",
+                            "update sm_seqno set seqno=0; copy (select 1) to stdout"}) {
+        const Outcome copied = command(sql);
+        EXPECT_EQ(copied.result, 0) << sql;
+        EXPECT_EQ(copied.rststr, orvex::ado::kClientCopyRefused) << sql;
     }
-    return text;
-}
-
-// The single quotes of a shell word.
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    EXPECT_EQ(select("select sum(seqno) from sm_seqno")->value(std::size_t{0}).toInt32(), 11);
+    const Outcome after = command("update sm_seqno set seqno=seqno+1 where name='A'");
+    EXPECT_EQ(after.result, 1) << after.rststr;
 }
 
 TEST_P(RawSql, NeitherQueryNorDbaccessManagesTheDatabaseServersRoles) {
@@ -186,11 +187,13 @@ TEST_P(RawSql, NeitherQueryNorDbaccessManagesTheDatabaseServersRoles) {
     for (const Case& c : cases) {
         const Outcome commanded = command(c.sql);
         EXPECT_EQ(commanded.result, 0) << c.sql;
-        EXPECT_EQ(commanded.rststr, c.refusal) << c.sql;
+        EXPECT_NE(commanded.rststr, "") << c.sql;
         const Outcome queried = query(c.sql);
         EXPECT_EQ(queried.result, 0) << c.sql;
         EXPECT_NE(queried.rststr, "") << c.sql;
+        // What only runs as code is refused by the database's own rights or by what it changed.
         if (c.byWords) {
+            EXPECT_EQ(commanded.rststr, c.refusal) << c.sql;
             EXPECT_EQ(queried.rststr, c.refusal) << c.sql;
         }
     }
@@ -202,8 +205,9 @@ TEST_P(RawSql, NeitherQueryNorDbaccessManagesTheDatabaseServersRoles) {
     // Words of the same spelling elsewhere, privileges, other settings and savepoints still pass.
     const char* passing[] = {
         "update sm_seqno set name='alter role x; set role y' where rid=-1",
-        "create table role_notes(role text, \"user\" text); insert into role_notes values('set role', 'commit')",
-        "grant select on role_notes to public; revoke all on role_notes from public",
+        "create temp table role_notes(role text, \"user\" text); insert into role_notes values('set role', 'commit'); "
+        "grant select on role_notes to public; revoke all on role_notes from public; "
+        "update sm_seqno set prefixstr=(select role from role_notes) where name='B'",
         "select set_config('work_mem', '8MB', true)",
         "set local statement_timeout = '5s'",
         "savepoint a; update sm_seqno set seqno=seqno+1; rollback to savepoint a",
@@ -213,19 +217,15 @@ TEST_P(RawSql, NeitherQueryNorDbaccessManagesTheDatabaseServersRoles) {
         const Outcome commanded = command(sql);
         EXPECT_EQ(commanded.result, 1) << sql << ": " << commanded.rststr;
     }
-    EXPECT_EQ(count("role_notes"), 1);
+    EXPECT_EQ(select("select prefixstr from sm_seqno where name='B'")->value(std::size_t{0}).toText(), "set role");
 
     // The system's own role logs in afterwards as before, from a session made new.
     orvex::ado::ConnectionPool::instance().clear();
     const Outcome after = query("select count(*) as n from sm_seqno");
     ASSERT_EQ(after.result, 1) << after.rststr;
     EXPECT_EQ(after.rows()->value("n").toInt32(), 2);
-    const std::string server = parsed.value("Data Source");
-    const std::size_t colon = server.rfind(':');
-    EXPECT_EQ(output("PGPASSWORD=" + shellQuoted(parsed.password()) + " psql -X -w -h " +
-                     shellQuoted(server.substr(0, colon)) + " -p " + shellQuoted(server.substr(colon + 1)) + " -U " +
-                     shellQuoted(user) + " -d " + shellQuoted(parsed.value("Initial Catalog")) +
-                     " -tAc 'select current_user' 2>&1"),
+    EXPECT_EQ(psqlAs(parsed.value("Data Source"), user, parsed.password(), parsed.value("Initial Catalog"),
+                     "select current_user"),
               user + "\n");
 }
 
@@ -262,7 +262,7 @@ TEST_P(RawSql, DbaccessRefusesTheSettingsThatCanCorruptAnSqliteFile) {
     EXPECT_EQ(select("select sum(seqno) from sm_seqno")->value(std::size_t{0}).toInt32(), 11);
     orvex::ado::ConnectionPool::instance().clear();
     const std::string file = orvex::ado::ConnectionString::parse(connectionString()).value("Data Source");
-    EXPECT_EQ(output("sqlite3 " + shellQuoted(file) +
+    EXPECT_EQ(shellOutput("sqlite3 " + shellQuoted(file) +
                      " 'pragma integrity_check; pragma journal_mode; pragma user_version; select sql from "
                      "sqlite_master where name='\\''sm_seqno'\\''' 2>&1")
                   .substr(0, 13),

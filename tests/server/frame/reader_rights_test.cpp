@@ -47,8 +47,11 @@ TEST_P(ReaderRights, ViewsAndTablesMadeLaterGiveTheReaderNothing) {
     for (const char* made : {"create view opr_hashes as select code, passwd from sm_opr",
                              "create view session_hashes as select opr, token_hash from sm_session",
                              "create table later_made(x integer)"}) {
+        // The super user's own commands make nothing of the schema now; were one made, the reader
+        // would still read nothing through it.
         Outcome done = command(made);
-        ASSERT_EQ(done.result, 1) << made << ": " << done.rststr;
+        EXPECT_EQ(done.result, 0) << made;
+        run(made);
     }
     expectNoSecret(query("select code, passwd from opr_hashes", clerk), "opr_hashes");
     Outcome sessions = query("select opr, token_hash from session_hashes", clerk);
@@ -76,7 +79,7 @@ TEST_P(ReaderRights, GrantingAgainTakesBackRightsGrantedInAdvance) {
     run("alter default privileges in schema public grant select on tables to \"" + reader() + "\"");
     run("create table granted_before(x integer)");
     orvex::schema::grantReaderRights(connectionString());
-    ASSERT_EQ(command("create view opr_hashes as select code, passwd from sm_opr").result, 1);
+    run("create view opr_hashes as select code, passwd from sm_opr");
     EXPECT_EQ(query("select code, passwd from opr_hashes", clerk).result, 0);
     EXPECT_EQ(query("select count(*) as n from granted_before", clerk).result, 0);
     EXPECT_EQ(query("select count(*) as n from sm_seqno", clerk).result, 1);

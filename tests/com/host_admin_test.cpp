@@ -1,0 +1,124 @@
+// The super user's own commands through orvex-host: on PostgreSQL nothing they make or try locks
+// the system out, even after the host starts again; on SQLite they reach no other file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/ado/client_statements.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
+#include "platform/com/activation.h"
+#include "platform/com/com_ptr.h"
+#include "schema/database_schema.h"
+#include "server/frame/sessions.h"
+#include "tests/com/com_environment.h"
+#include "tests/server/shell_output.h"
+#include "tests/shared/postgres_owner.h"
+#include "tlb/tessaly_tlb.h"
+
+using namespace orvex;
+using namespace orvex::com;
+
+namespace {
+
+struct Answer {
+    std::int32_t result = -1;
+    std::string rststr;
+};
+
+Answer dbaccess(const std::string& address, const Variant& global, const std::string& sql) {
+    ComPtr<Ism_sql> server;
+    EXPECT_EQ(CreateRemote(CLASS_CoTessaly, address).query(server), S_OK);
+    Answer answer;
+    std::int32_t rstno = 0;
+    Variant rstrs;
+    EXPECT_EQ(server->Dbaccess(global, sql, rstno, answer.rststr, rstrs, answer.result), S_OK);
+    return answer;
+}
+
+TEST(ComHostAdmin, AnSqliteCommandAttachesNoOtherInstallationsDatabase) {
+    registerTessalyProxies();
+    ComEnvironment& environment = ComEnvironment::instance();
+    const std::filesystem::path other = environment.folder() / "other-installation.db";
+    schema::createDatabase("Provider=SQLite;Data Source=" + other.string());
+    ado::ConnectionPool::instance().clear();
+    const std::string before = fileBytes(other);
+    const Answer attached = dbaccess(environment.host().address(), environment.G(),
+                                     "attach database '" + other.string() + "' as other; insert into other.sm_opr"
+                                     "(code,name,oprtype) values('intruder','intruder','超户')");
+    EXPECT_EQ(attached.result, 0);
+    EXPECT_EQ(attached.rststr, ado::kClientAttachRefused);
+    EXPECT_EQ(fileBytes(other), before);
+}
+
+TEST(ComHostAdmin, APostgresCommandLocksNobodyOutAfterTheHostStartsAgain) {
+    if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
+    registerTessalyProxies();
+    ComEnvironment& environment = ComEnvironment::instance();
+    PostgresOwner owner("orvex_hostadm");
+    const std::string connectionString = owner.connectionString();
+    schema::createDatabase(connectionString);
+    std::string session;
+    {
+        ado::Connection connection(connectionString);
+        connection.open();
+        connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
+        session = server::createSession(connection, 1, 12 * 3600);
+    }
+    environment.addProduct("OrvexPg", {}, connectionString);
+    auto withoutPassword = ado::ConnectionString::parse(connectionString);
+    withoutPassword.remove("Password");
+    TOvParameters global;
+    global.SetParam("DBconnStr", Variant(withoutPassword.toString()));
+    global.SetParam("Product", Variant("OrvexPg"));
+    global.SetParam("Session", Variant(session));
+
+    const std::string& user = owner.name();
+    const std::string takeOver = "alter role " + user + " password ''" + "first9Pass" + "''";
+    const std::string attempts[] = {
+        "create temp table t(x int); create function pg_temp.f() returns trigger language plpgsql as $f$ begin "
+        "execute '" + takeOver + "'; return null; end $f$; create constraint trigger c after insert on t deferrable "
+        "initially deferred for each row execute function pg_temp.f(); insert into t values (1)",
+        "alter database " + user + " set default_transaction_read_only = on",
+        "alter database " + user + " connection limit 0",
+        "revoke connect on database " + user + " from public",
+    };
+    {
+        HostProcess host;
+        for (const std::string& sql : attempts) {
+            const Answer answer = dbaccess(host.address(), global.GetData(), sql);
+            if (sql.starts_with("revoke")) continue;  // no grant option: the database warns and changes nothing
+            EXPECT_EQ(answer.result, 0) << sql;
+            EXPECT_NE(answer.rststr.find(sql.starts_with("create") ? "permission denied" : "must be owner"),
+                      std::string::npos)
+                << sql << ": " << answer.rststr;
+        }
+        const Answer done = dbaccess(host.address(), global.GetData(), "update sm_opr set name='管理员' where code='admin'");
+        EXPECT_EQ(done.result, 1) << done.rststr;
+        EXPECT_EQ(host.stop(), 0) << host.output();
+    }
+
+    // A host started anew logs an operator in; the owner logs in with psql.
+    HostProcess again;
+    ComPtr<Ism_opr> opr;
+    ASSERT_EQ(CreateRemote(CLASS_CoTessaly, again.address()).query(opr), S_OK);
+    std::int32_t rstno = 0, result = 0;
+    std::string rststr;
+    Variant rstrs;
+    TOvParameters fresh;
+    fresh.SetParam("DBconnStr", global.GetParam("DBconnStr"));
+    fresh.SetParam("Product", Variant("OrvexPg"));
+    ASSERT_EQ(opr->Login(fresh.GetData(), bag({{"loginname", Variant("admin")}, {"passwd", Variant("")}}), rstno,
+                         rststr, rstrs, result),
+              S_OK);
+    EXPECT_EQ(result, 1) << rststr;
+    EXPECT_EQ(rstrs.isRecordset() ? rstrs.recordset()->value("name").toText() : "", "管理员");
+    opr.reset();
+    EXPECT_EQ(again.stop(), 0) << again.output();
+    const auto parsed = ado::ConnectionString::parse(connectionString);
+    EXPECT_EQ(psqlAs(parsed.value("Data Source"), user, parsed.password(), user, "select current_user"), user + "\n");
+}
+
+}  // namespace
