@@ -334,6 +334,10 @@ public:
     // Shows the value and stores it; fires _OnValueChanged when the stored value changes.
     virtual void SetValue(const orvex::Variant& value);
     virtual void ClearValue();
+    // Shows and stores a value read from storage as SetValue does, but without a word to the user:
+    // returns false, the entry cleared, when it cannot show the value (a text that is no date, in a
+    // date entry), which is no error of the user's.
+    bool ShowStoredValue(const orvex::Variant& value);
     // Returns true when the text is not empty or empty is allowed; otherwise warns, takes the
     // focus and returns false.
     virtual bool CheckNotEmpty();

@@ -406,6 +406,18 @@ void TOvCustomDBEdit::SetValue(const Variant& value) {
 
 void TOvCustomDBEdit::ClearValue() { SetValue(d->resetValue); }
 
+bool TOvCustomDBEdit::ShowStoredValue(const Variant& value) {
+    // Tried first on its own, so a value the entry cannot show never reaches SetValue's warning.
+    try {
+        ShowValue(value);
+    } catch (const std::exception&) {
+        ClearValue();
+        return false;
+    }
+    SetValue(value);
+    return true;
+}
+
 bool TOvCustomDBEdit::CheckNotEmpty() {
     if (!MaskedText().isEmpty() || _Empty()) return true;
     const QString caption = _EditLabel() ? _EditLabel()->Caption() : QString();

@@ -423,8 +423,8 @@ void Tfrm_do_dossier_catalog_mtn::FormShow() {
         part->Grid()->ClearColumnParams();
         part->Refresh();
     }
-    // The status bar keeps the root as it was selected, before the counts came.
-    types_->Count();
+    // The status bar names the root with its count, as the tree shows it.
+    types_->Recount();
     // The reminder page: its tree, its root's filter, its rows.
     lending_->ShowReminders();
 }
@@ -487,6 +487,10 @@ void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
     try {
         for (const auto& [rid, name] : dossiers) {
             progress_->SetStatus(qs("正在销毁:[" + name + "]"));
+            // Files the window holds refuse the destroy in the clerk's words; files added elsewhere
+            // since are still refused by the server.
+            if (holdsRow(grd_do_interior_catalog, "do_interior_catalog_dossier", rid))
+                throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!");
             if (cio_do_dossier_catalog->Delete(GlobalParamstr(), rid, rstno, rststr, rstrs) == 0)
                 throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败");
             if (grid->Locate(QStringLiteral("do_dossier_catalog_rid"), Variant(rid))) grid->DeleteRecord(-1);

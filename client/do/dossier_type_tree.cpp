@@ -2,6 +2,7 @@
 // rows it holds; nothing is asked of the server but the dictionary and the writes.
 #include "client/do/dossier_type_tree.h"
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -205,7 +206,9 @@ void DossierTypeTree::Build() {
             const int nameField = rows.findField("Name");
             const int ridField = rows.findField("Rid");
             // The most used value first; a path's missing ancestors take the rid of the value
-            // that makes them.
+            // that makes them until their own value comes, whose rid they then carry: deleting a
+            // node deletes its own row, whatever order the values came in.
+            std::set<const TOvTreeNode*> ownRow;
             for (std::size_t row = 0; nameField >= 0 && ridField >= 0 && row < rows.recordCount(); ++row) {
                 TOvTreeNode* node = root;
                 const std::int32_t rid = rows.cell(row, static_cast<std::size_t>(ridField)).toInt32();
@@ -214,6 +217,7 @@ void DossierTypeTree::Build() {
                     TOvTreeNode* child = childNamed(node, name);
                     node = child ? child : addTypeNode(tree_, node, name, rid);
                 }
+                if (node != root && ownRow.insert(node).second) node->SetRid(rid);
             }
         }
         tree_->expandAll();
@@ -365,13 +369,15 @@ void DossierTypeTree::AddTypes() {
 
 void DossierTypeTree::DeleteType() {
     TOvTreeNode* node = tree_->Selected();
-    // The root 所有 is no type of the dictionary.
-    if (!node || node->kind != kTypeKind) return;
+    if (!node) return;
+    // Any node with children is refused with the same words, the root 所有 too.
     if (node->childCount() > 0) {
         utl_public::ShowMessageDlg("要删除的分类有子项,请先删除子项后再删除该分类!", orvex::ui::mbOK,
                                    orvex::ui::DialogKind::mtWarning);
         return;
     }
+    // The root without children is no type of the dictionary: nothing to delete.
+    if (node->kind != kTypeKind) return;
     if (utl_public::ShowMessageDlg("是否真的要删除所选分类?", orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;

@@ -15,6 +15,7 @@
 #include "client/forms/application.h"
 #include "platform/recordset.h"
 #include "platform/ui_service.h"
+#include "shared/row_as_read.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
@@ -24,6 +25,13 @@ namespace {
 const char* const kDeleteQuestion = "是否真的要删除当前记录?";
 // Delete is one keystroke: armed by its press in the grid, acted on at its first release there.
 const char* const kDeleteArmed = "deleteKeyArmed";
+
+// The columns a bag of values names.
+std::vector<std::string> columnsOf(const TOvParameters& values) {
+    std::vector<std::string> columns;
+    for (int i = 0; i < values.ParamCount(); ++i) columns.push_back(values.GetParamName(i));
+    return columns;
+}
 
 }  // namespace
 
@@ -229,6 +237,9 @@ void TValueGridWindow::btn_updateClick() {
     if (OnNewEntryRow() || !AfterHotkeyPress(d->btn_update) || !d->edt_Name->CheckNotEmpty()) return;
     const std::int32_t rid = d->rows->Rid(CurrentRow());
     OperationParams = EditValues(false);
+    // The row as read goes along, so that a change made at another desk since is not overwritten.
+    if (const auto row = d->rows->AsRead(CurrentRow(), columnsOf(OperationParams)))
+        row_as_read::SetRowAsRead(OperationParams, *row);
     const int done = d->client->Update(GlobalParams.GetData(), rid, OperationParams.GetData(), rstno, rststr, rstrs);
     SetFocusToFirstEdit();
     if (done != 1 || !rstrs.isRecordset()) return;
@@ -243,7 +254,11 @@ void TValueGridWindow::btn_deleteClick() {
                                    orvex::ui::DialogKind::mtInformation) != orvex::ui::mrOk)
         return;
     const std::int32_t rid = d->rows->Rid(CurrentRow());
-    const int done = d->client->Delete(GlobalParams.GetData(), rid, rstno, rststr, rstrs);
+    // A delete's only bag is the global one: it carries the row as read, the columns the window writes.
+    TOvParameters global = GlobalParams;
+    if (const auto row = d->rows->AsRead(CurrentRow(), columnsOf(EditValues(false))))
+        row_as_read::SetRowAsRead(global, *row);
+    const int done = d->client->Delete(global.GetData(), rid, rstno, rststr, rstrs);
     SetFocusToFirstEdit();
     if (done != 1) return;
     d->rows->Remove(CurrentRow());

@@ -65,7 +65,33 @@ TValueRows::Row TValueRows::rowOf(const orvex::Recordset& rows) const {
     row.rid = fieldText(rows, "rid").toInt();
     row.count = fieldText(rows, "orderno").toInt();
     for (const auto& column : columns_) row.texts << fieldText(rows, column.field);
+    auto record = std::make_shared<orvex::Recordset>(rows.fields());
+    std::vector<orvex::Variant> values;
+    for (std::size_t field = 0; field < rows.fields().size(); ++field) values.push_back(rows.value(field));
+    record->appendRow(std::move(values));
+    row.record = std::move(record);
     return row;
+}
+
+std::shared_ptr<orvex::Recordset> TValueRows::AsRead(int row, const std::vector<std::string>& columns) const {
+    if (row < 0 || row >= Values() || !rows_[static_cast<std::size_t>(row)].record) return nullptr;
+    const orvex::Recordset& record = *rows_[static_cast<std::size_t>(row)].record;
+    std::vector<orvex::FieldDef> fields;
+    std::vector<orvex::Variant> values;
+    for (const std::string& column : columns) {
+        const int field = record.findField(column);
+        if (field < 0) continue;
+        orvex::FieldDef def = record.fields()[static_cast<std::size_t>(field)];
+        def.name = column;
+        def.nullable = true;
+        fields.push_back(def);
+        const orvex::Variant& value = record.cell(0, static_cast<std::size_t>(field));
+        values.push_back(value.isEmpty() ? orvex::Variant::null() : value);
+    }
+    if (fields.empty()) return nullptr;
+    auto asRead = std::make_shared<orvex::Recordset>(std::move(fields));
+    asRead->appendRow(std::move(values));
+    return asRead;
 }
 
 void TValueRows::Open() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // The text of a shown column of the row by its field; "" on the new-entry row.
     QString Text(int row, const std::string& field) const;
     std::int32_t Rid(int row) const;
+    // The row as it was read: a one-row set of those of the columns its record had, each value
+    // exactly as read (Null for none); nullptr on the new-entry row or when it had none of them.
+    std::shared_ptr<orvex::Recordset> AsRead(int row, const std::vector<std::string>& columns) const;
     std::int32_t Count(int row) const;
     void SetCount(int row, std::int32_t count);
 
@@ -59,6 +63,8 @@ private:
         std::int32_t rid = 0;
         std::int32_t count = 0;
         QStringList texts;
+        // The record as read, for an update or delete to carry.
+        std::shared_ptr<const orvex::Recordset> record;
     };
     Row rowOf(const orvex::Recordset& rows) const;
 

@@ -132,3 +132,28 @@ void KeepReadColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edi
     }
     if (kept.ParamCount() != values.ParamCount()) values = kept;
 }
+
+void KeepUntouchedColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edits,
+                          const orvex::Recordset* rowAsRead, const ShownWhenFilled& shown) {
+    if (!rowAsRead || rowAsRead->recordCount() != 1) return;
+    // The value as read, when the column's edit still gives what it gave when filled.
+    auto untouched = [&](const std::string& name) -> const Variant* {
+        const int field = rowAsRead->findField(name);
+        if (field < 0) return nullptr;
+        for (const DeclaredEdit& edit : edits) {
+            if (!sameName(edit.declaration().column, name)) continue;
+            for (const auto& [column, value] : shown)
+                if (sameName(column, name)) return edit.value() == value ? &rowAsRead->cell(0, field) : nullptr;
+            return nullptr;
+        }
+        return nullptr;
+    };
+    TOvParameters kept;
+    for (int i = 0; i < values.ParamCount(); ++i) {
+        const std::string name = values.GetParamName(i);
+        const Variant* asRead = untouched(name);
+        if (!asRead) kept.SetParam(name, values.GetParamByIndex(i));
+        else if (!asRead->isNull() && !asRead->isEmpty()) kept.SetParam(name, *asRead);
+    }
+    values = kept;
+}

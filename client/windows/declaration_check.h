@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/windows/declared_edits.h"
@@ -69,3 +70,14 @@ void CheckPartDeclaration(const std::string& form, const WindowDeclaration& decl
 // dialog never read is never written over the stored one.
 void KeepReadColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edits,
                      const orvex::Recordset* rowAsRead, const TOvParameters& callParams);
+
+// What each edit gave right after it was filled from a row, under its column.
+using ShownWhenFilled = std::vector<std::pair<std::string, orvex::Variant>>;
+
+// For an update's values: each edit that still gives what it gave when filled from rowAsRead has
+// its column's value put back exactly as read (a value read as Null is left out), so a field the
+// user did not change is written back as stored, whatever the edit made of it to show it (a date
+// in another form, a line break in a one-line edit, trailing blanks). An edit the user changed
+// keeps the value its own rules give.
+void KeepUntouchedColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edits,
+                          const orvex::Recordset* rowAsRead, const ShownWhenFilled& shown);

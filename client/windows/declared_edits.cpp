@@ -69,6 +69,14 @@ void DeclaredEdit::setValue(const Variant& value) {
     else if (edit_) edit_->SetValue(value);
 }
 
+bool DeclaredEdit::fill(const Variant& stored) {
+    if (stored.isEmpty() || stored.isNull() || !edit_) {
+        setValue(stored);
+        return true;
+    }
+    return edit_->ShowStoredValue(stored);
+}
+
 void DeclaredEdit::clear() {
     if (auto* memory = qobject_cast<TOvMemoryEdit*>(control_)) memory->Clear();
     else if (edit_) edit_->ClearValue();

@@ -29,6 +29,9 @@ public:
     orvex::Variant value() const;
     // Shows the value; Unassigned or Null empties the edit.
     void setValue(const orvex::Variant& value);
+    // Shows a value read from a stored row without a word to the user; false, the edit left
+    // empty, when the edit cannot show it.
+    bool fill(const orvex::Variant& stored);
     void clear();
     // True when the edit has text or may be empty; otherwise the warning "<label>：不允许为空！",
     // the focus on the edit and false. A date edit also checks its text is a date.

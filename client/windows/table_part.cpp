@@ -63,6 +63,10 @@ struct TablePart::State {
     int lastResult = 0;
     // The row the dialog's edits were last filled from (SetEdit), sent with the update.
     std::shared_ptr<orvex::Recordset> rowAsRead;
+    // What each edit gave right after that filling, to tell the fields the user changed.
+    ShownWhenFilled shownWhenFilled;
+    // The labels and stored values of the edits that could not show their value from that row.
+    std::vector<std::pair<std::string, std::string>> unshown;
     // The outputs of the part's last server call.
     std::int32_t rstno = 0;
     std::string rststr;
@@ -269,11 +273,19 @@ std::shared_ptr<orvex::Recordset> TablePart::readRow() const {
 void TablePart::SetEdit() {
     const bool empty = d->grid->_RowIsEmpty();
     d->rowAsRead = readRow();
+    d->shownWhenFilled.clear();
+    d->unshown.clear();
     for (auto& edit : d->dialog->Edits()) {
         const std::string& column = edit.declaration().column;
         if (BagHasKey(d->window.CallParams(), column)) continue;
         edit.clear();
-        if (!empty) edit.setValue(FieldValue(column));
+        // Listing or selecting a row is never an error: a stored value the edit cannot show is
+        // noted, told once when the dialog opens over the row, and kept unless the user changes it.
+        if (!empty) {
+            const Variant stored = FieldValue(column);
+            if (!edit.fill(stored)) d->unshown.emplace_back(edit.declaration().label, stored.toText());
+        }
+        d->shownWhenFilled.emplace_back(column, edit.value());
     }
     if (d->hooks.editsFilled) d->hooks.editsFilled(!empty);
 }
@@ -349,12 +361,21 @@ void TablePart::OpenUpdate() {
     showDialog(d->declaration.names.update, d->declaration.updateDialogCaption, &TablePart::UpdateRecord);
 }
 
+void TablePart::tellUnshownValues() const {
+    if (d->unshown.empty()) return;
+    std::string text = "以下项目的已存值不能在此显示，不修改该项则保持原值：";
+    for (const auto& [label, stored] : d->unshown) text += "\n" + label + "：" + stored;
+    utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtWarning);
+}
+
 void TablePart::showDialog(const std::string& buttonName, const std::string& fixedCaption,
                            void (TablePart::*okAction)()) {
     auto* button = qobject_cast<QPushButton*>(Control(buttonName));
     if (!TOvForm::AfterHotkeyPress(button)) return;
     // The dialog shows the selected row, or empty fields for the empty row.
     SetEdit();
+    // Only the edit dialog writes the row back, so only it has stored values to keep.
+    if (okAction == &TablePart::UpdateRecord) tellUnshownValues();
     const std::string& entity = d->declaration.entityCaption;
     d->dialog->setWindowTitle(!fixedCaption.empty()
                                   ? qs(fixedCaption)
@@ -404,6 +425,7 @@ void TablePart::UpdateRecord() {
     TOvParameters& bag = d->window.WorkParams();
     SetEditToUpdateBloParam(bag);
     KeepReadColumns(bag, d->dialog->Edits(), d->rowAsRead.get(), d->window.CallParams());
+    KeepUntouchedColumns(bag, d->dialog->Edits(), d->rowAsRead.get(), d->shownWhenFilled);
     if (d->rowAsRead) row_as_read::SetRowAsRead(bag, *d->rowAsRead);
     if (d->hooks.checkBeforeUpdate && !d->hooks.checkBeforeUpdate()) return;
     const int row = d->grid->_row();

@@ -135,6 +135,8 @@ private:
     // The filter that shows the master's current row's rows.
     void ApplyLink();
     void showDialog(const std::string& buttonName, const std::string& fixedCaption, void (TablePart::*okAction)());
+    // One warning naming the edits that could not show their stored value; nothing when all could.
+    void tellUnshownValues() const;
     void InsertRecord();
     void UpdateRecord();
     bool ChkEditNotNull();

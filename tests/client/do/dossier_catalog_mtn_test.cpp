@@ -190,14 +190,12 @@ TEST_P(DossierWindow, DestroyStopsAtADossierWithFilesAndOnlyTheDestroyedOneLeave
     recorder->clear();
     btn("btn_delete")->click();
     const auto messages = shown();
-    ASSERT_EQ(messages.size(), 3u);
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].caption, "案卷整卷删除");
     EXPECT_EQ(messages[0].text, "是否真的要销毁案卷?");
     EXPECT_EQ(messages[0].flags, orvex::ui::MB_OKCANCEL | orvex::ui::MB_ICONINFORMATION);
-    // The server's own refusal, then the window's error naming the dossier.
-    EXPECT_EQ(messages[1].text, "[文件(do_interior_catalog)]的[dossier]字段已经使用了您要删除的记录的值,"
-                                "删除[文件(do_interior_catalog)]的相关记录后再删除!");
-    EXPECT_EQ(messages[2].text, "案卷:[第二卷]\r\n销毁失败");
+    // One error naming the dossier and why, in the window's words.
+    EXPECT_EQ(messages[1].text, "案卷:[第二卷]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!");
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"第二卷", "第三卷"}));
     EXPECT_EQ(dossierNames(), (std::vector<std::string>{"第二卷", "第三卷"}));
     EXPECT_EQ(static_cast<TOvTreeNode*>(frm_->TypeTree()->topLevelItem(0))->Text(), QStringLiteral("所有(2)"))

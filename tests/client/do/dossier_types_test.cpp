@@ -136,7 +136,8 @@ TEST_P(DossierTypes, TheTreeNestsTheDictionaryPathsAndCountsEachTypeWithItsSubTy
     EXPECT_EQ(node("B")->GetRid(), typeRid("B\\Z"));
     EXPECT_EQ(node("A")->GetRid(), typeRid("A"));
     EXPECT_EQ(tree()->currentItem(), node(""));
-    EXPECT_EQ(frm_->StatusPanel(1)->text(), QStringLiteral("当前节点：所有"));  // selected before the counts came
+    // The status bar names the root with its count, as the tree does.
+    EXPECT_EQ(frm_->StatusPanel(1)->text(), QStringLiteral("当前节点：所有(9)"));
 
     const struct {
         const char* path;
@@ -339,12 +340,32 @@ TEST_P(DossierTypes, ATypeWithSubTypesIsNotDeletedALeafIsAndItsDossiersKeepTheir
     // The parent is current now; the dossier still counts under it and under 所有.
     EXPECT_EQ(frm_->CurrentTypePath(), "A");
     EXPECT_EQ(dossierNames(), std::vector<std::string>{"甲"});
-    // The root is no type to delete.
+    // The root has children too: refused with the same words, and it stays.
     click("");
     recorder->clear();
     del->trigger();
-    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"要删除的分类有子项,请先删除子项后再删除该分类!"});
     EXPECT_NE(node(""), nullptr);
+    EXPECT_EQ(storedTypes(), std::vector<std::string>{"A"});
+}
+
+TEST_P(DossierTypes, ATypeListedAfterItsSubTypeCarriesItsOwnRowAndIsDeletedAfterIt) {
+    addTypes({"文书", "文书\\收文"});
+    run("update sm_datadic_desc set orderno=9 where name='文书\\收文'");
+    ASSERT_NE(openWindow(), nullptr);
+    EXPECT_EQ(node("文书")->GetRid(), typeRid("文书"));
+    EXPECT_EQ(node("文书\\收文")->GetRid(), typeRid("文书\\收文"));
+    QAction* del = frm_->TypeMenu()->findChild<QAction*>(QStringLiteral("pop_delsub"));
+    ASSERT_NE(del, nullptr);
+    for (const char* path : {"文书\\收文", "文书"}) {
+        SCOPED_TRACE(path);
+        click(QString::fromUtf8(path));
+        recorder->clear();
+        del->trigger();
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要删除所选分类?"}) << "asked, and nothing else told";
+        EXPECT_EQ(node(QString::fromUtf8(path)), nullptr);
+    }
+    EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '案卷分类'"), "0");
 }
 
 TEST_P(DossierTypes, TheRightClickMenuWorksOnTheTypeUnderTheMouseAndRefusesOneWithSubTypes) {
@@ -371,6 +392,7 @@ TEST_P(DossierTypes, TheRightClickMenuWorksOnTheTypeUnderTheMouseAndRefusesOneWi
         const char* shown;
         std::vector<std::string> left;
     } cases[] = {
+        {"A", "", kHasSubTypes, {"A", "A\\X", "B"}},
         {"", "A", kHasSubTypes, {"A", "A\\X", "B"}},
         {"A\\X", "A", kHasSubTypes, {"A", "A\\X", "B"}},
         {"", "B", "是否真的要删除所选分类?", {"A", "A\\X"}},

@@ -173,6 +173,35 @@ TEST_P(DictionaryWindow, InsertAndUpdateStoreTheNameUnderTheDictionary) {
     closeWindow(w);
 }
 
+TEST_P(DictionaryWindow, AValueChangedAtAnotherDeskSinceItWasListedIsNeitherOverwrittenNorDeleted) {
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    list(*w, "部门");
+    add(*w, "办公室");
+    add(*w, "档案室");
+    // Another desk renames both values after this one listed them.
+    run("update sm_datadic_desc set name = name || '（甲）' where datadictype = '部门'");
+    const struct {
+        const char* what;
+        int row;
+        const char* button;
+    } actions[] = {{"修改", 0, "btn_update"}, {"删除", 1, "btn_delete"}};
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.what);
+        select(*w, action.row);
+        if (std::string(action.button) == "btn_update") nameEdit(*w)->SetValue(Variant("资料室"));
+        recorder->clear();
+        valueButton(*w, action.button)->click();
+        const auto texts = shownTexts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.back().find("已被别人修改"), std::string::npos) << texts.back();
+        EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '部门' and name like '%（甲）'"),
+                  "2")
+            << "the other desk's names stay";
+    }
+    EXPECT_EQ(stored("部门"), (std::vector<std::string>{"办公室（甲）", "档案室（甲）"}));
+}
+
 TEST_P(DictionaryWindow, MovesAreStoredAndShownAgainWhenReopened) {
     // Used values keep their rank; three new ones tie at no use and stand in the order they came.
     run("insert into sm_datadic_desc(orderno,datadictype,name) values(5,'职务','经理')");

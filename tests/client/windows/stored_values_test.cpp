@@ -1,0 +1,134 @@
+// What the user did not change stays as stored, on SQLite in this process and on PostgreSQL
+// through orvex-host: a contact stored with values its dialog's edits show otherwise (a date in
+// another form, a line break in a one-line edit, trailing blanks) is opened with 修改, only the
+// telephone typed anew with key events, and 确认 clicked; the database's own client (sqlite3,
+// psql) then reads every other value exactly as it was. Listing and selecting such a row tells
+// nothing; opening the dialog over it tells once, naming the field.
+#include <QPushButton>
+
+#include "tests/client/key_input.h"
+#include "tests/client/windows/window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+struct StoredValue {
+    const char* what;
+    const char* column;
+    const char* stored;  // as an import stores it
+};
+
+const StoredValue kStoredValues[] = {
+    {"a date without separators", "birthday", "19800506"},
+    {"a date with a one-digit month and day", "birthday", "1980-5-6"},
+    {"a date with a time of day", "birthday", "1980-05-06 00:00:00"},
+    {"a line break in a one-line edit", "homeaddr", "北京\n海淀"},
+    {"a line break in a dictionary edit", "duty", "经理\n"},
+    {"a line break and carriage return in a glossary edit", "fancy", "围棋\r\n"},
+    {"trailing blanks in a one-line edit", "company", "澄岳公司  "},
+    {"trailing blanks in a glossary edit", "kidney", "开朗  "},
+};
+
+class StoredValues : public WindowTest, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+        TOvParameters bag;
+        bag.SetData(global());
+        opr_ = bag.GetParam("Opr");
+    }
+
+    // Stores a contact of the signed-in operator with the one value, as an import does.
+    void storeContact(const std::string& name, const std::string& column, const std::string& value) {
+        run("insert into sm_partaker (name, tel, creator, " + column + ") values (:name, '111', :creator, :value)",
+            {{"name", Variant(name)}, {"creator", opr_}, {"value", Variant(value)}});
+    }
+    void clickContact(const std::string& name) {
+        int row = 0;
+        while (row < dataRows() && gridValue(row, "name").toText() != name) ++row;
+        ASSERT_LT(row, dataRows()) << name << " is listed";
+        clickRow(row);
+    }
+    // 修改 clicked over the selected row; the telephone typed anew with key events and 确认 clicked.
+    void changeTelephone(const std::string& tel) {
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            QWidget* edit = dialog->Edit("tel")->control();
+            edit->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            type(edit, QString::fromStdString(tel));
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog->CancelButton()->click();
+            }
+        });
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+    }
+    // The stored value as the database's own client prints it, line breaks and carriage returns
+    // written \n and \r, between brackets so blanks show.
+    std::string stored(const std::string& name, const std::string& column) const {
+        const bool sqlite = orvex::ado::ConnectionString::parse(database()).value("Provider") == "SQLite";
+        const std::string character = sqlite ? "char" : "chr";
+        return toolAnswer("select '[' || replace(replace(" + column + ", " + character + "(13), '\\r'), " + character +
+                          "(10), '\\n') || ']' from sm_partaker where name = '" + name + "'");
+    }
+
+    Variant opr_;
+};
+
+TEST_P(StoredValues, AFieldTheUserDidNotChangeIsWrittenBackExactlyAsStoredAndAChangedOneByItsEditsRules) {
+    for (std::size_t i = 0; i < std::size(kStoredValues); ++i)
+        storeContact("联系人" + std::to_string(i), kStoredValues[i].column, kStoredValues[i].stored);
+    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+    for (std::size_t i = 0; i < std::size(kStoredValues); ++i) {
+        const StoredValue& value = kStoredValues[i];
+        SCOPED_TRACE(value.what);
+        const std::string name = "联系人" + std::to_string(i);
+        const std::string before = stored(name, value.column);
+        clickContact(name);
+        changeTelephone("6666888" + std::to_string(i));
+        EXPECT_EQ(stored(name, "tel"), "[6666888" + std::to_string(i) + "]") << "the change was stored";
+        EXPECT_EQ(stored(name, value.column), before);
+    }
+    // A field the user does change follows its edit's rules.
+    clickContact("联系人0");
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        QWidget* edit = dialog->Edit("birthday")->control();
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(edit, Qt::Key_Home);
+        type(edit, QStringLiteral("19900102"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        if (dialog->isVisible()) dialog->CancelButton()->click();
+    });
+    QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+    EXPECT_EQ(stored("联系人0", "birthday"), "[1990-01-02]");
+}
+
+TEST_P(StoredValues, AStoredValueAnEditCannotShowIsToldOnceWhenTheDialogOpensOverIt) {
+    storeContact("联系人", "birthday", "19800506");
+    storeContact("另一人", "mobile", "222");
+    recorder->clear();
+    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+    clickContact("另一人");
+    clickContact("联系人");
+    clickContact("另一人");
+    clickContact("联系人");
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{}) << "listing and selecting the row tell nothing";
+    std::vector<std::string> beforeDialog;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        beforeDialog = shownTexts();
+        shootIfAsked(*dialog, "dialog_over_a_birthday_it_cannot_show");
+        dialog->CancelButton()->click();
+    });
+    QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+    EXPECT_EQ(beforeDialog, std::vector<std::string>{"以下项目的已存值不能在此显示，不修改该项则保持原值：\n生日：19800506"});
+    EXPECT_EQ(shownTexts(), beforeDialog) << "nothing more once the dialog is closed";
+    EXPECT_EQ(stored("联系人", "birthday"), "[19800506]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoredValues, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+}  // namespace
