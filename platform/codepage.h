@@ -44,6 +44,9 @@ ORVEX_EXPORT std::string gbkToUtf8(std::string_view gbk);
 // As gbkToUtf8, but a byte that starts no character becomes U+FFFD instead of failing.
 ORVEX_EXPORT std::string gbkToUtf8Lossy(std::string_view gbk);
 
+// Appends the scalar value cp (at most U+10FFFF, no surrogate) in UTF-8.
+ORVEX_EXPORT void appendUtf8(std::string& out, char32_t cp);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 ORVEX_EXPORT bool isValidUtf8(std::string_view bytes);
 
