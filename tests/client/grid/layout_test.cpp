@@ -157,6 +157,30 @@ TEST(GridLayout, AFileWithOnlyColumnsLoadsAndSavesTheElementsItAskedFor) {
     EXPECT_TRUE(saved.contains("<orderflag>无</orderflag>"));
 }
 
+// A layout declared GB2312 whose labels hold characters outside GBK (names' CJK extension A
+// characters, which GB18030 writes in two bytes) is saved and loaded again with the same labels.
+TEST(GridLayout, LabelsOutsideGbkAreSavedAndLoadedAgain) {
+    const std::string layout =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n"
+        "<root><columns><c><name>Name</name><label>㑇1中</label><datatype>字符</datatype></c>"
+        "<c><name>Given</name><label>张䁖</label><datatype>字符</datatype></c></columns></root>";
+    const std::string bytes = orvex::codepage::utf8ToGbk(layout);
+    TOVDBGrids grid;
+    grid.LoadLayout(Variant(orvex::ByteArray(bytes.begin(), bytes.end())));
+    ASSERT_EQ(grid.ColumnCount(), 2);
+    EXPECT_EQ(grid.Column(0)->TitleCaption, "㑇1中");
+    EXPECT_EQ(grid.Column(1)->TitleCaption, "张䁖");
+    Variant out;
+    grid.SaveLayout(out);
+    const std::string raw(out.bytes().begin(), out.bytes().end());
+    EXPECT_NE(raw.find("\xFE\x56" "1\xD6\xD0"), std::string::npos);  // 㑇1中 as GB18030 writes it
+    TOVDBGrids again;
+    again.LoadLayout(out);
+    ASSERT_EQ(again.ColumnCount(), 2);
+    EXPECT_EQ(again.Column(0)->TitleCaption, "㑇1中");
+    EXPECT_EQ(again.Column(1)->TitleCaption, "张䁖");
+}
+
 TEST(GridLayout, WordsFallBackAsTheTablesSay) {
     const struct {
         QString element;
