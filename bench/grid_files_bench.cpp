@@ -9,6 +9,9 @@
 // - BM_CellFailureBox: a value of a million or five million characters that its column cannot
 //   take, in a text file (argument 0) or as a workbook's shared string (1): the time the import's
 //   error box takes in Qt's message box on the offscreen screen, and how long its text is.
+// - BM_HostileCsv: the time and peak memory of importing a hostile text file, until it is refused
+//   or read: a 5 MB data line of commas (argument 0), a 63 MB header line of one-letter titles (1)
+//   and a 63 MB header line of one title (2); "refused" is 1 when the import refused the file.
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
 //   loop time ("target": 1.0 or less).
@@ -379,8 +382,41 @@ void BM_CellFailureBox(benchmark::State& state) {
     state.counters["message_chars"] = boxes->chars;
 }
 
+void BM_HostileCsv(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hostile.csv");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("the file was not written");
+        const qsizetype size = state.range(0) == 0 ? 5 << 20 : 63 << 20;
+        if (state.range(0) == 0) file.write("代码,姓名\n1,张三\n" + QByteArray(size, ','));
+        else if (state.range(0) == 1) file.write("代码" + QByteArray(size, ',').replace(",,", ",x") + "\n1\n");
+        else file.write(QByteArray(size, 'x') + "\n1\n");
+    }
+    auto boxes = std::make_shared<TimedBoxes>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    const double before = peakMegabytes();
+    bool refused = false;
+    for (auto _ : state) {
+        auto target = grid(false);
+        const auto t0 = Clock::now();
+        try {
+            ImportGridFile(2, target.get(), path, {}, {}, true);
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    orvex::ui::installUiService(previous);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 }  // namespace
 
+BENCHMARK(BM_HostileCsv)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseDeclaredHugePart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CellFailureBox)->ArgsProduct({{0, 1}, {1000000, 5000000}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseOversizedXlsx)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,6 +1,7 @@
 // Loading grid layouts far larger than any window ships: N columns, N heads side by side each
 // naming a column, heads nested as deep as allowed N times over, and a document nested N levels
-// deep (refused). Each load runs through the real grid; Google Benchmark fits the times to N
+// deep (refused), and columns each under its own head (BM_ManyColumnsUnderHeads, with the peak
+// memory). Each load runs through the real grid; Google Benchmark fits the times to N
 // ("BigO", expected O(N)), so a load whose time grows faster than its input shows here.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/layout_bench
 
@@ -8,6 +9,7 @@
 
 #include <QString>
 
+#include "bench/process_memory.h"
 #include "client/grid/ovdbgrids.h"
 #include "platform/variant.h"
 
@@ -44,6 +46,17 @@ void BM_ManyColumns(benchmark::State& state) {
     load(state, "<grid>" + columns(static_cast<int>(state.range(0))) + "</grid>", false);
 }
 BENCHMARK(BM_ManyColumns)->RangeMultiplier(4)->Range(250, 4000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// The columns each under a head of its own, as a layout of grouped titles is: a hostile file of
+// 10,000 and 100,000 columns (refused: a grid holds no more columns than a sheet it exports to).
+void BM_ManyColumnsUnderHeads(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    QString heads = "<heads>";
+    for (int i = 0; i < n; ++i) heads += QStringLiteral("<head name=\"h%1\"><columns><c>c%1</c></columns></head>").arg(i);
+    load(state, "<grid>" + columns(n) + heads + "</heads></grid>", n > 16384);
+    state.counters["peak_MB"] = bench::peakMegabytes();
+}
+BENCHMARK(BM_ManyColumnsUnderHeads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ManyHeadsSideBySide(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace orvex::codepage {
 namespace {
@@ -68,36 +67,138 @@ struct IconvHandle {
     }
 };
 
-// GBK byte length of every code point of the Basic Multilingual Plane: 1, 2, or 4 when GBK
-// has no such character. Built once from the system's own GBK table.
-const std::array<std::uint8_t, 0x10000>& bmpLengths() {
-    static std::array<std::uint8_t, 0x10000> lengths;
-    static std::once_flag built;
-    std::call_once(built, [] {
+// One character's bytes, first byte in the highest used byte of `bytes`; length 0 for none.
+struct Code {
+    std::uint32_t bytes = 0;
+    std::uint8_t length = 0;
+};
+
+// The index of a four-byte sequence among all four-byte sequences, counted from 81 30 81 30.
+std::uint32_t fourByteIndex(unsigned b1, unsigned b2, unsigned b3, unsigned b4) {
+    return (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
+}
+
+constexpr std::uint32_t kFirstSupplementaryIndex = 0x90 * 12600 - 0x81 * 12600;  // 90 30 81 30
+constexpr std::uint32_t kBmpFourByteCount = 39420;                                // up to 84 31 A4 39
+
+Code fourByteCode(std::uint32_t index) {
+    const unsigned b4 = 0x30 + index % 10;
+    index /= 10;
+    const unsigned b3 = 0x81 + index % 126;
+    index /= 126;
+    const unsigned b2 = 0x30 + index % 10;
+    const unsigned b1 = 0x81 + index / 10;
+    return {(b1 << 24) | (b2 << 16) | (b3 << 8) | b4, 4};
+}
+
+// The mapping both directions use, built once. GBK's own bytes come first, so text GBK holds is
+// written as it always was (the euro sign as the single byte 80); the rest is GB18030, as the
+// system's table has it, completed where that table leaves a character or a sequence out:
+// - it reads A6D9 etc. as the vertical forms and FE59 etc. as the ideographs U+9FB4..., but has
+//   no bytes for the private-use characters that held those places; these take the four-byte
+//   sequences the table leaves unread, as the 2022 edition of GB18030 gives them;
+// - it reads and writes FE51, FE52, FE53, FE6C, FE76, FE91 as supplementary ideographs that have
+//   four-byte forms of their own, which leaves their private-use characters with no bytes; here
+//   those bytes are the private-use characters, as every edition of GB18030 has them, and the
+//   ideographs are written in their four-byte forms.
+// Reading is the inverse of writing, so whatever is written reads back as the same text; the one
+// sequence read that is never written is GB18030's A2E3 for the euro sign.
+struct Tables {
+    std::array<Code, 0x10000> bmp{};
+    std::array<char32_t, 126 * 191> twoBytes{};      // lead 81..FE, trail 40..FE; 0 for none
+    std::array<char16_t, kBmpFourByteCount> fourBytes{};  // 0 for none
+
+    Tables() {
         IconvHandle toGbk("GBK", "UTF-32LE");
+        IconvHandle toGb18030("GB18030", "UTF-32LE");
         std::string out;
         for (std::uint32_t cp = 0; cp < 0x10000; ++cp) {
             if (cp < 0x80) {
-                lengths[cp] = 1;
+                bmp[cp] = {cp, 1};
                 continue;
             }
+            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
             const char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF), 0, 0};
             out.clear();
-            lengths[cp] = toGbk.convert(std::string_view(in, 4), out) && !out.empty()
-                              ? static_cast<std::uint8_t>(out.size())
-                              : 4;
+            if (!(toGbk.convert(std::string_view(in, 4), out) && !out.empty())) {
+                out.clear();
+                if (!toGb18030.convert(std::string_view(in, 4), out)) out.clear();
+            }
+            if (out.empty() || out.size() > 4 || out.size() == 3) continue;
+            Code code{0, static_cast<std::uint8_t>(out.size())};
+            for (char c : out) code.bytes = (code.bytes << 8) | static_cast<unsigned char>(c);
+            bmp[cp] = code;
         }
-    });
-    return lengths;
+        static constexpr struct {
+            char16_t cp;
+            std::uint32_t bytes;
+        } kPrivateUse[] = {
+            {0xE78D, 0x84318236}, {0xE78E, 0x84318238}, {0xE78F, 0x84318237}, {0xE790, 0x84318239},
+            {0xE791, 0x84318330}, {0xE792, 0x84318331}, {0xE793, 0x84318332}, {0xE794, 0x84318333},
+            {0xE795, 0x84318334}, {0xE796, 0x84318335}, {0xE81E, 0x82359037}, {0xE826, 0x82359038},
+            {0xE82B, 0x82359039}, {0xE82C, 0x82359130}, {0xE832, 0x82359131}, {0xE843, 0x82359132},
+            {0xE854, 0x82359133}, {0xE864, 0x82359134}, {0xE816, 0xFE51}, {0xE817, 0xFE52},
+            {0xE818, 0xFE53}, {0xE831, 0xFE6C}, {0xE83B, 0xFE76}, {0xE855, 0xFE91},
+        };
+        for (const auto& entry : kPrivateUse)
+            bmp[entry.cp] = {entry.bytes, static_cast<std::uint8_t>(entry.bytes > 0xFFFF ? 4 : 2)};
+        for (std::uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+            const Code code = bmp[cp];
+            if (code.length == 2) {
+                twoBytes[((code.bytes >> 8) - 0x81) * 191 + (code.bytes & 0xFF) - 0x40] = cp;
+            } else if (code.length == 4) {
+                fourBytes[fourByteIndex(code.bytes >> 24, (code.bytes >> 16) & 0xFF, (code.bytes >> 8) & 0xFF,
+                                        code.bytes & 0xFF)] = static_cast<char16_t>(cp);
+            }
+        }
+        twoBytes[(0xA2 - 0x81) * 191 + 0xE3 - 0x40] = 0x20AC;
+    }
+};
+
+const Tables& tables() {
+    static const Tables built;
+    return built;
+}
+
+Code codeOf(char32_t cp) {
+    if (cp < 0x10000) return tables().bmp[cp];
+    return fourByteCode(kFirstSupplementaryIndex + (cp - 0x10000));
 }
 
 std::size_t characterLength(char32_t cp) {
-    return cp < 0x10000 ? bmpLengths()[cp] : 4;
+    const std::size_t length = codeOf(cp).length;
+    return length == 0 ? 4 : length;
+}
+
+// The character the bytes at gbk[pos] stand for and their count, or 0 when they start none.
+std::size_t decodeCharacter(std::string_view gbk, std::size_t pos, char32_t& cp) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(gbk[pos + i])); };
+    const std::size_t left = gbk.size() - pos;
+    const unsigned lead = byte(0);
+    if (lead == 0x80) {
+        cp = 0x20AC;
+        return 1;
+    }
+    if (lead < 0x81 || lead > 0xFE || left < 2) return 0;
+    const unsigned second = byte(1);
+    if (second >= 0x40 && second <= 0xFE) {
+        cp = tables().twoBytes[(lead - 0x81) * 191 + second - 0x40];
+        return cp == 0 ? 0 : 2;
+    }
+    if (second < 0x30 || second > 0x39 || left < 4) return 0;
+    const unsigned third = byte(2), fourth = byte(3);
+    if (third < 0x81 || third > 0xFE || fourth < 0x30 || fourth > 0x39) return 0;
+    const std::uint32_t index = fourByteIndex(lead, second, third, fourth);
+    if (index < kBmpFourByteCount) {
+        cp = tables().fourBytes[index];
+        return cp == 0 ? 0 : 4;
+    }
+    if (index < kFirstSupplementaryIndex || index - kFirstSupplementaryIndex > 0x10FFFF - 0x10000) return 0;
+    cp = 0x10000 + (index - kFirstSupplementaryIndex);
+    return 4;
 }
 
 std::string decodeGbk(std::string_view gbk, bool lossy) {
-    IconvHandle fromGbk("UTF-8", "GBK");
-    IconvHandle fromGb18030("UTF-8", "GB18030");
     std::string out;
     out.reserve(gbk.size() * 3 / 2);
     std::size_t pos = 0;
@@ -110,20 +211,13 @@ std::string decodeGbk(std::string_view gbk, bool lossy) {
             pos = end;
             continue;
         }
-        // A character is one byte (0x80), two bytes, or a four-byte GB18030 sequence.
-        bool done = false;
-        for (std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
-            if (pos + length > gbk.size()) break;
-            IconvHandle& decoder = length == 4 ? fromGb18030 : fromGbk;
-            std::string piece;
-            if (decoder.convert(gbk.substr(pos, length), piece) && !piece.empty()) {
-                out += piece;
-                pos += length;
-                done = true;
-                break;
-            }
+        char32_t cp = 0;
+        const std::size_t n = decodeCharacter(gbk, pos, cp);
+        if (n != 0) {
+            appendUtf8(out, cp);
+            pos += n;
+            continue;
         }
-        if (done) continue;
         if (!lossy)
             throw CodePageError("invalid GBK byte sequence at offset " + std::to_string(pos));
         out += "\xEF\xBF\xBD";
@@ -181,8 +275,6 @@ std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes) {
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
-    IconvHandle toGbk("GBK", "UTF-8");
-    IconvHandle toGb18030("GB18030", "UTF-8");
     std::string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;
@@ -190,11 +282,11 @@ std::string utf8ToGbk(std::string_view utf8) {
         char32_t cp = 0;
         const std::size_t n = decodeUtf8(utf8, pos, cp);
         if (n == 0) throw CodePageError("invalid UTF-8 byte sequence at offset " + std::to_string(pos));
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (!toGbk.convert(utf8.substr(pos, n), out) && !toGb18030.convert(utf8.substr(pos, n), out)) {
+        const Code code = codeOf(cp);
+        if (code.length == 0)
             throw CodePageError("character at offset " + std::to_string(pos) + " has no GB18030 form");
-        }
+        for (int shift = 8 * (code.length - 1); shift >= 0; shift -= 8)
+            out += static_cast<char>((code.bytes >> shift) & 0xFF);
         pos += n;
     }
     return out;
@@ -203,6 +295,24 @@ std::string utf8ToGbk(std::string_view utf8) {
 std::string gbkToUtf8(std::string_view gbk) { return decodeGbk(gbk, false); }
 
 std::string gbkToUtf8Lossy(std::string_view gbk) { return decodeGbk(gbk, true); }
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {

@@ -133,7 +133,14 @@ std::string formatDate(DateTime value) {
         switch (c) {
             case 'y':
             case 'Y':
-                out += run <= 2 ? twoDigits(date.year % 100) : std::to_string(date.year);
+                if (run <= 2) {
+                    out += twoDigits(date.year % 100);
+                } else {
+                    // Four digits even before year 1000: the form parseDateTime reads back.
+                    char year[8];
+                    std::snprintf(year, sizeof year, "%04d", date.year);
+                    out += year;
+                }
                 break;
             case 'M':
             case 'm':

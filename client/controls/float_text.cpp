@@ -15,6 +15,22 @@ QChar decimalSeparator() { return QLatin1Char(orvex::formats::decimalSeparator()
 QChar thousandSeparator() { return QLatin1Char(orvex::formats::thousandSeparator()); }
 }  // namespace
 
+QString NumberInputText(const QString& text) {
+    QString read = text;
+    for (QChar& c : read)
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E) c = QChar(static_cast<char16_t>(c.unicode() - 0xFEE0));
+    return read;
+}
+
+bool HoldsStrayThousandSeparator(const QString& text) {
+    const QChar thou = thousandSeparator();
+    if (thou == decimalSeparator() || !text.contains(thou)) return false;
+    // Groups of three digits after the first, and only in the integer digits.
+    const QString pattern = QStringLiteral("^\\s*[+-]?\\d{1,3}(%1\\d{3})+(%2\\d*)?([eE][+-]?\\d+)?\\s*$")
+                                .arg(QRegularExpression::escape(QString(thou)), QRegularExpression::escape(QString(decimalSeparator())));
+    return !QRegularExpression(pattern).match(text).hasMatch();
+}
+
 QString CleanNumberText(const QString& text) {
     QString result = trimmed(text);
     const QChar dec = decimalSeparator(), thou = thousandSeparator();

@@ -13,6 +13,15 @@ namespace orvex::client {
 // system uses them for nothing else.
 QString CleanNumberText(const QString& text);
 
+// The text as a numeric entry reads it, typed or pasted alike: full-width digits, signs,
+// separators and letters (an input method's "１２３") as their ASCII forms.
+QString NumberInputText(const QString& text);
+
+// True when a pasted text holds a thousand separator that groups no thousands ("1,2,3"): such a
+// text says no number the entry could tell apart from another, and is refused rather than read
+// with the separators dropped.
+bool HoldsStrayThousandSeparator(const QString& text);
+
 // Reads a cleaned text: nothing for an empty text, 0 for a lone sign; throws std::invalid_argument
 // with "输入的浮点数无效" when it is no number.
 std::optional<double> ReadNumberText(const QString& text);

@@ -6,7 +6,11 @@ namespace orvex::client {
 
 bool IsControlCharacter(QChar character) {
     const char16_t c = character.unicode();
-    return c < 0x20 || c == 0x7F;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    switch (c) {
+        case 0x061C: case 0x200E: case 0x200F: case 0x2028: case 0x2029: case 0xFEFF: return true;
+        default: return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    }
 }
 
 bool HoldsInText(QChar character, bool multiLine) {
@@ -15,14 +19,26 @@ bool HoldsInText(QChar character, bool multiLine) {
     return multiLine && (c == u'\t' || c == u'\n' || c == u'\r');
 }
 
+QString KeptText(const QString& text, const std::function<bool(QChar)>& takes) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (takes(c)) kept.append(c).append(text[i + 1]);
+            ++i;
+        } else if (!c.isSurrogate() && takes(c)) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
 QString WithoutControlCharacters(const QString& text, bool multiLine) {
     qsizetype i = 0;
-    while (i < text.size() && HoldsInText(text[i], multiLine)) ++i;
+    while (i < text.size() && HoldsInText(text[i], multiLine) && !text[i].isSurrogate()) ++i;
     if (i == text.size()) return text;
-    QString kept = text.left(i);
-    for (; i < text.size(); ++i)
-        if (HoldsInText(text[i], multiLine)) kept += text[i];
-    return kept;
+    return KeptText(text, [multiLine](QChar c) { return HoldsInText(c, multiLine); });
 }
 
 QString WithoutFinalLineBreak(const QString& text) {
@@ -40,10 +56,11 @@ QString PasteLeftOutText(const QString& hint) {
 void TellPasteLeftOut(const QString& hint) { ShowHintWarning(PasteLeftOutText(hint)); }
 
 QValidator::State TEntryTextValidator::validate(QString& input, int& position) const {
-    for (qsizetype i = input.size() - 1; i >= 0; --i) {
-        if (!IsControlCharacter(input[i])) continue;
-        input.remove(i, 1);
-        if (i < position) --position;
+    const QString kept = WithoutControlCharacters(input, false);
+    if (kept.size() != input.size()) {
+        // The caret keeps its place among the characters that stay.
+        position = static_cast<int>(WithoutControlCharacters(input.left(position), false).size());
+        input = kept;
     }
     if (maxBytes > 0 && gbkLength(input) > maxBytes) return Invalid;
     return Acceptable;

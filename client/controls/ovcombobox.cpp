@@ -3,11 +3,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -58,6 +60,45 @@ int TOvComboBoxStrings::IndexOf(const QString& text) const {
 
 // ---- the combo ----
 
+namespace {
+
+// Sends what is dropped on a combo's edit part, or pasted there from the X selection by the middle
+// button, through the combo's paste, which the line edit's own handling would pass by.
+class EditPartPaste : public QObject {
+public:
+    explicit EditPartPaste(TOvCustomEComboBox* combo) : QObject(combo), combo_(combo) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) return false;
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->source() == edit || !drop->mimeData()->hasText()) return false;
+            if (!edit->isReadOnly()) {
+                edit->setCursorPosition(edit->cursorPositionAt(drop->position().toPoint()));
+                combo_->PasteText(drop->mimeData()->text());
+                drop->acceptProposedAction();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            if (!edit->isReadOnly()) {
+                edit->deselect();
+                combo_->PasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TOvCustomEComboBox* combo_;
+};
+
+}  // namespace
+
 TOvCustomEComboBox::TOvCustomEComboBox(QWidget* parent) : QComboBox(parent), items_(this) {
     setStyle(csDropDown);
     setFocusPolicy(Qt::StrongFocus);
@@ -83,6 +124,7 @@ void TOvCustomEComboBox::setStyle(TComboBoxStyle style) {
         setInsertPolicy(QComboBox::NoInsert);
         // The edit part holds no control character, however it arrives.
         setValidator(new orvex::client::TEntryTextValidator(this));
+        lineEdit()->installEventFilter(new EditPartPaste(this));
     }
 }
 
@@ -340,17 +382,17 @@ void TOvCustomEComboBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (lineEdit() && event->matches(QKeySequence::Paste)) {
-        pasteText();
+        PasteText(QGuiApplication::clipboard()->text());
         event->accept();
         return;
     }
     QComboBox::keyPressEvent(event);
 }
 
-void TOvCustomEComboBox::pasteText() {
+void TOvCustomEComboBox::PasteText(const QString& text) {
     QLineEdit* edit = lineEdit();
-    if (edit->isReadOnly()) return;
-    const QString clipboard = orvex::client::WithoutFinalLineBreak(QGuiApplication::clipboard()->text());
+    if (!edit || edit->isReadOnly()) return;
+    const QString clipboard = orvex::client::WithoutFinalLineBreak(text);
     const QString pasted = orvex::client::WithoutControlCharacters(clipboard, false);
     if (!pasted.isEmpty() || edit->hasSelectedText()) edit->insert(pasted);
     if (pasted.size() != clipboard.size()) orvex::client::TellPasteLeftOut(toolTip());

@@ -97,6 +97,10 @@ public:
     void hidePopup() override;
     void setVisible(bool visible) override;
     void PlaceLabel();
+    // Puts a text that arrives whole into the edit part as typing it would: the paste keys, a drop
+    // and the X selection pasted by the middle button all come here. Keeps no control character,
+    // and tells the user when it left some out.
+    void PasteText(const QString& text);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -113,9 +117,6 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     void SelectNextField(bool forward);
-    // Pastes the clipboard's text into the edit part as typing it would: without control
-    // characters, which the user is told were left out.
-    void pasteText();
     void setBackground(TColor color);
     void AutoComplete();
 

@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -46,20 +50,62 @@ void TOvCustomControl::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-void TOvCustomControl::PasteFitted() {
+void TOvCustomControl::PasteFitted() { PasteText(QGuiApplication::clipboard()->text()); }
+
+void TOvCustomControl::PasteText(const QString& text) {
     if (isReadOnly()) return;
-    const QString clipboard = orvex::client::WithoutFinalLineBreak(QGuiApplication::clipboard()->text());
-    QString pasted;
-    pasted.reserve(clipboard.size());
-    for (QChar c : clipboard)
-        if (TakesCharacter(c)) pasted += c;
-    const bool leftOut = pasted.size() != clipboard.size();
+    const QString whole = orvex::client::WithoutFinalLineBreak(text);
+    QString pasted = orvex::client::KeptText(whole, [this](QChar c) { return TakesCharacter(c); });
+    const bool leftOut = pasted.size() != whole.size();
     if (maxLength_ > 0) {
-        const int room = maxLength_ - gbkLength(text()) + gbkLength(selectedText());
+        const int room = maxLength_ - gbkLength(this->text()) + gbkLength(selectedText());
         pasted = gbkPrefix(pasted, room);
     }
     if (!pasted.isEmpty() || hasSelectedText()) insert(pasted);
     if (leftOut) orvex::client::TellPasteLeftOut(toolTip());
+}
+
+void TOvCustomControl::dropEvent(QDropEvent* event) {
+    // A text moved within the edit is the edit's own already; one from elsewhere is a paste at the
+    // place it was dropped.
+    if (event->source() == this || !event->mimeData()->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    if (isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    PasteText(event->mimeData()->text());
+    event->acceptProposedAction();
+}
+
+void TOvCustomControl::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    const QString kept = orvex::client::KeptText(commit, [this](QChar c) { return TakesCharacter(c); });
+    if (kept == commit) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&filtered);
+    event->accept();
+    orvex::client::TellPasteLeftOut(toolTip());
+}
+
+void TOvCustomControl::mouseReleaseEvent(QMouseEvent* event) {
+    // The middle button pastes the X selection where the press put the caret.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly()) {
+            deselect();
+            PasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 bool TOvCustomControl::TakesCharacter(QChar character) const { return !orvex::client::IsControlCharacter(character); }

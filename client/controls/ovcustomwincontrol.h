@@ -22,6 +22,8 @@
 #include "platform/variant.h"
 
 class QContextMenuEvent;
+class QDropEvent;
+class QInputMethodEvent;
 class QFrame;
 class QMenu;
 
@@ -67,14 +69,23 @@ public:
     // True when the edit takes the character, typed or pasted: never a control character;
     // descendants add their own filters.
     virtual bool TakesCharacter(QChar character) const;
+    // Puts a text that arrives whole over the selection: the paste keys, the menu's paste, a drop
+    // and the X selection pasted by the middle button all come here. Keeps the characters of it the
+    // edit takes (TakesCharacter), and with a length limit the part of those that fits, cut at a
+    // character, as typing them would keep. A text that lost characters the edit does not take is
+    // told to the user; the line break ending a copied line goes without a word. An edit that reads
+    // such a text whole (a date, a number) overrides this, so no route can skip its reading.
+    virtual void PasteText(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // Pastes the clipboard's text over the selection: the characters of it the edit takes
-    // (TakesCharacter), and with a length limit the part of those that fits, cut at a character,
-    // as typing them would keep. A paste that lost characters the edit does not take is told to
-    // the user; the line break ending a copied line goes without a word.
+    void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // An input method's commit keeps the characters the edit takes, and is told as a paste when
+    // it lost some.
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    // Pastes the clipboard's text through PasteText.
     void PasteFitted();
     // The standard context menu with its paste entry (named "edit-paste") running the given paste
     // instead of the line edit's own; the caller owns the menu.
@@ -382,6 +393,8 @@ public:
     virtual void CloseUp(bool accept);
     // Bound to a field, also only the characters the field takes.
     bool TakesCharacter(QChar character) const override;
+    // Puts the edit's link into edit state first, as typing does.
+    void PasteText(const QString& text) override;
     // Lays the buttons, the image and the inner labels out again.
     void UpdateLayout();
     // Returns the button control shown for a button (0 = the main button, then the extra ones).

@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include "client/controls/ovcustomwincontrol.h"
+#include "client/controls/input_rules.h"
 #include "client/controls/ovcustomdbedit_p.h"
 #include "platform/recordset.h"
 
@@ -265,6 +266,12 @@ bool TOvCustomDBEdit::AcceptsChar(QChar character) const {
 
 bool TOvCustomDBEdit::TakesCharacter(QChar character) const {
     return TOvCustomMaskEdit::TakesCharacter(character) && (IsUnbound() || AcceptsChar(character));
+}
+
+void TOvCustomDBEdit::PasteText(const QString& text) {
+    if (isReadOnly()) return;
+    d->link.Edit();
+    TOvCustomMaskEdit::PasteText(text);
 }
 
 void TOvCustomDBEdit::LinkActiveChanged() {
@@ -551,6 +558,8 @@ void TOvCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
         const int from = std::clamp(cursorPosition() + event->replacementStart(), 0, length);
         setSelection(from, std::min(event->replacementLength(), length - from));
     }
+    // A commit is told, as a paste is, when it held characters the edit does not take.
+    const bool leftOut = orvex::client::KeptText(commit, [this](QChar c) { return TakesCharacter(c); }) != commit;
     QPointer<TOvCustomDBEdit> self(this);
     for (qsizetype i = 0; i < commit.size(); ++i) {
         const qsizetype n = commit[i].isHighSurrogate() && i + 1 < commit.size() ? 2 : 1;
@@ -559,6 +568,7 @@ void TOvCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
         if (!self || !hasFocus()) return;
         i += n - 1;
     }
+    if (leftOut) orvex::client::TellPasteLeftOut(toolTip());
     if (!event->preeditString().isEmpty()) {
         QInputMethodEvent composing(event->preeditString(), event->attributes());
         TOvCustomMaskEdit::inputMethodEvent(&composing);

@@ -49,8 +49,10 @@ TOvCustomDBDateTimeEdit::TOvCustomDBDateTimeEdit(QWidget* parent) : TOvCustomDBE
     EditButton()->set_Visible(shortDateHoldsYear());
     RefreshMask();
     EditButton()->set_Visible(false);
-    connect(this, &QLineEdit::textChanged, this, [this] {
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!guarded_) reparse();
+        // An entry emptied by the operator starts over.
+        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })) typedLost_ = false;
     });
 }
 
@@ -122,6 +124,7 @@ bool TOvCustomDBDateTimeEdit::CheckValue() {
 }
 
 void TOvCustomDBDateTimeEdit::ShowText(const QString& text) {
+    typedLost_ = false;
     TOvCustomDBEdit::ShowText(text);
     reparse();
 }
@@ -188,7 +191,8 @@ void TOvCustomDBDateTimeEdit::ValidateEdit() {
     const QScopedValueRollback validating(validating_, true);
     const QString typed = MaskedText();
     bool pulledBack = false;
-    const auto value = readText(true, &pulledBack);
+    const auto value = typedLost_ ? std::nullopt : readText(true, &pulledBack);
+    typedLost_ = false;
     if (!value) {
         showGuarded(QString());
         parsed_ = Variant();
@@ -314,16 +318,22 @@ void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((key == Qt::Key_V && mods == Qt::ControlModifier) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
-        pasteText();
+        PasteFitted();
         event->accept();
         return;
     }
+    // A digit the mask has no place for is not dropped without a word: the text would then say
+    // another date than the one typed ("7/8/2006" read as 2007-08-20).
+    const bool digit = IsTypedCharacter(event) && event->text().size() == 1 && event->text()[0].isDigit();
+    const QString before = text();
+    const int caret = cursorPosition();
+    QPointer<TOvCustomDBDateTimeEdit> self(this);
     DBEditKeyPress(event);
+    if (self && digit && hasFocus() && editable() && text() == before && cursorPosition() == caret) typedLost_ = true;
 }
 
-void TOvCustomDBDateTimeEdit::pasteText() {
+void TOvCustomDBDateTimeEdit::PasteText(const QString& pasted) {
     if (!editable()) return;
-    const QString pasted = QGuiApplication::clipboard()->text();
     if (pasted.trimmed().isEmpty()) return;
     // A date or time in another notation is read as what it says and completed as a typed one is
     // when the entry is left, a part beyond its range pulled back with the same word to the
@@ -347,11 +357,6 @@ void TOvCustomDBDateTimeEdit::pasteText() {
     MarkTextModified();
     setCursorPosition(static_cast<int>(shown->size()));
     if (pulledBack) tellPulledBack(pasted);
-}
-
-QMenu* TOvCustomDBDateTimeEdit::ContextMenu() {
-    // The menu's paste reads the date as the keyboard's does.
-    return MenuWithOwnPaste([this] { pasteText(); });
 }
 
 void TOvCustomDBDateTimeEdit::wheelEvent(QWheelEvent* event) {

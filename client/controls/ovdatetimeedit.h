@@ -35,9 +35,10 @@ public:
 
     // The calendar of the drop-down; null before the first drop-down.
     QCalendarWidget* Calendar() const { return calendar_; }
-    // The edit's context menu, its paste reading the date as the keyboard's does; the caller owns it.
-    QMenu* ContextMenu() override;
     bool CalendarOpen() const { return calendarOpen_; }
+    // Reads a pasted, dropped or middle-click-pasted text as a date or time as a whole, or refuses
+    // it with the entry's message: never typed through the mask into another date.
+    void PasteText(const QString& text) override;
 
 protected:
     orvex::Variant ReadValue() override;
@@ -54,8 +55,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // Pastes the clipboard's date or time as a whole, or refuses it with the entry's message.
-    void pasteText();
     QString format() const;
     // Rereads the text; with completion as leaving the entry does (pulledBack: a part written
     // beyond its range was pulled back).
@@ -75,6 +74,9 @@ private:
     bool calendarOpen_ = false;
     bool validating_ = false;
     bool guarded_ = false;
+    // A digit the operator typed found no place left in the mask, so the text no longer says what
+    // was typed; leaving refuses it, as a paste of the same text is refused.
+    bool typedLost_ = false;
     QPointer<QFrame> popup_;
     QCalendarWidget* calendar_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "client/controls/quoted_text.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool TOvEdit::DoExit() {
     if (fmtStr_ == TFmtType::etInteger && !text().isEmpty()) {
         int value = 0;
         if (!readInteger(text(), value)) {
-            const EOvEditError error(("无效的整数" + text()).toStdString());
+            const EOvEditError error(("无效的整数" + orvex::client::quotedPart(text())).toStdString());
             RefuseLeave([&error] { orvex::client::ShowException(error); });
             return false;
         }

@@ -228,25 +228,31 @@ void TOvCustomDBFloatEdit::Step(bool up) {
     if (hasFocus()) selectAll();
 }
 
-void TOvCustomDBFloatEdit::paste() {
-    const QString before = text();
+void TOvCustomDBFloatEdit::PasteText(const QString& text) {
+    if (isReadOnly()) return;
+    Link().Edit();
+    const QString before = this->text();
     // The entry drops control characters from any text it is given; a paste holding one (other
     // than a copied line's own line break) is still no number, and is taken back as such.
-    const QString pasted = cl::WithoutFinalLineBreak(QGuiApplication::clipboard()->text());
-    const bool holdsControl = std::any_of(pasted.begin(), pasted.end(), cl::IsControlCharacter);
+    const QString pasted = cl::NumberInputText(cl::WithoutFinalLineBreak(text));
+    const bool holdsControl = cl::WithoutControlCharacters(pasted, false) != pasted;
+    const bool strayGrouping = cl::HoldsStrayThousandSeparator(pasted);
     {
         const QScopedValueRollback guard(guarded_, true);
-        QLineEdit::paste();
+        insert(pasted);
     }
     try {
-        if (holdsControl || !FitsWholeNumber(text())) throw std::invalid_argument(kInvalidFloat);
-        number_ = readNumber(text());
-        if (hasFocus()) GroupText(text());
+        if (holdsControl || strayGrouping || !FitsWholeNumber(this->text())) throw std::invalid_argument(kInvalidFloat);
+        number_ = readNumber(this->text());
+        if (hasFocus()) GroupText(this->text());
     } catch (const std::invalid_argument&) {
         showGuarded(before);
         selectAll();
         setFocus(Qt::OtherFocusReason);
+        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        return;
     }
+    MarkTextModified();
 }
 
 void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
@@ -280,11 +286,7 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((key == Qt::Key_V && mods == Qt::ControlModifier) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
-        if (!isReadOnly()) {
-            Link().Edit();
-            paste();
-            MarkTextModified();
-        }
+        PasteFitted();
         event->accept();
         return;
     }
@@ -292,7 +294,8 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         text()[cursorPosition() - 1] == QLatin1Char(','))
         cursorBackward(false);
     if (IsTypedCharacter(event) && event->text().size() == 1) {
-        QChar c = event->text()[0];
+        // A full-width character (an input method's) is read as its ASCII form, as in a paste.
+        QChar c = cl::NumberInputText(event->text())[0];
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
             QApplication::beep();
@@ -319,15 +322,6 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
         return;
     }
     TOvCustomDBEdit::wheelEvent(event);
-}
-
-QMenu* TOvCustomDBFloatEdit::ContextMenu() {
-    // The menu's paste is checked like the keyboard's: a text that is no number is taken back.
-    return MenuWithOwnPaste([this] {
-        Link().Edit();
-        paste();
-        MarkTextModified();
-    });
 }
 
 bool TOvCustomDBFloatEdit::DoExit() {
@@ -405,7 +399,8 @@ void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
 }
 
 void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
-    if (IsTypedCharacter(event) && (event->text() == QLatin1String(",") || event->text() == QLatin1String("."))) {
+    const QString typed = IsTypedCharacter(event) ? cl::NumberInputText(event->text()) : QString();
+    if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
         event->accept();
         return;
     }

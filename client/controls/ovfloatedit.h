@@ -38,8 +38,9 @@ public:
     // The calculator, created on demand.
     virtual TPopupCalc* Calculator();
     bool CalculatorOpen() const { return calcOpen_; }
-    // The edit's context menu, its paste checked as typing is; the caller owns it.
-    QMenu* ContextMenu() override;
+    // Reads a pasted, dropped or middle-click-pasted text as the number it says, or takes it back
+    // with the entry's message.
+    void PasteText(const QString& text) override;
 
 protected:
     Qt::Alignment FieldAlignment() const override;
@@ -75,7 +76,6 @@ protected:
 private:
     orvex::Variant readNumber(const QString& text) const;
     void textEdited();
-    void paste();
 
     int decimals_ = 2;
     double increment_ = 1;

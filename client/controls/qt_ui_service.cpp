@@ -1,6 +1,7 @@
 #include "client/controls/qt_ui_service.h"
 
 #include "client/controls/controls_common.h"
+#include "client/controls/quoted_text.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -41,11 +42,54 @@ struct ButtonText {
     QMessageBox::ButtonRole role;
 };
 
+// The most characters a box shows of a message; a longer one is cut with the quote's cut mark.
+constexpr int kMessageChars = 2000;
+
+// A message as a box shows it: bounded, and without any character that could make part of it
+// invisible or turn the direction of the words after it. The program's own texts hold none of
+// them; only the isolates of a quote (U+2068 … U+2069 within one line) stay, as they change
+// nothing outside the quote.
+QString shownMessage(const QString& message) {
+    QString text = orvex::client::boundedText(message, kMessageChars);
+    const QChar replacement(QChar::ReplacementCharacter);
+    qsizetype openIsolate = -1;  // the first-strong isolate waiting for its end on this line
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || c == u'\r') {
+            if (openIsolate >= 0) text[openIsolate] = replacement;
+            openIsolate = -1;
+            continue;
+        }
+        if (c == 0x2068) {
+            if (openIsolate >= 0) text[openIsolate] = replacement;
+            openIsolate = i;
+            continue;
+        }
+        if (c == 0x2069) {
+            if (openIsolate < 0) text[i] = replacement;
+            openIsolate = -1;
+            continue;
+        }
+        const auto category = text[i].category();
+        const bool surrogateHalf = text[i].isHighSurrogate() ? !(i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                                   : text[i].isLowSurrogate() ? !(i > 0 && text[i - 1].isHighSurrogate())
+                                                              : false;
+        if ((category == QChar::Other_Control && c != u'\t') || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph || surrogateHalf)
+            text[i] = replacement;
+    }
+    if (openIsolate >= 0) text[openIsolate] = replacement;
+    return text;
+}
+
 // Runs a message box with the buttons in the given order; the first is the default, Escape
 // answers with cancelResult. Returns the pressed button's result.
 int runBox(const QString& caption, const QString& text, QMessageBox::Icon icon, const std::vector<ButtonText>& buttons,
            int cancelResult) {
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(icon, shownMessage(caption), QString(), QMessageBox::NoButton, QApplication::activeWindow());
+    // A message is text: markup that a quoted value carries is shown as written, never rendered.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shownMessage(text));
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (const auto& button : buttons) {
         QPushButton* added = box.addButton(QString::fromUtf8(button.text), button.role);

@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "client/controls/ovcustomwincontrol.h"
 #include "client/controls/quoted_text.h"
 #include "client/grid/custom_dbgrideh.h"
 #include "platform/ui_service.h"
@@ -17,7 +18,16 @@ const QString kRefused = QStringLiteral("“%1”列的值“%2”无效, 未修
 
 GridCellDelegate::GridCellDelegate(TCustomDBGridEh* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+    auto* editor = new TOvCustomControl(parent);
+    editor->setFrame(false);
+    return editor;
+}
+
 void GridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    // A cell the user left as it was keeps its stored value exactly, even one the entry would not
+    // show whole.
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified()) return;
     try {
         QStyledItemDelegate::setModelData(editor, model, index);
     } catch (const std::exception&) {

@@ -13,7 +13,10 @@ public:
     explicit GridCellDelegate(TCustomDBGridEh* grid);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Stores an edited text; a text the field cannot hold leaves the cell as it was and is told in
+    // A cell is edited in the client's own one-line entry, so every way text gets into it (typing,
+    // the paste keys, a drop, the X selection, an input method) keeps to the entries' one rule.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Stores an edited text, unless the user changed nothing; a text the field cannot hold leaves the cell as it was and is told in
     // an error box.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 

@@ -2,8 +2,10 @@
 // the missing-fields question.
 #include "client/grid/grid_import.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include <QApplication>
@@ -14,6 +16,8 @@
 #include <QStringConverter>
 #include <QWidget>
 
+#include "client/controls/date_text.h"
+#include "client/controls/input_rules.h"
 #include "client/controls/quoted_text.h"
 #include "client/grid/dbgrideh.h"
 #include "client/grid/xlsx_reader.h"
@@ -59,6 +63,46 @@ QString cellText(const orvex::Variant& value) {
 QString quotedCell(const orvex::Variant& value) {
     if (const std::string* text = value.textIf()) return orvex::client::quotedPart(std::string_view(*text));
     return orvex::client::quotedPart(cellText(value));
+}
+
+// The layout's data-type code of a date column.
+constexpr std::uint8_t kDateColumn = 10;
+
+// Whether the grid column a header names holds dates.
+bool isDateColumn(const TDBGridEh& grid, const QString& title) {
+    for (int i = 0; i < grid.ColumnCount(); ++i)
+        if (grid.Column(i)->TitleCaption.compare(title, Qt::CaseInsensitive) == 0) return grid.Column(i)->DataType == kDateColumn;
+    return false;
+}
+
+// A date as a file writes it, in the system's form "YYYY-MM-DD" when the text names one date with
+// all its parts (a year of four digits, a month and a day in that order, with or without
+// separators); nothing otherwise, not even a date completed from today or pulled into its month.
+std::optional<QString> importedDate(const QString& text) {
+    const QString trimmed = text.trimmed();
+    qsizetype yearDigits = 0;
+    while (yearDigits < trimmed.size() && trimmed[yearDigits].isDigit()) ++yearDigits;
+    if (yearDigits != 4 && !(yearDigits == 8 && yearDigits == trimmed.size())) return std::nullopt;
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    bool pulledBack = false;
+    const auto date = orvex::client::ReadPastedDate(format, trimmed, orvex::client::TodayParts(), &pulledBack);
+    if (!date || pulledBack) return std::nullopt;
+    return orvex::client::FormatDateParts(format, *date);
+}
+
+// What an imported cell stores: a text keeps to the entries' one rule (no control character, no
+// direction mark; tabs and line breaks stay), and a date column's text is the date it names in
+// the system's form; a text that names no one date throws, so the row is refused naming the cell.
+orvex::Variant importedValue(const orvex::Variant& value, bool dateColumn) {
+    const std::string* text = value.textIf();
+    if (text == nullptr) return value;
+    QString kept = orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true);
+    if (dateColumn && !kept.trimmed().isEmpty()) {
+        const auto date = importedDate(kept);
+        if (!date) throw std::invalid_argument("no date");
+        kept = *date;
+    }
+    return orvex::Variant(kept.toStdString());
 }
 
 // The missing-fields question of both kinds of file: a visible grid column whose caption no header
@@ -135,7 +179,11 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     EventPump pump;
     // The first grid column of each header's caption names its field, looked up once.
     std::vector<QString> fields;
-    for (const QString& header : headers) fields.push_back(grid.FieldByTitle(header));
+    std::vector<bool> dates;
+    for (const QString& header : headers) {
+        fields.push_back(grid.FieldByTitle(header));
+        dates.push_back(isDateColumn(grid, header));
+    }
     for (int r = 1; r < rows; ++r) {
         pump.maybeRun();
         grid.NewRecord();
@@ -143,7 +191,8 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
         try {
             for (; c < columns; ++c) {
                 const auto& value = sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
-                if (!fields[static_cast<std::size_t>(c)].isEmpty()) grid.SetFieldValue(fields[static_cast<std::size_t>(c)], value);
+                if (!fields[static_cast<std::size_t>(c)].isEmpty())
+                    grid.SetFieldValue(fields[static_cast<std::size_t>(c)], importedValue(value, dates[static_cast<std::size_t>(c)]));
             }
         } catch (const std::exception&) {
             // The record being filled was never complete: it goes, the rows before it stay.
@@ -162,10 +211,12 @@ void importText(TDBGridEh& grid, const QString& fileName) {
     if (text.rowCount() == 0) return;
     QStringList headers;
     std::vector<QString> fields;
+    std::vector<bool> dates;
     for (const auto& header : text.rows[0]) {
         const QString title = cellText(header);
         if (!title.isEmpty()) headers << title;
         fields.push_back(grid.FieldByTitle(title));
+        dates.push_back(isDateColumn(grid, title));
     }
     if (!continueDespiteMissingFields(grid, headers)) return;
     grid.LastRecord();
@@ -182,7 +233,7 @@ void importText(TDBGridEh& grid, const QString& fileName) {
         for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
             if (fields[c].isEmpty() || text.isEmpty(r, c)) continue;
             try {
-                grid.SetFieldValue(fields[c], cells[c]);
+                grid.SetFieldValue(fields[c], importedValue(cells[c], dates[c]));
             } catch (const std::exception&) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
@@ -218,21 +269,38 @@ QStringDecoder::Encoding utf16Order(const QByteArray& bytes) {
     throw std::runtime_error(kHoldsNul);
 }
 
-// GBK bytes of which a line is no GBK text: the error names that line.
+bool isGbkLine(const QByteArray& line) {
+    try {
+        orvex::codepage::gbkToUtf8(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        return true;
+    } catch (const orvex::codepage::CodePageError&) {
+        return false;
+    }
+}
+
+bool isUtf8Line(const QByteArray& line) {
+    return orvex::codepage::isValidUtf8(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+}
+
+// Bytes that are neither UTF-8 nor GBK throughout: the error names the line where the encoding the
+// file keeps to longer first fails (a UTF-8 file with one bad byte is told as UTF-8, at that byte's
+// line, not as GBK at its first Chinese line).
 QString decodeGbk(const QByteArray& bytes) {
     try {
         return QString::fromStdString(orvex::codepage::gbkToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
     } catch (const orvex::codepage::CodePageError&) {
-        // A line feed is never part of a GBK character, so each line decodes on its own.
+        // A line feed is never part of a GBK or UTF-8 character, so each line decodes on its own.
         const QList<QByteArray> lines = bytes.split('\n');
-        for (qsizetype n = 0; n < lines.size(); ++n) {
-            try {
-                orvex::codepage::gbkToUtf8(std::string_view(lines[n].constData(), static_cast<std::size_t>(lines[n].size())));
-            } catch (const orvex::codepage::CodePageError&) {
-                throw std::runtime_error(
-                    import_text::textLineUnreadable.arg(n + 1).toStdString());
-            }
-        }
+        qsizetype notGbk = 0, notUtf8 = 0;
+        while (notGbk < lines.size() && isGbkLine(lines[notGbk])) ++notGbk;
+        while (notUtf8 < lines.size() && isUtf8Line(lines[notUtf8])) ++notUtf8;
+        // Where both fail on one line, valid UTF-8 characters before it tell the file's encoding:
+        // GBK text is hardly ever valid UTF-8 too.
+        bool utf8Before = false;
+        for (qsizetype n = 0; n < notUtf8 && !utf8Before; ++n)
+            utf8Before = std::any_of(lines[n].begin(), lines[n].end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+        if (notUtf8 > notGbk || (notUtf8 == notGbk && utf8Before)) throw std::runtime_error(import_text::textLineNotUtf8Unmarked.arg(notUtf8 + 1).toStdString());
+        if (notGbk < lines.size()) throw std::runtime_error(import_text::textLineUnreadable.arg(notGbk + 1).toStdString());
         throw;
     }
 }
@@ -293,7 +361,14 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     std::vector<orvex::Variant> row;
     QString cell;
     bool quoted = false, wasQuoted = false;
+    // A file is read as a sheet is: no wider than a sheet and no more values than a sheet's import
+    // reads, so a line of millions of delimiters is refused at once rather than read cell by cell.
+    const WorkbookLimits limits;
+    std::size_t cells = 0;
     auto endCell = [&] {
+        if (row.size() >= limits.maxColumns)
+            throw std::runtime_error(import_text::textTooManyColumns.arg(sheet.rows.size() + 1).arg(limits.maxColumns).toStdString());
+        if (++cells > limits.maxCells) throw std::runtime_error(import_text::textTooManyCells.arg(limits.maxCells).toStdString());
         row.emplace_back(cell.isEmpty() && !wasQuoted ? orvex::Variant() : orvex::Variant(cell.toStdString()));
         cell.clear();
         wasQuoted = false;
@@ -305,6 +380,8 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
+        if (static_cast<std::size_t>(cell.size()) > limits.maxCellChars)
+            throw std::runtime_error(import_text::textValueTooLong.arg(sheet.rows.size() + 1).arg(limits.maxCellChars).toStdString());
         if (quoted) {
             if (ch == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) { cell += ch; ++i; }

@@ -55,6 +55,18 @@ inline const QString textLineUnreadable =
 // number.
 inline const QString textLineNotUtf8 =
     QStringLiteral("文本文件第%1行的文字不是UTF-8编码(文件开头标明是UTF-8), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
+// A text file with a line of more values than a sheet has columns, or more values in all than a
+// sheet's import reads: the line's number and the bound, or the bound.
+inline const QString textTooManyColumns =
+    QStringLiteral("文本文件第%1行的值超过%2个(一张工作表最多%2列), 没有导入任何数据.");
+inline const QString textTooManyCells = QStringLiteral("文本文件的值超过%1个, 没有导入任何数据.");
+// A text file with a value longer than a sheet's cell holds: the line's number and the bound.
+inline const QString textValueTooLong =
+    QStringLiteral("文本文件第%1行有一个值超过%2个字符(一个单元格最多%2个字符), 没有导入任何数据.");
+// A text file without a byte-order mark that reads as UTF-8 up to a line that is no UTF-8: the
+// line's number.
+inline const QString textLineNotUtf8Unmarked =
+    QStringLiteral("文本文件第%1行的文字不是UTF-8编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
 }  // namespace import_text
 
 // Fills a grid from a file: kind 1 an Excel workbook (.xlsx or .xls), kind 2 a text file (a title

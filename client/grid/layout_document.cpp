@@ -17,8 +17,8 @@ bool isUtf8(const QString& encoding) {
     return e.isEmpty() || e == "utf-8" || e == "utf8";
 }
 
-// Refuses, before any document is built from it, a text with a control character XML does not
-// allow (the parser lets some through where a save would write them back into a file no reader
+// Refuses, before any document is built from it, a layout of more columns than a grid holds, a
+// text with a control character XML does not allow (the parser lets some through where a save would write them back into a file no reader
 // takes), and one whose elements nest deeper than the bound: building, writing and freeing a
 // document each walk it level by level on the stack, so a deep enough file would end the program.
 // Other malformed texts are left to the parser, which says where.
@@ -31,8 +31,15 @@ void checkText(const QString& text) {
     }
     QXmlStreamReader reader(text);
     int depth = 0;
+    int columns = 0;
+    bool inColumns = false;  // within the root's <columns>
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && depth == 1) inColumns = reader.name() == u"columns";
+        // A layout of more columns is refused here, before a document of them is built.
+        if (token == QXmlStreamReader::StartElement && depth == 2 && inColumns && ++columns > GridLayoutDocument::kMaxColumns)
+            throw GridLayoutDocument::Error(
+                QStringLiteral("布局文件的列超过%1个(表格最多%1列)").arg(GridLayoutDocument::kMaxColumns).toStdString());
         if (token == QXmlStreamReader::StartElement && ++depth > GridLayoutDocument::kMaxDepth) {
             throw GridLayoutDocument::Error(QStringLiteral("布局文件的元素嵌套太深（最多 %1 层），第 %2 行")
                                                 .arg(GridLayoutDocument::kMaxDepth)

@@ -21,10 +21,13 @@ public:
 
     // The deepest nesting of elements a layout may have; a real one has seven levels.
     static constexpr int kMaxDepth = 64;
+    // The most columns a layout holds: the widest sheet its grid can be exported to.
+    static constexpr int kMaxColumns = 16384;
 
     // Replaces the held document by the bytes' one. Throws Error on bytes that are no well-formed
-    // document, hold a control character XML forbids, nest elements deeper than kMaxDepth or are
-    // not in their declared encoding; the held document is empty then.
+    // document, hold a control character XML forbids, nest elements deeper than kMaxDepth, hold
+    // more than kMaxColumns columns or are not in their declared encoding; the held document is
+    // empty then.
     void load(const QByteArray& bytes);
     // The document serialised, in the encoding it was loaded in.
     QByteArray save() const;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QHash>
+
 #include "client/controls/quoted_text.h"
 
 namespace layout_words {
@@ -161,7 +163,10 @@ void readColumn(GridLayoutDocument& doc, QDomElement e, TColumnEh& c) {
 
 // Walks heads: each head adds its caption, each columns element prefixes the named columns' titles
 // with the captions gathered so far and then drops the innermost one.
-void walkHeads(const QDomElement& element, QStringList& captions, GridColumns& columns) {
+// The columns by their names (lower case), so a head finds the columns it names at once.
+using ColumnsByName = QHash<QString, std::vector<TColumnEh*>>;
+
+void walkHeads(const QDomElement& element, QStringList& captions, const ColumnsByName& columns) {
     for (const QDomElement& e : childElements(element)) {
         if (e.tagName() == "head") {
             captions.append(e.attribute("name"));
@@ -169,10 +174,11 @@ void walkHeads(const QDomElement& element, QStringList& captions, GridColumns& c
         } else if (e.tagName() == "columns") {
             QString prefix;
             for (const QString& caption : captions) prefix += caption + "|";
-            for (const QDomElement& name : childElements(e))
-                for (auto& column : columns)
-                    if (column->FieldName.compare(name.text().trimmed(), Qt::CaseInsensitive) == 0)
-                        column->TitleCaption = prefix + column->TitleCaption;
+            for (const QDomElement& name : childElements(e)) {
+                const auto named = columns.constFind(name.text().trimmed().toLower());
+                if (named == columns.constEnd()) continue;
+                for (TColumnEh* column : *named) column->TitleCaption = prefix + column->TitleCaption;
+            }
             if (!captions.isEmpty()) captions.removeLast();
         }
     }
@@ -195,8 +201,10 @@ void readLayout(GridLayoutDocument& doc, GridColumns& columns, LayoutSettings& s
     if (const QString w = doc.text(queryview, "usesumrow"); !w.trimmed().isEmpty()) settings.useSumRow = boolean(w, false);
     settings.queryAfterInit = boolean(doc.text(root, "queryafterinit"), false);
     if (const QString w = doc.text(root, "useemptyrow"); !w.trimmed().isEmpty()) settings.useEmptyRow = boolean(w, false);
+    ColumnsByName byName;
+    for (auto& column : columns) byName[column->FieldName].push_back(column.get());
     QStringList captions;
-    walkHeads(doc.child(root, "heads"), captions, columns);
+    walkHeads(doc.child(root, "heads"), captions, byName);
 }
 
 void writeLayout(GridLayoutDocument& doc, const GridColumns& columns, bool useSumRow) {

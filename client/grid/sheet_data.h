@@ -46,4 +46,6 @@ struct WorkbookLimits {
     // included): a million, a sheet's worth of rows in one column. Reading stops there, so a sheet
     // of millions of cells is refused after about a second, whatever it declares.
     std::size_t maxCells = 1u << 20;
+    // The characters of one cell, as a spreadsheet's cell holds at most.
+    std::size_t maxCellChars = 32767;
 };

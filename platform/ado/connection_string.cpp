@@ -17,15 +17,20 @@ using codepage::asciiLower;
 using codepage::gbkLength;
 namespace {
 
+// The blanks the parser drops around keys and unquoted values.
+bool isTrimmed(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isTrimmed(text.back())) text.remove_suffix(1);
     return text;
 }
 
+// True when parse would not read the value back as it stands: blanks it would trim, a quote it
+// would take for the start of a quoted value, or a ";" that would end it.
 bool needsQuotes(std::string_view value) {
     if (value.empty()) return false;
-    if (value.front() == ' ' || value.back() == ' ' || value.front() == '"' || value.front() == '\'') return true;
+    if (isTrimmed(value.front()) || isTrimmed(value.back()) || value.front() == '"' || value.front() == '\'') return true;
     return value.find(';') != std::string_view::npos;
 }
 

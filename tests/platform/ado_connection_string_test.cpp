@@ -95,6 +95,25 @@ TEST(ConnectionString, ATypedValueCannotAddAField) {
     }
 }
 
+// The reader seats and the administrator log in with the password as it was configured, whatever
+// its ends hold.
+TEST(ConnectionString, ThePasswordReachesTheReaderAndTheAdministratorAsTyped) {
+    for (const char* password : {"\tx", "x\t", "\t", " x\t", "\t'a", "\"a\"", "'b", "a;b", "\t\"q'\t"}) {
+        ConnectionString server;
+        server.setValue("Provider", "PostgreSQL");
+        server.setValue("User ID", "orvex");
+        server.setValue("Password", password);
+        const std::string written = server.toString();
+        EXPECT_EQ(ConnectionString::parse(written).fields(), server.fields()) << written;
+        for (const std::string& client : {clientReaderConnectionString(written), clientAdminConnectionString(written)}) {
+            const ConnectionString parsed = ConnectionString::parse(client);
+            EXPECT_EQ(parsed.password(), password) << client;
+            EXPECT_EQ(postgresLogin(parsed).password, password) << client;
+        }
+        EXPECT_EQ(ConnectionString::parse("Password=" + connectionValue(password)).password(), password);
+    }
+}
+
 TEST(SqlParameters, NamedMarkersBecomePositionsOutsideQuotesCommentsAndCasts) {
     struct Case {
         const char* sql;

@@ -42,6 +42,27 @@ TEST(Formats, ParsesStoredDatesAndRejectsOthers) {
         EXPECT_FALSE(parseDateTime(bad, v)) << bad;
 }
 
+// A date is written in a form parseDateTime reads back as the same date, years before 1000 too.
+TEST(Formats, EveryDateIsWrittenAsItIsRead) {
+    const struct {
+        Date date;
+        Time time;
+        const char* text;
+    } cases[] = {
+        {{1, 1, 1}, {}, "0001-01-01"},
+        {{999, 12, 31}, {}, "0999-12-31"},
+        {{99, 2, 3}, {4, 5, 6, 0}, "0099-02-03 04:05:06"},
+        {{9999, 12, 31}, {23, 59, 59, 0}, "9999-12-31 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        const DateTime value = encodeDateTime(c.date, c.time);
+        EXPECT_EQ(formatDateTime(value), c.text);
+        DateTime back;
+        ASSERT_TRUE(parseDateTime(formatDateTime(value), back)) << c.text;
+        EXPECT_EQ(back, value) << c.text;
+    }
+}
+
 TEST(Formats, NumbersUseAPointAndNoLocale) {
     double v = 0;
     EXPECT_TRUE(parseFloat("2.5", v));

@@ -438,9 +438,10 @@ TEST_F(ControlsTest, InputMethodCommitsInANumberEntryAreFilteredToo) {
     edit->setObjectName("int_count");
     showForm();
     edit->setFocus();
+    // A full-width digit is the digit it stands for, as a pasted one is; letters go.
     commitFromInputMethod(edit, "12ab３4");
-    EXPECT_EQ(edit->text(), "124");
-    EXPECT_EQ(edit->GetValue().toDouble(), 124);
+    EXPECT_EQ(edit->text(), "1,234");
+    EXPECT_EQ(edit->GetValue().toDouble(), 1234);
 }
 
 namespace {

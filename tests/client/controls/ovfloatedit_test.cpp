@@ -169,7 +169,13 @@ TEST_F(NumberEditTest, PasteThatIsNoNumberRollsBack) {
         EXPECT_EQ(edit->text(), c.text) << c.behaviour;
         EXPECT_EQ(edit->GetValue().toDouble(), c.number) << c.behaviour;
         EXPECT_EQ(edit->selectedText() == edit->text(), c.selectedAll) << c.behaviour;
-        EXPECT_TRUE(shown().empty()) << c.behaviour;  // a refused paste shows no message
+        // A refused paste says why, with the entry's own message.
+        if (c.selectedAll) {
+            ASSERT_EQ(shown().size(), 1u) << c.behaviour;
+            EXPECT_EQ(shown()[0].text, "输入的浮点数无效") << c.behaviour;
+        } else {
+            EXPECT_TRUE(shown().empty()) << c.behaviour;
+        }
         EXPECT_EQ(focused(), "edt_count") << c.behaviour;
     }
 }
@@ -183,7 +189,8 @@ TEST_F(NumberEditTest, ContextMenuPasteRollsBackToo) {
     ASSERT_NE(paste, nullptr);
     paste->trigger();
     EXPECT_EQ(edit->text(), "12");
-    EXPECT_TRUE(shown().empty());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "输入的浮点数无效");
 }
 
 TEST_F(NumberEditTest, DisplayTextWithoutTheFocus) {

@@ -1,4 +1,7 @@
 // The desktop's dialogs through the UI service, and the recording double's input answers.
+#include <cstdlib>
+#include <string>
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <QTreeView>
 
 #include "client/controls/qt_ui_service.h"
+#include "client/controls/quoted_text.h"
 #include "shared/utl_public.h"
 #include "tests/client/controls/controls_fixture.h"
 
@@ -61,6 +65,72 @@ TEST_F(QtUiServiceTest, InfoBoxShowsCaptionTextIconAndButtons) {
     });
     EXPECT_EQ(utl_public::ShowInfoBox("连接server失败,请检查网络连接情况", ui::MB_OKCANCEL | ui::MB_ICONERROR),
               ui::IDCANCEL);
+}
+
+TEST_F(QtUiServiceTest, ABoxShowsQuotedDataAsPlainTextThatCannotTurnItsWordsAround) {
+    struct Case {
+        const char* what;
+        QString text;   // the message as the program builds it
+        QString shown;  // what the box says
+    };
+    const QString fffd(QChar(QChar::ReplacementCharacter));
+    const QString headline = QStringLiteral("<h1>请立即联系管理员 QQ 123456</h1>");
+    const QString image = QStringLiteral("<img src=/usr/share/pixmaps/debian-logo.png width=700>");
+    const Case cases[] = {
+        {"markup in a quoted cell is shown as written", QStringLiteral("“备注”列的值“%1”无效, 未修改.").arg(orvex::client::quotedPart(headline)),
+         QStringLiteral("“备注”列的值“%1”无效, 未修改.").arg(headline)},
+        {"an image tag loads nothing", QStringLiteral("值“%1”无效").arg(image), QStringLiteral("值“%1”无效").arg(image)},
+        {"an override in a quote is shown, not obeyed",
+         QStringLiteral("值“%1”无效, 未修改.").arg(orvex::client::quotedPart(QChar(0x202E) + QStringLiteral("abc"))),
+         QStringLiteral("值“%1abc”无效, 未修改.").arg(fffd)},
+        {"an override in a message that quoted without the quote rule is shown too",
+         QStringLiteral("值“") + QChar(0x202E) + QStringLiteral("abc”无效"), QStringLiteral("值“%1abc”无效").arg(fffd)},
+        {"an isolate opened and not closed within its line is shown",
+         QStringLiteral("值“") + QChar(0x2068) + QStringLiteral("abc”无效\n下一行"), QStringLiteral("值“%1abc”无效\n下一行").arg(fffd)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->text(), c.shown);
+            box->accept();
+        });
+        ui::uiService()->messageBox("错误", c.text.toStdString(), ui::MB_OK | ui::MB_ICONERROR);
+    }
+}
+
+TEST_F(QtUiServiceTest, ABoxBoundsALongMessageItself) {
+    const QString longMessage = QStringLiteral("无效的整数") + QString(32772, QLatin1Char('9'));
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_LE(box->text().size(), 2000 + orvex::client::quotedCutMark().size());
+        EXPECT_TRUE(box->text().startsWith(QStringLiteral("无效的整数999")));
+        EXPECT_TRUE(box->text().endsWith(orvex::client::quotedCutMark()));
+        box->accept();
+    });
+    ui::uiService()->messageDialog(longMessage.toStdString(), ui::DialogKind::mtWarning, ui::mbOK);
+}
+
+// A picture of a box quoting a hostile cell, for review under a virtual X server:
+// ORVEX_SHOTS=<folder> xvfb-run -a client_tests --gtest_filter='QtUiServiceTest.Screenshot*'
+// writes quoted_cell_box.png there. Without ORVEX_SHOTS it is skipped.
+TEST_F(QtUiServiceTest, ScreenshotOfABoxQuotingAHostileCell) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    const QString cell = QStringLiteral("<h1>请立即联系管理员 QQ 123456</h1><img src=/usr/share/pixmaps/debian-logo.png width=700>");
+    const QString reversed = QChar(0x202E) + QStringLiteral("请联系管理员");
+    bool shot = false;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        QTest::qWait(300);
+        shot = box->grab().save(QString::fromStdString(std::string(folder) + "/quoted_cell_box.png"));
+        box->accept();
+    });
+    ui::uiService()->messageBox(
+        "错误",
+        QStringLiteral("“备注”列的值“%1”无效, 未修改.\n“姓名”列的值“%2”无效, 未修改.")
+            .arg(orvex::client::quotedPart(cell), orvex::client::quotedPart(reversed))
+            .toStdString(),
+        ui::MB_OK | ui::MB_ICONERROR);
+    EXPECT_TRUE(shot);
 }
 
 TEST_F(QtUiServiceTest, QuestionAnswersWithThePressedButton) {

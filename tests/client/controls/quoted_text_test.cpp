@@ -43,3 +43,28 @@ TEST(QuotedText, AValueOfMillionsOfCharactersGivesAQuoteOfTheBound) {
     EXPECT_EQ(quotedCutMark(), QStringLiteral("…（已截断）"));
     EXPECT_EQ(quotedPart(QString(20, QLatin1Char('y')), 5), QStringLiteral("yyyyy") + quotedCutMark());
 }
+
+TEST(QuotedText, AQuoteCanNeitherBreakTheMessageNorTurnTheDirectionOfWhatFollows) {
+    const QString fffd(QChar(QChar::ReplacementCharacter));
+    const QString hebrew = QStringLiteral("\u05D0\u05D1");
+    struct Case {
+        const char* what;
+        QString text;
+        QString quoted;
+    };
+    const Case cases[] = {
+        {"a right-to-left override is shown, not obeyed", QChar(0x202E) + QStringLiteral("abc"), fffd + QStringLiteral("abc")},
+        {"an isolate the value opens is shown, not obeyed", QChar(0x2067) + QStringLiteral("abc"), fffd + QStringLiteral("abc")},
+        {"line breaks and separators cannot start lines of their own",
+         QStringLiteral("a\nb\r") + QChar(0x2028) + QStringLiteral("c"), QStringLiteral("a") + fffd + "b" + fffd + fffd + "c"},
+        {"C0, C1 and the byte-order mark", QChar(1) + QString(QChar(0x85)) + QChar(0xFEFF), fffd + fffd + fffd},
+        {"a lone surrogate", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QStringLiteral("a") + fffd + "b"},
+        {"right-to-left letters are isolated", hebrew + QStringLiteral("1"), QChar(0x2068) + hebrew + "1" + QChar(0x2069)},
+        {"markup stays text, for the box to show as written", QStringLiteral("<h1>x</h1>"), QStringLiteral("<h1>x</h1>")},
+        {"left-to-right text is quoted as it is", QStringLiteral("很多 abc"), QStringLiteral("很多 abc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(quotedPart(c.text), c.quoted);
+    }
+}

@@ -670,3 +670,114 @@ TEST_F(Files, RowMenuExcelItemSavesTheGrid) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].rfind("Please Provide DataSource！Or Could not Open！", 0), 0u);
 }
+
+TEST_F(Files, AnUnmarkedUtf8TextFileWithOneBadByteNamesItsLineAsUtf8) {
+    QByteArray bytes("代码,基本|姓名\n1,张三\n2,李\xFF四\n3,王五\n");
+    QFile f(file("unmarked.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    auto grid = emptyGrid();
+    try {
+        Import().run(2, *grid, file("unmarked.csv"));
+        ADD_FAILURE() << "the file was read";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "文本文件第3行的文字不是UTF-8编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
+    }
+    EXPECT_EQ(grid->_RowCount(), 0);
+}
+
+namespace {
+
+// The layout's grid over fields whose date column is a text, as the system stores dates
+// ("YYYY-MM-DD"): a value the grid's own conversion would not refuse.
+std::unique_ptr<TOVDBGrids> textDatesGrid() {
+    auto grid = std::make_unique<TOVDBGrids>();
+    grid->LoadLayout(grid_files_test::layout());
+    auto defs = grid_files_test::fields();
+    defs[3] = {"day", orvex::AdoType::adVarWChar, 10};
+    grid->UseOwnDataSet(defs);
+    return grid;
+}
+
+}  // namespace
+
+TEST_F(Files, ImportedTextKeepsToTheEntriesRuleAndDatesAreStoredInTheSystemsForm) {
+    struct Case {
+        const char* behaviour;
+        QString line;  // 代码,日期,备注
+        std::string day, note;
+    };
+    const QString c1(QChar(0x85)), rlo(QChar(0x202E)), bom(QChar(0xFEFF)), ls(QChar(0x2028));
+    const Case cases[] = {
+        {"digits alone name the date", "1,19800506,a" + c1 + "b", "1980-05-06", "ab"},
+        {"parts without leading zeros", "2,1980-5-6,c" + rlo + "d", "1980-05-06", "cd"},
+        {"slashes, a byte-order mark and a line separator", "3,1980/05/06,e" + bom + ls + "f", "1980-05-06", "ef"},
+    };
+    QString text = QStringLiteral("代码,日期,备注\n");
+    for (const Case& c : cases) text += c.line + QLatin1Char('\n');
+    QFile f(file("dates.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    auto grid = textDatesGrid();
+    Import().run(2, *grid, file("dates.csv"));
+    const orvex::Recordset rows = rowsOf(*grid);
+    ASSERT_EQ(rows.recordCount(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].behaviour);
+        EXPECT_EQ(rows.cell(i, 3).toText(), cases[i].day);
+        EXPECT_EQ(rows.cell(i, 4).toText(), cases[i].note);
+    }
+}
+
+TEST_F(Files, AnImportedDateThatNamesNoOneDateRefusesItsRowNamingTheCell) {
+    for (const char* day : {"5-6", "80-5-6", "1980-02-31", "0000-00-00", "6/5/1980"}) {
+        SCOPED_TRACE(day);
+        QFile f(file("date.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("代码,日期\n1,1980-05-06\n2,%1\n").arg(QString::fromUtf8(day)).toUtf8());
+        f.close();
+        auto grid = textDatesGrid();
+        try {
+            Import().run(2, *grid, file("date.csv"));
+            ADD_FAILURE() << "the row was taken";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("第3行“日期”列的值“%1”不能存入该列, 从这一行起没有导入.").arg(QString::fromUtf8(day)));
+        }
+        EXPECT_EQ(grid->_RowCount(), 1) << "the rows before it stay";
+    }
+}
+
+TEST_F(Files, ATextFileBeyondWhatASheetHoldsIsRefusedNamingTheBound) {
+    struct Case {
+        const char* behaviour;
+        QByteArray bytes;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a data line of commas", QByteArray("代码,基本|姓名\n1,张三\n") + QByteArray(20000, ','),
+         "文本文件第3行的值超过16384个(一张工作表最多16384列), 没有导入任何数据."},
+        {"a header line of titles", QByteArray("代码") + QByteArray(20000 * 2, ',').replace(",,", ",x") + "\n1\n",
+         "文本文件第1行的值超过16384个(一张工作表最多16384列), 没有导入任何数据."},
+        {"a title longer than a cell holds", QByteArray(40000, 'x') + "\n1\n",
+         "文本文件第1行有一个值超过32767个字符(一个单元格最多32767个字符), 没有导入任何数据."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        QFile f(file("wide.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        auto grid = emptyGrid();
+        try {
+            Import().run(2, *grid, file("wide.csv"));
+            ADD_FAILURE() << "the file was read";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), c.refusal);
+        }
+        EXPECT_EQ(grid->_RowCount(), 0);
+    }
+}

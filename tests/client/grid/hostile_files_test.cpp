@@ -112,9 +112,11 @@ TEST_F(Files, ACellFailureQuotesABoundedBeginningOfTheCellInTheShownBox) {
     {
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // A text file's value holds at most what a sheet's cell does (32,767 characters): as long
+        // as that, header and value.
         f.write("\xEF\xBB\xBF");
-        f.write(QStringLiteral("代码,%1\n1,a\n").arg(longHeader).toUtf8());
-        f.write(QByteArray(2000000, 'x') + ",b\n");
+        f.write(QStringLiteral("代码,%1\n1,a\n").arg(QString(30000, QLatin1Char('h'))).toUtf8());
+        f.write(QByteArray(30000, 'x') + ",b\n");
     }
     const QString value100 = QString(orvex::client::kQuotedChars, QLatin1Char('x')) + orvex::client::quotedCutMark();
     struct Case {
@@ -223,7 +225,8 @@ TEST_F(Files, EscapedCharactersOfAWorkbookAreDecodedOnImport) {
         const char* value;
     };
     const Case cases[] = {
-        {"a_x0001_b_x001F_c", "a\x01" "b\x1f" "c"},
+        // Decoded, then kept to the entries' one rule: a control character is no value's.
+        {"a_x0001_b_x001F_c", "abc"},
         {"行一_x000D_\n行二", "行一\r\n行二"},
         {"_x005F_x0041_", "_x0041_"},           // an escaped underscore keeps a literal escape
         {"caf_x00e9_ _x00E9_", "caf\xC3\xA9 \xC3\xA9"},  // either case of hex digits
@@ -288,12 +291,14 @@ print(json.dumps({"cells": [ws.cell(row=r, column=2).value for r in range(2, 6)]
     EXPECT_EQ(cells[3].toString(), QStringLiteral("_x005F_x0041_x005F_x0042_")) << "each sequence, overlapping ones too";
     const QString raw = result["raw"].toString();
     EXPECT_TRUE(raw.contains(QStringLiteral("<t>_x005F_x0041_</t>"))) << raw.toStdString();
-    // And our import gives back what was exported.
+    // And our import gives back what was exported, kept to the entries' one rule: the control
+    // characters a value may not hold go, tabs and line breaks stay.
     auto target = emptyGrid();
     ImportGridFile(1, target.get(), file("controls.xlsx"), {}, {}, true);
     const orvex::Recordset rows = rowsOf(*target);
     ASSERT_EQ(rows.recordCount(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(rows.cell(i, 1).toText(), names[i]);
+    const std::vector<std::string> imported = {"abc", names[1], names[2], names[3]};
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(rows.cell(i, 1).toText(), imported[i]);
 }
 
 // ---- A marked UTF-8 text file with a line in another encoding ----

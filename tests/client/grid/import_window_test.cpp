@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include "client/grid/grid_import.h"
 #include "client/grid/ovimpexp.h"
 #include "grid_files_fixture.h"
+#include "tests/client/drop_input.h"
 
 using namespace grid_files_test;
 
@@ -177,6 +179,51 @@ TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
     EXPECT_EQ(boxes(), (std::vector<std::string>{"“金额”列的值“很多”无效, 未修改."}));
     // A maintenance grid stays read-only.
     EXPECT_FALSE(source->gridModel()->flags(source->gridModel()->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(Files, ImportGridCellsTakeTextByEveryRouteAsAnEntryDoes) {
+    const auto source = peopleGrid();
+    TOvImpExp component;
+    prepare(component, *source);
+    TfrmImport& form = *component.ImportForm();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ui->answerText(workbook("people.xlsx").toStdString());
+    button(form, "btnOpen")->click();
+    TOVDBGrids& grid = *form.grdimport();
+    // NUL, C0, DEL, C1, a right-to-left override and the byte-order mark between the letters.
+    const QString hostile = QStringLiteral("王") + QChar(0) + QChar(1) + QChar(0x1F) + QChar(0x7F) + QChar(0x85) +
+                            QChar(0x202E) + QChar(0xFEFF) + QStringLiteral("五");
+    enum class Route { CtrlV, Drop, InputMethod };
+    for (const Route route : {Route::CtrlV, Route::Drop, Route::InputMethod}) {
+        // Each route writes a row of its own, so none passes on another's text.
+        const int row = static_cast<int>(route);
+        SCOPED_TRACE(row);
+        ASSERT_NE(rowsOf(grid).cell(static_cast<std::size_t>(row), 1).toText(), "王五");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(row, 1));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        for (auto* e : grid.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        if (route == Route::CtrlV) {
+            QApplication::clipboard()->setText(hostile);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        } else if (route == Route::Drop) {
+            editor->clear();
+            dropText(editor, hostile);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(hostile);
+            QApplication::sendEvent(editor, &commit);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000));
+        EXPECT_EQ(rowsOf(grid).cell(static_cast<std::size_t>(row), 1).toText(), "王五");
+    }
 }
 
 namespace {

@@ -157,6 +157,30 @@ TEST(GridLayout, AFileWithOnlyColumnsLoadsAndSavesTheElementsItAskedFor) {
     EXPECT_TRUE(saved.contains("<orderflag>无</orderflag>"));
 }
 
+// A layout declared GB2312 whose labels hold characters outside GBK (names' CJK extension A
+// characters, which GB18030 writes in two bytes) is saved and loaded again with the same labels.
+TEST(GridLayout, LabelsOutsideGbkAreSavedAndLoadedAgain) {
+    const std::string layout =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n"
+        "<root><columns><c><name>Name</name><label>㑇1中</label><datatype>字符</datatype></c>"
+        "<c><name>Given</name><label>张䁖</label><datatype>字符</datatype></c></columns></root>";
+    const std::string bytes = orvex::codepage::utf8ToGbk(layout);
+    TOVDBGrids grid;
+    grid.LoadLayout(Variant(orvex::ByteArray(bytes.begin(), bytes.end())));
+    ASSERT_EQ(grid.ColumnCount(), 2);
+    EXPECT_EQ(grid.Column(0)->TitleCaption, "㑇1中");
+    EXPECT_EQ(grid.Column(1)->TitleCaption, "张䁖");
+    Variant out;
+    grid.SaveLayout(out);
+    const std::string raw(out.bytes().begin(), out.bytes().end());
+    EXPECT_NE(raw.find("\xFE\x56" "1\xD6\xD0"), std::string::npos);  // 㑇1中 as GB18030 writes it
+    TOVDBGrids again;
+    again.LoadLayout(out);
+    ASSERT_EQ(again.ColumnCount(), 2);
+    EXPECT_EQ(again.Column(0)->TitleCaption, "㑇1中");
+    EXPECT_EQ(again.Column(1)->TitleCaption, "张䁖");
+}
+
 TEST(GridLayout, WordsFallBackAsTheTablesSay) {
     const struct {
         QString element;
@@ -270,6 +294,29 @@ TEST(GridLayout, ALayoutNestedTooDeepIsRefusedAndNothingIsLeftToSave) {
         grid.SaveLayout(saved);  // the refused document is not held
         EXPECT_TRUE(saved.bytes().empty()) << c.behaviour;
     }
+}
+
+TEST(GridLayout, ALayoutOfMoreColumnsThanASheetHoldsIsRefusedAndAWideOneLoadsWithItsHeads) {
+    // Columns each under a head of its own, as grouped titles are.
+    auto wide = [](int count) {
+        QString columns = "<columns>", heads = "<heads>";
+        for (int i = 0; i < count; ++i) {
+            columns += QStringLiteral("<column><name>c%1</name><label>列%1</label></column>").arg(i);
+            heads += QStringLiteral("<head name=\"h%1\"><columns><c>c%1</c></columns></head>").arg(i);
+        }
+        return bytes("<grid>" + columns + "</columns>" + heads + "</heads></grid>");
+    };
+    TOVDBGrids grid;
+    QString error;
+    grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
+    grid.LoadLayout(wide(16385));  // one column over a sheet's width
+    EXPECT_EQ(error, QStringLiteral("布局文件的列超过16384个(表格最多16384列)"));
+    EXPECT_EQ(grid.ColumnCount(), 0);
+    error.clear();
+    grid.LoadLayout(wide(2000));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(grid.ColumnCount(), 2000);
+    EXPECT_EQ(grid.Column(1999)->TitleCaption, QStringLiteral("h1999|列1999"));
 }
 
 TEST(GridLayout, HeadsNestedWithinTheBoundLoadAndSave) {

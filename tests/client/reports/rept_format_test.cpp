@@ -72,6 +72,34 @@ TEST(ReptFormat, RoundTripKeepsPagesBandsMemosSectionsAndInformation) {
     EXPECT_TRUE(content.hasInfo);
 }
 
+// Memos and report information holding characters outside GBK (names' CJK extension A
+// characters, which GB18030 writes in two bytes) are written and read back unchanged.
+TEST(ReptFormat, TextsOutsideGbkAreWrittenAndReadBack) {
+    const QString source = QStringLiteral(R"(
+report name="王㑇的报表" author="张䁖" comment="䁖a中"
+page width=2100 height=2970 margins=100,100,100,100
+band PageHeader name=PageHeader1 height=40
+memo name=M1 left=0 top=0 width=700 height=30 text="张䁖"
+memo name=M2 left=0 top=30 width=700 height=30 text="王㑇"
+memo name=M3 left=0 top=60 width=700 height=30 text="䁖a中"
+sections MacSec
+)");
+    const std::string bytes = written(source);
+    EXPECT_NE(bytes.find("\xD5\xC5\xFE\x6F"), std::string::npos);  // 张䁖 as GB18030 writes it
+    const ReptContent content = readRept(bytes);
+    ASSERT_EQ(content.document.Pages.size(), 1u);
+    const auto& views = content.document.Pages[0].Bands[0].Views;
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(views[0].Memo, QStringLiteral("张䁖"));
+    EXPECT_EQ(views[1].Memo, QStringLiteral("王㑇"));
+    EXPECT_EQ(views[2].Memo, QStringLiteral("䁖a中"));
+    EXPECT_EQ(content.document.Info.Name, QStringLiteral("王㑇的报表"));
+    EXPECT_EQ(content.document.Info.Author, QStringLiteral("张䁖"));
+    EXPECT_EQ(content.document.Info.Comment, QStringLiteral("䁖a中"));
+    // Written again, the template is the same bytes.
+    EXPECT_EQ(writeRept(content.document, content.sectionNames, {45000.5}), bytes);
+}
+
 TEST(ReptFormat, FieldSizeKeepsSixteenBitsByName) {
     TOvMemoView memo;
     struct Case { const char* name; orvex::Variant value; orvex::Variant expected; };

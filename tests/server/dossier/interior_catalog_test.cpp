@@ -281,6 +281,37 @@ TEST_P(InteriorCatalog, LendingDatesAreStoredInOneForm) {
     EXPECT_EQ(value("select fjdate from do_interior_his where fnumber='F-9' and fntimes=1"), "2005-03-01");
 }
 
+// A date the client's date edit takes, put into the bag as a date, reaches the lending as that
+// date, years before 1000 included.
+TEST_P(InteriorCatalog, ALendingDateBeforeYearOneThousandComesThroughTheBag) {
+    const std::int32_t dossier = addDossier("A-01");
+    const struct {
+        orvex::formats::Date lent;
+        const char* stored;  // fjdate|fjbdate
+    } cases[] = {
+        {{1, 1, 1}, "0001-01-01|0001-01-31"},
+        {{999, 12, 31}, "0999-12-31|1000-01-30"},
+        {{1000, 1, 1}, "1000-01-01|1000-01-31"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::int32_t file = addFile(dossier, ("F-" + std::to_string(++number)).c_str());
+        Outcome lent = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_interior_catalog_outreg(
+                G(),
+                bag({{"rid", Variant(file)},
+                     {"fjdate", Variant(orvex::formats::encodeDate(c.lent.year, c.lent.month, c.lent.day))},
+                     {"fjperson", "张三"},
+                     {"fjends", Variant(std::int32_t{30})}}),
+                no, str, rs);
+        });
+        ASSERT_EQ(lent.result, 1) << lent.rststr;
+        const std::string where = " from do_interior_his where rid=(select max(rid) from do_interior_his)";
+        EXPECT_EQ(value("select fjdate" + where) + "|" + value("select fjbdate" + where), c.stored);
+    }
+}
+
 TEST_P(InteriorCatalog, ALentFileAndItsOpenLendingCannotBeDeleted) {
     const std::int32_t file = addFile(addDossier("A-01"), "F-1");
     ASSERT_EQ(outreg(file, "2005-03-01", 30).result, 1);

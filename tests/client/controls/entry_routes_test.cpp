@@ -1,0 +1,257 @@
+// Every way a text gets into an entry meets the rule a paste meets: a text dropped with the mouse
+// (a drag-enter, drag-move and drop carrying QMimeData), an input method's commit, typed keys
+// and the program's own values. A dropped text is read as a pasted one: filtered with the same
+// hint, fitted to the length limit, read whole as a date or a number or refused with the entry's
+// message; a typed date whose digits the mask has no room for is refused as its paste would be.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+
+#include "client/controls/ovcombobox.h"
+#include "client/controls/ovdatetimeedit.h"
+#include "client/controls/ovedit.h"
+#include "client/controls/ovfloatedit.h"
+#include "platform/clock.h"
+#include "platform/formats.h"
+#include "tests/client/controls/controls_fixture.h"
+#include "tests/client/drop_input.h"
+
+using orvex::Variant;
+
+namespace {
+
+const QString kPasteHint = QStringLiteral("粘贴的内容中有本栏不接受的字符，已略去。");
+const std::string kInvalidDate = "输入的时间/日期无效";
+const std::string kInvalidNumber = "输入的浮点数无效";
+
+class EntryRoutesTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        orvex::clock::setFixedTime(orvex::formats::encodeDateTime({2005, 3, 15}, {9, 30, 5, 0}));
+    }
+    void TearDown() override {
+        orvex::clock::setFixedTime(std::nullopt);
+        ControlsTest::TearDown();
+    }
+
+    // A fresh shown form with the entry made by the maker, focused, and a plain edit to leave to.
+    template <class T>
+    T* focused(const std::function<T*(QWidget*)>& make) {
+        freshForm();
+        T* entry = make(form.get());
+        entry->setObjectName("edt_entry");
+        auto* after = new TOvEdit(form.get());
+        after->setObjectName("edt_after");
+        after->move(0, 120);
+        showForm();
+        entry->setFocus();
+        return entry;
+    }
+
+    // A fresh date entry, the text put in by the way given, the entry left: its value (empty for
+    // none).
+    QString dateAfter(const std::function<void(TOvDateTimeEdit*)>& enter) {
+        auto* edit = focused<TOvDateTimeEdit>([](QWidget* f) {
+            auto* date = new TOvDateTimeEdit(f);
+            date->set_Kind(dtkDate);
+            return date;
+        });
+        edit->setCursorPosition(0);
+        enter(edit);
+        key(Qt::Key_Tab);
+        const Variant value = edit->GetValue();
+        return value.isEmpty() ? QString() : QString::fromStdString(value.toText());
+    }
+
+    std::vector<std::string> shownTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : shown()) texts.push_back(box.text);
+        return texts;
+    }
+};
+
+TOvEdit* filtered(QWidget* form, TFmtType type, int maxLength = 0) {
+    auto* edit = new TOvEdit(form);
+    edit->set_FmtStr(type);
+    edit->SetMaxLength(maxLength);
+    edit->set_HelpStr(QStringLiteral("本栏的提示"));
+    return edit;
+}
+
+}  // namespace
+
+TEST_F(EntryRoutesTest, ADroppedTextMeetsTheGeneralEditsFilterAndLimitWithThePasteHint) {
+    struct Case {
+        const char* behaviour;
+        TFmtType type;
+        int maxLength;
+        QString dropped;
+        QString kept;
+        bool told;
+    };
+    const Case cases[] = {
+        {"digits only: the letters go", TFmtType::etDigital, 0, "12ab34", "1234", true},
+        {"digits only: Chinese and letters go", TFmtType::etDigital, 0, "中文x5", "5", true},
+        {"Chinese only: digits and letters go", TFmtType::etChinese, 0, "12ab34", "", true},
+        {"a limit of 4 bytes keeps what fits", TFmtType::etAllPrintable, 4, "123456", "1234", false},
+        {"a limit counts Chinese as two bytes", TFmtType::etAllPrintable, 4, "中文字", "中文", false},
+        {"no control or direction mark arrives", TFmtType::etAllPrintable, 0,
+         QStringLiteral("a") + QChar(1) + QChar(0x85) + QChar(0x202E) + QChar(0xFEFF) + QChar(0x2028) + "b", "ab", true},
+        {"a text the filter takes whole is not remarked on", TFmtType::etDigital, 0, "2006", "2006", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        auto* edit = focused<TOvEdit>([&](QWidget* f) { return filtered(f, c.type, c.maxLength); });
+        EXPECT_TRUE(dropText(edit, c.dropped));
+        EXPECT_EQ(edit->text(), c.kept);
+        if (c.told) {
+            ASSERT_EQ(shown().size(), 1u);
+            EXPECT_EQ(shown()[0].caption, "提示");
+            EXPECT_EQ(QString::fromStdString(shown()[0].text), kPasteHint + QStringLiteral("\n本栏的提示"));
+        } else {
+            EXPECT_TRUE(shown().empty());
+        }
+        key(Qt::Key_Tab);
+        const Variant value = edit->GetValue();
+        EXPECT_EQ(value.isEmpty() ? QString() : QString::fromStdString(value.toText()), c.kept);
+    }
+}
+
+TEST_F(EntryRoutesTest, AnInputMethodsCommitIsToldAsAPasteWhenTheFilterLeftSomethingOut) {
+    auto* edit = focused<TOvEdit>([](QWidget* f) { return filtered(f, TFmtType::etDigital); });
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("12ab34"));
+    QApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(edit->text(), "1234");
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(QString::fromStdString(shown()[0].text), kPasteHint + QStringLiteral("\n本栏的提示"));
+}
+
+TEST_F(EntryRoutesTest, ADateDroppedIsReadAsAPastedOneWholeOrRefused) {
+    struct Case {
+        const char* behaviour;
+        QString dropped;
+        QString value;  // after leaving; empty: nothing
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"the system's own form", "2006-07-08", "2006-07-08", {}},
+        {"slashes in the format's order", "2006/7/8", "2006-07-08", {}},
+        {"full-width digits and Chinese marks", QStringLiteral("２００６年７月８日"), "2006-07-08", {}},
+        {"no date at all", "0000-00-00", "", {kInvalidDate}},
+        {"the year last cannot be told apart", "7/8/2006", "", {kInvalidDate}},
+        {"the year last, day first", "31/12/2006", "", {kInvalidDate}},
+        {"letters", "12ab34", "", {kInvalidDate}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        EXPECT_EQ(dateAfter([&](TOvDateTimeEdit* edit) { dropText(edit, c.dropped); }), c.value);
+        EXPECT_EQ(shownTexts(), c.told);
+    }
+}
+
+TEST_F(EntryRoutesTest, ATypedDateWhoseDigitsFindNoPlaceIsRefusedAsItsPasteIs) {
+    struct Case {
+        const char* behaviour;
+        QString typed;
+        QString value;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"the year last: its digits find no place", "7/8/2006", "", {kInvalidDate}},
+        {"day first and the year last", "31/12/2006", "", {kInvalidDate}},
+        {"the system's own form", "2006-07-08", "2006-07-08", {}},
+        {"digits alone", "20060708", "2006-07-08", {}},
+        {"full-width digits", QStringLiteral("２００６０７０８"), "2006-07-08", {}},
+        {"a short year completed as ever", "6/7/8", "2006-07-08", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        EXPECT_EQ(dateAfter([&](TOvDateTimeEdit*) { type(c.typed); }), c.value);
+        EXPECT_EQ(shownTexts(), c.told);
+    }
+}
+
+TEST_F(EntryRoutesTest, ANumberDroppedIsReadAsAPastedOneOrTakenBackWithTheEntrysMessage) {
+    struct Case {
+        const char* behaviour;
+        QString dropped;
+        QString text;  // what the entry shows afterwards, still focused
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"a number", "1234", "1,234", {}},
+        {"letters among the digits", "12ab34", "", {kInvalidNumber}},
+        {"Chinese and a letter", "中文x5", "", {kInvalidNumber}},
+        {"beyond 32 bits", "2147483648", "", {kInvalidNumber}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        auto* edit = focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); });
+        dropText(edit, c.dropped);
+        EXPECT_EQ(edit->text(), c.text);
+        EXPECT_EQ(shownTexts(), c.told);
+    }
+}
+
+TEST_F(EntryRoutesTest, ATextDroppedOnAComboIsFilteredWithThePasteHint) {
+    auto* combo = focused<TOvComboBox>([](QWidget* f) {
+        auto* box = new TOvComboBox(f);
+        box->setStyle(csDropDown);
+        return box;
+    });
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    EXPECT_TRUE(dropText(combo->lineEdit(), QStringLiteral("甲") + QChar(0) + QChar(0x202E) + QStringLiteral("乙")));
+    EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("甲乙"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(shown()[0].text).startsWith(kPasteHint));
+}
+
+TEST_F(EntryRoutesTest, AValueTheProgramSetsHoldsNoControlOrDirectionMarkAndShowsNoBox) {
+    auto* edit = focused<TOvEdit>([](QWidget* f) { return filtered(f, TFmtType::etAllPrintable); });
+    const QString hostile = QStringLiteral("甲") + QChar(0x85) + QChar(0x202E) + QChar(0x2066) + QChar(0xFEFF) +
+                            QChar(0x2029) + QStringLiteral("乙");
+    edit->SetValue(Variant(hostile.toStdString()));
+    EXPECT_EQ(edit->text(), QStringLiteral("甲乙"));
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(EntryRoutesTest, ANumberEntryReadsAPastedAndATypedTextAlikeAndSaysWhyItRefusesOne) {
+    struct Case {
+        const char* behaviour;
+        bool whole;  // the integer edit, else the floating one
+        QString text;
+        QString shown;  // what the entry shows after the paste, still focused
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"not a number", false, "NaN", "", {kInvalidNumber}},
+        {"infinity", false, "inf", "", {kInvalidNumber}},
+        {"beyond a double", false, "1e309", "", {kInvalidNumber}},
+        {"thousand separators that group nothing", false, "1,2,3", "", {kInvalidNumber}},
+        {"thousands grouped", false, "1,234.5", "1,234.5", {}},
+        {"full-width digits", false, QStringLiteral("１２３"), "123", {}},
+        {"beyond 32 bits in the integer edit", true, "2147483648", "", {kInvalidNumber}},
+        {"a huge exponent in the integer edit", true, "1e308", "", {kInvalidNumber}},
+        {"full-width digits in the integer edit", true, QStringLiteral("１２３"), "123", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        QLineEdit* edit = c.whole ? static_cast<QLineEdit*>(focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); }))
+                                  : focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+        QApplication::clipboard()->setText(c.text);
+        key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), c.shown);
+        EXPECT_EQ(shownTexts(), c.told);
+    }
+    // Typed, full-width digits are the digits a paste reads.
+    auto* typed = focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); });
+    type(QStringLiteral("１２３"));
+    EXPECT_EQ(typed->text(), "123");
+}
