@@ -113,14 +113,18 @@ QString EditFormatOf(const QString& displayFormat, int decimals) {
     return result;
 }
 
-bool AcceptsNumberText(const QString& text, int decimals, const NumberLimits& limits) {
+bool HoldsMoreDecimals(const QString& text, int decimals) {
     const QString clean = CleanNumberText(text);
     const qsizetype dec = clean.indexOf(decimalSeparator());
-    if (dec >= 0) {
-        qsizetype end = clean.indexOf(QLatin1Char('E'), dec, Qt::CaseInsensitive);
-        if (end < 0) end = clean.size();
-        if (end - dec - 1 > decimals) return false;
-    }
+    if (dec < 0) return false;
+    qsizetype end = clean.indexOf(QLatin1Char('E'), dec, Qt::CaseInsensitive);
+    if (end < 0) end = clean.size();
+    return end - dec - 1 > decimals;
+}
+
+bool AcceptsNumberText(const QString& text, int decimals, const NumberLimits& limits) {
+    if (HoldsMoreDecimals(text, decimals)) return false;
+    const QString clean = CleanNumberText(text);
     if (clean.isEmpty()) return true;
     for (QChar c : clean)
         if (!c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-') && c != QLatin1Char('E') &&

@@ -18,8 +18,7 @@ QString CleanNumberText(const QString& text);
 QString NumberInputText(const QString& text);
 
 // True when a pasted text holds a thousand separator that groups no thousands ("1,2,3"): such a
-// text says no number the entry could tell apart from another, and is refused rather than read
-// with the separators dropped.
+// text is read as the entry's keys would read it, not with the separators dropped.
 bool HoldsStrayThousandSeparator(const QString& text);
 
 // Reads a cleaned text: nothing for an empty text, 0 for a lone sign; throws std::invalid_argument
@@ -40,6 +39,9 @@ QString GroupNumberText(const QString& text, const QString& editFormat);
 // The characters "0", "#", "," and "." of a display format outside quotes and before the first
 // ";" (an exponent left out); ",#." and the decimals' zeros for an empty format.
 QString EditFormatOf(const QString& displayFormat, int decimals);
+
+// True when more than `decimals` digits follow the text's decimal separator (up to an exponent).
+bool HoldsMoreDecimals(const QString& text, int decimals);
 
 // Whether the text (the window text with the selection replaced by the typed character) can still
 // become a number of the entry.

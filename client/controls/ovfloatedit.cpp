@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include <QApplication>
 #include <QClipboard>
@@ -234,16 +235,25 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     const QString before = this->text();
     // The entry drops control characters from any text it is given; a paste holding one (other
     // than a copied line's own line break) is still no number, and is taken back as such.
-    const QString pasted = cl::NumberInputText(cl::WithoutFinalLineBreak(text));
+    const std::optional<QString> read = TypedReading(cl::NumberInputText(cl::WithoutFinalLineBreak(text)));
+    const QString pasted = read.value_or(QString());
     const bool holdsControl = cl::WithoutControlCharacters(pasted, false) != pasted;
-    const bool strayGrouping = cl::HoldsStrayThousandSeparator(pasted);
+    // A minus sign the entry refuses when typed is refused pasted too, rather than kept.
+    const bool refusedSign = mustCorr_ && pasted.contains(QLatin1Char('-'));
     {
         const QScopedValueRollback guard(guarded_, true);
         insert(pasted);
     }
     try {
-        if (holdsControl || strayGrouping || !FitsWholeNumber(this->text())) throw std::invalid_argument(kInvalidFloat);
-        number_ = readNumber(this->text());
+        // More decimals than the entry keeps, or in the whole-number entry any fraction, would be
+        // cut when the entry is left: refused as the key typing them is.
+        if (!read || holdsControl || refusedSign || !FitsWholeNumber(this->text()) ||
+            cl::HoldsMoreDecimals(this->text(), decimals_))
+            throw std::invalid_argument(kInvalidFloat);
+        const Variant number = readNumber(this->text());
+        if (wholeNumbers_ && !number.isEmpty() && std::trunc(number.toDouble()) != number.toDouble())
+            throw std::invalid_argument(kInvalidFloat);
+        number_ = number;
         if (hasFocus()) GroupText(this->text());
     } catch (const std::invalid_argument&) {
         showGuarded(before);
@@ -253,6 +263,31 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
         return;
     }
     MarkTextModified();
+}
+
+std::optional<QString> TOvCustomDBFloatEdit::TypedReading(const QString& pasted) const {
+    // Separators that group no thousands are read as the keys would have them: the floating entry
+    // types "," as its decimal separator (so "1,5" is 1.5 and "1,2,3", holding two, is no number),
+    // the whole-number entry drops it.
+    if (!cl::HoldsStrayThousandSeparator(pasted)) return pasted;
+    QString read = pasted;
+    const QChar thou = QLatin1Char(orvex::formats::thousandSeparator());
+    if (wholeNumbers_) return read.remove(thou);
+    read.replace(thou, decimalSeparator());
+    if (read.count(decimalSeparator()) > 1) return std::nullopt;
+    return read;
+}
+
+void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
+    // Every thousand separator in the entry is its own grouping, not the operator's.
+    TOvCustomDBEdit::TakeMovedText(QString(whole).remove(QLatin1Char(orvex::formats::thousandSeparator())));
+}
+
+void TOvCustomDBFloatEdit::RefuseTyped() {
+    // A key the entry cannot take is refused with the entry's words, as the same text pasted is;
+    // a beep alone leaves the operator believing the number is the one typed.
+    QApplication::beep();
+    orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
 }
 
 void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
@@ -298,7 +333,7 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         QChar c = cl::NumberInputText(event->text())[0];
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
-            QApplication::beep();
+            RefuseTyped();
             event->accept();
             return;
         }
@@ -400,7 +435,10 @@ void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
 
 void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = IsTypedCharacter(event) ? cl::NumberInputText(event->text()) : QString();
+    // The thousand separator is the entry's own to place; a decimal point is refused aloud, not
+    // dropped, or "1.5" would be taken as 15.
     if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
+        if (typed == QString(decimalSeparator())) RefuseTyped();
         event->accept();
         return;
     }

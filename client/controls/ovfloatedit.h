@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QPointer>
 
 #include "client/controls/float_text.h"
@@ -67,6 +69,12 @@ protected:
     // True unless the entry takes whole numbers and the text's number lies beyond 32 bits.
     bool FitsWholeNumber(const QString& text) const;
     void closeCalculator(bool accept);
+    void TakeMovedText(const QString& whole) override;
+    // A pasted text read as its keys would be: separators that group no thousands become what the
+    // entry makes of a typed one; nothing when the text then cannot be a number.
+    std::optional<QString> TypedReading(const QString& pasted) const;
+    // Refuses a typed key with a beep and the entry's message.
+    void RefuseTyped();
 
     orvex::Variant number_;
     bool guarded_ = false;

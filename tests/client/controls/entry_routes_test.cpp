@@ -3,6 +3,7 @@
 // and the program's own values. A dropped text is read as a pasted one: filtered with the same
 // hint, fitted to the length limit, read whole as a date or a number or refused with the entry's
 // message; a typed date whose digits the mask has no room for is refused as its paste would be.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -254,4 +255,53 @@ TEST_F(EntryRoutesTest, ANumberEntryReadsAPastedAndATypedTextAlikeAndSaysWhyItRe
     auto* typed = focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); });
     type(QStringLiteral("１２３"));
     EXPECT_EQ(typed->text(), "123");
+}
+
+TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWhy) {
+    struct Case {
+        const char* behaviour;
+        bool whole;  // the integer edit, else the floating one
+        QString text;
+        QString pasted;  // the value after the paste and leaving; empty: none
+        bool pasteTold;  // refused with the entry's message
+        QString typed;   // the value after typing it and leaving
+        bool typingTold;
+    };
+    const Case cases[] = {
+        {"a second decimal separator", false, "1,2,3", "", true, "1.23", true},
+        {"a lone comma is the decimal separator either way", false, "1,5", "1.5", false, "1.5", false},
+        {"letters", false, "12ab34", "", true, "1234", true},
+        {"not a number", false, "NaN", "", true, "", true},
+        {"a third decimal", false, "1.234", "", true, "1.23", true},
+        {"full-width digits", false, QStringLiteral("１２３"), "123", false, "123", false},
+        {"beyond 32 bits", true, "2147483648", "", true, "214748364", true},
+        {"a decimal point in the whole-number edit", true, "1.5", "", true, "15", true},
+        {"commas the whole-number edit drops either way", true, "1,2,3", "123", false, "123", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const auto entry = [&] {
+            return c.whole ? static_cast<TOvCustomDBEdit*>(focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); }))
+                           : focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+        };
+        const auto after = [&](const std::function<void()>& enter, bool& told) {
+            TOvCustomDBEdit* edit = entry();
+            enter();
+            key(Qt::Key_Tab);
+            const std::vector<std::string> texts = shownTexts();
+            told = !texts.empty() && std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t == kInvalidNumber; });
+            EXPECT_TRUE(told || texts.empty());
+            const Variant value = edit->GetValue();
+            return value.isEmpty() ? QString() : QString::fromStdString(value.toText());
+        };
+        bool pasteTold = false, typingTold = false;
+        EXPECT_EQ(after([&] {
+                      QApplication::clipboard()->setText(c.text);
+                      key(Qt::Key_V, Qt::ControlModifier);
+                  }, pasteTold),
+                  c.pasted);
+        EXPECT_EQ(pasteTold, c.pasteTold);
+        EXPECT_EQ(after([&] { type(c.text); }, typingTold), c.typed);
+        EXPECT_EQ(typingTold, c.typingTold);
+    }
 }
