@@ -129,7 +129,8 @@ std::vector<bool> readDateStyles(WorkbookArchive& zip) {
 // A text as the workbook stores it, decoded: "_xHHHH_" stands for the UTF-16 unit of the four hex
 // digits (how a writer keeps control characters, which XML cannot carry, in a text), so
 // "_x005F_" stands for the underscore that starts a literal "_xHHHH_". Any other underscore is
-// itself. A NUL decoded so goes: a value never carries one.
+// itself. A NUL decoded so goes: a value never carries one; so does a surrogate unit that pairs
+// with none, which is no character (written out it would become "?").
 QString decodeEscapes(const QString& text) {
     if (!text.contains(QLatin1String("_x"))) return text;
     auto hex = [](QChar c) {
@@ -156,7 +157,17 @@ QString decodeEscapes(const QString& text) {
         }
         out += text[i++];
     }
-    return out;
+    QString kept;
+    kept.reserve(out.size());
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            kept.append(out[i]).append(out[i + 1]);
+            ++i;
+        } else if (!out[i].isSurrogate()) {
+            kept += out[i];
+        }
+    }
+    return kept;
 }
 
 // The text of an <si> or <is> element: its <t> texts, rich-text runs joined, phonetic runs left out.

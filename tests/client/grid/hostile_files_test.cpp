@@ -232,6 +232,9 @@ TEST_F(Files, EscapedCharactersOfAWorkbookAreDecodedOnImport) {
         {"caf_x00e9_ _x00E9_", "caf\xC3\xA9 \xC3\xA9"},  // either case of hex digits
         {"_x41_ _xZZZZ_ _x0041 x0041_", "_x41_ _xZZZZ_ _x0041 x0041_"},  // no escape: kept as written
         {"_x0000_nul", "nul"},                  // a value never carries a NUL
+        // A lone surrogate is no character: it goes as a control character does, not as "?".
+        {"a_xD800_b_xDC00_c", "abc"},
+        {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},  // a pair of them is one character, kept
     };
     QJsonArray stored;
     for (const Case& c : cases) stored.append(QString::fromUtf8(c.stored));
