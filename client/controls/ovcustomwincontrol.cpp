@@ -66,9 +66,7 @@ void TOvCustomControl::PasteText(const QString& text) {
 }
 
 void TOvCustomControl::dropEvent(QDropEvent* event) {
-    // A text moved within the edit is the edit's own already; one from elsewhere is a paste at the
-    // place it was dropped.
-    if (event->source() == this || !event->mimeData()->hasText()) {
+    if (!event->mimeData()->hasText()) {
         QLineEdit::dropEvent(event);
         return;
     }
@@ -76,9 +74,37 @@ void TOvCustomControl::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    setCursorPosition(cursorPositionAt(event->position().toPoint()));
-    PasteText(event->mimeData()->text());
+    const int at = cursorPositionAt(event->position().toPoint());
+    const QString dropped = event->mimeData()->text();
+    if (event->source() != this) {
+        // A text from elsewhere is a paste at the place it was dropped.
+        setCursorPosition(at);
+        PasteText(dropped);
+        event->acceptProposedAction();
+        return;
+    }
+    // A text moved (or copied) within the edit: what the edit would then hold is read whole, as a
+    // paste of it is, so a mask or a number's reading cannot turn it into something else unsaid.
+    QString whole = inputMask().isEmpty() ? text() : displayText();
+    int insertAt = at;
+    if (event->dropAction() == Qt::MoveAction && hasSelectedText()) {
+        const int start = selectionStart();
+        const int length = static_cast<int>(selectedText().size());
+        if (at >= start && at <= start + length) {
+            event->acceptProposedAction();  // dropped onto itself: nothing moves
+            return;
+        }
+        whole.remove(start, length);
+        if (at > start) insertAt -= length;
+    }
+    whole.insert(insertAt, dropped);
+    TakeMovedText(whole);
     event->acceptProposedAction();
+}
+
+void TOvCustomControl::TakeMovedText(const QString& whole) {
+    selectAll();
+    PasteText(whole);
 }
 
 void TOvCustomControl::inputMethodEvent(QInputMethodEvent* event) {

@@ -87,6 +87,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     // Pastes the clipboard's text through PasteText.
     void PasteFitted();
+    // Takes the whole text a move or copy within the edit leaves, over all of it, as a paste.
+    virtual void TakeMovedText(const QString& whole);
     // The standard context menu with its paste entry (named "edit-paste") running the given paste
     // instead of the line edit's own; the caller owns the menu.
     QMenu* MenuWithOwnPaste(const std::function<void()>& paste);
