@@ -9,10 +9,12 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
+#include "client/controls/ovfloatedit.h"
 #include "client/controls/qt_ui_service.h"
 #include "client/controls/quoted_text.h"
 #include "shared/utl_public.h"
@@ -131,6 +133,34 @@ TEST_F(QtUiServiceTest, ScreenshotOfABoxQuotingAHostileCell) {
             .toStdString(),
         ui::MB_OK | ui::MB_ICONERROR);
     EXPECT_TRUE(shot);
+}
+
+// ORVEX_SHOTS=<folder> QT_QPA_PLATFORM=xcb xvfb-run -a client_tests --gtest_filter='QtUiServiceTest.Screenshot*'
+// also writes typed_number_refused.png: the box a refused key of a numeric entry shows over it.
+TEST_F(QtUiServiceTest, ScreenshotOfANumberEntryRefusingATypedKey) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("数量"));
+    form.resize(320, 90);
+    auto* edit = new TOvCustomDBFloatEdit(&form);
+    edit->move(20, 30);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    edit->setFocus();
+    for (const char* key : {"1", ",", "2"}) QTest::keyClicks(edit, QString::fromLatin1(key));
+    bool shot = false;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        box->move(form.geometry().left() + 40, form.geometry().bottom() + 40);
+        QTest::qWait(300);
+        QPixmap screen = box->screen()->grabWindow(0);
+        shot = screen.copy(form.frameGeometry().united(box->frameGeometry()).adjusted(-10, -10, 10, 10))
+                   .save(QString::fromStdString(std::string(folder) + "/typed_number_refused.png"));
+        box->accept();
+    });
+    QTest::keyClicks(edit, QStringLiteral(","));
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(edit->text(), QStringLiteral("1.2"));
 }
 
 TEST_F(QtUiServiceTest, QuestionAnswersWithThePressedButton) {
