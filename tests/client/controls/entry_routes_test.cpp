@@ -261,6 +261,7 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
     struct Case {
         const char* behaviour;
         bool whole;  // the integer edit, else the floating one
+        bool noMinus;    // _MustCorr: no minus sign
         QString text;
         QString pasted;  // the value after the paste and leaving; empty: none
         bool pasteTold;  // refused with the entry's message
@@ -268,21 +269,25 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
         bool typingTold;
     };
     const Case cases[] = {
-        {"a second decimal separator", false, "1,2,3", "", true, "1.23", true},
-        {"a lone comma is the decimal separator either way", false, "1,5", "1.5", false, "1.5", false},
-        {"letters", false, "12ab34", "", true, "1234", true},
-        {"not a number", false, "NaN", "", true, "", true},
-        {"a third decimal", false, "1.234", "", true, "1.23", true},
-        {"full-width digits", false, QStringLiteral("１２３"), "123", false, "123", false},
-        {"beyond 32 bits", true, "2147483648", "", true, "214748364", true},
-        {"a decimal point in the whole-number edit", true, "1.5", "", true, "15", true},
-        {"commas the whole-number edit drops either way", true, "1,2,3", "123", false, "123", false},
+        {"a second decimal separator", false, false, "1,2,3", "", true, "1.23", true},
+        {"a lone comma is the decimal separator either way", false, false, "1,5", "1.5", false, "1.5", false},
+        {"letters", false, false, "12ab34", "", true, "1234", true},
+        {"not a number", false, false, "NaN", "", true, "", true},
+        {"a third decimal", false, false, "1.234", "", true, "1.23", true},
+        {"full-width digits", false, false, QStringLiteral("１２３"), "123", false, "123", false},
+        {"beyond 32 bits", true, false, "2147483648", "", true, "214748364", true},
+        {"a decimal point in the whole-number edit", true, false, "1.5", "", true, "15", true},
+        {"commas the whole-number edit drops either way", true, false, "1,2,3", "123", false, "123", false},
+        {"a minus sign the entry takes from no route", false, true, "-5", "", true, "5", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
         const auto entry = [&] {
-            return c.whole ? static_cast<TOvCustomDBEdit*>(focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); }))
-                           : focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+            TOvCustomDBFloatEdit* edit =
+                c.whole ? static_cast<TOvCustomDBFloatEdit*>(focused<TOvIntegerEdit>([](QWidget* f) { return new TOvIntegerEdit(f); }))
+                        : focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+            edit->set_MustCorr(c.noMinus);
+            return edit;
         };
         const auto after = [&](const std::function<void()>& enter, bool& told) {
             TOvCustomDBEdit* edit = entry();

@@ -25,6 +25,7 @@
 #include "client/grid/ovdbgrids.h"
 #include "client/windows/maintenance_dialog.h"
 #include "client/windows/maintenance_window.h"
+#include "tests/client/cell_editor_input.h"
 #include "tests/client/drop_input.h"
 #include "tests/client/key_input.h"
 #include "tests/client/windows/window_fixture.h"
@@ -289,15 +290,8 @@ TEST_P(XEntryRoutes, ImportedFilesAndTheImportGridsCellsEditedByEveryRouteAreSto
         for (std::size_t i = 0; i < std::size(routes); ++i) {
             SCOPED_TRACE(i);
             const Route route = routes[i];
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            grid.setFocus();
-            grid.setCurrentIndex(grid.model()->index(static_cast<int>(std::size(imported) + i), nameColumn));
-            QTest::keyClick(&grid, Qt::Key_F2);
-            QLineEdit* editor = nullptr;
-            for (auto* e : grid.viewport()->findChildren<QLineEdit*>())
-                if (e->isVisible()) editor = e;
+            QLineEdit* editor = openCellEditor(grid, static_cast<int>(std::size(imported) + i), nameColumn);
             ASSERT_NE(editor, nullptr);
-            editor->selectAll();
             if (route == Route::Typed) {
                 for (const QChar c : hostile(i)) typeCharacter(editor, c);
             } else if (route == Route::CtrlV) {
@@ -344,15 +338,27 @@ TEST_P(XEntryRoutes, ImportedFilesAndTheImportGridsCellsEditedByEveryRouteAreSto
     EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name in ('庚', '辛')"), "0");
 
     // A file neither UTF-8 nor GBK throughout: its bad line is named and nothing is stored.
-    recorder->clear();
-    const auto mixed = folder() / "mixed.csv";
-    writeFile(mixed, QStringLiteral("名称,生日\n壬,1980-05-08\n").toUtf8() + QByteArray("\xff\xff,x\n"));
-    importFile(mixed, {});
-    const std::vector<std::string> mixedTold = shownTexts();
-    EXPECT_NE(std::find(mixedTold.begin(), mixedTold.end(),
-                        "文本文件第3行的文字不是UTF-8编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入."),
-              mixedTold.end());
-    EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name = '壬'"), "0");
+    struct Mixed {
+        const char* encoding;
+        QByteArray bytes;  // 名称,生日 and one contact, then a line of bytes neither encoding has
+        std::string contact;
+    };
+    const Mixed mixedFiles[] = {
+        {"UTF-8", QStringLiteral("名称,生日\n壬,1980-05-08\n").toUtf8() + "\xff\xff,x\n", "壬"},
+        {"GBK", QByteArray("\xc3\xfb\xb3\xc6,\xc9\xfa\xc8\xd5\n\xc3\xae,1980-05-09\n\xff\xff,x\n"), "卯"},
+    };
+    for (const Mixed& m : mixedFiles) {
+        SCOPED_TRACE(m.encoding);
+        recorder->clear();
+        const auto mixed = folder() / "mixed.csv";
+        writeFile(mixed, m.bytes);
+        importFile(mixed, {});
+        const std::vector<std::string> mixedTold = shownTexts();
+        const std::string refusal = "文本文件第3行的文字不是" + std::string(m.encoding) +
+                                    "编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.";
+        EXPECT_NE(std::find(mixedTold.begin(), mixedTold.end(), refusal), mixedTold.end());
+        EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name = '" + m.contact + "'"), "0");
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "client/grid/grid_import.h"
 #include "client/grid/ovimpexp.h"
 #include "grid_files_fixture.h"
+#include "tests/client/cell_editor_input.h"
 #include "tests/client/drop_input.h"
 
 using namespace grid_files_test;
@@ -200,15 +201,8 @@ TEST_F(Files, ImportGridCellsTakeTextByEveryRouteAsAnEntryDoes) {
         const int row = static_cast<int>(route);
         SCOPED_TRACE(row);
         ASSERT_NE(rowsOf(grid).cell(static_cast<std::size_t>(row), 1).toText(), "王五");
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        grid.setFocus();
-        grid.setCurrentIndex(grid.model()->index(row, 1));
-        QTest::keyClick(&grid, Qt::Key_F2);
-        QLineEdit* editor = nullptr;
-        for (auto* e : grid.viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
+        QLineEdit* editor = openCellEditor(grid, row, 1);
         ASSERT_NE(editor, nullptr);
-        editor->selectAll();
         if (route == Route::CtrlV) {
             QApplication::clipboard()->setText(hostile);
             QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
