@@ -260,6 +260,17 @@ TEST_F(Files, ARunOfBlanksLongerThanACellHoldsIsRefusedAsItIsUnpacked) {
     ImportGridFile(1, grid.get(), path, {}, {}, true);
     EXPECT_EQ(boxes(), std::vector<std::string>{("工作表打开错误；请联系系统管理员！\n" + refusal).toStdString()});
     EXPECT_EQ(grid->_RowCount(), 0);
+    // With ORVEX_SHOTS (under xvfb-run), the refusal as the desktop's box shows it.
+    if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0') {
+        const auto told = ui->shown().back();
+        QTimer::singleShot(200, [folder] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/workbook-blanks-refused.png")));
+                box->close();
+            }
+        });
+        QtUiService().messageBox(told.caption, told.text, told.flags);
+    }
 }
 
 // ---- The workbook format's escapes ----
