@@ -1,6 +1,5 @@
 #pragma once
 
-#include "server/frame/entity_data_object.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -8,10 +7,3 @@ namespace orvex::server {
 // retention period, storage place and remark. A dossier that still holds files cannot be deleted.
 const TableSettings& do_dossier_catalog_settings();
 }  // namespace orvex::server
-
-// The data object of do_dossier_catalog; the entity pattern with no departure.
-class Tdpo_do_dossier_catalog : public orvex::server::TEntityDataObject {
-public:
-    explicit Tdpo_do_dossier_catalog(orvex::ado::Connection& connection)
-        : TEntityDataObject(orvex::server::do_dossier_catalog_settings(), connection) {}
-};

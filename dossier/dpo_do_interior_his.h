@@ -1,6 +1,5 @@
 #pragma once
 
-#include "server/frame/entity_data_object.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -12,10 +11,3 @@ const TableSettings& do_interior_his_settings();
 inline constexpr const char* kYes = "是";
 inline constexpr const char* kNo = "否";
 }  // namespace orvex::server
-
-// The data object of do_interior_his; the entity pattern with no departure.
-class Tdpo_do_interior_his : public orvex::server::TEntityDataObject {
-public:
-    explicit Tdpo_do_interior_his(orvex::ado::Connection& connection)
-        : TEntityDataObject(orvex::server::do_interior_his_settings(), connection) {}
-};

@@ -426,6 +426,25 @@ void recordVersion(ado::Connection& connection) {
                           ")");
 }
 
+// Runs work, then on PostgreSQL the reader's and the admin's grants, in one transaction of the
+// connection: whatever work makes gets its rights in the same step, and a failure leaves nothing.
+template <typename Work>
+void withGrantsInOneTransaction(ado::Connection& connection, const ado::ConnectionString& parsed, bool postgres,
+                                Work work) {
+    connection.beginTrans();
+    try {
+        work();
+        if (postgres) {
+            grantClientReader(connection, parsed);
+            grantClientAdmin(connection, parsed);
+        }
+        connection.commitTrans();
+    } catch (...) {
+        connection.rollbackTrans();
+        throw;
+    }
+}
+
 }  // namespace
 
 std::string schemaVersion() {
@@ -449,22 +468,13 @@ std::vector<std::string> upgradeDatabase(const std::string& connectionString) {
     connection.open();
     if (!sqlite) ensureClientReader(connection, parsed);
     std::vector<std::string> added;
-    connection.beginTrans();
-    try {
+    withGrantsInOneTransaction(connection, parsed, !sqlite, [&] {
         Catalog catalog{connection, sqlite};
         for (const SchemaScript& script : schemaScripts())
             if (script.dialect == (sqlite ? "sqlite" : "postgresql"))
                 for (const std::string& statement : scriptStatements(script.sql)) addMissing(catalog, statement, added);
         recordVersion(connection);
-        if (!sqlite) {
-            grantClientReader(connection, parsed);
-            grantClientAdmin(connection, parsed);
-        }
-        connection.commitTrans();
-    } catch (...) {
-        connection.rollbackTrans();
-        throw;
-    }
+    });
     return added;
 }
 
@@ -517,15 +527,11 @@ void createDatabase(const std::string& connectionString) {
     if (connection.queryRaw(countTables)->value(std::size_t{0}).toInt64() != 0)
         throw SchemaError("The database already holds tables; a new database must be empty.");
     if (dialect == "postgresql") ensureClientReader(connection, parsed);
-    connection.beginTrans();
-    for (const SchemaScript& script : schemaScripts())
-        if (script.dialect == dialect) connection.executeRaw(script.sql);
-    recordVersion(connection);
-    if (dialect == "postgresql") {
-        grantClientReader(connection, parsed);
-        grantClientAdmin(connection, parsed);
-    }
-    connection.commitTrans();
+    withGrantsInOneTransaction(connection, parsed, dialect == "postgresql", [&] {
+        for (const SchemaScript& script : schemaScripts())
+            if (script.dialect == dialect) connection.executeRaw(script.sql);
+        recordVersion(connection);
+    });
 }
 
 void prepareReaderRole(const std::string& connectionString) {
@@ -546,15 +552,7 @@ void grantReaderRights(const std::string& connectionString) {
     // database made before the reader logged in through seats gets them, and its reader logs in
     // itself no more.
     ensureClientReader(connection, parsed);
-    connection.beginTrans();
-    try {
-        grantClientReader(connection, parsed);
-        grantClientAdmin(connection, parsed);
-        connection.commitTrans();
-    } catch (...) {
-        connection.rollbackTrans();
-        throw;
-    }
+    withGrantsInOneTransaction(connection, parsed, true, [] {});
 }
 
 }  // namespace orvex::schema

@@ -1,7 +1,6 @@
 #include "tlb/tessaly_tlb.h"
 
 #include "platform/com/dispatch_invoker.h"
-#include "tlb/unique_iids.h"
 
 #define ORVEX_INTERFACE(I, IIDTEXT, T) ORVEX_TLB_INFO(I, #T " Dispatch interface for CoTessaly Object")
 #define ORVEX_METHOD(I, M, dispid, slot, params, binding) ORVEX_TLB_INFO_METHOD(I, M, dispid, slot, params)
@@ -11,20 +10,10 @@
 #undef ORVEX_METHOD
 #undef ORVEX_END_INTERFACE
 
-namespace {
-constexpr orvex::com::IID kInterfaceIids[] = {
-#define ORVEX_INTERFACE(I, IIDTEXT, T) I::iid,
-#define ORVEX_METHOD(I, M, dispid, slot, params, binding)
-#define ORVEX_END_INTERFACE(I)
-#include "tlb/tessaly.def"
-#undef ORVEX_INTERFACE
-};
-#define ORVEX_INTERFACE(I, IIDTEXT, T) ORVEX_TLB_UNIQUE_IID(I, kInterfaceIids)
-#include "tlb/tessaly.def"
-#undef ORVEX_INTERFACE
-#undef ORVEX_METHOD
-#undef ORVEX_END_INTERFACE
-}  // namespace
+// Fails the build when two interfaces of the table share an IID.
+#define ORVEX_TLB_TABLE "tlb/tessaly.def"
+#include "tlb/unique_iids.inc"
+#undef ORVEX_TLB_TABLE
 
 const orvex::com::TypeLibrary& TessalyTypeLibrary() {
     static const orvex::com::TypeLibrary library{

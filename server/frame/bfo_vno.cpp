@@ -4,10 +4,12 @@
 #include "server/frame/call_frame.h"
 #include "server/frame/dpo_connect.h"
 #include "server/frame/dpo_sm_seqno.h"
+#include "server/frame/entity_data_object.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_database.h"
 
 using orvex::Variant;
+using orvex::server::TEntityDataObject;
 
 namespace BFO_Vno {
 namespace {
@@ -32,7 +34,7 @@ struct Rule {
 };
 
 // The rule's row by its name (exactly one, or the locate messages), also handed out in rstrs.
-Rule locateRule(Tdpo_sm_seqno& dpo, const std::string& name, Variant& rstrs) {
+Rule locateRule(TEntityDataObject& dpo, const std::string& name, Variant& rstrs) {
     dpo.Clear();
     dpo.Set("name", Variant(name));
     dpo.LocateByAK();
@@ -58,7 +60,7 @@ int NewVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::
     rstrs = Variant();
     const std::string connectionString = connectionFor(GlobalParamstr);
     const auto draw = [&](orvex::ado::Connection& connection) {
-        Tdpo_sm_seqno dpo(connection);
+        TEntityDataObject dpo(orvex::server::sm_seqno_settings(), connection);
         Rule rule = locateRule(dpo, SequenceName, rstrs);
         dpo.Clear();
         dpo.SetRid(rule.rid);
@@ -102,7 +104,7 @@ int PeekVno(const Variant& GlobalParamstr, const std::string& SequenceName, std:
     rststr.clear();
     rstrs = Variant();
     Tdpo_connect connect(connectionFor(GlobalParamstr));
-    Tdpo_sm_seqno dpo(connect.GetConnection());
+    TEntityDataObject dpo(orvex::server::sm_seqno_settings(), connect.GetConnection());
     Rule rule = locateRule(dpo, SequenceName, rstrs);
     Seqno = FormatVno(rule.prefix, rule.seqno + 1);
     return 1;

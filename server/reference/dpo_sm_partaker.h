@@ -1,6 +1,5 @@
 #pragma once
 
-#include "server/frame/entity_data_object.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -8,13 +7,3 @@ namespace orvex::server {
 // that operator from being deleted.
 const TableSettings& sm_partaker_settings();
 }  // namespace orvex::server
-
-// The data object of sm_partaker; the entity pattern with no departure.
-class Tdpo_sm_partaker : public orvex::server::TEntityDataObject {
-public:
-    explicit Tdpo_sm_partaker(orvex::ado::Connection& connection)
-        : TEntityDataObject(orvex::server::sm_partaker_settings(), connection) {}
-
-    // What an operator's delete asks first: refuses while an entry names the creator set here.
-    void CheckRefCreator() { CheckRef("creator"); }
-};

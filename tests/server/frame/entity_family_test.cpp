@@ -11,6 +11,7 @@
 #include "server/frame/blo_sm_datadic_desc.h"
 #include "server/frame/blo_sm_seqno.h"
 #include "server/frame/dpo_sm_seqno.h"
+#include "server/frame/entity_data_object.h"
 #include "server/frame/entity_family.h"
 #include "tests/platform/round_trip_relay.h"
 #include "tests/server/call_outcome.h"
@@ -18,6 +19,7 @@
 
 using orvex::Variant;
 using orvex::ado::StatementTrace;
+using orvex::server::TEntityDataObject;
 
 namespace {
 
@@ -433,7 +435,7 @@ TEST_P(EntityFamily, AWriteWaitsForTheServerOncePerStepThatItsAnswersDecide) {
     {
         orvex::ado::Connection connection(relayed.toString());
         connection.open();
-        Tdpo_sm_seqno dpo(connection);
+        TEntityDataObject dpo(orvex::server::sm_seqno_settings(), connection);
         // Each step runs twice, and is counted the second time: the session prepares a statement
         // at its first use, in a round trip of its own.
         const auto step = [&](const char* what, long expected, const std::function<void()>& run) {

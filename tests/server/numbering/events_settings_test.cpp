@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "server/frame/entity_data_object.h"
 #include "server/frame/server_error.h"
 #include "server/numbering/dpo_sm_events_notify.h"
 #include "server/numbering/dpo_sm_events_publish.h"
@@ -75,7 +76,7 @@ TEST_P(EventTablesForOperators, DeleteByRefRemovesTheNoticesAddressedToTheOperat
     insert(connection, notices, {{"seqno", "N2"}, {"opr", 3}, {"sendoprid", 8}});
     insert(connection, notices, {{"seqno", "N3"}, {"opr", 4}, {"sendoprid", 3}});
     {
-        Tdpo_sm_events_notify dpo(connection);
+        TEntityDataObject dpo(orvex::server::sm_events_notify_settings(), connection);
         dpo.Set("opr", std::int32_t{3});
         dpo.DeleteByRef();
     }
@@ -84,7 +85,7 @@ TEST_P(EventTablesForOperators, DeleteByRefRemovesTheNoticesAddressedToTheOperat
     EXPECT_EQ(left->value("seqno").toText(), "N3");
 
     // An operator who received nothing deletes nothing and is no error.
-    Tdpo_sm_events_notify dpo(connection);
+    TEntityDataObject dpo(orvex::server::sm_events_notify_settings(), connection);
     dpo.Set("opr", std::int32_t{9});
     EXPECT_NO_THROW(dpo.DeleteByRef());
     EXPECT_EQ(count("sm_events_notify"), 1);

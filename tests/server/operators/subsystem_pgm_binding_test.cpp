@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "server/frame/entity_data_object.h"
 #include "server/frame/sessions.h"
 #include "server/operators/blo_sm_subsystem_pgm.h"
 #include "server/operators/dpo_sm_subsystem_pgm.h"
@@ -12,6 +13,7 @@
 #include "tests/server/server_fixture.h"
 
 using orvex::Variant;
+using orvex::server::TEntityDataObject;
 
 namespace {
 
@@ -160,7 +162,7 @@ TEST_P(SubsystemPrograms, DeleteByRefRemovesByTheAssignedColumnsOnly) {
     std::int32_t kept = bind(subsystem1, program2);
     orvex::ado::Connection connection(connectionString());
     {
-        Tdpo_sm_subsystem_pgm bindings(connection);
+        TEntityDataObject bindings(orvex::server::sm_subsystem_pgm_settings(), connection);
         bindings.Clear();
         bindings.DeleteByRef();
         EXPECT_EQ(count("sm_subsystem_pgm"), 3);

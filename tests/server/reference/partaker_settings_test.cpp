@@ -1,30 +1,32 @@
 // The address book as the operator delete meets it, on both databases.
 #include <gtest/gtest.h>
 
+#include "server/frame/entity_data_object.h"
 #include "server/frame/server_error.h"
 #include "server/reference/dpo_sm_partaker.h"
 #include "tests/server/server_fixture.h"
 
 using orvex::server::BusinessError;
+using orvex::server::TEntityDataObject;
 
 namespace {
 
 class AddressBookForOperators : public ServerDatabaseTest {};
 
-TEST_P(AddressBookForOperators, CheckRefCreatorRefusesOnlyTheOperatorWhoKeepsAContact) {
+TEST_P(AddressBookForOperators, TheCreatorCheckRefusesOnlyTheOperatorWhoKeepsAContact) {
     orvex::ado::Connection connection(connectionString());
     {
         // Through the engine, so the settings and the table must agree on every column.
-        Tdpo_sm_partaker contact(connection);
+        TEntityDataObject contact(orvex::server::sm_partaker_settings(), connection);
         contact.Set("name", "张三");
         contact.Set("birthday", "1980-02-29");
         contact.Set("creator", std::int32_t{7});
         contact.SetDefaults();
         contact.Insert();
     }
-    Tdpo_sm_partaker dpo(connection);
+    TEntityDataObject dpo(orvex::server::sm_partaker_settings(), connection);
     dpo.Set("creator", std::int32_t{8});
-    EXPECT_NO_THROW(dpo.CheckRefCreator());
+    EXPECT_NO_THROW(dpo.CheckRef("creator"));
     dpo.Set("creator", std::int32_t{7});
     try {
         dpo.CheckRef("creator");
