@@ -4,18 +4,27 @@
 //   once per size, before the timing. "us_per_band" is the time over the bands: where opening is
 //   linear in them it does not grow from size to size (only what is on the screen is painted, so
 //   it falls).
+// - BM_DesignerHugeFile: the designer program asked to open a 100 MB template file (many pages of
+//   a thousand small memos), until its window is up or the file is refused; "refused" is 1 when it
+//   was, "peak_MB" the process's peak memory after it (run it alone).
 #include <chrono>
 #include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "bench/hostile_templates.h"
+#include "bench/process_memory.h"
+#include "client/reports/designer/designer_program.h"
 #include "client/reports/designer/report_designer.h"
 #include "client/reports/ovreport.h"
 #include "client/reports/rept_source.h"
+#include "platform/ui_service.h"
 
 namespace {
 
@@ -62,6 +71,45 @@ void BM_DesignerOpen(benchmark::State& state) {
     state.counters["us_per_band"] = total * 1e6 / static_cast<double>(state.iterations()) / bands;
 }
 
+void BM_DesignerHugeFile(benchmark::State& state) {
+    static QTemporaryDir dir;
+    setenv("ORVEX_REGISTRY", dir.filePath(QStringLiteral("registry")).toLocal8Bit().constData(), 1);
+    const QString path = dir.filePath(QStringLiteral("huge.rept"));
+    {
+        const std::string bytes = bench::hugeTemplate(static_cast<int>(state.range(0)));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+            state.SkipWithError("the template was not written");
+    }
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    const double before = bench::peakMegabytes();
+    bool refused = false;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        try {
+            TfrDesignerForm* designer = openDesignerProgram({path});
+            designer->show();
+            if (!QTest::qWaitForWindowExposed(designer)) state.SkipWithError("the designer was not shown");
+            designer->page()->repaint();
+            QCoreApplication::processEvents();
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+            designer->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete designer;
+        } catch (const DesignerProgramError&) {
+            refused = true;
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        QCoreApplication::processEvents();
+    }
+    orvex::ui::installUiService(previous);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = bench::peakMegabytes();
+}
+
 }  // namespace
 
+BENCHMARK(BM_DesignerHugeFile)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DesignerOpen)->Arg(10000)->Arg(40000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,6 +12,9 @@
 // - BM_HostileCsv: the time and peak memory of importing a hostile text file, until it is refused
 //   or read: a 5 MB data line of commas (argument 0), a 63 MB header line of one-letter titles (1)
 //   and a 63 MB header line of one title (2); "refused" is 1 when the import refused the file.
+// - BM_BlankPart: a 1 MB workbook whose sheet part honestly unpacks to 200 MB of blanks, between
+//   the elements of an otherwise empty sheet (argument 0) or inside a header's text (1), imported
+//   into a grid: the time, the peak memory, and "told" = 1 when the operator got an error box.
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
 //   loop time ("target": 1.0 or less).
@@ -251,9 +254,9 @@ void BM_RefuseOversizedXlsx(benchmark::State& state) {
             if (line.startsWith("VmHWM:")) state.counters["peak_MB"] = line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
 }
 
-// A workbook whose sheet holds one inline text of 1 GB of "A": about 1 MB packed, and its part
-// declares the 1 GB it unpacks to.
-void writeHugeTextSheet(const QString& path) {
+// A workbook whose sheet part is `head`, `megabytes` MB of the letter `fill`, then `tail`, written
+// a megabyte at a time: packed, about a thousandth of it. The part declares the size it unpacks to.
+void writeFilledSheet(const QString& path, const std::string& head, char fill, int megabytes, const std::string& tail) {
     zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
     const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const std::string book = "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>";
@@ -261,14 +264,20 @@ void writeHugeTextSheet(const QString& path) {
     zipWriteInFileInZip(zip, book.data(), static_cast<unsigned>(book.size()));
     zipCloseFileInZip(zip);
     zipOpenNewFileInZip64(zip, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
-    const std::string head = "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>";
-    zipWriteInFileInZip(zip, head.data(), static_cast<unsigned>(head.size()));
-    const std::string chunk(1 << 20, 'A');
-    for (int i = 0; i < 1024; ++i) zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(chunk.size()));
-    const std::string tail = "</t></is></c></row></sheetData></worksheet>";
-    zipWriteInFileInZip(zip, tail.data(), static_cast<unsigned>(tail.size()));
+    const std::string start = "<worksheet " + ns + "><sheetData>" + head;
+    zipWriteInFileInZip(zip, start.data(), static_cast<unsigned>(start.size()));
+    const std::string chunk(1 << 20, fill);
+    for (int i = 0; i < megabytes; ++i) zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(chunk.size()));
+    const std::string end = tail + "</sheetData></worksheet>";
+    zipWriteInFileInZip(zip, end.data(), static_cast<unsigned>(end.size()));
     zipCloseFileInZip(zip);
     zipClose(zip, nullptr);
+}
+
+// A workbook whose sheet holds one inline text of 1 GB of "A": about 1 MB packed, and its part
+// declares the 1 GB it unpacks to.
+void writeHugeTextSheet(const QString& path) {
+    writeFilledSheet(path, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>", 'A', 1024, "</t></is></c></row>");
 }
 
 double peakMegabytes() {
@@ -382,6 +391,38 @@ void BM_CellFailureBox(benchmark::State& state) {
     state.counters["message_chars"] = boxes->chars;
 }
 
+// A workbook whose sheet part holds 200 MB of spaces: after <sheetData> of a sheet without rows
+// (inside 0), or as the text of its one header cell (1). The part declares its true size.
+void writeBlankSheet(const QString& path, bool inside) {
+    if (inside)
+        writeFilledSheet(path, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">", ' ', 200,
+                         "</t></is></c></row>");
+    else
+        writeFilledSheet(path, "", ' ', 200, "");
+}
+
+void BM_BlankPart(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("blanks.xlsx");
+    writeBlankSheet(path, state.range(0) == 1);
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    const double before = peakMegabytes();
+    for (auto _ : state) {
+        auto target = grid(false);
+        const auto t0 = Clock::now();
+        ImportGridFile(1, target.get(), path, {}, {}, true);
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    orvex::ui::installUiService(previous);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+    bool told = false;
+    for (const auto& shown : boxes->shown()) told = told || (shown.flags & orvex::ui::MB_ICONMASK) == orvex::ui::MB_ICONERROR;
+    state.counters["told"] = told ? 1 : 0;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 void BM_HostileCsv(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("hostile.csv");
@@ -416,6 +457,7 @@ void BM_HostileCsv(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_BlankPart)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostileCsv)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseDeclaredHugePart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CellFailureBox)->ArgsProduct({{0, 1}, {1000000, 5000000}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

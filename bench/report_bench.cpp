@@ -3,6 +3,12 @@
 //   page number and the total) against formatting the same 60,000 cells with QString::arg in a
 //   loop; the "ratio" counter is engine time / loop time ("target": 1.3 or less).
 // - BM_PdfPages: painting the prepared pages into a PDF file; "pages_per_s" counts pages.
+// - BM_HostileSums/<memos>: a template of 160 (10 MB) or 60 (3.8 MB) memos, each a flat sum
+//   "[1+1+...+1]" as long as a memo's text may be (64 KB), read and prepared as the preview
+//   prepares it; "refused" is 1 when reading or preparing refused it, "peak_MB" the process's
+//   peak memory after it (run each alone).
+// - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
+//   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <chrono>
 #include <memory>
 
@@ -10,9 +16,14 @@
 
 #include <QTemporaryDir>
 
+#include "bench/hostile_templates.h"
+#include "bench/process_memory.h"
+#include "client/reports/ovreport.h"
 #include "client/reports/report_engine.h"
 #include "client/reports/report_printer.h"
+#include "client/reports/rept_format.h"
 #include "client/reports/rept_source.h"
+#include "platform/ui_service.h"
 
 namespace {
 
@@ -117,7 +128,78 @@ void BM_PdfPages(benchmark::State& state) {
     state.counters["pages_per_s"] = static_cast<double>(report.pages.size()) * static_cast<double>(state.iterations()) / total;
 }
 
+// `memos` memos of a report title, each "[1+1+...+1]" of 65,533 characters.
+std::string hostileSums(int memos) {
+    ReportDocument document;
+    document.Pages.emplace_back();
+    TOvSecView band = bench::titleBand();
+    QString sum = QStringLiteral("[1");
+    while (sum.size() < 65531) sum += QStringLiteral("+1");
+    sum += QLatin1Char(']');
+    for (int m = 0; m < memos; ++m) {
+        TOvMemoView memo;
+        memo.Name = QStringLiteral("M%1").arg(m);
+        memo.Width = 100;
+        memo.Height = 20;
+        memo.Memo = sum;
+        band.Views.push_back(memo);
+    }
+    document.Pages.front().Bands.push_back(std::move(band));
+    return writeRept(document, {}, orvex::DateTime{45000});
+}
+
+void BM_HostileSums(benchmark::State& state) {
+    const std::string bytes = hostileSums(static_cast<int>(state.range(0)));
+    const double before = bench::peakMegabytes();
+    bool refused = false;
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        try {
+            auto document = std::make_shared<const ReportDocument>(readRept(bytes).document);
+            const PreparedReport report = ReportEngine().prepare(document, environment());
+            objects = report.pages.empty() ? 0 : report.pages.front().objects.size();
+        } catch (const ReptFormatError&) {
+            refused = true;
+        } catch (const ReportError&) {
+            refused = true;
+        }
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = bench::peakMegabytes();
+}
+
+void BM_HugeTemplate(benchmark::State& state) {
+    const std::string bytes = bench::hugeTemplate(static_cast<int>(state.range(0)));
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    const double before = bench::peakMegabytes();
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        TOvReport report;
+        orvex::MemoryStream stream;
+        stream.write(bytes.data(), bytes.size());
+        stream.setPosition(0);
+        const auto t0 = Clock::now();
+        report.LoadFromMemoryStream(stream);
+        state.SetIterationTime(seconds(Clock::now() - t0));
+        pages = report.Document().Pages.size();
+    }
+    orvex::ui::installUiService(previous);
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["refused"] = boxes->shown().empty() ? 0 : 1;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = bench::peakMegabytes();
+}
+
 }  // namespace
 
+BENCHMARK(BM_HostileSums)->Arg(160)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HugeTemplate)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PdfPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

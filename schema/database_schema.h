@@ -67,6 +67,9 @@ void prepareReaderRole(const std::string& connectionString);
 // database's text and changes nothing.
 std::vector<std::string> upgradeDatabase(const std::string& connectionString);
 
+// The table that records the schema's version; made by code, so it is none of systemTableNames().
+inline constexpr const char* kSchemaVersionTable = "sm_schema_version";
+
 // The version of the schema this build creates: a fingerprint of its scripts, which
 // upgradeDatabase and createDatabase record in sm_schema_version.
 std::string schemaVersion();

@@ -19,6 +19,10 @@ public:
     using DatabaseAdminError::DatabaseAdminError;
 };
 
+// The operators' table, without which nobody signs in: a file that lacks it is no backup of this
+// system. Any other table a backup of an older version lacks is added by the restore's upgrade.
+inline constexpr const char* kOperatorsTable = "sm_opr";
+
 // Called between the steps of a long copy with what is done of the total (pages, records); the
 // dialogs move their progress bars and let the message loop run in it.
 using CopyProgress = std::function<void(long long done, long long total)>;

@@ -44,16 +44,19 @@ std::string identifier(std::string_view name) {
     return out + "\"";
 }
 
-// True when the database holds every table of the system and none holds a row.
+// True when the database holds the operators' table and no table of the system it holds has a
+// row: left by an earlier upgrade that failed, perhaps by an older version lacking later tables.
 bool holdsEmptySystemTables(ado::Connection& target) {
+    bool operators = false;
     for (const std::string& table : schema::systemTableNames()) {
         const auto found = target.query(
             "select count(*) from information_schema.tables where table_schema = current_schema() and table_name = :H_table",
             {{"H_table", Variant(table)}});
-        if (found->value(std::size_t{0}).toInt64() != 1) return false;
+        if (found->value(std::size_t{0}).toInt64() != 1) continue;
+        operators = operators || table == kOperatorsTable;
         if (target.queryRaw("select count(*) from " + identifier(table))->value(std::size_t{0}).toInt64() != 0) return false;
     }
-    return true;
+    return operators;
 }
 
 }  // namespace
@@ -99,8 +102,9 @@ void PrepareUpgradeDatabase(const std::string& connectionString) {
             throw DatabaseAdminError("PostgreSQL中已有数据库" +
                                      ado::postgresLogin(ado::ConnectionString::parse(connectionString)).database +
                                      "，其中已有数据，不能用于升级");
-        // Left by an earlier attempt: its reader gets the rights decided now, not those it had.
-        schema::grantReaderRights(connectionString);
+        // Left by an earlier attempt, perhaps of an older version: it gets the tables and columns
+        // added since, and its reader the rights decided now, not those it had.
+        schema::upgradeDatabase(connectionString);
     });
 }
 
@@ -114,7 +118,11 @@ void CopyDatabaseTables(const std::string& sourceConnection, const std::string& 
         const auto listed =
             source.queryRaw("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by rowid");
         std::vector<std::string> names;
-        for (listed->first(); !listed->eof(); listed->next()) names.push_back(listed->value(std::size_t{0}).toText());
+        // The target records this version's schema, which the source may not be at yet.
+        for (listed->first(); !listed->eof(); listed->next())
+            if (const std::string name = listed->value(std::size_t{0}).toText();
+                !codepage::equalsIgnoreCase(name, schema::kSchemaVersionTable))
+                names.push_back(name);
         if (tables) tables(0, static_cast<long long>(names.size()));
 
         target.beginTrans();

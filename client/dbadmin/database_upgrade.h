@@ -20,12 +20,14 @@ std::string TestPostgresLogin(const std::string& connectionString);
 
 // Makes the database the connection string names ready to take the copy: a database that does
 // not exist, or holds no table, gets the system's tables as orvex-initdb makes them; one that
-// holds the system's tables, all empty (left by an earlier upgrade that failed), is used as it
-// is. Anything else is refused with DatabaseAdminError, and nothing is changed.
+// holds the operators' table and no row in any table of the system (left by an earlier upgrade
+// that failed, perhaps of an older version) is brought to this version's schema
+// (schema::upgradeDatabase) and used. Anything else is refused with DatabaseAdminError, and
+// nothing is changed.
 void PrepareUpgradeDatabase(const std::string& connectionString);
 
-// Copies every table of the source into the same table of the target in ONE transaction on the
-// target, with the same rids, then moves each identity sequence past the largest rid and adds the
+// Copies every table of the source (but its record of the schema's version) into the same table
+// of the target in ONE transaction on the target, with the same rids, then moves each identity sequence past the largest rid and adds the
 // values of the fixed dictionary lists the copy lacks. Progress:
 // `tables` after each table, `records` after each record. Throws DatabaseAdminError after
 // rolling back: the target's tables are then as they were before the copy.

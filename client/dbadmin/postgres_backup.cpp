@@ -108,7 +108,10 @@ void BackupPostgresDatabase(const std::string& connectionString, const std::stri
     }
 }
 
-void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait) {
+namespace {
+
+// The tables the backup holds; throws BackupFileError for a file that is no backup of this system.
+std::set<std::string> tablesOfBackup(const std::string& backupFile, const WaitHook& wait) {
     // Absolute, so that no file name is read as an option.
     const ToolResult list = runTool("pg_restore", {"--list", fs::absolute(backupFile).string()}, "", wait);
     if (list.exitCode != 0) throw BackupFileError(backupFile + "不是有效的备份文件：" + failureText("pg_restore", list));
@@ -122,12 +125,35 @@ void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait) {
         for (std::string word; words >> word;) parts.push_back(word);
         if (parts.size() >= 6 && parts[3] == "TABLE" && parts[4] != "DATA") tables.insert(parts[5]);
     }
-    for (const std::string& table : schema::systemTableNames())
-        if (!tables.contains(table)) throw BackupFileError(backupFile + "不是本系统的备份文件（缺少数据表" + table + "）");
+    if (!tables.contains(kOperatorsTable))
+        throw BackupFileError(backupFile + "不是本系统的备份文件（缺少数据表" + kOperatorsTable + "）");
+    return tables;
 }
 
+// After pg_restore: the schema brought to this version (a backup of an older version lacks the
+// tables and columns added since), and the system's tables the backup did not hold emptied, as
+// --clean left them with the rows they had before the restore.
+void upgradeRestored(const std::string& connectionString, const std::set<std::string>& restored) {
+    schema::upgradeDatabase(connectionString);
+    ado::Connection database(connectionString);
+    database.open();
+    database.beginTrans();
+    try {
+        for (const std::string& table : schema::systemTableNames())
+            if (!restored.contains(table)) database.executeRaw("delete from " + table);
+        database.commitTrans();
+    } catch (...) {
+        database.rollbackTrans();
+        throw;
+    }
+}
+
+}  // namespace
+
+void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait) { tablesOfBackup(backupFile, wait); }
+
 void RestorePostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait) {
-    CheckPostgresBackup(backupFile, wait);
+    const std::set<std::string> restored = tablesOfBackup(backupFile, wait);
     const ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
     const std::string database = ado::postgresLogin(parsed).database;
     // Our own idle sessions go first; then everyone else's on the database end, so nothing holds
@@ -160,11 +186,13 @@ void RestorePostgresDatabase(const std::string& connectionString, const std::str
     if (restore.exitCode != 0)
         throw DatabaseAdminError("PostgreSQL没有接受备份中的数据，数据库保持还原前的内容。\n\n详细信息: " +
                                  failureText("pg_restore", restore));
-    // A backup of an older database may hand its reader rights that are no longer decided.
+    // A backup of an older database may lack tables and columns, and hand its reader rights that
+    // are no longer decided: the upgrade adds the one and sets the other.
     try {
-        schema::grantReaderRights(connectionString);
+        upgradeRestored(connectionString, restored);
     } catch (const std::exception& e) {
-        throw DatabaseAdminError("数据已经还原，但客户查询所用的只读用户没能设置好，请在服务器上重新运行orvex-install --database。\n\n详细信息: " +
+        throw DatabaseAdminError("数据已经还原，但数据库没能升级到这个版本，客户查询所用的只读用户也可能没有设置好，"
+                                 "请在服务器上重新运行orvex-install --database。\n\n详细信息: " +
                                  std::string(e.what()));
     }
 }

@@ -30,13 +30,16 @@ PostgresToolTarget postgresToolTarget(const std::string& connectionString);
 // output; no file is left under the name then (an earlier file of that name stays).
 void BackupPostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);
 
-// Throws BackupFileError unless pg_restore reads the file as a backup holding every table of
-// the system.
+// Throws BackupFileError unless pg_restore reads the file as a backup holding the operators'
+// table (kOperatorsTable).
 void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait);
 
 // Checks the file, ends every other session of the database (the client's own idle ones
 // first, a host's idle reader sessions too), then restores it with pg_restore --clean
-// --if-exists --single-transaction: the database is either wholly the backup or as it was.
+// --if-exists --single-transaction: the database is either wholly the backup or as it was. Then
+// it brings the schema to this version (schema::upgradeDatabase, one transaction: a backup of an
+// older version gets the tables, columns and indexes added since, its rows kept, and the roles'
+// rights) and empties the system's tables the backup did not hold.
 // Throws BackupFileError for a file it cannot take, otherwise DatabaseAdminError whose message
 // says first, in Chinese, which step failed and what it means for the database.
 void RestorePostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);

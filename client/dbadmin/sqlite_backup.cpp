@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 
 namespace orvex::client {
@@ -107,9 +109,12 @@ void syncFile(const fs::path& file) {
     }
 }
 
-// The file must be intact; a backup to restore from must hold every table of the system too (a
-// backup taken of the live database is only checked to be intact).
-void checkDatabase(const Database& db, const std::string& name, bool systemTables) {
+// Which tables a checked file must hold besides being intact: none (a backup just taken of the
+// live database), the operators' (a backup to restore from, before its upgrade), every one of the
+// system (the same file after its upgrade).
+enum class Held { Nothing, Operators, EveryTable };
+
+void checkDatabase(const Database& db, const std::string& name, Held held) {
     std::vector<std::string> check;
     try {
         check = db.column("pragma quick_check");
@@ -117,19 +122,35 @@ void checkDatabase(const Database& db, const std::string& name, bool systemTable
         throw DatabaseAdminError(name + "不是有效的备份文件");
     }
     if (check.size() != 1 || check[0] != "ok") throw DatabaseAdminError(name + "已经损坏，不是有效的备份文件");
-    if (!systemTables) return;
+    if (held == Held::Nothing) return;
     const std::vector<std::string> tables =
         db.column("select lower(name) from sqlite_master where type='table' and name not like 'sqlite_%'");
-    const std::set<std::string> held(tables.begin(), tables.end());
-    for (const std::string& table : schema::systemTableNames())
-        if (!held.contains(table)) throw DatabaseAdminError(name + "不是本系统的备份文件（缺少数据表" + table + "）");
+    const std::set<std::string> found(tables.begin(), tables.end());
+    const std::vector<std::string> operators{kOperatorsTable};
+    for (const std::string& table : held == Held::Operators ? operators : schema::systemTableNames())
+        if (!found.contains(table)) throw DatabaseAdminError(name + "不是本系统的备份文件（缺少数据表" + table + "）");
+}
+
+// Brings the copy of a backup to this version's schema (a backup of an older version lacks the
+// tables and columns added since), so the database the restore leaves is one this version uses.
+void upgradeCopy(const fs::path& copy, const std::string& name) {
+    ado::ConnectionString connection;
+    connection.setValue("Provider", "SQLite");
+    connection.setValue("Data Source", copy.string());
+    try {
+        schema::upgradeDatabase(connection.toString());
+    } catch (const ado::AdoError& e) {
+        throw DatabaseAdminError(name + "不能升级到这个版本：" + e.what());
+    } catch (const schema::SchemaError& e) {
+        throw DatabaseAdminError(name + "不能升级到这个版本：" + e.what());
+    }
 }
 
 }  // namespace
 
 void CheckSqliteBackup(const std::string& backupFile) {
     const Database db(backupFile, SQLITE_OPEN_READONLY);
-    checkDatabase(db, backupFile, true);
+    checkDatabase(db, backupFile, Held::Operators);
 }
 
 void BackupSqliteDatabase(const std::string& databaseFile, const std::string& backupFile, const CopyProgress& progress) {
@@ -143,7 +164,7 @@ void BackupSqliteDatabase(const std::string& databaseFile, const std::string& ba
             copyPages(source, copy, progress);
             // The backup is one self-contained file, whatever journal the live database keeps.
             copy.run("pragma journal_mode=delete");
-            checkDatabase(copy, backupFile, false);
+            checkDatabase(copy, backupFile, Held::Nothing);
         }
         syncFile(temporary);
         std::error_code error;
@@ -164,7 +185,9 @@ void RestoreSqliteDatabase(const std::string& backupFile, const std::string& dat
             const Database backup(backupFile, SQLITE_OPEN_READONLY);
             copyPages(backup, copy, progress);
         }
-        checkDatabase(copy, backupFile, true);
+        checkDatabase(copy, backupFile, Held::Operators);
+        upgradeCopy(temporary, backupFile);
+        checkDatabase(copy, backupFile, Held::EveryTable);
         const Database live(databaseFile, SQLITE_OPEN_READWRITE);
         copyPages(copy, live, progress);
     } catch (...) {

@@ -15,13 +15,15 @@ namespace orvex::client {
 // earlier file of that name stays then.
 void BackupSqliteDatabase(const std::string& databaseFile, const std::string& backupFile, const CopyProgress& progress);
 
-// Throws DatabaseAdminError unless the file is an intact SQLite database holding every table of
-// the system.
+// Throws DatabaseAdminError unless the file is an intact SQLite database holding the operators'
+// table (kOperatorsTable).
 void CheckSqliteBackup(const std::string& backupFile);
 
 // Replaces the content of the database with the backup's: the backup is first copied to a
-// temporary file beside the database and checked there, then its pages replace the database's
-// in one transaction, so the database is either wholly the backup or untouched. Progress counts
+// temporary file beside the database, checked there and brought to this version's schema
+// (schema::upgradeDatabase: a backup of an older version gets the tables, columns and indexes
+// added since, its rows kept), then its pages replace the database's
+// in one transaction, so the database is either wholly the upgraded backup or untouched. Progress counts
 // pages of each of the two copies. Throws DatabaseAdminError.
 void RestoreSqliteDatabase(const std::string& backupFile, const std::string& databaseFile, const CopyProgress& progress);
 

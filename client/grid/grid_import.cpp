@@ -319,6 +319,64 @@ QString decodeMarkedUtf8(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
 }
 
+// The refusals of a text file beyond what a sheet holds: the line's number where there is one.
+[[noreturn]] void tooManyColumns(std::size_t line, const WorkbookLimits& limits) {
+    throw std::runtime_error(import_text::textTooManyColumns.arg(line).arg(limits.maxColumns).toStdString());
+}
+[[noreturn]] void tooManyCells(const WorkbookLimits& limits) {
+    throw std::runtime_error(import_text::textTooManyCells.arg(limits.maxCells).toStdString());
+}
+[[noreturn]] void valueTooLong(std::size_t line, const WorkbookLimits& limits) {
+    throw std::runtime_error(import_text::textValueTooLong.arg(line).arg(limits.maxCellChars).toStdString());
+}
+
+// The bounds met on the bytes, before anything is decoded, so that a file far beyond them is
+// refused at once instead of after decoding all of it. In UTF-8 and GBK the delimiter, the quote
+// and the line ends are single bytes that are never part of another character, so the lines and
+// values split as the text does; a value is counted too long here only when it is so in any of
+// the two (no character takes more than three bytes per UTF-16 unit), so the decoded text's exact
+// count still rules near the bound.
+void refuseBeyondSheetInBytes(const QByteArray& bytes, char delimiter, const WorkbookLimits& limits) {
+    std::size_t line = 1, columns = 0, cells = 0, valueBytes = 0;
+    bool quoted = false;
+    auto endCell = [&] {
+        if (columns >= limits.maxColumns) tooManyColumns(line, limits);
+        if (++cells > limits.maxCells) tooManyCells(limits);
+        ++columns;
+        valueBytes = 0;
+    };
+    const qsizetype size = bytes.size();
+    for (qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; i < size; ++i) {
+        const char b = bytes[i];
+        if (valueBytes > 3 * limits.maxCellChars) valueTooLong(line, limits);
+        if (quoted) {
+            if (b == '"') {
+                if (i + 1 < size && bytes[i + 1] == '"') { ++valueBytes; ++i; }
+                else quoted = false;
+            } else {
+                ++valueBytes;
+            }
+        } else if (b == '"' && valueBytes == 0) {
+            quoted = true;
+        } else if (b == delimiter) {
+            endCell();
+        } else if (b == '\r' && i + 1 < size && bytes[i + 1] == '\n') {
+            // the line ends at the '\n'
+        } else if (b == '\n' || b == '\r') {
+            endCell();
+            ++line;
+            columns = 0;
+        } else {
+            ++valueBytes;
+        }
+    }
+}
+
+// Whether the bytes are UTF-16: marked so, or holding NUL bytes (a text of another encoding has none).
+bool isUtf16(const QByteArray& bytes) {
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0');
+}
+
 QString decodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return decodeMarkedUtf8(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return decodeUtf16(bytes, QStringDecoder::Utf16);
@@ -352,23 +410,24 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
     if (file.size() > static_cast<qint64>(WorkbookLimits{}.maxFileBytes)) throw std::runtime_error("文件过大");
-    const QString text = decodeText(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const QChar delimiter = fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QLatin1Char(',') : QLatin1Char('\t');
+    const WorkbookLimits limits;
+    if (!isUtf16(bytes)) refuseBeyondSheetInBytes(bytes, delimiter.toLatin1(), limits);
+    const QString text = decodeText(bytes);
     // A value never carries a NUL (a database's text cannot hold one): a file whose text holds
     // one is no text file, whatever its encoding.
     if (text.contains(QChar(0))) throw std::runtime_error(kHoldsNul);
-    const QChar delimiter = fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QLatin1Char(',') : QLatin1Char('\t');
     SheetData sheet;
     std::vector<orvex::Variant> row;
     QString cell;
     bool quoted = false, wasQuoted = false;
     // A file is read as a sheet is: no wider than a sheet and no more values than a sheet's import
     // reads, so a line of millions of delimiters is refused at once rather than read cell by cell.
-    const WorkbookLimits limits;
     std::size_t cells = 0;
     auto endCell = [&] {
-        if (row.size() >= limits.maxColumns)
-            throw std::runtime_error(import_text::textTooManyColumns.arg(sheet.rows.size() + 1).arg(limits.maxColumns).toStdString());
-        if (++cells > limits.maxCells) throw std::runtime_error(import_text::textTooManyCells.arg(limits.maxCells).toStdString());
+        if (row.size() >= limits.maxColumns) tooManyColumns(sheet.rows.size() + 1, limits);
+        if (++cells > limits.maxCells) tooManyCells(limits);
         row.emplace_back(cell.isEmpty() && !wasQuoted ? orvex::Variant() : orvex::Variant(cell.toStdString()));
         cell.clear();
         wasQuoted = false;
@@ -380,8 +439,7 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
-        if (static_cast<std::size_t>(cell.size()) > limits.maxCellChars)
-            throw std::runtime_error(import_text::textValueTooLong.arg(sheet.rows.size() + 1).arg(limits.maxCellChars).toStdString());
+        if (static_cast<std::size_t>(cell.size()) > limits.maxCellChars) valueTooLong(sheet.rows.size() + 1, limits);
         if (quoted) {
             if (ch == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) { cell += ch; ++i; }

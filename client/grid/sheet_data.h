@@ -48,4 +48,8 @@ struct WorkbookLimits {
     std::size_t maxCells = 1u << 20;
     // The characters of one cell, as a spreadsheet's cell holds at most.
     std::size_t maxCellChars = 32767;
+    // Blanks (spaces, tabs, line ends) in a row anywhere in a part: no writer pads its XML with more,
+    // and no cell holds more characters. The XML reader keeps a run of them as one text, so a
+    // longer run is refused as it is unpacked, before it costs any memory.
+    std::size_t maxBlankRun = 32767;
 };

@@ -45,8 +45,8 @@ int memError(voidpf, voidpf) { return 0; }
 
 }  // namespace
 
-WorkbookArchive::WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes)
-    : file_{bytes, 0}, maxPartBytes_(maxPartBytes) {
+WorkbookArchive::WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes, std::size_t maxBlankRun)
+    : file_{bytes, 0}, maxPartBytes_(maxPartBytes), maxBlankRun_(maxBlankRun) {
     zlib_filefunc_def functions{};
     functions.zopen_file = memOpen;
     functions.zread_file = memRead;
@@ -80,9 +80,11 @@ std::optional<QByteArray> WorkbookArchive::head(const QString& name, std::size_t
 // end of the bytes; the part tells which it was.
 class WorkbookPart::Device : public QIODevice {
 public:
-    enum class Fault { None, Damaged, TooLarge };
+    enum class Fault { None, Damaged, TooLarge, TooManyBlanks };
 
-    Device(unzFile zip, std::size_t maxBytes) : zip_(zip), maxBytes_(maxBytes) { open(QIODevice::ReadOnly); }
+    Device(unzFile zip, std::size_t maxBytes, std::size_t maxBlankRun) : zip_(zip), maxBytes_(maxBytes), maxBlankRun_(maxBlankRun) {
+        open(QIODevice::ReadOnly);
+    }
     ~Device() override {
         if (!closed_) unzCloseCurrentFile(zip_);
     }
@@ -90,6 +92,7 @@ public:
     bool atEnd() const override { return finished_ && QIODevice::bytesAvailable() == 0; }
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (finished_ ? 0 : 1); }
     Fault fault() const { return fault_; }
+    std::size_t maxBlankRun() const { return maxBlankRun_; }
     // Closes the entry; false when its checksum does not match (known only once it was read whole).
     bool closeEntry() {
         closed_ = true;
@@ -107,26 +110,34 @@ protected:
             return n < 0 ? -1 : 0;
         }
         unpacked_ += static_cast<std::size_t>(n);
-        if (unpacked_ > maxBytes_) {
-            finished_ = true;
-            fault_ = Fault::TooLarge;
-            return -1;
+        if (unpacked_ > maxBytes_) return fail(Fault::TooLarge);
+        for (int i = 0; i < n; ++i) {
+            const char b = data[i];
+            blankRun_ = b == ' ' || b == '\n' || b == '\r' || b == '\t' ? blankRun_ + 1 : 0;
+            if (blankRun_ > maxBlankRun_) return fail(Fault::TooManyBlanks);
         }
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    qint64 fail(Fault fault) {
+        finished_ = true;
+        fault_ = fault;
+        return -1;
+    }
     unzFile zip_;
     std::size_t maxBytes_;
+    std::size_t maxBlankRun_;
     std::size_t unpacked_ = 0;
+    std::size_t blankRun_ = 0;  // blanks in a row so far, across reads
     bool finished_ = false;
     bool closed_ = false;
     Fault fault_ = Fault::None;
 };
 
 WorkbookPart::WorkbookPart(WorkbookArchive& archive, const QString& name)
-    : name_(name), device_(std::make_unique<Device>(archive.handle(), archive.maxPartBytes())) {
+    : name_(name), device_(std::make_unique<Device>(archive.handle(), archive.maxPartBytes(), archive.maxBlankRun())) {
     xml_.setDevice(device_.get());
 }
 
@@ -171,6 +182,10 @@ void WorkbookPart::check() const {
             throw partError(QStringLiteral("工作簿的部件 %1 已损坏"), name_);
         case Device::Fault::TooLarge:
             throw partError(kPartTooLarge, name_);
+        case Device::Fault::TooManyBlanks:
+            throw WorkbookError(QStringLiteral("工作簿的部件 %1 有超过%2个连续的空白字符(一个单元格最多%2个字符)")
+                                    .arg(orvex::client::quotedPart(name_), QString::number(device_->maxBlankRun()))
+                                    .toStdString());
         case Device::Fault::None: break;
     }
     if (xml_.hasError())

@@ -18,7 +18,8 @@
 class WorkbookArchive {
 public:
     // Throws WorkbookError when the bytes are no zip archive. The bytes must outlive the archive.
-    WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes);
+    // A part is refused beyond maxPartBytes, or at a run of more than maxBlankRun blanks.
+    WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes, std::size_t maxBlankRun);
     ~WorkbookArchive();
     WorkbookArchive(const WorkbookArchive&) = delete;
     WorkbookArchive& operator=(const WorkbookArchive&) = delete;
@@ -29,6 +30,7 @@ public:
 
     unzFile handle() const { return zip_; }
     std::size_t maxPartBytes() const { return maxPartBytes_; }
+    std::size_t maxBlankRun() const { return maxBlankRun_; }
 
     // The bytes as minizip's file functions read them.
     struct MemoryFile {
@@ -39,11 +41,12 @@ public:
 private:
     MemoryFile file_;
     std::size_t maxPartBytes_;
+    std::size_t maxBlankRun_;
     unzFile zip_ = nullptr;
 };
 
 // One part of a workbook read as XML: the reader pulls the unpacked bytes as it goes. A damaged or
-// oversized part, a document type definition (no workbook part has one; it is how entity bombs
+// oversized part, a run of blanks over the bound, a document type definition (no workbook part has one; it is how entity bombs
 // come) and malformed XML end the reading with a WorkbookError naming the part.
 class WorkbookPart {
 public:

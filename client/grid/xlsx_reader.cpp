@@ -419,7 +419,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
 
 SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
     if (bytes.size() > limits.maxFileBytes) throw WorkbookError("文件过大");
-    WorkbookArchive zip(bytes, limits.maxPartBytes);
+    WorkbookArchive zip(bytes, limits.maxPartBytes, limits.maxBlankRun);
     const WorkbookInfo info = readWorkbookInfo(zip);
     if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(info.firstSheetPart, *head, limits);
     const std::vector<bool> dateStyles = readDateStyles(zip);

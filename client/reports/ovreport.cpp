@@ -131,13 +131,12 @@ bool TOvReport::LoadFromStream(orvex::MemoryStream& stream) {
     ReptContent content;
     try {
         content = readRept(data);
-    } catch (const ReptMissingComponents& e) {
+    } catch (const ReptFormatError& e) {
         document_ = std::make_shared<ReportDocument>();
-        showError(QString::fromUtf8(e.what()));
-        return false;
-    } catch (const ReptFormatError&) {
-        document_ = std::make_shared<ReportDocument>();
-        showError(QString::fromUtf8(kReptBrokenMessage));
+        // Missing components and a template over the size bound are told as they are; any other
+        // fault as a broken template.
+        const bool told = dynamic_cast<const ReptMissingComponents*>(&e) || dynamic_cast<const ReptTooLarge*>(&e);
+        showError(told ? QString::fromUtf8(e.what()) : QString::fromUtf8(kReptBrokenMessage));
         return false;
     }
     const bool hadSections = sections_.Count() > 0;

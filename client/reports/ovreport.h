@@ -38,7 +38,8 @@ public:
 
     // Removes every section, then reads the template from the stream's start. A template that
     // cannot be read is reported ("REPT文件格式不受支持或者报表已经损坏!", caption "错误") and
-    // leaves the report empty.
+    // leaves the report empty; one over kMaxReptBytes is refused unread, with a message naming
+    // the bound.
     void LoadFromMemoryStream(orvex::MemoryStream& stream);
     // Reads a template from the stream's position keeping the sections: the names it holds go, in
     // order, onto the existing sections (their record sets stay bound), or make new sections.

@@ -72,7 +72,7 @@ public:
         for (const ReportVariable& variable : doc_.Variables) {
             dictionaryNames_.push_back(variable.Name);
             try {
-                dictionary_.push_back(parseExpression(variable.Expression));
+                dictionary_.push_back(parseExpression(variable.Expression, &terms_));
             } catch (const ExpressionError& e) {
                 throw ReportError(variable.Name, QString::fromStdString(e.what()));
             }
@@ -92,7 +92,7 @@ public:
                 for (const TOvMemoView& view : band.Views) {
                     if (view.kind != ViewKind::Memo) continue;
                     try {
-                        auto memo = std::make_unique<MemoTemplate>(view.Memo);
+                        auto memo = std::make_unique<MemoTemplate>(view.Memo, &terms_);
                         needsTotal_ = needsTotal_ || memo->mentions(QStringLiteral("TOTALPAGES")) ||
                                       memo->mentions(QStringLiteral("总页数"));
                         templates_.emplace(&view, std::move(memo));
@@ -217,7 +217,7 @@ private:
     void compileBandExpression(const TOvSecView& band, const QString& text) {
         if (text.trimmed().isEmpty() || bandExpressions_.count(&text)) return;
         try {
-            bandExpressions_.emplace(&text, parseExpression(text));
+            bandExpressions_.emplace(&text, parseExpression(text, &terms_));
         } catch (const ExpressionError& e) {
             throw ReportError(band.Name, QString::fromStdString(e.what()));
         }
@@ -507,6 +507,7 @@ private:
     const ReportDocument& doc_;
     const ReportEnvironment& env_;
     double now_;
+    TermBudget terms_;  // the terms every expression of the report takes together
     std::map<const TOvMemoView*, std::unique_ptr<MemoTemplate>> templates_;
     std::map<const QString*, std::unique_ptr<ExprNode>> bandExpressions_;
     std::vector<QString> dictionaryNames_;

@@ -19,7 +19,7 @@ bool isNamePart(QChar c) { return isNameStart(c) || c.isDigit() || c == '#'; }
 class Parser {
 public:
     // nesting: the levels the enclosing expressions took already ("[...]" inside an expression).
-    explicit Parser(const QString& text, int nesting = 0) : s_(text), nesting_(nesting) {}
+    Parser(const QString& text, TermBudget* budget, int nesting = 0) : s_(text), budget_(budget), nesting_(nesting) {}
 
     std::unique_ptr<ExprNode> parseAll() {
         auto node = orExpr();
@@ -79,8 +79,13 @@ private:
         if (n->height > kMaxExpressionDepth) tooDeep();
         return n;
     }
+    // Every node of the tree is a term taken from the report's budget.
+    Node make() const {
+        if (budget_) budget_->take();
+        return std::make_unique<ExprNode>();
+    }
     Node binary(ExprNode::Op op, Node a, Node b) const {
-        auto n = std::make_unique<ExprNode>();
+        auto n = make();
         n->op = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
@@ -91,10 +96,10 @@ private:
     // and the bound counts nesting, not terms.
     class Chain {
     public:
-        explicit Chain(Node first) : node_(std::move(first)) {}
+        Chain(const Parser& parser, Node first) : parser_(parser), node_(std::move(first)) {}
         void add(ExprNode::Op op, Node operand) {
             if (!chained_) {
-                auto n = std::make_unique<ExprNode>();
+                auto n = parser_.make();
                 n->op = op;
                 n->args.push_back(std::move(node_));
                 node_ = std::move(n);
@@ -103,23 +108,24 @@ private:
             node_->steps.push_back(op);
             node_->args.push_back(std::move(operand));
         }
-        Node done(const Parser& parser) { return chained_ ? parser.grown(std::move(node_)) : std::move(node_); }
+        Node done() { return chained_ ? parser_.grown(std::move(node_)) : std::move(node_); }
 
     private:
+        const Parser& parser_;
         Node node_;
         bool chained_ = false;
     };
 
     Node orExpr() {
         const Nest nest(*this);
-        Chain chain(andExpr());
+        Chain chain(*this, andExpr());
         while (acceptWord("or")) chain.add(ExprNode::Or, andExpr());
-        return chain.done(*this);
+        return chain.done();
     }
     Node andExpr() {
-        Chain chain(comparison());
+        Chain chain(*this, comparison());
         while (acceptWord("and")) chain.add(ExprNode::And, comparison());
-        return chain.done(*this);
+        return chain.done();
     }
     Node comparison() {
         Node left = additive();
@@ -131,26 +137,26 @@ private:
         return left;
     }
     Node additive() {
-        Chain chain(term());
+        Chain chain(*this, term());
         for (;;) {
             if (accept("+")) chain.add(ExprNode::Add, term());
             else if (accept("-")) chain.add(ExprNode::Sub, term());
-            else return chain.done(*this);
+            else return chain.done();
         }
     }
     Node term() {
-        Chain chain(unary());
+        Chain chain(*this, unary());
         for (;;) {
             if (accept("*")) chain.add(ExprNode::Mul, unary());
             else if (accept("/")) chain.add(ExprNode::Div, unary());
-            else return chain.done(*this);
+            else return chain.done();
         }
     }
     Node unary() {
         if (accept("-") || acceptWord("not")) {
             const bool negate = s_[i_ - 1] == '-';
             const Nest nest(*this);
-            auto n = std::make_unique<ExprNode>();
+            auto n = make();
             n->op = negate ? ExprNode::Neg : ExprNode::Not;
             n->args.push_back(unary());
             return grown(std::move(n));
@@ -178,7 +184,6 @@ private:
         skip();
         if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 不完整").arg(bounded(s_)));
         const QChar c = s_[i_];
-        auto n = std::make_unique<ExprNode>();
         if (c == '(') {
             ++i_;
             Node inner = orExpr();
@@ -194,8 +199,9 @@ private:
             if (i_ >= s_.size()) fail(QStringLiteral("表达式 \"%1\" 中的 \"[\" 没有结束").arg(bounded(s_)));
             const QString inner = s_.mid(start, i_ - start);
             ++i_;
-            return parseBracket(inner, nesting_);
+            return parseBracket(inner, budget_, nesting_);
         }
+        auto n = make();
         if (c == '\'') {
             n->constant = ReportValue::ofText(quoted('\''));
             return n;
@@ -268,24 +274,26 @@ private:
     }
 
     const QString& s_;
+    TermBudget* budget_;
     int i_ = 0;
     int nesting_ = 0;
 
 public:
     // A bracket's content: a name standing alone (system variables such as "行 through#" hold
     // spaces) or an expression.
-    static Node parseBracket(const QString& content, int nesting = 0) {
+    static Node parseBracket(const QString& content, TermBudget* budget, int nesting = 0) {
         const QString trimmed = content.trimmed();
         bool plainName = !trimmed.isEmpty() && !trimmed.contains('"') && !trimmed.contains('\'');
         for (QChar c : trimmed)
             if (!(isNamePart(c) || c == ' ')) plainName = false;
         if (plainName && trimmed.contains(' ')) {
+            if (budget) budget->take();
             auto n = std::make_unique<ExprNode>();
             n->op = ExprNode::Name;
             n->name = trimmed;
             return n;
         }
-        return Parser(content, nesting).parseAll();
+        return Parser(content, budget, nesting).parseAll();
     }
 };
 
@@ -360,6 +368,10 @@ bool ReportValue::toBool() const {
 
 namespace {
 
+[[noreturn]] void tooLong() {
+    fail(QStringLiteral("表达式的结果过长：一个值最多 %1 个字符").arg(kMaxComputedChars));
+}
+
 // One step of an arithmetic chain: the value so far with the next operand.
 ReportValue arithmetic(ExprNode::Op op, const ReportValue& a, const ReportValue& b) {
     switch (op) {
@@ -400,6 +412,14 @@ ReportValue ExprNode::evaluate(ExpressionContext& context) const {
             ReportValue value = args[0]->evaluate(context);
             for (std::size_t i = 1; i < args.size(); ++i) {
                 const ReportValue operand = args[i]->evaluate(context);
+                if (steps[i - 1] == Add && (value.kind == ReportValue::Text || operand.kind == ReportValue::Text)) {
+                    // Texts joined in place, so a long chain of them costs its length, not its square.
+                    if (value.kind != ReportValue::Text) value = ReportValue::ofText(value.toText());
+                    const QString more = operand.toText();
+                    if (value.text.size() + more.size() > kMaxComputedChars) tooLong();
+                    value.text += more;
+                    continue;
+                }
                 value = arithmetic(steps[i - 1], value, operand);
             }
             return value;
@@ -433,9 +453,13 @@ ReportValue ExprNode::evaluate(ExpressionContext& context) const {
     return {};
 }
 
-std::unique_ptr<ExprNode> parseExpression(const QString& text) { return Parser(text).parseAll(); }
+void TermBudget::take() {
+    if (--left_ < 0) fail(QStringLiteral("报表的表达式过长：一个报表的表达式最多共 %1 项").arg(kMaxReportTerms));
+}
 
-MemoTemplate::MemoTemplate(const QString& memoText) {
+std::unique_ptr<ExprNode> parseExpression(const QString& text, TermBudget* budget) { return Parser(text, budget).parseAll(); }
+
+MemoTemplate::MemoTemplate(const QString& memoText, TermBudget* budget) {
     QString literal;
     for (int i = 0; i < memoText.size();) {
         if (memoText[i] != '[') {
@@ -451,7 +475,7 @@ MemoTemplate::MemoTemplate(const QString& memoText) {
         if (!literal.isEmpty()) parts_.push_back({std::move(literal), nullptr, {}});
         literal.clear();
         const QString source = memoText.mid(i + 1, j - i - 1);
-        parts_.push_back({{}, Parser::parseBracket(source), source});
+        parts_.push_back({{}, Parser::parseBracket(source, budget), source});
         i = j + 1;
     }
     if (!literal.isEmpty() || parts_.empty()) parts_.push_back({std::move(literal), nullptr, {}});
@@ -476,6 +500,7 @@ void MemoTemplate::evaluate(ExpressionContext& context, const QString& displayFo
         const QString text = value.toText();
         computed += text;
         shown += displayFormat.isEmpty() ? text : formatValue(value, displayFormat);
+        if (computed.size() > kMaxComputedChars || shown.size() > kMaxComputedChars) tooLong();
     }
 }
 

@@ -61,6 +61,23 @@ public:
 // operator level in a row ("1+1+...+1") do not nest: they make one node of the tree.
 inline constexpr int kMaxExpressionDepth = 256;
 
+// The terms (operands, operators, calls) all the expressions of one report may make together, and
+// the characters one computed text may hold. A large real report holds a few thousand terms and
+// texts of a page; a template of long sums in many memos, or a sum that doubles a text at each
+// step, is refused at the bound instead of building millions of nodes or gigabytes of text.
+inline constexpr int kMaxReportTerms = 100000;
+inline constexpr qsizetype kMaxComputedChars = 1 << 20;
+
+// What is left of a report's terms while its expressions are parsed.
+class TermBudget {
+public:
+    // Counts one term; throws ExpressionError naming the bound when there is none left.
+    void take();
+
+private:
+    int left_ = kMaxReportTerms;
+};
+
 struct ExprNode {
     enum Op {
         Constant, Name, Field, Neg, Not, Add, Sub, Mul, Div, Eq, Ne, Lt, Gt, Le, Ge, And, Or, Call, Agg,
@@ -84,17 +101,19 @@ struct ExprNode {
     ReportValue evaluate(ExpressionContext& context) const;
 };
 
-// Parses one expression; throws ExpressionError naming the expression.
-std::unique_ptr<ExprNode> parseExpression(const QString& text);
+// Parses one expression; throws ExpressionError naming the expression. Its terms are taken from the
+// budget when one is given.
+std::unique_ptr<ExprNode> parseExpression(const QString& text, TermBudget* budget = nullptr);
 
 // A memo text cut into literal texts and expressions.
 class MemoTemplate {
 public:
-    // Throws ExpressionError for an unclosed "[" or a bad expression.
-    explicit MemoTemplate(const QString& memoText);
+    // Throws ExpressionError for an unclosed "[", a bad expression or a budget spent.
+    explicit MemoTemplate(const QString& memoText, TermBudget* budget = nullptr);
     bool isLiteral() const { return parts_.size() == 1 && !parts_[0].expr; }
     bool mentions(const QString& word) const;  // whether an expression names the word (any case)
-    // The computed text (values as they are) and the shown text (values through displayFormat).
+    // The computed text (values as they are) and the shown text (values through displayFormat);
+    // throws ExpressionError when either grows beyond kMaxComputedChars.
     void evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const;
 
 private:

@@ -310,7 +310,11 @@ ReptMissingComponents::ReptMissingComponents(const QStringList& missing)
                           .toStdString()),
       names(missing) {}
 
+ReptTooLarge::ReptTooLarge()
+    : ReptFormatError(QStringLiteral("报表模板的大小超过%1MB(一个报表模板最多%1MB), 没有打开.").arg(kMaxReptBytes >> 20).toStdString()) {}
+
 ReptContent readRept(std::string_view bytes) {
+    if (bytes.size() > kMaxReptBytes) throw ReptTooLarge();
     ReptContent content;
     ByteReader in(bytes);
     const std::uint8_t version = in.u8();

@@ -25,6 +25,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest template read. An object takes 100 to 200 bytes with its texts, so 4 MB holds some
+// 20,000 of them, ten times what the largest report laid out by hand holds; a larger file is
+// refused before a byte of it is read, instead of tying the desktop up for many seconds.
+inline constexpr std::size_t kMaxReptBytes = 4u << 20;
+
+// A template over kMaxReptBytes; the message names the bound.
+class ReptTooLarge : public ReptFormatError {
+public:
+    ReptTooLarge();
+};
+
 // A template naming object classes this program does not have; the message lists them.
 class ReptMissingComponents : public ReptFormatError {
 public:
@@ -40,7 +51,7 @@ struct ReptContent {
     int version = kReptVersion;
 };
 
-// Reads a whole template; throws ReptFormatError (or ReptMissingComponents).
+// Reads a whole template; throws ReptFormatError (or ReptMissingComponents, or ReptTooLarge).
 ReptContent readRept(std::string_view bytes);
 
 // Writes a template of the current version: the document, the section names and the report

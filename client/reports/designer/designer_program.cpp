@@ -9,6 +9,7 @@
 #include "client/reports/ovreport.h"
 #include "client/reports/rept_format.h"
 #include "platform/codepage.h"
+#include "platform/ui_service.h"
 
 std::shared_ptr<orvex::Recordset> readCsvRecordset(const QString& fileName) {
     SheetData sheet;
@@ -68,6 +69,12 @@ TfrDesignerForm* openDesignerProgram(const QStringList& arguments) {
     QFile file(templateFile);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) throw DesignerProgramError("cannot open " + templateFile.toStdString());
+        // Judged by its size before it is read, as the report judges the bytes it is given.
+        if (static_cast<std::size_t>(file.size()) > kMaxReptBytes) {
+            const std::string message = ReptTooLarge().what();
+            orvex::ui::uiService()->messageBox(kReptErrorCaption, message, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+            throw DesignerProgramError(message);
+        }
         const QByteArray bytes = file.readAll();
         orvex::MemoryStream stream;
         stream.write(bytes.data(), static_cast<std::size_t>(bytes.size()));

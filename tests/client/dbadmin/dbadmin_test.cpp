@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,6 +77,21 @@ std::string sqlite3Answer(const fs::path& file, const std::string& sql) {
     pclose(pipe);
     while (!answer.empty() && answer.back() == '\n') answer.pop_back();
     return answer;
+}
+
+// The first line psql prints for the statement on the PostgreSQL database.
+std::string psqlAnswer(const std::string& connection, const std::string& sql) {
+    const orvex::client::PostgresToolTarget target = orvex::client::postgresToolTarget(connection);
+    QStringList arguments;
+    for (const std::string& argument : target.arguments) arguments << QString::fromStdString(argument);
+    arguments << QStringLiteral("-At") << QStringLiteral("-c") << QString::fromStdString(sql);
+    QProcess psql;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), QString::fromStdString(target.password));
+    psql.setProcessEnvironment(environment);
+    psql.start(QStringLiteral("psql"), arguments);
+    if (!psql.waitForFinished(60000)) return "(psql did not finish)";
+    return QString::fromUtf8(psql.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).toStdString();
 }
 
 bool havePostgres() {
@@ -413,6 +430,69 @@ TEST_F(DatabaseDialogTest, PostgresRestoreRefusesAFileThatIsNoBackupOfTheSystem)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// A backup of an older version, without a table and a column added since, is restored as a
+// database this version uses, on both databases: the restore adds both and keeps every row, and
+// the table the backup did not hold is as the backup had it, empty, whatever was written to it
+// after the backup.
+TEST_F(DatabaseDialogTest, ARestoredBackupOfAnOlderVersionGetsTheTablesAndColumnsAddedSince) {
+    started();
+    struct Case {
+        const char* type;
+        std::string database;
+        fs::path backup;
+    };
+    std::vector<Case> cases{{"Access", connectionString(), folder() / "旧版本.OvAccess"}};
+    if (havePostgres()) {
+        cases.push_back({"SQL", ownPostgresDatabase("orvex_safe_old"), folder() / "旧版本.OvSQL"});
+        createDatabase(cases.back().database);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const bool sqlite = std::string(c.type) == "Access";
+        const auto answer = [&](const std::string& sql) {
+            return sqlite ? sqlite3Answer(orvex::ado::ConnectionString::parse(c.database).value("Data Source"), sql)
+                          : psqlAnswer(c.database, sql);
+        };
+        if (!sqlite) {
+            session->Register().Console().SetDBType(c.type);
+            session->Register().Console().SetDBconnStr(c.database);
+        }
+        {
+            orvex::ado::Connection db(c.database);
+            db.open();
+            db.executeRaw("insert into sm_partaker (name, code, creator) values ('旧联系人', 'old', 1)");
+            db.executeRaw("drop table sm_datadic");
+            db.executeRaw("alter table sm_partaker drop column kidney");
+        }
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Backup->click();
+        ASSERT_EQ(messages(), std::vector<std::string>{"备份完成,文件已经保存为" + c.backup.string()});
+        // This version installed over it, and a row written to the new table since.
+        orvex::schema::upgradeDatabase(c.database);
+        {
+            orvex::ado::Connection db(c.database);
+            db.open();
+            db.executeRaw("insert into sm_datadic (name, descr) values ('备份之后', '')");
+        }
+
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Restore->click();
+        EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(answer("select code || '|' || kidney from sm_partaker where name = '旧联系人'"), "old|");
+        EXPECT_EQ(answer("select count(*) from sm_datadic"), "0");
+        EXPECT_EQ(answer(sqlite ? "select count(*) from sqlite_master where type = 'index' and name = 'sm_datadic_ak'"
+                                : "select count(*) from pg_indexes where indexname = 'sm_datadic_ak'"),
+                  "1");
+        EXPECT_EQ(answer("select count(*) from sm_opr where code = 'admin'"), "1");
+        EXPECT_EQ(orvex::schema::upgradeDatabase(c.database), std::vector<std::string>{}) << "nothing is left to add";
+    }
+}
+
 // The network edition's server machine as scripts/run sets it up: its own role owns the database
 // and may not end other roles' sessions, orvex-host serves the clients, and a window's query has
 // left the host's pool holding an idle session of the clients' reader. The restore ends it, and
@@ -726,6 +806,48 @@ TEST_F(UpgradeTest, AFailureOnTheThirdTableLeavesTheTargetEmptyAndTheSettingsUnc
     EXPECT_EQ(rids(target, "sm_opr"), rids(connectionString(), "sm_opr"));
     EXPECT_EQ(operatorsSeenByALaterStart(stored), count(connectionString(), "sm_opr"));
     EXPECT_EQ(session->GlobalParams().GetParam("DBconnStr").toText().find(password), std::string::npos);
+}
+
+// A PostgreSQL database left empty by an earlier attempt of an older version (without a table and a
+// column added since) takes the copy of a single-user database of that older version: afterwards
+// it has both, every row of the source, and this version's record of the schema.
+TEST_F(UpgradeTest, AnEmptyDatabaseLeftByAnOlderVersionIsBroughtToThisVersionAndTakesTheCopy) {
+    started();
+    const std::string password = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG")).password();
+    const std::string product = "orvex_upgo" + std::to_string(::getpid());
+    const std::string target =
+        "Provider=PostgreSQL;Persist Security Info=True;User ID = orvex;Password=" + password + ";Initial Catalog=" + product;
+    orvex::schema::createDatabase(target);
+    for (const std::string& database : {connectionString(), target}) {
+        orvex::ado::Connection db(database);
+        db.open();
+        db.executeRaw("drop table sm_datadic");
+        db.executeRaw("alter table sm_partaker drop column kidney");
+        db.executeRaw("update sm_schema_version set version = 'older'");
+    }
+    {
+        orvex::ado::Connection source(connectionString());
+        source.open();
+        source.executeRaw("insert into sm_partaker (name, code, creator) values ('旧联系人', 'old', 1)");
+    }
+    session->GlobalParams().SetParam("product", orvex::Variant(product));
+    Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    whenModal<Tfrm_ConfigDB>([&](Tfrm_ConfigDB* config) {
+        config->rb_default->click();
+        config->edt_name->setText(QStringLiteral("orvex"));
+        config->edt_key->setText(QString::fromStdString(password));
+        config->btn_OK->click();
+    });
+    dialog.btn_ok->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << (messages().empty() ? std::string() : messages().back());
+    EXPECT_EQ(psqlAnswer(target, "select code || '|' || kidney from sm_partaker where name = '旧联系人'"), "old|");
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_datadic"), "0");
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from pg_indexes where indexname = 'sm_datadic_ak'"), "1");
+    EXPECT_EQ(psqlAnswer(target, "select version from sm_schema_version"), orvex::schema::schemaVersion());
+    for (const char* table : {"sm_opr", "sm_parameter", "sm_partaker"})
+        EXPECT_EQ(rids(target, table), rids(connectionString(), table)) << table;
+    EXPECT_EQ(orvex::schema::upgradeDatabase(target), std::vector<std::string>{}) << "nothing is left to add";
 }
 
 // The dialogs keep painting while a tool runs: their wait hook runs the event loop, which can see

@@ -752,6 +752,7 @@ TEST_F(Files, AnImportedDateThatNamesNoOneDateRefusesItsRowNamingTheCell) {
 }
 
 TEST_F(Files, ATextFileBeyondWhatASheetHoldsIsRefusedNamingTheBound) {
+    const QByteArray unreadable = "\n1\n\xFF\xFF\n";
     struct Case {
         const char* behaviour;
         QByteArray bytes;
@@ -763,6 +764,16 @@ TEST_F(Files, ATextFileBeyondWhatASheetHoldsIsRefusedNamingTheBound) {
         {"a header line of titles", QByteArray("代码") + QByteArray(20000 * 2, ',').replace(",,", ",x") + "\n1\n",
          "文本文件第1行的值超过16384个(一张工作表最多16384列), 没有导入任何数据."},
         {"a title longer than a cell holds", QByteArray(40000, 'x') + "\n1\n",
+         "文本文件第1行有一个值超过32767个字符(一个单元格最多32767个字符), 没有导入任何数据."},
+        // Two lines after the line beyond the bounds, a byte no encoding reads: the refusal names
+        // the bound, so the bytes after it were never decoded.
+        {"a header of titles before an unreadable line",
+         QByteArray("代码") + QByteArray(20000 * 2, ',').replace(",,", ",x") + unreadable,
+         "文本文件第1行的值超过16384个(一张工作表最多16384列), 没有导入任何数据."},
+        {"the same after a byte-order mark",
+         QByteArray("\xEF\xBB\xBF代码") + QByteArray(20000 * 2, ',').replace(",,", ",x") + unreadable,
+         "文本文件第1行的值超过16384个(一张工作表最多16384列), 没有导入任何数据."},
+        {"a title of 100,000 letters before an unreadable line", QByteArray(100000, 'x') + unreadable,
          "文本文件第1行有一个值超过32767个字符(一个单元格最多32767个字符), 没有导入任何数据."},
     };
     for (const Case& c : cases) {

@@ -216,6 +216,63 @@ TEST_F(Files, APartThatDeclaresLessThanItHoldsIsStillReadNoFurtherThanTheBound) 
     }
 }
 
+// ---- Blanks ----
+
+TEST_F(Files, ARunOfBlanksLongerThanACellHoldsIsRefusedAsItIsUnpacked) {
+    // As many blanks in a row as a cell holds are read, between rows or as a text; one more is
+    // refused as it is unpacked, naming the bound, whatever follows it.
+    const QString header = row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c>"));
+    const QString data = row(2, numberCell("A2", 7));
+    auto blankHeader = [](int blanks) {
+        return row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">@ *%1@</t></is></c>").arg(blanks));
+    };
+    const QString refusal = QStringLiteral("工作簿的部件 xl/worksheets/sheet1.xml 有超过32767个连续的空白字符(一个单元格最多32767个字符)");
+    struct Case {
+        const char* behaviour;
+        QString rows;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"blanks between rows, as many as a cell holds", header + QStringLiteral("@ *32767@") + data, false},
+        {"one blank more", header + QStringLiteral("@ *32768@") + data, true},
+        {"a header of as many blanks as a cell holds", blankHeader(32767) + data, false},
+        {"a header of one blank more", blankHeader(32768) + data, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const QString path = file(QStringLiteral("blanks.xlsx"));
+        QFile::remove(path);
+        python(QString::fromLatin1(kWriteWorkbook), {path, c.rows, QString()});
+        try {
+            const SheetData sheet = readWorkbookFile(path);
+            EXPECT_FALSE(c.refused) << "read";
+            EXPECT_EQ(sheet.rowCount(), 2u);
+            EXPECT_EQ(sheet.cell(1, 0).toDouble(), 7);
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_EQ(QString::fromUtf8(e.what()), refusal);
+        }
+    }
+    // Through the import the operator is told, instead of waiting for nothing.
+    const QString path = file(QStringLiteral("blanks_only.xlsx"));
+    python(QString::fromLatin1(kWriteWorkbook), {path, QStringLiteral("@ *100000@"), QString()});
+    auto grid = emptyGrid();
+    ImportGridFile(1, grid.get(), path, {}, {}, true);
+    EXPECT_EQ(boxes(), std::vector<std::string>{("工作表打开错误；请联系系统管理员！\n" + refusal).toStdString()});
+    EXPECT_EQ(grid->_RowCount(), 0);
+    // With ORVEX_SHOTS (under xvfb-run), the refusal as the desktop's box shows it.
+    if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0') {
+        const auto told = ui->shown().back();
+        QTimer::singleShot(200, [folder] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/workbook-blanks-refused.png")));
+                box->close();
+            }
+        });
+        QtUiService().messageBox(told.caption, told.text, told.flags);
+    }
+}
+
 // ---- The workbook format's escapes ----
 
 TEST_F(Files, EscapedCharactersOfAWorkbookAreDecodedOnImport) {

@@ -108,6 +108,23 @@ TEST_F(OvReportTest, ANewerTemplateIsRefusedWithTheMessageAndLeavesTheReportEmpt
     EXPECT_EQ(report.ColumnCount(), 0);
 }
 
+TEST_F(OvReportTest, ATemplateOverTheSizeBoundIsRefusedUnreadNamingTheBound) {
+    // A sound template followed by more bytes than a template may hold: told as too large, not
+    // as broken, and the report is left empty.
+    TOvReport report;
+    load(report, gridTemplate());
+    std::string bytes = writeRept(report.Document(), {"MastSec"}, {});
+    bytes.resize(kMaxReptBytes + 1, '\0');
+    orvex::MemoryStream stream;
+    stream.write(bytes.data(), bytes.size());
+    report.LoadFromMemoryStream(stream);
+    ASSERT_EQ(ui_->shown().size(), 1u);
+    EXPECT_EQ(ui_->shown()[0].caption, "错误");
+    EXPECT_EQ(ui_->shown()[0].text, "报表模板的大小超过4MB(一个报表模板最多4MB), 没有打开.");
+    EXPECT_TRUE(report.Document().empty());
+    EXPECT_EQ(report.Sections().Count(), 0);
+}
+
 TEST_F(OvReportTest, ReadingIntoTwoSectionsRenamesThemInPlaceAndKeepsTheirRecordSets) {
     TOvReport report;
     TOvSecColumn* a = report.Sections().Add();

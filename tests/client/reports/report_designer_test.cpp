@@ -536,6 +536,27 @@ TEST_F(ReportDesignerTest, ProgramRefusesBadArguments) {
     }
 }
 
+TEST_F(ReportDesignerTest, ProgramRefusesATemplateFileOverTheSizeBoundBeforeReadingIt) {
+    // The sample followed by zeros up to one byte over the bound: refused on its size, with the
+    // box naming the bound, and no designer.
+    const QString file = dir_.filePath("huge.rept");
+    ASSERT_TRUE(QFile::copy(ORVEX_REPORT_TEMPLATE_DIR "/sample.rept", file));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(out.resize(static_cast<qint64>(kMaxReptBytes) + 1));
+    }
+    const std::string message = "报表模板的大小超过4MB(一个报表模板最多4MB), 没有打开.";
+    try {
+        designer_ = openDesignerProgram({file});
+        ADD_FAILURE() << "opened";
+    } catch (const DesignerProgramError& e) {
+        EXPECT_EQ(e.what(), message);
+    }
+    ASSERT_EQ(ui_->shown().size(), 1u);
+    EXPECT_EQ(ui_->shown()[0].text, message);
+}
+
 }  // namespace
 
 TEST_F(ReportDesignerTest, TheFunctionAndVariableListShowsTheOperatorAndTheCompany) {

@@ -329,6 +329,55 @@ TEST(ReportEngine, LongChainsOfOneOperatorNestNothingAndAreComputed) {
     EXPECT_EQ(textsOf(p.run(source), "Deep"), QStringList({"20000"}));
 }
 
+TEST(ReportEngine, TheTermsOfAllTheExpressionsOfAReportAreBoundedTogether) {
+    // Memos each summing a thousand ones (1,001 terms with the sum itself): 99 of them are
+    // within the report's 100,000 terms and computed; 160 are refused at the bound, naming it,
+    // instead of being built term by term.
+    QString sum = QStringLiteral("1");
+    for (int i = 1; i < 1000; ++i) sum += QStringLiteral("+1");
+    auto memos = [&](int count) {
+        QString source = QStringLiteral("page\nband ReportTitle name=RT height=20\n");
+        for (int m = 0; m < count; ++m) source += QStringLiteral("memo name=M%1 width=9 height=9 text=\"[%2]\"\n").arg(m).arg(sum);
+        return source;
+    };
+    Prepared within;
+    const QStringList texts = textsOf(within.run(memos(99)), "M98");
+    EXPECT_EQ(texts, QStringList({"1000"}));
+    Prepared beyond;
+    try {
+        beyond.run(memos(160));
+        ADD_FAILURE() << "prepared";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.memoName, "M99") << "the memo whose terms went over the bound";
+        EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QStringLiteral("报表的表达式过长：一个报表的表达式最多共 100000 项"))) << e.what();
+    }
+}
+
+TEST(ReportEngine, TextsAComputationWouldGrowBeyondTheBoundAreRefused) {
+    // A variable of 1,000 characters joined 1,100 times, in one sum or in one memo's parts: more
+    // than a computed text may hold. Joined 1,000 times it is computed.
+    const QString variable = QStringLiteral("variable name=V expr=\"'%1'\"\n").arg(QString(1000, QLatin1Char('x')));
+    auto memo = [&](const QString& text) {
+        return variable + QStringLiteral("page\nband ReportTitle name=RT height=20\nmemo name=A width=9 height=9 text=\"%1\"\n").arg(text);
+    };
+    auto repeated = [](const QString& part, const QString& joint, int count) {
+        QStringList parts;
+        for (int i = 0; i < count; ++i) parts << part;
+        return parts.join(joint);
+    };
+    Prepared within;
+    EXPECT_EQ(textsOf(within.run(memo("[" + repeated("V", "+", 1000) + "]")), "A").value(0).size(), 1000 * 1000);
+    for (const QString& text : {"[" + repeated("V", "+", 1100) + "]", repeated("[V]", "", 1100)}) {
+        Prepared beyond;
+        try {
+            beyond.run(memo(text));
+            ADD_FAILURE() << "prepared";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QStringLiteral("表达式的结果过长：一个值最多 1048576 个字符"))) << e.what();
+        }
+    }
+}
+
 TEST(ReportEngine, MessagesQuoteABoundedBeginningOfTheirValue) {
     // A value that is no number, a field name and an expression of a hundred thousand characters
     // each: the message quotes their first characters and says they were cut.

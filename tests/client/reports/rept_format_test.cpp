@@ -265,3 +265,22 @@ TEST(ReptFormat, MutatedTemplatesAreRefusedOrReadConsistently) {
 }
 
 }  // namespace
+
+TEST(ReptFormat, TheSizeBoundIsMetBeforeAnyByteIsRead) {
+    // Bytes up to the bound are read (and these are no template); one byte more is refused as
+    // too large whatever they hold.
+    const std::string atBound(kMaxReptBytes, '\xFF');
+    try {
+        readRept(atBound);
+        ADD_FAILURE() << "read";
+    } catch (const ReptTooLarge&) {
+        ADD_FAILURE() << "refused as too large at the bound";
+    } catch (const ReptFormatError&) {
+    }
+    try {
+        readRept(atBound + '\xFF');
+        ADD_FAILURE() << "read";
+    } catch (const ReptTooLarge& e) {
+        EXPECT_STREQ(e.what(), "报表模板的大小超过4MB(一个报表模板最多4MB), 没有打开.");
+    }
+}

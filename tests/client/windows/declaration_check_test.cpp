@@ -33,6 +33,33 @@ public:
     explicit NicknameWindow(QWidget* owner) : MaintenanceWindowOver(nicknames(), owner) {}
 };
 
+// A window over a table this build's schema does not make, as a window added by a later version
+// meets a database made before it; its layout is installed by the test.
+WindowDeclaration scratchHolidays() {
+    WindowDeclaration d;
+    d.table = "sm_holiday_scratch";
+    d.form = "frm_sm_holiday_scratch_mtn";
+    d.formCaption = "节假日";
+    d.edits = {PlainEdit("code", "代码", 10).Required(), PlainEdit("name", "名称", 40)};
+    return d;
+}
+
+class ScratchHolidayWindow : public MaintenanceWindowOver<Tcio_sm_partaker> {
+public:
+    explicit ScratchHolidayWindow(QWidget* owner) : MaintenanceWindowOver(scratchHolidays(), owner) {}
+};
+
+constexpr const char* kScratchHolidayLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
+<grid>
+  <columns>
+    <column><name>sm_holiday_scratch_rid</name><label>序号</label><visible>假</visible><datatype>整形</datatype><field>sm_holiday_scratch.rid</field></column>
+    <column><name>sm_holiday_scratch_code</name><label>代码</label><datatype>字符串</datatype><field>sm_holiday_scratch.code</field></column>
+    <column><name>sm_holiday_scratch_name</name><label>名称</label><datatype>字符串</datatype><field>sm_holiday_scratch.name</field></column>
+  </columns>
+  <queryview><sqlstring>SELECT $Columns FROM sm_holiday_scratch$Wherestr ORDER BY sm_holiday_scratch.orderno</sqlstring></queryview>
+</grid>
+)";
+
 class DeclarationCheck : public WindowTest, public testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override {
@@ -94,6 +121,20 @@ protected:
     std::string storedRemark(std::int32_t rid) {
         return toolAnswer("select remark from sm_opr where rid = " + std::to_string(rid));
     }
+    // With ORVEX_SHOTS (under xvfb-run), the last text told, as the desktop's box shows it.
+    void pictureOfTheLastBox(const std::string& file) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0' || recorder->shown().empty()) return;
+        const auto told = recorder->shown().back();
+        const std::string path = std::string(folder) + "/" + file;
+        QTimer::singleShot(200, [path] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                EXPECT_TRUE(box->grab().save(QString::fromStdString(path)));
+                box->close();
+            }
+        });
+        QtUiService().messageBox(told.caption, told.text, told.flags);
+    }
 };
 
 TEST_P(DeclarationCheck, AGridColumnRenamedInTheLayoutRefusesTheWindowAndTheStoredValueStays) {
@@ -154,17 +195,7 @@ TEST_P(DeclarationCheck, ALayoutColumnOrATableTheDatabaseLacksIsNamed) {
                                                      "表 sm_partaker 中没有列 nickname（昵称）\n"
                                                      "布局文件 grd_sm_partaker_mtn.txt 中的列 sm_partaker_weekday（星期）"
                                                      "读取的 sm_partaker.weekday 不是表 sm_partaker 的列"});
-    // With ORVEX_SHOTS (under xvfb-run), the refusal as the desktop's box shows it.
-    if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0' && !recorder->shown().empty()) {
-        const auto told = recorder->shown().back();
-        QTimer::singleShot(200, [folder] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/layout-column-refused.png")));
-                box->close();
-            }
-        });
-        QtUiService().messageBox(told.caption, told.text, told.flags);
-    }
+    pictureOfTheLastBox("layout-column-refused.png");
     try {
         ColumnsMissingFromTable(global(), "sm_holiday_scratch", {PlainEdit("code", "代码")});
         ADD_FAILURE() << "a table the database lacks is refused";
@@ -173,6 +204,23 @@ TEST_P(DeclarationCheck, ALayoutColumnOrATableTheDatabaseLacksIsNamed) {
         EXPECT_TRUE(text.starts_with("数据库中没有表 sm_holiday_scratch：")) << text;
         EXPECT_NE(text.find("orvex-install --database"), std::string::npos) << text;
     }
+}
+
+// A window whose table the database does not hold (an installation made before the table was
+// added and not yet upgraded) is refused with one box that names the table and what to run on the
+// server, instead of the driver's text over an empty grid.
+TEST_P(DeclarationCheck, AWindowWhoseTableTheDatabaseLacksSaysWhichTableAndWhatToRun) {
+    RegisterClass("TScratchHolidayWindow", [](QWidget* owner) -> QWidget* { return new ScratchHolidayWindow(owner); });
+    installLayout("sm_holiday_scratch", kScratchHolidayLayout);
+    recorder->clear();
+    EXPECT_FALSE(openFromDesktop("TScratchHolidayWindow")) << "no window is left, shown or hidden";
+    const std::vector<std::string> texts = shownTexts();
+    ASSERT_EQ(texts.size(), 1u) << (texts.empty() ? std::string() : texts.back());
+    EXPECT_TRUE(texts[0].starts_with("数据库中没有表 sm_holiday_scratch：数据库由较早的版本建立。请在服务器上运行 "
+                                     "orvex-install --database \"<数据库连接字符串>\" 把数据库升级到这个版本，再打开窗口。\n"
+                                     "详细信息: "))
+        << texts[0];
+    pictureOfTheLastBox("missing-table-refused.png");
 }
 
 // A layout that cannot be read refuses the window with the reader's reason; one that cannot be
