@@ -6,7 +6,6 @@
 #include "dossier/request_values.h"
 #include "server/frame/call_frame.h"
 #include "server/frame/dpo_sm_datadic_desc.h"
-#include "server/frame/entity_data_object.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_error.h"
@@ -18,7 +17,6 @@ using orvex::dossier::recordRequestValue;
 using orvex::dossier::requestInteger;
 using orvex::dossier::requestText;
 using orvex::server::CallScope;
-using orvex::server::TEntityDataObject;
 using orvex::server::loadBag;
 using orvex::server::runInTransaction;
 
@@ -36,7 +34,7 @@ int blo_do_dossier_catalog_coali(const Variant& GlobalParamstr, const Variant& P
     const std::int32_t source = requestInteger(bag, "rid");
     // Files never move to a dossier that is not there.
     try {
-        TEntityDataObject dossiers(orvex::server::do_dossier_catalog_settings(), call.connection());
+        Tdpo_do_dossier_catalog dossiers(call.connection());
         dossiers.Clear();
         dossiers.SetRid(Variant(target));
         dossiers.LocateByPK();
@@ -45,7 +43,7 @@ int blo_do_dossier_catalog_coali(const Variant& GlobalParamstr, const Variant& P
         return 0;
     }
     if (source == target) return 1;
-    TEntityDataObject files(orvex::server::do_interior_catalog_settings(), call.connection());
+    Tdpo_do_interior_catalog files(call.connection());
     return runInTransaction(call.connect(), rststr, [&] {
         files.Clear();
         files.Set("dossier", Variant(source));
@@ -102,7 +100,7 @@ int blo_do_dossier_catalog_upkind(const Variant& GlobalParamstr, const Variant& 
     const TOvParameters bag = loadBag(Paramstr);
     const std::int32_t rid = requestInteger(bag, "rid");
     const std::string newname = requestText(bag, "newname");
-    TEntityDataObject values(orvex::server::sm_datadic_desc_settings(), call.connection());
+    Tdpo_sm_datadic_desc values(call.connection());
     std::shared_ptr<Recordset> renamed;
     try {
         values.Clear();
@@ -113,7 +111,7 @@ int blo_do_dossier_catalog_upkind(const Variant& GlobalParamstr, const Variant& 
         rststr = e.what();
         return 0;
     }
-    TEntityDataObject dossiers(orvex::server::do_dossier_catalog_settings(), call.connection());
+    Tdpo_do_dossier_catalog dossiers(call.connection());
     return runInTransaction(call.connect(), rststr, [&] {
         if (renamed->recordCount() == 0) throw orvex::server::BusinessError("你所修改的数据字典已经被删除了！");
         // Only a classification is a dossier's type: renaming any other value would rename the

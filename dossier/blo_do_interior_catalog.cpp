@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "server/frame/call_frame.h"
-#include "server/frame/entity_data_object.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_error.h"
@@ -23,7 +22,6 @@ using orvex::dossier::requestInteger;
 using orvex::dossier::requestText;
 using orvex::server::BusinessError;
 using orvex::server::CallScope;
-using orvex::server::TEntityDataObject;
 using orvex::server::kFileLent;
 using orvex::server::kFileOnShelf;
 using orvex::server::kNo;
@@ -86,9 +84,8 @@ class LendingCall {
 public:
     LendingCall(const Variant& GlobalParamstr, const Variant& Paramstr)
         : global_(GlobalParamstr), call_(GlobalParamstr), request_(orvex::server::loadBag(Paramstr)),
-          rid_(requestInteger(request_, "rid")),
-          files_(orvex::server::do_interior_catalog_settings(), call_.connection()),
-          lendings_(orvex::server::do_interior_his_settings(), call_.connection()), recorder_(call_.connection()) {
+          rid_(requestInteger(request_, "rid")), files_(call_.connection()), lendings_(call_.connection()),
+          recorder_(call_.connection()) {
         files_.Clear();
         files_.SetRid(Variant(rid_));
         files_.QueryByPK();
@@ -204,8 +201,8 @@ private:
     CallScope call_;
     TOvParameters request_;
     std::int32_t rid_;
-    TEntityDataObject files_;
-    TEntityDataObject lendings_;
+    Tdpo_do_interior_catalog files_;
+    Tdpo_do_interior_his lendings_;
     Thwo_sm_datadic_desc recorder_;
     std::shared_ptr<Recordset> file_;
 };

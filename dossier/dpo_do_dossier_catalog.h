@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/frame/entity_data_object.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -7,3 +8,5 @@ namespace orvex::server {
 // retention period, storage place and remark. A dossier that still holds files cannot be deleted.
 const TableSettings& do_dossier_catalog_settings();
 }  // namespace orvex::server
+
+using Tdpo_do_dossier_catalog = orvex::server::TTableDataObject<orvex::server::do_dossier_catalog_settings>;

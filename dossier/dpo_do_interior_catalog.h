@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/frame/entity_data_object.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -11,3 +12,5 @@ const TableSettings& do_interior_catalog_settings();
 inline constexpr const char* kFileLent = "已借";
 inline constexpr const char* kFileOnShelf = "未借";
 }  // namespace orvex::server
+
+using Tdpo_do_interior_catalog = orvex::server::TTableDataObject<orvex::server::do_interior_catalog_settings>;

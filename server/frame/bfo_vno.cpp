@@ -4,12 +4,10 @@
 #include "server/frame/call_frame.h"
 #include "server/frame/dpo_connect.h"
 #include "server/frame/dpo_sm_seqno.h"
-#include "server/frame/entity_data_object.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_database.h"
 
 using orvex::Variant;
-using orvex::server::TEntityDataObject;
 
 namespace BFO_Vno {
 namespace {
@@ -34,7 +32,7 @@ struct Rule {
 };
 
 // The rule's row by its name (exactly one, or the locate messages), also handed out in rstrs.
-Rule locateRule(TEntityDataObject& dpo, const std::string& name, Variant& rstrs) {
+Rule locateRule(Tdpo_sm_seqno& dpo, const std::string& name, Variant& rstrs) {
     dpo.Clear();
     dpo.Set("name", Variant(name));
     dpo.LocateByAK();
@@ -60,7 +58,7 @@ int NewVno(const Variant& GlobalParamstr, const std::string& SequenceName, std::
     rstrs = Variant();
     const std::string connectionString = connectionFor(GlobalParamstr);
     const auto draw = [&](orvex::ado::Connection& connection) {
-        TEntityDataObject dpo(orvex::server::sm_seqno_settings(), connection);
+        Tdpo_sm_seqno dpo(connection);
         Rule rule = locateRule(dpo, SequenceName, rstrs);
         dpo.Clear();
         dpo.SetRid(rule.rid);
@@ -104,7 +102,7 @@ int PeekVno(const Variant& GlobalParamstr, const std::string& SequenceName, std:
     rststr.clear();
     rstrs = Variant();
     Tdpo_connect connect(connectionFor(GlobalParamstr));
-    TEntityDataObject dpo(orvex::server::sm_seqno_settings(), connect.GetConnection());
+    Tdpo_sm_seqno dpo(connect.GetConnection());
     Rule rule = locateRule(dpo, SequenceName, rstrs);
     Seqno = FormatVno(rule.prefix, rule.seqno + 1);
     return 1;

@@ -1,13 +1,11 @@
 #include "server/frame/blo_sm_datadic_desc.h"
 
 #include "server/frame/call_frame.h"
-#include "server/frame/entity_data_object.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_error.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
-using orvex::server::TEntityDataObject;
 
 namespace {
 
@@ -42,7 +40,7 @@ int blo_sm_datadic_desc_new(const Variant& GlobalParamstr, const Variant& newPar
     TOvParameters bag = orvex::server::loadBag(newParamstr);
     const Variant name = bag.GetParam("name");
     if (name.isEmpty() || name.toText().empty()) return 1;
-    TEntityDataObject value(orvex::server::sm_datadic_desc_settings(), call.connection());
+    Tdpo_sm_datadic_desc value(call.connection());
     value.Clear();
     value.Set("datadictype", bag.GetParam("datadictype"));
     value.Set("name", name);

@@ -128,4 +128,14 @@ private:
     std::shared_ptr<const Recordset> rowAsRead_;
 };
 
+// A table's data object under its own name: the engine over the table's settings. A table's
+// dpo_ header names it in one line, `using Tdpo_<table> = TTableDataObject<<table>_settings>;`,
+// and derives from it only to add what the table departs in.
+template <const TableSettings& (*TableSettingsOf)()>
+class TTableDataObject : public TEntityDataObject {
+public:
+    explicit TTableDataObject(ado::Connection& connection)
+        : TEntityDataObject(TableSettingsOf(), connection) {}
+};
+
 }  // namespace orvex::server

@@ -2,7 +2,6 @@
 
 #include "platform/recordset.h"
 #include "server/frame/call_frame.h"
-#include "server/frame/entity_data_object.h"
 #include "server/frame/login_throttle.h"
 #include "server/frame/password_hash.h"
 #include "server/frame/server_error.h"
@@ -14,7 +13,6 @@
 using orvex::Recordset;
 using orvex::Variant;
 using orvex::server::BusinessError;
-using orvex::server::TEntityDataObject;
 using orvex::server::sm_opr_settings;
 
 namespace {
@@ -67,7 +65,7 @@ int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr
         return 0;
     }
     orvex::server::CallScope call(GlobalParamstr, orvex::server::CallScope::Session::NotNeeded);
-    TEntityDataObject dpo(sm_opr_settings(), call.connection());
+    Tdpo_sm_opr dpo(call.connection());
     dpo.Clear();
     if (!name.empty()) dpo.Set("code", Variant(name));
     dpo.QueryByAK();
@@ -98,7 +96,7 @@ int blo_sm_opr_chgpasswd(const Variant& GlobalParamstr, const Variant& QueryPara
     rstrs = Variant();
     orvex::server::CallScope call(GlobalParamstr);
     TOvParameters parameters = orvex::server::loadBag(QueryParameters);
-    TEntityDataObject dpo(sm_opr_settings(), call.connection());
+    Tdpo_sm_opr dpo(call.connection());
     // Always the session's operator: a bag cannot name someone else's password.
     const auto storedPassword = [&] {
         dpo.Clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/frame/entity_data_object.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -7,3 +8,5 @@ namespace orvex::server {
 // subsystem deletes its rows here by reference (DeleteByRef on either column).
 const TableSettings& sm_subsystem_pgm_settings();
 }  // namespace orvex::server
+
+using Tdpo_sm_subsystem_pgm = orvex::server::TTableDataObject<orvex::server::sm_subsystem_pgm_settings>;

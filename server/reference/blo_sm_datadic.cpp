@@ -2,18 +2,16 @@
 
 #include "server/frame/call_frame.h"
 #include "server/frame/dpo_sm_datadic_desc.h"
-#include "server/frame/entity_data_object.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
-using orvex::server::TEntityDataObject;
 
 int blo_sm_datadic_getallitems(const Variant& GlobalParamstr, const std::string& DataDicName, std::int32_t&,
                                std::string& rststr, Variant& rstrs) {
     rststr.clear();
     rstrs = Variant();
     orvex::server::CallScope call(GlobalParamstr);
-    TEntityDataObject values(orvex::server::sm_datadic_desc_settings(), call.connection());
+    Tdpo_sm_datadic_desc values(call.connection());
     values.Clear();
     values.Set("datadictype", Variant(utl_public::VarToTrimmedText(DataDicName)));
     values.SetOrderBy(Variant("orderno desc"));  // orderno counts the uses: the most used first

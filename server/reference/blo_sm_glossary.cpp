@@ -1,19 +1,17 @@
 #include "server/reference/blo_sm_glossary.h"
 
 #include "server/frame/call_frame.h"
-#include "server/frame/entity_data_object.h"
 #include "server/reference/dpo_sm_glossary_desc.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
-using orvex::server::TEntityDataObject;
 
 int blo_sm_glossary_getallitems(const Variant& GlobalParamstr, const std::string& GlossaryName, std::int32_t&,
                                 std::string& rststr, Variant& rstrs) {
     rststr.clear();
     rstrs = Variant();
     orvex::server::CallScope call(GlobalParamstr);
-    TEntityDataObject entries(orvex::server::sm_glossary_desc_settings(), call.connection());
+    Tdpo_sm_glossary_desc entries(call.connection());
     entries.Clear();
     // Always a condition, also for a blank name: that finds the entries of the empty category.
     entries.Set("glossarytype", Variant(utl_public::VarToTrimmedText(GlossaryName)));

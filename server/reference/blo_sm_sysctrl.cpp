@@ -4,7 +4,6 @@
 
 #include "server/frame/call_frame.h"
 #include "server/frame/engine_messages.h"
-#include "server/frame/entity_data_object.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_error.h"
 #include "server/frame/sessions.h"
@@ -12,7 +11,6 @@
 #include "shared/utl_public.h"
 
 using orvex::Variant;
-using orvex::server::TEntityDataObject;
 
 namespace {
 
@@ -38,7 +36,7 @@ int blo_sm_sysctrl_getallitems(const Variant& GlobalParamstr, const std::string&
     rststr.clear();
     rstrs = Variant();
     orvex::server::CallScope call(GlobalParamstr);
-    TEntityDataObject choices(orvex::server::sm_sysctrl_desc_settings(), call.connection());
+    Tdpo_sm_sysctrl_desc choices(call.connection());
     choices.Clear();
     choices.Set("sysctrltype", Variant(utl_public::VarToTrimmedText(CtrlName)));
     choices.QueryMatchBy();
@@ -52,7 +50,7 @@ int blo_sm_sysctrl_getdefaultitem(const Variant& GlobalParamstr, const Variant& 
     rstrs = Variant();
     orvex::server::CallScope call(GlobalParamstr);
     const std::string option = textOf(orvex::server::loadBag(BloParamstr).GetParam("sysctrltype"));
-    TEntityDataObject choices(orvex::server::sm_sysctrl_desc_settings(), call.connection());
+    Tdpo_sm_sysctrl_desc choices(call.connection());
     choices.Clear();
     choices.Set("sysctrltype", Variant(option));
     choices.Set("deftag", Variant(kDefaultTag));
@@ -71,7 +69,7 @@ int blo_sm_sysctrl_setdefaultitem(const Variant& GlobalParamstr, const Variant& 
     TOvParameters bag = orvex::server::loadBag(BloParamstr);
     const std::string option = utl_public::VarToTrimmedText(textOf(bag.GetParam("sysctrltype")));
     const std::int32_t choice = wholeNumber(bag.GetParam("rid"));
-    TEntityDataObject choices(orvex::server::sm_sysctrl_desc_settings(), call.connection());
+    Tdpo_sm_sysctrl_desc choices(call.connection());
     return orvex::server::runInTransaction(call.connect(), rststr, [&] {
         orvex::ado::Connection& connection = call.connection();
         connection.execute("update sm_sysctrl_desc set deftag='' where sysctrltype=:H_sysctrltype",

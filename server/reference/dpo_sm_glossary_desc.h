@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/frame/entity_data_object.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -7,3 +8,5 @@ namespace orvex::server {
 // sm_glossary row, matched by text), each with a selection mark ("选中").
 const TableSettings& sm_glossary_desc_settings();
 }  // namespace orvex::server
+
+using Tdpo_sm_glossary_desc = orvex::server::TTableDataObject<orvex::server::sm_glossary_desc_settings>;

@@ -11,7 +11,6 @@
 #include "server/frame/blo_sm_datadic_desc.h"
 #include "server/frame/blo_sm_seqno.h"
 #include "server/frame/dpo_sm_seqno.h"
-#include "server/frame/entity_data_object.h"
 #include "server/frame/entity_family.h"
 #include "tests/platform/round_trip_relay.h"
 #include "tests/server/call_outcome.h"
@@ -19,7 +18,6 @@
 
 using orvex::Variant;
 using orvex::ado::StatementTrace;
-using orvex::server::TEntityDataObject;
 
 namespace {
 
@@ -435,7 +433,7 @@ TEST_P(EntityFamily, AWriteWaitsForTheServerOncePerStepThatItsAnswersDecide) {
     {
         orvex::ado::Connection connection(relayed.toString());
         connection.open();
-        TEntityDataObject dpo(orvex::server::sm_seqno_settings(), connection);
+        Tdpo_sm_seqno dpo(connection);
         // Each step runs twice, and is counted the second time: the session prepares a statement
         // at its first use, in a round trip of its own.
         const auto step = [&](const char* what, long expected, const std::function<void()>& run) {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 
-#include "server/frame/entity_data_object.h"
 #include "server/frame/server_error.h"
 #include "server/numbering/dpo_sm_events_notify.h"
 #include "server/numbering/dpo_sm_events_publish.h"
@@ -76,7 +75,7 @@ TEST_P(EventTablesForOperators, DeleteByRefRemovesTheNoticesAddressedToTheOperat
     insert(connection, notices, {{"seqno", "N2"}, {"opr", 3}, {"sendoprid", 8}});
     insert(connection, notices, {{"seqno", "N3"}, {"opr", 4}, {"sendoprid", 3}});
     {
-        TEntityDataObject dpo(orvex::server::sm_events_notify_settings(), connection);
+        Tdpo_sm_events_notify dpo(connection);
         dpo.Set("opr", std::int32_t{3});
         dpo.DeleteByRef();
     }
@@ -85,7 +84,7 @@ TEST_P(EventTablesForOperators, DeleteByRefRemovesTheNoticesAddressedToTheOperat
     EXPECT_EQ(left->value("seqno").toText(), "N3");
 
     // An operator who received nothing deletes nothing and is no error.
-    TEntityDataObject dpo(orvex::server::sm_events_notify_settings(), connection);
+    Tdpo_sm_events_notify dpo(connection);
     dpo.Set("opr", std::int32_t{9});
     EXPECT_NO_THROW(dpo.DeleteByRef());
     EXPECT_EQ(count("sm_events_notify"), 1);

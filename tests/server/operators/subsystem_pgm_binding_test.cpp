@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "server/frame/entity_data_object.h"
 #include "server/frame/sessions.h"
 #include "server/operators/blo_sm_subsystem_pgm.h"
 #include "server/operators/dpo_sm_subsystem_pgm.h"
@@ -13,7 +12,6 @@
 #include "tests/server/server_fixture.h"
 
 using orvex::Variant;
-using orvex::server::TEntityDataObject;
 
 namespace {
 
@@ -162,7 +160,7 @@ TEST_P(SubsystemPrograms, DeleteByRefRemovesByTheAssignedColumnsOnly) {
     std::int32_t kept = bind(subsystem1, program2);
     orvex::ado::Connection connection(connectionString());
     {
-        TEntityDataObject bindings(orvex::server::sm_subsystem_pgm_settings(), connection);
+        Tdpo_sm_subsystem_pgm bindings(connection);
         bindings.Clear();
         bindings.DeleteByRef();
         EXPECT_EQ(count("sm_subsystem_pgm"), 3);

@@ -1,32 +1,30 @@
 // The address book as the operator delete meets it, on both databases.
 #include <gtest/gtest.h>
 
-#include "server/frame/entity_data_object.h"
 #include "server/frame/server_error.h"
 #include "server/reference/dpo_sm_partaker.h"
 #include "tests/server/server_fixture.h"
 
 using orvex::server::BusinessError;
-using orvex::server::TEntityDataObject;
 
 namespace {
 
 class AddressBookForOperators : public ServerDatabaseTest {};
 
-TEST_P(AddressBookForOperators, TheCreatorCheckRefusesOnlyTheOperatorWhoKeepsAContact) {
+TEST_P(AddressBookForOperators, CheckRefCreatorRefusesOnlyTheOperatorWhoKeepsAContact) {
     orvex::ado::Connection connection(connectionString());
     {
         // Through the engine, so the settings and the table must agree on every column.
-        TEntityDataObject contact(orvex::server::sm_partaker_settings(), connection);
+        Tdpo_sm_partaker contact(connection);
         contact.Set("name", "张三");
         contact.Set("birthday", "1980-02-29");
         contact.Set("creator", std::int32_t{7});
         contact.SetDefaults();
         contact.Insert();
     }
-    TEntityDataObject dpo(orvex::server::sm_partaker_settings(), connection);
+    Tdpo_sm_partaker dpo(connection);
     dpo.Set("creator", std::int32_t{8});
-    EXPECT_NO_THROW(dpo.CheckRef("creator"));
+    EXPECT_NO_THROW(dpo.CheckRefCreator());
     dpo.Set("creator", std::int32_t{7});
     try {
         dpo.CheckRef("creator");
