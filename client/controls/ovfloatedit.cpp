@@ -283,11 +283,28 @@ void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
     TOvCustomDBEdit::TakeMovedText(QString(whole).remove(QLatin1Char(orvex::formats::thousandSeparator())));
 }
 
-void TOvCustomDBFloatEdit::RefuseTyped() {
+void TOvCustomDBFloatEdit::RefuseTyped(const QKeyEvent& event) {
     // A key the entry cannot take is refused with the entry's words, as the same text pasted is;
     // a beep alone leaves the operator believing the number is the one typed.
     QApplication::beep();
+    // One keystroke, one message. A held key's repeats only beep: an X server repeats a held key
+    // as a release and a press of the same moment, which the toolkit does not always mark as a
+    // repeat. The characters of one input-method commit are one keystroke too.
+    const bool repeated = event.isAutoRepeat() || (event.timestamp() != 0 && event.timestamp() == keyReleasedAt_);
+    if (repeated || refusalTold_) return;
+    if (committing_) refusalTold_ = true;
     orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+}
+
+void TOvCustomDBFloatEdit::keyReleaseEvent(QKeyEvent* event) {
+    keyReleasedAt_ = event->timestamp();
+    TOvCustomDBEdit::keyReleaseEvent(event);
+}
+
+void TOvCustomDBFloatEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const QScopedValueRollback committing(committing_, true);
+    const QScopedValueRollback told(refusalTold_, false);
+    TOvCustomDBEdit::inputMethodEvent(event);
 }
 
 void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
@@ -333,7 +350,7 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         QChar c = cl::NumberInputText(event->text())[0];
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
-            RefuseTyped();
+            RefuseTyped(*event);
             event->accept();
             return;
         }
@@ -438,7 +455,7 @@ void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     // The thousand separator is the entry's own to place; a decimal point is refused aloud, not
     // dropped, or "1.5" would be taken as 15.
     if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
-        if (typed == QString(decimalSeparator())) RefuseTyped();
+        if (typed == QString(decimalSeparator())) RefuseTyped(*event);
         event->accept();
         return;
     }

@@ -134,6 +134,16 @@ TEST_F(EntryRoutesTest, AnInputMethodsCommitIsToldAsAPasteWhenTheFilterLeftSomet
     EXPECT_EQ(QString::fromStdString(shown()[0].text), kPasteHint + QStringLiteral("\n本栏的提示"));
 }
 
+TEST_F(EntryRoutesTest, ANumberEntryTellsTheRefusalOfOneCommitOnce) {
+    auto* edit = focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("12ab34"));
+    QApplication::sendEvent(edit, &commit);
+    ASSERT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QString::fromStdString(edit->GetValue().toText()), "1234");
+}
+
 TEST_F(EntryRoutesTest, ADateDroppedIsReadAsAPastedOneWholeOrRefused) {
     struct Case {
         const char* behaviour;

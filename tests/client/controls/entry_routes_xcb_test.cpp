@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include "client/controls/ovcustomwincontrol.h"
+#include "client/controls/ovfloatedit.h"
 #include "client/grid/dbimport.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/windows/maintenance_dialog.h"
@@ -359,6 +360,44 @@ TEST_P(XEntryRoutes, ImportedFilesAndTheImportGridsCellsEditedByEveryRouteAreSto
         EXPECT_NE(std::find(mixedTold.begin(), mixedTold.end(), refusal), mixedTold.end());
         EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name = '" + m.contact + "'"), "0");
     }
+}
+
+// Counts the key presses an entry receives, repeats included.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) ++presses;
+        return false;
+    }
+};
+
+// A key held down in a number entry: the X server repeats it as press and release pairs of one
+// moment; the entry refuses every repeat, and tells the refusal once for the one keystroke.
+TEST(XNumberEntry, AHeldKeyTheEntryRefusesIsToldOnce) {
+    if (!onXServer()) GTEST_SKIP() << "needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    auto recorder = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(recorder);
+    QWidget form;
+    form.move(0, 0);
+    form.resize(300, 120);
+    auto* entry = new TOvCustomDBFloatEdit(&form);
+    PressCounter counter;
+    entry->installEventFilter(&counter);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    entry->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(xdotool({"keydown", "a"}));
+    for (int waited = 0; counter.presses < 25 && waited < 10000; waited += 20) QTest::qWait(20);
+    ASSERT_TRUE(xdotool({"keyup", "a"}));
+    QTest::qWait(100);
+    EXPECT_GE(counter.presses, 25) << "the X server did not repeat the held key";
+    EXPECT_EQ(entry->text(), QString());
+    const auto shown = recorder->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "输入的浮点数无效");
+    orvex::ui::installUiService(previous);
 }
 
 }  // namespace
