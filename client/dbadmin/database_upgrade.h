@@ -27,10 +27,10 @@ std::string TestPostgresLogin(const std::string& connectionString);
 void PrepareUpgradeDatabase(const std::string& connectionString);
 
 // Copies every table of the source (but its record of the schema's version) into the same table
-// of the target in ONE transaction on the target, with the same rids, then moves each identity sequence past the largest rid and adds the
-// values of the fixed dictionary lists the copy lacks. Progress:
-// `tables` after each table, `records` after each record. Throws DatabaseAdminError after
-// rolling back: the target's tables are then as they were before the copy.
+// of the target in ONE transaction on the target, with the same rids, then moves each identity
+// sequence past the largest rid and adds the values of the fixed dictionary lists the copy lacks.
+// Progress: `tables` after each table, `records` after each record. Throws DatabaseAdminError
+// after rolling back: the target's tables are then as they were before the copy.
 void CopyDatabaseTables(const std::string& sourceConnection, const std::string& targetConnection,
                         const CopyProgress& tables, const CopyProgress& records);
 
