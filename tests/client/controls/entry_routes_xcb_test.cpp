@@ -3,9 +3,6 @@
 // this process and on PostgreSQL through orvex-host: every route keeps to the entries' one rule, and
 // what the database holds afterwards is read by its own client (sqlite3, psql). The program runs
 // under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere it is skipped.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,24 +27,9 @@
 #include "tests/client/drop_input.h"
 #include "tests/client/key_input.h"
 #include "tests/client/windows/window_fixture.h"
-
-extern char** environ;
+#include "tests/client/x_server_input.h"
 
 namespace {
-
-bool onXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-// Runs xdotool with the arguments (no shell) and waits for it; true when it succeeded.
-bool xdotool(std::vector<std::string> arguments) {
-    std::string program = "xdotool";
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Pastes the text into the edit as a user does on X: it becomes the X selection, and the X server
 // delivers a click of the middle button on the edit.
@@ -65,16 +47,6 @@ protected:
         if (!onXServer()) GTEST_SKIP() << "needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
         WindowTest::SetUp();
         if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
-    }
-
-    // Shows the window active at the screen's top left, as the desktop's only window.
-    static void bringUp(QWidget* window) {
-        window->move(0, 0);
-        window->resize(1000, 680);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 };
 

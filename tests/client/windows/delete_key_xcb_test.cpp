@@ -5,8 +5,6 @@
 // holds it on, or lets it go first. Each keystroke must ask once and delete one row, in the address
 // book (a window of the pattern) and in both grids of the dossier window. The test program runs
 // under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere it is skipped.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,29 +27,13 @@
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/windows/maintenance_window.h"
 #include "tests/client/do/dossier_window_fixture.h"
-
-extern char** environ;
+#include "tests/client/x_server_input.h"
 
 using orvex::Variant;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs xdotool with the arguments (no shell) and waits for it; true when it succeeded.
-bool xdotool(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    std::string program = "xdotool";
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // What the program has seen, kept by the main thread and read by the user thread: the X events
 // of the Delete key and of the marker key (Shift), and the message boxes. Every event is
@@ -266,8 +248,6 @@ bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds 
     return condition();
 }
 
-bool onXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
 // A grid's data row as the X server places it on the screen.
 QPoint rowOnScreen(TOVDBGrids* grid, int row) {
     int column = 0;
@@ -288,16 +268,6 @@ protected:
     void TearDown() override {
         if (previousUi_) orvex::ui::installUiService(previousUi_);
         DossierWindowTest::TearDown();
-    }
-
-    // Shows the window active at the screen's top left, as the desktop's only window.
-    void bringUp(QWidget* window) {
-        window->move(0, 0);
-        window->resize(1000, 680);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
     // Runs each case's keystroke on the row the pick gives (its grid, its row and the rows it
