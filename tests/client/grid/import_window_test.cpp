@@ -159,13 +159,8 @@ TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
     button(form, "btnOpen")->click();
     TOVDBGrids& grid = *form.grdimport();
     auto type = [&](int row, int column, const QString& text) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the last editor goes
-        grid.setFocus();
-        grid.setCurrentIndex(grid.model()->index(row, column));
-        QTest::keyClick(&grid, Qt::Key_F2);
-        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        QLineEdit* editor = openCellEditor(grid, row, column);
         if (!editor) return ADD_FAILURE() << "no editor opened";
-        editor->selectAll();
         QInputMethodEvent typed;  // Chinese arrives through the input method
         typed.setCommitString(text);
         QApplication::sendEvent(editor, &typed);
