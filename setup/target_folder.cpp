@@ -54,8 +54,17 @@ QString installationFolderFor(const QString& chosen, const PackageInfo& info, co
     return productFolder ? start + info.chName + "/" : start;
 }
 
+namespace {
+// The same folder, however it is written: another spelling of the path or a link to it.
+bool sameFolder(const QString& a, const QString& b) {
+    if (withSlash(a) == withSlash(b)) return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+}  // namespace
+
 QString otherFolderNotice(const QString& installed, const QString& target, const QString& edition) {
-    if (installed.isEmpty() || withSlash(installed) == withSlash(target)) return {};
+    if (installed.isEmpty() || sameFolder(installed, target)) return {};
     if (edition == "Single")
         return "本产品已经安装在" + installed + ", 原有的数据(数据库和服务器文件)在这个文件夹中, 不会随安装移到新的文件夹。"
                "安装到" + target + "后, 系统将使用新建的空数据库, 看不到原有的数据。要继续使用原有的数据, 请安装到" +

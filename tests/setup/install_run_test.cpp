@@ -288,11 +288,15 @@ TEST_F(InstallRunTest, AReinstallIntoAnotherFolderSaysWhatStaysBehindBeforeCopyi
         EXPECT_EQ(QFileInfo::exists(other), answer == ui::IDOK) << "nothing is written before the answer";
         EXPECT_EQ(statuses.contains("正在拷贝a.bin"), answer == ui::IDOK);
     }
-    // The installed folder itself, however it is written, asks nothing.
-    ui.clear();
-    InstallRun run(env, info, ui);
-    EXPECT_TRUE(run.run(InstallChoice{"Single", false, dir.path() + "/./target", true, target}));
-    EXPECT_TRUE(messages().empty()) << messages().front();
+    // The installed folder itself, however it is written (another spelling, a link to it), asks nothing.
+    ASSERT_TRUE(QFile::link(target, dir.path() + "/link"));
+    for (const QString& same : {dir.path() + "/./target", dir.path() + "/link/"}) {
+        SCOPED_TRACE(same.toStdString());
+        ui.clear();
+        InstallRun run(env, info, ui);
+        EXPECT_TRUE(run.run(InstallChoice{"Single", false, same, true, target}));
+        EXPECT_TRUE(messages().empty()) << messages().front();
+    }
 }
 
 TEST_F(InstallRunTest, TargetFolderWithMarkupCharactersInstallsAndRecords) {
