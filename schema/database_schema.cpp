@@ -24,8 +24,20 @@ void createSqliteFile(const std::string& path) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string message = rc == SQLITE_OK ? "" : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw SchemaError("Cannot create the database file " + path + ": " + message);
+    }
+    // A file that is there but is no database (another program's file, a broken copy) is the
+    // file's problem, not a database service's: said as such, with what the user can do.
+    rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db);
     sqlite3_close_v2(db);
-    if (rc != SQLITE_OK) throw SchemaError("Cannot create the database file " + path + ": " + message);
+    if (rc != SQLITE_OK)
+        throw SchemaError("The file " + path + " is not a database of this system (" + message +
+                          "). Move it away or rename it, then install again (or run this again): a new, empty "
+                          "database is made in its place; to go on with a backup of the system's database, copy "
+                          "the backup to " + path + " instead.");
 }
 
 // The text between two quote marks, a quote mark inside it doubled.

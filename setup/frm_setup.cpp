@@ -21,6 +21,7 @@
 
 #include "platform/registry.h"
 #include "platform/ui_service.h"
+#include "setup/target_folder.h"
 
 using namespace orvex::ui;
 
@@ -63,30 +64,31 @@ int Tfrm_SetUp::currentPage() const { return pages_->currentIndex(); }
 
 void Tfrm_SetUp::showPage(int index) {
     reloadTexts(index);
-    if (index == 3) {
-        targetFolder_ = proposedFolder();
-        path_->setText(targetFolder_);
-    }
+    if (index == 3) showTargetFolder(proposedFolder());
     pages_->setCurrentIndex(index);
 }
 
 // Installing again goes where the product is installed (the folder its settings name for the
 // chosen part, else the other part's); a first installation goes to the default folder.
 QString Tfrm_SetUp::proposedFolder() const {
-    const QString fallback = env_.programsBase + "/" + info_.chName + "/";
-    if (!reinstall_) return fallback;
-    orvex::Registry reg(orvex::RegistryRoot::CurrentUser);
-    const std::string product = orvex::setup::kProductKeyBase + info_.enName.toStdString();
-    const bool client = edition_ == "Net" && !server_->isChecked();
-    const char* parts[] = {"\\Console", "\\Desktop"};
-    if (client) std::swap(parts[0], parts[1]);
-    for (const char* part : parts) {
-        if (!reg.openKey(product + part, false) || !reg.valueExists("InstallPath")) continue;
-        QString folder = orvex::setup::nativePath(QString::fromStdString(reg.readString("InstallPath")).trimmed());
-        if (folder.isEmpty()) continue;
-        return folder.endsWith('/') ? folder : folder + "/";
-    }
-    return fallback;
+    const QString installed = installedFolder();
+    return installed.isEmpty() ? env_.programsBase + "/" + info_.chName + "/" : installed;
+}
+
+QStringList Tfrm_SetUp::installedFolders() const {
+    if (!reinstall_) return {};
+    return orvex::setup::installedFolders(info_, edition_ == "Net" && !server_->isChecked());
+}
+
+QString Tfrm_SetUp::installedFolder() const { return installedFolders().value(0); }
+
+// The target and, when it is not the installed folder, what a reinstall there leaves behind.
+void Tfrm_SetUp::showTargetFolder(const QString& folder) {
+    targetFolder_ = folder;
+    path_->setText(targetFolder_);
+    const QString notice = orvex::setup::otherFolderNotice(installedFolder(), targetFolder_, edition_);
+    otherFolder_->setText(notice);
+    otherFolder_->setVisible(!notice.isEmpty());
 }
 
 void Tfrm_SetUp::reloadTexts(int index) {
@@ -227,6 +229,13 @@ QWidget* Tfrm_SetUp::makeBeginSetup() {
     connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
     f->addWidget(browse_);
     layout->addWidget(folder);
+    // Said while the user can still choose: the installed data do not follow into another folder.
+    otherFolder_ = new QLabel(page);
+    otherFolder_->setObjectName("lab_other_folder");
+    otherFolder_->setWordWrap(true);
+    otherFolder_->setStyleSheet("color: #a00000;");
+    otherFolder_->hide();
+    layout->addWidget(otherFolder_);
     status_ = new QLabel(page);
     status_->setObjectName("lab_status");
     status_->setWordWrap(true);
@@ -282,10 +291,8 @@ void Tfrm_SetUp::Browse() {
     request.initialDir = at.toStdString();
     std::string chosen;
     if (!uiService()->folderDialog(request, chosen)) return;
-    QString folder = QString::fromStdString(chosen);
-    if (!folder.endsWith('/')) folder += '/';
-    targetFolder_ = folder + info_.chName + "/";
-    path_->setText(targetFolder_);
+    // The installed folder or a folder inside it means that installation, never one nested in it.
+    showTargetFolder(orvex::setup::installationFolderFor(QString::fromStdString(chosen), info_, installedFolders(), true));
 }
 
 QString Tfrm_SetUp::shownPassword() const { return passwordBox_->isHidden() ? QString() : password_->text(); }
@@ -303,6 +310,7 @@ bool Tfrm_SetUp::btn_SetupClick() {
     if (uiService()->messageBox("澄岳软件", "为了能顺利的安装本系统,建议您关闭所有正在运行的程序.现在就开始安装吗?",
                                 MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return false;
+    const bool made = !QFileInfo(targetFolder_).isDir();
     PrepareRun();
     orvex::setup::InstallRun run(env_, info_, *uiService());
     // The page repaints after each status change: the run keeps the one thread.
@@ -320,10 +328,12 @@ bool Tfrm_SetUp::btn_SetupClick() {
     choice.server = server_->isChecked();
     choice.targetFolder = targetFolder_;
     choice.reinstall = reinstall_;
+    choice.installedFolder = installedFolder();
     const bool ok = run.run(choice);
-    if (run.targetUnwritable()) {
+    if (run.targetUnwritable() || run.otherFolderDeclined()) {
         // Nothing was installed: the page is as it was before the run, so the user can go back
         // or choose another folder and install there.
+        if (made) QDir().rmdir(targetFolder_);
         install_->show();
         back_->show();
         exit_->show();

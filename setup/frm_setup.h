@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "setup/install_run.h"
@@ -36,7 +37,8 @@ public:
     QString shownPassword() const;
     // Hides 安装, <上一步 and 退出, disables 完成 and 浏览.., creates the target folder.
     void PrepareRun();
-    // 浏览..: the folder dialog; a chosen folder + the product's name becomes the target folder.
+    // 浏览..: the folder dialog; a chosen folder + the product's name becomes the target folder,
+    // but the folder the product is installed in, or a folder inside it, means that installation.
     void Browse();
 
 private:
@@ -47,6 +49,9 @@ private:
     QWidget* buttons(QWidget* page, bool back, bool next, QPushButton** nextButton);
     void reloadTexts(int index);
     QString proposedFolder() const;
+    QStringList installedFolders() const;  // for the part chosen first; none on a first installation
+    QString installedFolder() const;
+    void showTargetFolder(const QString& folder);
     void confirmExit();
 
     orvex::setup::SetupEnvironment env_;
@@ -62,6 +67,7 @@ private:
     QRadioButton *single_ = nullptr, *net_ = nullptr, *client_ = nullptr, *server_ = nullptr;
     QWidget* partGroup_ = nullptr;
     QLabel* path_ = nullptr;
+    QLabel* otherFolder_ = nullptr;  // what a reinstall into another folder leaves behind
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QWidget* passwordBox_ = nullptr;

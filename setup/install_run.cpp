@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/ui_service.h"
 #include "setup/setup_utils.h"
+#include "setup/target_folder.h"
 
 namespace orvex::setup {
 namespace fs = std::filesystem;
@@ -196,25 +197,36 @@ bool InstallRun::saveRecord(const QDomDocument& record) {
 bool InstallRun::run(const InstallChoice& choice) {
     choice_ = choice;
     firstPassword_.clear();
-    targetUnwritable_ = partRan_ = false;
+    targetUnwritable_ = otherFolderDeclined_ = partRan_ = false;
     copied_.clear();
     notInPlace_.clear();
     lastMessage_.clear();
     if (!choice_.targetFolder.endsWith('/')) choice_.targetFolder += '/';
+    // Another folder than the installed one: the user hears what stays behind before anything is
+    // written, and may choose again.
+    const QString question = otherFolderQuestion(choice_.installedFolder, choice_.targetFolder, choice_.edition);
+    if (!question.isEmpty() && say(kCaption, question, MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+        otherFolderDeclined_ = true;
+        return false;
+    }
+    const bool targetMade = !QFileInfo(choice_.targetFolder).isDir();
     QDir().mkpath(choice_.targetFolder);
     QDomDocument script;
-    bool ok = LoadScript(script) && StartUninstallRecord();
-    if (ok && !choice_.edition.isEmpty()) {
-        const QDomElement edition = script.documentElement().firstChildElement(choice_.edition);
-        const QString part = choice_.edition == "Net" && !choice_.server ? "DeskTop" : "Console";
-        ok = InstallSection(part, edition);
-    }
+    bool ok = LoadScript(script);
+    // The record and the part's folder belong to an installation: a run that has no part to
+    // install writes neither, and an earlier installation's record stays as it was.
+    const QString part = choice_.edition == "Net" && !choice_.server ? "DeskTop" : "Console";
+    const QDomElement edition = script.documentElement().firstChildElement(choice_.edition);
+    const bool hasPart = !choice_.edition.isEmpty() && !edition.firstChildElement(part).isNull();
+    if (ok && hasPart) ok = StartUninstallRecord() && InstallSection(part, edition);
     // Finished means the part ran and every one of its files is where the script puts it: a run
     // with nothing chosen, without the part, or with a file left out has not installed the system.
     ok = ok && partRan_ && notInPlace_.isEmpty();
     // A finished installation shows a full bar; a run that stopped starts it again from nothing.
     if (progress_) progress_(ok ? 100 : 0, 100);
     QFile::remove(choice_.targetFolder + "Install.txt");
+    // A folder this run made for an installation that put nothing there goes again.
+    if (targetMade && !partRan_) QDir().rmdir(choice_.targetFolder);
     status(QString());
     if (ok) status(kThanksText);
     return ok;
@@ -335,7 +347,10 @@ bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
                 return false;
             }
             if (outcome == CopyOutcome::LeftOut) notInPlace_ << target + name;
-            if (outcome == CopyOutcome::Copied) copied_ << target + name;
+            if (outcome == CopyOutcome::Copied) {
+                copied_ << target + name;
+                if (copiedHook_) copiedHook_(name);
+            }
             if (outcome != CopyOutcome::LeftOut) {
                 std::error_code ec;
                 fs::permissions(fs::path(s(target + name)), fs::perms::owner_write, fs::perm_options::add, ec);

@@ -57,6 +57,7 @@ struct InstallChoice {
     bool server = false;  // Net: Console (服务端) when true, DeskTop (客户端) when false
     QString targetFolder;  // ends with "/"
     bool reinstall = false;  // the product key existed when setup started
+    QString installedFolder;  // the folder the product is installed in, "" when none
 };
 
 class InstallRun {
@@ -67,6 +68,9 @@ public:
 
     void onStatus(std::function<void(const QString&)> status) { status_ = std::move(status); }
     void onProgress(std::function<void(int value, int maximum)> progress) { progress_ = std::move(progress); }
+    // Told the name of each file once it stands at its target, the copy done; the status
+    // "正在拷贝<name>" comes before the copy and may be followed by its failure.
+    void onCopied(std::function<void(const QString& name)> copied) { copiedHook_ = std::move(copied); }
 
     // The whole run after PrepareRun: true when it ended with the thanks text, that is when the
     // chosen part ran and put every file of it in place; false when it stopped, left a file out or
@@ -84,6 +88,9 @@ public:
     // True when the run stopped before installing anything because the target folder cannot be
     // written: the user may choose another folder and run again.
     bool targetUnwritable() const { return targetUnwritable_; }
+    // True when the run installed nothing because the user would not install into another folder
+    // than the one the product is installed in (otherFolderQuestion): the user may choose again.
+    bool otherFolderDeclined() const { return otherFolderDeclined_; }
 
     // The script text with the twelve macros replaced, values XML-escaped.
     QString ExpandMacros(const QString& text) const;
@@ -111,8 +118,10 @@ private:
     InstallChoice choice_;
     std::function<void(const QString&)> status_;
     std::function<void(int, int)> progress_;
+    std::function<void(const QString&)> copiedHook_;
     QString firstPassword_;
     bool targetUnwritable_ = false;
+    bool otherFolderDeclined_ = false;
     bool partRan_ = false;  // the chosen part was found and carried out (whatever its outcome)
     QStringList copied_;
     QStringList notInPlace_;  // files left out or not replaced

@@ -4,7 +4,8 @@
 // 5: the begin page with the folder dialog of 浏览.. open; 6: the begin page after installing again
 // over page 4's installation with a folder in the desktop program's place, the copy's question
 // answered Cancel; 7: the notes page of a package with only the network edition, nothing chosen;
-// 8: the begin page of a second installation, proposing the installed folder), captured from the
+// 8: the begin page of a second installation, proposing the installed folder; 9: the same after
+// 浏览.. chose another folder, saying what stays in the installed one), captured from the
 // screen, for review under a virtual X server (scripts/setup-screenshots). The settings are the
 // caller's (ORVEX_REGISTRY).
 #include <cstdio>
@@ -63,6 +64,12 @@ int main(int argc, char** argv) {
         QFile::remove(program);
         QDir().mkpath(program);
     }
+    if (page == 9) {
+        auto answers = std::make_shared<orvex::ui::RecordingUiService>();
+        answers->answer(orvex::ui::IDOK);
+        answers->answerText((QDir::tempPath() + "/setup-demo-other").toStdString());
+        orvex::ui::installUiService(answers);
+    }
     Tfrm_SetUp host(env, folder);
     if (!host.ReadPackage()) return 1;
     if (page == 5) orvex::ui::installUiService(std::make_shared<QtUiService>());
@@ -73,6 +80,7 @@ int main(int argc, char** argv) {
     for (auto* r : host.findChildren<QRadioButton*>())
         if (r->text() == "同意" || (page == 2 && (r->text() == "网络版" || r->text() == "服务端"))) r->click();
     if (page == 4 || page == 6) host.btn_SetupClick();
+    if (page == 9) host.Browse();
     int status = 1;
     if (page == 5) {
         // The dialog is modal: it is captured and closed from inside its own loop.

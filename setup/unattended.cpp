@@ -9,6 +9,7 @@
 #include "platform/ui_service.h"
 #include "setup/install_run.h"
 #include "setup/setup_utils.h"
+#include "setup/target_folder.h"
 
 namespace orvex::setup {
 using namespace orvex::ui;
@@ -46,7 +47,8 @@ QString unattendedUsage() {
     return "usage: setup --unattended --edition Single [--target DIR]\n"
            "       setup --unattended --edition Net --part client|server [--target DIR]\n"
            "  installs from the package folder of setup without pages; the target folder defaults\n"
-           "  to ~/.local/opt/<product> (/opt/<product> as root)\n";
+           "  to ~/.local/opt/<product> (/opt/<product> as root); a folder inside an installation\n"
+           "  means that installation\n";
 }
 
 UnattendedOptions parseUnattendedOptions(const QStringList& arguments) {
@@ -103,13 +105,24 @@ int runUnattended(const UnattendedOptions& options, const QString& packageFolder
     choice.edition = options.edition;
     choice.server = options.server;
     choice.reinstall = Registry(RegistryRoot::CurrentUser).keyExists(kProductKeyBase + info.enName.toStdString());
-    QString target = options.target.isEmpty() ? env.programsBase + "/" + info.chName : QDir(options.target).absolutePath();
-    choice.targetFolder = target.endsWith('/') ? target : target + "/";
+    const QStringList installed = choice.reinstall ? installedFolders(info, options.edition == "Net" && !options.server)
+                                                   : QStringList();
+    choice.installedFolder = installed.value(0);
+    // A folder given that holds the installation or lies inside it means that installation.
+    if (options.target.isEmpty()) {
+        choice.targetFolder = env.programsBase + "/" + info.chName + "/";
+    } else {
+        const QString given = QDir(options.target).absolutePath();
+        choice.targetFolder = installationFolderFor(given, info, installed, false);
+        if (QDir::cleanPath(choice.targetFolder) != QDir::cleanPath(given))
+            std::printf("setup: %s is inside the installation in %s: installing there again\n", qPrintable(given),
+                        qPrintable(choice.targetFolder));
+    }
     InstallRun run(env, info, *service);
-    // The output says what changed: the files copied, not each file looked at or each step.
-    run.onStatus([](const QString& text) {
-        if (!text.startsWith("正在拷贝")) return;
-        std::printf("setup: %s\n", qPrintable(text));
+    // The output says what changed: the files copied, each once it is in place, not each file
+    // looked at, each step or a copy that then failed.
+    run.onCopied([](const QString& name) {
+        std::printf("setup: 正在拷贝%s\n", qPrintable(name));
         std::fflush(stdout);
     });
     std::printf("setup: installing %s (%s%s) into %s\n", qPrintable(info.chName), qPrintable(options.edition),

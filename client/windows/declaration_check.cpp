@@ -4,6 +4,7 @@
 
 #include "client/calls/ufo_ovdbgrid.h"
 #include "platform/codepage.h"
+#include "shared/ovparameters.h"
 
 using orvex::Variant;
 
@@ -29,6 +30,13 @@ bool tableReads(const Variant& global, const std::string& table, const std::vect
     for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + table + "." + column;
     Variant rows;
     return TryServerQuery(global, "select " + list + " from " + table + " where 1=0", rows, failure);
+}
+
+// The call's database is the single-user edition's file (its type "Access", kept by SQLite).
+bool singleUserDatabase(const Variant& global) {
+    TOvParameters bag;
+    bag.SetData(global);
+    return orvex::codepage::equalsIgnoreCase(bag.GetParam("DBType").toText(), "Access");
 }
 
 std::string fileName(const std::string& path) {
@@ -75,7 +83,7 @@ std::vector<EditDeclaration> ColumnsMissingFromTable(const Variant& GlobalParams
     // No column named: a reader kept from some columns (sm_opr.passwd) still reads the table.
     Variant none;
     if (plainName(table) && !TryServerQuery(GlobalParamstr, "select 1 from " + table + " where 1=0", none, failure))
-        throw DeclarationMismatch(MissingTableText(table, failure));
+        throw DeclarationMismatch(MissingTableText(table, failure, singleUserDatabase(GlobalParamstr)));
     bool found = false;
     for (const EditDeclaration& column : columns) {
         if (!plainName(table) || !plainName(column.column)) continue;
@@ -101,9 +109,12 @@ std::string DeclarationMismatchText(const std::string& form, const WindowDeclara
     return text;
 }
 
-std::string MissingTableText(const std::string& table, const std::string& reason) {
-    return "数据库中没有表 " + table + "：数据库由较早的版本建立。请在服务器上运行 orvex-install --database "
-           "\"<数据库连接字符串>\" 把数据库升级到这个版本，再打开窗口。\n详细信息: " + reason;
+std::string MissingTableText(const std::string& table, const std::string& reason, bool singleUser) {
+    // The single-user edition has no server: its setup, run again into its folder, upgrades the
+    // database beside the programs.
+    const std::string what = singleUser ? "请把本系统的安装程序 setup 再运行一次(安装到原来的文件夹)，它会把数据库升级到这个版本"
+                                        : "请在服务器上运行 orvex-install --database \"<数据库连接字符串>\" 把数据库升级到这个版本";
+    return "数据库中没有表 " + table + "：数据库由较早的版本建立。" + what + "，再打开窗口。\n详细信息: " + reason;
 }
 
 std::string UnreadLayoutText(const std::string& form, const WindowDeclaration& declaration, const std::string& reason) {

@@ -56,9 +56,10 @@ std::string DeclarationMismatchText(const std::string& form, const WindowDeclara
                                     const std::vector<EditDeclaration>& missingFromTable);
 
 // The refusal's text when the table itself cannot be read (a database made before the table was
-// added), with what to run and the server's reason:
-//   数据库中没有表 sm_x：数据库由较早的版本建立。请在服务器上运行 orvex-install --database ... 
-std::string MissingTableText(const std::string& table, const std::string& reason);
+// added), with what to run and the server's reason; on the network edition's server:
+//   数据库中没有表 sm_x：数据库由较早的版本建立。请在服务器上运行 orvex-install --database ...
+// and for the single-user edition's database, which has no server, setup run again.
+std::string MissingTableText(const std::string& table, const std::string& reason, bool singleUser);
 
 // The refusal's text for a window whose grid layout could not be read, with the reader's reason:
 //   窗口 frm_sm_opr_mtn 的布局文件 grd_sm_opr_mtn.txt 不能读取，不能打开：<reason>

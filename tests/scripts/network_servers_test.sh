@@ -3,7 +3,7 @@
 # package's setup makes in temporary folders: with port 5135 held by another program (as another
 # user's host holds it) the host takes the next free port and the desktop's settings name it; a
 # run whose host cannot start stops the cluster it started and the host, and leaves running what
-# an earlier run started.
+# an earlier run started; and scripts/run --network after the single-user edition.
 #
 #   tests/scripts/network_servers_test.sh path/to/package path/to/scripts
 set -uo pipefail
@@ -134,6 +134,20 @@ break_host broken
 run_servers broken && fail "the run succeeded: $(cat "$work/broken.out")"
 grep -q "stopped the PostgreSQL cluster" "$work/broken.out" && fail "the run stopped a cluster it did not start"
 cluster_runs broken || fail "the cluster an earlier run started was stopped"
+end
+
+begin "scripts/run --network after the single-user edition says nothing of setting a database it sets itself"
+# scripts/run over the build the package came from, without a display, so it ends once set up.
+run_script() {
+    env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_BUILD_DIR="$(dirname "$package")" ORVEX_HOME="$work/switched" \
+        ORVEX_REGISTRY="$work/switched.registry" "$(dirname "$servers")/run" "$@" >"$work/switched.out" 2>&1
+}
+installations+=("$work/switched")
+run_script || fail "scripts/run: $(tail -n 20 "$work/switched.out")"
+run_script --network || fail "scripts/run --network: $(tail -n 20 "$work/switched.out")"
+grep -q "no longer the server's" "$work/switched.out" && fail "the run told to set the database it sets itself: $(cat "$work/switched.out")"
+ORVEX_REGISTRY=$work/switched.registry "$work/switched/bin/orvex-install" --check --edition net ||
+    fail "the run left the network edition without its database: $(cat "$work/switched.out")"
 end
 
 finish

@@ -59,6 +59,29 @@ grep -q "first password" "$work/a.out" && fail "a given password was printed"
 [[ $? -eq 1 ]] || fail "a second initdb on the same database did not fail with 1"
 end
 
+begin "orvex-initdb and orvex-install: a single-user file that is no database is said to be one, with what to do"
+export ORVEX_REGISTRY=$work/registry-notadb
+printf 'a letter, not a database\n%.0s' {1..40} >"$work/letter.db"
+head -c 2048 "$work/c.db" >"$work/cut.db"
+for file in letter.db cut.db; do
+    cp "$work/$file" "$work/$file.before"
+    for tool in initdb install; do
+        if [[ $tool == initdb ]]; then
+            "$initdb" "$(sqlite_cs "$work/$file")" >"$work/out" 2>&1
+        else
+            "$install" --database "$(sqlite_cs "$work/$file")" >"$work/out" 2>&1
+        fi
+        rc=$?
+        [[ $rc -eq 1 ]] || fail "$tool on $file exited $rc"
+        grep -qF "The file $work/$file is not a database of this system" "$work/out" ||
+            fail "$tool on $file said: $(cat "$work/out")"
+        grep -q "Move it away or rename it" "$work/out" || fail "$tool on $file said not what to do: $(cat "$work/out")"
+        grep -q "数据库服务" "$work/out" && fail "$tool on $file spoke of a database service: $(cat "$work/out")"
+        cmp -s "$work/$file" "$work/$file.before" || fail "$tool changed $file"
+    done
+done
+end
+
 begin "orvex-initdb: wrong command lines"
 for args in "" "--company" "--company x" "$(sqlite_cs "$work/d.db") --bogus" "$(sqlite_cs "$work/d.db") x" \
     "$(sqlite_cs "$work/d.db") --company a --company b"; do

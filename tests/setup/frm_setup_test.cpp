@@ -330,6 +330,116 @@ TEST(SetupWizardTest, ASecondInstallationProposesTheInstalledFolder) {
     EXPECT_EQ(again.targetFolder(), client) << "the client part's folder";
 }
 
+// The product's package as it is built, installed through the wizard's pages into folders of the
+// test (the machine named as the script allows, menu and desktop entries in the test's folder).
+// The folder dialog of 浏览.. answers with the folder it opened at, as 选择 clicked at once does,
+// unless the test gives it another answer.
+class WizardOverThePackage {
+public:
+    struct FirstAnswer : orvex::ui::RecordingUiService {
+        bool folderDialog(const orvex::ui::FileDialogRequest& request, std::string& folder) override {
+            if (RecordingUiService::folderDialog(request, folder)) return true;
+            folder = request.initialDir;
+            return true;
+        }
+    };
+    WizardOverThePackage() : env(testMachine(dir, "Debian GNU/Linux 12 (bookworm)")) {
+        env.programFolder = QFileInfo(ORVEX_SETUP_PROGRAM).path() + "/";
+        env.startMenuFolder = dir.path() + "/menu";
+        env.desktopFolder = dir.path() + "/desktop";
+        orvex::ui::installUiService(ui);
+    }
+    // A wizard at the begin page, the reinstall question answered OK.
+    std::unique_ptr<Tfrm_SetUp> atTheBeginPage() {
+        ui->answer(orvex::ui::IDOK);
+        auto wizard = std::make_unique<Tfrm_SetUp>(env, env.programFolder);
+        EXPECT_TRUE(wizard->ReadPackage());
+        wizard->show();
+        wizard->showPage(3);
+        return wizard;
+    }
+    // The single-user database's rows of a question, read by sqlite3.
+    static QString sqlite(const QString& database, const QString& sql) {
+        QProcess p;
+        p.start("sqlite3", {database, sql});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    static QString setting(const char* name) {
+        orvex::Registry reg(orvex::RegistryRoot::CurrentUser);
+        if (!reg.openKey("Software\\Orvex Information Technology\\Orvex\\Console", false) || !reg.valueExists(name)) return {};
+        return QString::fromStdString(reg.readString(name));
+    }
+
+    QTemporaryDir dir;
+    orvex::setup::SetupEnvironment env;
+    std::shared_ptr<FirstAnswer> ui = std::make_shared<FirstAnswer>();
+};
+
+// Installing again through 浏览..: the dialog opens in the installed folder, and choosing it, or a
+// folder inside it, means that installation, never a second one nested in it: the installation
+// keeps its database and its rows. Another folder is told on the page, and asked before anything
+// is copied, that the installed data stay behind.
+TEST(SetupWizardTest, BrowsingToTheInstalledFolderOrInsideItKeepsTheInstallationAndItsDatabase) {
+    WizardOverThePackage machine;
+    const QString installed = machine.dir.path() + "/opt/澄岳ERP/";
+    const QString database = installed + "Console/orvex.db";
+    {
+        auto first = machine.atTheBeginPage();
+        ASSERT_EQ(first->targetFolder(), installed);
+        machine.ui->answer(orvex::ui::IDOK);
+        ASSERT_TRUE(first->btn_SetupClick()) << first->findChild<QLabel*>("lab_status")->text().toStdString();
+        ASSERT_FALSE(first->shownPassword().isEmpty());
+    }
+    ASSERT_EQ(WizardOverThePackage::sqlite(database, "insert into sm_partaker(name, creator) values('甲方', 1); "
+                                                     "select count(*) from sm_partaker"), "1");
+    for (const QString& inside : {QString(), installed + "bin", installed + "Console/RunTimeData/grid"}) {
+        SCOPED_TRACE(inside.isEmpty() ? "the dialog's first answer" : inside.toStdString());
+        auto again = machine.atTheBeginPage();
+        EXPECT_EQ(again->targetFolder(), installed);
+        machine.ui->clear();
+        if (!inside.isEmpty()) machine.ui->answerText(inside.toStdString());
+        button(*again, "btn_browse")->click();
+        EXPECT_EQ(again->targetFolder(), installed);
+        EXPECT_EQ(again->findChild<QLabel*>("lab_path")->text(), installed);
+        auto* said = again->findChild<QLabel*>("lab_other_folder");
+        ASSERT_NE(said, nullptr);
+        EXPECT_TRUE(said->isHidden());
+        machine.ui->answer(orvex::ui::IDOK);
+        EXPECT_TRUE(again->btn_SetupClick()) << again->findChild<QLabel*>("lab_status")->text().toStdString();
+        EXPECT_TRUE(again->shownPassword().isEmpty()) << "no new database";
+        EXPECT_FALSE(QFileInfo::exists(installed + "澄岳ERP")) << "no installation nested in the installed one";
+        EXPECT_FALSE(QFileInfo::exists(installed + "bin/Uninstall.txt"));
+        EXPECT_EQ(WizardOverThePackage::setting("InstallPath"), installed);
+        EXPECT_EQ(WizardOverThePackage::setting("DBconnStr"), "Provider=SQLite;Data Source=" + database);
+        EXPECT_EQ(WizardOverThePackage::sqlite(database, "select name from sm_partaker"), "甲方");
+    }
+
+    // Another folder: said on the page, then asked before anything is copied; declined, nothing is
+    // there and the page offers to choose again.
+    const QString other = machine.dir.path() + "/other/澄岳ERP/";
+    auto elsewhere = machine.atTheBeginPage();
+    machine.ui->answerText((machine.dir.path() + "/other").toStdString());
+    button(*elsewhere, "btn_browse")->click();
+    EXPECT_EQ(elsewhere->targetFolder(), other);
+    const QString notice = "本产品已经安装在" + installed + ", 原有的数据(数据库和服务器文件)在这个文件夹中, 不会随安装移到新的文件夹。"
+                           "安装到" + other + "后, 系统将使用新建的空数据库, 看不到原有的数据。要继续使用原有的数据, 请安装到" + installed + "。";
+    auto* said = elsewhere->findChild<QLabel*>("lab_other_folder");
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_EQ(said->text(), notice);
+    machine.ui->clear();
+    machine.ui->answer(orvex::ui::IDOK);
+    machine.ui->answer(orvex::ui::IDCANCEL);
+    EXPECT_FALSE(elsewhere->btn_SetupClick());
+    ASSERT_EQ(machine.ui->shown().size(), 2u);
+    EXPECT_EQ(machine.ui->shown()[1].text, (notice + "\n\n仍然安装到" + other + "吗?").toStdString());
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_FALSE(button(*elsewhere, "btn_Setup")->isHidden());
+    EXPECT_TRUE(button(*elsewhere, "btn_browse")->isEnabled());
+    EXPECT_EQ(WizardOverThePackage::setting("DBconnStr"), "Provider=SQLite;Data Source=" + database);
+}
+
 // Reads the texts of the open file dialog once its list shows the folder.
 struct DialogTexts {
     QString title;

@@ -82,7 +82,7 @@ protected:
         EXPECT_TRUE(readPackageInfo(package + "Install.txt", info, message)) << message.toStdString();
         InstallRun run(env, info, ui);
         run.onStatus([this](const QString& s) { statuses << s; });
-        return run.run(InstallChoice{"Single", false, into, false});
+        return run.run(InstallChoice{"Single", false, into, false, {}});
     }
     QDomDocument record(const QString& into) {
         QString text;
@@ -229,6 +229,76 @@ TEST_F(InstallRunTest, RefusesAnotherOperatingSystemAfterCreatingThePartFolder) 
     EXPECT_TRUE(QFile::exists(target + "Uninstall.txt")) << "saved also after a failed part";
 }
 
+// A run that has nothing to install (no edition chosen, or a part the package lacks) leaves no
+// record, no part folder and no folder of its own making; an installation's record there stays.
+TEST_F(InstallRunTest, ARunThatInstallsNothingLeavesNothingBehind) {
+    const struct {
+        const char* what;
+        InstallChoice choice;
+    } cases[] = {
+        {"no edition", InstallChoice{"", false, target, false, {}}},
+        {"the network edition's server, which the package lacks", InstallChoice{"Net", true, target, false, {}}},
+        {"the network edition's client, which the package lacks", InstallChoice{"Net", false, target, false, {}}},
+    };
+    PackageInfo info;
+    QString message;
+    ASSERT_TRUE(readPackageInfo(package + "Install.txt", info, message));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallRun run(env, info, ui);
+        EXPECT_FALSE(run.run(c.choice));
+        EXPECT_TRUE(run.incompleteText().contains("什么也没有安装")) << run.incompleteText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << "the run's own folder is gone: "
+                                                << QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
+    }
+    ASSERT_TRUE(install(target));
+    const std::string installed = readFile(target + "Uninstall.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", over an installation");
+        InstallRun run(env, info, ui);
+        EXPECT_FALSE(run.run(c.choice));
+        EXPECT_EQ(readFile(target + "Uninstall.txt"), installed);
+        EXPECT_FALSE(QFileInfo::exists(target + "DeskTop"));
+        EXPECT_FALSE(QFileInfo::exists(target + "Install.txt"));
+    }
+}
+
+// A reinstall into another folder than the installed one says, before anything is written there,
+// that the installed data stay behind; declined, nothing is done and the user may choose again.
+TEST_F(InstallRunTest, AReinstallIntoAnotherFolderSaysWhatStaysBehindBeforeCopying) {
+    ASSERT_TRUE(install(target));
+    PackageInfo info;
+    QString message;
+    ASSERT_TRUE(readPackageInfo(package + "Install.txt", info, message));
+    const QString other = dir.path() + "/elsewhere/";
+    const QString notice = "本产品已经安装在" + target + ", 原有的数据(数据库和服务器文件)在这个文件夹中, 不会随安装移到新的文件夹。"
+                           "安装到" + other + "后, 系统将使用新建的空数据库, 看不到原有的数据。要继续使用原有的数据, 请安装到" + target + "。";
+    for (const int answer : {ui::IDCANCEL, ui::IDOK}) {
+        SCOPED_TRACE(answer == ui::IDOK ? "going on" : "declined");
+        ui.clear();
+        statuses.clear();
+        ui.answer(answer);
+        InstallRun run(env, info, ui);
+        run.onStatus([this](const QString& s) { statuses << s; });
+        EXPECT_EQ(run.run(InstallChoice{"Single", false, other, true, target}), answer == ui::IDOK);
+        ASSERT_FALSE(messages().empty());
+        EXPECT_EQ(messages().front(), (notice + "\n\n仍然安装到" + other + "吗?").toStdString());
+        EXPECT_EQ(ui.shown().front().caption, "澄岳软件");
+        EXPECT_EQ(run.otherFolderDeclined(), answer != ui::IDOK);
+        EXPECT_EQ(QFileInfo::exists(other), answer == ui::IDOK) << "nothing is written before the answer";
+        EXPECT_EQ(statuses.contains("正在拷贝a.bin"), answer == ui::IDOK);
+    }
+    // The installed folder itself, however it is written (another spelling, a link to it), asks nothing.
+    ASSERT_TRUE(QFile::link(target, dir.path() + "/link"));
+    for (const QString& same : {dir.path() + "/./target", dir.path() + "/link/"}) {
+        SCOPED_TRACE(same.toStdString());
+        ui.clear();
+        InstallRun run(env, info, ui);
+        EXPECT_TRUE(run.run(InstallChoice{"Single", false, same, true, target}));
+        EXPECT_TRUE(messages().empty()) << messages().front();
+    }
+}
+
 TEST_F(InstallRunTest, TargetFolderWithMarkupCharactersInstallsAndRecords) {
     const QString odd = dir.path() + "/R&D <x>/";
     ASSERT_TRUE(install(odd)) << (messages().empty() ? "" : messages().front());
@@ -340,7 +410,7 @@ TEST_F(InstallRunTest, AFolderNobodyMayWriteLeavesTheRunUnfinished) {
         ASSERT_TRUE(readPackageInfo(package + "Install.txt", info, message));
         InstallRun run(env, info, ui);
         run.onStatus([this](const QString& s) { statuses << s; });
-        EXPECT_FALSE(run.run(InstallChoice{"Single", false, into, false}));
+        EXPECT_FALSE(run.run(InstallChoice{"Single", false, into, false, {}}));
         ASSERT_FALSE(messages().empty());
         EXPECT_EQ(messages().front(), "拷贝文件a.bin失败");
         EXPECT_EQ(ui.shown().front().flags & ui::MB_BUTTONMASK, c.buttons);
@@ -367,7 +437,7 @@ TEST_F(InstallRunTest, TheRunListsTheFilesItCopiedAndKeepsTheFirstPassword) {
         InstallRun run(env, info, ui);
         run.onStatus([this](const QString& s) { statuses << s; });
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(run.run(InstallChoice{"Single", false, target, false}));
+        EXPECT_TRUE(run.run(InstallChoice{"Single", false, target, false, {}}));
         const std::string printed = testing::internal::GetCapturedStdout();
         const QStringList copies = statuses.filter(QRegularExpression("^正在拷贝"));
         if (first) {

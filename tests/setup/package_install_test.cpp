@@ -304,10 +304,45 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheI
         std::string stopped;
         EXPECT_EQ(runSetup({"--edition", "Single"}, stopped), 1) << stopped;
         EXPECT_NE(stopped.find("拷贝文件orvex-desktop失败"), std::string::npos) << stopped;
+        EXPECT_EQ(stopped.find("正在拷贝orvex-desktop"), std::string::npos) << "said copied, though it is not: " << stopped;
         EXPECT_NE(stopped.find("setup: 安装未完成: 文件" + program.string() + "没有放到位"), std::string::npos) << stopped;
         EXPECT_EQ(stopped.find("感谢您选择"), std::string::npos) << stopped;
         EXPECT_FALSE(fs::is_regular_file(program));
     }
+}
+
+// Installing again without pages: a target that is the installed folder or lies inside it means
+// that installation, which keeps its database and rows (read back by sqlite3); another folder is
+// said, before any file is copied, to leave the installed data behind.
+TEST_F(PackageInstallTest, AReinstallInsideTheInstallationKeepsItsDatabaseAndAnotherFolderIsToldFirst) {
+    const fs::path installed = target();
+    const std::string database = (installed / "Console/orvex.db").string();
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    const auto sqlite = [&](const std::string& sql) {
+        std::string output;
+        EXPECT_EQ(run("sqlite3", {QString::fromStdString(database), QString::fromStdString(sql)}, output), 0) << output;
+        return output;
+    };
+    sqlite("insert into sm_partaker(name, creator) values('甲方', 1)");
+    for (const fs::path& inside : {installed, installed / "bin", installed / "Console/RunTimeData/grid"}) {
+        SCOPED_TRACE(inside.string());
+        setTarget(inside);
+        const std::string output = runSetup({"--edition", "Single"});
+        EXPECT_NE(output.find("into " + installed.string() + "/\n"), std::string::npos) << output;
+        EXPECT_EQ(firstPassword(output), "") << output;
+        EXPECT_EQ(output.find("本产品已经安装在"), std::string::npos) << output;
+        EXPECT_EQ(setting("\\Console", "InstallPath"), installed.string() + "/");
+        EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + database);
+        EXPECT_EQ(sqlite("select name from sm_partaker"), "甲方\n");
+        EXPECT_FALSE(fs::exists(inside / "Uninstall.txt") && inside != installed) << "no installation nested inside";
+    }
+    const fs::path other = folder() / "other place";
+    setTarget(other);
+    const std::string output = runSetup({"--edition", "Single"});
+    const std::size_t told = output.find("本产品已经安装在" + installed.string() + "/, 原有的数据(数据库和服务器文件)在这个文件夹中");
+    ASSERT_NE(told, std::string::npos) << output;
+    EXPECT_LT(told, output.find("正在拷贝")) << output;
+    EXPECT_EQ(sqlite("select name from sm_partaker"), "甲方\n") << "the installed data stay where they are";
 }
 
 TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHost) {
@@ -336,6 +371,22 @@ TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHos
     EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
     EXPECT_EQ(session_->GlobalParams().GetParam("Server").toText(), address);
     EXPECT_EQ(session_->GlobalParams().GetParam("DBType").toText(), "SQL");
+
+    // Setting the same database up again (as every setup of the server runs it) changes nothing,
+    // and the desk logged in before goes on working: a query of its session is answered, through
+    // the host that confirmed the session before the run.
+    const auto query = [&] {
+        Tcio_sm_sql sql(address);
+        std::int32_t rstno = 0;
+        std::string rststr;
+        orvex::Variant rstrs;
+        const int result = sql.Query(session_->GlobalParams().GetData(), "select code from sm_opr", rstno, rststr, rstrs);
+        return std::to_string(result) + " " + rststr;
+    };
+    EXPECT_EQ(query(), "1 ");
+    const std::string again = runInstalled("orvex-install", {"--database", QString::fromStdString(database.toString())});
+    EXPECT_NE(again.find("(nothing to add)"), std::string::npos) << again;
+    EXPECT_EQ(query(), "1 ") << again;
 
     desktop_.reset();
     session_.reset();

@@ -202,13 +202,15 @@ TEST_P(DeclarationCheck, ALayoutColumnOrATableTheDatabaseLacksIsNamed) {
     } catch (const DeclarationMismatch& e) {
         const std::string text = e.what();
         EXPECT_TRUE(text.starts_with("数据库中没有表 sm_holiday_scratch：")) << text;
-        EXPECT_NE(text.find("orvex-install --database"), std::string::npos) << text;
+        EXPECT_NE(text.find(GetParam() == Backend::SQLite ? "安装程序 setup" : "orvex-install --database"), std::string::npos)
+            << text;
     }
 }
 
 // A window whose table the database does not hold (an installation made before the table was
-// added and not yet upgraded) is refused with one box that names the table and what to run on the
-// server, instead of the driver's text over an empty grid.
+// added and not yet upgraded) is refused with one box that names the table and what to run, instead
+// of the driver's text over an empty grid: on the network edition's server orvex-install; the
+// single-user edition has no server, and its setup run again upgrades its database.
 TEST_P(DeclarationCheck, AWindowWhoseTableTheDatabaseLacksSaysWhichTableAndWhatToRun) {
     RegisterClass("TScratchHolidayWindow", [](QWidget* owner) -> QWidget* { return new ScratchHolidayWindow(owner); });
     installLayout("sm_holiday_scratch", kScratchHolidayLayout);
@@ -216,9 +218,12 @@ TEST_P(DeclarationCheck, AWindowWhoseTableTheDatabaseLacksSaysWhichTableAndWhatT
     EXPECT_FALSE(openFromDesktop("TScratchHolidayWindow")) << "no window is left, shown or hidden";
     const std::vector<std::string> texts = shownTexts();
     ASSERT_EQ(texts.size(), 1u) << (texts.empty() ? std::string() : texts.back());
-    EXPECT_TRUE(texts[0].starts_with("数据库中没有表 sm_holiday_scratch：数据库由较早的版本建立。请在服务器上运行 "
-                                     "orvex-install --database \"<数据库连接字符串>\" 把数据库升级到这个版本，再打开窗口。\n"
-                                     "详细信息: "))
+    const std::string whatToRun =
+        GetParam() == Backend::SQLite
+            ? "请把本系统的安装程序 setup 再运行一次(安装到原来的文件夹)，它会把数据库升级到这个版本"
+            : "请在服务器上运行 orvex-install --database \"<数据库连接字符串>\" 把数据库升级到这个版本";
+    EXPECT_TRUE(texts[0].starts_with("数据库中没有表 sm_holiday_scratch：数据库由较早的版本建立。" + whatToRun +
+                                     "，再打开窗口。\n详细信息: "))
         << texts[0];
     pictureOfTheLastBox("missing-table-refused.png");
 }
