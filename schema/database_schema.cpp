@@ -74,7 +74,8 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
 
 // The login the super user's own commands run as (Dbaccess): it logs in with the user's password,
 // is a member of no role (so there is no role it could switch to), may make neither roles nor
-// databases, and the user is a member of it, which lets the user end its sessions. What it may do
+// databases, keeps no setting of its own (whatever it set for itself is reset), and the user is a
+// member of it, which lets the user end its sessions. What it may do
 // in the database is granted by grantClientAdmin.
 std::string adminRoleStatement(ado::Connection& connection, const ado::ConnectionString& parsed) {
     const std::string name = ado::clientAdminName(parsed.user());
@@ -85,7 +86,9 @@ std::string adminRoleStatement(ado::Connection& connection, const ado::Connectio
            quotedLiteral(name) + ") then create role " + quotedIdentifier(name) + settings + "; else alter role " +
            quotedIdentifier(name) + settings + "; end if; for held in select m.roleid::regrole::text as role from "
            "pg_auth_members m where m.member = " + quotedLiteral(name) + "::regrole loop execute format('revoke %s "
-           "from %I', held.role, " + quotedLiteral(name) + "); end loop; if not pg_has_role(" +
+           "from %I', held.role, " + quotedLiteral(name) + "); end loop; execute format('alter role %I reset all', " + quotedLiteral(name) +
+           "); execute format('alter role %I in database %I reset all', " + quotedLiteral(name) +
+           ", current_database()); if not pg_has_role(" +
            quotedLiteral(parsed.user()) + ", " + quotedLiteral(name) + ", 'member') then grant " +
            quotedIdentifier(name) + " to " + quotedIdentifier(parsed.user()) + "; end if; if exists (select 1 from "
            "pg_roles where rolname = " + quotedLiteral(name) + " and (rolsuper or rolreplication or rolbypassrls)) "
@@ -271,9 +274,13 @@ void grantClientAdmin(ado::Connection& connection, const ado::ConnectionString& 
     const std::string list = operatorColumnsButPassword(connection);
     connection.executeRaw("grant select (" + list + "), insert (" + list + "), update (" + list +
                           "), delete on sm_opr to " + admin);
+    // Large objects it made would be its own: they go.
+    connection.executeRaw("do $orvex$ begin perform lo_unlink(l.oid) from pg_largeobject_metadata l where l.lomowner = "
+                          "(select oid from pg_roles where rolname = " + quotedLiteral(name) + "); end $orvex$");
     // The role must hold no more than that, whatever granted it: refused rather than left open.
     auto extra = connection.queryRaw(
         "select (select count(*) from pg_class c where c.relowner = r.oid and c.relpersistence <> 't') + (select "
+        "count(*) from pg_largeobject_metadata l where l.lomowner = r.oid) + (select "
         "count(*) from pg_proc p where p.proowner = r.oid and p.pronamespace::regnamespace::text not like "
         "'pg\\_temp\\_%') + (select count(*) from pg_namespace n where n.nspowner = r.oid) + (select count(*) from "
         "pg_database d where d.datdba = r.oid) + case when has_schema_privilege(r.oid, 'public', 'create') then 1 "

@@ -16,6 +16,11 @@ inline constexpr const char* kDatabaseUnreachable = "连接数据库失败,请�
 // stop or restart of the server, the network gone); the driver's reason follows as above.
 inline constexpr const char* kDatabaseConnectionLost = "与数据库服务器的连接已中断,请检查数据库服务是否正在运行";
 
+// The start of the text of a statement that waited for its turn at an SQLite file another
+// session was writing, until its wait ran out; what waited and the file follow, then SQLite's
+// own words after "详细信息: ".
+inline constexpr const char* kDatabaseBusy = "数据库正忙：另一个连接正在写入数据库文件，";
+
 // A failure of the database layer: the database's own message when the database reported it,
 // otherwise the layer's message (no provider, no result set, a broken connection).
 class ORVEX_EXPORT AdoError : public std::runtime_error {

@@ -22,6 +22,11 @@ inline constexpr const char* kClientQueryTimedOut = "查询超时：查询超过
 inline constexpr const char* kClientQueryCancelled = "查询已取消：调用方已不再等待";
 inline constexpr const char* kClientQueryTooLarge = "查询结果超过了服务器允许的大小";
 inline constexpr const char* kClientSettingRefused = "查询中不允许更改会话设置、附加数据库或加载扩展";
+// The same for a command text of the administrator's (Dbaccess): its time counts to the end of its
+// transaction, and the rows its selects give are counted and dropped.
+inline constexpr const char* kClientCommandTimedOut = "命令超时：命令超过了服务器允许的时间，已被取消，所做的修改没有保存";
+inline constexpr const char* kClientCommandCancelled = "命令已取消：调用方已不再等待，所做的修改没有保存";
+inline constexpr const char* kClientCommandTooLarge = "命令中查询的结果超过了服务器允许的大小，命令已被取消，所做的修改没有保存";
 inline constexpr const char* kClientAnswersFull = "服务器上的查询结果已达上限：正在读取和等待发送的查询结果合计超过了服务器允许的";
 
 // While one exists on a thread, a statement that thread runs for a client is cancelled in the

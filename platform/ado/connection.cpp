@@ -287,12 +287,12 @@ std::shared_ptr<Recordset> Connection::clientQuery(const std::string& sql, const
     return guarded([&] { return led([&] { return session_->clientQuery(sql, bounds); }); });
 }
 
-long long Connection::clientCommand(const std::string& sql) {
+long long Connection::clientCommand(const std::string& sql, const ClientQueryBounds& bounds) {
     session();
     confirmLead();
     requireText(sql);
     StatementTrace::record(sql, {});
-    return guarded([&] { return session_->clientCommand(sql); });
+    return guarded([&] { return session_->clientCommand(sql, bounds); });
 }
 
 }  // namespace orvex::ado

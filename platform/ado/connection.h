@@ -71,7 +71,7 @@ public:
     // A client's own text: see PhysicalConnection::clientQuery and clientCommand. A pending check
     // goes ahead of a client's query as it does ahead of query().
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds);
-    long long clientCommand(const std::string& sql);
+    long long clientCommand(const std::string& sql, const ClientQueryBounds& bounds);
     // See PhysicalConnection::passwordVerifier; opens the connection first.
     std::string passwordVerifier(const std::string& role, const std::string& password);
 

@@ -95,8 +95,10 @@ public:
     // when the thread's CallWatch says the caller is gone.
     virtual std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) = 0;
     // A command text of the client's (any number of statements), which leaves no setting on the
-    // session either.
-    virtual long long clientCommand(const std::string& sql) = 0;
+    // session either. It and the end of its transaction stay within the bounds' time (the rows
+    // its selects give are counted against the bounds and dropped), and are cancelled in the
+    // database when the thread's CallWatch says the caller is gone.
+    virtual long long clientCommand(const std::string& sql, const ClientQueryBounds& bounds) = 0;
 
     // Runs the statements in order and gives each one's outcome; a statement after one that
     // failed is not run. Where the database is reached over a network (PostgreSQL) they travel in

@@ -4,6 +4,7 @@
 // databases without casts.
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -332,6 +333,7 @@ public:
             command("rollback");
             return;
         }
+        if (clientCommandRan_) return commitClientCommand();
         PgResult result{PQexec(conn_, "commit")};
         check(result.result);
         // A transaction that failed earlier ends in a rollback even when asked to commit.
@@ -436,6 +438,11 @@ public:
         for (const Step step : steps) {
             if (step == Step::Statement) PQsetSingleRowMode(conn_);
             while (PGresult* result = awaitResult(deadline)) {
+                if (isCopy(PQresultStatus(result))) {
+                    PQclear(result);
+                    abandon();
+                    break;
+                }
                 if (step == Step::Check && checked.result == nullptr) {
                     checked.result = result;
                     continue;
@@ -459,8 +466,9 @@ public:
                 rowsCame = true;
                 readRows(result, fields, cells, size, bounds);
             }
-            if (PQstatus(conn_) != CONNECTION_OK) break;
+            if (abandoned_ || PQstatus(conn_) != CONNECTION_OK) break;
         }
+        if (abandoned_) throw AdoError(kClientCopyRefused);
         if (PQstatus(conn_) == CONNECTION_OK) {
             PQclear(awaitResult(deadline));  // the pipeline's synchronisation point
             PQexitPipelineMode(conn_);
@@ -493,18 +501,35 @@ public:
     // route it took (a DO block, a function, a text built as it runs), by what its transaction
     // did: a row it wrote to the roles, their memberships or their settings, or a role still
     // switched, fails the command and the caller rolls the transaction back.
-    long long clientCommand(const std::string& sql) override {
+    // The command and the commit that ends its transaction share one deadline, kept by the
+    // server (statement and lock time, should this process go away) and by this side, which
+    // cancels the statement at the deadline or when the caller is gone, whatever the command set.
+    // Large objects would be owned by the command's role, which owns nothing: one it made fails
+    // the command. What runs at the commit (a deferred trigger) is no longer checked by then: the
+    // role's own settings and large objects are undone right after it (see commit()).
+    long long clientCommand(const std::string& sql, const ClientQueryBounds& bounds) override {
         retired_ = true;
         refusePostgresClusterStatements(sql);
+        clientCommandRan_ = true;
+        commandBounds_ = bounds;
+        commandDeadline_ = deadlineAfter(bounds.timeout);
         const std::vector<std::string> before = roleTraces();
-        const long long changed = execute(sql, {}, true);
+        const std::string limit = quotedSetting(bounds.timeout);
+        command(("select pg_catalog.set_config('statement_timeout', " + limit +
+                 ", true), pg_catalog.set_config('lock_timeout', " + limit + ", true)")
+                    .c_str());
+        PgResult result{commandText(sql.c_str())};
+        checkCommand(result.result);
+        const long long changed = std::atoll(PQcmdTuples(result.result));
         const std::vector<std::string> after = roleTraces();
+        if (after[kRoleTraceLargeObjects] != before[kRoleTraceLargeObjects]) throw AdoError(kClientLargeObjectRefused);
         if (after != before || after[kRoleTraceUser] != after[kRoleTraceSessionUser]) throw AdoError(kClientRoleRefused);
         return changed;
     }
 
     bool usable() const override { return !retired_ && PQstatus(conn_) == CONNECTION_OK; }
-    bool lost() const override { return PQstatus(conn_) != CONNECTION_OK; }
+    // A session this side shut is not lost: what met it would meet it again on a fresh one.
+    bool lost() const override { return !abandoned_ && PQstatus(conn_) != CONNECTION_OK; }
     bool ping() override {
         drain();
         PgResult result{PQexec(conn_, "")};
@@ -518,6 +543,7 @@ private:
     // nothing a client's command makes can stand in for them.
     static constexpr std::size_t kRoleTraceUser = 10;
     static constexpr std::size_t kRoleTraceSessionUser = 11;
+    static constexpr std::size_t kRoleTraceLargeObjects = 12;
     std::vector<std::string> roleTraces() {
         static const char* const text =
             "select pg_catalog.pg_stat_get_xact_tuples_inserted(1260), pg_catalog.pg_stat_get_xact_tuples_updated(1260), "
@@ -525,7 +551,9 @@ private:
             "pg_catalog.pg_stat_get_xact_tuples_updated(1261), pg_catalog.pg_stat_get_xact_tuples_deleted(1261), "
             "pg_catalog.pg_stat_get_xact_tuples_inserted(2964), pg_catalog.pg_stat_get_xact_tuples_updated(2964), "
             "pg_catalog.pg_stat_get_xact_tuples_deleted(2964), pg_catalog.current_setting('role'), "
-            "current_user::pg_catalog.text, session_user::pg_catalog.text";
+            "current_user::pg_catalog.text, session_user::pg_catalog.text, (select pg_catalog.count(*) from "
+            "pg_catalog.pg_largeobject_metadata l where l.lomowner operator(pg_catalog.=) (select r.oid from "
+            "pg_catalog.pg_roles r where r.rolname operator(pg_catalog.=) session_user))";
         drain();
         beginPending();
         beginPendingWrite();
@@ -618,12 +646,13 @@ private:
 
     // The next result of the pipeline; while the server works on it, cancels the statement once
     // the deadline passes or the caller is gone.
-    PGresult* awaitResult(std::chrono::steady_clock::time_point deadline) {
+    PGresult* awaitResult(std::chrono::steady_clock::time_point deadline, const char* timedOut = kClientQueryTimedOut,
+                          const char* cancelled = kClientQueryCancelled) {
         while (PQisBusy(conn_)) {
             const auto now = std::chrono::steady_clock::now();
             if (stopReason_.empty()) {
-                if (now >= deadline) stopReason_ = kClientQueryTimedOut;
-                else if (CallWatch::currentAbandoned()) stopReason_ = kClientQueryCancelled;
+                if (now >= deadline) stopReason_ = timedOut;
+                else if (CallWatch::currentAbandoned()) stopReason_ = cancelled;
                 if (!stopReason_.empty()) cancel();
             }
             auto wait = std::chrono::milliseconds(100);
@@ -673,18 +702,110 @@ private:
         }
     }
 
-    // A COPY that waits for the client's data or sends its own: ended at once, its rows dropped,
-    // so the session answers again; the server then fails the statement. The session is not
-    // used again.
-    void endCopy(ExecStatusType status) {
+    static bool isCopy(ExecStatusType status) {
+        return status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH;
+    }
+
+    // A statement that left the session in a state no call expects (a COPY waiting for the
+    // client's data or sending its own, which no reply here would end in bounded time): the
+    // session's socket is shut at once, which ends the statement on the server as it meets the
+    // closed connection, and nothing is sent or read on the session again; it is closed when
+    // given back.
+    void abandon() {
+        abandoned_ = true;
         retired_ = true;
-        if (status == PGRES_COPY_IN) PQputCopyEnd(conn_, "COPY FROM STDIN is refused");
-        if (status == PGRES_COPY_OUT) {
-            char* buffer = nullptr;
-            while (PQgetCopyData(conn_, &buffer, 0) > 0) PQfreemem(buffer);
+        ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    }
+
+    static std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds timeout) {
+        return timeout > std::chrono::milliseconds::zero() ? std::chrono::steady_clock::now() + timeout
+                                                           : std::chrono::steady_clock::time_point::max();
+    }
+
+    // A time bound as the server's setting in milliseconds, as an SQL literal: a second past the
+    // bound, so that this side's cancel, which says why, comes first while this process lives.
+    static std::string quotedSetting(std::chrono::milliseconds timeout) {
+        return "'" + std::to_string(timeout.count() > 0 ? timeout.count() + 1000 : 0) + "'";
+    }
+
+    // Checks the result of a client's command text, or of its commit: stopped here, or by the
+    // server's own statement or lock time, it fails with the reason in Chinese.
+    void checkCommand(PGresult* result) {
+        if (!stopReason_.empty()) throw AdoError(stopReason_);
+        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        if (state != nullptr && (std::string_view(state) == "57014" || std::string_view(state) == "55P03"))
+            throw AdoError(std::string(kClientCommandTimedOut) + "\n详细信息: " + errorText(result),
+                           AdoError::Kind::Other, state);
+        check(result);
+    }
+
+    // Runs a text of the client's command, or the commit of its transaction, until the command's
+    // deadline: cancelled in the server once it passes or the caller is gone, stopReason_ then
+    // saying why. The rows of its selects come one at a time and are dropped, counted against the
+    // command's bounds; past them the rest is cancelled too. Gives the last result, or the first
+    // that is a COPY, as PQexec would.
+    PGresult* commandText(const char* sql) {
+        stopReason_.clear();
+        if (PQsendQuery(conn_, sql) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        PQsetSingleRowMode(conn_);
+        PGresult* last = nullptr;
+        std::size_t rows = 0;
+        std::size_t bytes = 0;
+        while (PGresult* result = awaitResult(commandDeadline_, kClientCommandTimedOut, kClientCommandCancelled)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (isCopy(status)) {
+                PQclear(last);
+                return result;
+            }
+            if (status != PGRES_SINGLE_TUPLE) {
+                PQclear(last);
+                last = result;
+                continue;
+            }
+            if (stopReason_.empty()) {
+                ++rows;
+                for (int c = 0; c < PQnfields(result); ++c)
+                    bytes += static_cast<std::size_t>(PQgetlength(result, 0, c)) + sizeof(Variant);
+                if (rows > commandBounds_.maxRows || bytes > commandBounds_.maxBytes) {
+                    stopReason_ = std::string(kClientCommandTooLarge) + "（至多 " +
+                                  std::to_string(commandBounds_.maxRows) + " 行、" +
+                                  std::to_string(commandBounds_.maxBytes >> 20) + " MB）";
+                    cancel();
+                }
+            }
+            PQclear(result);
         }
-        if (status != PGRES_COPY_BOTH)
-            while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+        return last;
+    }
+
+    // The commit of a client's command, within its deadline; then what its role may have made
+    // for good at the commit, out of the command's sight (a deferred trigger: its own settings,
+    // large objects), is undone. A cancel that came too late to stop the commit may stop the
+    // undoing instead: it is tried once more.
+    void commitClientCommand() {
+        PgResult result{commandText("commit")};
+        const bool committed = result.result != nullptr && PQresultStatus(result.result) == PGRES_COMMAND_OK &&
+                               std::string_view(PQcmdStatus(result.result)) == "COMMIT";
+        if (!committed) {
+            checkCommand(result.result);
+            throw AdoError("The transaction was rolled back by the database server.");
+        }
+        static const char* const undo =
+            "begin read write; set local statement_timeout = 10000; set local lock_timeout = 10000; "
+            "do $orvex$ declare own pg_catalog.oid; begin select r.oid into own from pg_catalog.pg_roles r where "
+            "r.rolname operator(pg_catalog.=) session_user; if exists (select 1 from pg_catalog.pg_db_role_setting s "
+            "where s.setrole operator(pg_catalog.=) own) then execute pg_catalog.format('alter role %I reset all', "
+            "session_user); execute pg_catalog.format('alter role %I in database %I reset all', session_user, "
+            "pg_catalog.current_database()); end if; perform pg_catalog.lo_unlink(l.oid) from "
+            "pg_catalog.pg_largeobject_metadata l where l.lomowner operator(pg_catalog.=) own; end $orvex$; commit";
+        for (int attempt = 0;; ++attempt) {
+            PgResult undone{PQexec(conn_, undo)};
+            if (PQresultStatus(undone.result) == PGRES_COMMAND_OK) return;
+            PQclear(PQexec(conn_, "rollback"));
+            if (attempt == 0) continue;
+            check(undone.result);
+            throw AdoError("The settings of the command's role could not be reset.");
+        }
     }
 
     void command(const char* sql) {
@@ -695,8 +816,8 @@ private:
     void check(PGresult* result) {
         ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return;
-        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
-            endCopy(status);
+        if (isCopy(status)) {
+            abandon();
             throw AdoError(kClientCopyRefused);
         }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
@@ -965,6 +1086,7 @@ private:
 
     // Reads the answer of a commit that went out without waiting.
     void drain() {
+        if (abandoned_) throw AdoError("The session was closed: a statement left it in a state no call expects.");
         if (!commitInFlight_) return;
         commitInFlight_ = false;
         while (PGresult* result = PQgetResult(conn_)) PQclear(result);
@@ -1026,6 +1148,10 @@ private:
     bool writePending_ = false;     // a write transaction asked for, not begun on the server yet
     bool commitInFlight_ = false;   // a commit's answer is still to be read
     bool retired_ = false;          // a client's text may have changed the session: not reused
+    bool abandoned_ = false;        // shut by abandon(): nothing is sent or read on it again
+    bool clientCommandRan_ = false; // its transaction holds a client's command (clientCommand)
+    ClientQueryBounds commandBounds_;
+    std::chrono::steady_clock::time_point commandDeadline_;
     std::string stopReason_;        // why a client query was cancelled on the server
 };
 

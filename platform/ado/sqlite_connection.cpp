@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
@@ -392,6 +395,7 @@ public:
                 const char* tail = nullptr;
                 sqlite3_stmt* stmt = prepare(rest, &tail);
                 Finalizer guard{stmt};
+                if (client_ != Client::None) refusePasswordReads(stmt);
                 refuseWritesWhenReadOnly(stmt);
                 releaseReadsBeforeWrite(stmt);
                 if (stmt != nullptr) changed = stepAll(stmt);
@@ -431,11 +435,22 @@ public:
     }
 
     // A command of the client's may change any setting of the session: the session is closed
-    // when it is given back.
-    long long clientCommand(const std::string& sql) override {
+    // when it is given back. Its steps stop at the deadline or when the caller is gone, as a
+    // query's do.
+    // The operators' passwords are neither read (see refusePasswordReads) nor written: a command
+    // that leaves any operator's name or row with another password than it had, or a new operator
+    // with one, fails, whatever form of statement did it (an INSERT naming the column, a REPLACE
+    // or OR REPLACE rewriting a whole row, renames), so the caller rolls it back.
+    long long clientCommand(const std::string& sql, const ClientQueryBounds& bounds) override {
         retired_ = true;
-        CommandScope scope(*this);
-        return execute(sql, {}, true);
+        const OperatorPasswords before = operatorPasswords();
+        long long changed = 0;
+        {
+            ClientScope scope(*this, Client::Command, bounds.timeout);
+            changed = execute(sql, {}, true);
+        }
+        if (!samePasswords(before, operatorPasswords())) throw AdoError(kClientSecretRefused);
+        return changed;
     }
 
     // A read-only transaction refuses every statement that would write. It is enforced here
@@ -502,7 +517,18 @@ private:
         if (!refusal_.empty()) throw AdoError(refusal_);
         if ((rc & 0xff) == SQLITE_INTERRUPT && stopReason_ != nullptr) throw AdoError(stopReason_);
         bool unique = rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
-        throw AdoError(sqlite3_errmsg(db_), unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
+        throw AdoError(message(rc), unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
+    }
+
+    // SQLite's words for the failure. A wait for another session's write that ran out is told in
+    // Chinese first, naming what waited (in WAL mode only a write waits: reads never do) and the
+    // file.
+    std::string message(int rc) const {
+        const std::string words = sqlite3_errmsg(db_);
+        if ((rc & 0xff) != SQLITE_BUSY) return words;
+        const char* file = sqlite3_db_filename(db_, "main");
+        return std::string(kDatabaseBusy) + "本次调用的写入等待了 " + std::to_string(kBusyTimeoutMs / 1000) +
+               " 秒仍未轮到，已放弃，请稍后再试（数据库文件 " + (file ? file : "") + "）\n详细信息: " + words;
     }
 
     void run(const char* sql) {
@@ -541,7 +567,7 @@ private:
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             if (breaksSession(rc)) broken_ = true;
-            throw AdoError(sqlite3_errmsg(db_));
+            throw AdoError(message(rc));
         }
     }
 
@@ -578,15 +604,12 @@ private:
         }
     };
 
-    // A client's command may change what it likes of the data, but not make the file one SQLite
-    // can no longer read or that a crash can leave broken.
-    struct CommandScope {
+    // The session's own reads in the middle of a client's text: the authoriser lets them be.
+    struct OwnReads {
         SqliteConnection& session;
-        explicit CommandScope(SqliteConnection& s) : session(s) {
-            session.client_ = Client::Command;
-            session.refusal_.clear();
-        }
-        ~CommandScope() { session.client_ = Client::None; }
+        Client was;
+        explicit OwnReads(SqliteConnection& s) : session(s), was(s.client_) { session.client_ = Client::None; }
+        ~OwnReads() { session.client_ = was; }
     };
 
     // The settings that can leave the file corrupt: the schema's own table made writable, the
@@ -703,9 +726,99 @@ private:
 
     static int progress(void* self) {
         auto& session = *static_cast<SqliteConnection*>(self);
-        if (std::chrono::steady_clock::now() >= session.deadline_) session.stopReason_ = kClientQueryTimedOut;
-        else if (CallWatch::currentAbandoned()) session.stopReason_ = kClientQueryCancelled;
+        const bool command = session.client_ == Client::Command;
+        if (std::chrono::steady_clock::now() >= session.deadline_)
+            session.stopReason_ = command ? kClientCommandTimedOut : kClientQueryTimedOut;
+        else if (CallWatch::currentAbandoned())
+            session.stopReason_ = command ? kClientCommandCancelled : kClientQueryCancelled;
         return session.stopReason_ != nullptr ? 1 : 0;
+    }
+
+    // The operators' passwords as the file holds them: by row, and by name.
+    struct OperatorPasswords {
+        bool exists = false;
+        std::map<std::int64_t, std::pair<std::string, std::string>> byRow;  // rid: code, passwd
+        std::map<std::string, std::string> byName;                          // code: passwd
+    };
+
+    // Read by the session itself, the authoriser's client scope set aside. A file without the
+    // operators' table (not a system database) holds no password.
+    OperatorPasswords operatorPasswords() {
+        OwnReads own(*this);
+        OperatorPasswords passwords;
+        {
+            sqlite3_stmt* table =
+                prepare("select count(*) from main.sqlite_schema where type = 'table' and name = 'sm_opr'", nullptr);
+            Finalizer guard{table};
+            passwords.exists = sqlite3_step(table) == SQLITE_ROW && sqlite3_column_int(table, 0) > 0;
+        }
+        if (!passwords.exists) return passwords;
+        sqlite3_stmt* stmt = prepare("select rid, code, passwd from main.sm_opr", nullptr);
+        Finalizer guard{stmt};
+        const auto text = [&](int column) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            return std::string(value ? value : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+        };
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            passwords.byRow[sqlite3_column_int64(stmt, 0)] = {text(1), text(2)};
+            passwords.byName[text(1)] = text(2);
+        }
+        if (rc != SQLITE_DONE) throw AdoError(message(rc));
+        return passwords;
+    }
+
+    // Whether every operator kept his password: a row keeps its own, a name keeps the one it had,
+    // and a new operator has none (the server's own insert sets it).
+    static bool samePasswords(const OperatorPasswords& before, const OperatorPasswords& after) {
+        if (!before.exists) return true;
+        for (const auto& [rid, row] : after.byRow) {
+            const auto& [code, passwd] = row;
+            const auto sameRow = before.byRow.find(rid);
+            if (sameRow != before.byRow.end() ? sameRow->second.second != passwd : !passwd.empty()) return false;
+            const auto sameName = before.byName.find(code);
+            if (sameName != before.byName.end() && sameName->second != passwd) return false;
+        }
+        return true;
+    }
+
+    // Refuses a client's statement whose program reads sm_opr.passwd from the table or one of its
+    // indexes. The authoriser is asked about every column a statement names, but not about one
+    // compared through USING or NATURAL JOIN; the compiled program reads it all the same. So the
+    // program is looked at (EXPLAIN of the same text) for a Column read of that column on a cursor
+    // opened for reading over the table or an index holding it: a column the authoriser made read
+    // as NULL is no read there. A write's own cursor reads the whole row to write it again, which
+    // hands nothing to the client; what a command writes to the passwords is judged by its effect
+    // (clientCommand).
+    void refusePasswordReads(sqlite3_stmt* stmt) {
+        if (sqlite3_stmt_isexplain(stmt) != 0) return;  // shows a program, reads no data
+        std::map<int, int> places;  // root page: the column that holds passwd there
+        {
+            OwnReads own(*this);
+            sqlite3_stmt* found = prepare(
+                "select s.rootpage, t.cid from main.sqlite_schema s, pragma_table_info(s.name, 'main') t where "
+                "s.type = 'table' and lower(s.name) = 'sm_opr' and lower(t.name) = 'passwd' union all select "
+                "s.rootpage, i.seqno from main.sqlite_schema s, pragma_index_info(s.name, 'main') i where "
+                "s.type = 'index' and lower(s.tbl_name) = 'sm_opr' and lower(i.name) = 'passwd'", nullptr);
+            Finalizer guard{found};
+            while (sqlite3_step(found) == SQLITE_ROW) places[sqlite3_column_int(found, 0)] = sqlite3_column_int(found, 1);
+        }
+        if (places.empty()) return;
+        const std::string text = std::string("EXPLAIN ") + sqlite3_sql(stmt);
+        sqlite3_stmt* program = prepare(text, nullptr);
+        Finalizer guard{program};
+        std::set<std::pair<int, int>> secret;  // cursor, column
+        while (sqlite3_step(program) == SQLITE_ROW) {
+            const std::string_view op = reinterpret_cast<const char*>(sqlite3_column_text(program, 1));
+            const int p1 = sqlite3_column_int(program, 2);
+            const int p2 = sqlite3_column_int(program, 3);
+            const int p3 = sqlite3_column_int(program, 4);
+            if ((op == "OpenRead" || op == "ReopenIdx") && p3 == 0) {
+                if (const auto place = places.find(p2); place != places.end()) secret.emplace(p1, place->second);
+            } else if (op == "Column" && secret.count({p1, p2}) != 0) {
+                throw AdoError(kClientSecretRefused);
+            }
+        }
     }
 
     // A client's query text, checked to be one statement that only reads.
@@ -715,6 +828,7 @@ private:
         Finalizer guard{stmt};
         if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
         if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
+        refusePasswordReads(stmt);
         guard.stmt = nullptr;
         return Cached{stmt, {}, declaredColumns(stmt)};
     }
@@ -796,7 +910,10 @@ private:
         int rc = sqlite3_step(stmt);
         // The first step runs the statement as the schema is now; a table changed since it was
         // prepared may have given it other columns.
-        if (preparations(stmt) != declared.preparations) declared = declaredColumns(stmt);
+        if (preparations(stmt) != declared.preparations) {
+            if (client_ != Client::None) refusePasswordReads(stmt);
+            declared = declaredColumns(stmt);
+        }
         const int columns = static_cast<int>(declared.fields.size());
         Recordset::Cells cells;
         cells.reserve(static_cast<std::size_t>(columns));

@@ -29,6 +29,26 @@ void openClientLogin(std::optional<Tdpo_connect>& opened, const std::string& con
     }
 }
 
+constexpr const char* kPermissionDenied = "42501";
+constexpr const char* kAdminNotGranted =
+    "数据库没有授予管理用户读写系统数据表的权限，命令没有执行。请在服务器上运行 orvex-install --database "
+    "重新授予数据库的权限。";
+
+// Whether the administrator's login lacks the rights every database of this version grants it
+// (an older database, or one whose grants were taken away): a refusal is then the database's
+// setup, not the command's. Asked after the command's transaction has ended.
+bool lacksDataRights(Tdpo_connect& login) {
+    try {
+        const auto rows = login.GetConnection().queryRaw(
+            "select has_table_privilege('sm_parameter', 'select') and has_table_privilege('sm_parameter', 'insert') "
+            "and has_table_privilege('sm_parameter', 'update') and has_table_privilege('sm_parameter', 'delete') "
+            "as granted");
+        return !rows->value(std::size_t{0}).toBool();
+    } catch (const std::exception&) {
+        return true;  // the table is not even visible to it
+    }
+}
+
 }  // namespace
 
 int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t&, std::string& rststr,
@@ -109,6 +129,7 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
     const orvex::server::ServerDatabase& database = call.database();
     if (database.adminConnectionString == database.connectionString) {
         Tdpo_execsql runner(call.connection());
+        runner.SetBounds(database.clientQueryBounds);
         return orvex::server::runInTransaction(call.connect(), rststr, [&] {
             runner.SetSql(Sqlstr);
             runner.ExecSql();
@@ -121,8 +142,17 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
     std::optional<Tdpo_connect> opened;
     openClientLogin(opened, database.adminConnectionString, "服务器不能以管理用户", "命令没有执行。");
     Tdpo_execsql runner(opened->GetConnection());
-    return orvex::server::runInTransaction(*opened, rststr, [&] {
+    runner.SetBounds(database.clientQueryBounds);
+    bool denied = false;
+    const int result = orvex::server::runInTransaction(*opened, rststr, [&] {
         runner.SetSql(Sqlstr);
-        runner.ExecSql();
+        try {
+            runner.ExecSql();
+        } catch (const orvex::ado::AdoError& e) {
+            denied = e.state() == kPermissionDenied;
+            throw;
+        }
     });
+    if (denied && lacksDataRights(*opened)) rststr = std::string(kAdminNotGranted) + "\n详细信息: " + rststr;
+    return result;
 }

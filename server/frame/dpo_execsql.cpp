@@ -9,6 +9,6 @@ Tdpo_execsql::~Tdpo_execsql() {
     }
 }
 
-long long Tdpo_execsql::ExecSql() { return connection_.clientCommand(sql_); }
+long long Tdpo_execsql::ExecSql() { return connection_.clientCommand(sql_, bounds_); }
 
 void Tdpo_execsql::Open() { recordset_ = connection_.clientQuery(sql_, bounds_); }

@@ -8,8 +8,7 @@
 #include "platform/recordset.h"
 
 // Runs an SQL text of the client's exactly as received: no parameters, nothing filtered, as a
-// client's text (it leaves no setting on the session; a query reads no secret and keeps to the
-// bounds). Works on the call's connection (opened when closed, closed when freed). One thread.
+// client's text (it leaves no setting on the session, reads no secret and keeps to the bounds). Works on the call's connection (opened when closed, closed when freed). One thread.
 class Tdpo_execsql {
 public:
     explicit Tdpo_execsql(orvex::ado::Connection& connection);

@@ -121,4 +121,100 @@ TEST(ComHostAdmin, APostgresCommandLocksNobodyOutAfterTheHostStartsAgain) {
     EXPECT_EQ(psqlAs(parsed.value("Data Source"), user, parsed.password(), user, "select current_user"), user + "\n");
 }
 
+// The administrator's login keeps no setting and owns no large object, whatever a command does:
+// a large object made by the command fails it; what a deferred trigger does at the commit, out of
+// the command's sight, is undone at once; orvex-install's grants reset every setting of the role
+// and take its large objects away; and a database whose role lacks its rights says how to grant
+// them again.
+TEST(ComHostAdmin, ThePostgresAdministratorsLoginKeepsNoSettingNorLargeObjectOfItsOwn) {
+    if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
+    registerTessalyProxies();
+    PostgresOwner owner("orvex_hostset");
+    const std::string connectionString = owner.connectionString();
+    schema::createDatabase(connectionString);
+    std::string session;
+    {
+        ado::Connection connection(connectionString);
+        connection.open();
+        connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
+        session = server::createSession(connection, 1, 12 * 3600);
+    }
+    ComEnvironment::instance().addProduct("OrvexPgSettings", {}, connectionString);
+    auto withoutPassword = ado::ConnectionString::parse(connectionString);
+    withoutPassword.remove("Password");
+    TOvParameters global;
+    global.SetParam("DBconnStr", Variant(withoutPassword.toString()));
+    global.SetParam("Product", Variant("OrvexPgSettings"));
+    global.SetParam("Session", Variant(session));
+    const auto parsed = ado::ConnectionString::parse(connectionString);
+    const std::string adminRole = ado::clientAdminName(owner.name());
+    // What the role holds, as psql shows it to the owner: its settings, then its large objects.
+    const auto held = [&] {
+        return psqlAs(parsed.value("Data Source"), owner.name(), parsed.password(), owner.name(),
+                      "select (select count(*) from pg_db_role_setting where setrole = '" + adminRole +
+                          "'::regrole) || ' ' || (select count(*) from pg_largeobject_metadata where lomowner = '" +
+                          adminRole + "'::regrole)");
+    };
+    const auto deferred = [](const std::string& work) {
+        return "create temp table h(x int); create function pg_temp.f() returns trigger language plpgsql as $f$ begin " +
+               work + "; return null; end $f$; create constraint trigger t after insert on h deferrable initially "
+               "deferred for each row execute function pg_temp.f(); insert into h values (1)";
+    };
+    const std::string write = "update sm_opr set name='管理员' where code='admin'";
+
+    HostProcess host;
+    for (const char* sql : {"select lo_create(0)", "select lo_from_bytea(0, 'x')",
+                            "do $d$ begin perform lo_import('/etc/hostname'); end $d$"}) {
+        const Answer made = dbaccess(host.address(), global.GetData(), sql);
+        EXPECT_EQ(made.result, 0) << sql;
+        EXPECT_NE(made.rststr, "") << sql;
+    }
+    EXPECT_EQ(dbaccess(host.address(), global.GetData(), "select lo_create(0)").rststr, ado::kClientLargeObjectRefused);
+    for (const std::string& work : {std::string("execute 'alter'||' role current_user set default_transaction_read_only = on'"),
+                                    std::string("execute 'alter role current_user in database ' || current_database() || "
+                                                "' set statement_timeout = 1'"),
+                                    std::string("perform lo_from_bytea(0, 'x')")}) {
+        dbaccess(host.address(), global.GetData(), deferred(work));
+        const Answer after = dbaccess(host.address(), global.GetData(), write);
+        EXPECT_EQ(after.result, 1) << work << ": " << after.rststr;
+        EXPECT_EQ(held(), "0 0\n") << work;
+    }
+    EXPECT_EQ(host.stop(), 0) << host.output();
+
+    // Left behind by an earlier version: the grants of orvex-install take them away.
+    auto superuser = ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG_ADMIN"));
+    superuser.setValue("Initial Catalog", owner.name());
+    {
+        ado::Connection connection(superuser.toString());
+        connection.open();
+        connection.executeRaw("alter role " + adminRole + " set default_transaction_read_only = on; alter role " +
+                              adminRole + " in database " + owner.name() + " set lock_timeout = 1; select "
+                              "lo_from_bytea(0, 'x'); do $d$ declare o oid; begin for o in select oid from "
+                              "pg_largeobject_metadata loop execute format('alter large object %s owner to " +
+                              adminRole + "', o); end loop; end $d$");
+    }
+    ASSERT_EQ(held(), "2 1\n");
+    ado::ConnectionPool::instance().clear();
+    schema::upgradeDatabase(connectionString);
+    EXPECT_EQ(held(), "0 0\n");
+
+    // A database whose administrator's login lost its rights says what to run.
+    ado::Connection ownerConnection(connectionString);
+    ownerConnection.open();
+    ownerConnection.executeRaw("revoke all on sm_parameter from " + adminRole);
+    ownerConnection.close();
+    HostProcess again;
+    const Answer refused = dbaccess(again.address(), global.GetData(), "update sm_parameter set hvalue='x'");
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(refused.rststr.rfind("数据库没有授予管理用户读写系统数据表的权限，命令没有执行。请在服务器上运行 "
+                                   "orvex-install --database",
+                                   0),
+              0u)
+        << refused.rststr;
+    EXPECT_NE(refused.rststr.find("permission denied"), std::string::npos) << refused.rststr;
+    schema::upgradeDatabase(connectionString);
+    EXPECT_EQ(dbaccess(again.address(), global.GetData(), "update sm_parameter set hvalue='x'").result, 1);
+    EXPECT_EQ(again.stop(), 0) << again.output();
+}
+
 }  // namespace

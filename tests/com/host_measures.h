@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,29 @@ inline std::string nullCells(std::uint32_t rows) {
     put(rows);
     bytes.append(rows, '\0');
     return bytes;
+}
+
+// The threads a process runs now; 0 when it cannot be read.
+inline std::size_t threadCount(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoull(line.substr(8));
+    return 0;
+}
+
+// The processor time a process has used so far (user and system), in clock ticks.
+inline long long processorTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which ends at the last ')': utime and stime are the
+    // 12th and 13th of them.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12) ticks += std::stoll(field);
+    return ticks;
 }
 
 // Host settings under HKEY_LOCAL_MACHINE for the hosts a test starts; removed again at its end.

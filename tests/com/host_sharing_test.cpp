@@ -72,7 +72,23 @@ public:
 
     Answer call(const IID& iid, DISPID dispid, std::vector<Variant> args) {
         args.insert(args.end(), {Variant(std::int32_t{0}), Variant(""), Variant()});
-        const remoting::InvokeReply reply = raw_.invoke(object_, iid, dispid, args);
+        return answerOf(raw_.invoke(object_, iid, dispid, args));
+    }
+    // As call, but the caller gives up after the timeout: false when no answer came by then.
+    bool callWithin(std::chrono::milliseconds timeout, const IID& iid, DISPID dispid, std::vector<Variant> args,
+                    Answer& answer) {
+        args.insert(args.end(), {Variant(std::int32_t{0}), Variant(""), Variant()});
+        remoting::InvokeReply reply;
+        const grpc::Status status = raw_.invokeWithin(timeout, object_, iid, dispid, args, reply);
+        if (!status.ok()) {
+            answer = Answer{};
+            answer.rststr = status.error_message();
+            return false;
+        }
+        answer = answerOf(reply);
+        return true;
+    }
+    static Answer answerOf(const remoting::InvokeReply& reply) {
         Answer answer;
         answer.code = reply.status().code();
         if (answer.code != S_OK) {
@@ -106,6 +122,7 @@ public:
         return answer;
     }
     Answer query(const Variant& global, const std::string& sql) { return call(Ism_sql::iid, 301, {global, Variant(sql)}); }
+    Answer command(const Variant& global, const std::string& sql) { return call(Ism_sql::iid, 302, {global, Variant(sql)}); }
     Answer changePassword(const Variant& global, const std::string& oldPassword, const std::string& newPassword) {
         return call(Ism_opr::iid, 302,
                     {global, bag({{"oldpasswd", Variant(oldPassword)}, {"newpasswd", Variant(newPassword)}})});
@@ -166,6 +183,12 @@ protected:
         return connection.query("select rid from sm_opr where code=:H_code", {{"H_code", Variant(code)}})
             ->value(std::size_t{0})
             .toInt32();
+    }
+    // A statement of the test's own on the product's database, as its owner, beside the host.
+    std::shared_ptr<Recordset> own(const std::string& sql) const {
+        ado::Connection connection(connectionString_);
+        connection.open();
+        return connection.queryRaw(sql);
     }
     // A query that would run for minutes, on either database.
     static std::string endlessQuery() {
@@ -272,41 +295,55 @@ TEST_P(HostSharing, OneOperatorsFloodOfSlowQueriesNeitherFailsNorStallsAnothersC
 }
 
 TEST_P(HostSharing, ACrowdGuessingOneNameIsCheckedNoFasterThanOneGuesser) {
-    // Two failures free, then 200 ms doubling up to 1 s: whoever asks, within three seconds the
-    // throttle lets at most 2 + 4 attempts be checked (after waits of 0.2, 0.4, 0.8 and 1 s).
+    // Two failures free, then 200 ms doubling up to 1 s. Whoever asks, the attempts past the free
+    // ones are checked one at a time, each after the delay the failure before it earned: the n-th
+    // attempt checked cannot be answered sooner after the crowd began than the sum of the delays
+    // before it (0, 0, 0.2, 0.6, 1.4, 2.4 s). The crowd guesses until six attempts
+    // were checked, however long a busy machine takes for them, and each is held to that schedule.
     settings({{"LoginFreeFailures", 2}, {"LoginDelayMilliseconds", 200}, {"LoginMaxDelaySeconds", 1}});
     addOperator("sun", "right1");
     const std::string address = ComEnvironment::instance().host().address();
     Client owner(address, "crowd-owner");
     const Variant info = owner.getInfo(product_);
+    const auto earliest = [](std::size_t attempt) {  // in ms after the start, for the 1st, 2nd, ...
+        double at = 0, delay = 200;
+        for (std::size_t failure = 2; failure < attempt; ++failure, delay = std::min(delay * 2, 1000.0)) at += delay;
+        return at;
+    };
 
-    const auto end = Clock::now() + 3s;
-    std::atomic<int> checked{0}, turnedAway{0};
+    constexpr std::size_t kChecked = 6;
+    const auto start = Clock::now();
+    const auto giveUp = start + 60s;
+    std::atomic<int> turnedAway{0};
     std::mutex mutex;
+    std::vector<double> checkedAt;  // ms after the start, as each checked attempt was answered
     std::vector<std::string> surprises;
     std::vector<std::thread> crowd;
     for (int i = 0; i < 12; ++i) {
         crowd.emplace_back([&, i] {
             Client guesser(address, "crowd-" + std::to_string(i));
-            while (Clock::now() < end) {
-                const Answer answer = guesser.login(info, "sun", "wrong");
-                if (Clock::now() >= end) break;
-                if (answer.served() && answer.rstno == 600003) {
-                    ++checked;
-                } else if (answer.rststr == server::kLoginTurnRefused) {
-                    ++turnedAway;
-                } else {
+            for (;;) {
+                {
                     std::lock_guard lock(mutex);
-                    surprises.push_back(answer.rststr);
+                    if (checkedAt.size() >= kChecked || Clock::now() > giveUp) return;
                 }
+                const Answer answer = guesser.login(info, "sun", "wrong");
+                const double at = millisecondsSince(start);
+                std::lock_guard lock(mutex);
+                if (answer.served() && answer.rstno == 600003) checkedAt.push_back(at);
+                else if (answer.rststr == server::kLoginTurnRefused) ++turnedAway;
+                else surprises.push_back(answer.rststr);
             }
         });
     }
     for (std::thread& t : crowd) t.join();
-    std::printf("12 guessers in 3 s: %d attempts checked, %d turned away\n", checked.load(), turnedAway.load());
+    std::sort(checkedAt.begin(), checkedAt.end());
+    std::printf("12 guessers: %zu attempts checked in %.0f ms, %d turned away\n", checkedAt.size(),
+                checkedAt.empty() ? 0.0 : checkedAt.back(), turnedAway.load());
     EXPECT_TRUE(surprises.empty()) << surprises.front();
-    EXPECT_GE(checked.load(), 2);
-    EXPECT_LE(checked.load(), 6);
+    ASSERT_GE(checkedAt.size(), kChecked) << "the crowd made too few attempts in 60 s to judge the throttle";
+    for (std::size_t n = 1; n <= checkedAt.size(); ++n)
+        EXPECT_GE(checkedAt[n - 1], earliest(n)) << "attempt " << n << " was checked too soon";
     // Never locked out: with the crowd gone, the right password gets its turn.
     EXPECT_EQ(owner.login(info, "sun", "right1").rstno, 0);
 }
@@ -623,6 +660,269 @@ TEST_P(HostSharing, ASessionEndedThroughOneHostIsRefusedByAnotherThatKeptItAtThe
     }
     // Sessions that nothing ended are still answered.
     EXPECT_TRUE(two.query(chief, "select 1 as one").served());
+}
+
+// Every call ends: a statement that leaves the session in a COPY (an ordinary operator's query or
+// the administrator's command) is ended at once with the reason; the session answers its next
+// call, nothing of it runs on in the database, and the host's threads and processor are idle
+// again and it stops on SIGTERM.
+TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "COPY is PostgreSQL's";
+    settings({});
+    addOperator("qian", "q1");
+    addOperator("chief", "c1", "超户");
+    HostProcess host;
+    Client client(host.address(), "copy");
+    const Variant info = client.getInfo(product_);
+    Variant reader, chief;
+    ASSERT_EQ(client.login(info, "qian", "q1", &reader).rstno, 0);
+    ASSERT_EQ(client.login(info, "chief", "c1", &chief).rstno, 0);
+    ASSERT_TRUE(client.query(reader, "select 1 as one").served());
+    ASSERT_TRUE(client.command(chief, "update sm_parameter set hvalue=hvalue").served());
+    const std::size_t threads = threadCount(host.pid());
+
+    struct Case {
+        DISPID method;  // 301 Query, 302 Dbaccess
+        std::string sql;
+        const char* told;  // nullptr: any refusal (the database refuses it itself)
+    };
+    // Rows without end, sent as they are made (a set-returning function would first make them all).
+    const std::string endless =
+        "copy (with recursive n(i) as (select 1 union all select i + 1 from n) select i from n) to stdout";
+    const Case cases[] = {
+        {301, "copy sm_datadic to stdout", ado::kClientCopyRefused},
+        {301, " COPY sm_datadic TO STDOUT", ado::kClientCopyRefused},
+        {301, endless, ado::kClientCopyRefused},
+        {301, "copy sm_datadic from stdin", nullptr},  // a read-only transaction takes no rows
+        {302, "copy sm_datadic to stdout", ado::kClientCopyRefused},
+        {302, "copy sm_parameter from stdin", ado::kClientCopyRefused},
+        {302, endless, ado::kClientCopyRefused},
+        {302, "update sm_parameter set hvalue='x'; copy sm_parameter to stdout; update sm_parameter set hvalue='y'",
+         ado::kClientCopyRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Variant& global = c.method == 301 ? reader : chief;
+        const auto start = Clock::now();
+        Answer answer;
+        ASSERT_TRUE(client.callWithin(10s, Ism_sql::iid, c.method, {global, Variant(c.sql)}, answer)) << answer.rststr;
+        EXPECT_LT(Clock::now() - start, 3s);
+        EXPECT_EQ(answer.result, 0);
+        if (c.told) EXPECT_EQ(answer.rststr, c.told);
+        else EXPECT_NE(answer.rststr, "");
+        Answer next;
+        ASSERT_TRUE(client.callWithin(5s, Ism_sql::iid, 301, {global, Variant("select count(*) as n from sm_parameter")},
+                                      next));
+        EXPECT_TRUE(next.served()) << next.rststr;
+    }
+    EXPECT_EQ(own("select hvalue from sm_parameter where orderno=1")->value(std::size_t{0}).toText(), "澄岳测试公司");
+    EXPECT_TRUE(eventually(
+        [&] {
+            return own("select count(*) from pg_stat_activity where datname = current_database() and pid <> "
+                       "pg_backend_pid() and state <> 'idle' and query ilike '%copy%'")
+                       ->value(std::size_t{0})
+                       .toInt64() == 0;
+        },
+        5s));
+    EXPECT_TRUE(eventually([&] { return threadCount(host.pid()) <= threads; }, 5s))
+        << threadCount(host.pid()) << " threads, " << threads << " before";
+    const long long ticks = processorTicks(host.pid());
+    std::this_thread::sleep_for(1s);
+    const long long busy = processorTicks(host.pid()) - ticks;
+    std::printf("after the COPY statements: %zu threads (%zu before), %lld ticks of processor in a second\n",
+                threadCount(host.pid()), threads, busy);
+    EXPECT_LT(busy, sysconf(_SC_CLK_TCK) / 10);
+    EXPECT_EQ(host.stopWithin(10s), 0) << host.output();
+}
+
+// The administrator's command ends at the bound of the server's settings, and another operator's
+// login that waits for what it holds (a lock on PostgreSQL, the file's write lock on SQLite) is
+// answered within that bound.
+TEST_P(HostSharing, TheAdministratorsCommandEndsAtItsBoundAndNoLoginWaitsLonger) {
+    settings({{"QueryTimeoutSeconds", 2}});
+    addOperator("chief", "c1", "超户");
+    addOperator("zhao", "z1");
+    const std::string address = ComEnvironment::instance().host().address();
+    Client admin(address, "bound-admin");
+    Client other(address, "bound-other");
+    const Variant info = admin.getInfo(product_);
+    Variant chief;
+    ASSERT_EQ(admin.login(info, "chief", "c1", &chief).rstno, 0);
+    const std::vector<std::string> commands =
+        GetParam() == Database::PostgreSQL
+            ? std::vector<std::string>{"lock table sm_opr in access exclusive mode; select pg_sleep(60)",
+                                       "select pg_sleep(75)"}
+            : std::vector<std::string>{"with recursive c(x) as (select 1 union all select x+1 from c) insert into "
+                                       "sm_datadic(name) select 'x' from c where x < 0 limit 1"};
+    for (const std::string& sql : commands) {
+        SCOPED_TRACE(sql);
+        Answer held;
+        double heldMs = 0;
+        std::thread holder([&] {
+            const auto start = Clock::now();
+            admin.callWithin(15s, Ism_sql::iid, 302, {chief, Variant(sql)}, held);
+            heldMs = millisecondsSince(start);
+        });
+        std::this_thread::sleep_for(500ms);
+        const auto start = Clock::now();
+        Answer login;
+        other.callWithin(15s, Ism_opr::iid, 301, {info, bag({{"loginname", Variant("zhao")}, {"passwd", Variant("z1")}})},
+                         login);
+        const double loginMs = millisecondsSince(start);
+        holder.join();
+        std::printf("the administrator's command answered after %.0f ms, the login meanwhile after %.0f ms\n", heldMs,
+                    loginMs);
+        EXPECT_EQ(held.result, 0);
+        EXPECT_EQ(held.rststr, ado::kClientCommandTimedOut);
+        EXPECT_LT(heldMs, 4000);
+        EXPECT_TRUE(login.served() && login.rstno == 0) << login.rststr;
+        EXPECT_LT(loginMs, 4000);
+    }
+    EXPECT_EQ(own("select count(*) from sm_datadic where name='x'")->value(std::size_t{0}).toInt64(), 0);
+}
+
+// An administrator's command whose caller gave up is stopped in the database at once, whatever
+// its bound: its locks go, and the data can be written again.
+TEST_P(HostSharing, AnAdministratorsCommandWhoseCallerGaveUpStopsAndFreesTheData) {
+    settings({{"QueryTimeoutSeconds", 600}});
+    addOperator("chief", "c1", "超户");
+    Client admin(ComEnvironment::instance().host().address(), "gave-up");
+    Variant chief;
+    ASSERT_EQ(admin.login(admin.getInfo(product_), "chief", "c1", &chief).rstno, 0);
+    const std::string marker = "gave_up_" + std::to_string(::getpid());
+    const std::string sql =
+        GetParam() == Database::PostgreSQL
+            ? "lock table sm_parameter in access exclusive mode; select pg_sleep(120) as " + marker
+            : "with recursive c(x) as (select 1 union all select x+1 from c) insert into sm_parameter(name) select "
+              "'" + marker + "' from c where x < 0 limit 1";
+    Answer abandoned;
+    ASSERT_FALSE(admin.callWithin(1s, Ism_sql::iid, 302, {chief, Variant(sql)}, abandoned));
+
+    const auto start = Clock::now();
+    ado::Connection writer(connectionString_);
+    writer.open();
+    if (GetParam() == Database::PostgreSQL) writer.executeRaw("set lock_timeout = '10s'");
+    writer.executeRaw("update sm_parameter set hvalue='写得进' where orderno=1");
+    const double writeMs = millisecondsSince(start);
+    std::printf("the data could be written again %.0f ms after the caller gave up\n", writeMs);
+    EXPECT_LT(writeMs, 3000);
+    if (GetParam() == Database::PostgreSQL) {
+        // Its session is gone from the server too.
+        EXPECT_TRUE(eventually(
+            [&] {
+                return writer.queryRaw("select count(*) from pg_stat_activity where pid <> pg_backend_pid() and query "
+                                       "like '%" + marker + "%'")
+                           ->value(std::size_t{0})
+                           .toInt64() == 0;
+            },
+            3s));
+    }
+    EXPECT_TRUE(admin.command(chief, "update sm_parameter set hvalue='又写了' where orderno=1").served());
+}
+
+// The administrator's command holds no more of its selects' answers in the host than a query may:
+// the rows are dropped as they come, and an answer past the bound fails the command with the reason.
+TEST_P(HostSharing, TheAdministratorsCommandHoldsNoAnswerBeyondTheBound) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "SQLite hands a command's rows over one at a time";
+    settings({{"QueryMaxMegabytes", 64}});
+    addOperator("chief", "c1", "超户");
+    HostProcess host;
+    Client client(host.address(), "command-answer");
+    Variant chief;
+    ASSERT_EQ(client.login(client.getInfo(product_), "chief", "c1", &chief).rstno, 0);
+    ASSERT_TRUE(client.command(chief, "select repeat('x', 1000) from generate_series(1, 10)").served());
+    const std::size_t before = peakResidentBytes(host.pid());
+    const Answer within = client.command(chief, "select repeat('x', 1000000) from generate_series(1, 40)");
+    const Answer past = client.command(chief, "select repeat('x', 1000000) from generate_series(1, 400)");
+    const std::size_t growth = peakResidentBytes(host.pid()) - before;
+    std::printf("commands selecting 40 MB and 400 MB: the host grew by %zu MiB at its peak\n", growth >> 20);
+    EXPECT_TRUE(within.served()) << within.rststr;
+    EXPECT_EQ(past.result, 0);
+    EXPECT_EQ(past.rststr.rfind(ado::kClientCommandTooLarge, 0), 0u) << past.rststr;
+    EXPECT_NE(past.rststr.find("64 MB"), std::string::npos) << past.rststr;
+    EXPECT_LT(growth, std::size_t{32} << 20);
+}
+
+// No client's statement reads or writes an operator's password, in any form of statement: a
+// column compared through USING or NATURAL JOIN, a REPLACE or OR REPLACE that rewrites a whole
+// row, an INSERT that names it, a rename onto another's name. What leaves the passwords alone runs.
+TEST_P(HostSharing, NoClientStatementReadsOrWritesAnOperatorsPassword) {
+    settings({});
+    addOperator("chief", "c1", "超户");
+    const std::int32_t op = addOperator("op1", "o1");
+    addOperator("u2", "u2p");
+    Client client(ComEnvironment::instance().host().address(), "passwords");
+    const Variant info = client.getInfo(product_);
+    Variant chief, reader;
+    ASSERT_EQ(client.login(info, "chief", "c1", &chief).rstno, 0);
+    ASSERT_EQ(client.login(info, "op1", "o1", &reader).rstno, 0);
+    const auto passwords = [&] {
+        const auto rows = own("select rid, code, passwd from sm_opr order by rid");
+        std::string all;
+        for (rows->first(); !rows->eof(); rows->next())
+            all += rows->value("rid").toText() + " " + rows->value("code").toText() + " " +
+                   rows->value("passwd").toText() + "\n";
+        return all;
+    };
+    const std::string kept = passwords();
+
+    const char* reads[] = {
+        "SELECT a.code FROM sm_opr a JOIN (SELECT '' AS passwd) b USING (passwd)",
+        "select a.code from sm_opr a join (select 'x' as passwd) b using (passwd)",
+        "select a.code from sm_opr a natural join (select '' as passwd) b",
+        "select count(*) as n from sm_opr natural join sm_opr",
+    };
+    for (const Variant* global : {&reader, &chief}) {
+        for (const char* sql : reads) {
+            const Answer answer = client.query(*global, sql);
+            EXPECT_FALSE(answer.served()) << sql;
+            EXPECT_NE(answer.rststr, "") << sql;
+        }
+    }
+    std::vector<std::string> writes = {
+        "insert into sm_opr(code,passwd) values('evil','x')",
+        "create temp table t as select a.code from sm_opr a natural join (select '' as passwd) b; "
+        "update sm_parameter set hvalue=(select count(*) from t)",
+    };
+    if (GetParam() == Database::SQLite) {
+        writes.insert(writes.end(), {
+            "INSERT OR REPLACE INTO sm_opr(code,name,passwd,remark) VALUES('chief','a','new','r')",
+            "insert or replace into sm_opr(code,name,oprtype) values('chief','a','超户')",
+            "UPDATE OR REPLACE sm_opr SET code='chief' WHERE code='u2'",
+            "update sm_opr set code='old' where code='chief'; update sm_opr set code='chief' where code='u2'",
+            "replace into sm_opr(rid, code, name, oprtype, passwd) values (" + std::to_string(op) +
+                ", 'op1', '操作员1', '普通', '')",
+            "replace into sm_opr(rid, code, name, oprtype) values (" + std::to_string(op) + ", 'op1', '操作员1', '普通')",
+        });
+    } else {
+        writes.insert(writes.end(), {
+            "update sm_opr set passwd='' where code='op1'",
+            "insert into sm_opr(code,name) values('chief','a') on conflict (code) do update set passwd=excluded.passwd",
+            "merge into sm_opr o using (select 'chief' as code, '' as passwd) s on o.code = s.code when matched then "
+            "update set passwd = s.passwd",
+        });
+    }
+    for (const std::string& sql : writes) {
+        const Answer answer = client.command(chief, sql);
+        EXPECT_EQ(answer.result, 0) << sql;
+        EXPECT_EQ(passwords(), kept) << sql;
+    }
+    EXPECT_EQ(own("select hvalue from sm_parameter where orderno=1")->value(std::size_t{0}).toText(), "澄岳测试公司");
+
+    for (const char* sql : {"update sm_opr set name='改名' where code='op1'",
+                            "insert into sm_opr(code,name,oprtype) values('new1','新人','普通')",
+                            "delete from sm_opr where code='new1'"}) {
+        const Answer answer = client.command(chief, sql);
+        EXPECT_TRUE(answer.served()) << sql << ": " << answer.rststr;
+    }
+    // On PostgreSQL the reader names the columns it may read; SQLite reads the password as NULL.
+    const Answer all = client.query(reader, GetParam() == Database::SQLite ? "select * from sm_opr"
+                                                                           : "select code, name from sm_opr");
+    ASSERT_TRUE(all.served()) << all.rststr;
+    EXPECT_EQ(passwords(), kept);
+    for (const auto& [name, password] : {std::pair{"chief", "c1"}, {"op1", "o1"}, {"u2", "u2p"}})
+        EXPECT_EQ(client.login(info, name, password).rstno, 0) << name;
+    EXPECT_NE(client.login(info, "op1", "").rstno, 0);
 }
 
 // A call to GetInfo (or with a login bag) whose record-set argument is replaced by the bytes.

@@ -58,6 +58,20 @@ public:
         EXPECT_TRUE(stub_->Invoke(&context, request, &reply).ok());
         return reply;
     }
+    // A call whose caller gives up after the timeout: the transport's status, and the reply when
+    // it came in time.
+    grpc::Status invokeWithin(std::chrono::milliseconds timeout, std::uint64_t object, const IID& iid, DISPID dispid,
+                              const std::vector<Variant>& args, orvex::remoting::InvokeReply& reply) {
+        orvex::remoting::InvokeRequest request;
+        request.set_client_id(clientId_);
+        request.set_object_id(object);
+        request.set_iid(toBytes(iid));
+        request.set_dispid(dispid);
+        for (const Variant& arg : args) toWire(arg, *request.add_args());
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + timeout);
+        return stub_->Invoke(&context, request, &reply);
+    }
     orvex::remoting::HostStatusReply status() {
         orvex::remoting::HostStatusReply reply;
         grpc::ClientContext context;
