@@ -123,6 +123,45 @@ TEST_P(XEntryRoutes, ADateThatTheMaskWouldTurnIntoAnotherIsRefusedByEveryRouteAn
     }
 }
 
+TEST_P(XEntryRoutes, ADateTypedOnTheXServerWithABlankIsStoredAsTheDateTyped) {
+    TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    // The keys the X server delivers for each text, then Tab; the mask may make what it likes of
+    // the blank, the contact is stored with the date typed.
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"子", " 1980-05-06", "1980-05-06"},
+        {"丑", " 2024-12-31", "2024-12-31"},
+        {"寅", "2006 -07-08", "2006-07-08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        recorder->clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QWidget* name = dialog->Edit("name")->control();
+            name->setFocus(Qt::MouseFocusReason);
+            for (const QChar ch : QString::fromUtf8(c.name)) typeCharacter(name, ch);
+            auto* birthday = static_cast<QLineEdit*>(dialog->Edit("birthday")->control());
+            birthday->setFocus(Qt::MouseFocusReason);
+            birthday->setCursorPosition(0);
+            ASSERT_TRUE(xdotool({"type", "--delay", "20", c.typed}));
+            ASSERT_TRUE(xdotool({"key", "Tab"}));
+            QTest::qWait(200);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        EXPECT_EQ(toolAnswer(std::string("select birthday from sm_partaker where name = '") + c.name + "'"), c.stored);
+    }
+}
+
 namespace {
 
 // Writes the bytes to the file.
