@@ -13,6 +13,7 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
 #include "platform/recordset.h"
+#include "client/controls/quoted_text.h"
 #include "tests/client/controls/controls_fixture.h"
 
 using orvex::Variant;
@@ -100,6 +101,27 @@ TEST_F(ControlsTest, IntegerEditConvertsOnLeaving) {
     key(Qt::Key_Tab);
     EXPECT_EQ(focused(), "edt_next");
     EXPECT_EQ(shown().size(), 1u);
+}
+
+TEST_F(ControlsTest, AnIntegerEditsRefusalHasATitleAndAQuoteItsBoxShowsWhole) {
+    // Before the program has a title of its own, the box still says what it is.
+    orvex::client::SetApplicationTitle(QString());
+    auto* edit = new TOvEdit(form.get());
+    edit->setObjectName("edt_count");
+    auto* next = new TOvEdit(form.get());
+    next->setObjectName("edt_next");
+    next->move(0, 40);
+    edit->set_FmtStr(TFmtType::etInteger);
+    showForm();
+    edit->setFocus();
+    type(QString(120, QLatin1Char('9')));
+    key(Qt::Key_Tab);
+    const auto messages = shown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "错误");
+    EXPECT_EQ(QString::fromStdString(messages[0].text),
+              QStringLiteral("无效的整数") + QString(40, QLatin1Char('9')) + orvex::client::quotedCutMark());
+    orvex::client::SetApplicationTitle(QStringLiteral("澄岳ERP"));
 }
 
 TEST_F(ControlsTest, SetValueFiresOnTypeChangeAndOnChangedIntegersOrTexts) {
