@@ -84,11 +84,12 @@ TEST_P(XEntryRoutes, AContactEnteredByTheXSelectionADropAndKeysIsStoredAsTheRule
     QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
     EXPECT_EQ(toolAnswer("select name || '|' || homeaddr || '|' || birthday || '|' || tel from sm_partaker"),
               "张三|" + QString(30, QChar(0x8DEF)).toStdString() + "|2006-07-08|13899");
-    // The name's paste was told, as a paste that lost characters is; a typed key the entry does
-    // not hold goes without a word, as ever.
+    // The name's paste was told, as a paste that lost characters is, and the address's as a paste
+    // cut to the entry's length; a typed key the entry does not hold goes without a word, as ever.
     const std::vector<std::string> told = shownTexts();
-    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].rfind("粘贴的内容中有本栏不接受的字符，已略去。", 0), 0u) << told[0];
+    EXPECT_EQ(told[1].rfind("粘贴的内容超过本栏的长度，只保留了前面的部分。", 0), 0u) << told[1];
 }
 
 TEST_P(XEntryRoutes, ADateThatTheMaskWouldTurnIntoAnotherIsRefusedByEveryRouteAndNothingIsStored) {
