@@ -390,7 +390,10 @@ TEST_F(EntryRoutesTest, AComboMenusPasteAndALimitedMemosPasteSayWhatTheyLeftOut)
     });
     ASSERT_NE(combo->lineEdit(), nullptr);
     QApplication::clipboard()->setText(QStringLiteral("甲") + QChar(1) + QChar(0x202E) + QStringLiteral("乙"));
-    QTimer::singleShot(0, [] {
+    // Picks the menu's paste once the menu is up; the timer goes with the test either way.
+    QTimer pick;
+    pick.setSingleShot(true);
+    QObject::connect(&pick, &QTimer::timeout, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         QAction* paste = pasteEntry(*menu);
@@ -398,6 +401,7 @@ TEST_F(EntryRoutesTest, AComboMenusPasteAndALimitedMemosPasteSayWhatTheyLeftOut)
         paste->trigger();
         menu->close();
     });
+    pick.start(0);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, combo->lineEdit()->rect().center(),
                                 combo->lineEdit()->mapToGlobal(combo->lineEdit()->rect().center()));
     QApplication::sendEvent(combo->lineEdit(), &menuEvent);

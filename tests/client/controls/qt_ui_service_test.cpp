@@ -238,6 +238,10 @@ TEST_F(QtUiServiceTest, AnInputBoxHandsBackOnlyWhatTheEntriesHoldWithThePasteHin
             dialog->accept();
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_EQ(dialog->textValue(), kept);
+            // With ORVEX_SHOTS (under xvfb-run), the box as it stays after the hint.
+            if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0' && route == Route::CtrlV) {
+                EXPECT_TRUE(dialog->grab().save(QString::fromStdString(std::string(folder) + "/input-box-kept.png")));
+            }
             dialog->accept();
         });
         std::string answer = "旧名";
