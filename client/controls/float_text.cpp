@@ -1,6 +1,7 @@
 #include "client/controls/float_text.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <QRegularExpression>
@@ -80,7 +81,10 @@ std::optional<double> ReadExactNumber(const QString& text, int decimals) {
     QString plain = cleanPoint;
     if (plain.startsWith(QLatin1Char('+'))) plain.remove(0, 1);
     const std::string utf8 = plain.toStdString();
-    if (!orvex::formats::parseFloat(utf8, value) || !std::isfinite(value) || value == 0) throw refuse();
+    // A number beyond a double, or too small to keep its digits (a subnormal), is not kept exactly.
+    if (!orvex::formats::parseFloat(utf8, value) || !std::isfinite(value) ||
+        std::fabs(value) < std::numeric_limits<double>::min())
+        throw refuse();
     return value;
 }
 
