@@ -374,6 +374,29 @@ TEST_P(XEntryRoutes, ImportedFilesAndTheImportGridsCellsEditedByEveryRouteAreSto
     }
 }
 
+TEST_P(XEntryRoutes, AnImportedIntegerColumnStoresOnlyWholeNumbers) {
+    TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    // The address book's 顺序 is an integer column: a fraction refuses its row, naming the cell,
+    // instead of being stored rounded; the rows before it are stored (the server numbers their
+    // order itself).
+    const auto csv = folder() / "orders.csv";
+    writeFile(csv, QStringLiteral("名称,顺序\n甲,7\n乙,2.5\n丙,3\n").toUtf8());
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        recorder->answerText(csv.string());
+        form->findChild<QToolButton*>(QStringLiteral("btnOpen"))->click();
+        form->findChild<QToolButton*>(QStringLiteral("btn_insert"))->click();
+        form->findChild<QToolButton*>(QStringLiteral("btn_exit"))->click();
+    });
+    window->btn_Excel_OnDropDown(0);
+    const std::vector<std::string> told = shownTexts();
+    EXPECT_NE(std::find(told.begin(), told.end(), "第3行“顺序”列的值“2.5”不能存入该列, 从这一行起没有导入."), told.end());
+    EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name = '甲'"), "1");
+    EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name in ('乙', '丙')"), "0");
+}
+
 // Counts the key presses an entry receives, repeats included.
 class PressCounter : public QObject {
 public:
