@@ -15,6 +15,9 @@
 // - BM_BlankPart: a 1 MB workbook whose sheet part honestly unpacks to 200 MB of blanks, between
 //   the elements of an otherwise empty sheet (argument 0) or inside a header's text (1), imported
 //   into a grid: the time, the peak memory, and "told" = 1 when the operator got an error box.
+// - BM_LongCell: a workbook of one long cell (a 200 MB inline text, a 200 MB heading of blank runs
+//   broken by a letter, a 50 MB shared string) imported into a grid: the time, the peak memory and
+//   "told" = 1 when the operator got an error box.
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
 //   loop time ("target": 1.0 or less).
@@ -423,6 +426,58 @@ void BM_BlankPart(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// A workbook of one long cell, its part or parts honestly declaring what they unpack to: a 200 MB
+// inline text of "x" (kind 0), a 200 MB heading of runs of 32,000 blanks each broken by an "x" (1),
+// or a 50 MB shared string (2).
+void writeLongCell(const QString& path, int kind) {
+    zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const auto part = [&](const char* name, const std::string& head, const std::string& chunk, int megabytes,
+                          const std::string& tail) {
+        zipOpenNewFileInZip64(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
+        zipWriteInFileInZip(zip, head.data(), static_cast<unsigned>(head.size()));
+        for (std::size_t written = 0; written < (static_cast<std::size_t>(megabytes) << 20); written += chunk.size())
+            zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(chunk.size()));
+        zipWriteInFileInZip(zip, tail.data(), static_cast<unsigned>(tail.size()));
+        zipCloseFileInZip(zip);
+    };
+    part("xl/workbook.xml", "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>", {}, 0, {});
+    const std::string sheetHead = "<worksheet " + ns + "><sheetData>";
+    const std::string sheetTail = "<row r=\"2\"><c r=\"A2\"><v>7</v></c></row></sheetData></worksheet>";
+    if (kind == 2) {
+        part("xl/sharedStrings.xml", "<sst " + ns + "><si><t>", std::string(1 << 20, 'x'), 50, "</t></si></sst>");
+        part("xl/worksheets/sheet1.xml", sheetHead + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", {}, 0, sheetTail);
+    } else {
+        const std::string chunk = kind == 0 ? std::string(1 << 20, 'x') : std::string(32000, ' ') + 'x';
+        part("xl/worksheets/sheet1.xml",
+             sheetHead + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">", chunk, 200,
+             "</t></is></c></row>" + sheetTail);
+    }
+    zipClose(zip, nullptr);
+}
+
+void BM_LongCell(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.xlsx");
+    writeLongCell(path, static_cast<int>(state.range(0)));
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    const double before = peakMegabytes();
+    for (auto _ : state) {
+        auto target = grid(false);
+        const auto t0 = Clock::now();
+        ImportGridFile(1, target.get(), path, {}, {}, true);
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    orvex::ui::installUiService(previous);
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+    bool told = false;
+    for (const auto& shown : boxes->shown()) told = told || (shown.flags & orvex::ui::MB_ICONMASK) == orvex::ui::MB_ICONERROR;
+    state.counters["told"] = told ? 1 : 0;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 void BM_HostileCsv(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("hostile.csv");
@@ -457,6 +512,7 @@ void BM_HostileCsv(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_LongCell)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BlankPart)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostileCsv)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseDeclaredHugePart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

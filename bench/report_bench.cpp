@@ -7,6 +7,10 @@
 //   "[1+1+...+1]" as long as a memo's text may be (64 KB), read and prepared as the preview
 //   prepares it; "refused" is 1 when reading or preparing refused it, "peak_MB" the process's
 //   peak memory after it (run each alone).
+// - BM_LongDatePattern/<letters>: one memo formatting a date with a pattern of that many "d"
+//   (a memo's text holds 64 KB): the time to prepare it, which grows with the pattern's length.
+// - BM_ComputedTerms: three memos of 32,700 terms each on a band of 100,000 records: the time until
+//   the preparation is refused at the bound of terms computed ("refused" = 1).
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <chrono>
@@ -197,8 +201,44 @@ void BM_HugeTemplate(benchmark::State& state) {
     state.counters["peak_MB"] = bench::peakMegabytes();
 }
 
+// Prepares the report of the source until it is prepared or refused: the time, and "refused".
+void prepareSource(benchmark::State& state, const QString& source) {
+    const auto document = std::make_shared<const ReportDocument>(parseReptSource(source).document);
+    const double before = bench::peakMegabytes();
+    bool refused = false;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        try {
+            ReportEngine().prepare(document, environment());
+        } catch (const ReportError&) {
+            refused = true;
+        }
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = bench::peakMegabytes();
+}
+
+void BM_LongDatePattern(benchmark::State& state) {
+    const QString pattern(static_cast<qsizetype>(state.range(0)), QLatin1Char('d'));
+    prepareSource(state, QStringLiteral("page\nband ReportTitle name=RT height=20\nmemo name=A width=9 height=9 "
+                                        "text=\"[FORMATDATETIME('%1', 45000)]\"\n")
+                             .arg(pattern));
+}
+
+void BM_ComputedTerms(benchmark::State& state) {
+    QString sum = QStringLiteral("1");
+    for (int i = 1; i < 32700; ++i) sum += QStringLiteral("+1");
+    QString source = QStringLiteral("page\nband MasterData name=MD height=0 dataset=100000\n");
+    for (int m = 0; m < 3; ++m) source += QStringLiteral("memo name=M%1 width=9 height=9 text=\"[%2]\"\n").arg(m).arg(sum);
+    prepareSource(state, source);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LongDatePattern)->Arg(30000)->Arg(65400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ComputedTerms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostileSums)->Arg(160)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeTemplate)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -51,7 +51,9 @@ QString ApplicationTitle() { return applicationTitle(); }
 void SetApplicationTitle(const QString& title) { applicationTitle() = title; }
 
 void ShowException(const std::exception& error) {
+    // A box always says what it is: before the program has its title, the error's own caption.
     QString caption = ApplicationTitle();
+    if (caption.isEmpty()) caption = QStringLiteral("错误");
     ui::uiService()->messageBox(caption.toStdString(), error.what(), ui::MB_OK | ui::MB_ICONERROR);
 }
 

@@ -334,7 +334,9 @@ std::optional<int> ReadPastedTime(const QString& text, bool* pulledBack) {
     const QStringList parts = readAsTyped(text, dtkTime).split(QLatin1Char(':'));
     if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
     QString placed;
-    for (const QString& part : parts) {
+    for (const QString& written : parts) {
+        // Blanks around a part are the writer's spacing ("12 : 30"), as around the whole.
+        const QString part = written.trimmed();
         if (part.isEmpty() || part.size() > 2) return std::nullopt;
         for (QChar c : part)
             if (!c.isDigit() || c.unicode() >= 128) return std::nullopt;

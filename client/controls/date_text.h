@@ -81,7 +81,8 @@ QString FinishPartAt(const QString& format, const QString& text, int caret);
 std::optional<DateParts> ReadPastedDate(const QString& format, const QString& text, const DateParts& today,
                                         bool* pulledBack = nullptr);
 // Reads a time written as hours and minutes, with or without seconds, separated by ":" or the
-// marks DateInputCharacter reads as ":", and completes it as a typed one is. Nothing when the
+// marks DateInputCharacter reads as ":" (blanks around a part allowed), and completes it as a
+// typed one is. Nothing when the
 // text is no such time.
 std::optional<int> ReadPastedTime(const QString& text, bool* pulledBack = nullptr);
 

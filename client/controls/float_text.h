@@ -25,6 +25,16 @@ bool HoldsStrayThousandSeparator(const QString& text);
 // with "输入的浮点数无效" when it is no number.
 std::optional<double> ReadNumberText(const QString& text);
 
+// The most significant digits a number keeps exactly (a double holds any fifteen).
+inline constexpr int kExactDigits = 15;
+
+// The one reader of a number given whole, whichever way it came (typed and left, pasted, dropped,
+// a grid cell, an imported value): the text's number exactly, or nothing for an empty text. It
+// throws std::invalid_argument with "输入的浮点数无效" when the text is no number (a lone sign
+// included), has more than `decimals` decimals once an exponent is written out (decimals < 0: any
+// count), or more significant digits than kExactDigits: a number is never rounded into another.
+std::optional<double> ReadExactNumber(const QString& text, int decimals);
+
 struct NumberLimits {
     double min = 0, max = 0;
 };

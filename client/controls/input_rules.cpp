@@ -55,6 +55,18 @@ QString PasteLeftOutText(const QString& hint) {
 
 void TellPasteLeftOut(const QString& hint) { ShowHintWarning(PasteLeftOutText(hint)); }
 
+QString PasteCutText(const QString& hint) {
+    QString text = QStringLiteral("粘贴的内容超过本栏的长度，只保留了前面的部分。");
+    if (!hint.isEmpty()) text += QLatin1Char('\n') + hint;
+    return text;
+}
+
+void TellPasteChanged(bool leftOut, bool cut, const QString& hint) {
+    if (leftOut && cut) ShowHintWarning(PasteLeftOutText(QString()) + QLatin1Char('\n') + PasteCutText(hint));
+    else if (leftOut) TellPasteLeftOut(hint);
+    else if (cut) ShowHintWarning(PasteCutText(hint));
+}
+
 QValidator::State TEntryTextValidator::validate(QString& input, int& position) const {
     const QString kept = WithoutControlCharacters(input, false);
     if (kept.size() != input.size()) {

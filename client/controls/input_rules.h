@@ -36,6 +36,11 @@ QString WithoutFinalLineBreak(const QString& text);
 QString PasteLeftOutText(const QString& hint);
 // Tells the user so in a warning box captioned "提示".
 void TellPasteLeftOut(const QString& hint);
+// What the user is told when a paste was cut to the entry's length, the entry's hint following.
+QString PasteCutText(const QString& hint);
+// Tells what a paste lost, in one box: characters the entry does not take, the part beyond its
+// length, or both; nothing when it lost nothing.
+void TellPasteChanged(bool leftOut, bool cut, const QString& hint);
 
 // The validator of the client's one-line entries: drops the characters no entry holds from
 // whatever text the entry is given, and with a byte limit refuses a typed text longer than that

@@ -1,14 +1,18 @@
 #include "client/controls/ovcombobox.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +21,8 @@
 #include <QStyleOption>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+
+#include <memory>
 
 #include "client/controls/input_rules.h"
 
@@ -80,6 +86,21 @@ protected:
                 combo_->PasteText(drop->mimeData()->text());
                 drop->acceptProposedAction();
             }
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            // The menu's paste goes through the combo's paste too, which tells what it left out.
+            const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+            const QString pasteKey = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            for (QAction* action : menu->actions()) {
+                if (!action->text().endsWith(pasteKey)) continue;
+                action->setObjectName(QStringLiteral("edit-paste"));
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                QObject::connect(action, &QAction::triggered, combo_, [combo = combo_] {
+                    combo->PasteText(QGuiApplication::clipboard()->text());
+                });
+            }
+            menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&

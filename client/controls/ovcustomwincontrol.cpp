@@ -57,12 +57,15 @@ void TOvCustomControl::PasteText(const QString& text) {
     const QString whole = orvex::client::WithoutFinalLineBreak(text);
     QString pasted = orvex::client::KeptText(whole, [this](QChar c) { return TakesCharacter(c); });
     const bool leftOut = pasted.size() != whole.size();
+    bool cut = false;
     if (maxLength_ > 0) {
         const int room = maxLength_ - gbkLength(this->text()) + gbkLength(selectedText());
-        pasted = gbkPrefix(pasted, room);
+        const QString fitting = gbkPrefix(pasted, room);
+        cut = fitting.size() != pasted.size();
+        pasted = fitting;
     }
     if (!pasted.isEmpty() || hasSelectedText()) insert(pasted);
-    if (leftOut) orvex::client::TellPasteLeftOut(toolTip());
+    orvex::client::TellPasteChanged(leftOut, cut, toolTip());
 }
 
 void TOvCustomControl::dropEvent(QDropEvent* event) {

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -125,6 +126,7 @@ bool TOvCustomDBDateTimeEdit::CheckValue() {
 
 void TOvCustomDBDateTimeEdit::ShowText(const QString& text) {
     typedLost_ = false;
+    forgetTyped();
     TOvCustomDBEdit::ShowText(text);
     reparse();
 }
@@ -185,14 +187,47 @@ void TOvCustomDBDateTimeEdit::RefreshFromLink() {
     }
 }
 
+void TOvCustomDBDateTimeEdit::noteTyped(QChar typed) {
+    // The keys make the whole text only when they start on an entry with nothing of its own.
+    if (!typedWhole_ || typed_.isEmpty()) {
+        const QString shown = MaskedText();
+        const bool nothingKept = std::none_of(shown.begin(), shown.end(), [](QChar c) { return c.isDigit(); }) ||
+                                 (hasSelectedText() && selectionStart() == 0 && selectedText().size() >= shown.trimmed().size());
+        typed_.clear();
+        typedWhole_ = nothingKept;
+    }
+    if (typedWhole_) typed_ += typed;
+}
+
+void TOvCustomDBDateTimeEdit::forgetTyped() {
+    typed_.clear();
+    typedWhole_ = false;
+}
+
+std::optional<orvex::DateTime> TOvCustomDBDateTimeEdit::readTyped(bool* pulledBack) const {
+    if (!typedWhole_ || typed_.trimmed().isEmpty()) return std::nullopt;
+    if (kind_ == dtkTime) {
+        const auto seconds = cl::ReadPastedTime(typed_, pulledBack);
+        if (!seconds) return std::nullopt;
+        return orvex::DateTime{*seconds / 86400.0};
+    }
+    const auto date = cl::ReadPastedDate(format(), typed_, cl::TodayParts(), pulledBack);
+    if (!date) return std::nullopt;
+    return cl::DateTimeOf(*date);
+}
+
 void TOvCustomDBDateTimeEdit::ValidateEdit() {
     TOvCustomDBEdit::ValidateEdit();
     if (validating_) return;
     const QScopedValueRollback validating(validating_, true);
-    const QString typed = MaskedText();
+    // The keys typed, read as a paste of them: what the mask made of them does not count. Keys the
+    // paste reader cannot read whole (a part left for completion) leave the mask's text to read.
+    const QString typed = typedWhole_ && !typed_.trimmed().isEmpty() ? typed_ : MaskedText();
     bool pulledBack = false;
-    const auto value = typedLost_ ? std::nullopt : readText(true, &pulledBack);
+    auto value = readTyped(&pulledBack);
+    if (!value) value = typedLost_ ? std::nullopt : readText(true, &pulledBack);
     typedLost_ = false;
+    forgetTyped();
     if (!value) {
         showGuarded(QString());
         parsed_ = Variant();
@@ -227,6 +262,7 @@ void TOvCustomDBDateTimeEdit::step(bool up) {
     const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
     const auto stepped = cl::StepDateTimeText(format(), MaskedText(), caret, up);
     if (!stepped.stepped) return;
+    forgetTyped();
     showGuarded(stepped.text);
     reparse();
     MarkTextModified();
@@ -249,6 +285,15 @@ void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
     }
     const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int key = event->key();
+    // A typed character joins the keys' text; any key that edits or moves otherwise (deleting,
+    // the arrows, a paste) makes the text no longer the keys' alone. Leaving keys and the modifier
+    // keys alone change nothing.
+    if (IsTypedCharacter(event) && event->text().size() == 1) {
+        if (editable() && !calendarOpen_) noteTyped(event->text()[0]);
+    } else if (key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Return && key != Qt::Key_Enter &&
+               key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta) {
+        forgetTyped();
+    }
     if (calendarOpen_ && calendar_) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             closeCalendar(true);
@@ -290,6 +335,7 @@ void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !readText(true) && editable()) {
+        forgetTyped();
         showGuarded(kind_ == dtkDate ? cl::FormatDateParts(format(), cl::TodayParts())
                                      : cl::FormatTimeSeconds(cl::NowSeconds()));
         reparse();
@@ -352,11 +398,18 @@ void TOvCustomDBDateTimeEdit::PasteText(const QString& pasted) {
         return;
     }
     Link().Edit();
+    forgetTyped();
     showGuarded(*shown);
     reparse();
     MarkTextModified();
     setCursorPosition(static_cast<int>(shown->size()));
     if (pulledBack) tellPulledBack(pasted);
+}
+
+void TOvCustomDBDateTimeEdit::mousePressEvent(QMouseEvent* event) {
+    // A click moves the caret: what is typed next goes where the keys' text does not say.
+    forgetTyped();
+    TOvCustomDBEdit::mousePressEvent(event);
 }
 
 void TOvCustomDBDateTimeEdit::wheelEvent(QWheelEvent* event) {
@@ -417,6 +470,7 @@ void TOvCustomDBDateTimeEdit::closeCalendar(bool accept) {
     TOvCustomDBEdit::CloseDropDown();
     if (accept && kind_ == dtkDate && editable()) {
         const QDate date = calendar_->selectedDate();
+        forgetTyped();
         ShowValue(Variant(cl::DateTimeOf({date.year(), date.month(), date.day()})));
         MarkTextModified();
         if (hasFocus()) selectAll();

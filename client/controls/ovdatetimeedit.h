@@ -53,8 +53,17 @@ protected:
     bool DoExit() override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Notes a typed character (after DateInputCharacter) in the keys' own text: kept only while
+    // the operator types the whole text from an empty or wholly selected entry.
+    void noteTyped(QChar typed);
+    // Forgets the keys' text: the entry's text now comes from elsewhere as well.
+    void forgetTyped();
+    // The keys' text read as a paste of it is read, completed; nothing when there is no such text
+    // or the paste reader cannot read it.
+    std::optional<orvex::DateTime> readTyped(bool* pulledBack) const;
     QString format() const;
     // Rereads the text; with completion as leaving the entry does (pulledBack: a part written
     // beyond its range was pulled back).
@@ -77,6 +86,11 @@ private:
     // A digit the operator typed found no place left in the mask, so the text no longer says what
     // was typed; leaving refuses it, as a paste of the same text is refused.
     bool typedLost_ = false;
+    // The characters the operator typed, as typed, while they make the whole text: whatever the
+    // mask made of them (a blank took a digit's place, a separator wrapped to the first part), the
+    // entry is left with the date they say, read by the reader a paste of them meets.
+    QString typed_;
+    bool typedWhole_ = false;
     QPointer<QFrame> popup_;
     QCalendarWidget* calendar_ = nullptr;
 };

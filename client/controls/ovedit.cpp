@@ -6,6 +6,8 @@
 #include "platform/codepage.h"
 
 namespace {
+// The most characters of the text an integer entry's refusal quotes.
+constexpr int kIntegerQuoteChars = 40;
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -92,7 +94,9 @@ bool TOvEdit::DoExit() {
     if (fmtStr_ == TFmtType::etInteger && !text().isEmpty()) {
         int value = 0;
         if (!readInteger(text(), value)) {
-            const EOvEditError error(("无效的整数" + orvex::client::quotedPart(text())).toStdString());
+            // The quote is short enough for the box to show it whole on one line: a long run of
+            // digits has no place to wrap.
+            const EOvEditError error(("无效的整数" + orvex::client::quotedPart(text(), kIntegerQuoteChars)).toStdString());
             RefuseLeave([&error] { orvex::client::ShowException(error); });
             return false;
         }

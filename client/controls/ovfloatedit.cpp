@@ -54,7 +54,9 @@ TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(pa
     EditButton()->set_Width(18);
     _AftLabel()->setVisible(true);
     SetMaxLength(0);
-    connect(this, &QLineEdit::textChanged, this, [this] {
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // An entry emptied starts over.
+        if (text.isEmpty()) typedRefused_ = false;
         if (!guarded_ && !ShowingText()) textEdited();
     });
     // The press position tells the two halves of an up-down main button apart.
@@ -128,11 +130,16 @@ void TOvCustomDBFloatEdit::showGuarded(const QString& text) {
     TOvCustomDBEdit::ShowText(text);
 }
 
-Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
-    // A sign alone is 0 as it stands; only a converted number is pulled into the limits.
+bool TOvCustomDBFloatEdit::loneSign(const QString& text) {
     const QString clean = cl::CleanNumberText(text);
-    if (clean == QLatin1String("-") || clean == QLatin1String("+")) return Variant(0.0);
-    const auto value = cl::ReadNumberText(clean);
+    return clean == QLatin1String("-") || clean == QLatin1String("+");
+}
+
+Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
+    // A sign alone is no number yet: no value until a digit follows, and leaving refuses it.
+    if (loneSign(text)) return Variant();
+    // Read exactly as the entry keeps it, or refused: never rounded into another number.
+    const auto value = cl::ReadExactNumber(text, wholeNumbers_ ? 0 : decimals_);
     return value ? Variant(Limited(*value)) : Variant();
 }
 
@@ -168,6 +175,8 @@ QString TOvCustomDBFloatEdit::DisplayText() const {
 }
 
 void TOvCustomDBFloatEdit::ShowValue(const Variant& value) {
+    // A value the program shows starts over.
+    typedRefused_ = false;
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -247,8 +256,7 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     try {
         // More decimals than the entry keeps, or in the whole-number entry any fraction, would be
         // cut when the entry is left: refused as the key typing them is.
-        if (!read || holdsControl || refusedSign || !FitsWholeNumber(this->text()) ||
-            cl::HoldsMoreDecimals(this->text(), decimals_))
+        if (!read || holdsControl || refusedSign || !FitsWholeNumber(this->text()) || loneSign(this->text()))
             throw std::invalid_argument(kInvalidFloat);
         const Variant number = readNumber(this->text());
         if (wholeNumbers_ && !number.isEmpty() && std::trunc(number.toDouble()) != number.toDouble())
@@ -290,6 +298,9 @@ void TOvCustomDBFloatEdit::RefuseTyped(const QKeyEvent& event) {
     // One keystroke, one message. A held key's repeats only beep: an X server repeats a held key
     // as a release and a press of the same moment, which the toolkit does not always mark as a
     // repeat. The characters of one input-method commit are one keystroke too.
+    // What the entry shows is no longer what was typed ("1,2,3" would show 1.23): leaving refuses
+    // it, as a paste of the same keys is refused.
+    typedRefused_ = true;
     const bool repeated = event.isAutoRepeat() || (event.timestamp() != 0 && event.timestamp() == keyReleasedAt_);
     if (repeated || refusalTold_) return;
     if (committing_) refusalTold_ = true;
@@ -342,6 +353,8 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Deleting is the operator correcting what was typed after a refusal.
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) typedRefused_ = false;
     if (key == Qt::Key_Backspace && !hasSelectedText() && text().contains(QLatin1Char(',')) && cursorPosition() > 0 &&
         text()[cursorPosition() - 1] == QLatin1Char(','))
         cursorBackward(false);
@@ -378,6 +391,16 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
 
 bool TOvCustomDBFloatEdit::DoExit() {
     if (calcOpen_) closeCalculator(false);
+    // The text left is read as a paste of it is: a lone sign, or keys of which one was refused,
+    // say no number, and are refused with the entry's message rather than kept as another.
+    if (!isReadOnly() && !text().isEmpty() && (loneSign(text()) || typedRefused_)) {
+        typedRefused_ = false;
+        number_ = Variant();
+        showGuarded(QString());
+        MarkTextModified();
+        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+    }
+    typedRefused_ = false;
     return TOvCustomDBEdit::DoExit();
 }
 
@@ -439,6 +462,7 @@ QString TOvCustomDBIntegerEdit::DisplayText() const {
 }
 
 void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
+    typedRefused_ = false;
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());

@@ -83,10 +83,12 @@ protected:
     quint64 keyReleasedAt_ = 0;  // the window system's time of the last key release here
     bool committing_ = false;    // an input method's commit is being typed
     bool refusalTold_ = false;   // the commit's refusal was told
+    bool typedRefused_ = false;  // a key was refused since the operator last emptied or corrected the text
     // Whole numbers of 32 bits only: the value is kept within their range.
     bool wholeNumbers_ = false;
 
 private:
+    static bool loneSign(const QString& text);
     orvex::Variant readNumber(const QString& text) const;
     void textEdited();
 

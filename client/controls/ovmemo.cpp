@@ -183,7 +183,7 @@ void TOvMemo::insertFromMimeData(const QMimeData* source) {
     const int room = roomLeft();
     const QString text = room < 0 ? kept : fittingPart(kept, room);
     if (!text.isEmpty()) textCursor().insertText(text);
-    if (kept.size() != pasted.size()) orvex::client::TellPasteLeftOut(toolTip());
+    orvex::client::TellPasteChanged(kept.size() != pasted.size(), text.size() != kept.size(), toolTip());
 }
 
 void TOvMemo::inputMethodEvent(QInputMethodEvent* event) {

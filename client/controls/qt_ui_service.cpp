@@ -1,6 +1,7 @@
 #include "client/controls/qt_ui_service.h"
 
 #include "client/controls/controls_common.h"
+#include "client/controls/input_rules.h"
 #include "client/controls/quoted_text.h"
 
 #include <QApplication>
@@ -157,12 +158,39 @@ int QtUiService::messageDialog(const std::string& text, ui::DialogKind kind, uns
     return runBox(caption, fromUtf8(text), icon, shown, (buttons & ui::mbCancel) ? ui::mrCancel : ui::mrNone);
 }
 
+namespace {
+
+// The input box: what it hands back keeps to the entries' one rule, whichever way its text came
+// (typed, an input method, pasted, dropped, the X selection). The text is read where the operator
+// answers OK: one that holds a character no entry holds is shown without it, with the paste hint,
+// and the box stays open for the operator to see what is left.
+class RuledInputDialog : public QInputDialog {
+public:
+    using QInputDialog::QInputDialog;
+    void done(int result) override {
+        if (result == QDialog::Accepted) {
+            const QString kept = orvex::client::WithoutControlCharacters(textValue(), false);
+            if (kept != textValue()) {
+                setTextValue(kept);
+                orvex::client::TellPasteLeftOut(QString());
+                return;
+            }
+        }
+        QInputDialog::done(result);
+    }
+};
+
+}  // namespace
+
 bool QtUiService::inputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    bool ok = false;
-    const QString entered = QInputDialog::getText(QApplication::activeWindow(), fromUtf8(caption), fromUtf8(prompt),
-                                                  QLineEdit::Normal, fromUtf8(value), &ok);
-    if (ok) value = entered.toStdString();
-    return ok;
+    RuledInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(shownMessage(fromUtf8(caption)));
+    dialog.setLabelText(shownMessage(fromUtf8(prompt)));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(orvex::client::WithoutControlCharacters(fromUtf8(value), false));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = dialog.textValue().toStdString();
+    return true;
 }
 
 QString QtFileFilter(const QString& filter) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <stdexcept>
 
 #include "client/controls/ovcustomwincontrol.h"
 #include "client/controls/quoted_text.h"
@@ -30,11 +31,13 @@ void GridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified()) return;
     try {
         QStyledItemDelegate::setModelData(editor, model, index);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         const QString text = editor->property("text").toString();
         const QString title = grid_->Column(index.column())->TitleCaption.section(QLatin1Char('|'), -1);
-        orvex::ui::uiService()->messageBox("错误", kRefused.arg(orvex::client::quotedPart(title), orvex::client::quotedPart(text)).toStdString(),
-                                           orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
+        QString told = kRefused.arg(orvex::client::quotedPart(title), orvex::client::quotedPart(text));
+        // A number the column's reader refuses: the words of the entry of its kind follow.
+        if (dynamic_cast<const std::invalid_argument*>(&error)) told += QLatin1Char('\n') + QString::fromUtf8(error.what());
+        orvex::ui::uiService()->messageBox("错误", told.toStdString(), orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "client/controls/date_text.h"
 #include "client/controls/input_rules.h"
 #include "client/controls/quoted_text.h"
+#include "client/grid/column_value.h"
 #include "client/grid/dbgrideh.h"
 #include "client/grid/xlsx_reader.h"
 #include "platform/codepage.h"
@@ -68,11 +69,23 @@ QString quotedCell(const orvex::Variant& value) {
 // The layout's data-type code of a date column.
 constexpr std::uint8_t kDateColumn = 10;
 
-// Whether the grid column a header names holds dates.
-bool isDateColumn(const TDBGridEh& grid, const QString& title) {
-    for (int i = 0; i < grid.ColumnCount(); ++i)
-        if (grid.Column(i)->TitleCaption.compare(title, Qt::CaseInsensitive) == 0) return grid.Column(i)->DataType == kDateColumn;
-    return false;
+// How an imported value of a column is read: as a date, or as the entry of the column's kind reads it.
+struct ImportedColumn {
+    bool date = false;
+    TColumnValueKind kind = TColumnValueKind::Text;
+};
+
+// How the grid column a header names reads its values; its field names the field's type.
+ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const QString& field) {
+    orvex::AdoType type = orvex::AdoType::adVarChar;
+    for (const orvex::FieldDef& def : grid.FieldDefs())
+        if (QString::fromStdString(def.name).compare(field, Qt::CaseInsensitive) == 0) type = def.type;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        const TColumnEh& column = *grid.Column(i);
+        if (column.TitleCaption.compare(title, Qt::CaseInsensitive) == 0)
+            return {column.DataType == kDateColumn, ColumnValueKind(type, column.DataType)};
+    }
+    return {false, ColumnValueKind(type, 0)};
 }
 
 // A date as a file writes it, in the system's form "YYYY-MM-DD" when the text names one date with
@@ -91,11 +104,16 @@ std::optional<QString> importedDate(const QString& text) {
 }
 
 // What an imported cell stores: a text keeps to the entries' one rule (no control character, no
-// direction mark; tabs and line breaks stay), and a date column's text is the date it names in
-// the system's form; a text that names no one date throws, so the row is refused naming the cell.
-orvex::Variant importedValue(const orvex::Variant& value, bool dateColumn) {
+// direction mark; tabs and line breaks stay), a date column's text is the date it names in the
+// system's form, and a number column's value the number it says; a text that names no one date, or
+// no number the column holds exactly, throws, so the row is refused naming the cell.
+orvex::Variant importedValue(const orvex::Variant& value, const ImportedColumn& column) {
     const std::string* text = value.textIf();
+    // A number column reads what the file gives as the entry of its kind does: a value it cannot
+    // hold exactly throws, so the row is refused naming the cell, never stored rounded.
+    if (column.kind != TColumnValueKind::Text && !column.date) return ReadColumnValue(column.kind, value);
     if (text == nullptr) return value;
+    const bool dateColumn = column.date;
     QString kept = orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true);
     if (dateColumn && !kept.trimmed().isEmpty()) {
         const auto date = importedDate(kept);
@@ -179,10 +197,10 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     EventPump pump;
     // The first grid column of each header's caption names its field, looked up once.
     std::vector<QString> fields;
-    std::vector<bool> dates;
+    std::vector<ImportedColumn> kinds;
     for (const QString& header : headers) {
         fields.push_back(grid.FieldByTitle(header));
-        dates.push_back(isDateColumn(grid, header));
+        kinds.push_back(importedColumn(grid, header, fields.back()));
     }
     for (int r = 1; r < rows; ++r) {
         pump.maybeRun();
@@ -192,7 +210,7 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
             for (; c < columns; ++c) {
                 const auto& value = sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
                 if (!fields[static_cast<std::size_t>(c)].isEmpty())
-                    grid.SetFieldValue(fields[static_cast<std::size_t>(c)], importedValue(value, dates[static_cast<std::size_t>(c)]));
+                    grid.SetFieldValue(fields[static_cast<std::size_t>(c)], importedValue(value, kinds[static_cast<std::size_t>(c)]));
             }
         } catch (const std::exception&) {
             // The record being filled was never complete: it goes, the rows before it stay.
@@ -211,12 +229,12 @@ void importText(TDBGridEh& grid, const QString& fileName) {
     if (text.rowCount() == 0) return;
     QStringList headers;
     std::vector<QString> fields;
-    std::vector<bool> dates;
+    std::vector<ImportedColumn> kinds;
     for (const auto& header : text.rows[0]) {
         const QString title = cellText(header);
         if (!title.isEmpty()) headers << title;
         fields.push_back(grid.FieldByTitle(title));
-        dates.push_back(isDateColumn(grid, title));
+        kinds.push_back(importedColumn(grid, title, fields.back()));
     }
     if (!continueDespiteMissingFields(grid, headers)) return;
     grid.LastRecord();
@@ -233,7 +251,7 @@ void importText(TDBGridEh& grid, const QString& fileName) {
         for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
             if (fields[c].isEmpty() || text.isEmpty(r, c)) continue;
             try {
-                grid.SetFieldValue(fields[c], importedValue(cells[c], dates[c]));
+                grid.SetFieldValue(fields[c], importedValue(cells[c], kinds[c]));
             } catch (const std::exception&) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
@@ -331,32 +349,49 @@ QString decodeMarkedUtf8(const QByteArray& bytes) {
 }
 
 // The bounds met on the bytes, before anything is decoded, so that a file far beyond them is
-// refused at once instead of after decoding all of it. In UTF-8 and GBK the delimiter, the quote
-// and the line ends are single bytes that are never part of another character, so the lines and
-// values split as the text does; a value is counted too long here only when it is so in any of
-// the two (no character takes more than three bytes per UTF-16 unit), so the decoded text's exact
-// count still rules near the bound.
-void refuseBeyondSheetInBytes(const QByteArray& bytes, char delimiter, const WorkbookLimits& limits) {
-    std::size_t line = 1, columns = 0, cells = 0, valueBytes = 0;
+// refused at once instead of after decoding all of it. In UTF-8 and GBK (GB18030) the delimiter,
+// the quote and the line ends are single bytes that are never part of another character, so the
+// lines and values split as the text does. A value's characters are counted as UTF-16 units of
+// the encoding the file is in (utf8, else GB18030), as its decoded text will count them: a four-byte
+// character is one unit (a Hangul syllable in GB18030) or two (one beyond the basic plane).
+void refuseBeyondSheetInBytes(const QByteArray& bytes, char delimiter, bool utf8, const WorkbookLimits& limits) {
+    std::size_t line = 1, columns = 0, cells = 0, valueUnits = 0;
     bool quoted = false;
     auto endCell = [&] {
         if (columns >= limits.maxColumns) tooManyColumns(line, limits);
         if (++cells > limits.maxCells) tooManyCells(limits);
         ++columns;
-        valueBytes = 0;
+        valueUnits = 0;
     };
     const qsizetype size = bytes.size();
-    for (qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; i < size; ++i) {
+    // Counts the character starting at i into the value and returns the bytes it takes.
+    auto character = [&](qsizetype i) -> qsizetype {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (utf8) {
+            if ((b & 0xC0) != 0x80) valueUnits += b >= 0xF0 ? 2 : 1;
+            return 1;
+        }
+        ++valueUnits;
+        if (b < 0x80 || i + 1 >= size) return 1;
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        if (second >= '0' && second <= '9') {
+            if (b >= 0x90) ++valueUnits;  // beyond the basic plane
+            return std::min<qsizetype>(4, size - i);
+        }
+        return 2;
+    };
+    for (qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; i < size;) {
         const char b = bytes[i];
-        if (valueBytes > 3 * limits.maxCellChars) valueTooLong(line, limits);
+        if (valueUnits > limits.maxCellChars) valueTooLong(line, limits);
         if (quoted) {
             if (b == '"') {
-                if (i + 1 < size && bytes[i + 1] == '"') { ++valueBytes; ++i; }
-                else quoted = false;
+                if (i + 1 < size && bytes[i + 1] == '"') { ++valueUnits; i += 2; continue; }
+                quoted = false;
             } else {
-                ++valueBytes;
+                i += character(i);
+                continue;
             }
-        } else if (b == '"' && valueBytes == 0) {
+        } else if (b == '"' && valueUnits == 0) {
             quoted = true;
         } else if (b == delimiter) {
             endCell();
@@ -367,9 +402,12 @@ void refuseBeyondSheetInBytes(const QByteArray& bytes, char delimiter, const Wor
             ++line;
             columns = 0;
         } else {
-            ++valueBytes;
+            i += character(i);
+            continue;
         }
+        ++i;
     }
+    if (valueUnits > limits.maxCellChars) valueTooLong(line, limits);
 }
 
 // Whether the bytes are UTF-16: marked so, or holding NUL bytes (a text of another encoding has none).
@@ -409,11 +447,15 @@ int countSheetRows(const SheetData& sheet, int columns) {
 SheetData readDelimitedTextFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
-    if (file.size() > static_cast<qint64>(WorkbookLimits{}.maxFileBytes)) throw std::runtime_error("文件过大");
+    if (file.size() > static_cast<qint64>(WorkbookLimits{}.maxFileBytes)) throw std::runtime_error(FileTooLargeText(WorkbookLimits{}));
     const QByteArray bytes = file.readAll();
     const QChar delimiter = fileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? QLatin1Char(',') : QLatin1Char('\t');
     const WorkbookLimits limits;
-    if (!isUtf16(bytes)) refuseBeyondSheetInBytes(bytes, delimiter.toLatin1(), limits);
+    if (!isUtf16(bytes)) {
+        const bool utf8 = bytes.startsWith("\xEF\xBB\xBF") ||
+                          orvex::codepage::isValidUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        refuseBeyondSheetInBytes(bytes, delimiter.toLatin1(), utf8, limits);
+    }
     const QString text = decodeText(bytes);
     // A value never carries a NUL (a database's text cannot hold one): a file whose text holds
     // one is no text file, whatever its encoding.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "client/grid/column_value.h"
 #include "client/grid/number_text.h"
 
 GridModel::GridModel(const GridColumns& columns, const QString& moneyIndicate, QObject* parent)
@@ -156,8 +157,11 @@ bool GridModel::setText(const QModelIndex& index, const QString& text) {
     const std::size_t keep = records_.recNo();
     records_.setRecNo(static_cast<std::size_t>(index.row()) + 1);
     try {
-        // An emptied cell holds no value; a text converts to the field's type or is refused.
-        records_.setValue(field, text.isEmpty() ? orvex::Variant::null() : orvex::Variant(text.toStdString()));
+        // An emptied cell holds no value; a text is read as the entry of its column's kind reads
+        // it, then converts to the field's type, or is refused.
+        const TColumnValueKind kind =
+            ColumnValueKind(records_.fields()[field].type, columns_[static_cast<std::size_t>(index.column())]->DataType);
+        records_.setValue(field, text.isEmpty() ? orvex::Variant::null() : ReadColumnValue(kind, orvex::Variant(text.toStdString())));
     } catch (...) {
         records_.setRecNo(keep);
         throw;

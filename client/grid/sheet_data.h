@@ -53,3 +53,8 @@ struct WorkbookLimits {
     // longer run is refused as it is unpacked, before it costs any memory.
     std::size_t maxBlankRun = 32767;
 };
+
+// The refusals of a file beyond a bound, each naming the bound it met.
+std::string FileTooLargeText(const WorkbookLimits& limits);
+std::string TooManyCellsText(const WorkbookLimits& limits);
+std::string TooManySharedStringsText(const WorkbookLimits& limits);

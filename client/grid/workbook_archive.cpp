@@ -45,8 +45,9 @@ int memError(voidpf, voidpf) { return 0; }
 
 }  // namespace
 
-WorkbookArchive::WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes, std::size_t maxBlankRun)
-    : file_{bytes, 0}, maxPartBytes_(maxPartBytes), maxBlankRun_(maxBlankRun) {
+WorkbookArchive::WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes, std::size_t maxBlankRun,
+                                 std::size_t maxCellChars)
+    : file_{bytes, 0}, maxPartBytes_(maxPartBytes), maxBlankRun_(maxBlankRun), maxCellChars_(maxCellChars) {
     zlib_filefunc_def functions{};
     functions.zopen_file = memOpen;
     functions.zread_file = memRead;
@@ -80,9 +81,10 @@ std::optional<QByteArray> WorkbookArchive::head(const QString& name, std::size_t
 // end of the bytes; the part tells which it was.
 class WorkbookPart::Device : public QIODevice {
 public:
-    enum class Fault { None, Damaged, TooLarge, TooManyBlanks };
+    enum class Fault { None, Damaged, TooLarge, TooManyBlanks, TextTooLong };
 
-    Device(unzFile zip, std::size_t maxBytes, std::size_t maxBlankRun) : zip_(zip), maxBytes_(maxBytes), maxBlankRun_(maxBlankRun) {
+    Device(unzFile zip, std::size_t maxBytes, std::size_t maxBlankRun, std::size_t maxCellChars)
+        : zip_(zip), maxBytes_(maxBytes), maxBlankRun_(maxBlankRun), maxCellChars_(maxCellChars) {
         open(QIODevice::ReadOnly);
     }
     ~Device() override {
@@ -93,6 +95,12 @@ public:
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (finished_ ? 0 : 1); }
     Fault fault() const { return fault_; }
     std::size_t maxBlankRun() const { return maxBlankRun_; }
+    // The most bytes of text without markup a part may hold: a cell's characters, each written in
+    // at most kBytesPerCharacter bytes (a character reference "&#65535;" or an escape "_xFFFF_"
+    // takes up to eight; UTF-8 at most three for one UTF-16 unit).
+    static constexpr std::size_t kBytesPerCharacter = 8;
+    std::size_t maxTextBytes() const { return kBytesPerCharacter * maxCellChars_; }
+    std::size_t maxCellChars() const { return maxCellChars_; }
     // Closes the entry; false when its checksum does not match (known only once it was read whole).
     bool closeEntry() {
         closed_ = true;
@@ -113,8 +121,15 @@ protected:
         if (unpacked_ > maxBytes_) return fail(Fault::TooLarge);
         for (int i = 0; i < n; ++i) {
             const char b = data[i];
-            blankRun_ = b == ' ' || b == '\n' || b == '\r' || b == '\t' ? blankRun_ + 1 : 0;
+            // A line break written as CR LF is one blank, as the XML reader makes it one.
+            if (!(b == '\n' && previous_ == '\r'))
+                blankRun_ = b == ' ' || b == '\n' || b == '\r' || b == '\t' ? blankRun_ + 1 : 0;
+            previous_ = b;
             if (blankRun_ > maxBlankRun_) return fail(Fault::TooManyBlanks);
+            // A text between two marks of markup is met here, while it is unpacked: the XML reader
+            // would hold it whole before a cell's bound could be counted in characters.
+            textRun_ = b == '<' || b == '>' ? 0 : textRun_ + 1;
+            if (textRun_ > maxTextBytes()) return fail(Fault::TextTooLong);
         }
         return n;
     }
@@ -129,15 +144,18 @@ private:
     unzFile zip_;
     std::size_t maxBytes_;
     std::size_t maxBlankRun_;
+    std::size_t maxCellChars_;
     std::size_t unpacked_ = 0;
     std::size_t blankRun_ = 0;  // blanks in a row so far, across reads
+    std::size_t textRun_ = 0;   // bytes since the last '<' or '>', across reads
+    char previous_ = 0;         // the byte before, across reads
     bool finished_ = false;
     bool closed_ = false;
     Fault fault_ = Fault::None;
 };
 
 WorkbookPart::WorkbookPart(WorkbookArchive& archive, const QString& name)
-    : name_(name), device_(std::make_unique<Device>(archive.handle(), archive.maxPartBytes(), archive.maxBlankRun())) {
+    : name_(name), device_(std::make_unique<Device>(archive.handle(), archive.maxPartBytes(), archive.maxBlankRun(), archive.maxCellChars())) {
     xml_.setDevice(device_.get());
 }
 
@@ -154,6 +172,12 @@ WorkbookError partError(const QString& text, const QString& part) {
 }
 
 }  // namespace
+
+std::string CellTooLongText(const QString& part, std::size_t maxCellChars) {
+    return QStringLiteral("工作簿的部件 %1 有一个单元格的文字超过%2个字符(一个单元格最多%2个字符)")
+        .arg(orvex::client::quotedPart(part), QString::number(maxCellChars))
+        .toStdString();
+}
 
 std::unique_ptr<WorkbookPart> WorkbookPart::open(WorkbookArchive& archive, const QString& name) {
     const QByteArray utf8 = name.toUtf8();
@@ -186,6 +210,8 @@ void WorkbookPart::check() const {
             throw WorkbookError(QStringLiteral("工作簿的部件 %1 有超过%2个连续的空白字符(一个单元格最多%2个字符)")
                                     .arg(orvex::client::quotedPart(name_), QString::number(device_->maxBlankRun()))
                                     .toStdString());
+        case Device::Fault::TextTooLong:
+            throw WorkbookError(CellTooLongText(name_, device_->maxCellChars()));
         case Device::Fault::None: break;
     }
     if (xml_.hasError())

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <QByteArray>
@@ -18,8 +19,9 @@
 class WorkbookArchive {
 public:
     // Throws WorkbookError when the bytes are no zip archive. The bytes must outlive the archive.
-    // A part is refused beyond maxPartBytes, or at a run of more than maxBlankRun blanks.
-    WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes, std::size_t maxBlankRun);
+    // A part is refused beyond maxPartBytes, at a run of more than maxBlankRun blanks, or at a text
+    // without markup longer than a cell of that many characters can be written in.
+    WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes, std::size_t maxBlankRun, std::size_t maxCellChars);
     ~WorkbookArchive();
     WorkbookArchive(const WorkbookArchive&) = delete;
     WorkbookArchive& operator=(const WorkbookArchive&) = delete;
@@ -31,6 +33,7 @@ public:
     unzFile handle() const { return zip_; }
     std::size_t maxPartBytes() const { return maxPartBytes_; }
     std::size_t maxBlankRun() const { return maxBlankRun_; }
+    std::size_t maxCellChars() const { return maxCellChars_; }
 
     // The bytes as minizip's file functions read them.
     struct MemoryFile {
@@ -42,6 +45,7 @@ private:
     MemoryFile file_;
     std::size_t maxPartBytes_;
     std::size_t maxBlankRun_;
+    std::size_t maxCellChars_;
     unzFile zip_ = nullptr;
 };
 
@@ -72,6 +76,9 @@ private:
     std::unique_ptr<Device> device_;
     QXmlStreamReader xml_;
 };
+
+// The refusal of a cell of a part longer than a cell holds, naming the bound.
+std::string CellTooLongText(const QString& part, std::size_t maxCellChars);
 
 // The XML of a small part in memory (the head of a sheet) read with the same refusals.
 void refuseDocumentType(const QString& part, const QXmlStreamReader& xml);

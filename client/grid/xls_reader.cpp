@@ -52,7 +52,7 @@ orvex::Variant dateTimeValue(const char* text, unsigned char type) {
 }  // namespace
 
 SheetData readXls(const QString& path, const WorkbookLimits& limits) {
-    if (QFile(path).size() > static_cast<qint64>(limits.maxFileBytes)) throw WorkbookError("文件过大");
+    if (QFile(path).size() > static_cast<qint64>(limits.maxFileBytes)) throw WorkbookError(FileTooLargeText(limits));
     FreeXlHandle xls(path);
     unsigned int sheets = 0;
     if (freexl_get_info(xls.get(), FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
@@ -63,7 +63,7 @@ SheetData readXls(const QString& path, const WorkbookLimits& limits) {
     if (freexl_worksheet_dimensions(xls.get(), &rows, &columns) != FREEXL_OK) throw WorkbookError("工作表的大小无法读取");
     if (columns > limits.maxColumns) throw WorkbookError("工作表的列数超出范围");
     if (rows > limits.maxRows) throw WorkbookError("工作表的行数超出范围");
-    if (static_cast<std::size_t>(rows) * columns > limits.maxCells) throw WorkbookError("工作表的单元格过多");
+    if (static_cast<std::size_t>(rows) * columns > limits.maxCells) throw WorkbookError(TooManyCellsText(limits));
     SheetData sheet;
     sheet.rows.resize(rows);
     for (unsigned int r = 0; r < rows; ++r) {

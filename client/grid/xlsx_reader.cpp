@@ -171,7 +171,7 @@ QString decodeEscapes(const QString& text) {
 }
 
 // The text of an <si> or <is> element: its <t> texts, rich-text runs joined, phonetic runs left out.
-QString readStringItem(WorkbookPart& part) {
+QString readStringItem(WorkbookPart& part, std::size_t maxCellChars) {
     QXmlStreamReader& xml = part.xml();
     QString text;
     int depth = 1;
@@ -191,10 +191,11 @@ QString readStringItem(WorkbookPart& part) {
         }
     }
     part.check();
+    if (static_cast<std::size_t>(text.size()) > maxCellChars) throw WorkbookError(CellTooLongText(part.name(), maxCellChars));
     return text;
 }
 
-std::vector<std::string> readSharedStrings(WorkbookArchive& zip, std::size_t maxCells) {
+std::vector<std::string> readSharedStrings(WorkbookArchive& zip, const WorkbookLimits& limits) {
     std::vector<std::string> strings;
     const auto part = WorkbookPart::open(zip, QStringLiteral("xl/sharedStrings.xml"));
     if (!part) return strings;
@@ -202,8 +203,8 @@ std::vector<std::string> readSharedStrings(WorkbookArchive& zip, std::size_t max
     while (!xml.atEnd()) {
         part->next();
         if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-            if (strings.size() >= maxCells) throw WorkbookError("工作簿的共享字符串过多");
-            strings.push_back(readStringItem(*part).toStdString());
+            if (strings.size() >= limits.maxCells) throw WorkbookError(TooManySharedStringsText(limits));
+            strings.push_back(readStringItem(*part, limits.maxCellChars).toStdString());
         }
     }
     part->finish();
@@ -253,7 +254,7 @@ public:
 private:
     void grow(std::size_t more) {
         slots_ += more;
-        if (slots_ > limits_.maxCells) throw WorkbookError("工作表的单元格过多");
+        if (slots_ > limits_.maxCells) throw WorkbookError(TooManyCellsText(limits_));
     }
     SheetData& sheet_;
     const WorkbookLimits& limits_;
@@ -344,7 +345,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
             }
             column = -1;
         } else if (name == QLatin1String("c")) {
-            if (++cellsRead > limits.maxCells) throw WorkbookError("工作表的单元格过多");
+            if (++cellsRead > limits.maxCells) throw WorkbookError(TooManyCellsText(limits));
             if (row < 0) row = 0;
             const auto attributes = xml.attributes();
             const auto ref = attributes.value(QLatin1String("r"));
@@ -383,7 +384,10 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                                 throw WorkbookError("共享字符串的序号超出范围");
                             value = orvex::Variant(strings[static_cast<std::size_t>(index)]);
                         } else if (type == CellKind::Text) {
-                            value = orvex::Variant(decodeEscapes(text).toStdString());
+                            const QString decoded = decodeEscapes(text);
+                            if (static_cast<std::size_t>(decoded.size()) > limits.maxCellChars)
+                                throw WorkbookError(CellTooLongText(part.name(), limits.maxCellChars));
+                            value = orvex::Variant(decoded.toStdString());
                         } else if (type == CellKind::IsoDate) {
                             value = isoDateValue(text.trimmed());
                         } else if (type == CellKind::Boolean) {
@@ -398,7 +402,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                             value = date ? dateValue(number, date1904) : orvex::Variant(number);
                         }
                     } else if (xml.name() == QLatin1String("is")) {
-                        value = orvex::Variant(readStringItem(part).toStdString());
+                        value = orvex::Variant(readStringItem(part, limits.maxCellChars).toStdString());
                     } else {
                         if (xml.name() == QLatin1String("f")) formula = true;
                         ++depth;
@@ -418,12 +422,12 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
 }  // namespace
 
 SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
-    if (bytes.size() > limits.maxFileBytes) throw WorkbookError("文件过大");
-    WorkbookArchive zip(bytes, limits.maxPartBytes, limits.maxBlankRun);
+    if (bytes.size() > limits.maxFileBytes) throw WorkbookError(FileTooLargeText(limits));
+    WorkbookArchive zip(bytes, limits.maxPartBytes, limits.maxBlankRun, limits.maxCellChars);
     const WorkbookInfo info = readWorkbookInfo(zip);
     if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(info.firstSheetPart, *head, limits);
     const std::vector<bool> dateStyles = readDateStyles(zip);
-    const std::vector<std::string> strings = readSharedStrings(zip, limits.maxCells);
+    const std::vector<std::string> strings = readSharedStrings(zip, limits);
     const auto sheet = WorkbookPart::open(zip, info.firstSheetPart);
     if (!sheet) throw WorkbookError(QStringLiteral("工作簿缺少工作表 %1").arg(orvex::client::quotedPart(info.firstSheetPart)).toStdString(),
                                           WorkbookFault::SheetMissing);
@@ -435,7 +439,7 @@ SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
 SheetData readWorkbookFile(const QString& path, const WorkbookLimits& limits) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw WorkbookError(QStringLiteral("无法打开文件: %1").arg(file.errorString()).toStdString());
-    if (static_cast<std::size_t>(file.size()) > limits.maxFileBytes) throw WorkbookError("文件过大");
+    if (static_cast<std::size_t>(file.size()) > limits.maxFileBytes) throw WorkbookError(FileTooLargeText(limits));
     const QByteArray head = file.peek(8);
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         file.close();

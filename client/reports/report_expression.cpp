@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "client/controls/quoted_text.h"
 #include "platform/formats.h"
@@ -391,7 +392,14 @@ ReportValue arithmetic(ExprNode::Op op, const ReportValue& a, const ReportValue&
 
 }  // namespace
 
+void ExpressionContext::refuseEvaluated() {
+    throw ExpressionError(QStringLiteral("报表的计算过多：一次准备最多计算 %1 项(表达式的项数乘以计算的次数)")
+                              .arg(kMaxEvaluatedTerms)
+                              .toStdString());
+}
+
 ReportValue ExprNode::evaluate(ExpressionContext& context) const {
+    context.countTerm();
     switch (op) {
         case Constant: return constant;
         case Name: return context.name(*this);
@@ -590,37 +598,40 @@ QString formatDateTimePattern(const QString& format, double days) {
     const QString lower = format.toLower();
     bool afterHour = false;
     for (int i = 0; i < format.size();) {
-        auto run = [&](QChar c) {
+        // The letters of a run, counted no further than the widest the letter takes: a long run
+        // is written two letters at a time, so counting all of it each time would cost the square
+        // of its length.
+        auto run = [&](QChar c, int widest = 2) {
             int n = 0;
-            while (i + n < lower.size() && lower[i + n] == c) ++n;
+            while (n < widest && i + n < lower.size() && lower[i + n] == c) ++n;
             return n;
         };
         const QChar c = lower[i];
         auto pad = [](int v, int width) { return QString::number(v).rightJustified(width, '0'); };
         if (c == 'y') {
-            const int n = run('y');
+            const int n = run('y', std::numeric_limits<int>::max());
             out += n <= 2 ? pad(d.year % 100, 2) : pad(d.year, 4);
             i += n;
         } else if (c == 'm') {
-            const int n = std::min(run('m'), 2);
+            const int n = run('m');
             out += pad(afterHour ? t.minute : d.month, n);
             afterHour = false;
             i += n;
         } else if (c == 'd') {
-            const int n = std::min(run('d'), 2);
+            const int n = run('d');
             out += pad(d.day, n);
             i += n;
         } else if (c == 'h') {
-            const int n = std::min(run('h'), 2);
+            const int n = run('h');
             out += pad(t.hour, n);
             afterHour = true;
             i += n;
         } else if (c == 'n') {
-            const int n = std::min(run('n'), 2);
+            const int n = run('n');
             out += pad(t.minute, n);
             i += n;
         } else if (c == 's') {
-            const int n = std::min(run('s'), 2);
+            const int n = run('s');
             out += pad(t.second, n);
             i += n;
         } else {

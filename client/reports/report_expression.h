@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -43,10 +44,20 @@ enum class Aggregate { Sum, Count, Avg, Min, Max };
 
 struct ExprNode;
 
+// The terms one preparation of a report may compute, over all its records together: the terms of
+// its expressions times the times each is computed. A large real report computes some millions; a
+// template of long sums on a band of a hundred thousand records would compute billions, and is
+// refused at the bound within a few seconds instead of holding the desktop for minutes.
+inline constexpr std::uint64_t kMaxEvaluatedTerms = 50'000'000;
+
 // What an expression asks while it is computed.
 class ExpressionContext {
 public:
     virtual ~ExpressionContext() = default;
+    // Counts one term computed; throws ExpressionError naming the bound past kMaxEvaluatedTerms.
+    void countTerm() {
+        if (++evaluated_ > kMaxEvaluatedTerms) refuseEvaluated();
+    }
     // A name that is not a field of a named data set: a variable or a field of the band's data set.
     // The node lets the context cache how the name resolved. Throws ExpressionError when unknown.
     virtual ReportValue name(const ExprNode& node) = 0;
@@ -54,6 +65,10 @@ public:
     virtual ReportValue field(const ExprNode& node) = 0;
     // An aggregate of `argument` (none for COUNT()) over the rows the footer sums.
     virtual ReportValue aggregate(Aggregate kind, const ExprNode* argument) = 0;
+
+private:
+    [[noreturn]] static void refuseEvaluated();
+    std::uint64_t evaluated_ = 0;
 };
 
 // How deep expressions may nest ("(", "[", unary operators, arguments, comparisons) and how tall

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 
@@ -17,6 +20,7 @@
 #include "client/controls/ovdatetimeedit.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
+#include "client/controls/ovmemo.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "tests/client/controls/controls_fixture.h"
@@ -27,6 +31,7 @@ using orvex::Variant;
 namespace {
 
 const QString kPasteHint = QStringLiteral("粘贴的内容中有本栏不接受的字符，已略去。");
+const QString kCutHint = QStringLiteral("粘贴的内容超过本栏的长度，只保留了前面的部分。");
 const std::string kInvalidDate = "输入的时间/日期无效";
 const std::string kInvalidNumber = "输入的浮点数无效";
 
@@ -57,10 +62,10 @@ protected:
 
     // A fresh date entry, the text put in by the way given, the entry left: its value (empty for
     // none).
-    QString dateAfter(const std::function<void(TOvDateTimeEdit*)>& enter) {
-        auto* edit = focused<TOvDateTimeEdit>([](QWidget* f) {
+    QString dateAfter(const std::function<void(TOvDateTimeEdit*)>& enter, TDateTimeKind kind = dtkDate) {
+        auto* edit = focused<TOvDateTimeEdit>([kind](QWidget* f) {
             auto* date = new TOvDateTimeEdit(f);
-            date->set_Kind(dtkDate);
+            date->set_Kind(kind);
             return date;
         });
         edit->setCursorPosition(0);
@@ -94,27 +99,30 @@ TEST_F(EntryRoutesTest, ADroppedTextMeetsTheGeneralEditsFilterAndLimitWithThePas
         int maxLength;
         QString dropped;
         QString kept;
-        bool told;
+        QString told;  // the box's first line; empty: no box
     };
     const Case cases[] = {
-        {"digits only: the letters go", TFmtType::etDigital, 0, "12ab34", "1234", true},
-        {"digits only: Chinese and letters go", TFmtType::etDigital, 0, "中文x5", "5", true},
-        {"Chinese only: digits and letters go", TFmtType::etChinese, 0, "12ab34", "", true},
-        {"a limit of 4 bytes keeps what fits", TFmtType::etAllPrintable, 4, "123456", "1234", false},
-        {"a limit counts Chinese as two bytes", TFmtType::etAllPrintable, 4, "中文字", "中文", false},
+        {"digits only: the letters go", TFmtType::etDigital, 0, "12ab34", "1234", kPasteHint},
+        {"digits only: Chinese and letters go", TFmtType::etDigital, 0, "中文x5", "5", kPasteHint},
+        {"Chinese only: digits and letters go", TFmtType::etChinese, 0, "12ab34", "", kPasteHint},
+        {"a limit of 4 bytes keeps what fits, and says so", TFmtType::etAllPrintable, 4, "123456", "1234", kCutHint},
+        {"a limit counts Chinese as two bytes", TFmtType::etAllPrintable, 4, "中文字", "中文", kCutHint},
+        {"a text that fits the limit is not remarked on", TFmtType::etAllPrintable, 4, "中文", "中文", ""},
+        {"letters left out and the rest cut: one box says both", TFmtType::etDigital, 4, "12ab34567", "1234",
+         kPasteHint + "\n" + kCutHint},
         {"no control or direction mark arrives", TFmtType::etAllPrintable, 0,
-         QStringLiteral("a") + QChar(1) + QChar(0x85) + QChar(0x202E) + QChar(0xFEFF) + QChar(0x2028) + "b", "ab", true},
-        {"a text the filter takes whole is not remarked on", TFmtType::etDigital, 0, "2006", "2006", false},
+         QStringLiteral("a") + QChar(1) + QChar(0x85) + QChar(0x202E) + QChar(0xFEFF) + QChar(0x2028) + "b", "ab", kPasteHint},
+        {"a text the filter takes whole is not remarked on", TFmtType::etDigital, 0, "2006", "2006", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
         auto* edit = focused<TOvEdit>([&](QWidget* f) { return filtered(f, c.type, c.maxLength); });
         EXPECT_TRUE(dropText(edit, c.dropped));
         EXPECT_EQ(edit->text(), c.kept);
-        if (c.told) {
+        if (!c.told.isEmpty()) {
             ASSERT_EQ(shown().size(), 1u);
             EXPECT_EQ(shown()[0].caption, "提示");
-            EXPECT_EQ(QString::fromStdString(shown()[0].text), kPasteHint + QStringLiteral("\n本栏的提示"));
+            EXPECT_EQ(QString::fromStdString(shown()[0].text), c.told + QStringLiteral("\n本栏的提示"));
         } else {
             EXPECT_TRUE(shown().empty());
         }
@@ -140,8 +148,10 @@ TEST_F(EntryRoutesTest, ANumberEntryTellsTheRefusalOfOneCommitOnce) {
     commit.setCommitString(QStringLiteral("12ab34"));
     QApplication::sendEvent(edit, &commit);
     ASSERT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
+    // What is left says no number that was committed: leaving refuses it, as a paste of the commit.
     key(Qt::Key_Tab);
-    EXPECT_EQ(QString::fromStdString(edit->GetValue().toText()), "1234");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kInvalidNumber, kInvalidNumber}));
+    EXPECT_TRUE(edit->GetValue().isEmpty());
 }
 
 TEST_F(EntryRoutesTest, ADateDroppedIsReadAsAPastedOneWholeOrRefused) {
@@ -279,16 +289,25 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
         bool typingTold;
     };
     const Case cases[] = {
-        {"a second decimal separator", false, false, "1,2,3", "", true, "1.23", true},
+        {"a second decimal separator", false, false, "1,2,3", "", true, "", true},
         {"a lone comma is the decimal separator either way", false, false, "1,5", "1.5", false, "1.5", false},
-        {"letters", false, false, "12ab34", "", true, "1234", true},
+        {"letters", false, false, "12ab34", "", true, "", true},
         {"not a number", false, false, "NaN", "", true, "", true},
-        {"a third decimal", false, false, "1.234", "", true, "1.23", true},
+        {"a third decimal", false, false, "1.234", "", true, "", true},
         {"full-width digits", false, false, QStringLiteral("１２３"), "123", false, "123", false},
-        {"beyond 32 bits", true, false, "2147483648", "", true, "214748364", true},
-        {"a decimal point in the whole-number edit", true, false, "1.5", "", true, "15", true},
+        {"beyond 32 bits", true, false, "2147483648", "", true, "", true},
+        {"a decimal point in the whole-number edit", true, false, "1.5", "", true, "", true},
         {"commas the whole-number edit drops either way", true, false, "1,2,3", "123", false, "123", false},
-        {"a minus sign the entry takes from no route", false, true, "-5", "", true, "5", true},
+        {"a minus sign the entry takes from no route", false, true, "-5", "", true, "", true},
+        {"an exponent that writes out three decimals", false, false, "1.5e-2", "", true, "", true},
+        {"a thousandth as an exponent", false, false, "1e-3", "", true, "", true},
+        {"a number too small for a double", false, false, "1e-320", "", true, "", true},
+        {"seventeen significant digits", false, false, "12345678901234567", "", true, "", true},
+        {"twenty nines", false, false, "99999999999999999999", "", true, "", true},
+        {"fifteen significant digits are kept", false, false, "1234567890123.45", "1234567890123.45", false,
+         "1234567890123.45", false},
+        {"a lone minus sign is no number", false, false, "-", "", true, "", true},
+        {"a lone minus sign in the whole-number edit", true, false, "-", "", true, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -319,4 +338,85 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
         EXPECT_EQ(after([&] { type(c.text); }, typingTold), c.typed);
         EXPECT_EQ(typingTold, c.typingTold);
     }
+}
+
+TEST_F(EntryRoutesTest, ADateOrTimeWithABlankIsTheSameOnEveryRouteWhateverTheMaskMadeOfTheKeys) {
+    enum class Route { Typed, InputMethod, Paste, Drop };
+    struct Case {
+        const char* behaviour;
+        TDateTimeKind kind;
+        QString text;
+        QString value;
+    };
+    const Case cases[] = {
+        {"a blank before the year", dtkDate, " 1980-05-06", "1980-05-06"},
+        {"a blank before the last day of a year", dtkDate, " 2024-12-31", "2024-12-31"},
+        {"a blank before a date whose parts could be swapped", dtkDate, " 2006-07-08", "2006-07-08"},
+        {"a blank after the year", dtkDate, "2006 -07-08", "2006-07-08"},
+        {"a blank before a time", dtkTime, " 12:30:00", "12:30:00"},
+        {"a blank after the hours", dtkTime, "12 :30:00", "12:30:00"},
+    };
+    for (const Route route : {Route::Typed, Route::InputMethod, Route::Paste, Route::Drop}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
+            const QString value = dateAfter(
+                [&](TOvDateTimeEdit* edit) {
+                    if (route == Route::Typed) {
+                        type(c.text);
+                    } else if (route == Route::InputMethod) {
+                        QInputMethodEvent commit;
+                        commit.setCommitString(c.text);
+                        QApplication::sendEvent(edit, &commit);
+                    } else if (route == Route::Paste) {
+                        QApplication::clipboard()->setText(c.text);
+                        key(Qt::Key_V, Qt::ControlModifier);
+                    } else {
+                        dropText(edit, c.text);
+                    }
+                },
+                c.kind);
+            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(EntryRoutesTest, AComboMenusPasteAndALimitedMemosPasteSayWhatTheyLeftOut) {
+    // The combo's right-click menu pastes as its keys do, with the hint for what it dropped.
+    auto* combo = focused<TOvComboBox>([](QWidget* f) {
+        auto* box = new TOvComboBox(f);
+        box->setStyle(csDropDown);
+        return box;
+    });
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("甲") + QChar(1) + QChar(0x202E) + QStringLiteral("乙"));
+    // Picks the menu's paste once the menu is up; the timer goes with the test either way.
+    QTimer pick;
+    pick.setSingleShot(true);
+    QObject::connect(&pick, &QTimer::timeout, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* paste = pasteEntry(*menu);
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+    });
+    pick.start(0);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, combo->lineEdit()->rect().center(),
+                                combo->lineEdit()->mapToGlobal(combo->lineEdit()->rect().center()));
+    QApplication::sendEvent(combo->lineEdit(), &menuEvent);
+    EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("甲乙"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(shown()[0].text).startsWith(kPasteHint));
+
+    // A memo of 4 bytes keeps what fits of a dropped text, and says it cut the rest.
+    auto* memo = focused<TOvMemo>([](QWidget* f) {
+        auto* m = new TOvMemo(f);
+        m->SetMaxLength(4);
+        return m;
+    });
+    EXPECT_TRUE(dropText(memo->viewport(), QStringLiteral("12ab34")));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("12ab"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(shown()[0].text).startsWith(kCutHint));
 }

@@ -84,11 +84,12 @@ TEST_P(XEntryRoutes, AContactEnteredByTheXSelectionADropAndKeysIsStoredAsTheRule
     QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
     EXPECT_EQ(toolAnswer("select name || '|' || homeaddr || '|' || birthday || '|' || tel from sm_partaker"),
               "张三|" + QString(30, QChar(0x8DEF)).toStdString() + "|2006-07-08|13899");
-    // The name's paste was told, as a paste that lost characters is; a typed key the entry does
-    // not hold goes without a word, as ever.
+    // The name's paste was told, as a paste that lost characters is, and the address's as a paste
+    // cut to the entry's length; a typed key the entry does not hold goes without a word, as ever.
     const std::vector<std::string> told = shownTexts();
-    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].rfind("粘贴的内容中有本栏不接受的字符，已略去。", 0), 0u) << told[0];
+    EXPECT_EQ(told[1].rfind("粘贴的内容超过本栏的长度，只保留了前面的部分。", 0), 0u) << told[1];
 }
 
 TEST_P(XEntryRoutes, ADateThatTheMaskWouldTurnIntoAnotherIsRefusedByEveryRouteAndNothingIsStored) {
@@ -120,6 +121,45 @@ TEST_P(XEntryRoutes, ADateThatTheMaskWouldTurnIntoAnotherIsRefusedByEveryRouteAn
         // with another one.
         EXPECT_EQ(shownTexts(), std::vector<std::string>{"输入的时间/日期无效"});
         EXPECT_EQ(toolAnswer("select name || '|' || coalesce(birthday, '') from sm_partaker"), "李四|");
+    }
+}
+
+TEST_P(XEntryRoutes, ADateTypedOnTheXServerWithABlankIsStoredAsTheDateTyped) {
+    TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    // The keys the X server delivers for each text, then Tab; the mask may make what it likes of
+    // the blank, the contact is stored with the date typed.
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"子", " 1980-05-06", "1980-05-06"},
+        {"丑", " 2024-12-31", "2024-12-31"},
+        {"寅", "2006 -07-08", "2006-07-08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        recorder->clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QWidget* name = dialog->Edit("name")->control();
+            name->setFocus(Qt::MouseFocusReason);
+            for (const QChar ch : QString::fromUtf8(c.name)) typeCharacter(name, ch);
+            auto* birthday = static_cast<QLineEdit*>(dialog->Edit("birthday")->control());
+            birthday->setFocus(Qt::MouseFocusReason);
+            birthday->setCursorPosition(0);
+            ASSERT_TRUE(xdotool({"type", "--delay", "20", c.typed}));
+            ASSERT_TRUE(xdotool({"key", "Tab"}));
+            QTest::qWait(200);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        EXPECT_EQ(toolAnswer(std::string("select birthday from sm_partaker where name = '") + c.name + "'"), c.stored);
     }
 }
 
@@ -332,6 +372,29 @@ TEST_P(XEntryRoutes, ImportedFilesAndTheImportGridsCellsEditedByEveryRouteAreSto
         EXPECT_NE(std::find(mixedTold.begin(), mixedTold.end(), refusal), mixedTold.end());
         EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name = '" + m.contact + "'"), "0");
     }
+}
+
+TEST_P(XEntryRoutes, AnImportedIntegerColumnStoresOnlyWholeNumbers) {
+    TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    // The address book's 顺序 is an integer column: a fraction refuses its row, naming the cell,
+    // instead of being stored rounded; the rows before it are stored (the server numbers their
+    // order itself).
+    const auto csv = folder() / "orders.csv";
+    writeFile(csv, QStringLiteral("名称,顺序\n甲,7\n乙,2.5\n丙,3\n").toUtf8());
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        recorder->answerText(csv.string());
+        form->findChild<QToolButton*>(QStringLiteral("btnOpen"))->click();
+        form->findChild<QToolButton*>(QStringLiteral("btn_insert"))->click();
+        form->findChild<QToolButton*>(QStringLiteral("btn_exit"))->click();
+    });
+    window->btn_Excel_OnDropDown(0);
+    const std::vector<std::string> told = shownTexts();
+    EXPECT_NE(std::find(told.begin(), told.end(), "第3行“顺序”列的值“2.5”不能存入该列, 从这一行起没有导入."), told.end());
+    EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name = '甲'"), "1");
+    EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name in ('乙', '丙')"), "0");
 }
 
 // Counts the key presses an entry receives, repeats included.

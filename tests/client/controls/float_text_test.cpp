@@ -8,6 +8,48 @@
 
 namespace cl = orvex::client;
 
+TEST(FloatText, ReadingExactlyKeepsANumberOrRefusesIt) {
+    struct Case {
+        const char* behaviour;
+        QString text;
+        int decimals;          // -1: any count
+        const char* expected;  // "none", "error" or the number
+    };
+    const Case cases[] = {
+        {"an empty text is no number", " ", 2, "none"},
+        {"two decimals of two", "1.25", 2, "1.25"},
+        {"a third decimal", "1.234", 2, "error"},
+        {"trailing zeros are no decimals", "2.500", 2, "2.5"},
+        {"a whole number written with a zero decimal", "8.0", 0, "8"},
+        {"a half in a whole number", "2.5", 0, "error"},
+        {"an exponent that writes out three decimals", "1.5e-2", 2, "error"},
+        {"an exponent that writes out a whole number", "1.5e2", 0, "150"},
+        {"a thousandth as an exponent", "1e-3", 2, "error"},
+        {"too small for a double's digits, whatever the decimals", "1e-320", -1, "error"},
+        {"beyond a double", "1e309", -1, "error"},
+        {"fifteen significant digits", "123456789012345", -1, "123456789012345"},
+        {"seventeen significant digits", "12345678901234567", -1, "error"},
+        {"twenty nines", "99999999999999999999", -1, "error"},
+        {"zeros around fifteen digits count for nothing", "000123456789012345000", -1, "1.23456789012345e+17"},
+        {"a lone minus is no number", "-", -1, "error"},
+        {"a point alone is no number", ".", -1, "error"},
+        {"thousands grouped", "1,234.5", 2, "1234.5"},
+        {"full-width digits", QStringLiteral("１２３"), 0, "123"},
+        {"zero with a sign and an exponent", "-0e5", 0, "0"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        try {
+            const auto value = cl::ReadExactNumber(c.text, c.decimals);
+            got = value ? QString::number(*value, 'g', 15).toStdString() : "none";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), "输入的浮点数无效");
+            got = "error";
+        }
+        EXPECT_EQ(got, c.expected) << c.behaviour;
+    }
+}
+
 TEST(FloatText, Reading) {
     struct Case {
         QString text;

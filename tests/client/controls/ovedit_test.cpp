@@ -1,5 +1,6 @@
 // The general edit: input filters, integer conversion, value model, required-entry check,
 // Escape, button shortcuts, inner labels and the bound use.
+#include <cstdlib>
 #include <memory>
 
 #include <QAction>
@@ -8,11 +9,14 @@
 #include <QInputMethodEvent>
 #include <QMargins>
 #include <QMenu>
+#include <QTimer>
 
 #include "client/controls/controls_common.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
 #include "platform/recordset.h"
+#include "client/controls/qt_ui_service.h"
+#include "client/controls/quoted_text.h"
 #include "tests/client/controls/controls_fixture.h"
 
 using orvex::Variant;
@@ -100,6 +104,37 @@ TEST_F(ControlsTest, IntegerEditConvertsOnLeaving) {
     key(Qt::Key_Tab);
     EXPECT_EQ(focused(), "edt_next");
     EXPECT_EQ(shown().size(), 1u);
+}
+
+TEST_F(ControlsTest, AnIntegerEditsRefusalHasATitleAndAQuoteItsBoxShowsWhole) {
+    // Before the program has a title of its own, the box still says what it is.
+    orvex::client::SetApplicationTitle(QString());
+    auto* edit = new TOvEdit(form.get());
+    edit->setObjectName("edt_count");
+    auto* next = new TOvEdit(form.get());
+    next->setObjectName("edt_next");
+    next->move(0, 40);
+    edit->set_FmtStr(TFmtType::etInteger);
+    showForm();
+    edit->setFocus();
+    type(QString(120, QLatin1Char('9')));
+    key(Qt::Key_Tab);
+    const auto messages = shown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "错误");
+    EXPECT_EQ(QString::fromStdString(messages[0].text),
+              QStringLiteral("无效的整数") + QString(40, QLatin1Char('9')) + orvex::client::quotedCutMark());
+    orvex::client::SetApplicationTitle(QStringLiteral("澄岳ERP"));
+    // With ORVEX_SHOTS (under xvfb-run), the box as the desktop shows it.
+    if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0') {
+        QTimer::singleShot(200, [folder] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/integer-refusal.png")));
+                box->close();
+            }
+        });
+        QtUiService().messageBox(messages[0].caption, messages[0].text, messages[0].flags);
+    }
 }
 
 TEST_F(ControlsTest, SetValueFiresOnTypeChangeAndOnChangedIntegersOrTexts) {

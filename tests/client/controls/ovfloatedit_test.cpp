@@ -80,11 +80,11 @@ TEST_F(NumberEditTest, LimitsAndAcceptedCharacters) {
     const Case cases[] = {
         {"0 rises to the minimum 1", 1, 9999, false, "0", "0", "1"},
         {"12345 falls to the maximum", 1, 9999, false, "12345", "12,345", "9999"},
-        {"a lone minus reads as 0", 1, 9999, false, "-", "-", "0"},
-        {"a digit after the minus is refused", 1, 9999, false, "-5", "-", "0"},
+        {"a lone minus is no number yet", 1, 9999, false, "-", "-", "none"},
+        {"a digit after the minus is refused", 1, 9999, false, "-5", "-", "none"},
         {"minimum 5 with maximum 0: only the lower limit", 5, 0, false, "2", "2", "5"},
         {"minimum 0 with maximum 10: the upper limit", 0, 10, false, "11", "11", "10"},
-        {"minimum 0 with maximum 10: no negative can be typed", 0, 10, false, "-4", "-", "0"},
+        {"minimum 0 with maximum 10: no negative can be typed", 0, 10, false, "-4", "-", "none"},
         {"both 0: no limits", 0, 0, false, "-40", "-40", "-40"},
         {"minus dropped under _MustCorr", 0, 0, true, "-4", "4", "4"},
         {"letters are dropped", 0, 0, false, "1a2", "12", "12"},
@@ -106,11 +106,23 @@ TEST_F(NumberEditTest, FloatEditTakesTheDecimalSeparatorAndTwoDecimals) {
     auto* edit = makeForm<FloatEdit>();
     type("12,5");  // "," types the decimal separator
     EXPECT_EQ(edit->text(), "12.5");
-    type("67");  // the third decimal is refused
+    type("6");
     EXPECT_EQ(edit->text(), "12.56");
     EXPECT_EQ(edit->GetValue().toDouble(), 12.56);
     key(Qt::Key_Tab);
     EXPECT_EQ(edit->text(), "12.56");
+    // A third decimal is refused as it is typed; the text left then says no number that was typed,
+    // and leaving refuses it, as a paste of "12.567" is refused.
+    edit->setFocus();
+    edit->selectAll();
+    type("12.567");
+    EXPECT_EQ(edit->text(), "12.56");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_TRUE(edit->GetValue().isEmpty());
+    const auto told = shown();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].text, "输入的浮点数无效");
 }
 
 TEST_F(NumberEditTest, SteppingWithKeysAndWheel) {
@@ -274,12 +286,14 @@ TEST_F(NumberEditTest, AWholeNumberBeyond32BitsIsNeverLost) {
     struct Case {
         const char* behaviour;
         QString typed;
-        const char* kept;  // the value after leaving
+        const char* kept;  // the value after leaving; empty: refused with the entry's message
     };
     const Case cases[] = {
         {"the largest whole number", "2147483647", "2147483647"},
-        {"one more: the last digit is refused", "2147483648", "214748364"},
-        {"ten digits beyond the range", "3000000000", "300000000"},
+        // The last digit is refused as it is typed; what is left is no number that was typed, and
+        // leaving refuses it too, rather than keeping a tenth of it.
+        {"one more: the last digit is refused", "2147483648", ""},
+        {"ten digits beyond the range", "3000000000", ""},
         {"the smallest whole number", "-2147483648", "-2147483648"},
     };
     for (const auto& c : cases) {
@@ -289,9 +303,15 @@ TEST_F(NumberEditTest, AWholeNumberBeyond32BitsIsNeverLost) {
         type(c.typed);
         key(Qt::Key_Tab);
         EXPECT_EQ(focused(), "edt_after") << c.behaviour;
+        EXPECT_EQ(edit->text(), c.kept) << c.behaviour;
+        if (*c.kept == 0) {
+            EXPECT_TRUE(edit->GetValue().isEmpty()) << c.behaviour;
+            ASSERT_FALSE(shown().empty()) << c.behaviour;
+            EXPECT_EQ(shown().back().text, "输入的浮点数无效") << c.behaviour;
+            continue;
+        }
         ASSERT_FALSE(edit->GetValue().isEmpty()) << c.behaviour;
         EXPECT_EQ(edit->GetValue().toText(), c.kept) << c.behaviour;
-        EXPECT_EQ(edit->text(), c.kept) << c.behaviour;
         for (const Variant& v : events) EXPECT_NE(v.toText(), "") << c.behaviour;
     }
 }

@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QClipboard>
 #include <QInputDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +22,7 @@
 #include "client/controls/quoted_text.h"
 #include "shared/utl_public.h"
 #include "tests/client/controls/controls_fixture.h"
+#include "tests/client/drop_input.h"
 
 namespace ui = orvex::ui;
 
@@ -201,6 +205,56 @@ TEST_F(QtUiServiceTest, InputBoxReturnsTheTypedTextOrTheDefault) {
 
     whenShown<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(ui::inputBox("口令", "请输入新名称", "旧名"), "旧名");
+}
+
+TEST_F(QtUiServiceTest, AnInputBoxHandsBackOnlyWhatTheEntriesHoldWithThePasteHintByEveryRoute) {
+    const QString hostile = QStringLiteral("甲") + QChar(1) + QStringLiteral("乙") + QChar(0x202E) + QStringLiteral("丙") +
+                            QChar(0x85) + QStringLiteral("z") + QChar(0xFEFF) + QStringLiteral("w") + QChar(0x1F) + QStringLiteral("v");
+    const QString kept = QStringLiteral("甲乙丙zwv");
+    enum class Route { CtrlV, InputMethod, Drop };
+    for (const Route route : {Route::CtrlV, Route::InputMethod, Route::Drop}) {
+        SCOPED_TRACE(static_cast<int>(route));
+        QString hint;
+        whenShown<QInputDialog>([&](QInputDialog* dialog) {
+            auto* line = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(line, nullptr);
+            line->setFocus();
+            line->clear();
+            if (route == Route::CtrlV) {
+                QApplication::clipboard()->setText(hostile);
+                QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+            } else if (route == Route::InputMethod) {
+                QInputMethodEvent commit;
+                commit.setCommitString(hostile);
+                QApplication::sendEvent(line, &commit);
+            } else {
+                dropText(line, hostile);
+            }
+            // OK reads the text: the box stays with what is kept, and says why.
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                hint = box->text();
+                box->accept();
+            });
+            dialog->accept();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->textValue(), kept);
+            // With ORVEX_SHOTS (under xvfb-run), the box as it stays after the hint.
+            if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0' && route == Route::CtrlV) {
+                EXPECT_TRUE(dialog->grab().save(QString::fromStdString(std::string(folder) + "/input-box-kept.png")));
+            }
+            dialog->accept();
+        });
+        std::string answer = "旧名";
+        EXPECT_TRUE(ui::uiService()->inputQuery("新增分类", "请输入分类名称:", answer));
+        EXPECT_EQ(QString::fromStdString(answer), kept);
+        EXPECT_EQ(hint, QStringLiteral("粘贴的内容中有本栏不接受的字符，已略去。"));
+    }
+    // A default the program offers holds none of them either.
+    whenShown<QInputDialog>([&](QInputDialog* dialog) {
+        EXPECT_EQ(dialog->textValue(), kept);
+        dialog->accept();
+    });
+    EXPECT_EQ(ui::inputBox("重命名", "", hostile.toStdString()), kept.toStdString());
 }
 
 TEST_F(QtUiServiceTest, ASaveDialogAsksBeforeOverwritingUnlessItsCallerAsksItself) {

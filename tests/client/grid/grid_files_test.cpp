@@ -381,8 +381,61 @@ TEST_F(Files, SheetCellsAreCountedWhileReadingWhateverTheSheetDeclares) {
             readWorkbookFile(file(QString::fromLatin1(c.name)), limits);
             ADD_FAILURE() << "20,000 cells were read";
         } catch (const WorkbookError& e) {
-            EXPECT_STREQ(e.what(), "工作表的单元格过多");
+            EXPECT_STREQ(e.what(), "工作表的单元格过多(超过1000个)");
         }
+    }
+}
+
+TEST_F(Files, ARefusalAtAWorkbooksBoundNamesTheBound) {
+    WorkbookLimits limits;
+    limits.maxCells = 1000;
+    // 2,000 shared strings and a cell each: both over the bound of 1,000.
+    python(QStringLiteral(
+               "import sys,zipfile\n"
+               "ns='xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"'\n"
+               "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+               "z.writestr('xl/workbook.xml','<workbook %s><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>'%ns)\n"
+               "z.writestr('xl/sharedStrings.xml','<sst %s>%s</sst>'%(ns,'<si><t>a</t></si>'*2000))\n"
+               "z.writestr('xl/worksheets/sheet1.xml','<worksheet %s><sheetData>%s</sheetData></worksheet>'%(ns,'<row><c><v>1</v></c></row>'*2000))\n"),
+           {file("many_strings.xlsx")});
+    python(QStringLiteral(
+               "import sys,zipfile\n"
+               "ns='xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"'\n"
+               "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+               "z.writestr('xl/workbook.xml','<workbook %s><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>'%ns)\n"
+               "z.writestr('xl/worksheets/sheet1.xml','<worksheet %s><sheetData>%s</sheetData></worksheet>'%(ns,'<row><c><v>1</v></c></row>'*2000))\n"),
+           {file("many_cells.xlsx")});
+    QFile big(file("big.xlsx"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("PK");
+    ASSERT_TRUE(big.resize((64 << 20) + 1));
+    big.close();
+    struct Case {
+        const char* behaviour;
+        QString path;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"more shared strings than cells", file("many_strings.xlsx"), "工作簿的共享字符串过多(超过1000个)"},
+        {"more cells than the bound", file("many_cells.xlsx"), "工作表的单元格过多(超过1000个)"},
+        {"a file over its bound", file("big.xlsx"), "文件过大(超过64 MB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        try {
+            readWorkbookFile(c.path, limits);
+            ADD_FAILURE() << "read";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(std::string(e.what()), c.refusal);
+        }
+    }
+    // A text file over the file bound says it the same way.
+    QFile::copy(file("big.xlsx"), file("big.txt"));
+    try {
+        readDelimitedTextFile(file("big.txt"));
+        ADD_FAILURE() << "read";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "文件过大(超过64 MB)");
     }
 }
 
@@ -483,6 +536,66 @@ TEST_F(Files, TextValueThatDoesNotFitRemovesItsRecordAndNamesRowAndColumn) {
         EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.");
     }
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1})) << "no half-filled record of row 3";
+}
+
+TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCell) {
+    struct Case {
+        const char* behaviour;
+        const char* code;
+        const char* amount;
+        const char* refused;  // the title of the column refused; empty: stored
+        const char* value;    // the value refused
+    };
+    const Case cases[] = {
+        {"a half in an integer column", "2.5", "1", "代码", "2.5"},
+        {"nearly four in an integer column", "3.999", "1", "代码", "3.999"},
+        {"a negative half", "-1.5", "1", "代码", "-1.5"},
+        {"a third decimal of money", "2", "1.234", "金额", "1.234"},
+        {"half a cent", "2", "0.005", "金额", "0.005"},
+        {"whole numbers and cents", "2", "0.25", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        // The same row as a text file and as a workbook whose cells are numbers.
+        QFile f(file("numbers.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("代码,基本|姓名,金额\n1,甲,1.5\n%1,乙,%2\n").arg(c.code, c.amount).toUtf8());
+        f.close();
+        python(QStringLiteral("import openpyxl, sys\n"
+                              "wb = openpyxl.Workbook()\n"
+                              "ws = wb.active\n"
+                              "ws.append(['代码', '基本|姓名', '金额'])\n"
+                              "ws.append([1, '甲', 1.5])\n"
+                              "ws.append([float(sys.argv[2]), '乙', float(sys.argv[3])])\n"
+                              "wb.save(sys.argv[1])"),
+               {file("numbers.xlsx"), QString::fromLatin1(c.code), QString::fromLatin1(c.amount)});
+        const QString value = QString::fromLatin1(c.value);
+        auto text = emptyGrid();
+        try {
+            Import().run(2, *text, file("numbers.csv"));
+            EXPECT_STREQ(c.refused, "") << "the row was taken";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                      QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.").arg(QString::fromUtf8(c.refused), value));
+        }
+        ui->clear();
+        auto book = emptyGrid();
+        Import().run(1, *book, file("numbers.xlsx"));
+        for (TDBGridEh* grid : {static_cast<TDBGridEh*>(text.get()), static_cast<TDBGridEh*>(book.get())}) {
+            const orvex::Recordset rows = rowsOf(*grid);
+            if (*c.refused != 0) {
+                EXPECT_EQ(rows.recordCount(), 1u) << "the rows before it stay, the row itself goes";
+            } else {
+                ASSERT_EQ(rows.recordCount(), 2u);
+                EXPECT_EQ(rows.cell(1, 0).toText(), c.code);
+                EXPECT_EQ(rows.cell(1, 2).toText(), c.amount);
+            }
+        }
+        if (*c.refused != 0) {
+            ASSERT_FALSE(boxes().empty());
+            EXPECT_EQ(boxes().back(), (QString::fromUtf8(c.refused) + " " + value + import_text::cellFailed).toStdString());
+        }
+    }
 }
 
 TEST_F(Files, TextTitlesThatMatchNoColumnAskFirstAndImportNothingEmpty) {

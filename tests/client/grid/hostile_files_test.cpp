@@ -101,13 +101,13 @@ private:
 // ---- Values longer than a message shows ----
 
 TEST_F(Files, ACellFailureQuotesABoundedBeginningOfTheCellInTheShownBox) {
-    // A value of two million letters its column (代码, an integer) cannot take, and a header of a
-    // hundred thousand letters over it: as a workbook's shared string and as a text file's cell.
+    // A value as long as a cell holds (32,767 letters) that its column (代码, an integer) cannot
+    // take: as a workbook's shared string and as a text file's cell.
     const QString longHeader = QStringLiteral("代码") + QString(100000, QLatin1Char('h'));
     const QString xlsx = file(QStringLiteral("long.xlsx"));
     python(QString::fromLatin1(kWriteWorkbook),
            {xlsx, row(1, sharedCell("A1", 0)) + row(2, sharedCell("A2", 1)),
-            QStringLiteral("<si><t>代码</t></si><si><t>@x*2000000@</t></si>")});
+            QStringLiteral("<si><t>代码</t></si><si><t>@x*32767@</t></si>")});
     const QString csv = file(QStringLiteral("long.csv"));
     {
         QFile f(csv);
@@ -148,11 +148,11 @@ TEST_F(Files, AHeaderOfAFailingCellIsQuotedBoundedToo) {
     const QString xlsx = file(QStringLiteral("long_header.xlsx"));
     python(QString::fromLatin1(kWriteWorkbook),
            {xlsx, row(1, sharedCell("A1", 0)) + row(2, sharedCell("A2", 1)),
-            QStringLiteral("<si><t>@h*300000@</t></si><si><t>abc</t></si>")});
+            QStringLiteral("<si><t>@h*32767@</t></si><si><t>abc</t></si>")});
     // A grid column of that caption, so the value goes into the integer field.
     TOVDBGrids grid;
     grid.LoadLayout(grid_test::layout({QStringLiteral("<name>code</name><label>%1</label><datatype>整形</datatype>")
-                                           .arg(QString(300000, QLatin1Char('h')))}));
+                                           .arg(QString(32767, QLatin1Char('h')))}));
     grid.UseOwnDataSet({{"code", orvex::AdoType::adInteger}});
     ImportGridFile(1, &grid, xlsx, {}, {}, true);
     EXPECT_EQ(boxes(), std::vector<std::string>{(QString(orvex::client::kQuotedChars, QLatin1Char('h')) +
@@ -270,6 +270,68 @@ TEST_F(Files, ARunOfBlanksLongerThanACellHoldsIsRefusedAsItIsUnpacked) {
             }
         });
         QtUiService().messageBox(told.caption, told.text, told.flags);
+    }
+}
+
+TEST_F(Files, ACellLongerThanACellHoldsIsRefusedWhileItIsReadNamingTheBound) {
+    const QString data = row(2, numberCell("A2", 7));
+    const auto inlineHeader = [](const QString& text) {
+        return row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%1</t></is></c>").arg(text));
+    };
+    const auto refusal = [](const char* part) {
+        return QStringLiteral("工作簿的部件 %1 有一个单元格的文字超过32767个字符(一个单元格最多32767个字符)").arg(QLatin1String(part));
+    };
+    const char* const sheet = "xl/worksheets/sheet1.xml";
+    const char* const strings = "xl/sharedStrings.xml";
+    struct Case {
+        const char* behaviour;
+        QString rows, strings;
+        const char* refusedIn;  // the part named; null: read
+        int headerChars;        // the header's characters when read
+    };
+    const Case cases[] = {
+        {"an inline text as long as a cell holds", inlineHeader(QStringLiteral("@x*32767@")) + data, {}, nullptr, 32767},
+        {"one character more", inlineHeader(QStringLiteral("@x*32768@")) + data, {}, sheet, 0},
+        {"an inline text of two million characters", inlineHeader(QStringLiteral("@x*2000000@")) + data, {}, sheet, 0},
+        {"a shared text as long as a cell holds", row(1, sharedCell("A1", 0)) + data, QStringLiteral("<si><t>@y*32767@</t></si>"),
+         nullptr, 32767},
+        {"a shared text of one character more", row(1, sharedCell("A1", 0)) + data, QStringLiteral("<si><t>@y*32768@</t></si>"),
+         strings, 0},
+        {"a shared text of two million characters", row(1, sharedCell("A1", 0)) + data,
+         QStringLiteral("<si><t>@y*2000000@</t></si>"), strings, 0},
+        {"runs of blanks under their bound, broken by a letter",
+         inlineHeader(QStringLiteral("@ *32000@x@ *32000@x@ *32000@x@ *32000@x@ *32000@x@ *32000@x@ *32000@x@ *32000@x@ *32000@x")) + data,
+         {}, sheet, 0},
+        {"twenty thousand line breaks written as CR LF", inlineHeader(QStringLiteral("a@\r\n*20000@b")) + data, {}, nullptr, 20002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const QString path = file(QStringLiteral("long_cell.xlsx"));
+        QFile::remove(path);
+        python(QString::fromLatin1(kWriteWorkbook), {path, c.rows, c.strings});
+        try {
+            const SheetData read = readWorkbookFile(path);
+            EXPECT_EQ(c.refusedIn, nullptr) << "read";
+            EXPECT_EQ(QString::fromStdString(read.cell(0, 0).text()).size(), c.headerChars);
+            EXPECT_EQ(read.cell(1, 0).toDouble(), 7);
+        } catch (const WorkbookError& e) {
+            ASSERT_NE(c.refusedIn, nullptr) << e.what();
+            EXPECT_EQ(QString::fromUtf8(e.what()), refusal(c.refusedIn));
+        }
+    }
+}
+
+TEST_F(Files, ATextFileValueOfFourByteCharactersWithinTheBoundIsRead) {
+    // 25,000 Hangul syllables: four bytes each in GB18030, three in UTF-8; a value the bound holds.
+    python(QStringLiteral("import sys\n"
+                          "for path, encoding in ((sys.argv[1], 'gb18030'), (sys.argv[2], 'utf-8')):\n"
+                          "    open(path, 'wb').write(('代码\\n' + '\\uac00' * 25000 + '\\n').encode(encoding))\n"),
+           {file(QStringLiteral("hangul_gb.txt")), file(QStringLiteral("hangul_utf8.txt"))});
+    for (const char* name : {"hangul_gb.txt", "hangul_utf8.txt"}) {
+        SCOPED_TRACE(name);
+        const SheetData sheet = readDelimitedTextFile(file(QString::fromLatin1(name)));
+        ASSERT_EQ(sheet.rowCount(), 2u);
+        EXPECT_EQ(QString::fromStdString(sheet.cell(1, 0).text()), QString(25000, QChar(0xAC00)));
     }
 }
 

@@ -172,7 +172,7 @@ TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
     EXPECT_EQ(rowsOf(grid).cell(1, 1).toText(), "王五");
     type(0, 2, QStringLiteral("很多"));
     EXPECT_EQ(rowsOf(grid).cell(0, 2).toDouble(), 12.5) << "a text the money field cannot hold changes nothing";
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"“金额”列的值“很多”无效, 未修改."}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"“金额”列的值“很多”无效, 未修改.\n输入的浮点数无效"}));
     // A maintenance grid stays read-only.
     EXPECT_FALSE(source->gridModel()->flags(source->gridModel()->index(0, 1)) & Qt::ItemIsEditable);
 }
@@ -212,6 +212,73 @@ TEST_F(Files, ImportGridCellsTakeTextByEveryRouteAsAnEntryDoes) {
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000));
         EXPECT_EQ(rowsOf(grid).cell(static_cast<std::size_t>(row), 1).toText(), "王五");
+    }
+}
+
+TEST_F(Files, ImportGridNumberCellsTakeOnlyANumberTheirEntryHoldsExactlyByEveryRoute) {
+    const auto source = peopleGrid();
+    TOvImpExp component;
+    prepare(component, *source);
+    TfrmImport& form = *component.ImportForm();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ui->answerText(workbook("people.xlsx").toStdString());
+    button(form, "btnOpen")->click();
+    TOVDBGrids& grid = *form.grdimport();
+    constexpr int kCode = 0, kAmount = 2;  // the integer column and the money column
+    struct Case {
+        const char* behaviour;
+        int column;
+        QString text;
+        std::string stored;  // as the record holds it after; empty: refused, the cell as it was
+    };
+    const Case cases[] = {
+        {"a half in an integer column", kCode, "2.5", ""},
+        {"a negative half", kCode, "-1.5", ""},
+        {"less than a half", kCode, "0.4", ""},
+        {"nearly four", kCode, "3.999", ""},
+        {"a whole number", kCode, "7", "7"},
+        {"a whole number written with a zero decimal", kCode, "8.0", "8"},
+        {"a third decimal of money", kAmount, "1.234", ""},
+        {"half a cent", kAmount, "0.005", ""},
+        {"an exponent that writes out three decimals", kAmount, "1.5e-2", ""},
+        {"two decimals of money", kAmount, "3.25", "3.25"},
+    };
+    enum class Route { Typed, CtrlV, Drop, InputMethod };
+    for (const Route route : {Route::Typed, Route::CtrlV, Route::Drop, Route::InputMethod}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
+            ui->clear();
+            const std::string before = rowsOf(grid).cell(0, static_cast<std::size_t>(c.column)).toText();
+            QLineEdit* editor = openCellEditor(grid, 0, c.column);
+            ASSERT_NE(editor, nullptr);
+            if (route == Route::Typed) {
+                for (const QChar ch : c.text) QTest::keyClick(editor, ch.toLatin1());
+            } else if (route == Route::CtrlV) {
+                QApplication::clipboard()->setText(c.text);
+                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            } else if (route == Route::Drop) {
+                editor->clear();
+                dropText(editor, c.text);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(c.text);
+                QApplication::sendEvent(editor, &commit);
+            }
+            ASSERT_EQ(editor->text(), c.text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000));
+            const std::string after = rowsOf(grid).cell(0, static_cast<std::size_t>(c.column)).toText();
+            if (c.stored.empty()) {
+                EXPECT_EQ(after, before) << "never rounded into another number";
+                const std::string title = c.column == kCode ? "代码" : "金额";
+                EXPECT_EQ(boxes(), std::vector<std::string>{"“" + title + "”列的值“" + c.text.toStdString() +
+                                                            "”无效, 未修改.\n输入的浮点数无效"});
+            } else {
+                EXPECT_EQ(after, c.stored);
+                EXPECT_TRUE(boxes().empty());
+            }
+        }
     }
 }
 

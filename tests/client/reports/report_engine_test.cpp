@@ -420,6 +420,26 @@ TEST(ReportEngine, VirtualRecordsAreBoundedAcrossNestedLevels) {
     }
 }
 
+TEST(ReportEngine, WhatOnePreparationComputesIsBoundedAndTheRefusalNamesTheBound) {
+    // A sum of a thousand terms on a band of a hundred thousand records: a hundred million terms
+    // computed, twice the bound. The same sum on a thousand records is prepared.
+    QString sum = QStringLiteral("1");
+    for (int i = 1; i < 1000; ++i) sum += QStringLiteral("+1");
+    const auto source = [&](int records) {
+        return QStringLiteral("page\nband MasterData name=MD height=0 dataset=%1\nmemo name=A width=9 height=9 text=\"[%2]\"\n")
+            .arg(records)
+            .arg(sum);
+    };
+    Prepared p;
+    EXPECT_NO_THROW(p.run(source(1000)));
+    try {
+        p.run(source(100000));
+        ADD_FAILURE() << "a hundred million terms were computed";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("一次准备最多计算 50000000 项"))) << e.what();
+    }
+}
+
 TEST(ReportEngine, AVariableUsedTwiceAtEachOfThirtyLevelsIsComputedOncePerLevel) {
     Prepared p;
     const PreparedReport& report = p.run(regressionSource("doubling-variables"));
