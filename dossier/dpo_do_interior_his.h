@@ -9,6 +9,8 @@ namespace orvex::server {
 // (fntimes, fnumber); the lending a file's finter names cannot be deleted.
 const TableSettings& do_interior_his_settings();
 
+// The two values of a lending's yes/no columns: bkstatus (归还状态, the file came back) and
+// ovstatus (逾期归还, it came back late).
 inline constexpr const char* kYes = "是";
 inline constexpr const char* kNo = "否";
 }  // namespace orvex::server
