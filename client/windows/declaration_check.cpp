@@ -114,7 +114,13 @@ std::vector<LayoutColumn> LayoutColumnsOfTable(const std::string& table, const s
     std::vector<LayoutColumn> own;
     for (const LayoutColumn& column : layout) {
         const auto dot = column.field.find('.');
-        if (dot == std::string::npos || !sameName(column.field.substr(0, dot), table)) continue;
+        // A bare name reads the grid's table as surely as the prefixed one ("color" for
+        // "sm_vehicle.color", or the grid's field name "sm_vehicle_color" written in its place).
+        if (dot == std::string::npos) {
+            if (plainName(column.field)) own.push_back(column);
+            continue;
+        }
+        if (!sameName(column.field.substr(0, dot), table)) continue;
         // Another expression over the table (a function, a sub-query) is the layout's own business.
         if (plainName(column.field.substr(dot + 1))) own.push_back(column);
     }
@@ -132,7 +138,8 @@ void CheckPartDeclaration(const std::string& form, const WindowDeclaration& decl
     std::vector<EditDeclaration> asked = columns;
     std::vector<std::pair<LayoutColumn, std::string>> shown;
     for (const LayoutColumn& column : LayoutColumnsOfTable(declaration.table, layoutColumns)) {
-        const std::string name = column.field.substr(column.field.find('.') + 1);
+        const auto dot = column.field.find('.');
+        const std::string name = dot == std::string::npos ? column.field : column.field.substr(dot + 1);
         shown.emplace_back(column, name);
         if (std::none_of(asked.begin(), asked.end(), [&](const EditDeclaration& e) { return sameName(e.column, name); }))
             asked.push_back(PlainEdit(name, column.label, 0));

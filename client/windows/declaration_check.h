@@ -72,7 +72,8 @@ struct LayoutColumn {
     std::string field;
 };
 
-// Those of the layout's columns that read a plain column of the table ("<table>.<column>").
+// Those of the layout's columns that read a plain column of the table: "<table>.<column>", or a
+// bare "<column>", which the grid's query reads from its table all the same.
 std::vector<LayoutColumn> LayoutColumnsOfTable(const std::string& table, const std::vector<LayoutColumn>& layout);
 
 // The check a part makes when its window opens, once its grid's layout is loaded: the dialog's
