@@ -84,7 +84,6 @@ protected:
         const QString path = QString::fromStdString(std::string(folder) + "/file_dialog_notice_page_count_abc.png");
         QTimer::singleShot(300, [path, &dialog] {
             if (QWidget* box = QApplication::activeModalWidget()) {
-                box->move(dialog.geometry().center() - box->rect().center());
                 QApplication::processEvents();
                 QPixmap shot = dialog.screen()->grabWindow(0);
                 EXPECT_TRUE(shot.save(path));
