@@ -23,6 +23,10 @@ public:
     using ClientObject::Delete;
     using ClientObject::ExchgOrdno;
 
+    // As Delete, except that a refusal of the server is left in rststr for the window to tell
+    // in its own words (a refusal that ends the user's action is raised all the same).
+    int DeleteUntold(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
+                     orvex::Variant& rstrs);
     // Moves the files of dossier "rid" into dossier "dossierid".
     int coali(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
               std::string& rststr, orvex::Variant& rstrs);

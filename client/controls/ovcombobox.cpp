@@ -522,6 +522,17 @@ void TOvMemoryEdit::DoExit() {
         hideHint();
         return;
     }
+    refuse();
+}
+
+bool TOvMemoryEdit::CheckInList() {
+    const QString text = currentText();
+    if (canNew_ || text.isEmpty() || Items().IndexOf(text) >= 0) return true;
+    refuse();
+    return false;
+}
+
+void TOvMemoryEdit::refuse() {
     if (!hint_) {
         hint_ = new QLabel(QStringLiteral("列表中没有该值，请重新输入或选择"), this,
                            Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);

@@ -170,6 +170,9 @@ public:
     void Set_Value(const orvex::Variant& value);
     bool HasText() const { return !currentText().isEmpty(); }
     void Clear() { setEditText(QString()); }
+    // Without _CanNew, whether the text is in the list (or empty); false after refusing it as
+    // leaving the field does: the hint shown, the text selected, the focus taken.
+    bool CheckInList();
     // The refusal hint, shown while a text outside the list was refused; null before.
     QLabel* RefusalHint() const { return hint_; }
     bool HintShowing() const;
@@ -180,6 +183,7 @@ protected:
 
 private:
     void hideHint();
+    void refuse();
 
     bool canNew_ = false;
     orvex::Variant value_;

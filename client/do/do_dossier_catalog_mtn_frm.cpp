@@ -437,6 +437,13 @@ bool Tfrm_do_dossier_catalog_mtn::holdsRow(TOVDBGrids* grid, const char* field, 
     return found;
 }
 
+bool Tfrm_do_dossier_catalog_mtn::holdsFiles(std::int32_t dossier) {
+    Variant rows;
+    return RunServerQuery(GlobalParamstr(),
+                          "select rid from do_interior_catalog where dossier = " + std::to_string(dossier), rows) &&
+           rows.isRecordset() && rows.recordset()->recordCount() > 0;
+}
+
 void Tfrm_do_dossier_catalog_mtn::fillDossierHeading(bool rowSelected) {
     for (auto& edit : mergeDialog_->Edits()) {
         const std::string& column = edit.declaration().column;
@@ -487,12 +494,15 @@ void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
     try {
         for (const auto& [rid, name] : dossiers) {
             progress_->SetStatus(qs("正在销毁:[" + name + "]"));
-            // Files the window holds refuse the destroy in the clerk's words; files added elsewhere
-            // since are still refused by the server.
-            if (holdsRow(grd_do_interior_catalog, "do_interior_catalog_dossier", rid))
-                throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!");
-            if (cio_do_dossier_catalog->Delete(GlobalParamstr(), rid, rstno, rststr, rstrs) == 0)
+            // Files refuse the destroy in the clerk's words: those the window holds before asking,
+            // and those another desk filed since, once the server has refused for them.
+            const std::string filesLeft = "案卷:[" + name + "]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!";
+            if (holdsRow(grd_do_interior_catalog, "do_interior_catalog_dossier", rid)) throw std::runtime_error(filesLeft);
+            if (cio_do_dossier_catalog->DeleteUntold(GlobalParamstr(), rid, rstno, rststr, rstrs) == 0) {
+                if (holdsFiles(rid)) throw std::runtime_error(filesLeft);
+                orvex::client::showFailure(rststr);
                 throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败");
+            }
             if (grid->Locate(QStringLiteral("do_dossier_catalog_rid"), Variant(rid))) grid->DeleteRecord(-1);
             progress_->Step();
         }

@@ -205,9 +205,9 @@ void DossierTypeTree::Build() {
             orvex::Recordset& rows = *items.recordset();
             const int nameField = rows.findField("Name");
             const int ridField = rows.findField("Rid");
-            // The most used value first; a path's missing ancestors take the rid of the value
-            // that makes them until their own value comes, whose rid they then carry: deleting a
-            // node deletes its own row, whatever order the values came in.
+            // The most used value first; a path's missing ancestors carry no row (rid 0) until
+            // their own value comes, whose rid they then carry: deleting a node deletes its own
+            // row, whatever order the values came in, and a node without one has none to delete.
             std::set<const TOvTreeNode*> ownRow;
             for (std::size_t row = 0; nameField >= 0 && ridField >= 0 && row < rows.recordCount(); ++row) {
                 TOvTreeNode* node = root;
@@ -215,7 +215,7 @@ void DossierTypeTree::Build() {
                 for (const QString& name :
                      segments(QString::fromStdString(rows.cell(row, static_cast<std::size_t>(nameField)).toText()))) {
                     TOvTreeNode* child = childNamed(node, name);
-                    node = child ? child : addTypeNode(tree_, node, name, rid);
+                    node = child ? child : addTypeNode(tree_, node, name, 0);
                 }
                 if (node != root && ownRow.insert(node).second) node->SetRid(rid);
             }
@@ -346,19 +346,30 @@ void DossierTypeTree::AddTypes() {
     std::string answer;
     if (!orvex::ui::uiService()->inputQuery("新增分类", "请输入分类名称:", answer) || answer.empty()) return;
     TOvParameters& work = window_.WorkParams();
+    // The dictionary row of a type path; its rid, or 0 when the server refused (and said why).
+    auto store = [&](const QString& path) {
+        work.Clear();
+        work.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
+        work.SetParam("name", Variant(path.toStdString()));
+        LastResult = dictionary_->Insert(window_.GlobalParamstr(), work.GetData(), rstno, rststr, rstrs);
+        return LastResult == 0 ? 0 : firstRid(rstrs);
+    };
     for (const QString& name : segments(QString::fromStdString(answer))) {
         if (TOvTreeNode* child = childNamed(node, name)) {
+            // A type shown only as the parent of others has no row of its own: named, it gets one.
+            if (child->GetRid() == 0) {
+                const std::int32_t rid = store(child->path);
+                if (rid == 0) return;
+                child->SetRid(rid);
+            }
             node = child;
             tree_->setCurrentItem(node);
             continue;
         }
         const QString full = node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name;
-        work.Clear();
-        work.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
-        work.SetParam("name", Variant(full.toStdString()));
-        LastResult = dictionary_->Insert(window_.GlobalParamstr(), work.GetData(), rstno, rststr, rstrs);
-        if (LastResult == 0 || !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) return;
-        TOvTreeNode* child = addTypeNode(tree_, node, name, firstRid(rstrs));
+        const std::int32_t rid = store(full);
+        if (rid == 0) return;
+        TOvTreeNode* child = addTypeNode(tree_, node, name, rid);
         child->SetCount(0);
         node->setExpanded(true);
         node = child;
@@ -381,8 +392,11 @@ void DossierTypeTree::DeleteType() {
     if (utl_public::ShowMessageDlg("是否真的要删除所选分类?", orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;
-    LastResult = dictionary_->Delete(window_.GlobalParamstr(), node->GetRid(), rstno, rststr, rstrs);
-    if (LastResult == 0) return;
+    // A type shown only as the parent of the types since deleted has no row to delete.
+    if (node->GetRid() != 0) {
+        LastResult = dictionary_->Delete(window_.GlobalParamstr(), node->GetRid(), rstno, rststr, rstrs);
+        if (LastResult == 0) return;
+    }
     // Its parent becomes the current type, so that the grid never filters by a type not shown.
     tree_->setCurrentItem(node->Parent());
     delete node;

@@ -125,7 +125,13 @@ std::vector<LayoutColumn> LayoutColumnsOfTable(const std::string& table, const s
     std::vector<LayoutColumn> own;
     for (const LayoutColumn& column : layout) {
         const auto dot = column.field.find('.');
-        if (dot == std::string::npos || !sameName(column.field.substr(0, dot), table)) continue;
+        // A bare name reads the grid's table as surely as the prefixed one ("color" for
+        // "sm_vehicle.color", or the grid's field name "sm_vehicle_color" written in its place).
+        if (dot == std::string::npos) {
+            if (plainName(column.field)) own.push_back(column);
+            continue;
+        }
+        if (!sameName(column.field.substr(0, dot), table)) continue;
         // Another expression over the table (a function, a sub-query) is the layout's own business.
         if (plainName(column.field.substr(dot + 1))) own.push_back(column);
     }
@@ -143,7 +149,8 @@ void CheckPartDeclaration(const std::string& form, const WindowDeclaration& decl
     std::vector<EditDeclaration> asked = columns;
     std::vector<std::pair<LayoutColumn, std::string>> shown;
     for (const LayoutColumn& column : LayoutColumnsOfTable(declaration.table, layoutColumns)) {
-        const std::string name = column.field.substr(column.field.find('.') + 1);
+        const auto dot = column.field.find('.');
+        const std::string name = dot == std::string::npos ? column.field : column.field.substr(dot + 1);
         shown.emplace_back(column, name);
         if (std::none_of(asked.begin(), asked.end(), [&](const EditDeclaration& e) { return sameName(e.column, name); }))
             asked.push_back(PlainEdit(name, column.label, 0));
@@ -167,48 +174,4 @@ void CheckPartDeclaration(const std::string& form, const WindowDeclaration& decl
                 "）读取的 " + column.field + " 不是表 " + declaration.table + " 的列";
     }
     if (!text.empty()) throw DeclarationMismatch(text);
-}
-
-void KeepReadColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edits, const orvex::Recordset* rowAsRead,
-                     const TOvParameters& callParams) {
-    auto unread = [&](const std::string& name) {
-        for (const DeclaredEdit& edit : edits) {
-            const std::string& column = edit.declaration().column;
-            if (!sameName(column, name)) continue;
-            if (BagHasKey(callParams, column)) return false;
-            return !rowAsRead || rowAsRead->findField(column) < 0;
-        }
-        return false;
-    };
-    TOvParameters kept;
-    for (int i = 0; i < values.ParamCount(); ++i) {
-        const std::string name = values.GetParamName(i);
-        if (!unread(name)) kept.SetParam(name, values.GetParamByIndex(i));
-    }
-    if (kept.ParamCount() != values.ParamCount()) values = kept;
-}
-
-void KeepUntouchedColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edits,
-                          const orvex::Recordset* rowAsRead, const ShownWhenFilled& shown) {
-    if (!rowAsRead || rowAsRead->recordCount() != 1) return;
-    // The value as read, when the column's edit still gives what it gave when filled.
-    auto untouched = [&](const std::string& name) -> const Variant* {
-        const int field = rowAsRead->findField(name);
-        if (field < 0) return nullptr;
-        for (const DeclaredEdit& edit : edits) {
-            if (!sameName(edit.declaration().column, name)) continue;
-            for (const auto& [column, value] : shown)
-                if (sameName(column, name)) return edit.value() == value ? &rowAsRead->cell(0, field) : nullptr;
-            return nullptr;
-        }
-        return nullptr;
-    };
-    TOvParameters kept;
-    for (int i = 0; i < values.ParamCount(); ++i) {
-        const std::string name = values.GetParamName(i);
-        const Variant* asRead = untouched(name);
-        if (!asRead) kept.SetParam(name, values.GetParamByIndex(i));
-        else if (!asRead->isNull() && !asRead->isEmpty()) kept.SetParam(name, *asRead);
-    }
-    values = kept;
 }

@@ -73,7 +73,8 @@ struct LayoutColumn {
     std::string field;
 };
 
-// Those of the layout's columns that read a plain column of the table ("<table>.<column>").
+// Those of the layout's columns that read a plain column of the table: "<table>.<column>", or a
+// bare "<column>", which the grid's query reads from its table all the same.
 std::vector<LayoutColumn> LayoutColumnsOfTable(const std::string& table, const std::vector<LayoutColumn>& layout);
 
 // The check a part makes when its window opens, once its grid's layout is loaded: the dialog's
@@ -85,20 +86,3 @@ std::vector<LayoutColumn> LayoutColumnsOfTable(const std::string& table, const s
 void CheckPartDeclaration(const std::string& form, const WindowDeclaration& declaration,
                           const std::vector<DeclaredEdit>& edits, const std::vector<orvex::FieldDef>& gridFields,
                           const std::vector<LayoutColumn>& layoutColumns, const orvex::Variant& GlobalParamstr);
-
-// For an update's values: takes out each edit's column that was not filled from the row (not
-// among rowAsRead's fields; nullptr: none was) unless the caller fixes it, so that a value the
-// dialog never read is never written over the stored one.
-void KeepReadColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edits,
-                     const orvex::Recordset* rowAsRead, const TOvParameters& callParams);
-
-// What each edit gave right after it was filled from a row, under its column.
-using ShownWhenFilled = std::vector<std::pair<std::string, orvex::Variant>>;
-
-// For an update's values: each edit that still gives what it gave when filled from rowAsRead has
-// its column's value put back exactly as read (a value read as Null is left out), so a field the
-// user did not change is written back as stored, whatever the edit made of it to show it (a date
-// in another form, a line break in a one-line edit, trailing blanks). An edit the user changed
-// keeps the value its own rules give.
-void KeepUntouchedColumns(TOvParameters& values, const std::vector<DeclaredEdit>& edits,
-                          const orvex::Recordset* rowAsRead, const ShownWhenFilled& shown);

@@ -10,6 +10,7 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
 #include "client/controls/ovglossaryedit.h"
+#include "platform/formats.h"
 
 using orvex::Variant;
 
@@ -33,6 +34,22 @@ QWidget* makeControl(const EditDeclaration& d, QWidget* panel) {
         case EditKind::Plain: break;
     }
     return new TOvEdit(panel);
+}
+
+// A value as a number: numbers as they are, texts as they read (blanks around them aside).
+bool numberOf(const Variant& value, double& number) {
+    if (value.isText()) return orvex::formats::parseFloat(QString::fromStdString(value.text()).trimmed().toStdString(), number);
+    try {
+        number = value.toDouble();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool sameNumber(const Variant& shown, const Variant& stored) {
+    double a = 0, b = 0;
+    return numberOf(shown, a) && numberOf(stored, b) && a == b;
 }
 
 }  // namespace
@@ -74,7 +91,14 @@ bool DeclaredEdit::fill(const Variant& stored) {
         setValue(stored);
         return true;
     }
-    return edit_->ShowStoredValue(stored);
+    if (!edit_->ShowStoredValue(stored)) return false;
+    // A number entry shows a number of its own kind: one that gives back another number (a
+    // fraction rounded to a count) does not show the stored value.
+    if (declaration_.kind == EditKind::Integer && !sameNumber(value(), stored)) {
+        clear();
+        return false;
+    }
+    return true;
 }
 
 void DeclaredEdit::clear() {
@@ -85,8 +109,14 @@ void DeclaredEdit::clear() {
 bool DeclaredEdit::checkNotEmpty() {
     if (auto* date = qobject_cast<TOvCustomDBDateTimeEdit*>(control_)) return date->CheckValue();
     if (edit_) return edit_->CheckNotEmpty();
+    if (!checkInList()) return false;
     if (combo_) return combo_->CheckNotEmpty();
     return true;
+}
+
+bool DeclaredEdit::checkInList() {
+    auto* memory = qobject_cast<TOvMemoryEdit*>(control_);
+    return !memory || memory->CheckInList();
 }
 
 void DeclaredEdit::setEmptyAllowed(bool allowed) {

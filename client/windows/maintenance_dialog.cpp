@@ -27,6 +27,11 @@ void TMaintenanceDialog::showEvent(QShowEvent* event) {
 }
 
 void TMaintenanceDialog::btn_OkClick() {
+    // A closed list refuses a text outside it before the focus moves: its edit has refused it
+    // already when the click took the focus, and leaving it a second time would empty it, the
+    // row then stored without the value the user typed.
+    for (DeclaredEdit& edit : edits_)
+        if (!edit.checkInList()) return;
     // The focus leaves the edit being typed in, so its text is committed before the action reads it.
     ok_->setFocus(Qt::OtherFocusReason);
     if (OkAction) OkAction();

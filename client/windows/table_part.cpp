@@ -19,6 +19,7 @@
 #include "client/windows/declaration_check.h"
 #include "client/windows/edit_preparation.h"
 #include "client/windows/parts_window.h"
+#include "client/windows/write_back_rule.h"
 #include "platform/memory_stream.h"
 #include "platform/ui_service.h"
 #include "shared/row_as_read.h"
@@ -61,10 +62,9 @@ struct TablePart::State {
     std::int32_t curRid = 0;
     std::int32_t newRid = 0;
     int lastResult = 0;
-    // The row the dialog's edits were last filled from (SetEdit), sent with the update.
-    std::shared_ptr<orvex::Recordset> rowAsRead;
-    // What each edit gave right after that filling, to tell the fields the user changed.
-    ShownWhenFilled shownWhenFilled;
+    // What an update writes of the row the dialog's edits were last filled from (SetEdit), which
+    // it also sends, so that the server can tell whether someone else changed it since.
+    WriteBackRule* writeBack = nullptr;
     // The labels and stored values of the edits that could not show their value from that row.
     std::vector<std::pair<std::string, std::string>> unshown;
     // The outputs of the part's last server call.
@@ -107,7 +107,11 @@ TablePart::TablePart(TPartsWindow& window, WindowDeclaration declaration, QWidge
 
 TablePart::~TablePart() = default;
 
-void TablePart::SetDialog(TMaintenanceDialog* dialog) { d->dialog = dialog; }
+void TablePart::SetDialog(TMaintenanceDialog* dialog) {
+    d->dialog = dialog;
+    if (!d->writeBack) d->writeBack = new WriteBackRule(this);
+    d->writeBack->Watch(dialog->Edits());
+}
 
 void TablePart::SetOperations(std::unique_ptr<TableOperations> operations) { d->operations = std::move(operations); }
 
@@ -169,6 +173,29 @@ void TablePart::PrepareEdits() {
     PrefillDictionaryEditsOnEntry(dialog, dialog->Edits(), [dialog] { return dialog->GetGlobalParamstr(); });
 }
 
+void HoldAsAnswered(TOVDBGrids& grid, const Variant& rows) {
+    if (!rows.isRecordset()) return;
+    const std::vector<orvex::FieldDef>& answered = rows.recordset()->fields();
+    std::vector<orvex::FieldDef> defs = grid.FieldDefs();
+    bool widened = false;
+    for (orvex::FieldDef& def : defs) {
+        const auto found = std::find_if(answered.begin(), answered.end(),
+                                        [&](const orvex::FieldDef& a) { return a.name == def.name; });
+        if (found == answered.end() || found->type == def.type) continue;
+        const bool integer = def.type == orvex::AdoType::adInteger || def.type == orvex::AdoType::adSmallInt;
+        const bool number = integer || def.type == orvex::AdoType::adDouble;
+        // The answer names a wider kind only for the values that need it: a text or a blob among
+        // numbers, a fraction or a number beyond 32 bits among integers.
+        const bool wider = orvex::isTextType(found->type) || orvex::isBinaryType(found->type) ||
+                           (integer && (found->type == orvex::AdoType::adDouble || found->type == orvex::AdoType::adBigInt));
+        if (!number || !wider) continue;
+        def.type = found->type;
+        def.definedSize = found->definedSize;
+        widened = true;
+    }
+    if (widened) grid.UseOwnDataSet(defs);
+}
+
 void ApplyPartGridLook(TOVDBGrids* grid, std::uint32_t highlight) {
     grid->setMultiSelect(true);
     grid->set_UseEmptyRow(true);
@@ -223,6 +250,7 @@ bool TablePart::Refresh() {
     Variant rows;
     if (!runQuery(rows)) return false;
     d->grid->RebuildDataSet();
+    HoldAsAnswered(*d->grid, rows);
     d->grid->LoadRecords(rows);
     d->grid->set_RowIsEmpty(true);
     if (d->master) ApplyLink();
@@ -277,8 +305,7 @@ std::shared_ptr<orvex::Recordset> TablePart::readRow() const {
 
 void TablePart::SetEdit() {
     const bool empty = d->grid->_RowIsEmpty();
-    d->rowAsRead = readRow();
-    d->shownWhenFilled.clear();
+    std::shared_ptr<orvex::Recordset> rowAsRead = readRow();
     d->unshown.clear();
     for (auto& edit : d->dialog->Edits()) {
         const std::string& column = edit.declaration().column;
@@ -290,8 +317,8 @@ void TablePart::SetEdit() {
             const Variant stored = FieldValue(column);
             if (!edit.fill(stored)) d->unshown.emplace_back(edit.declaration().label, stored.toText());
         }
-        d->shownWhenFilled.emplace_back(column, edit.value());
     }
+    d->writeBack->Filled(d->dialog->Edits(), std::move(rowAsRead));
     if (d->hooks.editsFilled) d->hooks.editsFilled(!empty);
 }
 
@@ -429,9 +456,8 @@ void TablePart::UpdateRecord() {
     SetRID();
     TOvParameters& bag = d->window.WorkParams();
     SetEditToUpdateBloParam(bag);
-    KeepReadColumns(bag, d->dialog->Edits(), d->rowAsRead.get(), d->window.CallParams());
-    KeepUntouchedColumns(bag, d->dialog->Edits(), d->rowAsRead.get(), d->shownWhenFilled);
-    if (d->rowAsRead) row_as_read::SetRowAsRead(bag, *d->rowAsRead);
+    d->writeBack->Apply(bag, d->dialog->Edits(), d->window.CallParams());
+    if (const auto& row = d->writeBack->RowAsRead()) row_as_read::SetRowAsRead(bag, *row);
     if (d->hooks.checkBeforeUpdate && !d->hooks.checkBeforeUpdate()) return;
     const int row = d->grid->_row();
     clearResult();

@@ -49,6 +49,12 @@ struct PartHooks {
 // highlight colour (0: the grid's own), the copy entry of its menu hidden.
 void ApplyPartGridLook(TOVDBGrids* grid, std::uint32_t highlight);
 
+// Before the rows are loaded: a number field of the grid takes the kind the answer carries a
+// column in where that kind is wider (a text, a fraction or a number beyond 32 bits that SQLite
+// keeps in a column declared otherwise), so that the grid holds and shows each value as the
+// database holds it, instead of rounding it or refusing the whole list.
+void HoldAsAnswered(TOVDBGrids& grid, const orvex::Variant& rows);
+
 // One table of a window: its grid grd_<table> with the server's layout, its add/edit dialog kept
 // for the window's lifetime, its client object, the rule that enables its buttons from its
 // selection, and its row operations (insert keeping the dialog open, update, the delete loop,

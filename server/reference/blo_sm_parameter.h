@@ -8,7 +8,8 @@
 #include "server/reference/dpo_sm_parameter.h"
 
 // The transaction functions of the system parameters' interface: the standard family of form C,
-// generated from the table's settings. Writes are the super user's.
+// generated from the table's settings. Writes are the super user's because its settings say
+// superUserWrites; a table copied from this one without that setting is written by any operator.
 using sm_parameter_operations = orvex::server::StandardFormC<orvex::server::sm_parameter_settings>;
 inline constexpr auto& blo_sm_parameter_insert = sm_parameter_operations::Insert;
 inline constexpr auto& blo_sm_parameter_update = sm_parameter_operations::Update;

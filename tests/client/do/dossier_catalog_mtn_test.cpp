@@ -206,6 +206,19 @@ TEST_P(DossierWindow, DestroyStopsAtADossierWithFilesAndOnlyTheDestroyedOneLeave
     EXPECT_TRUE(dossiers()->isEnabled());
 }
 
+TEST_P(DossierWindow, ADestroyRefusedForAFileAnotherDeskFiledSinceTheLoadIsToldInTheWindowsWords) {
+    const std::int32_t dossier = addDossier("第二卷", "D-2");
+    ASSERT_NE(openWindow(), nullptr);
+    addFile("别处组卷", "F-9", dossier);
+    tick(1);
+    pick(dossiers(), 1);
+    recorder->clear();
+    QTest::mouseClick(btn("btn_delete"), Qt::LeftButton);
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否真的要销毁案卷?",
+                                                      "案卷:[第二卷]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!"}));
+    EXPECT_EQ(toolAnswer("select name from do_dossier_catalog"), "第二卷");
+}
+
 TEST_P(DossierWindow, CancellingTheDestroyQuestionKeepsEveryDossier) {
     addDossier("甲", "E-1");
     ASSERT_NE(openWindow(), nullptr);

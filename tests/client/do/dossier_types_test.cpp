@@ -132,8 +132,8 @@ TEST_P(DossierTypes, TheTreeNestsTheDictionaryPathsAndCountsEachTypeWithItsSubTy
                                                "B B(1)", "B\\Z Z(1)"}));
     EXPECT_EQ(node("A\\X")->Parent(), node("A"));
     EXPECT_EQ(node("B\\Z")->Parent(), node("B"));
-    // B has no row of its own: it took the rid of the value that made it.
-    EXPECT_EQ(node("B")->GetRid(), typeRid("B\\Z"));
+    // B has no row of its own, so it carries none: deleting it deletes no other type's row.
+    EXPECT_EQ(node("B")->GetRid(), 0);
     EXPECT_EQ(node("A")->GetRid(), typeRid("A"));
     EXPECT_EQ(tree()->currentItem(), node(""));
     // The status bar names the root with its count, as the tree does.
@@ -307,6 +307,36 @@ TEST_P(DossierTypes, NewTypesAddOneDictionaryRowPerNewPathAndBecomeCurrent) {
     recorder->clear();
     frm_->Button("btn_dotype")->click();
     EXPECT_EQ(storedTypes().size(), 4u);
+}
+
+TEST_P(DossierTypes, AParentWithoutARowOfItsOwnLeavesTheTreeAloneWhenDeletedAndIsStoredWhenNamed) {
+    addTypes({"B\\Z", "C\\Y"});
+    ASSERT_NE(openWindow(), nullptr);
+    ASSERT_NE(node("B"), nullptr);
+    // Z deleted, then B, which only stood for Z's path: gone from the tree, nobody blamed.
+    recorder->clear();
+    for (const char* path : {"B\\Z", "B"}) {
+        click(path);
+        frm_->TypeMenu()->findChild<QAction*>(QStringLiteral("pop_delsub"))->trigger();
+    }
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否真的要删除所选分类?", "是否真的要删除所选分类?"}));
+    EXPECT_EQ(node("B"), nullptr);
+    EXPECT_EQ(storedTypes(), (std::vector<std::string>{"C\\Y"}));
+    // 新增分类 C (typed c) while C stands only for Y's path: stored as a type of its own, under
+    // the name the tree shows, and later deleted by its own row once Y is gone.
+    click("");
+    recorder->answerText("c");
+    frm_->Button("btn_dotype")->click();
+    EXPECT_EQ(storedTypes(), (std::vector<std::string>{"C", "C\\Y"}));
+    EXPECT_EQ(node("C")->GetRid(), typeRid("C"));
+    EXPECT_EQ(frm_->CurrentTypePath(), "C");
+    for (const char* path : {"C\\Y", "C"}) {
+        click(path);
+        frm_->TypeMenu()->findChild<QAction*>(QStringLiteral("pop_delsub"))->trigger();
+    }
+    EXPECT_EQ(storedTypes(), std::vector<std::string>{});
+    EXPECT_EQ(node("C"), nullptr);
+    for (const std::string& text : shownTexts()) EXPECT_EQ(text.find("不存在"), std::string::npos) << text;
 }
 
 TEST_P(DossierTypes, ATypeWithSubTypesIsNotDeletedALeafIsAndItsDossiersKeepTheirType) {

@@ -207,6 +207,43 @@ TEST_P(DeclarationCheck, ALayoutColumnOrATableTheDatabaseLacksIsNamed) {
     }
 }
 
+// Every form of field the grid reads a column by is checked when the window opens: the column
+// told in the window's words, never the driver's text over an empty grid.
+TEST_P(DeclarationCheck, ALayoutColumnTheTableLacksIsNamedWhateverFormItsFieldTakes) {
+    struct Case {
+        const char* what;
+        const char* field;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the table's prefix", "sm_partaker.weekday", false},
+        {"a bare column name", "weekday", false},
+        {"the grid's field name in the column's place", "sm_partaker_weekday", false},
+        {"the prefix in capitals", "SM_PARTAKER.WEEKDAY", false},
+        {"blanks around the field", " sm_partaker.weekday ", false},
+        {"a bare name the table has", "tel", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        installLayout("sm_partaker", changedLayout("sm_partaker", "</columns>",
+                                                   std::string("<column><name>sm_partaker_weekday</name><label>星期</label>"
+                                                               "<datatype>字符串</datatype><field>") +
+                                                       c.field + "</field></column></columns>"));
+        recorder->clear();
+        const bool opened = openFromDesktop("Tfrm_sm_partaker_mtn");
+        EXPECT_EQ(opened, c.opens);
+        const std::string field = QString::fromUtf8(c.field).trimmed().toStdString();
+        EXPECT_EQ(shownTexts(), c.opens ? std::vector<std::string>{}
+                                        : std::vector<std::string>{
+                                              "窗口 frm_sm_partaker_mtn 的声明与布局或表不符，不能打开：\n"
+                                              "布局文件 grd_sm_partaker_mtn.txt 中的列 sm_partaker_weekday（星期）读取的 " +
+                                              field + " 不是表 sm_partaker 的列"});
+        installRunTimeData();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("frm_sm_partaker_mtn")) delete widget;
+    }
+}
+
 // A window whose table the database does not hold (an installation made before the table was
 // added and not yet upgraded) is refused with one box that names the table and what to run, instead
 // of the driver's text over an empty grid: on the network edition's server orvex-install; the

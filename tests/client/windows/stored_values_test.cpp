@@ -6,6 +6,8 @@
 // nothing; opening the dialog over it tells once, naming the field.
 #include <QPushButton>
 
+#include "client/controls/ovcombobox.h"
+
 #include "tests/client/key_input.h"
 #include "tests/client/windows/window_fixture.h"
 
@@ -126,6 +128,108 @@ TEST_P(StoredValues, AStoredValueAnEditCannotShowIsToldOnceWhenTheDialogOpensOve
     EXPECT_EQ(beforeDialog, std::vector<std::string>{"以下项目的已存值不能在此显示，不修改该项则保持原值：\n生日：19800506"});
     EXPECT_EQ(shownTexts(), beforeDialog) << "nothing more once the dialog is closed";
     EXPECT_EQ(stored("联系人", "birthday"), "[19800506]");
+}
+
+// What the user does in the 生日 edit over the stored 19800506, which it shows empty, to ask for
+// it empty: each is a key event sequence sent to the edit.
+struct Clearing {
+    const char* what;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    const char* typedFirst;  // typed before the keys, or ""
+};
+
+const Clearing kClearings[] = {
+    {"Ctrl+A and Delete", {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}}, ""},
+    {"Backspace", {{Qt::Key_Backspace, Qt::NoModifier}}, ""},
+    {"Delete", {{Qt::Key_Delete, Qt::NoModifier}}, ""},
+    {"a date typed, then all selected and deleted",
+     {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}}, "19900102"},
+};
+
+TEST_P(StoredValues, AStoredValueTheEditCannotShowIsClearedWhenTheUserDeletesItAndKeptOtherwise) {
+    for (std::size_t i = 0; i < std::size(kClearings); ++i)
+        storeContact("联系人" + std::to_string(i), "birthday", "19800506");
+    storeContact("不动的人", "birthday", "19800506");
+    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+    for (std::size_t i = 0; i < std::size(kClearings); ++i) {
+        const Clearing& clearing = kClearings[i];
+        SCOPED_TRACE(clearing.what);
+        const std::string name = "联系人" + std::to_string(i);
+        clickContact(name);
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            QWidget* edit = dialog->Edit("birthday")->control();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            edit->setFocus(Qt::MouseFocusReason);
+            type(edit, QString::fromLatin1(clearing.typedFirst));
+            for (const auto& [key, modifiers] : clearing.keys) QTest::keyClick(edit, key, modifiers);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog->CancelButton()->click();
+            }
+        });
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+        EXPECT_EQ(stored(name, "birthday"), "[]");
+    }
+    // Only the telephone changed: the birthday stays as stored.
+    clickContact("不动的人");
+    changeTelephone("777");
+    EXPECT_EQ(stored("不动的人", "tel"), "[777]");
+    EXPECT_EQ(stored("不动的人", "birthday"), "[19800506]");
+}
+
+// A closed list (称谓 whose dictionary row says nothing in canNew) and a text typed outside it:
+// 确认 clicked with the mouse refuses as leaving the field does, the dialog staying open with the
+// text, in the add dialog and in the edit dialog alike; a text of the list is stored.
+TEST_P(StoredValues, AClosedListRefusesATextOutsideItWhenOkIsClickedAndKeepsTheDialog) {
+    run("insert into sm_datadic(name, canNew) values('称谓', '')");
+    run("insert into sm_datadic_desc(datadictype, name) values('称谓', '先生')");
+    storeContact("联系人", "symbol", "先生");
+    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+    struct Case {
+        const char* what;
+        const char* buttonName;
+        const char* typed;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"a new contact, a text outside the list", "btn_insert", "abc", true},
+        {"the contact edited, a text outside the list", "btn_update", "abc", true},
+        {"the contact edited, a text of the list", "btn_update", "先生", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.buttonName) == "btn_update") clickContact("联系人");
+        else clickRow(dataRows());
+        bool stayed = false, hinted = false;
+        QString kept;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            auto* name = dialog->Edit("name")->control();
+            if (std::string(c.buttonName) == "btn_insert") {
+                name->setFocus(Qt::MouseFocusReason);
+                type(name, QStringLiteral("新人"));
+            }
+            auto* symbol = qobject_cast<TOvMemoryEdit*>(dialog->Edit("symbol")->control());
+            QTest::mouseClick(symbol->lineEdit(), Qt::LeftButton);
+            symbol->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(symbol->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+            type(symbol->lineEdit(), QString::fromUtf8(c.typed));
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            QApplication::processEvents();
+            stayed = dialog->isVisible() && dialog->Edit("name")->value().toText() == (std::string(c.buttonName) == "btn_insert" ? "新人" : "联系人");
+            hinted = symbol->HintShowing();
+            kept = symbol->currentText();
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button(c.buttonName), Qt::LeftButton);
+        EXPECT_EQ(stayed, c.stays);
+        EXPECT_EQ(hinted, c.stays);
+        if (c.stays) {
+            EXPECT_EQ(kept.toStdString(), c.typed);
+        }
+    }
+    EXPECT_EQ(toolAnswer("select count(*) from sm_partaker"), "1") << "no new contact";
+    EXPECT_EQ(stored("联系人", "symbol"), "[先生]");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoredValues, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

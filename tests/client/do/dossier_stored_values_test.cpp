@@ -1,0 +1,176 @@
+// The dossier window over what its database really holds, on SQLite in this process and on
+// PostgreSQL through orvex-host, driven with key and mouse events and read back by the database's
+// own client (sqlite3, psql): a file page count stored in a form the column's kind does not have
+// (a fraction, a text, a number the edit cannot take; SQLite keeps what it is given) compares
+// equal to itself, so nobody's save or delete of that file is refused, and opening its dialog
+// tells once what the edit cannot show.
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "client/controls/qt_ui_service.h"
+
+#include "tests/client/do/dossier_window_fixture.h"
+#include "tests/client/key_input.h"
+
+using orvex::Variant;
+
+namespace {
+
+// A page count as it may stand in the database, and what the file dialog makes of it.
+struct StoredPageCount {
+    const char* what;
+    const char* literal;  // the SQL literal stored
+    bool sqliteOnly;      // a form a PostgreSQL integer column cannot hold
+    bool shown;           // the count edit shows it (no notice when the dialog opens)
+};
+
+const StoredPageCount kPageCounts[] = {
+    {"an ordinary count", "7", false, true},
+    {"the largest count the column holds", "2147483647", false, true},
+    {"a fraction in an integer column", "1.5", true, false},
+    {"a text in an integer column", "'abc'", true, false},
+    {"a number beyond the edit's reach", "99999999999", true, false},
+    {"a count as text with a leading blank", "' 7'", true, true},
+    {"a count written with an exponent, which SQLite stores as the integer", "'1e3'", true, true},
+};
+
+class DossierStoredValues : public DossierWindowTest {
+protected:
+    bool sqlite() const {
+        return orvex::ado::ConnectionString::parse(database()).value("Provider") == "SQLite";
+    }
+    // One dossier 甲卷 holding the file F-1 whose page count is the literal.
+    std::int32_t fileWithPageCount(const char* literal) {
+        const std::int32_t dossier = addDossier("甲卷", "D-1");
+        addFile("通知", "F-1", dossier);
+        run(std::string("update do_interior_catalog set pagecount = ") + literal + " where fnumber = 'F-1'");
+        return dossier;
+    }
+    // The stored page count as the database's own client prints it, with its kind on SQLite.
+    std::string storedPageCount() const {
+        return toolAnswer(sqlite() ? "select pagecount || ':' || typeof(pagecount) from do_interior_catalog"
+                                   : "select pagecount from do_interior_catalog");
+    }
+    std::string storedFileName() const { return toolAnswer("select name from do_interior_catalog"); }
+    // The window open on 甲卷 with its file F-1 picked by a click.
+    void openOnTheFile() {
+        ASSERT_NE(openWindow(), nullptr);
+        pick(dossiers(), 1);
+        ASSERT_EQ(files()->_RowCount(), 1);
+        pick(files(), 1);
+    }
+    // 修改 clicked over the file; in its dialog the edit of the column typed anew (Ctrl+A, the
+    // text's keys) and 确认 clicked with the mouse. Whether the dialog closed.
+    bool changeFile(const char* column, const QString& text) {
+        bool closed = false;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            QWidget* edit = dialog->Edit(column)->control();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            edit->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            type(edit, text);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            closed = !dialog->isVisible();
+            if (!closed) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(btn("btn_fileupdate"), Qt::LeftButton);
+        return closed;
+    }
+    // With ORVEX_SHOTS (under xvfb-run), the notice as the desktop's box shows it over the dialog.
+    static void pictureOfTheNotice(QWidget& dialog, const std::string& text) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0') return;
+        const QString path = QString::fromStdString(std::string(folder) + "/file_dialog_notice_page_count_abc.png");
+        QTimer::singleShot(300, [path, &dialog] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QApplication::processEvents();
+                QPixmap shot = dialog.screen()->grabWindow(0);
+                EXPECT_TRUE(shot.save(path));
+                box->close();
+            }
+        });
+        QtUiService().messageDialog(text, orvex::ui::DialogKind::mtWarning, orvex::ui::mbOK);
+    }
+    std::vector<std::string> failuresShown() const {
+        std::vector<std::string> texts;
+        for (const std::string& text : shownTexts())
+            if (text.find("已被别人修改") != std::string::npos || text.find("Conversion") != std::string::npos ||
+                text.find("conversion") != std::string::npos)
+                texts.push_back(text);
+        return texts;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, DossierStoredValues, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+TEST_P(DossierStoredValues, AFileNobodyChangedIsSavedAndDeletedWhateverFormItsPageCountIsStoredIn) {
+    for (const StoredPageCount& count : kPageCounts) {
+        if (count.sqliteOnly && !sqlite()) continue;
+        SCOPED_TRACE(count.what);
+        // Another field saved: the page count stays exactly as stored.
+        run("delete from do_interior_catalog");
+        run("delete from do_dossier_catalog");
+        fileWithPageCount(count.literal);
+        const std::string before = storedPageCount();
+        openOnTheFile();
+        recorder->clear();
+        EXPECT_TRUE(changeFile("name", QStringLiteral("纪要")));
+        EXPECT_EQ(failuresShown(), std::vector<std::string>{});
+        EXPECT_EQ(storedFileName(), "纪要");
+        EXPECT_EQ(storedPageCount(), before);
+        // The page count itself saved.
+        pick(files(), 1);
+        EXPECT_TRUE(changeFile("pagecount", QStringLiteral("12")));
+        EXPECT_EQ(failuresShown(), std::vector<std::string>{});
+        EXPECT_EQ(storedPageCount(), sqlite() ? "12:integer" : "12");
+        // The file deleted after another save.
+        run(std::string("update do_interior_catalog set pagecount = ") + count.literal);
+        delete frm_.data();
+        openOnTheFile();
+        recorder->clear();
+        QTest::mouseClick(btn("btn_filedelete"), Qt::LeftButton);
+        EXPECT_EQ(failuresShown(), std::vector<std::string>{});
+        EXPECT_EQ(toolAnswer("select count(*) from do_interior_catalog"), "0");
+        delete frm_.data();
+    }
+}
+
+TEST_P(DossierStoredValues, TheFileDialogNamesAPageCountItCannotShowOnceAndItsOkIsNeverSilent) {
+    for (const StoredPageCount& count : kPageCounts) {
+        if (count.sqliteOnly && !sqlite()) continue;
+        SCOPED_TRACE(count.what);
+        run("delete from do_interior_catalog");
+        run("delete from do_dossier_catalog");
+        fileWithPageCount(count.literal);
+        const std::string before = storedPageCount();
+        openOnTheFile();
+        recorder->clear();
+        std::vector<std::string> atOpen;
+        bool closed = false;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            atOpen = shownTexts();
+            if (std::string(count.literal) == "'abc'" && !atOpen.empty()) pictureOfTheNotice(*dialog, atOpen.back());
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            closed = !dialog->isVisible();
+            if (!closed) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(btn("btn_fileupdate"), Qt::LeftButton);
+        std::string stored = count.literal;
+        if (stored.front() == '\'') stored = stored.substr(1, stored.size() - 2);
+        if (count.shown) {
+            EXPECT_EQ(atOpen, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(atOpen, std::vector<std::string>{"以下项目的已存值不能在此显示，不修改该项则保持原值：\n文件页数：" +
+                                                       toolAnswer("select pagecount from do_interior_catalog")});
+        }
+        // 确认 with nothing changed saves the file as it is, and says nothing more.
+        EXPECT_TRUE(closed) << "the dialog closed";
+        EXPECT_EQ(shownTexts(), atOpen);
+        EXPECT_EQ(storedPageCount(), before);
+        delete frm_.data();
+    }
+}
+
+}  // namespace
