@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <functional>
 
+#include <QClipboard>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
@@ -14,6 +18,7 @@
 
 #include "client/controls/ovcheckboxtreeview.h"
 #include "client/controls/ovedit.h"
+#include "client/controls/qt_ui_service.h"
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/forms/application.h"
 #include "tests/client/do/dossier_window_fixture.h"
@@ -268,6 +273,35 @@ TEST_P(DossierTypes, AWordTypedIntoTheQuickFilterKeepsTheFocusAndFiltersOnTheWho
         EXPECT_EQ(dossierNames().size(), *c.type ? 2u : 4u);
     }
     EXPECT_TRUE(shown().empty()) << shown().front().text;
+}
+
+// The name of a new type is asked in the desktop's own input box: a text pasted into it keeps only
+// what the entries hold, with the paste hint, and that is what the database stores.
+TEST_P(DossierTypes, ANewTypePastedIntoTheInputBoxIsStoredAsTheEntriesKeepIt) {
+    ASSERT_NE(openWindow(), nullptr);
+    const QString pasted = QStringLiteral("甲") + QChar(1) + QStringLiteral("乙") + QChar(0x202E) + QStringLiteral("丙") +
+                           QChar(0x85) + QStringLiteral("z") + QChar(0xFEFF) + QStringLiteral("w") + QChar(0x1F) + QStringLiteral("v");
+    const auto scripted = orvex::ui::installUiService(std::make_shared<QtUiService>());
+    QString hint;
+    QString kept;
+    whenModal<QInputDialog>([&](QInputDialog* dialog) {
+        auto* line = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            hint = box->text();
+            box->accept();
+        });
+        QTest::keyClick(line, Qt::Key_Return);
+        kept = dialog->textValue();
+        if (dialog->isVisible()) QTest::keyClick(line, Qt::Key_Return);
+    });
+    frm_->Button("btn_dotype")->click();
+    orvex::ui::installUiService(scripted);
+    EXPECT_EQ(hint, QStringLiteral("粘贴的内容中有本栏不接受的字符，已略去。"));
+    EXPECT_EQ(kept, QStringLiteral("甲乙丙zwv"));
+    EXPECT_EQ(storedTypes(), std::vector<std::string>{"甲乙丙zwv"});
 }
 
 TEST_P(DossierTypes, NewTypesAddOneDictionaryRowPerNewPathAndBecomeCurrent) {
