@@ -60,6 +60,17 @@ protected:
         ASSERT_EQ(files()->_RowCount(), 1);
         pick(files(), 1);
     }
+    // The file F-1 alone in the database with its page count stored as the literal, the window
+    // open on it and nothing shown yet; the page count as the database holds it.
+    std::string openOnAFileWithPageCount(const char* literal) {
+        run("delete from do_interior_catalog");
+        run("delete from do_dossier_catalog");
+        fileWithPageCount(literal);
+        const std::string stored = storedPageCount();
+        openOnTheFile();
+        recorder->clear();
+        return stored;
+    }
     // 修改 clicked over the file; in its dialog the edit of the column typed anew (Ctrl+A, the
     // text's keys) and 确认 clicked with the mouse. Whether the dialog closed.
     bool changeFile(const char* column, const QString& text) {
@@ -110,12 +121,7 @@ TEST_P(DossierStoredValues, AFileNobodyChangedIsSavedAndDeletedWhateverFormItsPa
         if (count.sqliteOnly && !sqlite()) continue;
         SCOPED_TRACE(count.what);
         // Another field saved: the page count stays exactly as stored.
-        run("delete from do_interior_catalog");
-        run("delete from do_dossier_catalog");
-        fileWithPageCount(count.literal);
-        const std::string before = storedPageCount();
-        openOnTheFile();
-        recorder->clear();
+        const std::string before = openOnAFileWithPageCount(count.literal);
         EXPECT_TRUE(changeFile("name", QStringLiteral("纪要")));
         EXPECT_EQ(failuresShown(), std::vector<std::string>{});
         EXPECT_EQ(storedFileName(), "纪要");
@@ -141,12 +147,7 @@ TEST_P(DossierStoredValues, TheFileDialogNamesAPageCountItCannotShowOnceAndItsOk
     for (const StoredPageCount& count : kPageCounts) {
         if (count.sqliteOnly && !sqlite()) continue;
         SCOPED_TRACE(count.what);
-        run("delete from do_interior_catalog");
-        run("delete from do_dossier_catalog");
-        fileWithPageCount(count.literal);
-        const std::string before = storedPageCount();
-        openOnTheFile();
-        recorder->clear();
+        const std::string before = openOnAFileWithPageCount(count.literal);
         std::vector<std::string> atOpen;
         bool closed = false;
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
