@@ -28,6 +28,15 @@ struct Answer {
     std::string rststr;
 };
 
+// A new system database with the super user admin; a live session of his.
+std::string newDatabaseWithAdminSession(const std::string& connectionString) {
+    schema::createDatabase(connectionString);
+    ado::Connection connection(connectionString);
+    connection.open();
+    connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
+    return server::createSession(connection, 1, 12 * 3600);
+}
+
 Answer dbaccess(const std::string& address, const Variant& global, const std::string& sql) {
     ComPtr<Ism_sql> server;
     EXPECT_EQ(CreateRemote(CLASS_CoTessaly, address).query(server), S_OK);
@@ -59,14 +68,7 @@ TEST(ComHostAdmin, APostgresCommandLocksNobodyOutAfterTheHostStartsAgain) {
     ComEnvironment& environment = ComEnvironment::instance();
     PostgresOwner owner("orvex_hostadm");
     const std::string connectionString = owner.connectionString();
-    schema::createDatabase(connectionString);
-    std::string session;
-    {
-        ado::Connection connection(connectionString);
-        connection.open();
-        connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
-        session = server::createSession(connection, 1, 12 * 3600);
-    }
+    const std::string session = newDatabaseWithAdminSession(connectionString);
     environment.addProduct("OrvexPg", {}, connectionString);
     auto withoutPassword = ado::ConnectionString::parse(connectionString);
     withoutPassword.remove("Password");
@@ -131,14 +133,7 @@ TEST(ComHostAdmin, ThePostgresAdministratorsLoginKeepsNoSettingNorLargeObjectOfI
     registerTessalyProxies();
     PostgresOwner owner("orvex_hostset");
     const std::string connectionString = owner.connectionString();
-    schema::createDatabase(connectionString);
-    std::string session;
-    {
-        ado::Connection connection(connectionString);
-        connection.open();
-        connection.executeRaw("insert into sm_opr(code,name,oprtype) values('admin','admin','超户')");
-        session = server::createSession(connection, 1, 12 * 3600);
-    }
+    const std::string session = newDatabaseWithAdminSession(connectionString);
     ComEnvironment::instance().addProduct("OrvexPgSettings", {}, connectionString);
     auto withoutPassword = ado::ConnectionString::parse(connectionString);
     withoutPassword.remove("Password");
