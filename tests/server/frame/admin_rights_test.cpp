@@ -16,6 +16,7 @@
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/shell_output.h"
+#include "tests/server/transaction_escapes.h"
 
 using orvex::Variant;
 
@@ -255,6 +256,25 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
                           "sqlite_master where type in ('\\''trigger'\\'', '\\''view'\\'')' 2>&1"),
               "ok\n0\n");
     EXPECT_EQ(shellOutput("sqlite3 " + shellQuoted(other.string()) + " 'select count(*) from sm_opr' 2>&1"), "0\n");
+}
+
+// A command runs inside the server's transaction and is judged by what it did to the passwords
+// when it ends: no text of its own may end that transaction first, open or nest one, nor write a
+// password back as another type.
+TEST_P(AdminRights, SqliteCommandsNeitherEndNorNestTheServersTransaction) {
+    if (onPostgres()) GTEST_SKIP() << "SQLite's authoriser";
+    const std::string file = parsed().value("Data Source");
+    const std::string adminRid = select("select rid from sm_opr where code='admin'")->value(std::size_t{0}).toText();
+    const std::string before = operatorsInFile(file);
+    for (const EscapingCommand& c : transactionEscapes("$argon2id$chosen", adminRid, "$argon2id$secret")) {
+        const Outcome done = command(c.sql);
+        EXPECT_EQ(done.result, 0) << c.sql;
+        EXPECT_EQ(done.rststr, c.refusal) << c.sql;
+        EXPECT_EQ(operatorsInFile(file), before) << c.sql;
+    }
+    const Outcome after = command("update sm_opr set name='管理员' where code='admin'");
+    EXPECT_EQ(after.result, 1) << after.rststr;
+    EXPECT_EQ(sqliteOutput(file, "select name, passwd from sm_opr where code='admin'"), "管理员|$argon2id$secret\n");
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(AdminRights);
