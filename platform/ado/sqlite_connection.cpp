@@ -475,6 +475,7 @@ public:
             if ((failure_ & 0xff) != SQLITE_BUSY) throw;
         }
         if (sqlite3_get_autocommit(db_) == 0) control(Control::Rollback);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);  // whatever the command's first run set
         control(Control::BeginImmediate);
         return commandOnce(sql);
     }

@@ -217,6 +217,11 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
         {"create index sm_seqno_x on sm_seqno(prefixstr)", schema},
         {"alter table sm_seqno add column x integer", schema},
         {"drop table sm_seqno", schema},
+        {"update sqlite_master set sql='create table sm_seqno(x)' where name='sm_seqno'",
+         "table sqlite_master may not be modified"},
+        {"insert into sqlite_schema values('table', 'own_notes', 'own_notes', 0, 'create table own_notes(x)')",
+         "table sqlite_master may not be modified"},
+        {"create table sqlite_stat1(tbl, idx, stat)", "object name reserved for internal use: sqlite_stat1"},
         {"update sm_seqno set prefixstr=(select passwd from sm_opr where code='admin')", secret},
         {"update sm_seqno set prefixstr=(select max(token_hash) from sm_session)", secret},
         {"delete from sm_session", secret},
@@ -245,7 +250,7 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
     for (const char* sql : {"update sm_seqno set seqno=seqno+1 where name='A'",
                             "create temp table scratch as select code from sm_opr; update sm_seqno set "
                             "prefixstr=(select min(code) from scratch) where name='A'",
-                            "delete from sm_opr where code='clerk'", "pragma synchronous"}) {
+                            "delete from sm_opr where code='clerk'", "pragma synchronous", "analyze"}) {
         const Outcome done = command(sql);
         EXPECT_EQ(done.result, 1) << sql << ": " << done.rststr;
     }
