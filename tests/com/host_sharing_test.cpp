@@ -917,6 +917,7 @@ TEST_P(HostSharing, OneValuePastTheAnswersBoundIsRefusedBeforeTheHostHoldsIt) {
         {301, "select length(hex(zeroblob(40 * 1048576))) as n"},
         {301, "select length(replace(printf('%.*c', 40000000, 'x'), 'x', 'xx')) as n"},
         {301, "select printf('%2000000000d', 1) as n"},
+        {301, "select length(printf('%.*c%.*c%.*c', 30000000, 'x', 30000000, 'x', 30000000, 'x')) as n"},
         {302, "update sm_parameter set hvalue=hex(randomblob(150 * 1048576)) where orderno=1"},
         {302, "select length(printf('%.*c', 900000000, 'x'))"},
     };
