@@ -119,6 +119,12 @@ TEST_P(AdminRights, PostgresCommandsCannotLockTheSystemOutNorOpenItsSecrets) {
         {"the sessions copied into a table the reader reads",
          "update sm_seqno set prefixstr=(select token_hash from sm_session limit 1)", permission},
         {"a table of the administrator's own", "create table own_notes(x integer)", permission},
+        {"a temporary table, which could carry triggers of his own", "create temp table t(x int)",
+         "permission denied to create temporary tables"},
+        {"a function of his own", "create function pg_temp.f() returns int language sql as $f$ select 1 $f$",
+         "permission denied to create temporary tables"},
+        {"default privileges of his own", "alter default privileges grant select on tables to public",
+         orvex::ado::kClientDefaultPrivilegesRefused},
     };
     for (const Case& c : cases) {
         const Outcome done = command(c.sql);
@@ -138,7 +144,7 @@ TEST_P(AdminRights, PostgresCommandsCannotLockTheSystemOutNorOpenItsSecrets) {
     const std::int64_t epoch = select("select epoch from sm_session_epoch")->value(std::size_t{0}).toInt64();
     for (const char* sql : {"update sm_seqno set seqno=seqno+1 where name='A'",
                             "insert into sm_seqno(orderno,name,prefixstr,seqno) values(2,'B','PB',6)",
-                            "create temp table scratch as select code from sm_opr; update sm_seqno set "
+                            "with scratch as (select code from sm_opr) update sm_seqno set "
                             "prefixstr=(select min(code) from scratch) where name='B'",
                             "delete from sm_opr where code='clerk'"}) {
         const Outcome done = command(sql);
@@ -167,7 +173,8 @@ TEST_P(AdminRights, GrantingAgainGivesAnOlderDatabaseTheAdministratorsLogin) {
     EXPECT_EQ(done.result, 1) << done.rststr;
     auto rights = select(
         "select r.rolcanlogin, r.rolcreaterole, r.rolcreatedb, r.rolsuper, "
-        "has_schema_privilege(r.oid, 'public', 'create') as creates, "
+        "has_schema_privilege(r.oid, 'public', 'create') or has_database_privilege(r.oid, current_database(), "
+        "'create, temporary') as creates, "
         "has_table_privilege(r.oid, 'sm_seqno', 'select, insert, update, delete') as data, "
         "has_table_privilege(r.oid, 'sm_seqno', 'truncate, references, trigger') as more, "
         "has_table_privilege(r.oid, 'sm_session', 'select, insert, update, delete, truncate') as sessions, "
