@@ -380,7 +380,7 @@ public:
         readOnlyOpen_ = readOnlyOpen_ || begins;
 
         // The pipeline's steps in order; each gives its results, then the end of them.
-        enum class Step { Begin, Savepoint, Check, Prepare, Statement, UndoSavepoint, Rollback };
+        enum class Step { Begin, Savepoint, Check, Prepare, Statement, UndoSavepoint, Rollback, Unlock };
         std::vector<Step> steps;
         if (begins) steps.push_back(Step::Begin);
         if (writing) steps.push_back(Step::Savepoint);
@@ -389,6 +389,9 @@ public:
         steps.push_back(Step::Statement);
         if (writing) steps.push_back(Step::UndoSavepoint);
         if (idle) steps.push_back(Step::Rollback);
+        // A session-level advisory lock the statement took would stay with the pooled session,
+        // holding up whoever waits for it, until the session closed: it goes with the query.
+        steps.push_back(Step::Unlock);
         if (idle) readOnlyOpen_ = false;
 
         const auto send = [&](Step step) {
@@ -405,6 +408,9 @@ public:
                 return PQsendQueryParams(conn_, "rollback to savepoint orvex_client", 0, nullptr, nullptr, nullptr,
                                          nullptr, 0);
             case Step::Rollback: return sendTransactionStatement(TransactionStatement::Rollback);
+            case Step::Unlock:
+                return PQsendQueryParams(conn_, "select pg_catalog.pg_advisory_unlock_all()", 0, nullptr, nullptr,
+                                         nullptr, nullptr, 0);
             }
             return 0;
         };
@@ -434,6 +440,7 @@ public:
         };
         bool rowsCame = false;
         bool prepared = false;  // the text is now prepared under kept->name
+        bool unlocked = false;  // the session's advisory locks are released
         PgResult checked{nullptr};
         for (const Step step : steps) {
             if (step == Step::Statement) PQsetSingleRowMode(conn_);
@@ -450,6 +457,7 @@ public:
                 PgResult owned{result};
                 const ExecStatusType status = PQresultStatus(result);
                 if (step == Step::Prepare && status == PGRES_COMMAND_OK) prepared = true;
+                if (step == Step::Unlock && status == PGRES_TUPLES_OK) unlocked = true;
                 if (step != Step::Statement || !stopReason_.empty()) {
                     if (status == PGRES_FATAL_ERROR) fail(result);
                     continue;
@@ -475,6 +483,12 @@ public:
             // A failed statement skips the rest of the pipeline, the rollback of the transaction
             // it began too: that transaction ends here, so the session is left as it was found.
             if (idle && PQtransactionStatus(conn_) != PQTRANS_IDLE) command("rollback");
+            // The release of the advisory locks was skipped with the rest: it follows, or, inside
+            // a transaction that failed, the session goes when given back, its locks with it.
+            if (!unlocked && PQtransactionStatus(conn_) == PQTRANS_IDLE)
+                command("select pg_catalog.pg_advisory_unlock_all()");
+            else if (!unlocked)
+                retired_ = true;
             // A statement prepared is the session's until deallocated, whatever came of its run.
             if (prepared) keepClientText(sql, kept->name);
         }

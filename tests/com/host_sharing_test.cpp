@@ -595,6 +595,44 @@ TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
     EXPECT_EQ(waited.outputs.back().recordset()->value("waited").toInt64(), 1);
 }
 
+// An advisory lock an operator's query takes for its session goes with the query, whether the query
+// was answered or failed after taking it: the pooled session holds nobody up afterwards.
+TEST_P(HostSharing, AnAdvisoryLockTakenInAnOperatorsQueryEndsWithTheQuery) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "advisory locks are PostgreSQL's";
+    settings({{"QueryTimeoutSeconds", 1}});
+    addOperator("gao", "g1");
+    Client client(ComEnvironment::instance().host().address(), "advisory");
+    Variant global;
+    ASSERT_EQ(client.login(client.getInfo(product_), "gao", "g1", &global).rstno, 0);
+    const std::string key = std::to_string(0x5A000000LL + ::getpid());
+    const auto held = [&] {
+        return own("select count(*) as n from pg_locks where locktype = 'advisory' and objid = " + key)
+            ->value(std::size_t{0})
+            .toInt64();
+    };
+    struct Case {
+        std::string sql;
+        bool served;
+    };
+    const Case cases[] = {
+        {"select pg_advisory_lock(" + key + ") as taken", true},
+        {"select pg_advisory_lock_shared(" + key + ") as taken", true},
+        {"select pg_try_advisory_lock(" + key + ") as taken, pg_advisory_lock(" + key + ") as again", true},
+        {"select pg_advisory_lock(" + key + ") as taken, 1 / 0 as fails", false},
+        {"select pg_advisory_lock(" + key + ") as taken, pg_sleep(10) as slept", false},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = client.query(global, c.sql);
+        EXPECT_EQ(answer.served(), c.served) << c.sql << ": " << answer.rststr;
+        EXPECT_EQ(held(), 0) << c.sql;
+    }
+    // The lock is free for anyone: a write waiting for it gets it at once.
+    ado::Connection waiter(connectionString_);
+    waiter.open();
+    waiter.executeRaw("set lock_timeout = '2s'");
+    EXPECT_NO_THROW(waiter.queryRaw("select pg_advisory_lock(" + key + ") as taken, pg_advisory_unlock(" + key + ")"));
+}
+
 TEST_P(HostSharing, AQueryTextRepeatedThroughTheHostAnswersForTheTableAsItIsAfterItsColumnsChange) {
     // The host keeps a text that comes again prepared on its session; a table changed under it
     // still answers with the columns it has now.
