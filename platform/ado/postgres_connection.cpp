@@ -467,7 +467,7 @@ public:
                         fail(result);
                     } else {
                         retired_ = true;  // not a query: it may have changed the session outside the transaction
-                        if (failure.empty()) failure = "Operation is not allowed when the object is closed.";
+                        if (failure.empty()) failure = kClientQueryNotAQuery;
                     }
                     continue;
                 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/ado/client_query.h"
 #include "platform/ado/client_statements.h"
+#include "platform/ado/reader_seats.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -55,6 +59,16 @@ Answer dbaccess(const std::string& address, const Variant& global, const std::st
     std::int32_t rstno = 0;
     Variant rstrs;
     EXPECT_EQ(server->Dbaccess(global, sql, rstno, answer.rststr, rstrs, answer.result), S_OK);
+    return answer;
+}
+
+Answer query(const std::string& address, const Variant& global, const std::string& sql) {
+    ComPtr<Ism_sql> server;
+    EXPECT_EQ(CreateRemote(CLASS_CoTessaly, address).query(server), S_OK);
+    Answer answer;
+    std::int32_t rstno = 0;
+    Variant rstrs;
+    EXPECT_EQ(server->Query(global, sql, rstno, answer.rststr, rstrs, answer.result), S_OK);
     return answer;
 }
 
@@ -298,6 +312,66 @@ TEST(ComHostAdmin, ThePostgresAdministratorsLoginKeepsNoSettingNorLargeObjectOfI
     schema::upgradeDatabase(connectionString);
     EXPECT_EQ(dbaccess(again.address(), global, "update sm_parameter set hvalue='x'").result, 1);
     EXPECT_EQ(again.stop(), 0) << again.output();
+}
+
+// What stops an operator's query or the administrator's command on PostgreSQL is said with what
+// helps: the reader's sessions all in use (try later), the reader's login not as this installation
+// set it (orvex-install), a right the command reached beyond (no setting helps), a statement that
+// is no query.
+TEST(ComHostAdmin, WhatStopsAPostgresQueryOrCommandIsSaidWithWhatHelps) {
+    if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
+    registerTessalyProxies();
+    PostgresOwner owner("orvex_hostsay");
+    const std::string connectionString = owner.connectionString();
+    ComEnvironment::instance().addProduct("OrvexPgSay", {}, connectionString);
+    const Variant global = superUserBag("OrvexPgSay", connectionString, newDatabaseWithAdminSession(connectionString));
+    const std::string reader = ado::clientReaderName(owner.name());
+    const auto seats = [&](const std::string& change) {
+        ado::Connection connection(connectionString);
+        connection.open();
+        connection.executeRaw("do $d$ begin for i in 1.." + std::to_string(ado::kReaderSeats) +
+                              " loop execute format('alter role %I " + change + "', '" + reader + "_' || i); end loop; "
+                              "end $d$");
+    };
+    // No reader's session is open yet, so each query below logs in anew.
+    HostProcess host;
+    const std::string count = "select count(*) as n from sm_parameter";
+
+    struct Case {
+        const char* what;
+        std::function<Answer()> call;
+        std::string begins;  // the message's start
+        bool installs;       // whether it sends the user to orvex-install
+    };
+    const std::string allInUse = "查询用户" + reader + "在数据库中的连接都在使用中，已达数据库允许的上限，查询没有进行";
+    const std::string notSet = "服务器不能以查询用户" + reader + "登录数据库，查询没有进行。请在服务器上运行 orvex-install --database";
+    const std::string beyond = "管理用户没有执行这条命令的权限，命令没有执行";
+    std::vector<Case> cases = {
+        {"every seat of the reader in use", [&] { seats("connection limit 0"); return query(host.address(), global, count); },
+         allInUse, false},
+        {"the seats' password not the installation's",
+         [&] {
+             seats("connection limit 1 password ''not-the-owners''");
+             return query(host.address(), global, count);
+         },
+         notSet, true},
+    };
+    for (const char* sql : {"select passwd from sm_opr", "cluster sm_datadic", "create schema elsewhere",
+                            "update sm_opr set passwd = 'x'"})
+        cases.push_back({sql, [&, sql] { return dbaccess(host.address(), global, sql); }, beyond, false});
+    for (const char* sql : {"listen orvex_news", "declare c cursor with hold for select 1", "prepare p as select 1",
+                            "do $d$ begin end $d$"})
+        cases.push_back({sql, [&, sql] { return query(host.address(), global, sql); }, ado::kClientQueryNotAQuery, false});
+    for (const Case& c : cases) {
+        const Answer answer = c.call();
+        EXPECT_EQ(answer.result, 0) << c.what;
+        EXPECT_EQ(answer.rststr.rfind(c.begins, 0), 0u) << c.what << ": " << answer.rststr;
+        EXPECT_EQ(answer.rststr.find("orvex-install") != std::string::npos, c.installs) << c.what << ": " << answer.rststr;
+        // Each takes effect only for that call: orvex-install's grants set the seats again.
+        schema::grantReaderRights(connectionString);
+    }
+    EXPECT_EQ(query(host.address(), global, count).result, 1);
+    EXPECT_EQ(host.stop(), 0) << host.output();
 }
 
 }  // namespace

@@ -491,7 +491,7 @@ TEST_P(HostSharing, AClientsStatementsNeitherFloodTheHostsLogNorHideWhatFailed) 
     if (GetParam() == Database::PostgreSQL) {
         cases = {
             // A megabyte of notice; the statement is a command, which yields no record set.
-            {"do $$ begin raise notice '%', repeat('E', 1000000); end $$", 0, "Operation is not allowed when the object is closed."},
+            {"do $$ begin raise notice '%', repeat('E', 1000000); end $$", 0, ado::kClientQueryNotAQuery},
             // The server shortens the name and says so in a notice that holds it whole.
             {"select 1 as \"" + longName + "\"", 1, ""},
             // The database's own message, however long, goes to the client unchanged.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/ado/client_statements.h"
@@ -13,6 +15,7 @@
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 #include "server/frame/blo_sm_sql.h"
+#include "server/frame/client_logins.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/shell_output.h"
@@ -262,6 +265,25 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
                           "sqlite_master where type in ('\\''trigger'\\'', '\\''view'\\'')' 2>&1"),
               "ok\n0\n");
     EXPECT_EQ(shellOutput("sqlite3 " + shellQuoted(other.string()) + " 'select count(*) from sm_opr' 2>&1"), "0\n");
+}
+
+// A login the database server cannot take at the moment (stopped, restarting) sends nobody to
+// reinstall: the server's own new login fails too, and the operator is asked to try again later.
+TEST(ClientLogins, ALoginNoDatabaseServerTakesNowAsksToTryAgainLater) {
+    const std::string nowhere = "Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=orvex;Password=p;User ID=";
+    std::optional<Tdpo_connect> opened;
+    try {
+        orvex::server::openClientLogin(opened, nowhere + "orvex", nowhere + "orvex_admin", "管理用户", "命令没有执行。");
+        ADD_FAILURE() << "a login to no server succeeded";
+    } catch (const std::runtime_error& e) {
+        const std::string said = e.what();
+        EXPECT_EQ(said.rfind("服务器暂时连接不上数据库服务器（它可能正在重新启动、已停止或连接已满），命令没有执行。请稍后再试", 0),
+                  0u)
+            << said;
+        EXPECT_EQ(said.find("orvex-install"), std::string::npos) << said;
+        EXPECT_NE(said.find("\n详细信息: "), std::string::npos) << said;
+    }
+    EXPECT_FALSE(opened.has_value());
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(AdminRights);
