@@ -380,7 +380,7 @@ public:
         readOnlyOpen_ = readOnlyOpen_ || begins;
 
         // The pipeline's steps in order; each gives its results, then the end of them.
-        enum class Step { Begin, Savepoint, Check, Prepare, Statement, UndoSavepoint, Rollback, Unlock };
+        enum class Step { Begin, Savepoint, Check, Prepare, Statement, UndoSavepoint, Rollback, Locks };
         std::vector<Step> steps;
         if (begins) steps.push_back(Step::Begin);
         if (writing) steps.push_back(Step::Savepoint);
@@ -390,8 +390,8 @@ public:
         if (writing) steps.push_back(Step::UndoSavepoint);
         if (idle) steps.push_back(Step::Rollback);
         // A session-level advisory lock the statement took would stay with the pooled session,
-        // holding up whoever waits for it, until the session closed: it goes with the query.
-        steps.push_back(Step::Unlock);
+        // holding up whoever waits for it: a session that holds one is closed when given back.
+        steps.push_back(Step::Locks);
         if (idle) readOnlyOpen_ = false;
 
         const auto send = [&](Step step) {
@@ -408,9 +408,8 @@ public:
                 return PQsendQueryParams(conn_, "rollback to savepoint orvex_client", 0, nullptr, nullptr, nullptr,
                                          nullptr, 0);
             case Step::Rollback: return sendTransactionStatement(TransactionStatement::Rollback);
-            case Step::Unlock:
-                return PQsendQueryParams(conn_, "select pg_catalog.pg_advisory_unlock_all()", 0, nullptr, nullptr,
-                                         nullptr, nullptr, 0);
+            case Step::Locks:
+                return PQsendQueryParams(conn_, kAdvisoryLocksHeld, 0, nullptr, nullptr, nullptr, nullptr, 0);
             }
             return 0;
         };
@@ -440,7 +439,8 @@ public:
         };
         bool rowsCame = false;
         bool prepared = false;  // the text is now prepared under kept->name
-        bool unlocked = false;  // the session's advisory locks are released
+        bool locksCounted = false;  // the session's advisory locks were counted after the statement
+        bool locksHeld = false;     // and it held some
         PgResult checked{nullptr};
         for (const Step step : steps) {
             if (step == Step::Statement) PQsetSingleRowMode(conn_);
@@ -457,7 +457,10 @@ public:
                 PgResult owned{result};
                 const ExecStatusType status = PQresultStatus(result);
                 if (step == Step::Prepare && status == PGRES_COMMAND_OK) prepared = true;
-                if (step == Step::Unlock && status == PGRES_TUPLES_OK) unlocked = true;
+                if (step == Step::Locks && status == PGRES_TUPLES_OK) {
+                    locksCounted = true;
+                    locksHeld = heldLocks(result);
+                }
                 if (step != Step::Statement || !stopReason_.empty()) {
                     if (status == PGRES_FATAL_ERROR) fail(result);
                     continue;
@@ -483,12 +486,15 @@ public:
             // A failed statement skips the rest of the pipeline, the rollback of the transaction
             // it began too: that transaction ends here, so the session is left as it was found.
             if (idle && PQtransactionStatus(conn_) != PQTRANS_IDLE) command("rollback");
-            // The release of the advisory locks was skipped with the rest: it follows, or, inside
-            // a transaction that failed, the session goes when given back, its locks with it.
-            if (!unlocked && PQtransactionStatus(conn_) == PQTRANS_IDLE)
-                command("select pg_catalog.pg_advisory_unlock_all()");
-            else if (!unlocked)
-                retired_ = true;
+            // The count of advisory locks was skipped with the rest: it follows (inside a transaction
+            // that failed, the session is taken as holding some).
+            if (!locksCounted && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                PgResult counted{PQexec(conn_, kAdvisoryLocksHeld)};
+                locksHeld = PQresultStatus(counted.result) != PGRES_TUPLES_OK || heldLocks(counted.result);
+            } else if (!locksCounted) {
+                locksHeld = true;
+            }
+            if (locksHeld) retired_ = true;
             // A statement prepared is the session's until deallocated, whatever came of its run.
             if (prepared) keepClientText(sql, kept->name);
         }
@@ -722,6 +728,14 @@ private:
                 cells.push_back(resultValue(result, r, c, field.type));
             }
         }
+    }
+
+    // How many advisory locks the session holds, and whether a count's answer says it holds any.
+    static constexpr const char* kAdvisoryLocksHeld =
+        "select pg_catalog.count(*) from pg_catalog.pg_locks l where l.locktype operator(pg_catalog.=) 'advisory' "
+        "and l.pid operator(pg_catalog.=) pg_catalog.pg_backend_pid()";
+    static bool heldLocks(const PGresult* counted) {
+        return PQntuples(counted) != 1 || std::string_view(PQgetvalue(counted, 0, 0)) != "0";
     }
 
     static bool isCopy(ExecStatusType status) {

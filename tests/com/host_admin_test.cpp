@@ -72,6 +72,26 @@ Answer query(const std::string& address, const Variant& global, const std::strin
     return answer;
 }
 
+// A PostgreSQL installation of the test's own: its owner's database with the super user admin, a
+// product of the installation on it, his global bag, and what psql shows the owner.
+struct PostgresProduct {
+    PostgresProduct(const std::string& stem, const std::string& product)
+        : owner(stem), connectionString(owner.connectionString()), parsed(ado::ConnectionString::parse(connectionString)) {
+        registerTessalyProxies();
+        ComEnvironment::instance().addProduct(product, {}, connectionString);
+        global = superUserBag(product, connectionString, newDatabaseWithAdminSession(connectionString));
+    }
+    std::string ownerSees(const std::string& sql) const {
+        return psqlAs(parsed.value("Data Source"), owner.name(), parsed.password(), owner.name(), sql);
+    }
+    std::string adminRole() const { return ado::clientAdminName(owner.name()); }
+
+    PostgresOwner owner;
+    const std::string connectionString;
+    const ado::ConnectionString parsed;
+    Variant global;
+};
+
 TEST(ComHostAdmin, AnSqliteCommandAttachesNoOtherInstallationsDatabase) {
     registerTessalyProxies();
     ComEnvironment& environment = ComEnvironment::instance();
@@ -154,24 +174,19 @@ TEST(ComHostAdmin, APostgresCommandLocksNobodyOutAfterTheHostStartsAgain) {
 // refusal, and the role logs in afterwards with its password, as it did, and with no other.
 TEST(ComHostAdmin, NoCodeOfTheAdministratorsChangesHisRolesPasswordOrLogin) {
     if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
-    registerTessalyProxies();
-    PostgresOwner owner("orvex_hostcode");
-    const std::string connectionString = owner.connectionString();
-    ComEnvironment::instance().addProduct("OrvexPgCode", {}, connectionString);
-    const Variant global =
-        superUserBag("OrvexPgCode", connectionString, newDatabaseWithAdminSession(connectionString));
-    const auto parsed = ado::ConnectionString::parse(connectionString);
-    const std::string adminRole = ado::clientAdminName(owner.name());
+    PostgresProduct installation("orvex_hostcode", "OrvexPgCode");
+    const Variant& global = installation.global;
+    const ado::ConnectionString& parsed = installation.parsed;
+    const std::string adminRole = installation.adminRole();
     // The role as the owner sees it, and whether it logs in with a password.
     const auto role = [&] {
-        return psqlAs(parsed.value("Data Source"), owner.name(), parsed.password(), owner.name(),
-                      "select rolcanlogin::text || ' ' || rolconnlimit || ' ' || coalesce(rolvaliduntil::text, '-') || ' ' "
+        return installation.ownerSees("select rolcanlogin::text || ' ' || rolconnlimit || ' ' || coalesce(rolvaliduntil::text, '-') || ' ' "
                       "|| (select count(*) from pg_db_role_setting where setrole = r.oid) from pg_roles r where rolname = '" +
                           adminRole + "'");
     };
     const auto logsInWith = [&](const std::string& password) {
-        return psqlAs(parsed.value("Data Source"), adminRole, password, owner.name(), "select current_user") ==
-               adminRole + "\n";
+        return psqlAs(parsed.value("Data Source"), adminRole, password, installation.owner.name(),
+                      "select current_user") == adminRole + "\n";
     };
     ASSERT_TRUE(logsInWith(parsed.password()));
     const std::string before = role();
@@ -224,19 +239,15 @@ TEST(ComHostAdmin, NoCodeOfTheAdministratorsChangesHisRolesPasswordOrLogin) {
 // how to grant them again.
 TEST(ComHostAdmin, ThePostgresAdministratorsLoginKeepsNoSettingNorLargeObjectOfItsOwn) {
     if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
-    registerTessalyProxies();
-    PostgresOwner owner("orvex_hostset");
-    const std::string connectionString = owner.connectionString();
-    ComEnvironment::instance().addProduct("OrvexPgSettings", {}, connectionString);
-    const Variant global =
-        superUserBag("OrvexPgSettings", connectionString, newDatabaseWithAdminSession(connectionString));
-    const auto parsed = ado::ConnectionString::parse(connectionString);
-    const std::string adminRole = ado::clientAdminName(owner.name());
+    PostgresProduct installation("orvex_hostset", "OrvexPgSettings");
+    const Variant& global = installation.global;
+    const std::string& connectionString = installation.connectionString;
+    const PostgresOwner& owner = installation.owner;
+    const std::string adminRole = installation.adminRole();
     // What the role holds, as psql shows it to the owner: its settings in any database, its
     // large objects, its default privileges.
     const auto held = [&] {
-        return psqlAs(parsed.value("Data Source"), owner.name(), parsed.password(), owner.name(),
-                      "select (select count(*) from pg_db_role_setting where setrole = '" + adminRole +
+        return installation.ownerSees("select (select count(*) from pg_db_role_setting where setrole = '" + adminRole +
                           "'::regrole) || ' ' || (select count(*) from pg_largeobject_metadata where lomowner = '" +
                           adminRole + "'::regrole) || ' ' || (select count(*) from pg_default_acl where defaclrole = '" +
                           adminRole + "'::regrole)");
@@ -320,12 +331,10 @@ TEST(ComHostAdmin, ThePostgresAdministratorsLoginKeepsNoSettingNorLargeObjectOfI
 // is no query.
 TEST(ComHostAdmin, WhatStopsAPostgresQueryOrCommandIsSaidWithWhatHelps) {
     if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
-    registerTessalyProxies();
-    PostgresOwner owner("orvex_hostsay");
-    const std::string connectionString = owner.connectionString();
-    ComEnvironment::instance().addProduct("OrvexPgSay", {}, connectionString);
-    const Variant global = superUserBag("OrvexPgSay", connectionString, newDatabaseWithAdminSession(connectionString));
-    const std::string reader = ado::clientReaderName(owner.name());
+    PostgresProduct installation("orvex_hostsay", "OrvexPgSay");
+    const Variant& global = installation.global;
+    const std::string& connectionString = installation.connectionString;
+    const std::string reader = ado::clientReaderName(installation.owner.name());
     const auto seats = [&](const std::string& change) {
         ado::Connection connection(connectionString);
         connection.open();

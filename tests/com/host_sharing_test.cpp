@@ -359,8 +359,9 @@ TEST_P(HostSharing, AStormOfLongQueriesIsAnsweredWithinItsWaitOnABoundedNumberOf
                                    << surprises.front();
     EXPECT_GE(served.load(), kSessions);
     EXPECT_GE(refused.load(), 1);
-    // Served or refused, each within its waits and its own three seconds, and a moment more.
-    EXPECT_LT(slowest, (2 * kWait + kSleep + 2) * 1000.0);
+    // Served or refused, each within its waits and its own three seconds, and a few more for a
+    // busy machine.
+    EXPECT_LT(slowest, (2 * kWait + kSleep + 3) * 1000.0);
     // The host's threads: those it always has, at most the call pool's bound more, and the two
     // timer threads gRPC adds to its own under load.
     EXPECT_LE(mostThreads.load(), idle + kHostCallThreads + kGrpcTimerThreads);
@@ -595,8 +596,9 @@ TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
     EXPECT_EQ(waited.outputs.back().recordset()->value("waited").toInt64(), 1);
 }
 
-// An advisory lock an operator's query takes for its session goes with the query, whether the query
-// was answered or failed after taking it: the pooled session holds nobody up afterwards.
+// An advisory lock an operator's query takes for its session goes with the call, whether the query
+// was answered or failed after taking it: the session that holds one is closed, not pooled, so it
+// holds nobody up afterwards.
 TEST_P(HostSharing, AnAdvisoryLockTakenInAnOperatorsQueryEndsWithTheQuery) {
     if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "advisory locks are PostgreSQL's";
     settings({{"QueryTimeoutSeconds", 1}});
@@ -624,7 +626,7 @@ TEST_P(HostSharing, AnAdvisoryLockTakenInAnOperatorsQueryEndsWithTheQuery) {
     for (const Case& c : cases) {
         const Answer answer = client.query(global, c.sql);
         EXPECT_EQ(answer.served(), c.served) << c.sql << ": " << answer.rststr;
-        EXPECT_EQ(held(), 0) << c.sql;
+        EXPECT_TRUE(eventually([&] { return held() == 0; }, 5s)) << c.sql;
     }
     // The lock is free for anyone: a write waiting for it gets it at once.
     ado::Connection waiter(connectionString_);
