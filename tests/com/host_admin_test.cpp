@@ -52,24 +52,23 @@ Variant superUserBag(const std::string& product, const std::string& connectionSt
     return global.GetData();
 }
 
-Answer dbaccess(const std::string& address, const Variant& global, const std::string& sql) {
+// The super user's command (Dbaccess) or a query of the bag's operator, through the host.
+Answer sqlCall(const std::string& address, const Variant& global, const std::string& sql, bool command) {
     ComPtr<Ism_sql> server;
     EXPECT_EQ(CreateRemote(CLASS_CoTessaly, address).query(server), S_OK);
     Answer answer;
     std::int32_t rstno = 0;
     Variant rstrs;
-    EXPECT_EQ(server->Dbaccess(global, sql, rstno, answer.rststr, rstrs, answer.result), S_OK);
+    EXPECT_EQ(command ? server->Dbaccess(global, sql, rstno, answer.rststr, rstrs, answer.result)
+                      : server->Query(global, sql, rstno, answer.rststr, rstrs, answer.result),
+              S_OK);
     return answer;
 }
-
+Answer dbaccess(const std::string& address, const Variant& global, const std::string& sql) {
+    return sqlCall(address, global, sql, true);
+}
 Answer query(const std::string& address, const Variant& global, const std::string& sql) {
-    ComPtr<Ism_sql> server;
-    EXPECT_EQ(CreateRemote(CLASS_CoTessaly, address).query(server), S_OK);
-    Answer answer;
-    std::int32_t rstno = 0;
-    Variant rstrs;
-    EXPECT_EQ(server->Query(global, sql, rstno, answer.rststr, rstrs, answer.result), S_OK);
-    return answer;
+    return sqlCall(address, global, sql, false);
 }
 
 // A PostgreSQL installation of the test's own: its owner's database with the super user admin, a
