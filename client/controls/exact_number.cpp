@@ -1,5 +1,6 @@
 #include "client/controls/exact_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -121,85 +122,106 @@ private:
     bool leadingZero_ = false;
 };
 
-template <class Characters>
-std::optional<double> readExactNumber(Characters characters, int decimals) {
-    const auto point = static_cast<char32_t>(formats::decimalSeparator());
-    const auto separator = static_cast<char32_t>(formats::thousandSeparator());
-    enum class Part { Before, Whole, Decimals, ExponentSign, Exponent, After } part = Part::Before;
-    Digits digits;
-    Grouping grouping;
-    std::int64_t wholeDigits = 0;
-    int exponent = 0, exponentDigits = 0;
-    bool negativeExponent = false, negative = false;
-    const auto noNumber = [&](char32_t c) { refuse(c == separator ? kStraySeparatorText : kInvalidNumberText); };
-    for (char32_t c; characters.next(c);) {
-        c = numberCharacter(c);
-        switch (part) {
+// A number's text read a character at a time: an optional sign, the whole digits (perhaps
+// grouped), the decimals and an exponent, with blanks around them.
+class NumberText {
+public:
+    NumberText()
+        : point_(static_cast<char32_t>(formats::decimalSeparator())),
+          separator_(static_cast<char32_t>(formats::thousandSeparator())) {}
+
+    void take(char32_t c) {
+        switch (part_) {
             case Part::Before:
-                if (isBlank(c)) continue;
-                part = Part::Whole;
+                if (isBlank(c)) return;
+                part_ = Part::Whole;
                 if (c == U'+' || c == U'-') {
-                    negative = c == U'-';
-                    continue;
+                    negative_ = c == U'-';
+                    return;
                 }
-                [[fallthrough]];
-            case Part::Whole:
-                if (isDigit(c)) {
-                    grouping.digit(c);
-                    digits.add(c);
-                    ++wholeDigits;
-                    continue;
-                }
-                if (c == separator) {
-                    grouping.separator();
-                    continue;
-                }
-                grouping.end();
-                if (c == point) part = Part::Decimals;
-                else if (c == U'e' || c == U'E') part = Part::ExponentSign;
-                else if (isBlank(c)) part = Part::After;
-                else noNumber(c);
-                continue;
+                return whole(c);
+            case Part::Whole: return whole(c);
             case Part::Decimals:
-                if (isDigit(c)) digits.add(c);
-                else if (c == U'e' || c == U'E') part = Part::ExponentSign;
-                else if (isBlank(c)) part = Part::After;
-                else noNumber(c);
-                continue;
+                if (isDigit(c)) return digits_.add(c);
+                return afterDigits(c);
             case Part::ExponentSign:
-                part = Part::Exponent;
+                part_ = Part::Exponent;
                 if (c == U'+' || c == U'-') {
-                    negativeExponent = c == U'-';
-                    continue;
+                    negativeExponent_ = c == U'-';
+                    return;
                 }
-                [[fallthrough]];
-            case Part::Exponent:
-                if (isDigit(c) && exponentDigits < 6) {
-                    exponent = exponent * 10 + static_cast<int>(c - U'0');
-                    ++exponentDigits;
-                } else if (isBlank(c) && exponentDigits > 0) {
-                    part = Part::After;
-                } else {
-                    noNumber(c);
-                }
-                continue;
+                return exponent(c);
+            case Part::Exponent: return exponent(c);
             case Part::After:
                 if (!isBlank(c)) noNumber(c);
-                continue;
+                return;
         }
     }
-    if (part == Part::Before) return std::nullopt;
-    if (part == Part::Whole) grouping.end();
-    if (digits.count() == 0 || part == Part::ExponentSign || (part == Part::Exponent && exponentDigits == 0))
-        refuse(kInvalidNumberText);
-    if (digits.zero()) return 0.0;  // every zero, whatever its sign and exponent
-    // Where the decimal point stands in the digits once the exponent is written out.
-    const std::int64_t pointAt = wholeDigits + (negativeExponent ? -exponent : exponent);
-    if (decimals >= 0 && digits.end() - pointAt > decimals) refuse(kInvalidNumberText);
-    // A number beyond a double, or too small to keep its digits (a subnormal), is not kept exactly.
-    const std::optional<double> value = digits.value(pointAt);
-    if (!value) refuse(kInvalidNumberText);
-    return negative ? -*value : *value;
+
+    // The number read, with at most `decimals` decimals (any count below 0); nothing when there
+    // were only blanks.
+    std::optional<double> value(int decimals) const {
+        if (part_ == Part::Before) return std::nullopt;
+        if (part_ == Part::Whole) grouping_.end();
+        if (digits_.count() == 0 || part_ == Part::ExponentSign || (part_ == Part::Exponent && exponentDigits_ == 0))
+            refuse(kInvalidNumberText);
+        if (digits_.zero()) return 0.0;  // every zero, whatever its sign and exponent
+        // Where the decimal point stands in the digits once the exponent is written out.
+        const std::int64_t pointAt = wholeDigits_ + (negativeExponent_ ? -exponent_ : exponent_);
+        if (decimals >= 0 && digits_.end() - pointAt > decimals) refuse(kInvalidNumberText);
+        // A number beyond a double, or too small to keep its digits (a subnormal), is not kept exactly.
+        const std::optional<double> value = digits_.value(pointAt);
+        if (!value) refuse(kInvalidNumberText);
+        return negative_ ? -*value : *value;
+    }
+
+private:
+    enum class Part { Before, Whole, Decimals, ExponentSign, Exponent, After };
+
+    void whole(char32_t c) {
+        if (isDigit(c)) {
+            grouping_.digit(c);
+            digits_.add(c);
+            ++wholeDigits_;
+        } else if (c == separator_) {
+            grouping_.separator();
+        } else {
+            grouping_.end();
+            if (c == point_) part_ = Part::Decimals;
+            else afterDigits(c);
+        }
+    }
+    void afterDigits(char32_t c) {
+        if (c == U'e' || c == U'E') part_ = Part::ExponentSign;
+        else if (isBlank(c)) part_ = Part::After;
+        else noNumber(c);
+    }
+    void exponent(char32_t c) {
+        if (isDigit(c) && exponentDigits_ < 6) {
+            exponent_ = exponent_ * 10 + static_cast<int>(c - U'0');
+            ++exponentDigits_;
+        } else if (isBlank(c) && exponentDigits_ > 0) {
+            part_ = Part::After;
+        } else {
+            noNumber(c);
+        }
+    }
+    [[noreturn]] void noNumber(char32_t c) const { refuse(c == separator_ ? kStraySeparatorText : kInvalidNumberText); }
+
+    const char32_t point_, separator_;
+    Part part_ = Part::Before;
+    Digits digits_;
+    Grouping grouping_;
+    std::int64_t wholeDigits_ = 0;
+    int exponent_ = 0, exponentDigits_ = 0;
+    bool negative_ = false, negativeExponent_ = false;
+};
+
+template <class Characters>
+std::optional<double> readExactNumber(Characters characters, int decimals) {
+    NumberText number;
+    for (char32_t c; characters.next(c);) number.take(numberCharacter(c));
+    return number.value(decimals);
 }
 
 }  // namespace

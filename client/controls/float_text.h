@@ -11,8 +11,9 @@
 // separators ("." decimal, "," thousands).
 namespace orvex::client {
 
-// Blanks trimmed, thousand separators removed, "." and "," made the decimal separator where the
-// system uses them for nothing else.
+// An entry's own text as it stands while the operator types: blanks trimmed, thousand separators
+// (the entry's own grouping) removed, "." and "," made the decimal separator where the system uses
+// them for nothing else. A text given whole is read by ReadExactNumber instead.
 QString CleanNumberText(const QString& text);
 
 // The text as a numeric entry reads it, typed or pasted alike: full-width digits, signs,

@@ -25,11 +25,19 @@ orvex::Variant integerValue(double value) {
     return orvex::Variant(static_cast<std::int64_t>(value));
 }
 
-// Money is handed on as its decimal text, which the currency field converts exactly.
-orvex::Variant moneyValue(double amount) {
-    if (!(std::fabs(amount) <= kMoneyLimit)) refuse(column_value_text::moneyRange);
+// Money is handed on as its decimal text at two decimals, which the currency field converts
+// exactly: the amount a value shows at two decimals, taken when the value is that amount's nearest
+// double or one step from it (what a sum of cents leaves, 1.1*3 for 3.30; any text the reader
+// read with two decimals is the nearest).
+orvex::Variant moneyValue(double value) {
+    if (!(std::fabs(value) <= kMoneyLimit)) refuse(column_value_text::moneyRange);
     char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed, kMoneyDecimals);
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, kMoneyDecimals);
+    double amount = 0;
+    std::from_chars(text, written.ptr, amount);
+    const double inf = std::numeric_limits<double>::infinity();
+    if (value != amount && value != std::nextafter(amount, inf) && value != std::nextafter(amount, -inf))
+        refuse(column_value_text::notCents);
     return orvex::Variant(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
 }
 
@@ -65,24 +73,13 @@ orvex::Variant fromText(TColumnValueKind kind, std::string_view text) {
 }
 
 // A workbook's number is a double already: a float column takes it as it is, an integer column
-// when it is whole, a money column the amount it shows at two decimals when the double is that
-// amount's nearest double or one step from it (what a sum of cents leaves, 1.1*3 for 3.30).
+// when it is whole, a money column as moneyValue takes it.
 orvex::Variant fromDouble(TColumnValueKind kind, double value) {
     if (!std::isfinite(value)) refuse(orvex::client::kInvalidNumberText);
     if (kind == TColumnValueKind::Float) return orvex::Variant(value);
-    if (kind == TColumnValueKind::Integer) {
-        if (std::trunc(value) != value) refuse(tooManyDecimals(kind));
-        return integerValue(value);
-    }
-    if (!(std::fabs(value) <= kMoneyLimit)) refuse(column_value_text::moneyRange);
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, kMoneyDecimals);
-    double amount = 0;
-    std::from_chars(text, written.ptr, amount);
-    const double inf = std::numeric_limits<double>::infinity();
-    if (value != amount && value != std::nextafter(amount, inf) && value != std::nextafter(amount, -inf))
-        refuse(tooManyDecimals(kind));
-    return orvex::Variant(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
+    if (kind == TColumnValueKind::Money) return moneyValue(value);
+    if (std::trunc(value) != value) refuse(column_value_text::fraction);
+    return integerValue(value);
 }
 
 }  // namespace
