@@ -124,8 +124,8 @@ TEST_F(Files, ACellFailureQuotesABoundedBeginningOfTheCellInTheShownBox) {
         QString message;
     };
     const Case cases[] = {
-        {xlsx, QStringLiteral("代码 ") + value100 + QStringLiteral(" 错误；请联系系统管理员！")},
-        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.")},
+        {xlsx, QStringLiteral("第2行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效")},
+        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -155,8 +155,9 @@ TEST_F(Files, AHeaderOfAFailingCellIsQuotedBoundedToo) {
                                            .arg(QString(32767, QLatin1Char('h')))}));
     grid.UseOwnDataSet({{"code", orvex::AdoType::adInteger}});
     ImportGridFile(1, &grid, xlsx, {}, {}, true);
-    EXPECT_EQ(boxes(), std::vector<std::string>{(QString(orvex::client::kQuotedChars, QLatin1Char('h')) +
-                                                 orvex::client::quotedCutMark() + QStringLiteral(" abc 错误；请联系系统管理员！"))
+    EXPECT_EQ(boxes(), std::vector<std::string>{(QStringLiteral("第2行“") + QString(orvex::client::kQuotedChars, QLatin1Char('h')) +
+                                                 orvex::client::quotedCutMark() +
+                                                 QStringLiteral("”列的值“abc”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效"))
                                                     .toStdString()});
 }
 
