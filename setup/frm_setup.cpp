@@ -70,10 +70,7 @@ void Tfrm_SetUp::showPage(int index) {
 
 // Installing again goes where the product is installed (the folder its settings name for the
 // chosen part, else the other part's); a first installation goes to the default folder.
-QString Tfrm_SetUp::proposedFolder() const {
-    const QString installed = installedFolder();
-    return installed.isEmpty() ? env_.programsBase + "/" + info_.chName + "/" : installed;
-}
+QString Tfrm_SetUp::proposedFolder() const { return orvex::setup::proposedFolder(env_, info_, installedFolders()); }
 
 QStringList Tfrm_SetUp::installedFolders() const {
     if (!reinstall_) return {};
@@ -86,7 +83,7 @@ QString Tfrm_SetUp::installedFolder() const { return installedFolders().value(0)
 void Tfrm_SetUp::showTargetFolder(const QString& folder) {
     targetFolder_ = folder;
     path_->setText(targetFolder_);
-    const QString notice = orvex::setup::otherFolderNotice(installedFolder(), targetFolder_, edition_);
+    const QString notice = orvex::setup::otherFolderNotice(info_, installedFolder(), targetFolder_, edition_);
     otherFolder_->setText(notice);
     otherFolder_->setVisible(!notice.isEmpty());
 }

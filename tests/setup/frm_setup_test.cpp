@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -365,10 +366,39 @@ public:
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    static QString setting(const char* name) {
+    static QString setting(const char* name, const char* part = "Console") {
         orvex::Registry reg(orvex::RegistryRoot::CurrentUser);
-        if (!reg.openKey("Software\\Orvex Information Technology\\Orvex\\Console", false) || !reg.valueExists(name)) return {};
+        if (!reg.openKey(std::string("Software\\Orvex Information Technology\\Orvex\\") + part, false) ||
+            !reg.valueExists(name))
+            return {};
         return QString::fromStdString(reg.readString(name));
+    }
+    // The first installation, at the folder the page proposes, with a row of its own in its
+    // database; the installed folder.
+    QString installWithARow() {
+        auto first = atTheBeginPage();
+        const QString installed = first->targetFolder();
+        ui->answer(orvex::ui::IDOK);
+        EXPECT_TRUE(first->btn_SetupClick()) << first->findChild<QLabel*>("lab_status")->text().toStdString();
+        EXPECT_FALSE(first->shownPassword().isEmpty());
+        EXPECT_EQ(sqlite(installed + "Console/orvex.db", "insert into sm_partaker(name, creator) values('甲方', 1); "
+                                                         "select count(*) from sm_partaker"), "1");
+        return installed;
+    }
+    // The files of that name anywhere under the folder.
+    static QStringList filesNamed(const QString& under, const QString& name) {
+        QStringList found;
+        for (QDirIterator it(under, {name}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) found << it.next();
+        return found;
+    }
+    // The menu entries and desktop shortcuts made so far.
+    QStringList shortcuts() const {
+        QStringList found;
+        for (const QString& place : {env.startMenuFolder, env.desktopFolder})
+            for (QDirIterator it(place, {"*.desktop"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+                found << it.next();
+        found.sort();
+        return found;
     }
 
     QTemporaryDir dir;
@@ -384,15 +414,7 @@ TEST(SetupWizardTest, BrowsingToTheInstalledFolderOrInsideItKeepsTheInstallation
     WizardOverThePackage machine;
     const QString installed = machine.dir.path() + "/opt/澄岳ERP/";
     const QString database = installed + "Console/orvex.db";
-    {
-        auto first = machine.atTheBeginPage();
-        ASSERT_EQ(first->targetFolder(), installed);
-        machine.ui->answer(orvex::ui::IDOK);
-        ASSERT_TRUE(first->btn_SetupClick()) << first->findChild<QLabel*>("lab_status")->text().toStdString();
-        ASSERT_FALSE(first->shownPassword().isEmpty());
-    }
-    ASSERT_EQ(WizardOverThePackage::sqlite(database, "insert into sm_partaker(name, creator) values('甲方', 1); "
-                                                     "select count(*) from sm_partaker"), "1");
+    ASSERT_EQ(machine.installWithARow(), installed);
     for (const QString& inside : {QString(), installed + "bin", installed + "Console/RunTimeData/grid"}) {
         SCOPED_TRACE(inside.isEmpty() ? "the dialog's first answer" : inside.toStdString());
         auto again = machine.atTheBeginPage();
@@ -438,6 +460,47 @@ TEST(SetupWizardTest, BrowsingToTheInstalledFolderOrInsideItKeepsTheInstallation
     EXPECT_FALSE(button(*elsewhere, "btn_Setup")->isHidden());
     EXPECT_TRUE(button(*elsewhere, "btn_browse")->isEnabled());
     EXPECT_EQ(WizardOverThePackage::setting("DBconnStr"), "Provider=SQLite;Data Source=" + database);
+}
+
+// 浏览.. through a link into the installation, to it, or to the folder holding it: the real path of
+// the installation is the target, installed again with its one database and its rows, the real
+// path in the settings and no second shortcut.
+TEST(SetupWizardTest, BrowsingThroughALinkKeepsTheInstallationOnItsRealPath) {
+    WizardOverThePackage machine;
+    const QString installed = machine.installWithARow();
+    const QString database = installed + "Console/orvex.db";
+    const QStringList ownShortcuts = machine.shortcuts();
+    ASSERT_EQ(ownShortcuts.size(), 2) << "a menu entry and a desktop shortcut";
+    const QString links = machine.dir.path() + "/links/";
+    QDir().mkpath(links);
+    const struct {
+        const char* link;
+        QString to;
+    } cases[] = {
+        {"installation", installed},
+        {"bin", installed + "bin"},
+        {"holding", machine.dir.path() + "/opt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_TRUE(QFile::link(c.to, links + c.link));
+        auto again = machine.atTheBeginPage();
+        machine.ui->clear();
+        machine.ui->answerText((links + c.link).toStdString());
+        button(*again, "btn_browse")->click();
+        EXPECT_EQ(again->targetFolder(), installed);
+        EXPECT_TRUE(again->findChild<QLabel*>("lab_other_folder")->isHidden());
+        machine.ui->answer(orvex::ui::IDOK);
+        EXPECT_TRUE(again->btn_SetupClick()) << again->findChild<QLabel*>("lab_status")->text().toStdString();
+        EXPECT_TRUE(again->shownPassword().isEmpty()) << "no new database";
+        EXPECT_EQ(WizardOverThePackage::setting("InstallPath"), installed);
+        EXPECT_EQ(WizardOverThePackage::setting("InstallPath", "Desktop"), installed);
+        EXPECT_EQ(WizardOverThePackage::setting("DBconnStr"), "Provider=SQLite;Data Source=" + database);
+        EXPECT_EQ(WizardOverThePackage::filesNamed(installed, "orvex.db"), QStringList{database});
+        EXPECT_EQ(WizardOverThePackage::filesNamed(installed, "Uninstall.txt"), QStringList{installed + "Uninstall.txt"});
+        EXPECT_EQ(machine.shortcuts(), ownShortcuts) << "no second shortcut for the same installation";
+        EXPECT_EQ(WizardOverThePackage::sqlite(database, "select name from sm_partaker"), "甲方");
+    }
 }
 
 // Reads the texts of the open file dialog once its list shows the folder.
