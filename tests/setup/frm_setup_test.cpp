@@ -503,6 +503,63 @@ TEST(SetupWizardTest, BrowsingThroughALinkKeepsTheInstallationOnItsRealPath) {
     }
 }
 
+// What keeps a widget of the page from being read whole: less height than its text needs at its
+// width (a wrapped text), less room than its font and text need (a line or a field), or a
+// sibling drawn over it.
+QStringList cutOrCovered(QWidget* page) {
+    QStringList faults;
+    const auto name = [](QWidget* w) {
+        const auto* label = qobject_cast<QLabel*>(w);
+        return w->objectName().isEmpty() && label ? label->text().left(12) : w->objectName();
+    };
+    QList<QWidget*> shown;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->isVisible() && (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w))) shown << w;
+    for (QWidget* w : shown) {
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        if (w->height() < needed)
+            faults << QString("%1 is %2 high of the %3 it needs").arg(name(w)).arg(w->height()).arg(needed);
+        if (!w->hasHeightForWidth() && w->width() < w->minimumSizeHint().width())
+            faults << QString("%1 is %2 wide of the %3 it needs").arg(name(w)).arg(w->width()).arg(w->minimumSizeHint().width());
+        for (QWidget* other : shown)
+            if (other != w && other->parentWidget() == w->parentWidget() && w < other &&
+                w->geometry().intersects(other->geometry()))
+                faults << name(w) + " and " + name(other) + " overlap";
+    }
+    return faults;
+}
+
+// After installing into another folder, whatever the length of the notice there, the last page at
+// the smallest size the window allows shows every line whole: the guidance, the notice, the
+// password's note, and the password in a field as high as its font needs.
+TEST(SetupWizardTest, TheLastPageShowsThePasswordWholeAtItsSmallestSizeAfterAnotherFolder) {
+    WizardOverThePackage machine;
+    const QString installed = machine.installWithARow();
+    for (const QString& other : {QString("other"), QString("a folder with a long name, ").repeated(4)}) {
+        SCOPED_TRACE(other.toStdString());
+        auto wizard = machine.atTheBeginPage();
+        machine.ui->clear();
+        machine.ui->answerText((machine.dir.path() + "/" + other).toStdString());
+        button(*wizard, "btn_browse")->click();
+        ASSERT_TRUE(wizard->findChild<QLabel*>("lab_other_folder")->isVisible());
+        machine.ui->answer(orvex::ui::IDOK);
+        machine.ui->answer(orvex::ui::IDOK);
+        ASSERT_TRUE(wizard->btn_SetupClick()) << wizard->findChild<QLabel*>("lab_status")->text().toStdString();
+        ASSERT_FALSE(wizard->shownPassword().isEmpty());
+        wizard->resize(wizard->minimumSize());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wizard->size(), wizard->minimumSize());
+        auto* field = wizard->findChild<QLineEdit*>("edt_password");
+        EXPECT_GE(field->height(), field->minimumSizeHint().height()) << "the field as high as its font needs";
+        EXPECT_GE(field->contentsRect().height(), field->fontMetrics().height());
+        EXPECT_EQ(cutOrCovered(wizard->findChild<QWidget*>("frm_BeginSetup")).join("; ").toStdString(), "");
+        // With ORVEX_SHOTS=<folder>, the page as it is drawn.
+        if (const QByteArray shots = qgetenv("ORVEX_SHOTS"); !shots.isEmpty())
+            wizard->grab().save(QString::fromLocal8Bit(shots) + QString("/setup-last-page-%1.png").arg(other.size()));
+    }
+    EXPECT_EQ(WizardOverThePackage::sqlite(installed + "Console/orvex.db", "select name from sm_partaker"), "甲方");
+}
+
 // Reads the texts of the open file dialog once its list shows the folder.
 struct DialogTexts {
     QString title;
