@@ -14,6 +14,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/reader_seats.h"
 #include "platform/codepage.h"
+#include "schema/database_file.h"
 #include "schema/schema_scripts.h"
 
 namespace orvex::schema {
@@ -28,16 +29,10 @@ void createSqliteFile(const std::string& path) {
         sqlite3_close_v2(db);
         throw SchemaError("Cannot create the database file " + path + ": " + message);
     }
+    sqlite3_close_v2(db);
     // A file that is there but is no database (another program's file, a broken copy) is the
     // file's problem, not a database service's: said as such, with what the user can do.
-    rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db);
-    sqlite3_close_v2(db);
-    if (rc != SQLITE_OK)
-        throw SchemaError("The file " + path + " is not a database of this system (" + message +
-                          "). Move it away or rename it, then install again (or run this again): a new, empty "
-                          "database is made in its place; to go on with a backup of the system's database, copy "
-                          "the backup to " + path + " instead.");
+    if (const std::string problem = databaseFileProblem(path, false); !problem.empty()) throw SchemaError(problem);
 }
 
 // The text between two quote marks, a quote mark inside it doubled.
