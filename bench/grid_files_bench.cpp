@@ -18,9 +18,16 @@
 // - BM_LongCell: a workbook of one long cell (a 200 MB inline text, a 200 MB heading of blank runs
 //   broken by a letter, a 50 MB shared string) imported into a grid: the time, the peak memory and
 //   "told" = 1 when the operator got an error box.
+// - BM_DeepOrBrokenCell: a workbook whose sheet part fills its bound (about 255 MB unpacked, a few
+//   hundred KB packed) with elements nested between rows (argument 0), inside a cell (1) or inside
+//   a cell's value (2), an inline text broken by ">" every 100,000 bytes (3), the same in a
+//   number's value (4), or rich-text runs of 20,000 letters in one cell (5), imported into a grid:
+//   the time to the
+//   refusal, the peak memory and "told" as above (run each alone: the peak is the process's).
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
 //   loop time ("target": 1.0 or less).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -478,6 +485,79 @@ void BM_LongCell(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// A piece of a sheet part and the times it is written in a row.
+struct Piece {
+    std::string text;
+    std::size_t times = 1;
+};
+
+// A workbook whose sheet part is its pieces inside <sheetData>, packed as they are written, a
+// megabyte at a time; the part declares the size it unpacks to.
+void writeSheetOfPieces(const QString& path, const std::vector<Piece>& pieces) {
+    zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string book = "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>";
+    zipOpenNewFileInZip(zip, "xl/workbook.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
+    zipWriteInFileInZip(zip, book.data(), static_cast<unsigned>(book.size()));
+    zipCloseFileInZip(zip);
+    zipOpenNewFileInZip64(zip, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
+    const auto write = [zip](const std::string& text, std::size_t times) {
+        const std::size_t perChunk = std::max<std::size_t>(1, (1u << 20) / std::max<std::size_t>(1, text.size()));
+        std::string chunk;
+        for (std::size_t i = 0; i < std::min(perChunk, times); ++i) chunk += text;
+        for (std::size_t done = 0; done < times; done += perChunk) {
+            const std::size_t n = std::min(perChunk, times - done) * text.size();
+            zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(n));
+        }
+    };
+    write("<worksheet " + ns + "><sheetData>", 1);
+    for (const Piece& piece : pieces) write(piece.text, piece.times);
+    write("</sheetData></worksheet>", 1);
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+}
+
+// The hostile sheets of BM_DeepOrBrokenCell, each as large as a part may unpack to.
+std::vector<Piece> deepOrBrokenCell(int kind) {
+    const std::size_t room = WorkbookLimits{}.maxPartBytes - (1u << 20);
+    const std::string header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c></row>";
+    const std::string data = "<row r=\"2\"><c r=\"A2\"><v>7</v></c></row>";
+    const std::size_t depth = room / 7;  // "<x>" and "</x>"
+    const std::string broken = std::string(99999, kind == 4 ? '1' : 'x') + ">";
+    const std::string run = "<r><t>" + std::string(20000, 'x') + "</t></r>";
+    switch (kind) {
+        case 0: return {{header}, {"<x>", depth}, {"</x>", depth}, {data}};
+        case 1: return {{"<row r=\"1\"><c r=\"A1\">"}, {"<x>", depth}, {"</x>", depth}, {"</c></row>"}, {data}};
+        case 2: return {{"<row r=\"1\"><c r=\"A1\"><v>"}, {"<x>", depth}, {"</x>", depth}, {"</v></c></row>"}, {data}};
+        case 3:
+            return {{"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"}, {broken, room / broken.size()}, {"</t></is></c></row>"}, {data}};
+        case 4: return {{header}, {"<row r=\"2\"><c r=\"A2\"><v>"}, {broken, room / broken.size()}, {"</v></c></row>"}};
+        default: return {{"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"}, {run, room / run.size()}, {"</is></c></row>"}, {data}};
+    }
+}
+
+void BM_DeepOrBrokenCell(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hostile.xlsx");
+    writeSheetOfPieces(path, deepOrBrokenCell(static_cast<int>(state.range(0))));
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    const double before = peakMegabytes();
+    for (auto _ : state) {
+        auto target = grid(false);
+        const auto t0 = Clock::now();
+        ImportGridFile(1, target.get(), path, {}, {}, true);
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    orvex::ui::installUiService(previous);
+    state.counters["file_KB"] = static_cast<double>(QFileInfo(path).size()) / 1024;
+    bool told = false;
+    for (const auto& shown : boxes->shown()) told = told || (shown.flags & orvex::ui::MB_ICONMASK) == orvex::ui::MB_ICONERROR;
+    state.counters["told"] = told ? 1 : 0;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 void BM_HostileCsv(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("hostile.csv");
@@ -513,6 +593,7 @@ void BM_HostileCsv(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LongCell)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeepOrBrokenCell)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BlankPart)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostileCsv)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseDeclaredHugePart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
