@@ -99,6 +99,21 @@ private:
     QString file_;
 };
 
+// With ORVEX_SHOTS (under xvfb-run), the last box the test was shown, as the desktop's box shows
+// it, saved under the name in that folder.
+void pictureLastBox(const orvex::ui::RecordingUiService& ui, const char* name) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0' || ui.shown().empty()) return;
+    const auto told = ui.shown().back();
+    QTimer::singleShot(200, [folder, name] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/" + name)));
+            box->close();
+        }
+    });
+    QtUiService().messageBox(told.caption, told.text, told.flags);
+}
+
 }  // namespace
 
 // ---- Values longer than a message shows ----
@@ -263,17 +278,7 @@ TEST_F(Files, ARunOfBlanksLongerThanACellHoldsIsRefusedAsItIsUnpacked) {
     ImportGridFile(1, grid.get(), path, {}, {}, true);
     EXPECT_EQ(boxes(), std::vector<std::string>{("工作表打开错误；请联系系统管理员！\n" + refusal).toStdString()});
     EXPECT_EQ(grid->_RowCount(), 0);
-    // With ORVEX_SHOTS (under xvfb-run), the refusal as the desktop's box shows it.
-    if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0') {
-        const auto told = ui->shown().back();
-        QTimer::singleShot(200, [folder] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/workbook-blanks-refused.png")));
-                box->close();
-            }
-        });
-        QtUiService().messageBox(told.caption, told.text, told.flags);
-    }
+    pictureLastBox(*ui, "workbook-blanks-refused.png");
 }
 
 TEST_F(Files, ACellLongerThanACellHoldsIsRefusedWhileItIsReadNamingTheBound) {
@@ -403,6 +408,7 @@ TEST_F(Files, NestingAndACellsTextBrokenByMarkupAreCountedWhileTheyAreRead) {
     ImportGridFile(1, grid.get(), path, {}, {}, true);
     EXPECT_EQ(boxes(), std::vector<std::string>{("工作表打开错误；请联系系统管理员！\n" + tooDeep).toStdString()});
     EXPECT_EQ(grid->_RowCount(), 0);
+    pictureLastBox(*ui, "workbook-nesting-refused.png");
 }
 
 TEST_F(Files, ATextFileValueOfFourByteCharactersWithinTheBoundIsRead) {
