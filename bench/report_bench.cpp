@@ -11,6 +11,10 @@
 //   (a memo's text holds 64 KB): the time to prepare it, which grows with the pattern's length.
 // - BM_ComputedTerms: three memos of 32,700 terms each on a band of 100,000 records: the time until
 //   the preparation is refused at the bound of terms computed ("refused" = 1).
+// - BM_LongComputedTexts/<records>: 60 memos "[UPPERCASE('<65,000 letters>')]" (a 3.7 MB template)
+//   on a data band of that many records (100,000: the most a report walks), read and prepared as
+//   the preview prepares it: the time until it is prepared or refused, "refused", "peak_MB" as
+//   above (run each alone).
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <chrono>
@@ -177,6 +181,50 @@ void BM_HostileSums(benchmark::State& state) {
     state.counters["peak_MB"] = bench::peakMegabytes();
 }
 
+// 60 memos of a text of 65,000 letters in upper case, on a data band of `records` records.
+std::string longComputedTexts(int records) {
+    ReportDocument document;
+    document.Pages.emplace_back();
+    TOvSecView band;
+    band.Name = QStringLiteral("MD");
+    band.Type = stMasterData;
+    band.Height = 20;
+    band.DataSet = QString::number(records);
+    const QString memoText = QStringLiteral("[UPPERCASE('%1')]").arg(QString(65000, QLatin1Char('a')));
+    for (int m = 0; m < 60; ++m) {
+        TOvMemoView memo;
+        memo.Name = QStringLiteral("M%1").arg(m);
+        memo.Width = 100;
+        memo.Height = 20;
+        memo.Memo = memoText;
+        band.Views.push_back(memo);
+    }
+    document.Pages.front().Bands.push_back(std::move(band));
+    return writeRept(document, {}, orvex::DateTime{45000});
+}
+
+void BM_LongComputedTexts(benchmark::State& state) {
+    const std::string bytes = longComputedTexts(static_cast<int>(state.range(0)));
+    const double before = bench::peakMegabytes();
+    bool refused = false;
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        try {
+            auto document = std::make_shared<const ReportDocument>(readRept(bytes).document);
+            pages = ReportEngine().prepare(document, environment()).pages.size();
+        } catch (const ReportError&) {
+            refused = true;
+        }
+        state.SetIterationTime(seconds(Clock::now() - t0));
+    }
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["peak_MB_before"] = before;
+    state.counters["peak_MB"] = bench::peakMegabytes();
+}
+
 void BM_HugeTemplate(benchmark::State& state) {
     const std::string bytes = bench::hugeTemplate(static_cast<int>(state.range(0)));
     auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
@@ -240,6 +288,7 @@ void BM_ComputedTerms(benchmark::State& state) {
 BENCHMARK(BM_LongDatePattern)->Arg(30000)->Arg(65400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ComputedTerms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostileSums)->Arg(160)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongComputedTexts)->Arg(100)->Arg(400)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeTemplate)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PdfPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
