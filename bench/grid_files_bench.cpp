@@ -264,9 +264,15 @@ void BM_RefuseOversizedXlsx(benchmark::State& state) {
             if (line.startsWith("VmHWM:")) state.counters["peak_MB"] = line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
 }
 
-// A workbook whose sheet part is `head`, `megabytes` MB of the letter `fill`, then `tail`, written
-// a megabyte at a time: packed, about a thousandth of it. The part declares the size it unpacks to.
-void writeFilledSheet(const QString& path, const std::string& head, char fill, int megabytes, const std::string& tail) {
+// A piece of a sheet part and the times it is written in a row.
+struct Piece {
+    std::string text;
+    std::size_t times = 1;
+};
+
+// A workbook whose sheet part is its pieces inside <sheetData>, packed as they are written, a
+// megabyte at a time; the part declares the size it unpacks to.
+void writeSheetOfPieces(const QString& path, const std::vector<Piece>& pieces) {
     zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
     const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const std::string book = "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>";
@@ -274,14 +280,26 @@ void writeFilledSheet(const QString& path, const std::string& head, char fill, i
     zipWriteInFileInZip(zip, book.data(), static_cast<unsigned>(book.size()));
     zipCloseFileInZip(zip);
     zipOpenNewFileInZip64(zip, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
-    const std::string start = "<worksheet " + ns + "><sheetData>" + head;
-    zipWriteInFileInZip(zip, start.data(), static_cast<unsigned>(start.size()));
-    const std::string chunk(1 << 20, fill);
-    for (int i = 0; i < megabytes; ++i) zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(chunk.size()));
-    const std::string end = tail + "</sheetData></worksheet>";
-    zipWriteInFileInZip(zip, end.data(), static_cast<unsigned>(end.size()));
+    const auto write = [zip](const std::string& text, std::size_t times) {
+        const std::size_t perChunk = std::max<std::size_t>(1, (1u << 20) / std::max<std::size_t>(1, text.size()));
+        std::string chunk;
+        for (std::size_t i = 0; i < std::min(perChunk, times); ++i) chunk += text;
+        for (std::size_t done = 0; done < times; done += perChunk) {
+            const std::size_t n = std::min(perChunk, times - done) * text.size();
+            zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(n));
+        }
+    };
+    write("<worksheet " + ns + "><sheetData>", 1);
+    for (const Piece& piece : pieces) write(piece.text, piece.times);
+    write("</sheetData></worksheet>", 1);
     zipCloseFileInZip(zip);
     zipClose(zip, nullptr);
+}
+
+// A workbook whose sheet part is `head`, `megabytes` MB of the letter `fill`, then `tail`: packed,
+// about a thousandth of it.
+void writeFilledSheet(const QString& path, const std::string& head, char fill, int megabytes, const std::string& tail) {
+    writeSheetOfPieces(path, {{head}, {std::string(1 << 20, fill), static_cast<std::size_t>(megabytes)}, {tail}});
 }
 
 // A workbook whose sheet holds one inline text of 1 GB of "A": about 1 MB packed, and its part
@@ -411,10 +429,9 @@ void writeBlankSheet(const QString& path, bool inside) {
         writeFilledSheet(path, "", ' ', 200, "");
 }
 
-void BM_BlankPart(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("blanks.xlsx");
-    writeBlankSheet(path, state.range(0) == 1);
+// Imports the workbook into an empty grid as the import window does, once per iteration: the
+// time, the file's size, the peak memory, and "told" = 1 when the operator got an error box.
+void importWorkbook(benchmark::State& state, const QString& path) {
     auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
     const auto previous = orvex::ui::installUiService(boxes);
     const double before = peakMegabytes();
@@ -431,6 +448,13 @@ void BM_BlankPart(benchmark::State& state) {
     state.counters["told"] = told ? 1 : 0;
     state.counters["peak_MB_before"] = before;
     state.counters["peak_MB"] = peakMegabytes();
+}
+
+void BM_BlankPart(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("blanks.xlsx");
+    writeBlankSheet(path, state.range(0) == 1);
+    importWorkbook(state, path);
 }
 
 // A workbook of one long cell, its part or parts honestly declaring what they unpack to: a 200 MB
@@ -467,54 +491,7 @@ void BM_LongCell(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("long.xlsx");
     writeLongCell(path, static_cast<int>(state.range(0)));
-    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
-    const auto previous = orvex::ui::installUiService(boxes);
-    const double before = peakMegabytes();
-    for (auto _ : state) {
-        auto target = grid(false);
-        const auto t0 = Clock::now();
-        ImportGridFile(1, target.get(), path, {}, {}, true);
-        state.SetIterationTime(seconds(Clock::now() - t0));
-    }
-    orvex::ui::installUiService(previous);
-    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
-    bool told = false;
-    for (const auto& shown : boxes->shown()) told = told || (shown.flags & orvex::ui::MB_ICONMASK) == orvex::ui::MB_ICONERROR;
-    state.counters["told"] = told ? 1 : 0;
-    state.counters["peak_MB_before"] = before;
-    state.counters["peak_MB"] = peakMegabytes();
-}
-
-// A piece of a sheet part and the times it is written in a row.
-struct Piece {
-    std::string text;
-    std::size_t times = 1;
-};
-
-// A workbook whose sheet part is its pieces inside <sheetData>, packed as they are written, a
-// megabyte at a time; the part declares the size it unpacks to.
-void writeSheetOfPieces(const QString& path, const std::vector<Piece>& pieces) {
-    zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
-    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-    const std::string book = "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>";
-    zipOpenNewFileInZip(zip, "xl/workbook.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
-    zipWriteInFileInZip(zip, book.data(), static_cast<unsigned>(book.size()));
-    zipCloseFileInZip(zip);
-    zipOpenNewFileInZip64(zip, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
-    const auto write = [zip](const std::string& text, std::size_t times) {
-        const std::size_t perChunk = std::max<std::size_t>(1, (1u << 20) / std::max<std::size_t>(1, text.size()));
-        std::string chunk;
-        for (std::size_t i = 0; i < std::min(perChunk, times); ++i) chunk += text;
-        for (std::size_t done = 0; done < times; done += perChunk) {
-            const std::size_t n = std::min(perChunk, times - done) * text.size();
-            zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(n));
-        }
-    };
-    write("<worksheet " + ns + "><sheetData>", 1);
-    for (const Piece& piece : pieces) write(piece.text, piece.times);
-    write("</sheetData></worksheet>", 1);
-    zipCloseFileInZip(zip);
-    zipClose(zip, nullptr);
+    importWorkbook(state, path);
 }
 
 // The hostile sheets of BM_DeepOrBrokenCell, each as large as a part may unpack to.
@@ -540,22 +517,7 @@ void BM_DeepOrBrokenCell(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("hostile.xlsx");
     writeSheetOfPieces(path, deepOrBrokenCell(static_cast<int>(state.range(0))));
-    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
-    const auto previous = orvex::ui::installUiService(boxes);
-    const double before = peakMegabytes();
-    for (auto _ : state) {
-        auto target = grid(false);
-        const auto t0 = Clock::now();
-        ImportGridFile(1, target.get(), path, {}, {}, true);
-        state.SetIterationTime(seconds(Clock::now() - t0));
-    }
-    orvex::ui::installUiService(previous);
-    state.counters["file_KB"] = static_cast<double>(QFileInfo(path).size()) / 1024;
-    bool told = false;
-    for (const auto& shown : boxes->shown()) told = told || (shown.flags & orvex::ui::MB_ICONMASK) == orvex::ui::MB_ICONERROR;
-    state.counters["told"] = told ? 1 : 0;
-    state.counters["peak_MB_before"] = before;
-    state.counters["peak_MB"] = peakMegabytes();
+    importWorkbook(state, path);
 }
 
 void BM_HostileCsv(benchmark::State& state) {

@@ -136,37 +136,43 @@ void BM_PdfPages(benchmark::State& state) {
     state.counters["pages_per_s"] = static_cast<double>(report.pages.size()) * static_cast<double>(state.iterations()) / total;
 }
 
-// `memos` memos of a report title, each "[1+1+...+1]" of 65,533 characters.
-std::string hostileSums(int memos) {
-    ReportDocument document;
-    document.Pages.emplace_back();
-    TOvSecView band = bench::titleBand();
-    QString sum = QStringLiteral("[1");
-    while (sum.size() < 65531) sum += QStringLiteral("+1");
-    sum += QLatin1Char(']');
+// A template of one page holding the band with `memos` memos of the text on it.
+std::string templateOfMemos(TOvSecView band, int memos, const QString& text) {
     for (int m = 0; m < memos; ++m) {
         TOvMemoView memo;
         memo.Name = QStringLiteral("M%1").arg(m);
         memo.Width = 100;
         memo.Height = 20;
-        memo.Memo = sum;
+        memo.Memo = text;
         band.Views.push_back(memo);
     }
+    ReportDocument document;
+    document.Pages.emplace_back();
     document.Pages.front().Bands.push_back(std::move(band));
     return writeRept(document, {}, orvex::DateTime{45000});
 }
 
-void BM_HostileSums(benchmark::State& state) {
-    const std::string bytes = hostileSums(static_cast<int>(state.range(0)));
+// `memos` memos of a report title, each "[1+1+...+1]" of 65,533 characters.
+std::string hostileSums(int memos) {
+    QString sum = QStringLiteral("[1");
+    while (sum.size() < 65531) sum += QStringLiteral("+1");
+    sum += QLatin1Char(']');
+    return templateOfMemos(bench::titleBand(), memos, sum);
+}
+
+// Reads the template's bytes and prepares it as the preview does, once per iteration, until it is
+// prepared or refused: the time, the template's size, "refused", the peak memory and `count` of
+// the last report prepared.
+void readAndPrepare(benchmark::State& state, const std::string& bytes, const char* counter,
+                    std::size_t (*count)(const PreparedReport&)) {
     const double before = bench::peakMegabytes();
     bool refused = false;
-    std::size_t objects = 0;
+    std::size_t counted = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         try {
             auto document = std::make_shared<const ReportDocument>(readRept(bytes).document);
-            const PreparedReport report = ReportEngine().prepare(document, environment());
-            objects = report.pages.empty() ? 0 : report.pages.front().objects.size();
+            counted = count(ReportEngine().prepare(document, environment()));
         } catch (const ReptFormatError&) {
             refused = true;
         } catch (const ReportError&) {
@@ -175,54 +181,31 @@ void BM_HostileSums(benchmark::State& state) {
         state.SetIterationTime(seconds(Clock::now() - t0));
     }
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
-    state.counters["objects"] = static_cast<double>(objects);
+    state.counters[counter] = static_cast<double>(counted);
     state.counters["refused"] = refused ? 1 : 0;
     state.counters["peak_MB_before"] = before;
     state.counters["peak_MB"] = bench::peakMegabytes();
 }
 
+void BM_HostileSums(benchmark::State& state) {
+    readAndPrepare(state, hostileSums(static_cast<int>(state.range(0))), "objects", [](const PreparedReport& report) {
+        return report.pages.empty() ? std::size_t{0} : report.pages.front().objects.size();
+    });
+}
+
 // 60 memos of a text of 65,000 letters in upper case, on a data band of `records` records.
 std::string longComputedTexts(int records) {
-    ReportDocument document;
-    document.Pages.emplace_back();
     TOvSecView band;
     band.Name = QStringLiteral("MD");
     band.Type = stMasterData;
     band.Height = 20;
     band.DataSet = QString::number(records);
-    const QString memoText = QStringLiteral("[UPPERCASE('%1')]").arg(QString(65000, QLatin1Char('a')));
-    for (int m = 0; m < 60; ++m) {
-        TOvMemoView memo;
-        memo.Name = QStringLiteral("M%1").arg(m);
-        memo.Width = 100;
-        memo.Height = 20;
-        memo.Memo = memoText;
-        band.Views.push_back(memo);
-    }
-    document.Pages.front().Bands.push_back(std::move(band));
-    return writeRept(document, {}, orvex::DateTime{45000});
+    return templateOfMemos(band, 60, QStringLiteral("[UPPERCASE('%1')]").arg(QString(65000, QLatin1Char('a'))));
 }
 
 void BM_LongComputedTexts(benchmark::State& state) {
-    const std::string bytes = longComputedTexts(static_cast<int>(state.range(0)));
-    const double before = bench::peakMegabytes();
-    bool refused = false;
-    std::size_t pages = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        try {
-            auto document = std::make_shared<const ReportDocument>(readRept(bytes).document);
-            pages = ReportEngine().prepare(document, environment()).pages.size();
-        } catch (const ReportError&) {
-            refused = true;
-        }
-        state.SetIterationTime(seconds(Clock::now() - t0));
-    }
-    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
-    state.counters["pages"] = static_cast<double>(pages);
-    state.counters["refused"] = refused ? 1 : 0;
-    state.counters["peak_MB_before"] = before;
-    state.counters["peak_MB"] = bench::peakMegabytes();
+    readAndPrepare(state, longComputedTexts(static_cast<int>(state.range(0))), "pages",
+                   [](const PreparedReport& report) { return report.pages.size(); });
 }
 
 void BM_HugeTemplate(benchmark::State& state) {
