@@ -56,7 +56,7 @@ TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(pa
     SetMaxLength(0);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         // An entry emptied starts over.
-        if (text.isEmpty()) typedRefused_ = false;
+        if (text.isEmpty()) forgetRefusal();
         if (!guarded_ && !ShowingText()) textEdited();
     });
     // The press position tells the two halves of an up-down main button apart.
@@ -176,7 +176,7 @@ QString TOvCustomDBFloatEdit::DisplayText() const {
 
 void TOvCustomDBFloatEdit::ShowValue(const Variant& value) {
     // A value the program shows starts over.
-    typedRefused_ = false;
+    forgetRefusal();
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -291,31 +291,23 @@ void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
     TOvCustomDBEdit::TakeMovedText(QString(whole).remove(QLatin1Char(orvex::formats::thousandSeparator())));
 }
 
-void TOvCustomDBFloatEdit::RefuseTyped(const QKeyEvent& event) {
+void TOvCustomDBFloatEdit::RefuseTyped() {
     // A key the entry cannot take is refused with the entry's words, as the same text pasted is;
-    // a beep alone leaves the operator believing the number is the one typed.
+    // a beep alone leaves the operator believing the number is the one typed. What the entry
+    // shows is no longer what was typed ("1,2,3" would show 1.23): leaving refuses it, as a paste
+    // of the same keys is refused. The operator is told once: the keys after the first refused
+    // one (a held key's repeats, the rest of an input method's commit, "-" in "1e-320") and the
+    // leaving only beep or empty the entry.
     QApplication::beep();
-    // One keystroke, one message. A held key's repeats only beep: an X server repeats a held key
-    // as a release and a press of the same moment, which the toolkit does not always mark as a
-    // repeat. The characters of one input-method commit are one keystroke too.
-    // What the entry shows is no longer what was typed ("1,2,3" would show 1.23): leaving refuses
-    // it, as a paste of the same keys is refused.
     typedRefused_ = true;
-    const bool repeated = event.isAutoRepeat() || (event.timestamp() != 0 && event.timestamp() == keyReleasedAt_);
-    if (repeated || refusalTold_) return;
-    if (committing_) refusalTold_ = true;
+    if (refusalTold_) return;
+    refusalTold_ = true;
     orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
 }
 
-void TOvCustomDBFloatEdit::keyReleaseEvent(QKeyEvent* event) {
-    keyReleasedAt_ = event->timestamp();
-    TOvCustomDBEdit::keyReleaseEvent(event);
-}
-
-void TOvCustomDBFloatEdit::inputMethodEvent(QInputMethodEvent* event) {
-    const QScopedValueRollback committing(committing_, true);
-    const QScopedValueRollback told(refusalTold_, false);
-    TOvCustomDBEdit::inputMethodEvent(event);
+void TOvCustomDBFloatEdit::forgetRefusal() {
+    typedRefused_ = false;
+    refusalTold_ = false;
 }
 
 void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
@@ -354,7 +346,7 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Deleting is the operator correcting what was typed after a refusal.
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) typedRefused_ = false;
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) forgetRefusal();
     if (key == Qt::Key_Backspace && !hasSelectedText() && text().contains(QLatin1Char(',')) && cursorPosition() > 0 &&
         text()[cursorPosition() - 1] == QLatin1Char(','))
         cursorBackward(false);
@@ -363,7 +355,7 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         QChar c = cl::NumberInputText(event->text())[0];
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
-            RefuseTyped(*event);
+            RefuseTyped();
             event->accept();
             return;
         }
@@ -392,15 +384,17 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
 bool TOvCustomDBFloatEdit::DoExit() {
     if (calcOpen_) closeCalculator(false);
     // The text left is read as a paste of it is: a lone sign, or keys of which one was refused,
-    // say no number, and are refused with the entry's message rather than kept as another.
+    // say no number, and are refused with the entry's message rather than kept as another; a
+    // refusal the operator was told as it was typed is not told twice.
     if (!isReadOnly() && !text().isEmpty() && (loneSign(text()) || typedRefused_)) {
-        typedRefused_ = false;
+        const bool told = refusalTold_;
+        forgetRefusal();
         number_ = Variant();
         showGuarded(QString());
         MarkTextModified();
-        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        if (!told) orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
     }
-    typedRefused_ = false;
+    forgetRefusal();
     return TOvCustomDBEdit::DoExit();
 }
 
@@ -462,7 +456,7 @@ QString TOvCustomDBIntegerEdit::DisplayText() const {
 }
 
 void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
-    typedRefused_ = false;
+    forgetRefusal();
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -479,7 +473,7 @@ void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     // The thousand separator is the entry's own to place; a decimal point is refused aloud, not
     // dropped, or "1.5" would be taken as 15.
     if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
-        if (typed == QString(decimalSeparator())) RefuseTyped(*event);
+        if (typed == QString(decimalSeparator())) RefuseTyped();
         event->accept();
         return;
     }

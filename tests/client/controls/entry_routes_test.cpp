@@ -148,9 +148,10 @@ TEST_F(EntryRoutesTest, ANumberEntryTellsTheRefusalOfOneCommitOnce) {
     commit.setCommitString(QStringLiteral("12ab34"));
     QApplication::sendEvent(edit, &commit);
     ASSERT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
-    // What is left says no number that was committed: leaving refuses it, as a paste of the commit.
+    // What is left says no number that was committed: leaving refuses it, as a paste of the commit,
+    // without telling the operator a second time.
     key(Qt::Key_Tab);
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kInvalidNumber, kInvalidNumber}));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
     EXPECT_TRUE(edit->GetValue().isEmpty());
 }
 
@@ -379,6 +380,34 @@ TEST_F(EntryRoutesTest, ADateOrTimeWithABlankIsTheSameOnEveryRouteWhateverTheMas
             EXPECT_EQ(shownTexts(), std::vector<std::string>{});
         }
     }
+}
+
+// However many of its keys a number entry refuses, the typing is told once, and leaving, which
+// refuses what is left, does not tell it again.
+TEST_F(EntryRoutesTest, ATypedNumberWithSeveralRefusedKeysIsToldOnce) {
+    const struct {
+        const char* behaviour;
+        QString typed;
+    } cases[] = {
+        {"an exponent with its sign", "1e-320"},
+        {"letters among the digits", "12ab34"},
+        {"a second and a third decimal separator", "1.2.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        auto* edit = focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+        type(c.typed);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
+        EXPECT_TRUE(edit->GetValue().isEmpty());
+    }
+    // A refusal corrected with Backspace is over: the next refused key is told again.
+    auto* edit = focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+    type("12e");
+    key(Qt::Key_Backspace);
+    type("5e");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kInvalidNumber, kInvalidNumber}));
+    EXPECT_EQ(edit->text(), "15");
 }
 
 TEST_F(EntryRoutesTest, AComboMenusPasteAndALimitedMemosPasteSayWhatTheyLeftOut) {
