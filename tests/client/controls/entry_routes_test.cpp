@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "tests/client/controls/controls_fixture.h"
+#include "tests/client/controls/date_reading_cases.h"
 #include "tests/client/drop_input.h"
 
 using orvex::Variant;
@@ -73,6 +74,27 @@ protected:
         key(Qt::Key_Tab);
         const Variant value = edit->GetValue();
         return value.isEmpty() ? QString() : QString::fromStdString(value.toText());
+    }
+
+    enum class Route { Typed, InputMethod, Paste, Drop };
+    // The same for the text given by the route.
+    QString dateAfter(Route route, const QString& text, TDateTimeKind kind) {
+        return dateAfter(
+            [&](TOvDateTimeEdit* edit) {
+                if (route == Route::Typed) {
+                    type(text);
+                } else if (route == Route::InputMethod) {
+                    QInputMethodEvent commit;
+                    commit.setCommitString(text);
+                    QApplication::sendEvent(edit, &commit);
+                } else if (route == Route::Paste) {
+                    QApplication::clipboard()->setText(text);
+                    key(Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    dropText(edit, text);
+                }
+            },
+            kind);
     }
 
     std::vector<std::string> shownTexts() const {
@@ -342,7 +364,6 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
 }
 
 TEST_F(EntryRoutesTest, ADateOrTimeWithABlankIsTheSameOnEveryRouteWhateverTheMaskMadeOfTheKeys) {
-    enum class Route { Typed, InputMethod, Paste, Drop };
     struct Case {
         const char* behaviour;
         TDateTimeKind kind;
@@ -360,24 +381,22 @@ TEST_F(EntryRoutesTest, ADateOrTimeWithABlankIsTheSameOnEveryRouteWhateverTheMas
     for (const Route route : {Route::Typed, Route::InputMethod, Route::Paste, Route::Drop}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
-            const QString value = dateAfter(
-                [&](TOvDateTimeEdit* edit) {
-                    if (route == Route::Typed) {
-                        type(c.text);
-                    } else if (route == Route::InputMethod) {
-                        QInputMethodEvent commit;
-                        commit.setCommitString(c.text);
-                        QApplication::sendEvent(edit, &commit);
-                    } else if (route == Route::Paste) {
-                        QApplication::clipboard()->setText(c.text);
-                        key(Qt::Key_V, Qt::ControlModifier);
-                    } else {
-                        dropText(edit, c.text);
-                    }
-                },
-                c.kind);
-            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(dateAfter(route, c.text, c.kind), c.value);
             EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        }
+    }
+}
+
+// Typed keys, an input method's commit, a paste and a drop end in the one reader of dates and of
+// times: the same value, or the same refusal, and the same words to the operator.
+TEST_F(EntryRoutesTest, ADateOrTimeIsReadByTheOneReaderWhicheverRouteItCame) {
+    for (const Route route : {Route::Typed, Route::InputMethod, Route::Paste, Route::Drop}) {
+        for (const DateReadingCase& c : dateReadingCases()) {
+            // A tab key leaves the entry: a tab comes between the parts only by the other routes.
+            if (route == Route::Typed && c.text.contains(QLatin1Char('\t'))) continue;
+            SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
+            EXPECT_EQ(dateAfter(route, c.text, c.kind), c.value);
+            EXPECT_EQ(shownTexts(), c.told);
         }
     }
 }
