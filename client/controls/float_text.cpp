@@ -48,17 +48,6 @@ std::optional<double> ReadNumberText(const QString& text) {
     return value;
 }
 
-bool GroupingCanStillHold(const QString& text) {
-    const QString read = NumberInputText(text);
-    if (!read.contains(thousandSeparator())) return true;
-    // Whole groups of three after a first group of one to three digits (no leading zero), then
-    // either a group still being typed, or the decimals or an exponent, which hold no separator.
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*[+-]?[1-9]\\d{0,2}(%1\\d{3})*(%1\\d{0,3}|[%2eE][^%1]*)?\\s*$")
-            .arg(QRegularExpression::escape(QString(thousandSeparator())), QRegularExpression::escape(QString(decimalSeparator()))));
-    return pattern.match(read).hasMatch();
-}
-
 double ApplyLimits(double value, const NumberLimits& limits) {
     const double min = limits.min, max = limits.max;
     if (max == min) return value;

@@ -20,11 +20,6 @@ QString CleanNumberText(const QString& text);
 // separators and letters (an input method's "１２３") as their ASCII forms.
 QString NumberInputText(const QString& text);
 
-// Whether the thousand separators of a text being typed stand where typing on can still make
-// them group thousands ("1,", "1,23", "1,234." can; "1,2,", "1,5.", "0,1" cannot); a text without
-// one always can.
-bool GroupingCanStillHold(const QString& text);
-
 // Reads a cleaned text: nothing for an empty text, 0 for a lone sign; throws std::invalid_argument
 // with "输入的浮点数无效" when it is no number.
 std::optional<double> ReadNumberText(const QString& text);

@@ -57,7 +57,7 @@ TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(pa
     SetMaxLength(0);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         // An entry emptied starts over.
-        if (text.isEmpty()) typedRefused_ = typedSeparator_ = false;
+        if (text.isEmpty()) forgetRefusal();
         if (!guarded_ && !ShowingText()) textEdited();
     });
     // The press position tells the two halves of an up-down main button apart.
@@ -139,28 +139,14 @@ bool TOvCustomDBFloatEdit::loneSign(const QString& text) {
 Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
     // A sign alone is no number yet: no value until a digit follows, and leaving refuses it.
     if (loneSign(text)) return Variant();
-    // The entry's own separators group whatever digits it holds; one the operator typed is read
-    // as written, by the reader every route meets.
-    const QString read = typedSeparator_ ? text : QString(text).remove(thousandSeparator());
+    // The thousand separators are the entry's own, placed to group the digits it holds.
+    const QString read = QString(text).remove(thousandSeparator());
     // Read exactly as the entry keeps it, or refused: never rounded into another number.
     const auto value = cl::ReadExactNumber(read, wholeNumbers_ ? 0 : decimals_);
     return value ? Variant(Limited(*value)) : Variant();
 }
 
 void TOvCustomDBFloatEdit::textEdited() {
-    if (typedSeparator_) {
-        // Until the operator's separator groups whole thousands the text has no value yet; leaving
-        // then refuses it, as a paste of the same text is refused.
-        try {
-            number_ = readNumber(text());
-        } catch (const std::invalid_argument&) {
-            number_ = Variant();
-            return;
-        }
-        typedSeparator_ = false;
-        if (hasFocus()) GroupText(text());
-        return;
-    }
     try {
         number_ = readNumber(text());
     } catch (const std::invalid_argument&) {
@@ -193,7 +179,7 @@ QString TOvCustomDBFloatEdit::DisplayText() const {
 
 void TOvCustomDBFloatEdit::ShowValue(const Variant& value) {
     // A value the program shows starts over.
-    typedRefused_ = typedSeparator_ = false;
+    forgetRefusal();
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -241,9 +227,6 @@ bool TOvCustomDBFloatEdit::AcceptsTyped(QChar c) const {
     QString candidate = text();
     if (hasSelectedText()) candidate.replace(selectionStart(), selectedText().size(), c);
     else candidate.insert(cursorPosition(), c);
-    // A thousand separator the operator types must still be able to group thousands, and what
-    // follows it must keep it so.
-    if ((c == thousandSeparator() || typedSeparator_) && !cl::GroupingCanStillHold(candidate)) return false;
     // A whole number beyond 32 bits cannot be the entry's value: the digit is refused, rather than
     // the number being lost when the entry is left.
     return cl::AcceptsNumberText(candidate, decimals_, {_MinValue(), _MaxValue()}) && FitsWholeNumber(candidate);
@@ -282,7 +265,6 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
         if (wholeNumbers_ && !number.isEmpty() && std::trunc(number.toDouble()) != number.toDouble())
             throw std::invalid_argument(kInvalidFloat);
         number_ = number;
-        typedSeparator_ = false;
         if (hasFocus()) GroupText(this->text());
     } catch (const std::invalid_argument&) {
         showGuarded(before);
@@ -311,31 +293,23 @@ void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
     TOvCustomDBEdit::TakeMovedText(QString(whole).remove(QLatin1Char(orvex::formats::thousandSeparator())));
 }
 
-void TOvCustomDBFloatEdit::RefuseTyped(const QKeyEvent& event) {
+void TOvCustomDBFloatEdit::RefuseTyped() {
     // A key the entry cannot take is refused with the entry's words, as the same text pasted is;
-    // a beep alone leaves the operator believing the number is the one typed.
+    // a beep alone leaves the operator believing the number is the one typed. What the entry
+    // shows is no longer what was typed ("1,2,3" would show 1.23): leaving refuses it, as a paste
+    // of the same keys is refused. The operator is told once: the keys after the first refused
+    // one (a held key's repeats, the rest of an input method's commit, "-" in "1e-320") and the
+    // leaving only beep or empty the entry.
     QApplication::beep();
-    // One keystroke, one message. A held key's repeats only beep: an X server repeats a held key
-    // as a release and a press of the same moment, which the toolkit does not always mark as a
-    // repeat. The characters of one input-method commit are one keystroke too.
-    // What the entry shows is no longer what was typed ("1,2,3" would show 1.23): leaving refuses
-    // it, as a paste of the same keys is refused.
     typedRefused_ = true;
-    const bool repeated = event.isAutoRepeat() || (event.timestamp() != 0 && event.timestamp() == keyReleasedAt_);
-    if (repeated || refusalTold_) return;
-    if (committing_) refusalTold_ = true;
+    if (refusalTold_) return;
+    refusalTold_ = true;
     orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
 }
 
-void TOvCustomDBFloatEdit::keyReleaseEvent(QKeyEvent* event) {
-    keyReleasedAt_ = event->timestamp();
-    TOvCustomDBEdit::keyReleaseEvent(event);
-}
-
-void TOvCustomDBFloatEdit::inputMethodEvent(QInputMethodEvent* event) {
-    const QScopedValueRollback committing(committing_, true);
-    const QScopedValueRollback told(refusalTold_, false);
-    TOvCustomDBEdit::inputMethodEvent(event);
+void TOvCustomDBFloatEdit::forgetRefusal() {
+    typedRefused_ = false;
+    refusalTold_ = false;
 }
 
 void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
@@ -374,21 +348,21 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Deleting is the operator correcting what was typed after a refusal.
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) typedRefused_ = false;
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) forgetRefusal();
     if (key == Qt::Key_Backspace && !hasSelectedText() && text().contains(QLatin1Char(',')) && cursorPosition() > 0 &&
         text()[cursorPosition() - 1] == QLatin1Char(','))
         cursorBackward(false);
     if (IsTypedCharacter(event) && event->text().size() == 1) {
         // A full-width character (an input method's) is read as its ASCII form, as in a paste.
         QChar c = cl::NumberInputText(event->text())[0];
-        if (c == QLatin1Char('.')) c = decimalSeparator();
+        // Either mark typed is the decimal separator (a keypad's decimal key types "," in some
+        // layouts); a pasted text's commas are read as thousand separators instead.
+        if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
-            RefuseTyped(*event);
+            RefuseTyped();
             event->accept();
             return;
         }
-        // "," is a thousand separator, typed as pasted: read as written until it groups thousands.
-        if (c == thousandSeparator()) typedSeparator_ = true;
         if (c != event->text()[0]) {
             QKeyEvent translated(event->type(), event->key(), event->modifiers(), QString(c), event->isAutoRepeat());
             DBEditKeyPress(&translated);
@@ -414,15 +388,17 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
 bool TOvCustomDBFloatEdit::DoExit() {
     if (calcOpen_) closeCalculator(false);
     // The text left is read as a paste of it is: a lone sign, or keys of which one was refused,
-    // say no number, and are refused with the entry's message rather than kept as another.
-    if (!isReadOnly() && !text().isEmpty() && (loneSign(text()) || typedRefused_ || typedSeparator_)) {
-        typedRefused_ = typedSeparator_ = false;
+    // say no number, and are refused with the entry's message rather than kept as another; a
+    // refusal the operator was told as it was typed is not told twice.
+    if (!isReadOnly() && !text().isEmpty() && (loneSign(text()) || typedRefused_)) {
+        const bool told = refusalTold_;
+        forgetRefusal();
         number_ = Variant();
         showGuarded(QString());
         MarkTextModified();
-        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        if (!told) orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
     }
-    typedRefused_ = false;
+    forgetRefusal();
     return TOvCustomDBEdit::DoExit();
 }
 
@@ -484,7 +460,7 @@ QString TOvCustomDBIntegerEdit::DisplayText() const {
 }
 
 void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
-    typedRefused_ = typedSeparator_ = false;
+    forgetRefusal();
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -498,10 +474,10 @@ void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
 
 void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = IsTypedCharacter(event) ? cl::NumberInputText(event->text()) : QString();
-    // A decimal point is refused aloud, not dropped, or "1.5" would be taken as 15; a thousand
-    // separator is read as in the floating entry.
-    if (typed == QLatin1String(".")) {
-        RefuseTyped(*event);
+    // The thousand separator is the entry's own to place; a decimal point is refused aloud, not
+    // dropped, or "1.5" would be taken as 15.
+    if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
+        if (typed == QString(decimalSeparator())) RefuseTyped();
         event->accept();
         return;
     }

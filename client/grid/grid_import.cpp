@@ -17,9 +17,9 @@
 #include <QStringConverter>
 #include <QWidget>
 
-#include "client/controls/date_text.h"
 #include "client/controls/input_rules.h"
 #include "client/controls/quoted_text.h"
+#include "client/grid/column_date.h"
 #include "client/grid/column_value.h"
 #include "client/grid/dbgrideh.h"
 #include "client/grid/xlsx_reader.h"
@@ -83,9 +83,6 @@ QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::V
     return told;
 }
 
-// The layout's data-type code of a date column.
-constexpr std::uint8_t kDateColumn = 10;
-
 // How an imported value of a column is read: as a date, or as the entry of the column's kind reads it.
 struct ImportedColumn {
     bool date = false;
@@ -100,24 +97,9 @@ ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         const TColumnEh& column = *grid.Column(i);
         if (column.TitleCaption.compare(title, Qt::CaseInsensitive) == 0)
-            return {column.DataType == kDateColumn, ColumnValueKind(type, column.DataType)};
+            return {IsDateColumn(column.DataType), ColumnValueKind(type, column.DataType)};
     }
     return {false, ColumnValueKind(type, 0)};
-}
-
-// A date as a file writes it, in the system's form "YYYY-MM-DD" when the text names one date with
-// all its parts (a year of four digits, a month and a day in that order, with or without
-// separators); nothing otherwise, not even a date completed from today or pulled into its month.
-std::optional<QString> importedDate(const QString& text) {
-    const QString trimmed = text.trimmed();
-    qsizetype yearDigits = 0;
-    while (yearDigits < trimmed.size() && trimmed[yearDigits].isDigit()) ++yearDigits;
-    if (yearDigits != 4 && !(yearDigits == 8 && yearDigits == trimmed.size())) return std::nullopt;
-    const QString format = QStringLiteral("yyyy-MM-dd");
-    bool pulledBack = false;
-    const auto date = orvex::client::ReadPastedDate(format, trimmed, orvex::client::TodayParts(), &pulledBack);
-    if (!date || pulledBack) return std::nullopt;
-    return orvex::client::FormatDateParts(format, *date);
 }
 
 // What an imported cell stores: a text keeps to the entries' one rule (no control character, no
@@ -130,13 +112,8 @@ orvex::Variant importedValue(const orvex::Variant& value, const ImportedColumn& 
     // hold exactly throws, so the row is refused naming the cell, never stored rounded.
     if (column.kind != TColumnValueKind::Text && !column.date) return ReadColumnValue(column.kind, value);
     if (text == nullptr) return value;
-    const bool dateColumn = column.date;
     QString kept = orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true);
-    if (dateColumn && !kept.trimmed().isEmpty()) {
-        const auto date = importedDate(kept);
-        if (!date) throw std::runtime_error("no date");
-        kept = *date;
-    }
+    if (column.date && !kept.trimmed().isEmpty()) kept = ReadColumnDate(kept);
     return orvex::Variant(kept.toStdString());
 }
 

@@ -88,8 +88,7 @@ TEST_F(NumberEditTest, LimitsAndAcceptedCharacters) {
         {"both 0: no limits", 0, 0, false, "-40", "-40", "-40"},
         {"minus dropped under _MustCorr", 0, 0, true, "-4", "4", "4"},
         {"letters are dropped", 0, 0, false, "1a2", "12", "12"},
-        {"a comma stands as typed: no number until it groups whole thousands", 0, 0, false, "1,2", "1,2", "none"},
-        {"a comma that groups thousands", 0, 0, false, "1,234", "1,234", "1234"},
+        {"a comma does nothing", 0, 0, false, "1,2", "12", "12"},
     };
     for (const auto& c : cases) {
         auto* edit = makeForm();
@@ -105,15 +104,16 @@ TEST_F(NumberEditTest, LimitsAndAcceptedCharacters) {
 
 TEST_F(NumberEditTest, FloatEditTakesTheDecimalSeparatorAndTwoDecimals) {
     auto* edit = makeForm<FloatEdit>();
-    type("12.5");
+    type("12,5");  // "," types the decimal separator
     EXPECT_EQ(edit->text(), "12.5");
     type("6");
     EXPECT_EQ(edit->text(), "12.56");
     EXPECT_EQ(edit->GetValue().toDouble(), 12.56);
     key(Qt::Key_Tab);
     EXPECT_EQ(edit->text(), "12.56");
-    // A third decimal is refused as it is typed; the text left then says no number that was typed,
-    // and leaving refuses it, as a paste of "12.567" is refused.
+    // A third decimal is refused as it is typed, with the entry's words; the text left then says
+    // no number that was typed, and leaving refuses it, as a paste of "12.567" is refused, without
+    // telling the operator again.
     edit->setFocus();
     edit->selectAll();
     type("12.567");
@@ -122,8 +122,8 @@ TEST_F(NumberEditTest, FloatEditTakesTheDecimalSeparatorAndTwoDecimals) {
     EXPECT_EQ(edit->text(), "");
     EXPECT_TRUE(edit->GetValue().isEmpty());
     const auto told = shown();
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1].text, "输入的浮点数无效");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, "输入的浮点数无效");
 }
 
 TEST_F(NumberEditTest, SteppingWithKeysAndWheel) {

@@ -119,6 +119,15 @@ TEST(ReportEngine, ExpressionsOfMemoTexts) {
         {"[amount <> 3]", "", "False"},
         {"[FormatFloat('#,##0.00', 1234567.891)]", "", "1,234,567.89"},
         {"[FormatFloat('0.0', -0.04)]", "", "0.0"},
+        // Rounded from the decimal the number reads as, half away from zero: a cent is never lost
+        // to the double just below the written value.
+        {"[FORMATFLOAT('0.00', 1.005)]", "", "1.01"},
+        {"[FORMATFLOAT('0.00', 2.675)]", "", "2.68"},
+        {"[FORMATFLOAT('0.00', 0.125)]", "", "0.13"},
+        {"[FORMATFLOAT('0.00', -1.005)]", "", "-1.01"},
+        {"[FORMATFLOAT('#,##0.00', 1234.565)]", "", "1,234.57"},
+        {"[FORMATFLOAT('0.00', 1.0049)]", "", "1.00"},
+        {"[1.005]", "0.00", "1.01"},
         {"[FormatDateTime('yyyy年mm月dd日 hh:nn', DATE)]", "", "2026年12月13日 00:00"},
         {"[amount * 1000]", "#,##0.00", "3,000.00"},
         {"[amount * 1000]", "0.0", "3000.0"},
@@ -161,6 +170,15 @@ TEST(ReportEngine, NumberFormatsOneAfterAnother) {
         {"abc", 12, "abc"},                      // no digits asked: the format itself
         {"#,##0.00", 999.999, "1,000.00"},
         {"0.0", 1e15, "1000000000000000.0"},
+        {"0.00", 1.005, "1.01"},                 // the decimal it reads as, not 1.00499999…
+        {"0.00", 2.675, "2.68"},
+        {"0.00", 0.125, "0.13"},                 // half away from zero
+        {"0.00", -2.675, "-2.68"},
+        {"0.00", 9.995, "10.00"},                // the carry reaches the whole part
+        {"0", 0.5, "1"},
+        {"0.00", 1e-320, "0.00"},
+        {"0.00", 0.005, "0.01"},
+        {"#,##0.00", 1e20, "100,000,000,000,000,000,000.00"},
     };
     for (int round = 0; round < 2; ++round)
         for (const Case& c : cases)
