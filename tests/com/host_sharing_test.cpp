@@ -200,6 +200,16 @@ protected:
         return "with recursive n(i) as (select 1 union all select i+1 from n where i < 100000000000) "
                "select count(*) as done from n";
     }
+    // The super user chief logged in on `admin`, and the operator zhao (password "z1") added;
+    // `info` is the product's, for further logins.
+    Variant chiefWithZhao(Client& admin, Variant& info) {
+        addOperator("chief", "c1", "超户");
+        addOperator("zhao", "z1");
+        info = admin.getInfo(product_);
+        Variant chief;
+        EXPECT_EQ(admin.login(info, "chief", "c1", &chief).rstno, 0);
+        return chief;
+    }
     // An answer of `rows` rows of one text of `bytes` bytes each.
     std::string textRows(int rows, int bytes) const {
         const std::string n = std::to_string(rows), size = std::to_string(bytes);
@@ -864,14 +874,12 @@ TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing)
 // answered within that bound.
 TEST_P(HostSharing, TheAdministratorsCommandEndsAtItsBoundAndNoLoginWaitsLonger) {
     settings({{"QueryTimeoutSeconds", 2}});
-    addOperator("chief", "c1", "超户");
-    addOperator("zhao", "z1");
     const std::string address = ComEnvironment::instance().host().address();
     Client admin(address, "bound-admin");
     Client other(address, "bound-other");
-    const Variant info = admin.getInfo(product_);
-    Variant chief;
-    ASSERT_EQ(admin.login(info, "chief", "c1", &chief).rstno, 0);
+    Variant info;
+    const Variant chief = chiefWithZhao(admin, info);
+    ASSERT_FALSE(HasFailure());
     const std::vector<std::string> commands =
         GetParam() == Database::PostgreSQL
             ? std::vector<std::string>{"lock table sm_opr in access exclusive mode; select pg_sleep(60)",
@@ -976,14 +984,12 @@ TEST_P(HostSharing, TheAdministratorsCommandHoldsNoAnswerBeyondTheBound) {
 // other clients are all served.
 TEST_P(HostSharing, AnAdministratorsCommandThatOnlyReadsHoldsUpNoWriteNorLogin) {
     settings({{"QueryTimeoutSeconds", 12}});
-    addOperator("chief", "c1", "超户");
-    addOperator("zhao", "z1");
     const std::string address = ComEnvironment::instance().host().address();
     Client admin(address, "reading-admin");
     Client writer(address, "reading-writer");
-    const Variant info = admin.getInfo(product_);
-    Variant chief;
-    ASSERT_EQ(admin.login(info, "chief", "c1", &chief).rstno, 0);
+    Variant info;
+    const Variant chief = chiefWithZhao(admin, info);
+    ASSERT_FALSE(HasFailure());
     std::atomic<bool> reading{true};
     Answer read;
     std::thread reader([&] {
