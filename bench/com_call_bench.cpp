@@ -18,7 +18,6 @@
 // server:
 //   scripts/with-postgres build/bin/com_call_bench
 #include <dirent.h>
-#include <dlfcn.h>
 #include <grpcpp/grpcpp.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -38,6 +37,7 @@
 
 #include "bench/bench_database.h"
 #include "bench/direct_select.h"
+#include "bench/registered_tessaly.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -307,16 +307,7 @@ void measure(const Database& db, HostProcess& host) {
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/orvex-com-bench-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
-    setenv("ORVEX_REGISTRY", (folder / "registry").c_str(), 1);
-    void* library = dlopen(ORVEX_TESSALY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    auto registerServer = library ? reinterpret_cast<DllRegisterServerFunction>(dlsym(library, "DllRegisterServer")) : nullptr;
-    if (!registerServer || registerServer() != S_OK) {
-        std::fprintf(stderr, "cannot register %s\n", ORVEX_TESSALY_LIBRARY);
-        return 1;
-    }
-    registerTessalyProxies();
+    const std::filesystem::path folder = registryWithTessaly("orvex-com-bench", ORVEX_TESSALY_LIBRARY);
     std::vector<Database> databases{
         prepare("SQLite", "Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), 8000, "none set",
                 "1.2x")};

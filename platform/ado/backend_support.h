@@ -80,18 +80,27 @@ private:
 inline constexpr std::size_t kClientTextKept = 16 * 1024;
 inline constexpr std::size_t kClientCacheBytes = 1024 * 1024;
 
-// The size of a client query's answer as it is read, held to the query's bounds: throws the
-// too-large message at the first row or byte beyond them. Each row's bytes are counted in the
-// process's answer budget as well (see AnswerBudget).
+// The bounds as a refusal names them: "（至多 N 行、M MB）".
+inline std::string boundsText(const ClientQueryBounds& bounds) {
+    return "（至多 " + std::to_string(bounds.maxRows) + " 行、" + std::to_string(bounds.maxBytes >> 20) + " MB）";
+}
+
+// The size of a client's rows as they are read, held to the bounds: throws the too-large message
+// at the first row or byte beyond them. The rows of a query's answer are counted in the
+// process's answer budget as well (see AnswerBudget); the rows of a command's selects are dropped
+// as they come, so they hold nothing there.
 class AnswerSize {
 public:
+    enum class Rows { Answered, Dropped };
+    explicit AnswerSize(Rows rows = Rows::Answered) : kind_(rows) {}
+
     // Each cell counts its bytes and the fixed cost of holding a value; counted before the cell
     // is built.
     void addCell(std::size_t bytes) {
         bytes_ += bytes + sizeof(Variant);
         // In steps of 64 KB, so that a long answer of small cells does not ask for each; the host
         // counts the rest with the whole answer.
-        if (bytes_ - counted_ >= kAnswerStep) {
+        if (kind_ == Rows::Answered && bytes_ - counted_ >= kAnswerStep) {
             AnswerBudget::take(bytes_ - counted_);
             counted_ = bytes_;
         }
@@ -99,12 +108,13 @@ public:
     void endRow(const ClientQueryBounds& bounds) {
         ++rows_;
         if (rows_ > bounds.maxRows || bytes_ > bounds.maxBytes)
-            throw AdoError(std::string(kClientQueryTooLarge) + "（至多 " + std::to_string(bounds.maxRows) + " 行、" +
-                           std::to_string(bounds.maxBytes >> 20) + " MB）");
+            throw AdoError((kind_ == Rows::Answered ? kClientQueryTooLarge : kClientCommandTooLarge) +
+                           boundsText(bounds));
     }
 
 private:
     static constexpr std::size_t kAnswerStep = 64 * 1024;
+    Rows kind_;
     std::size_t rows_ = 0;
     std::size_t bytes_ = 0;
     std::size_t counted_ = 0;  // of bytes_, taken from the process's answer budget

@@ -19,6 +19,9 @@ inline constexpr const char* kClientPragmaRefused = "SQL语句中不允许使用
 inline constexpr const char* kClientAttachRefused = "SQL语句中不允许附加或分离其他数据库文件";
 inline constexpr const char* kClientSchemaRefused =
     "SQL语句中只能读写系统数据表中的数据，不允许创建、修改或删除数据表、索引、视图和触发器（临时表除外）";
+inline constexpr const char* kClientEngineTableRefused =
+    "SQL语句中只能读写系统的数据表，不允许读取数据库引擎自身的虚拟表（如 sqlite_stmt、dbstat、json_each 和 pragma_ "
+    "开头的表函数）";
 inline constexpr const char* kClientCopyRefused =
     "SQL语句中不允许使用 COPY ... FROM STDIN 或 COPY ... TO STDOUT：服务器不在调用中与客户端交换数据";
 inline constexpr const char* kClientSecretRefused = "SQL语句中不允许读写会话表 sm_session 和人员密码 sm_opr.passwd";

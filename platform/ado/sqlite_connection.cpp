@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -19,6 +21,7 @@
 #include "platform/ado/database_notices.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
+#include "platform/ado/sqlite_printf.h"
 #include "platform/codepage.h"
 #include "platform/formats.h"
 
@@ -122,6 +125,10 @@ bool breaksSession(int rc) {
 // The secrets a client's query must not read: every column of sm_session, and sm_opr.passwd
 // (which reads as NULL, so that "select *" keeps working).
 bool isSessionTable(const char* table) { return table != nullptr && sqlite3_stricmp(table, "sm_session") == 0; }
+// The tables ANALYZE keeps its statistics in; no statement but ANALYZE can make one.
+bool isStatisticsTable(const char* table) {
+    return table != nullptr && (sqlite3_stricmp(table, "sqlite_stat1") == 0 || sqlite3_stricmp(table, "sqlite_stat4") == 0);
+}
 bool isPasswordColumn(const char* table, const char* column) {
     return table != nullptr && column != nullptr && sqlite3_stricmp(table, "sm_opr") == 0 &&
            sqlite3_stricmp(column, "passwd") == 0;
@@ -312,6 +319,13 @@ public:
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
+        // No statement writes the schema's own table or the file's pages as they are, whatever a
+        // setting says; and the tokenizer function, which hands out and takes in addresses of this
+        // process, is gone from the session.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        for (int arguments : {1, 2})
+            sqlite3_create_function(db_, "fts3_tokenizer", arguments, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
+        printf_ = std::make_unique<SqlitePrintf>(db_);
         sqlite3_wal_hook(db_, afterCommit, nullptr);
         try {
             run("PRAGMA journal_mode=WAL");
@@ -342,10 +356,12 @@ public:
 
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
         if (raw) {
+            beginPendingWrite();
             Cached& cached = rawQuery(sql);
             Resetter guard{cached.stmt};
             return fetch(cached.stmt, cached.columns);
         }
+        beginPendingWrite();
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
@@ -388,17 +404,20 @@ public:
     }
 
     long long execute(const std::string& sql, const Parameters& parameters, bool raw) override {
+        beginPendingWrite();
         if (raw) {
             long long changed = 0;
+            // The rows of a client's command are counted against its bounds as they come, and dropped.
+            AnswerSize dropped(AnswerSize::Rows::Dropped);
             const char* rest = sql.c_str();
             while (!onlyBlanks(rest)) {
                 const char* tail = nullptr;
                 sqlite3_stmt* stmt = prepare(rest, &tail);
                 Finalizer guard{stmt};
-                if (client_ != Client::None) refusePasswordReads(stmt);
+                if (client_ != Client::None) inspectClientProgram(stmt);
                 refuseWritesWhenReadOnly(stmt);
                 releaseReadsBeforeWrite(stmt);
-                if (stmt != nullptr) changed = stepAll(stmt);
+                changed = stepAll(stmt, client_ == Client::Command ? &dropped : nullptr);
                 rest = tail;
             }
             return changed;
@@ -415,7 +434,8 @@ public:
     // file can be attached, and the secrets read as NULL or are refused; its steps stop at the
     // deadline or when the caller is gone.
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
-        ClientScope scope(*this, Client::Query, bounds.timeout);
+        beginPendingWrite();
+        ClientScope scope(*this, Client::Query, bounds);
         // Kept prepared only when the text is short enough to be one of a program's fixed texts,
         // within the cache's byte budget; a longer one is prepared for this run alone.
         Cached* cached = clientCache_.find(sql);
@@ -436,21 +456,28 @@ public:
 
     // A command of the client's may change any setting of the session: the session is closed
     // when it is given back. Its steps stop at the deadline or when the caller is gone, as a
-    // query's do.
-    // The operators' passwords are neither read (see refusePasswordReads) nor written: a command
-    // that leaves any operator's name or row with another password than it had, or a new operator
-    // with one, fails, whatever form of statement did it (an INSERT naming the column, a REPLACE
-    // or OR REPLACE rewriting a whole row, renames), so the caller rolls it back.
+    // query's do, and the rows of its selects are counted against the bounds and dropped.
+    // In a write transaction begun for it, it takes the file's write lock only at its first
+    // write, so that a command that only reads holds up no other session's write: its
+    // transaction begins deferred. Should its first write find the file written by another
+    // session since the command first read it (SQLite then refuses the write at once), the
+    // command runs again from its start, in a transaction that waits for the write lock first as
+    // every other write does; nothing of its first run is left by then.
     long long clientCommand(const std::string& sql, const ClientQueryBounds& bounds) override {
         retired_ = true;
-        const OperatorPasswords before = operatorPasswords();
-        long long changed = 0;
-        {
-            ClientScope scope(*this, Client::Command, bounds.timeout);
-            changed = execute(sql, {}, true);
+        ClientScope scope(*this, Client::Command, bounds);
+        if (!writePending_) return commandOnce(sql);
+        writePending_ = false;
+        control(Control::Begin);
+        try {
+            return commandOnce(sql);
+        } catch (const AdoError&) {
+            if ((failure_ & 0xff) != SQLITE_BUSY) throw;
         }
-        if (!samePasswords(before, operatorPasswords())) throw AdoError(kClientSecretRefused);
-        return changed;
+        if (sqlite3_get_autocommit(db_) == 0) control(Control::Rollback);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);  // whatever the command's first run set
+        control(Control::BeginImmediate);
+        return commandOnce(sql);
     }
 
     // A read-only transaction refuses every statement that would write. It is enforced here
@@ -464,14 +491,19 @@ public:
             return;
         }
         releaseReads();
-        control(readOnly ? Control::Begin : Control::BeginImmediate);
+        // A transaction that writes takes the file's write lock (BEGIN IMMEDIATE) with its first
+        // statement, or as a client's command needs it (clientCommand).
+        if (readOnly) control(Control::Begin);
+        else writePending_ = true;
         readOnly_ = readOnly;
     }
     void commit() override {
-        control(Control::Commit);
+        if (writePending_) writePending_ = false;  // no statement ran: nothing began
+        else control(Control::Commit);
         endReadOnly();
     }
     void rollback() override {
+        writePending_ = false;
         if (sqlite3_get_autocommit(db_) == 0) control(Control::Rollback);
         endReadOnly();
     }
@@ -512,10 +544,14 @@ private:
     };
 
     [[noreturn]] void fail(int rc) {
+        failure_ = rc;
         if (breaksSession(rc)) broken_ = true;
         // The authorizer's and the progress handler's reasons are clearer than SQLite's words.
         if (!refusal_.empty()) throw AdoError(refusal_);
         if ((rc & 0xff) == SQLITE_INTERRUPT && stopReason_ != nullptr) throw AdoError(stopReason_);
+        if ((rc & 0xff) == SQLITE_TOOBIG && bounds_ != nullptr)
+            throw AdoError(std::string(client_ == Client::Command ? kClientCommandValueTooLarge : kClientQueryValueTooLarge) +
+                           "（至多 " + std::to_string(bounds_->maxBytes >> 20) + " MB）");
         bool unique = rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
         throw AdoError(message(rc), unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
     }
@@ -554,9 +590,30 @@ private:
         if (readOnly_ && !sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
     }
 
+    // A client's command from its start, in the transaction as it stands: it fails when it leaves
+    // any operator with another password than he had (see samePasswords), whatever form of
+    // statement did it (an INSERT naming the column, a REPLACE or OR REPLACE rewriting a whole row,
+    // renames), so the caller rolls it back.
+    long long commandOnce(const std::string& sql) {
+        failure_ = SQLITE_OK;
+        const OperatorPasswords before = operatorPasswords();
+        const long long changed = execute(sql, {}, true);
+        if (!samePasswords(before, operatorPasswords())) throw AdoError(kClientSecretRefused);
+        return changed;
+    }
+
+    // Takes the write lock of the transaction begin() left to its first statement.
+    void beginPendingWrite() {
+        if (!writePending_) return;
+        writePending_ = false;
+        control(Control::BeginImmediate);
+    }
+
     // The transaction statements run on every call, so each is prepared once per session.
     enum class Control { Begin, BeginImmediate, Commit, Rollback, Count };
+    // They are the session's own, also in the middle of a client's command.
     void control(Control which) {
+        OwnReads own(*this);
         static const char* const texts[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
         sqlite3_stmt*& stmt = control_[static_cast<int>(which)];
         if (stmt == nullptr) {
@@ -566,6 +623,7 @@ private:
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            failure_ = rc;
             if (breaksSession(rc)) broken_ = true;
             throw AdoError(message(rc));
         }
@@ -585,26 +643,34 @@ private:
         return rawCache_.add(sql, std::move(cached), finalize);
     }
 
-    // What the authorizer lets a client's text do, and why a client statement stopped.
+    // What the authorizer lets a client's text do, and why a client statement stopped. No value
+    // the text makes (a text or a blob) may be larger than its whole answer may be: SQLite refuses
+    // it as it grows past that length, before it is held whole.
     enum class Client { None, Query, Command };
     struct ClientScope {
         SqliteConnection& session;
-        ClientScope(SqliteConnection& s, Client kind, std::chrono::milliseconds timeout) : session(s) {
+        int length;  // the session's own longest value, given back at the end
+        ClientScope(SqliteConnection& s, Client kind, const ClientQueryBounds& bounds) : session(s) {
             session.client_ = kind;
+            session.bounds_ = &bounds;
             session.refusal_.clear();
             session.stopReason_ = nullptr;
-            session.deadline_ = timeout > std::chrono::milliseconds::zero()
-                                    ? std::chrono::steady_clock::now() + timeout
+            session.deadline_ = bounds.timeout > std::chrono::milliseconds::zero()
+                                    ? std::chrono::steady_clock::now() + bounds.timeout
                                     : std::chrono::steady_clock::time_point::max();
             sqlite3_progress_handler(session.db_, kProgressSteps, &SqliteConnection::progress, &session);
+            const int longest = static_cast<int>(std::min<std::size_t>(bounds.maxBytes, INT_MAX));
+            length = sqlite3_limit(session.db_, SQLITE_LIMIT_LENGTH, longest);
         }
         ~ClientScope() {
+            sqlite3_limit(session.db_, SQLITE_LIMIT_LENGTH, length);
             session.client_ = Client::None;
+            session.bounds_ = nullptr;
             sqlite3_progress_handler(session.db_, 0, nullptr, nullptr);
         }
     };
 
-    // The session's own reads in the middle of a client's text: the authoriser lets them be.
+    // The session's own statements in the middle of a client's text: the authoriser lets them be.
     struct OwnReads {
         SqliteConnection& session;
         Client was;
@@ -657,7 +723,11 @@ private:
     // and work with temporary tables of its own (they go with the session, which ends with the
     // command). No other file is attached, and nothing of the schema is made, changed or dropped:
     // a trigger or view of its making could otherwise fire on the system's own writes, or read
-    // the secrets for someone else.
+    // the secrets for someone else. Each change of the schema comes with its own action, refused
+    // here; the rows SQLite writes to its schema table for one are its own record of it, which no
+    // statement can write itself (the session is defensive). The one table a command makes is the
+    // statistics table of ANALYZE, under a name SQLite keeps for itself. The transaction is the
+    // server's: the command neither ends, opens nor nests one.
     static int authorizeCommand(SqliteConnection& session, int action, const char* first, const char* second) {
         const auto refuse = [&](std::string why) {
             session.refusal_ = std::move(why);
@@ -678,17 +748,20 @@ private:
             return SQLITE_OK;
         case SQLITE_UPDATE:
             if (isSessionTable(first) || isPasswordColumn(first, second)) return refuse(kClientSecretRefused);
-            return schemaTable(first) ? refuse(kClientSchemaRefused) : SQLITE_OK;
+            return SQLITE_OK;
         case SQLITE_INSERT:
+            return isSessionTable(first) ? refuse(kClientSecretRefused) : SQLITE_OK;
         case SQLITE_DELETE:
             if (isSessionTable(first)) return refuse(kClientSecretRefused);
             return schemaTable(first) ? refuse(kClientSchemaRefused) : SQLITE_OK;
         case SQLITE_FUNCTION:
             if (second != nullptr && sqlite3_stricmp(second, "load_extension") == 0) return refuse(kClientSettingRefused);
             return SQLITE_OK;
-        case SQLITE_SELECT:
         case SQLITE_TRANSACTION:
-        case SQLITE_SAVEPOINT:
+        case SQLITE_SAVEPOINT: return refuse(kClientTransactionRefused);
+        case SQLITE_CREATE_TABLE:
+            return isStatisticsTable(first) ? SQLITE_OK : refuse(kClientSchemaRefused);
+        case SQLITE_SELECT:
         case SQLITE_RECURSIVE:
         case SQLITE_ANALYZE:
         case SQLITE_REINDEX:
@@ -708,6 +781,8 @@ private:
         case SQLITE_PRAGMA:
         case SQLITE_ATTACH:
         case SQLITE_DETACH: session.refusal_ = kClientSettingRefused; return SQLITE_DENY;
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT: session.refusal_ = kClientTransactionRefused; return SQLITE_DENY;
         case SQLITE_FUNCTION:
             if (second != nullptr && sqlite3_stricmp(second, "load_extension") == 0) {
                 session.refusal_ = kClientSettingRefused;
@@ -734,11 +809,14 @@ private:
         return session.stopReason_ != nullptr ? 1 : 0;
     }
 
+    // A value as the file holds it: its type and its bytes.
+    using StoredValue = std::pair<int, std::string>;
+
     // The operators' passwords as the file holds them: by row, and by name.
     struct OperatorPasswords {
         bool exists = false;
-        std::map<std::int64_t, std::pair<std::string, std::string>> byRow;  // rid: code, passwd
-        std::map<std::string, std::string> byName;                          // code: passwd
+        std::map<std::int64_t, std::pair<std::string, StoredValue>> byRow;  // rid: code, passwd
+        std::map<std::string, StoredValue> byName;                          // code: passwd
     };
 
     // Read by the session itself, the authoriser's client scope set aside. A file without the
@@ -755,69 +833,92 @@ private:
         if (!passwords.exists) return passwords;
         sqlite3_stmt* stmt = prepare("select rid, code, passwd from main.sm_opr", nullptr);
         Finalizer guard{stmt};
-        const auto text = [&](int column) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            return std::string(value ? value : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+        const auto stored = [&](int column) {
+            const int type = sqlite3_column_type(stmt, column);  // before the bytes are asked for
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            return StoredValue{type, std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))};
         };
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            passwords.byRow[sqlite3_column_int64(stmt, 0)] = {text(1), text(2)};
-            passwords.byName[text(1)] = text(2);
+            const std::string code = stored(1).second;
+            const StoredValue passwd = stored(2);
+            passwords.byRow[sqlite3_column_int64(stmt, 0)] = {code, passwd};
+            passwords.byName[code] = passwd;
         }
         if (rc != SQLITE_DONE) throw AdoError(message(rc));
         return passwords;
     }
 
-    // Whether every operator kept his password: a row keeps its own, a name keeps the one it had,
-    // and a new operator has none (the server's own insert sets it).
+    // Whether every operator kept his password, compared by type and bytes: a row keeps its own,
+    // a name keeps the one it had, and a new operator has none (the empty text; the server's own
+    // insert sets it).
     static bool samePasswords(const OperatorPasswords& before, const OperatorPasswords& after) {
         if (!before.exists) return true;
+        const StoredValue none{SQLITE_TEXT, ""};
         for (const auto& [rid, row] : after.byRow) {
             const auto& [code, passwd] = row;
             const auto sameRow = before.byRow.find(rid);
-            if (sameRow != before.byRow.end() ? sameRow->second.second != passwd : !passwd.empty()) return false;
+            if (passwd != (sameRow != before.byRow.end() ? sameRow->second.second : none)) return false;
             const auto sameName = before.byName.find(code);
             if (sameName != before.byName.end() && sameName->second != passwd) return false;
         }
         return true;
     }
 
-    // Refuses a client's statement whose program reads sm_opr.passwd from the table or one of its
-    // indexes. The authoriser is asked about every column a statement names, but not about one
-    // compared through USING or NATURAL JOIN; the compiled program reads it all the same. So the
-    // program is looked at (EXPLAIN of the same text) for a Column read of that column on a cursor
-    // opened for reading over the table or an index holding it: a column the authoriser made read
-    // as NULL is no read there. A write's own cursor reads the whole row to write it again, which
-    // hands nothing to the client; what a command writes to the passwords is judged by its effect
-    // (clientCommand).
-    void refusePasswordReads(sqlite3_stmt* stmt) {
+    // The b-trees of the secrets in the file: the root page of each, with the column of the
+    // password there (-1: every column is secret, as in the sessions' table and its indexes).
+    std::map<int, int> secretTrees() {
+        OwnReads own(*this);
+        std::map<int, int> trees;
+        sqlite3_stmt* found = prepare(
+            "select s.rootpage, t.cid from main.sqlite_schema s, pragma_table_info(s.name, 'main') t where "
+            "s.type = 'table' and lower(s.name) = 'sm_opr' and lower(t.name) = 'passwd' union all select "
+            "s.rootpage, i.seqno from main.sqlite_schema s, pragma_index_info(s.name, 'main') i where "
+            "s.type = 'index' and lower(s.tbl_name) = 'sm_opr' and lower(i.name) = 'passwd' union all select "
+            "rootpage, -1 from main.sqlite_schema where type in ('table', 'index') and lower(tbl_name) = 'sm_session'",
+            nullptr);
+        Finalizer guard{found};
+        while (sqlite3_step(found) == SQLITE_ROW) trees[sqlite3_column_int(found, 0)] = sqlite3_column_int(found, 1);
+        return trees;
+    }
+
+    // Refuses a client's statement by what its compiled program (EXPLAIN of the same text) does
+    // with the file, whatever the text says:
+    // - it reads the system's tables, not the engine's own: a virtual table (the statements
+    //   prepared on the session, the file's pages, a setting or a function as a table) is never
+    //   opened;
+    // - no secret leaves its table: sm_opr.passwd is not read from the table or an index holding
+    //   it, and no record of the operators' or the sessions' b-trees is moved whole (a copy of
+    //   whole rows into a table of the same shape asks the authoriser about no column).
+    // The authoriser is asked about every column a statement names, but not about one compared
+    // through USING or NATURAL JOIN, nor about a whole-row copy. Only cursors opened for reading
+    // count: a write's own cursor reads the whole row to write it again, which hands nothing to the
+    // client; what a command writes to the passwords is judged by its effect (clientCommand). A
+    // column the authoriser made read as NULL is no read in the program.
+    void inspectClientProgram(sqlite3_stmt* stmt) {
         if (sqlite3_stmt_isexplain(stmt) != 0) return;  // shows a program, reads no data
-        std::map<int, int> places;  // root page: the column that holds passwd there
-        {
-            OwnReads own(*this);
-            sqlite3_stmt* found = prepare(
-                "select s.rootpage, t.cid from main.sqlite_schema s, pragma_table_info(s.name, 'main') t where "
-                "s.type = 'table' and lower(s.name) = 'sm_opr' and lower(t.name) = 'passwd' union all select "
-                "s.rootpage, i.seqno from main.sqlite_schema s, pragma_index_info(s.name, 'main') i where "
-                "s.type = 'index' and lower(s.tbl_name) = 'sm_opr' and lower(i.name) = 'passwd'", nullptr);
-            Finalizer guard{found};
-            while (sqlite3_step(found) == SQLITE_ROW) places[sqlite3_column_int(found, 0)] = sqlite3_column_int(found, 1);
-        }
-        if (places.empty()) return;
+        const std::map<int, int> secrets = secretTrees();
         const std::string text = std::string("EXPLAIN ") + sqlite3_sql(stmt);
         sqlite3_stmt* program = prepare(text, nullptr);
         Finalizer guard{program};
-        std::set<std::pair<int, int>> secret;  // cursor, column
+        std::map<int, int> cursors;  // cursor: the secret column on it (-1: all)
         while (sqlite3_step(program) == SQLITE_ROW) {
             const std::string_view op = reinterpret_cast<const char*>(sqlite3_column_text(program, 1));
             const int p1 = sqlite3_column_int(program, 2);
             const int p2 = sqlite3_column_int(program, 3);
             const int p3 = sqlite3_column_int(program, 4);
-            if ((op == "OpenRead" || op == "ReopenIdx") && p3 == 0) {
-                if (const auto place = places.find(p2); place != places.end()) secret.emplace(p1, place->second);
-            } else if (op == "Column" && secret.count({p1, p2}) != 0) {
-                throw AdoError(kClientSecretRefused);
+            if (op == "VOpen") throw AdoError(kClientEngineTableRefused);
+            if (op.starts_with("Open") || op == "ReopenIdx" || op == "SorterOpen") {
+                const auto secret = secrets.find(p2);
+                const bool reads = (op == "OpenRead" || op == "ReopenIdx") && p3 == 0 && secret != secrets.end();
+                if (reads) cursors[p1] = secret->second;
+                else cursors.erase(p1);
+                continue;
             }
+            const auto held = cursors.find(op == "RowCell" ? p2 : p1);
+            if (held == cursors.end()) continue;
+            if (op == "RowData" || op == "RowCell" || (op == "Column" && (held->second == p2)))
+                throw AdoError(kClientSecretRefused);
         }
     }
 
@@ -828,7 +929,7 @@ private:
         Finalizer guard{stmt};
         if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
         if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
-        refusePasswordReads(stmt);
+        inspectClientProgram(stmt);
         guard.stmt = nullptr;
         return Cached{stmt, {}, declaredColumns(stmt)};
     }
@@ -896,9 +997,14 @@ private:
         if (rc != SQLITE_OK) fail(rc);
     }
 
-    long long stepAll(sqlite3_stmt* stmt) {
+    // Runs the statement to its end; the rows it gives are dropped, each counted first when
+    // `dropped` is given (against the client's bounds).
+    long long stepAll(sqlite3_stmt* stmt, AnswerSize* dropped = nullptr) {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (dropped == nullptr) continue;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) dropped->addCell(heldBytes(stmt, c));
+            dropped->endRow(*bounds_);
         }
         if (rc != SQLITE_DONE) fail(rc);
         return sqlite3_column_count(stmt) == 0 || !sqlite3_stmt_readonly(stmt) ? sqlite3_changes64(db_) : 0;
@@ -911,7 +1017,7 @@ private:
         // The first step runs the statement as the schema is now; a table changed since it was
         // prepared may have given it other columns.
         if (preparations(stmt) != declared.preparations) {
-            if (client_ != Client::None) refusePasswordReads(stmt);
+            if (client_ != Client::None) inspectClientProgram(stmt);
             declared = declaredColumns(stmt);
         }
         const int columns = static_cast<int>(declared.fields.size());
@@ -952,6 +1058,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
+    std::unique_ptr<SqlitePrintf> printf_;  // after the session closes
     static void finalize(Cached& cached) { sqlite3_finalize(cached.stmt); }
 
     // Answers kept by queryRemembered(), all read at one data version and count of changes.
@@ -973,6 +1080,9 @@ private:
     bool retired_ = false;  // a client's command may have changed the session: not reused
     bool readOnly_ = false;
     bool holding_ = false;  // a snapshot held by holdReads() is open
+    bool writePending_ = false;  // a write transaction was begun and no statement has run in it
+    int failure_ = SQLITE_OK;   // the result code of the last failure
+    const ClientQueryBounds* bounds_ = nullptr;  // of the client's text now running
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The super user's own commands through orvex-host: on PostgreSQL nothing they make or try locks
-// the system out, even after the host starts again; on SQLite they reach no other file.
+// the system out, even after the host starts again; on SQLite they reach no other file, neither
+// end nor nest the server's transaction, copy no password or session out, and like every
+// client's text read the system's tables, not the engine's own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +19,11 @@
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 #include "schema/database_schema.h"
+#include "server/frame/password_hash.h"
 #include "server/frame/sessions.h"
 #include "tests/com/com_environment.h"
 #include "tests/server/shell_output.h"
+#include "tests/server/transaction_escapes.h"
 #include "tests/shared/postgres_owner.h"
 #include "tlb/tessaly_tlb.h"
 
@@ -91,6 +96,58 @@ struct PostgresProduct {
     Variant global;
 };
 
+// A product of the installation on a new SQLite system database of its own, served by the
+// installation's host: the file, and the global bags of the super user admin (password "a1") and
+// of the operator clerk (password "c1").
+struct SqliteProduct {
+    std::string name;
+    std::string file;
+    Variant admin;
+    Variant clerk;
+    Variant signedOut;  // the bag of a client that has not logged in
+};
+
+// The rstno of a login through the host.
+std::int32_t loginAnswer(const std::string& address, const SqliteProduct& product, const std::string& name,
+                         const std::string& passwd) {
+    ComPtr<Ism_opr> opr;
+    EXPECT_EQ(CreateRemote(CLASS_CoTessaly, address).query(opr), S_OK);
+    std::int32_t rstno = -1, result = 0;
+    std::string rststr;
+    Variant rstrs;
+    EXPECT_EQ(opr->Login(product.signedOut, bag({{"loginname", Variant(name)}, {"passwd", Variant(passwd)}}), rstno,
+                         rststr, rstrs, result),
+              S_OK);
+    EXPECT_EQ(result, 1) << rststr;
+    return rstno;
+}
+
+SqliteProduct newSqliteProduct(const std::string& name) {
+    ComEnvironment& environment = ComEnvironment::instance();
+    SqliteProduct product{name, (environment.folder() / (name + ".db")).string(), {}, {}, {}};
+    const std::string connectionString = "Provider=SQLite;Data Source=" + product.file;
+    const std::string adminSession = newDatabaseWithAdminSession(connectionString);
+    environment.addProduct(name, {}, connectionString);
+    ado::Connection connection(connectionString);
+    connection.open();
+    connection.execute("update sm_opr set passwd=:H_passwd where code='admin'",
+                       {{"H_passwd", Variant(server::hashPassword("a1"))}});
+    connection.execute("insert into sm_opr(code,name,oprtype,passwd) values('clerk','clerk','普通',:H_passwd)",
+                       {{"H_passwd", Variant(server::hashPassword("c1"))}});
+    const std::int32_t clerk = connection.queryRaw("select rid from sm_opr where code='clerk'")->value(std::size_t{0}).toInt32();
+    const auto global = [&](const std::string& session) {
+        TOvParameters bag;
+        bag.SetParam("DBconnStr", Variant(connectionString));
+        bag.SetParam("Product", Variant(name));
+        if (!session.empty()) bag.SetParam("Session", Variant(session));
+        return bag.GetData();
+    };
+    product.signedOut = global("");
+    product.admin = global(adminSession);
+    product.clerk = global(server::createSession(connection, clerk, 12 * 3600));
+    return product;
+}
+
 TEST(ComHostAdmin, AnSqliteCommandAttachesNoOtherInstallationsDatabase) {
     registerTessalyProxies();
     ComEnvironment& environment = ComEnvironment::instance();
@@ -104,6 +161,125 @@ TEST(ComHostAdmin, AnSqliteCommandAttachesNoOtherInstallationsDatabase) {
     EXPECT_EQ(attached.result, 0);
     EXPECT_EQ(attached.rststr, ado::kClientAttachRefused);
     EXPECT_EQ(fileBytes(other), before);
+}
+
+// The texts that ended the server's transaction before the server judged what they did to the
+// passwords: each is refused, and the sqlite3 tool reads the operators' rows as they were.
+TEST(ComHostAdmin, AnSqliteCommandThatEndsTheServersTransactionLeavesThePasswordsAsTheyWere) {
+    registerTessalyProxies();
+    const SqliteProduct product = newSqliteProduct("OrvexEscapes");
+    const std::string address = ComEnvironment::instance().host().address();
+    const std::string before = operatorsInFile(product.file);
+    const std::string adminRid = sqliteOutput(product.file, "select rid from sm_opr where code='admin'");
+    const std::string adminHash = sqliteOutput(product.file, "select passwd from sm_opr where code='admin'");
+    const auto cases = transactionEscapes(server::hashPassword("chosen"), adminRid.substr(0, adminRid.size() - 1),
+                                          adminHash.substr(0, adminHash.size() - 1));
+    for (const EscapingCommand& c : cases) {
+        const Answer answer = dbaccess(address, product.admin, c.sql);
+        EXPECT_EQ(answer.result, 0) << c.sql;
+        EXPECT_EQ(answer.rststr, c.refusal) << c.sql;
+        EXPECT_EQ(operatorsInFile(product.file), before) << c.sql;
+    }
+    EXPECT_EQ(loginAnswer(address, product, "evil", "chosen"), 600002);  // no such operator
+    EXPECT_EQ(loginAnswer(address, product, "admin", "a1"), 0);
+    EXPECT_EQ(dbaccess(address, product.admin, "update sm_opr set name='管理员' where code='admin'").result, 1);
+}
+
+// A command may copy whole rows of the system's tables, but never of the operators' or the
+// sessions' (a copy of the whole record carries the password or the token with it), whatever form
+// of statement copies them; no password hash or token hash ever reaches a table the operators read.
+TEST(ComHostAdmin, NoWholeRowCopyCarriesAPasswordOrASessionOutOfAnSqliteFile) {
+    registerTessalyProxies();
+    const SqliteProduct product = newSqliteProduct("OrvexCopies");
+    const std::string address = ComEnvironment::instance().host().address();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(loginAnswer(address, product, "clerk", "c1"), 0);
+    // Temporary tables shaped exactly as the protected ones, with a plain integer primary key.
+    const auto shapeOf = [&](const std::string& table) {
+        const std::string sql = sqliteOutput(product.file, "select replace(replace(sql, 'CREATE TABLE " + table +
+                                                                "', 'create temp table x'), ' autoincrement', '') from "
+                                                                "sqlite_schema where name='" + table + "'");
+        return sql.substr(0, sql.size() - 1) + "; ";
+    };
+    const std::string opr = shapeOf("sm_opr");
+    const std::string session = shapeOf("sm_session");
+    // Each form leaves rows of its own in a table every operator reads, should it run.
+    const std::string leakOpr = "; insert into sm_datadic(name) select 'leak|' || random() || '|' || passwd from x";
+    const std::string leakSession = "; insert into sm_datadic(name) select 'leak|' || random() || '|' || token_hash from x";
+    const std::string secret = ado::kClientSecretRefused;
+    const std::string schema = ado::kClientSchemaRefused;
+    const std::pair<std::string, std::string> forms[] = {
+        {opr + "insert into x select * from sm_opr" + leakOpr, secret},
+        {opr + "insert into x select * from main.sm_opr" + leakOpr, secret},
+        {opr + "replace into x select * from sm_opr" + leakOpr, secret},
+        {opr + "insert or ignore into x select * from sm_opr" + leakOpr, secret},
+        {opr + "insert into x select * from sm_opr order by rid" + leakOpr, secret},
+        {opr + "insert into x select * from sm_opr limit 100" + leakOpr, secret},
+        {opr + "insert into x select * from (select * from sm_opr)" + leakOpr, secret},
+        {opr + "with c as (select * from sm_opr) insert into x select * from c" + leakOpr, secret},
+        {opr + "insert into x select * from sm_opr union all select * from sm_opr where 0" + leakOpr, secret},
+        {opr + "insert into x values((select rid from sm_opr limit 1), 0, 'c', 'n', (select passwd from sm_opr limit "
+               "1), '', '', '', '', '', '', '', '', '', '')" + leakOpr, secret},
+        {session + "insert into x select * from sm_session" + leakSession, secret},
+        {session + "create unique index temp.x_ak on x(token_hash); insert into x select * from main.sm_session" +
+             leakSession, secret},
+        {"create temp table x as select * from sm_opr" + leakOpr, secret},
+        {"create temp table x as select * from sm_session" + leakSession, secret},
+        {"create temp view v as select * from sm_opr; insert into sm_datadic(name) select passwd from v", schema},
+        {"create temp table t(n); create temp trigger g after insert on t begin insert into sm_datadic(name) select "
+         "passwd from sm_opr; end; insert into t values(1)", schema},
+        {"insert into sm_datadic(name) select group_concat(token_hash) from sm_session", secret},
+    };
+    for (const auto& [sql, refusal] : forms) {
+        const Answer answer = dbaccess(address, product.admin, sql);
+        EXPECT_EQ(answer.result, 0) << sql;
+        EXPECT_EQ(answer.rststr, refusal) << sql;
+    }
+    // What the file holds outside the operators' and the sessions' own rows, as the sqlite3 tool
+    // dumps it, holds none of their secrets.
+    std::string readable;
+    std::istringstream dump(sqliteOutput(product.file, ".dump"));
+    for (std::string line; std::getline(dump, line);)
+        if (!line.starts_with("INSERT INTO sm_opr ") && !line.starts_with("INSERT INTO sm_session ")) readable += line + "\n";
+    std::istringstream secrets(sqliteOutput(product.file, "select passwd from sm_opr union all select token_hash from "
+                                                          "sm_session"));
+    int checked = 0;
+    for (std::string kept; std::getline(secrets, kept); ++checked)
+        EXPECT_EQ(readable.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(checked, 2 + 5);  // two passwords; the sessions of the product's making and of three logins
+
+    // A whole-row copy of any other table runs.
+    const Answer copied = dbaccess(address, product.admin, shapeOf("sm_parameter") +
+                                   "insert into x select * from sm_parameter; update sm_parameter set hvalue="
+                                   "(select count(*) from x)");
+    EXPECT_EQ(copied.result, 1) << copied.rststr;
+}
+
+// What a client's text reads is the system's tables: neither an operator's query nor the
+// administrator's command reads the engine's own tables (the statements prepared on the session,
+// the pages of the file, a setting as a table) nor an address of the process; the administrator
+// may still gather the statistics the planner uses.
+TEST(ComHostAdmin, SqliteClientTextReadsTheSystemsTablesNotTheEnginesOwn) {
+    registerTessalyProxies();
+    const SqliteProduct product = newSqliteProduct("OrvexEngine");
+    const std::string address = ComEnvironment::instance().host().address();
+    ASSERT_EQ(query(address, product.clerk, "select code from sm_opr where code like 'cl%'").result, 1);
+    for (const char* sql : {"select hex(fts3_tokenizer('simple')) as address", "select sql from sqlite_stmt",
+                            "select count(*) as pages from dbstat", "select name from pragma_table_list",
+                            "select key from json_each('[1]')"}) {
+        const Answer read = query(address, product.clerk, sql);
+        EXPECT_EQ(read.result, 0) << sql;
+        EXPECT_NE(read.rststr, "") << sql;
+        const Answer copied = dbaccess(address, product.admin, std::string("insert into sm_datadic(name) ") + sql);
+        EXPECT_EQ(copied.result, 0) << sql;
+        EXPECT_NE(copied.rststr, "") << sql;
+    }
+    EXPECT_EQ(sqliteOutput(product.file, "select count(*) from sm_datadic"), "0\n");
+
+    const Answer analyzed = dbaccess(address, product.admin, "analyze");
+    EXPECT_EQ(analyzed.result, 1) << analyzed.rststr;
+    EXPECT_EQ(dbaccess(address, product.admin, "ANALYZE sm_opr").result, 1);
+    EXPECT_NE(sqliteOutput(product.file, "select count(*) > 0 from sqlite_stat1"), "0\n");
+    EXPECT_EQ(sqliteOutput(product.file, "pragma integrity_check"), "ok\n");
 }
 
 TEST(ComHostAdmin, APostgresCommandLocksNobodyOutAfterTheHostStartsAgain) {

@@ -200,6 +200,24 @@ protected:
         return "with recursive n(i) as (select 1 union all select i+1 from n where i < 100000000000) "
                "select count(*) as done from n";
     }
+    // The super user chief logged in on `admin`, and the operator zhao (password "z1") added;
+    // `info` is the product's, for further logins.
+    Variant chiefWithZhao(Client& admin, Variant& info) {
+        addOperator("chief", "c1", "超户");
+        addOperator("zhao", "z1");
+        info = admin.getInfo(product_);
+        Variant chief;
+        EXPECT_EQ(admin.login(info, "chief", "c1", &chief).rstno, 0);
+        return chief;
+    }
+    // An answer of `rows` rows of one text of `bytes` bytes each.
+    std::string textRows(int rows, int bytes) const {
+        const std::string n = std::to_string(rows), size = std::to_string(bytes);
+        if (GetParam() == Database::PostgreSQL)
+            return "select repeat('x', " + size + ") as x from generate_series(1, " + n + ")";
+        return "with recursive n(i) as (select 1 union all select i+1 from n where i < " + n +
+               ") select printf('%.*c', " + size + ", 'x') as x from n";
+    }
     // An answer of `rows` rows of a kilobyte each.
     std::string kilobyteRows(int rows) const {
         if (GetParam() == Database::PostgreSQL)
@@ -856,14 +874,12 @@ TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing)
 // answered within that bound.
 TEST_P(HostSharing, TheAdministratorsCommandEndsAtItsBoundAndNoLoginWaitsLonger) {
     settings({{"QueryTimeoutSeconds", 2}});
-    addOperator("chief", "c1", "超户");
-    addOperator("zhao", "z1");
     const std::string address = ComEnvironment::instance().host().address();
     Client admin(address, "bound-admin");
     Client other(address, "bound-other");
-    const Variant info = admin.getInfo(product_);
-    Variant chief;
-    ASSERT_EQ(admin.login(info, "chief", "c1", &chief).rstno, 0);
+    Variant info;
+    const Variant chief = chiefWithZhao(admin, info);
+    ASSERT_FALSE(HasFailure());
     const std::vector<std::string> commands =
         GetParam() == Database::PostgreSQL
             ? std::vector<std::string>{"lock table sm_opr in access exclusive mode; select pg_sleep(60)",
@@ -937,26 +953,111 @@ TEST_P(HostSharing, AnAdministratorsCommandWhoseCallerGaveUpStopsAndFreesTheData
 }
 
 // The administrator's command holds no more of its selects' answers in the host than a query may:
-// the rows are dropped as they come, and an answer past the bound fails the command with the reason.
+// the rows are dropped as they come, and an answer past the bound, in bytes or in rows, fails the
+// command with the reason, on either database.
 TEST_P(HostSharing, TheAdministratorsCommandHoldsNoAnswerBeyondTheBound) {
-    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "SQLite hands a command's rows over one at a time";
-    settings({{"QueryMaxMegabytes", 64}});
+    settings({{"QueryMaxMegabytes", 64}, {"QueryMaxRows", 100000}});
     addOperator("chief", "c1", "超户");
     HostProcess host;
     Client client(host.address(), "command-answer");
     Variant chief;
     ASSERT_EQ(client.login(client.getInfo(product_), "chief", "c1", &chief).rstno, 0);
-    ASSERT_TRUE(client.command(chief, "select repeat('x', 1000) from generate_series(1, 10)").served());
+    ASSERT_TRUE(client.command(chief, textRows(10, 1000)).served());
     const std::size_t before = peakResidentBytes(host.pid());
-    const Answer within = client.command(chief, "select repeat('x', 1000000) from generate_series(1, 40)");
-    const Answer past = client.command(chief, "select repeat('x', 1000000) from generate_series(1, 400)");
+    const Answer within = client.command(chief, textRows(40, 1000000));
+    const Answer past = client.command(chief, textRows(400, 1000000));
+    const Answer manyRows = client.command(chief, textRows(100001, 1));
     const std::size_t growth = peakResidentBytes(host.pid()) - before;
     std::printf("commands selecting 40 MB and 400 MB: the host grew by %zu MiB at its peak\n", growth >> 20);
     EXPECT_TRUE(within.served()) << within.rststr;
     EXPECT_EQ(past.result, 0);
     EXPECT_EQ(past.rststr.rfind(ado::kClientCommandTooLarge, 0), 0u) << past.rststr;
     EXPECT_NE(past.rststr.find("64 MB"), std::string::npos) << past.rststr;
+    EXPECT_EQ(manyRows.result, 0);
+    EXPECT_EQ(manyRows.rststr.rfind(ado::kClientCommandTooLarge, 0), 0u) << manyRows.rststr;
+    EXPECT_NE(manyRows.rststr.find("100000 行"), std::string::npos) << manyRows.rststr;
     EXPECT_LT(growth, std::size_t{32} << 20);
+}
+
+// A command that only reads holds up nobody's write: while the administrator's select runs to its
+// bound, longer than any write waits for its turn at the file, the writes and the logins of
+// other clients are all served.
+TEST_P(HostSharing, AnAdministratorsCommandThatOnlyReadsHoldsUpNoWriteNorLogin) {
+    settings({{"QueryTimeoutSeconds", 12}});
+    const std::string address = ComEnvironment::instance().host().address();
+    Client admin(address, "reading-admin");
+    Client writer(address, "reading-writer");
+    Variant info;
+    const Variant chief = chiefWithZhao(admin, info);
+    ASSERT_FALSE(HasFailure());
+    std::atomic<bool> reading{true};
+    Answer read;
+    std::thread reader([&] {
+        read = admin.command(chief, endlessQuery());
+        reading = false;
+    });
+    std::this_thread::sleep_for(500ms);
+    int served = 0;
+    std::vector<std::string> failures;
+    while (reading) {
+        for (const Answer& answer : {writer.command(chief, "update sm_parameter set hvalue='澄岳测试公司' where orderno=1"),
+                                     writer.login(info, "zhao", "z1")}) {
+            if (answer.served() && answer.rstno == 0) ++served;
+            else failures.push_back(answer.rststr);
+        }
+    }
+    reader.join();
+    std::printf("while the administrator's select ran to its bound: %d writes and logins served, %zu failed\n", served,
+                failures.size());
+    EXPECT_EQ(read.rststr, ado::kClientCommandTimedOut);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_GE(served, 2);
+}
+
+// One value is bounded as the whole answer is: a value past the answer's bound is refused as it
+// reaches the bound, never built whole, in a query as in a command; the call keeps its time bound,
+// and the host holds no more than the bound meanwhile.
+TEST_P(HostSharing, OneValuePastTheAnswersBoundIsRefusedBeforeTheHostHoldsIt) {
+    if (GetParam() != Database::SQLite) GTEST_SKIP() << "SQLite's length limit";
+    settings({{"QueryMaxMegabytes", 64}, {"QueryTimeoutSeconds", 2}});
+    addOperator("chief", "c1", "超户");
+    HostProcess host;
+    Client client(host.address(), "one-value");
+    Variant chief;
+    ASSERT_EQ(client.login(client.getInfo(product_), "chief", "c1", &chief).rstno, 0);
+    ASSERT_TRUE(client.query(chief, "select length(randomblob(1000000)) as n").served());
+    const std::size_t before = peakResidentBytes(host.pid());
+    struct Case {
+        DISPID method;  // 301 Query, 302 Dbaccess
+        const char* sql;
+    };
+    const Case cases[] = {
+        {301, "select length(randomblob(900000000)) as n"},
+        {301, "select length(printf('%.*c', 900000000, 'x')) as n"},
+        {301, "select randomblob(300 * 1048576) as b"},
+        {301, "select zeroblob(300 * 1048576) as b"},
+        {301, "select length(hex(zeroblob(40 * 1048576))) as n"},
+        {301, "select length(replace(printf('%.*c', 40000000, 'x'), 'x', 'xx')) as n"},
+        {301, "select printf('%2000000000d', 1) as n"},
+        {301, "select length(printf('%.*c%.*c%.*c', 30000000, 'x', 30000000, 'x', 30000000, 'x')) as n"},
+        {302, "update sm_parameter set hvalue=hex(randomblob(150 * 1048576)) where orderno=1"},
+        {302, "select length(printf('%.*c', 900000000, 'x'))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto start = Clock::now();
+        Answer answer;
+        ASSERT_TRUE(client.callWithin(60s, Ism_sql::iid, c.method, {chief, Variant(c.sql)}, answer)) << answer.rststr;
+        std::printf("%s: answered after %.0f ms\n", c.sql, millisecondsSince(start));
+        EXPECT_EQ(answer.result, 0);
+        const char* refusal = c.method == 301 ? ado::kClientQueryValueTooLarge : ado::kClientCommandValueTooLarge;
+        EXPECT_EQ(answer.rststr, std::string(refusal) + "（至多 64 MB）");
+    }
+    const std::size_t growth = peakResidentBytes(host.pid()) - before;
+    std::printf("values of 300 to 900 MB asked for under a bound of 64 MB: the host grew by %zu MiB at its peak\n",
+                growth >> 20);
+    EXPECT_LT(growth, std::size_t{192} << 20);
+    EXPECT_EQ(own("select hvalue from sm_parameter where orderno=1")->value(std::size_t{0}).toText(), "澄岳测试公司");
 }
 
 // No client's statement reads or writes an operator's password, in any form of statement: a

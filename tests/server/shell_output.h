@@ -41,3 +41,8 @@ inline std::string fileBytes(const std::filesystem::path& path) {
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+// What the sqlite3 command-line tool prints for the statements on the file.
+inline std::string sqliteOutput(const std::string& file, const std::string& sql) {
+    return shellOutput("sqlite3 " + shellQuoted(file) + " " + shellQuoted(sql) + " 2>&1");
+}

@@ -19,6 +19,7 @@
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/shell_output.h"
+#include "tests/server/transaction_escapes.h"
 
 using orvex::Variant;
 
@@ -226,6 +227,11 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
         {"create index sm_seqno_x on sm_seqno(prefixstr)", schema},
         {"alter table sm_seqno add column x integer", schema},
         {"drop table sm_seqno", schema},
+        {"update sqlite_master set sql='create table sm_seqno(x)' where name='sm_seqno'",
+         "table sqlite_master may not be modified"},
+        {"insert into sqlite_schema values('table', 'own_notes', 'own_notes', 0, 'create table own_notes(x)')",
+         "table sqlite_master may not be modified"},
+        {"create table sqlite_stat1(tbl, idx, stat)", "object name reserved for internal use: sqlite_stat1"},
         {"update sm_seqno set prefixstr=(select passwd from sm_opr where code='admin')", secret},
         {"update sm_seqno set prefixstr=(select max(token_hash) from sm_session)", secret},
         {"delete from sm_session", secret},
@@ -254,7 +260,7 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
     for (const char* sql : {"update sm_seqno set seqno=seqno+1 where name='A'",
                             "create temp table scratch as select code from sm_opr; update sm_seqno set "
                             "prefixstr=(select min(code) from scratch) where name='A'",
-                            "delete from sm_opr where code='clerk'", "pragma synchronous"}) {
+                            "delete from sm_opr where code='clerk'", "pragma synchronous", "analyze"}) {
         const Outcome done = command(sql);
         EXPECT_EQ(done.result, 1) << sql << ": " << done.rststr;
     }
@@ -265,6 +271,25 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
                           "sqlite_master where type in ('\\''trigger'\\'', '\\''view'\\'')' 2>&1"),
               "ok\n0\n");
     EXPECT_EQ(shellOutput("sqlite3 " + shellQuoted(other.string()) + " 'select count(*) from sm_opr' 2>&1"), "0\n");
+}
+
+// A command runs inside the server's transaction and is judged by what it did to the passwords
+// when it ends: no text of its own may end that transaction first, open or nest one, nor write a
+// password back as another type.
+TEST_P(AdminRights, SqliteCommandsNeitherEndNorNestTheServersTransaction) {
+    if (onPostgres()) GTEST_SKIP() << "SQLite's authoriser";
+    const std::string file = parsed().value("Data Source");
+    const std::string adminRid = select("select rid from sm_opr where code='admin'")->value(std::size_t{0}).toText();
+    const std::string before = operatorsInFile(file);
+    for (const EscapingCommand& c : transactionEscapes("$argon2id$chosen", adminRid, "$argon2id$secret")) {
+        const Outcome done = command(c.sql);
+        EXPECT_EQ(done.result, 0) << c.sql;
+        EXPECT_EQ(done.rststr, c.refusal) << c.sql;
+        EXPECT_EQ(operatorsInFile(file), before) << c.sql;
+    }
+    const Outcome after = command("update sm_opr set name='管理员' where code='admin'");
+    EXPECT_EQ(after.result, 1) << after.rststr;
+    EXPECT_EQ(sqliteOutput(file, "select name, passwd from sm_opr where code='admin'"), "管理员|$argon2id$secret\n");
 }
 
 // A login the database server cannot take at the moment (stopped, restarting) sends nobody to

@@ -211,7 +211,7 @@ TEST_P(RawSqlBounds, AnAnswerOverTheBoundFailsClearly) {
     EXPECT_NE(eleven.rststr.find("查询结果超过"), std::string::npos) << eleven.rststr;
     Outcome wide = query(onPostgres() ? "select repeat('x', 2000000) as big" : "select printf('%2000000s', 'x') as big");
     EXPECT_EQ(wide.result, 0);
-    EXPECT_NE(wide.rststr.find("查询结果超过"), std::string::npos) << wide.rststr;
+    EXPECT_NE(wide.rststr.find("超过了服务器允许的大小"), std::string::npos) << wide.rststr;
 }
 
 // The host's resident memory in bytes.

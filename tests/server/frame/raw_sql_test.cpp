@@ -1,6 +1,9 @@
 // A client's own SQL text on the server's database.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/ado/ado_error.h"
@@ -83,6 +86,33 @@ TEST_P(RawSql, DbaccessRunsACommandAndRollsBackAFailedOne) {
     Outcome syntax = command("updat sm_seqno");
     EXPECT_EQ(syntax.result, 0);
     EXPECT_NE(syntax.rststr.find("syntax error"), std::string::npos) << syntax.rststr;
+}
+
+// A command takes the file's write lock at its first write (SQLite): one whose first write finds
+// the file written by another session since its first read runs again from its start, and is done
+// once, whole.
+TEST_P(RawSql, DbaccessWhoseFirstWriteFindsTheFileWrittenSinceItsFirstReadIsDoneOnceWhole) {
+    if (onPostgres()) GTEST_SKIP() << "SQLite's one writer";
+    std::atomic<bool> commanding{true};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        orvex::ado::Connection other(connectionString());
+        other.open();
+        while (commanding) {
+            other.executeRaw("update sm_seqno set seqno=seqno+1 where name='B'");
+            ++written;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const Outcome done = command(
+        "create temp table seen as select count(*) as n from (with recursive n(i) as (select 1 union all select i+1 "
+        "from n where i < 2000000) select i from n); update sm_seqno set seqno=seqno+(select count(*) from seen) "
+        "where name='A'");
+    commanding = false;
+    writer.join();
+    EXPECT_EQ(done.result, 1) << done.rststr;
+    EXPECT_GT(written.load(), 0);
+    EXPECT_EQ(select("select seqno from sm_seqno where name='A'")->value(std::size_t{0}).toInt32(), 6);
 }
 
 TEST_P(RawSql, AConnectionLostInTheMiddleOfACallFailsItAndTheNextCallWorks) {

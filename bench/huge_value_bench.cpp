@@ -1,0 +1,82 @@
+// What one huge value costs orvex-host: a client's text that builds a value of about 300 MB
+// (past the answer's bound of 256 MB) through Ism_sql.Query and Ism_sql.Dbaccess, each on a host
+// of its own, with the host's peak resident memory (VmHWM) before and after the call, the time to
+// the answer and the answer. Also a value just within the bound that SQLite builds in one step
+// (a repeated "%c"), for the time the statement runs past its deadline at most. SQLite always;
+// PostgreSQL as well when ORVEX_TEST_PG names a server:
+//   scripts/with-postgres build/bin/huge_value_bench
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_database.h"
+#include "bench/registered_tessaly.h"
+#include "platform/ado/connection_string.h"
+#include "platform/com/activation.h"
+#include "platform/com/com_ptr.h"
+#include "tests/com/host_measures.h"
+#include "tests/com/host_process.h"
+#include "tlb/tessaly_tlb.h"
+
+using namespace orvex;
+using namespace orvex::com;
+
+namespace {
+
+struct Case {
+    bool command;  // Dbaccess, else Query
+    const char* sql;
+};
+
+void measure(const char* label, const Variant& global, const Case& c) {
+    HostProcess host;
+    ComPtr<Ism_sql> sql;
+    if (CreateRemote(CLASS_CoTessaly, host.address()).query(sql) != S_OK) std::exit(1);
+    std::int32_t rstno = 0, result = 0;
+    std::string rststr;
+    Variant rstrs;
+    sql->Query(global, "select 1 as one", rstno, rststr, rstrs, result);
+    const std::size_t before = peakResidentBytes(host.pid());
+    const auto start = std::chrono::steady_clock::now();
+    if (c.command) sql->Dbaccess(global, c.sql, rstno, rststr, rstrs, result);
+    else sql->Query(global, c.sql, rstno, rststr, rstrs, result);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t after = peakResidentBytes(host.pid());
+    std::printf("%-10s %-8s %-62s VmHWM %4zu -> %4zu MiB  %6.2f s  result %d %s\n", label,
+                c.command ? "Dbaccess" : "Query", c.sql, before >> 20, after >> 20, seconds, result,
+                rststr.substr(0, 120).c_str());
+    std::fflush(stdout);
+    sql.reset();
+    host.stop();
+}
+
+}  // namespace
+
+int main() {
+    const std::filesystem::path folder = registryWithTessaly("orvex-value-bench", ORVEX_TESSALY_LIBRARY);
+
+    const BenchDatabase sqlite =
+        prepareBenchDatabase("Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), "net");
+    for (const Case& c : {Case{false, "select length(randomblob(300 * 1048576)) as n"},
+                          Case{false, "select randomblob(300 * 1048576) as v"},
+                          Case{false, "select length(printf('%.*c', 300 * 1048576, 'x')) as n"},
+                          Case{false, "select length(printf('%.*c', 250 * 1048576, 'x')) as n"},
+                          Case{true, "select length(hex(randomblob(150 * 1048576)))"}})
+        measure("SQLite", sqlite.global, c);
+
+    if (const char* server = std::getenv("ORVEX_TEST_PG"); server && *server) {
+        auto parsed = ado::ConnectionString::parse(server);
+        parsed.setValue("Initial Catalog", "orvex_value_bench_" + std::to_string(getpid()));
+        const BenchDatabase postgres = prepareBenchDatabase("OrvexPg", parsed.toString(), "net");
+        for (const Case& c : {Case{false, "select repeat('x', 300 * 1048576) as v"},
+                              Case{false, "select length(repeat('x', 300 * 1048576)) as n"},
+                              Case{true, "select repeat('x', 300 * 1048576)"}})
+            measure("PostgreSQL", postgres.global, c);
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "platform/ado/sqlite_printf.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace orvex::ado {
+namespace {
+
+// Whether the widths or precisions of the format (numbers written in it, or arguments that a '*'
+// takes), the largest of each conversion added up, ask for more than `longest` characters, reading
+// the format as SQLite does: each '*' and each conversion but "%%" and "%n" takes the next
+// argument, and an unknown conversion ends it. Added up, as conversions each within the length may
+// still repeat a "%c" far past it together.
+std::int64_t magnitude(sqlite3_value* value) {
+    const std::int64_t n = sqlite3_value_int64(value);
+    return n == INT64_MIN ? INT64_MAX : std::llabs(n);
+}
+
+bool asksPast(const char* format, int argc, sqlite3_value** argv, std::int64_t longest) {
+    int next = 1;  // argv[0] is the format
+    std::int64_t total = 0;
+    for (const char* at = format; *at != '\0'; ++at) {
+        if (*at != '%') continue;
+        std::int64_t number = 0, largest = 0;
+        for (++at; *at != '\0' && std::strchr("-+ #!0123456789,.*l", *at) != nullptr; ++at) {
+            if (*at >= '0' && *at <= '9') number = std::min<std::int64_t>(number * 10 + (*at - '0'), longest + 1);
+            else if (*at == '*' && next < argc) number = std::min(magnitude(argv[next++]), longest + 1);
+            else number = 0;
+            largest = std::max(largest, number);
+        }
+        total += largest;
+        if (total > longest) return true;
+        if (*at == '\0') break;
+        if (*at == '%' || *at == 'n') continue;
+        if (std::strchr("dsgzqQwcouxXifeEGpr", *at) == nullptr) break;
+        ++next;
+    }
+    return false;
+}
+
+}  // namespace
+
+SqlitePrintf::SqlitePrintf(sqlite3* db) : db_(db) {
+    for (const char* name : {"printf", "format"})
+        sqlite3_create_function(db_, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, this, &SqlitePrintf::call, nullptr,
+                                nullptr);
+}
+
+SqlitePrintf::~SqlitePrintf() {
+    for (auto& [argc, stmt] : calls_) sqlite3_finalize(stmt);
+    sqlite3_close_v2(own_);
+}
+
+sqlite3_stmt* SqlitePrintf::builtin(int argc) {
+    if (own_ == nullptr) {
+        if (sqlite3_open_v2(":memory:", &own_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_create_function(own_, "hand_over", 1, SQLITE_UTF8, this, &SqlitePrintf::handOver, nullptr, nullptr) !=
+                SQLITE_OK)
+            return nullptr;
+    }
+    sqlite3_stmt*& stmt = calls_[argc];
+    if (stmt == nullptr) {
+        // The value is handed over where printf() made it: as a column of the answer SQLite would
+        // hold a second copy of it.
+        std::string sql = "select hand_over(printf(?1";
+        for (int i = 2; i <= argc; ++i) sql += ", ?" + std::to_string(i);
+        sql += "))";
+        if (sqlite3_prepare_v3(own_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) return nullptr;
+    }
+    sqlite3_limit(own_, SQLITE_LIMIT_LENGTH, sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1));
+    return stmt;
+}
+
+void SqlitePrintf::handOver(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto& self = *static_cast<SqlitePrintf*>(sqlite3_user_data(context));
+    // SQLite answers NULL for a text it gave up building past the length.
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) sqlite3_result_error_toobig(self.caller_);
+    else sqlite3_result_value(self.caller_, argv[0]);
+}
+
+void SqlitePrintf::call(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto& self = *static_cast<SqlitePrintf*>(sqlite3_user_data(context));
+    if (argc == 0 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+    const char* format = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (format == nullptr) return sqlite3_result_error_nomem(context);
+    if (asksPast(format, argc, argv, sqlite3_limit(self.db_, SQLITE_LIMIT_LENGTH, -1)))
+        return sqlite3_result_error_toobig(context);
+    sqlite3_stmt* stmt = self.builtin(argc);
+    if (stmt == nullptr) return sqlite3_result_error(context, self.own_ ? sqlite3_errmsg(self.own_) : "out of memory", -1);
+    for (int i = 0; i < argc; ++i) sqlite3_bind_value(stmt, i + 1, argv[i]);
+    self.caller_ = context;
+    if (sqlite3_step(stmt) != SQLITE_ROW) {
+        if (sqlite3_errcode(self.own_) == SQLITE_TOOBIG) sqlite3_result_error_toobig(context);
+        else sqlite3_result_error(context, sqlite3_errmsg(self.own_), -1);
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    self.caller_ = nullptr;
+}
+
+}  // namespace orvex::ado
