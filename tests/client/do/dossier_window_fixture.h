@@ -25,15 +25,17 @@ protected:
         WindowTest::TearDown();
     }
 
-    Tfrm_do_dossier_catalog_mtn* openWindow() {
-        launcher_ = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
-        frm_ = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher_->Window());
-        if (!frm_) return nullptr;
-        frm_->SetGlobalParamstr(global());
-        frm_->InitForm();
-        frm_->show();
+    Tfrm_do_dossier_catalog_mtn* openWindow() { return frm_ = openDossierWindow(launcher_); }
+    // A dossier window on the session of the global bag, as the desktop opens it; kept by launcher.
+    Tfrm_do_dossier_catalog_mtn* openDossierWindow(std::unique_ptr<TCallPgmFrm>& launcher) {
+        launcher = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
+        auto* frm = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher->Window());
+        if (!frm) return nullptr;
+        frm->SetGlobalParamstr(global());
+        frm->InitForm();
+        frm->show();
         QApplication::processEvents();
-        return frm_;
+        return frm;
     }
 
     std::int32_t addDossier(const std::string& name, const std::string& fnumber, const std::string& dotype = "") {

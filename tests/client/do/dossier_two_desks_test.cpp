@@ -1,0 +1,161 @@
+// Two desks in the dossier window on one database, each on its own session: SQLite in this process
+// and PostgreSQL through orvex-host. Desk B deletes or adds what desk A still shows, then A acts on
+// its loaded rows: the database decides what happens, and A's window takes the database's state
+// (what is gone leaves it; a type another desk stored is the node's row). What was stored is read
+// back by sqlite3 or psql. With ORVEX_SHOTS set (under xvfb-run), a picture of a refusal.
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+
+#include "client/controls/qt_ui_service.h"
+#include "tests/client/do/dossier_window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+// The server's word for a row it no longer holds when asked to delete it.
+std::string goneRefusal(const std::string& table) {
+    return "在按主键进行[" + table + "]的记录删除前的记录查询时，查询记录不存在，可能被别人删除!";
+}
+const char* const kDestroyQuestion = "是否真的要销毁案卷?";
+const char* const kFileQuestion = "是否真的要删除所选文件?";
+
+class DossierTwoDesks : public DossierWindowTest {
+protected:
+    void TearDown() override {
+        if (b_) delete b_.data();
+        launcherB_.reset();
+        DossierWindowTest::TearDown();
+    }
+
+    // Desk A is the fixture's window (frm_); desk B a second one, on a session of its own.
+    void openDesks() {
+        ASSERT_NE(openWindow(), nullptr);
+        signIn("admin", kAdminPassword);
+        b_ = openDossierWindow(launcherB_);
+        ASSERT_NE(b_, nullptr);
+    }
+    Tfrm_do_dossier_catalog_mtn* a() const { return frm_; }
+    Tfrm_do_dossier_catalog_mtn* b() const { return b_; }
+
+    // 第二卷 with its only file 卷内文件, loaded at both desks.
+    std::int32_t oneDossierWithOneFile() {
+        const std::int32_t dossier = addDossier("第二卷", "D-2");
+        addFile("卷内文件", "F-1", dossier);
+        return dossier;
+    }
+    // The desk deletes the dossier's first file through its 删除 button, the question answered OK.
+    void deleteFirstFile(Tfrm_do_dossier_catalog_mtn* desk) {
+        pick(desk->DossierGrid(), 1);
+        ASSERT_EQ(desk->FileGrid()->_RowCount(), 1);
+        pick(desk->FileGrid(), 1);
+        desk->Button("btn_filedelete")->click();
+    }
+    // The desk ticks the dossier rows and destroys them through 销毁, the question answered OK.
+    void destroy(Tfrm_do_dossier_catalog_mtn* desk, std::initializer_list<int> records) {
+        for (int record : records) {
+            desk->DossierGrid()->set_row(record);
+            desk->DossierGrid()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+        }
+        pick(desk->DossierGrid(), 1);
+        desk->Button("btn_delete")->click();
+    }
+    // Every row the grid holds, shown by its filter or not.
+    static int heldRows(TOVDBGrids* grid) {
+        const bool filtered = grid->GetFiltered();
+        grid->SetFiltered(false);
+        const int rows = grid->_RowCount();
+        grid->SetFiltered(filtered);
+        return rows;
+    }
+
+    std::unique_ptr<TCallPgmFrm> launcherB_;
+    QPointer<Tfrm_do_dossier_catalog_mtn> b_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, DossierTwoDesks, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+TEST_P(DossierTwoDesks, ADossierWhoseOnlyFileAnotherDeskDeletedIsDestroyedAndTheFileLeavesTheWindow) {
+    oneDossierWithOneFile();
+    openDesks();
+    deleteFirstFile(b());
+    ASSERT_EQ(toolAnswer("select count(*) from do_interior_catalog"), "0");
+    recorder->clear();
+    destroy(a(), {1});
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{kDestroyQuestion}) << "the server decides, not A's loaded file";
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "0");
+    EXPECT_EQ(heldRows(a()->DossierGrid()), 0);
+    EXPECT_EQ(heldRows(a()->FileGrid()), 0) << "the file B deleted is no longer held by A";
+}
+
+TEST_P(DossierTwoDesks, AFileAnotherDeskDeletedLeavesTheGridWhenItsDeleteIsRefusedAndTheDossierCanThenBeDestroyed) {
+    oneDossierWithOneFile();
+    openDesks();
+    deleteFirstFile(b());
+    recorder->clear();
+    deleteFirstFile(a());
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kFileQuestion, goneRefusal("文件(do_interior_catalog)")}));
+    EXPECT_EQ(heldRows(a()->FileGrid()), 0);
+    EXPECT_FALSE(a()->Button("btn_fileupdate")->isEnabled()) << "no file row is selected";
+    // The second delete of that file is not offered, and the dossier goes.
+    recorder->clear();
+    destroy(a(), {1});
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{kDestroyQuestion});
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "0");
+}
+
+TEST_P(DossierTwoDesks, ADossierAnotherDeskDestroyedLeavesTheGridWhenItsDestroyIsRefused) {
+    addDossier("第一卷", "D-1");
+    addDossier("第二卷", "D-2");
+    openDesks();
+    destroy(b(), {2});
+    ASSERT_EQ(toolAnswer("select name from do_dossier_catalog"), "第一卷");
+    recorder->clear();
+    destroy(a(), {1, 2});
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kDestroyQuestion, goneRefusal("案卷(do_dossier_catalog)"),
+                                                      "案卷:[第二卷]\r\n销毁失败"}));
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "0");
+    EXPECT_EQ(heldRows(a()->DossierGrid()), 0) << "the destroyed one and the one B destroyed";
+}
+
+// The refusal as a user sees it, under a virtual X server: skipped without ORVEX_SHOTS.
+class DossierTwoDesksPicture : public DossierTwoDesks {
+protected:
+    void SetUp() override {
+        DossierTwoDesks::SetUp();
+        folder_ = std::getenv("ORVEX_SHOTS") ? std::getenv("ORVEX_SHOTS") : "";
+        if (folder_.empty()) GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    }
+    std::string folder_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, DossierTwoDesksPicture, testing::Values(Backend::SQLite), BackendTestName);
+
+// The refusal of a file another desk deleted, as the desktop's box shows it over desk A's window.
+TEST_P(DossierTwoDesksPicture, TheRefusalOfAFileAnotherDeskDeleted) {
+    const std::string file = folder_ + "/file_gone_refusal.png";
+    oneDossierWithOneFile();
+    openDesks();
+    deleteFirstFile(b());
+    const auto previous = orvex::ui::installUiService(std::make_shared<QtUiService>());
+    a()->window()->move(20, 20);
+    a()->window()->resize(1000, 600);
+    a()->activateWindow();
+    bool shot = false;
+    whenModal<QMessageBox>([&](QMessageBox* question) {
+        whenModal<QMessageBox>([&](QMessageBox* refusal) {
+            QTest::qWait(300);
+            shot = refusal->screen()->grabWindow(0).save(QString::fromStdString(file));
+            refusal->buttons().first()->click();
+        });
+        question->buttons().first()->click();
+    });
+    deleteFirstFile(a());
+    orvex::ui::installUiService(previous);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(heldRows(a()->FileGrid()), 0);
+}
+
+}  // namespace
