@@ -2,6 +2,7 @@
 // rows it holds; nothing is asked of the server but the dictionary and the writes.
 #include "client/do/dossier_type_tree.h"
 
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -355,25 +356,27 @@ void DossierTypeTree::AddTypes() {
         return LastResult == 0 ? 0 : firstRid(rstrs);
     };
     for (const QString& name : segments(QString::fromStdString(answer))) {
-        if (TOvTreeNode* child = childNamed(node, name)) {
-            // A type shown only as the parent of others has no row of its own: named, it gets one.
-            if (child->GetRid() == 0) {
-                const std::int32_t rid = store(child->path);
-                if (rid == 0) return;
-                child->SetRid(rid);
+        TOvTreeNode* child = childNamed(node, name);
+        bool refused = false;
+        // A type shown only as the parent of others has no row of its own: named, it gets one.
+        if (!child || child->GetRid() == 0) {
+            const QString full = child ? child->path : (node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name);
+            std::int32_t rid = store(full);
+            // Refused (the server has said why), the rest is not stored; when another desk has
+            // stored the path since, the node stands for that desk's row.
+            refused = rid == 0;
+            if (refused) rid = storedRid(full).value_or(0);
+            if (rid == 0) return;
+            if (!child) {
+                child = addTypeNode(tree_, node, name, rid);
+                child->SetCount(0);
+                node->setExpanded(true);
             }
-            node = child;
-            tree_->setCurrentItem(node);
-            continue;
+            child->SetRid(rid);
         }
-        const QString full = node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name;
-        const std::int32_t rid = store(full);
-        if (rid == 0) return;
-        TOvTreeNode* child = addTypeNode(tree_, node, name, rid);
-        child->SetCount(0);
-        node->setExpanded(true);
         node = child;
         tree_->setCurrentItem(node);
+        if (refused) break;
     }
     Recount();
 }
@@ -392,14 +395,44 @@ void DossierTypeTree::DeleteType() {
     if (utl_public::ShowMessageDlg("是否真的要删除所选分类?", orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;
-    // A type shown only as the parent of the types since deleted has no row to delete.
-    if (node->GetRid() != 0) {
-        LastResult = dictionary_->Delete(window_.GlobalParamstr(), node->GetRid(), rstno, rststr, rstrs);
-        if (LastResult == 0) return;
+    // A type shown only as the parent of others may have got a row from another desk since the
+    // tree was read: the dictionary is asked, and a row it holds is deleted.
+    std::int32_t rid = node->GetRid();
+    if (rid == 0) {
+        const std::optional<std::int32_t> stored = storedRid(node->path);
+        if (!stored) return;
+        rid = *stored;
+    }
+    if (rid != 0 && (LastResult = dictionary_->Delete(window_.GlobalParamstr(), rid, rstno, rststr, rstrs)) == 0) {
+        // Refused (the server has said why): the node stays while the dictionary holds its path,
+        // standing for the row it holds; a node whose row another desk deleted leaves the tree.
+        const std::optional<std::int32_t> stored = storedRid(node->path);
+        if (!stored) return;
+        if (*stored != 0) {
+            node->SetRid(*stored);
+            return;
+        }
     }
     // Its parent becomes the current type, so that the grid never filters by a type not shown.
     tree_->setCurrentItem(node->Parent());
     delete node;
+}
+
+std::optional<std::int32_t> DossierTypeTree::storedRid(const QString& path) const {
+    Variant items;
+    if (!GetDataDicItems(window_.GlobalParamstr(), kTypeDictionary, items)) return std::nullopt;
+    if (!items.isRecordset()) return 0;
+    orvex::Recordset& rows = *items.recordset();
+    const int nameField = rows.findField("Name");
+    const int ridField = rows.findField("Rid");
+    const QString wanted = segments(path).join(QLatin1Char('\\'));
+    // The first row of the path, as Build gives its node the first.
+    for (std::size_t row = 0; nameField >= 0 && ridField >= 0 && row < rows.recordCount(); ++row) {
+        const QString name = QString::fromStdString(rows.cell(row, static_cast<std::size_t>(nameField)).toText());
+        if (segments(name).join(QLatin1Char('\\')).compare(wanted, Qt::CaseInsensitive) == 0)
+            return rows.cell(row, static_cast<std::size_t>(ridField)).toInt32();
+    }
+    return 0;
 }
 
 // ---- Dragging dossiers onto a type ----

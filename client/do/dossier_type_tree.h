@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QObject>
@@ -77,6 +78,9 @@ private:
     void showCurrentNode();
     void searchChanged();
     void reassignTypes(TOvTreeNode* target);
+    // The rid of the dictionary's row of a type path as the database holds it now (the first, as
+    // the tree is built): 0 when it holds none, nullopt when it could not be read (told once).
+    std::optional<std::int32_t> storedRid(const QString& path) const;
 
     TPartsWindow& window_;
     TablePart& dossiers_;

@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTreeWidgetItemIterator>
 
+#include "client/controls/ovcheckboxtreeview.h"
 #include "client/controls/qt_ui_service.h"
 #include "tests/client/do/dossier_window_fixture.h"
 
@@ -20,6 +22,7 @@ std::string goneRefusal(const std::string& table) {
 }
 const char* const kDestroyQuestion = "是否真的要销毁案卷?";
 const char* const kFileQuestion = "是否真的要删除所选文件?";
+const char* const kTypeQuestion = "是否真的要删除所选分类?";
 
 class DossierTwoDesks : public DossierWindowTest {
 protected:
@@ -70,6 +73,26 @@ protected:
         return rows;
     }
 
+    // The type tree's node of a path at the desk; nullptr when it shows none.
+    static TOvTreeNode* node(Tfrm_do_dossier_catalog_mtn* desk, const QString& path) {
+        for (QTreeWidgetItemIterator it(desk->TypeTree()); *it; ++it) {
+            auto* n = static_cast<TOvTreeNode*>(*it);
+            if (n->path == path && n->Parent() != nullptr) return n;
+        }
+        return nullptr;
+    }
+    // Selects the type node (the root for "") and runs a menu entry of the tree, as the user does.
+    static void onType(Tfrm_do_dossier_catalog_mtn* desk, const QString& path, const char* entry) {
+        TOvCheckBoxTreeView* tree = desk->TypeTree();
+        tree->setCurrentItem(path.isEmpty() ? tree->topLevelItem(0) : node(desk, path));
+        QApplication::processEvents();
+        desk->TypeMenu()->findChild<QAction*>(QLatin1String(entry))->trigger();
+    }
+    std::string storedTypes() const {
+        return toolAnswer("select count(*) || ':' || coalesce(min(name), '') || ':' || coalesce(max(name), '') "
+                          "from sm_datadic_desc where datadictype = '案卷分类'");
+    }
+
     std::unique_ptr<TCallPgmFrm> launcherB_;
     QPointer<Tfrm_do_dossier_catalog_mtn> b_;
 };
@@ -118,6 +141,56 @@ TEST_P(DossierTwoDesks, ADossierAnotherDeskDestroyedLeavesTheGridWhenItsDestroyI
                                                       "案卷:[第二卷]\r\n销毁失败"}));
     EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "0");
     EXPECT_EQ(heldRows(a()->DossierGrid()), 0) << "the destroyed one and the one B destroyed";
+}
+
+TEST_P(DossierTwoDesks, ARowlessParentAnotherDeskNamedIsDeletedByItsRow) {
+    addTypes({"A\\B\\C"});
+    openDesks();
+    ASSERT_EQ(node(b(), "A")->GetRid(), 0) << "B shows A only as the parent of A\\B\\C";
+    recorder->answerText("A");
+    onType(a(), "", "pop_newsub");
+    ASSERT_EQ(storedTypes(), "2:A:A\\B\\C");
+    recorder->clear();
+    for (const char* path : {"A\\B\\C", "A\\B", "A"}) onType(b(), QString::fromUtf8(path), "pop_delsub");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kTypeQuestion, kTypeQuestion, kTypeQuestion}));
+    EXPECT_EQ(node(b(), "A"), nullptr);
+    EXPECT_EQ(storedTypes(), "0::") << "A's row, stored at the other desk, is deleted too";
+}
+
+TEST_P(DossierTwoDesks, ARowlessParentNamedAtBothDesksTakesTheRowTheOtherDeskStored) {
+    addTypes({"A\\B\\C"});
+    openDesks();
+    recorder->answerText("A");
+    onType(a(), "", "pop_newsub");
+    recorder->clear();
+    recorder->answerText("A\\D");
+    onType(b(), "", "pop_newsub");
+    const std::vector<std::string> texts = shownTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[1].find("唯一关键字重复"), std::string::npos) << texts[1];
+    EXPECT_EQ(node(b(), "A")->GetRid(), typeRid("A"));
+    EXPECT_EQ(b()->CurrentTypePath(), "A");
+    EXPECT_EQ(node(b(), "A\\D"), nullptr) << "the refusal stops the rest of the answer";
+    EXPECT_EQ(storedTypes(), "2:A:A\\B\\C");
+    // Deleted at B once its children are gone: by that row.
+    for (const char* path : {"A\\B\\C", "A\\B", "A"}) onType(b(), QString::fromUtf8(path), "pop_delsub");
+    EXPECT_EQ(storedTypes(), "0::");
+}
+
+TEST_P(DossierTwoDesks, ATypeAnotherDeskDeletedLeavesTheTreeAfterTheRefusalSoItsParentCanBeDeleted) {
+    addTypes({"A", "A\\X"});
+    openDesks();
+    onType(a(), "A\\X", "pop_delsub");
+    ASSERT_EQ(storedTypes(), "1:A:A");
+    recorder->clear();
+    onType(b(), "A\\X", "pop_delsub");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kTypeQuestion, goneRefusal("数据字典说明(sm_datadic_desc)")}));
+    EXPECT_EQ(node(b(), "A\\X"), nullptr);
+    EXPECT_EQ(b()->CurrentTypePath(), "A");
+    recorder->clear();
+    onType(b(), "A", "pop_delsub");
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{kTypeQuestion}) << "no sub-type left to refuse for";
+    EXPECT_EQ(storedTypes(), "0::");
 }
 
 // The refusal as a user sees it, under a virtual X server: skipped without ORVEX_SHOTS.

@@ -54,7 +54,18 @@ protected:
             {{"H_orderno", orvex::Variant(++orderno_)}, {"H_name", orvex::Variant(name)}, {"H_fnumber", orvex::Variant(fnumber)},
              {"H_dossier", orvex::Variant(dossier)}});
     }
-
+    // Dossier types ("案卷分类" values) put straight into the dictionary, and a stored one's rid.
+    void addTypes(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷分类',:H_name)",
+                {{"H_name", orvex::Variant(std::string(name))}});
+    }
+    std::int32_t typeRid(const std::string& name) {
+        return rows("select rid from sm_datadic_desc where datadictype = '案卷分类' and name = :H_name",
+                    {{"H_name", orvex::Variant(name)}})
+            ->value("rid")
+            .toInt32();
+    }
 
     TOVDBGrids* dossiers() const { return frm_->DossierGrid(); }
     TOVDBGrids* files() const { return frm_->FileGrid(); }
