@@ -56,8 +56,11 @@ public:
     // Takes the tree's current node as the current type and filters the dossier grid to it.
     void Select();
     // Asks for a type name (segments joined by "\") and adds what is new below the current node.
+    // A path the server refuses because another desk stored it since is shown with that row.
     void AddTypes();
-    // Deletes the current node's type when it has no sub-types, after asking.
+    // Deletes the current node's type when it has no sub-types, after asking: its own row, or for
+    // a node shown without one the row the dictionary holds for its path now. A node whose row is
+    // gone from the dictionary leaves the tree, deleted here or elsewhere.
     void DeleteType();
 
     // The drag of dossiers onto the tree; pos is in the tree's viewport, source is what is dragged.
