@@ -75,6 +75,12 @@ QStringList segments(const QString& path) {
     return names;
 }
 
+// Whether two type paths name the same type: their names alike, ignoring case, as a name typed or
+// read is matched to a node.
+bool samePath(const QStringList& one, const QStringList& other) {
+    return one.join(QLatin1Char('\\')).compare(other.join(QLatin1Char('\\')), Qt::CaseInsensitive) == 0;
+}
+
 TOvTreeNode* childNamed(TOvTreeNode* parent, const QString& name) {
     for (int i = 0; i < parent->childCount(); ++i)
         if (parent->Child(i)->BaseText().compare(name, Qt::CaseInsensitive) == 0) return parent->Child(i);
@@ -346,26 +352,12 @@ void DossierTypeTree::AddTypes() {
     if (!node) return;
     std::string answer;
     if (!orvex::ui::uiService()->inputQuery("新增分类", "请输入分类名称:", answer) || answer.empty()) return;
-    TOvParameters& work = window_.WorkParams();
-    // The dictionary row of a type path; its rid, or 0 when the server refused (and said why).
-    auto store = [&](const QString& path) {
-        work.Clear();
-        work.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
-        work.SetParam("name", Variant(path.toStdString()));
-        LastResult = dictionary_->Insert(window_.GlobalParamstr(), work.GetData(), rstno, rststr, rstrs);
-        return LastResult == 0 ? 0 : firstRid(rstrs);
-    };
     for (const QString& name : segments(QString::fromStdString(answer))) {
         TOvTreeNode* child = childNamed(node, name);
-        bool refused = false;
         // A type shown only as the parent of others has no row of its own: named, it gets one.
         if (!child || child->GetRid() == 0) {
             const QString full = child ? child->path : (node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name);
-            std::int32_t rid = store(full);
-            // Refused (the server has said why), the rest is not stored; when another desk has
-            // stored the path since, the node stands for that desk's row.
-            refused = rid == 0;
-            if (refused) rid = storedRid(full).value_or(0);
+            const std::int32_t rid = storeType(full);
             if (rid == 0) return;
             if (!child) {
                 child = addTypeNode(tree_, node, name, rid);
@@ -376,19 +368,38 @@ void DossierTypeTree::AddTypes() {
         }
         node = child;
         tree_->setCurrentItem(node);
-        if (refused) break;
     }
     Recount();
+}
+
+std::int32_t DossierTypeTree::storeType(const QString& path) {
+    TOvParameters& work = window_.WorkParams();
+    work.Clear();
+    work.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
+    work.SetParam("name", Variant(path.toStdString()));
+    LastResult = dictionary_->InsertUntold(window_.GlobalParamstr(), work.GetData(), rstno, rststr, rstrs);
+    if (LastResult != 0) return firstRid(rstrs);
+    // Refused: a path another desk has stored since is the type asked for, and the node stands
+    // for that desk's row; any other refusal is told.
+    const std::optional<std::int32_t> stored = storedRid(path);
+    if (stored && *stored == 0) orvex::client::showFailure(rststr);
+    return stored.value_or(0);
 }
 
 void DossierTypeTree::DeleteType() {
     TOvTreeNode* node = tree_->Selected();
     if (!node) return;
-    // Any node with children is refused with the same words, the root 所有 too.
+    // Any node with children is refused with the same words, the root 所有 too; sub-types another
+    // desk has deleted since the tree was read do not hold a type back.
     if (node->childCount() > 0) {
-        utl_public::ShowMessageDlg("要删除的分类有子项,请先删除子项后再删除该分类!", orvex::ui::mbOK,
-                                   orvex::ui::DialogKind::mtWarning);
-        return;
+        const std::optional<bool> below = node->kind == kTypeKind ? holdsSubTypes(node->path) : std::optional(true);
+        if (!below) return;
+        if (*below) {
+            utl_public::ShowMessageDlg("要删除的分类有子项,请先删除子项后再删除该分类!", orvex::ui::mbOK,
+                                       orvex::ui::DialogKind::mtWarning);
+            return;
+        }
+        qDeleteAll(node->takeChildren());
     }
     // The root without children is no type of the dictionary: nothing to delete.
     if (node->kind != kTypeKind) return;
@@ -418,21 +429,37 @@ void DossierTypeTree::DeleteType() {
     delete node;
 }
 
-std::optional<std::int32_t> DossierTypeTree::storedRid(const QString& path) const {
+std::optional<std::vector<DossierTypeTree::StoredType>> DossierTypeTree::storedTypes() const {
     Variant items;
     if (!GetDataDicItems(window_.GlobalParamstr(), kTypeDictionary, items)) return std::nullopt;
-    if (!items.isRecordset()) return 0;
+    std::vector<StoredType> types;
+    if (!items.isRecordset()) return types;
     orvex::Recordset& rows = *items.recordset();
     const int nameField = rows.findField("Name");
     const int ridField = rows.findField("Rid");
-    const QString wanted = segments(path).join(QLatin1Char('\\'));
+    for (std::size_t row = 0; nameField >= 0 && ridField >= 0 && row < rows.recordCount(); ++row)
+        types.push_back({segments(QString::fromStdString(rows.cell(row, static_cast<std::size_t>(nameField)).toText())),
+                         rows.cell(row, static_cast<std::size_t>(ridField)).toInt32()});
+    return types;
+}
+
+std::optional<std::int32_t> DossierTypeTree::storedRid(const QString& path) const {
+    const auto types = storedTypes();
+    if (!types) return std::nullopt;
     // The first row of the path, as Build gives its node the first.
-    for (std::size_t row = 0; nameField >= 0 && ridField >= 0 && row < rows.recordCount(); ++row) {
-        const QString name = QString::fromStdString(rows.cell(row, static_cast<std::size_t>(nameField)).toText());
-        if (segments(name).join(QLatin1Char('\\')).compare(wanted, Qt::CaseInsensitive) == 0)
-            return rows.cell(row, static_cast<std::size_t>(ridField)).toInt32();
-    }
+    const QStringList wanted = segments(path);
+    for (const StoredType& type : *types)
+        if (samePath(type.names, wanted)) return type.rid;
     return 0;
+}
+
+std::optional<bool> DossierTypeTree::holdsSubTypes(const QString& path) const {
+    const auto types = storedTypes();
+    if (!types) return std::nullopt;
+    const QStringList parent = segments(path);
+    for (const StoredType& type : *types)
+        if (type.names.size() > parent.size() && samePath(type.names.mid(0, parent.size()), parent)) return true;
+    return false;
 }
 
 // ---- Dragging dossiers onto a type ----

@@ -23,6 +23,8 @@ std::string goneRefusal(const std::string& table) {
 const char* const kDestroyQuestion = "是否真的要销毁案卷?";
 const char* const kFileQuestion = "是否真的要删除所选文件?";
 const char* const kTypeQuestion = "是否真的要删除所选分类?";
+const char* const kTypePrompt = "请输入分类名称:";
+const char* const kHasSubTypes = "要删除的分类有子项,请先删除子项后再删除该分类!";
 
 class DossierTwoDesks : public DossierWindowTest {
 protected:
@@ -157,23 +159,50 @@ TEST_P(DossierTwoDesks, ARowlessParentAnotherDeskNamedIsDeletedByItsRow) {
     EXPECT_EQ(storedTypes(), "0::") << "A's row, stored at the other desk, is deleted too";
 }
 
-TEST_P(DossierTwoDesks, ARowlessParentNamedAtBothDesksTakesTheRowTheOtherDeskStored) {
+TEST_P(DossierTwoDesks, ATypeNamedAtBothDesksTakesTheRowTheOtherDeskStoredAndTheRestOfTheAnswerIsStored) {
     addTypes({"A\\B\\C"});
     openDesks();
-    recorder->answerText("A");
-    onType(a(), "", "pop_newsub");
+    // A, shown at B only as the parent of A\B\C, and E, not shown at B at all, named at desk A.
+    for (const char* name : {"A", "E"}) {
+        recorder->answerText(name);
+        onType(a(), "", "pop_newsub");
+    }
+    ASSERT_EQ(storedTypes(), "3:A:E");
     recorder->clear();
-    recorder->answerText("A\\D");
+    for (const char* answer : {"A\\D", "E\\F"}) {
+        recorder->answerText(answer);
+        onType(b(), "", "pop_newsub");
+    }
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kTypePrompt, kTypePrompt})) << "nobody refused";
+    for (const char* path : {"A", "A\\D", "E", "E\\F"}) {
+        ASSERT_NE(node(b(), QString::fromUtf8(path)), nullptr) << path;
+        EXPECT_EQ(node(b(), QString::fromUtf8(path))->GetRid(), typeRid(path)) << path;
+    }
+    EXPECT_EQ(b()->CurrentTypePath(), "E\\F");
+    EXPECT_EQ(storedTypes(), "5:A:E\\F");
+    // Deleted at B once its children are gone: by that row.
+    for (const char* path : {"A\\B\\C", "A\\B", "A\\D", "A"}) onType(b(), QString::fromUtf8(path), "pop_delsub");
+    EXPECT_EQ(storedTypes(), "2:E:E\\F");
+}
+
+TEST_P(DossierTwoDesks, ATypeTheDatabaseRefusesForAnotherReasonIsToldAndNotShown) {
+    // The database's own refusal of one name, as a rule put in by its administrator would be.
+    if (GetParam() == Backend::SQLite)
+        run("create trigger refuse_z before insert on sm_datadic_desc when new.name = 'Z' "
+            "begin select raise(abort, 'Z is refused'); end");
+    else
+        run("create function refuse_z() returns trigger language plpgsql as "
+            "'begin if new.name = ''Z'' then raise exception ''Z is refused''; end if; return new; end'; "
+            "create trigger refuse_z before insert on sm_datadic_desc for each row execute function refuse_z()");
+    openDesks();
+    recorder->clear();
+    recorder->answerText("Z\\Y");
     onType(b(), "", "pop_newsub");
     const std::vector<std::string> texts = shownTexts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_NE(texts[1].find("唯一关键字重复"), std::string::npos) << texts[1];
-    EXPECT_EQ(node(b(), "A")->GetRid(), typeRid("A"));
-    EXPECT_EQ(b()->CurrentTypePath(), "A");
-    EXPECT_EQ(node(b(), "A\\D"), nullptr) << "the refusal stops the rest of the answer";
-    EXPECT_EQ(storedTypes(), "2:A:A\\B\\C");
-    // Deleted at B once its children are gone: by that row.
-    for (const char* path : {"A\\B\\C", "A\\B", "A"}) onType(b(), QString::fromUtf8(path), "pop_delsub");
+    EXPECT_NE(texts[1].find("Z is refused"), std::string::npos) << texts[1];
+    EXPECT_EQ(node(b(), "Z"), nullptr);
+    EXPECT_EQ(b()->CurrentTypePath(), "") << "the rest of the answer is not stored";
     EXPECT_EQ(storedTypes(), "0::");
 }
 
@@ -193,6 +222,26 @@ TEST_P(DossierTwoDesks, ATypeAnotherDeskDeletedLeavesTheTreeAfterTheRefusalSoIts
     EXPECT_EQ(storedTypes(), "0::");
 }
 
+TEST_P(DossierTwoDesks, ATypeIsRefusedForTheSubTypesTheDatabaseHoldsNotForThoseTheTreeShows) {
+    addTypes({"A", "A\\B\\C", "G", "G\\X"});
+    openDesks();
+    // A's only sub-type deleted at desk A; G's renamed by a write elsewhere.
+    onType(a(), "A\\B\\C", "pop_delsub");
+    run("update sm_datadic_desc set name = :H_new where name = :H_old",
+        {{"H_new", Variant(std::string("G\\Y"))}, {"H_old", Variant(std::string("G\\X"))}});
+    ASSERT_EQ(storedTypes(), "3:A:G\\Y");
+    recorder->clear();
+    onType(b(), "A", "pop_delsub");
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{kTypeQuestion}) << "A\\B\\C is gone from the database";
+    EXPECT_EQ(node(b(), "A"), nullptr);
+    EXPECT_EQ(b()->CurrentTypePath(), "");
+    recorder->clear();
+    onType(b(), "G", "pop_delsub");
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{kHasSubTypes}) << "G\\Y is stored";
+    EXPECT_NE(node(b(), "G"), nullptr);
+    EXPECT_EQ(storedTypes(), "2:G:G\\Y");
+}
+
 // The refusal as a user sees it, under a virtual X server: skipped without ORVEX_SHOTS.
 class DossierTwoDesksPicture : public DossierTwoDesks {
 protected:
@@ -206,9 +255,11 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Backends, DossierTwoDesksPicture, testing::Values(Backend::SQLite), BackendTestName);
 
-// The refusal of a file another desk deleted, as the desktop's box shows it over desk A's window.
+// The refusal of a file another desk deleted, as the desktop's box shows it over desk A's window,
+// and the window once the box is closed.
 TEST_P(DossierTwoDesksPicture, TheRefusalOfAFileAnotherDeskDeleted) {
     const std::string file = folder_ + "/file_gone_refusal.png";
+    const std::string after = folder_ + "/file_gone_after.png";
     oneDossierWithOneFile();
     openDesks();
     deleteFirstFile(b());
@@ -226,6 +277,8 @@ TEST_P(DossierTwoDesksPicture, TheRefusalOfAFileAnotherDeskDeleted) {
         question->buttons().first()->click();
     });
     deleteFirstFile(a());
+    QTest::qWait(300);
+    EXPECT_TRUE(a()->screen()->grabWindow(0).save(QString::fromStdString(after)));
     orvex::ui::installUiService(previous);
     EXPECT_TRUE(shot);
     EXPECT_EQ(heldRows(a()->FileGrid()), 0);
