@@ -243,23 +243,17 @@ TEST_P(DossierTwoDesks, ATypeIsRefusedForTheSubTypesTheDatabaseHoldsNotForThoseT
 }
 
 // The refusal as a user sees it, under a virtual X server: skipped without ORVEX_SHOTS.
-class DossierTwoDesksPicture : public DossierTwoDesks {
-protected:
-    void SetUp() override {
-        DossierTwoDesks::SetUp();
-        folder_ = std::getenv("ORVEX_SHOTS") ? std::getenv("ORVEX_SHOTS") : "";
-        if (folder_.empty()) GTEST_SKIP() << "ORVEX_SHOTS is not set";
-    }
-    std::string folder_;
-};
+class DossierTwoDesksPicture : public DossierTwoDesks {};
 
 INSTANTIATE_TEST_SUITE_P(Backends, DossierTwoDesksPicture, testing::Values(Backend::SQLite), BackendTestName);
 
 // The refusal of a file another desk deleted, as the desktop's box shows it over desk A's window,
 // and the window once the box is closed.
 TEST_P(DossierTwoDesksPicture, TheRefusalOfAFileAnotherDeskDeleted) {
-    const std::string file = folder_ + "/file_gone_refusal.png";
-    const std::string after = folder_ + "/file_gone_after.png";
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    const std::string file = std::string(folder) + "/file_gone_refusal.png";
+    const std::string after = std::string(folder) + "/file_gone_after.png";
     oneDossierWithOneFile();
     openDesks();
     deleteFirstFile(b());
