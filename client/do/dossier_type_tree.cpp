@@ -207,24 +207,18 @@ void DossierTypeTree::Build() {
         tree_->TextSlots[0] = QLatin1String(kTypeField);
         tree_->TextSlots[1] = QStringLiteral("dotype");
         tree_->TextSlots[2] = QString::fromUtf8(kTypeDictionary);
-        Variant items;
-        if (GetDataDicItems(window_.GlobalParamstr(), kTypeDictionary, items) && items.isRecordset()) {
-            orvex::Recordset& rows = *items.recordset();
-            const int nameField = rows.findField("Name");
-            const int ridField = rows.findField("Rid");
+        if (const auto types = storedTypes()) {
             // The most used value first; a path's missing ancestors carry no row (rid 0) until
             // their own value comes, whose rid they then carry: deleting a node deletes its own
             // row, whatever order the values came in, and a node without one has none to delete.
             std::set<const TOvTreeNode*> ownRow;
-            for (std::size_t row = 0; nameField >= 0 && ridField >= 0 && row < rows.recordCount(); ++row) {
+            for (const StoredType& type : *types) {
                 TOvTreeNode* node = root;
-                const std::int32_t rid = rows.cell(row, static_cast<std::size_t>(ridField)).toInt32();
-                for (const QString& name :
-                     segments(QString::fromStdString(rows.cell(row, static_cast<std::size_t>(nameField)).toText()))) {
+                for (const QString& name : type.names) {
                     TOvTreeNode* child = childNamed(node, name);
                     node = child ? child : addTypeNode(tree_, node, name, 0);
                 }
-                if (node != root && ownRow.insert(node).second) node->SetRid(rid);
+                if (node != root && ownRow.insert(node).second) node->SetRid(type.rid);
             }
         }
         tree_->expandAll();
