@@ -22,6 +22,12 @@ public:
     using ClientObject::QueryMatchBy;
     using ClientObject::ExchgOrdno;
 
+    // As Insert, except that a refusal of the server is left in rststr for the caller, who may
+    // find the value stored by another desk since (a refusal that ends the user's action is
+    // raised all the same).
+    int InsertUntold(const orvex::Variant& GlobalParamstr, const orvex::Variant& InsertParamstr, std::int32_t& rstno,
+                     std::string& rststr, orvex::Variant& rstrs);
+
     // The highest display order among the values GetmaxordnoParamstr selects, in rstrs.
     int GetMaxOrdno(const orvex::Variant& GlobalParamstr, const orvex::Variant& GetmaxordnoParamstr,
                     std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);

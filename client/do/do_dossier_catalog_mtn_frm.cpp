@@ -437,6 +437,13 @@ bool Tfrm_do_dossier_catalog_mtn::holdsRow(TOVDBGrids* grid, const char* field, 
     return found;
 }
 
+void Tfrm_do_dossier_catalog_mtn::dropRows(TOVDBGrids* grid, const char* field, std::int32_t rid) {
+    const bool filtered = grid->GetFiltered();
+    grid->SetFiltered(false);
+    while (grid->Locate(QLatin1String(field), Variant(rid))) grid->DeleteRecord(-1);
+    grid->SetFiltered(filtered);
+}
+
 bool Tfrm_do_dossier_catalog_mtn::holdsFiles(std::int32_t dossier) {
     Variant rows;
     return RunServerQuery(GlobalParamstr(),
@@ -494,16 +501,19 @@ void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
     try {
         for (const auto& [rid, name] : dossiers) {
             progress_->SetStatus(qs("正在销毁:[" + name + "]"));
-            // Files refuse the destroy in the clerk's words: those the window holds before asking,
-            // and those another desk filed since, once the server has refused for them.
-            const std::string filesLeft = "案卷:[" + name + "]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!";
-            if (holdsRow(grd_do_interior_catalog, "do_interior_catalog_dossier", rid)) throw std::runtime_error(filesLeft);
+            // The server decides, whatever files the window loaded: another desk may have deleted
+            // them, or filed new ones. Files it refused for are told in the clerk's words; a dossier
+            // another desk destroyed leaves the grid after the server's word.
             if (cio_do_dossier_catalog->DeleteUntold(GlobalParamstr(), rid, rstno, rststr, rstrs) == 0) {
-                if (holdsFiles(rid)) throw std::runtime_error(filesLeft);
+                if (holdsFiles(rid))
+                    throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!");
+                if (!DossierPart().Holds(rid)) dropRows(grid, "do_dossier_catalog_rid", rid);
                 orvex::client::showFailure(rststr);
                 throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败");
             }
-            if (grid->Locate(QStringLiteral("do_dossier_catalog_rid"), Variant(rid))) grid->DeleteRecord(-1);
+            // The files this window still showed in it were gone from the database.
+            dropRows(grid, "do_dossier_catalog_rid", rid);
+            dropRows(grd_do_interior_catalog, "do_interior_catalog_dossier", rid);
             progress_->Step();
         }
     } catch (...) {

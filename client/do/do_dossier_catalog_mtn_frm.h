@@ -111,6 +111,8 @@ private:
     // Whether any loaded row of the grid, shown by its filter or not, has the rid in the field.
     // Moves the grid's cursor.
     bool holdsRow(TOVDBGrids* grid, const char* field, std::int32_t rid);
+    // Removes every loaded row of the grid, shown by its filter or not, with the rid in the field.
+    void dropRows(TOVDBGrids* grid, const char* field, std::int32_t rid);
     // Whether the database holds files of the dossier now, loaded here or not.
     bool holdsFiles(std::int32_t dossier);
     // The merge dialog in step with the dossier selection, and the dossier dialog's heading.

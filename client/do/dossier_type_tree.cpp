@@ -2,6 +2,7 @@
 // rows it holds; nothing is asked of the server but the dictionary and the writes.
 #include "client/do/dossier_type_tree.h"
 
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -72,6 +73,12 @@ QStringList segments(const QString& path) {
         if (!name.isEmpty()) names << name;
     }
     return names;
+}
+
+// Whether two type paths name the same type: their names alike, ignoring case, as a name typed or
+// read is matched to a node.
+bool samePath(const QStringList& one, const QStringList& other) {
+    return one.join(QLatin1Char('\\')).compare(other.join(QLatin1Char('\\')), Qt::CaseInsensitive) == 0;
 }
 
 TOvTreeNode* childNamed(TOvTreeNode* parent, const QString& name) {
@@ -200,24 +207,18 @@ void DossierTypeTree::Build() {
         tree_->TextSlots[0] = QLatin1String(kTypeField);
         tree_->TextSlots[1] = QStringLiteral("dotype");
         tree_->TextSlots[2] = QString::fromUtf8(kTypeDictionary);
-        Variant items;
-        if (GetDataDicItems(window_.GlobalParamstr(), kTypeDictionary, items) && items.isRecordset()) {
-            orvex::Recordset& rows = *items.recordset();
-            const int nameField = rows.findField("Name");
-            const int ridField = rows.findField("Rid");
+        if (const auto types = storedTypes()) {
             // The most used value first; a path's missing ancestors carry no row (rid 0) until
             // their own value comes, whose rid they then carry: deleting a node deletes its own
             // row, whatever order the values came in, and a node without one has none to delete.
             std::set<const TOvTreeNode*> ownRow;
-            for (std::size_t row = 0; nameField >= 0 && ridField >= 0 && row < rows.recordCount(); ++row) {
+            for (const StoredType& type : *types) {
                 TOvTreeNode* node = root;
-                const std::int32_t rid = rows.cell(row, static_cast<std::size_t>(ridField)).toInt32();
-                for (const QString& name :
-                     segments(QString::fromStdString(rows.cell(row, static_cast<std::size_t>(nameField)).toText()))) {
+                for (const QString& name : type.names) {
                     TOvTreeNode* child = childNamed(node, name);
                     node = child ? child : addTypeNode(tree_, node, name, 0);
                 }
-                if (node != root && ownRow.insert(node).second) node->SetRid(rid);
+                if (node != root && ownRow.insert(node).second) node->SetRid(type.rid);
             }
         }
         tree_->expandAll();
@@ -345,61 +346,114 @@ void DossierTypeTree::AddTypes() {
     if (!node) return;
     std::string answer;
     if (!orvex::ui::uiService()->inputQuery("新增分类", "请输入分类名称:", answer) || answer.empty()) return;
-    TOvParameters& work = window_.WorkParams();
-    // The dictionary row of a type path; its rid, or 0 when the server refused (and said why).
-    auto store = [&](const QString& path) {
-        work.Clear();
-        work.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
-        work.SetParam("name", Variant(path.toStdString()));
-        LastResult = dictionary_->Insert(window_.GlobalParamstr(), work.GetData(), rstno, rststr, rstrs);
-        return LastResult == 0 ? 0 : firstRid(rstrs);
-    };
     for (const QString& name : segments(QString::fromStdString(answer))) {
-        if (TOvTreeNode* child = childNamed(node, name)) {
-            // A type shown only as the parent of others has no row of its own: named, it gets one.
-            if (child->GetRid() == 0) {
-                const std::int32_t rid = store(child->path);
-                if (rid == 0) return;
-                child->SetRid(rid);
+        TOvTreeNode* child = childNamed(node, name);
+        // A type shown only as the parent of others has no row of its own: named, it gets one.
+        if (!child || child->GetRid() == 0) {
+            const QString full = child ? child->path : (node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name);
+            const std::int32_t rid = storeType(full);
+            if (rid == 0) return;
+            if (!child) {
+                child = addTypeNode(tree_, node, name, rid);
+                child->SetCount(0);
+                node->setExpanded(true);
             }
-            node = child;
-            tree_->setCurrentItem(node);
-            continue;
+            child->SetRid(rid);
         }
-        const QString full = node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name;
-        const std::int32_t rid = store(full);
-        if (rid == 0) return;
-        TOvTreeNode* child = addTypeNode(tree_, node, name, rid);
-        child->SetCount(0);
-        node->setExpanded(true);
         node = child;
         tree_->setCurrentItem(node);
     }
     Recount();
 }
 
+std::int32_t DossierTypeTree::storeType(const QString& path) {
+    TOvParameters& work = window_.WorkParams();
+    work.Clear();
+    work.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
+    work.SetParam("name", Variant(path.toStdString()));
+    LastResult = dictionary_->InsertUntold(window_.GlobalParamstr(), work.GetData(), rstno, rststr, rstrs);
+    if (LastResult != 0) return firstRid(rstrs);
+    // Refused: a path another desk has stored since is the type asked for, and the node stands
+    // for that desk's row; any other refusal is told.
+    const std::optional<std::int32_t> stored = storedRid(path);
+    if (stored && *stored == 0) orvex::client::showFailure(rststr);
+    return stored.value_or(0);
+}
+
 void DossierTypeTree::DeleteType() {
     TOvTreeNode* node = tree_->Selected();
     if (!node) return;
-    // Any node with children is refused with the same words, the root 所有 too.
+    // Any node with children is refused with the same words, the root 所有 too; sub-types another
+    // desk has deleted since the tree was read do not hold a type back.
     if (node->childCount() > 0) {
-        utl_public::ShowMessageDlg("要删除的分类有子项,请先删除子项后再删除该分类!", orvex::ui::mbOK,
-                                   orvex::ui::DialogKind::mtWarning);
-        return;
+        const std::optional<bool> below = node->kind == kTypeKind ? holdsSubTypes(node->path) : std::optional(true);
+        if (!below) return;
+        if (*below) {
+            utl_public::ShowMessageDlg("要删除的分类有子项,请先删除子项后再删除该分类!", orvex::ui::mbOK,
+                                       orvex::ui::DialogKind::mtWarning);
+            return;
+        }
+        qDeleteAll(node->takeChildren());
     }
     // The root without children is no type of the dictionary: nothing to delete.
     if (node->kind != kTypeKind) return;
     if (utl_public::ShowMessageDlg("是否真的要删除所选分类?", orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;
-    // A type shown only as the parent of the types since deleted has no row to delete.
-    if (node->GetRid() != 0) {
-        LastResult = dictionary_->Delete(window_.GlobalParamstr(), node->GetRid(), rstno, rststr, rstrs);
-        if (LastResult == 0) return;
+    // A type shown only as the parent of others may have got a row from another desk since the
+    // tree was read: the dictionary is asked, and a row it holds is deleted.
+    std::int32_t rid = node->GetRid();
+    if (rid == 0) {
+        const std::optional<std::int32_t> stored = storedRid(node->path);
+        if (!stored) return;
+        rid = *stored;
+    }
+    if (rid != 0 && (LastResult = dictionary_->Delete(window_.GlobalParamstr(), rid, rstno, rststr, rstrs)) == 0) {
+        // Refused (the server has said why): the node stays while the dictionary holds its path,
+        // standing for the row it holds; a node whose row another desk deleted leaves the tree.
+        const std::optional<std::int32_t> stored = storedRid(node->path);
+        if (!stored) return;
+        if (*stored != 0) {
+            node->SetRid(*stored);
+            return;
+        }
     }
     // Its parent becomes the current type, so that the grid never filters by a type not shown.
     tree_->setCurrentItem(node->Parent());
     delete node;
+}
+
+std::optional<std::vector<DossierTypeTree::StoredType>> DossierTypeTree::storedTypes() const {
+    Variant items;
+    if (!GetDataDicItems(window_.GlobalParamstr(), kTypeDictionary, items)) return std::nullopt;
+    std::vector<StoredType> types;
+    if (!items.isRecordset()) return types;
+    orvex::Recordset& rows = *items.recordset();
+    const int nameField = rows.findField("Name");
+    const int ridField = rows.findField("Rid");
+    for (std::size_t row = 0; nameField >= 0 && ridField >= 0 && row < rows.recordCount(); ++row)
+        types.push_back({segments(QString::fromStdString(rows.cell(row, static_cast<std::size_t>(nameField)).toText())),
+                         rows.cell(row, static_cast<std::size_t>(ridField)).toInt32()});
+    return types;
+}
+
+std::optional<std::int32_t> DossierTypeTree::storedRid(const QString& path) const {
+    const auto types = storedTypes();
+    if (!types) return std::nullopt;
+    // The first row of the path, as Build gives its node the first.
+    const QStringList wanted = segments(path);
+    for (const StoredType& type : *types)
+        if (samePath(type.names, wanted)) return type.rid;
+    return 0;
+}
+
+std::optional<bool> DossierTypeTree::holdsSubTypes(const QString& path) const {
+    const auto types = storedTypes();
+    if (!types) return std::nullopt;
+    const QStringList parent = segments(path);
+    for (const StoredType& type : *types)
+        if (type.names.size() > parent.size() && samePath(type.names.mid(0, parent.size()), parent)) return true;
+    return false;
 }
 
 // ---- Dragging dossiers onto a type ----

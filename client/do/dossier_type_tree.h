@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
+#include <QStringList>
 
 #include "platform/variant.h"
 
@@ -55,8 +58,11 @@ public:
     // Takes the tree's current node as the current type and filters the dossier grid to it.
     void Select();
     // Asks for a type name (segments joined by "\") and adds what is new below the current node.
+    // A path another desk has stored since is shown with that desk's row, and the rest goes on.
     void AddTypes();
-    // Deletes the current node's type when it has no sub-types, after asking.
+    // Deletes the current node's type when the dictionary holds no sub-type of it, after asking:
+    // its own row, or for a node shown without one the row the dictionary holds for its path now.
+    // A node whose row is gone from the dictionary leaves the tree, deleted here or elsewhere.
     void DeleteType();
 
     // The drag of dossiers onto the tree; pos is in the tree's viewport, source is what is dragged.
@@ -77,6 +83,21 @@ private:
     void showCurrentNode();
     void searchChanged();
     void reassignTypes(TOvTreeNode* target);
+    // A new dictionary row of the type path: its rid, or the rid of the row another desk stored
+    // for it since; 0 when refused otherwise or unread (told once).
+    std::int32_t storeType(const QString& path);
+
+    // The dictionary's types as the database holds them now, in the order it gives them; nullopt
+    // when they could not be read (told once).
+    struct StoredType {
+        QStringList names;
+        std::int32_t rid = 0;
+    };
+    std::optional<std::vector<StoredType>> storedTypes() const;
+    // The rid of the first row of a type path, as the tree is built: 0 when there is none.
+    std::optional<std::int32_t> storedRid(const QString& path) const;
+    // Whether the dictionary holds a type below the path.
+    std::optional<bool> holdsSubTypes(const QString& path) const;
 
     TPartsWindow& window_;
     TablePart& dossiers_;

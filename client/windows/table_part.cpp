@@ -441,6 +441,13 @@ bool TablePart::FetchRow(std::int32_t rid, Variant& rows) {
     return runQuery(rows);
 }
 
+bool TablePart::Holds(std::int32_t rid) {
+    Variant rows;
+    return !RunServerQuery(d->window.GlobalParamstr(),
+                           "select rid from " + d->declaration.table + " where rid = " + std::to_string(rid), rows) ||
+           (rows.isRecordset() && rows.recordset()->recordCount() > 0);
+}
+
 void TablePart::AppendRow(std::int32_t rid) {
     Variant rows;
     if (FetchRow(rid, rows)) d->grid->AppendRecords(rows);
@@ -494,9 +501,12 @@ void TablePart::DeleteRows(QWidget* sender) {
         // The delete's only bag is the global one: it carries the row as the grid shows it.
         TOvParameters global = d->window.GlobalParams();
         if (const auto row = readRow()) row_as_read::SetRowAsRead(global, *row);
-        if (d->operations->Delete(global.GetData(), FieldValue("rid").toInt32(), d->rstno, d->rststr, d->rstrs) == 0)
-            return;
+        const std::int32_t rid = FieldValue("rid").toInt32();
+        const bool deleted = d->operations->Delete(global.GetData(), rid, d->rstno, d->rststr, d->rstrs) != 0;
+        // A refusal stops the loop; a row another desk deleted since leaves the grid all the same.
+        if (!deleted && Holds(rid)) return;
         d->grid->DeleteRecord(-1);
+        if (!deleted) break;
     }
     if (d->declaration.noRowAfterDelete) d->grid->set_RowIsEmpty(true);
     if (d->hooks.rowsChanged) d->hooks.rowsChanged();

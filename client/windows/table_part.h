@@ -131,6 +131,9 @@ public:
     void AppendRow(std::int32_t rid);
     // The row of the rid as the grid's query reads it; false when the query failed.
     bool FetchRow(std::int32_t rid, orvex::Variant& rows);
+    // Whether the table holds the row of the rid now, asked of the database (another desk may have
+    // deleted it); true when the question failed (told once), so that no row leaves on a guess.
+    bool Holds(std::int32_t rid);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

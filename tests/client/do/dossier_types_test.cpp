@@ -29,17 +29,6 @@ namespace {
 
 class DossierTypes : public DossierWindowTest {
 protected:
-    void addTypes(std::initializer_list<const char*> names) {
-        for (const char* name : names)
-            run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷分类',:H_name)",
-                {{"H_name", Variant(std::string(name))}});
-    }
-    std::int32_t typeRid(const std::string& name) {
-        return rows("select rid from sm_datadic_desc where datadictype = '案卷分类' and name = :H_name",
-                    {{"H_name", Variant(name)}})
-            ->value("rid")
-            .toInt32();
-    }
     std::vector<std::string> storedTypes() {
         auto all = rows("select name from sm_datadic_desc where datadictype = '案卷分类' order by name");
         std::vector<std::string> names;

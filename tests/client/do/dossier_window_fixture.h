@@ -25,15 +25,17 @@ protected:
         WindowTest::TearDown();
     }
 
-    Tfrm_do_dossier_catalog_mtn* openWindow() {
-        launcher_ = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
-        frm_ = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher_->Window());
-        if (!frm_) return nullptr;
-        frm_->SetGlobalParamstr(global());
-        frm_->InitForm();
-        frm_->show();
+    Tfrm_do_dossier_catalog_mtn* openWindow() { return frm_ = openDossierWindow(launcher_); }
+    // A dossier window on the session of the global bag, as the desktop opens it; kept by launcher.
+    Tfrm_do_dossier_catalog_mtn* openDossierWindow(std::unique_ptr<TCallPgmFrm>& launcher) {
+        launcher = std::make_unique<TCallPgmFrm>(nullptr, "Tfrm_do_dossier_catalog_mtn");
+        auto* frm = qobject_cast<Tfrm_do_dossier_catalog_mtn*>(launcher->Window());
+        if (!frm) return nullptr;
+        frm->SetGlobalParamstr(global());
+        frm->InitForm();
+        frm->show();
         QApplication::processEvents();
-        return frm_;
+        return frm;
     }
 
     std::int32_t addDossier(const std::string& name, const std::string& fnumber, const std::string& dotype = "") {
@@ -52,7 +54,18 @@ protected:
             {{"H_orderno", orvex::Variant(++orderno_)}, {"H_name", orvex::Variant(name)}, {"H_fnumber", orvex::Variant(fnumber)},
              {"H_dossier", orvex::Variant(dossier)}});
     }
-
+    // Dossier types ("案卷分类" values) put straight into the dictionary, and a stored one's rid.
+    void addTypes(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷分类',:H_name)",
+                {{"H_name", orvex::Variant(std::string(name))}});
+    }
+    std::int32_t typeRid(const std::string& name) {
+        return rows("select rid from sm_datadic_desc where datadictype = '案卷分类' and name = :H_name",
+                    {{"H_name", orvex::Variant(name)}})
+            ->value("rid")
+            .toInt32();
+    }
 
     TOVDBGrids* dossiers() const { return frm_->DossierGrid(); }
     TOVDBGrids* files() const { return frm_->FileGrid(); }

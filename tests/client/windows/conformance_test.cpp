@@ -457,14 +457,14 @@ TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
     clickRow(last - 1, Qt::ControlModifier);
     clickRow(last, Qt::ControlModifier);
     ASSERT_EQ(grid()->SelectedCount(), 3);
-    // Someone else deletes the second row: its delete fails on the server.
+    // Someone else deletes the second row: its delete fails on the server, and the row, gone
+    // from the database, leaves the grid all the same.
     run("delete from " + table() + " where rid = " + std::to_string(rids[1]));
     deleteButton()->click();
     EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(rids[0]))->recordCount(), 0u);
     EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(rids[2]))->recordCount(), 1u);
-    ASSERT_EQ(dataRows(), last);
-    EXPECT_EQ(gridValue(last - 2, "rid").toInt32(), rids[1]) << "the failing row stays";
-    EXPECT_EQ(gridValue(last - 1, "rid").toInt32(), rids[2]) << "the row not reached stays";
+    ASSERT_EQ(dataRows(), last - 1);
+    EXPECT_EQ(gridValue(last - 2, "rid").toInt32(), rids[2]) << "the row not reached stays";
     EXPECT_EQ(shown().front().text, declaration().deleteQuestion);
 }
 
