@@ -283,11 +283,13 @@ TEST_P(StoredValues, AValueOfAnotherKindKeepsItsWindowUsableAndIsKeptByteForByte
         ASSERT_LT(row, dataRows());
         clickRow(row);
         ASSERT_TRUE(button("btn_update")->isEnabled());
+        if (std::string(odd.column) == "company") shootIfAsked(*window(), "address_book_listing_a_blob_in_a_text_column");
         std::vector<std::string> atOpen;
         bool closed = false;
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
             atOpen = shownTexts();
-            if (std::string(odd.column) == "company") shootIfAsked(*dialog, "dialog_over_a_blob_in_a_text_column");
+            if (std::string(odd.column) == "company" && !atOpen.empty())
+                shootNoticeIfAsked(*dialog, atOpen.back(), "dialog_over_a_blob_in_a_text_column");
             QWidget* edit = dialog->Edit(odd.changed)->control();
             edit->setFocus(Qt::MouseFocusReason);
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
