@@ -69,6 +69,13 @@ protected:
             {{"creator", bag.GetParam("Opr")}});
     }
 
+    // The address book shown at the screen's top left, as the desktop's only window.
+    void openAddressBook() {
+        TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    }
+
     // The state a refusal leaves, checked after each step of the user's.
     static void expectRefused(TMaintenanceDialog* dialog, TOvMemoryEdit* symbol, const char* after) {
         SCOPED_TRACE(after);
@@ -138,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, XClosedList, testing::Values(Backend::SQLite,
                          BackendTestName);
 
 TEST_P(XClosedList, InTheEditDialogEveryOkRefusesATextOutsideTheListAndTheStoredValueStays) {
-    TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
-    ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
     for (const GoingOn& going : kGoingOn) {
         SCOPED_TRACE(going.what);
         refuseAndLeave("btn_update", going, false,
@@ -154,9 +159,7 @@ TEST_P(XClosedList, InTheEditDialogEveryOkRefusesATextOutsideTheListAndTheStored
 }
 
 TEST_P(XClosedList, InTheAddDialogEveryOkRefusesATextOutsideTheListAndNoRowIsStored) {
-    TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
-    ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
     for (const GoingOn& going : kGoingOn) {
         SCOPED_TRACE(going.what);
         refuseAndLeave("btn_insert", going, false);
