@@ -37,51 +37,65 @@ Run firstRun(const QString& format, QChar letter) {
     return run;
 }
 
-// The part's number: the run's characters of the text, blanks skipped; nothing when the run is
-// absent, all blank or no number. written (when given) receives how many characters it was
-// written with.
-std::optional<int> readPart(const QString& format, const QString& text, QChar letter, int* written = nullptr) {
+// A part as the text gives it at its run's places: missing when the run is absent from the format
+// or all blank there; unreadable when it holds anything but digits and blanks.
+struct WrittenPart {
+    bool shown = false;     // the format has the part
+    bool missing = true;    // shown, but the text leaves it out
+    bool readable = true;
+    int value = 0;
+    int digits = 0;
+};
+
+WrittenPart readPart(const QString& format, const QString& text, QChar letter) {
     const Run run = firstRun(format, letter);
-    if (run.start < 0) return std::nullopt;
-    QString digits;
-    for (int i = run.start; i < run.start + run.length && i < text.size(); ++i)
-        if (text[i] != QLatin1Char(' ')) digits += text[i];
-    if (digits.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const int value = digits.toInt(&ok, 10);
-    if (!ok) return std::nullopt;
-    if (written) *written = static_cast<int>(digits.size());
-    return value;
-}
-
-// A year written with one or two digits is one of the hundred years around now; more digits
-// say the year itself, so "0000" stays the year 0, which no date has.
-int yearAsWritten(int year, int digits, int currentYear) { return digits <= 2 ? WidenYear(year, currentYear) : year; }
-
-// Makes a date of the parts read: zero parts count as missing and without any part there is no
-// date. With completion, missing parts come from today and parts beyond their range are pulled
-// back; pulledBack tells whether a part the text gave had to be.
-std::optional<DateParts> settleDate(std::optional<int> year, std::optional<int> month, std::optional<int> day,
-                                    bool complete, const DateParts& today, bool* pulledBack) {
-    const auto given = [](const std::optional<int>& part) { return part && *part != 0; };
-    if (!given(year) && !given(month) && !given(day)) return std::nullopt;
-    DateParts date{year.value_or(0), month.value_or(0), day.value_or(0)};
-    if (complete) {
-        if (date.year <= 0) date.year = today.year;
-        if (date.month <= 0) date.month = today.month;
-        if (date.day <= 0) date.day = today.day;
-        const DateParts read = date;
-        date.month = std::min(date.month, 12);
-        date.year = std::min(date.year, 9999);
-        date.day = std::min(date.day, monthLength(date.year, date.month));
-        if (pulledBack) {
-            *pulledBack = (given(year) && read.year != date.year) || (given(month) && read.month != date.month) ||
-                          (given(day) && read.day != date.day);
+    WrittenPart part;
+    if (run.start < 0) return part;
+    part.shown = true;
+    for (int i = run.start; i < run.start + run.length && i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char(' ')) continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            part.readable = false;
+        } else {
+            part.value = part.value * 10 + (c.unicode() - u'0');
+            ++part.digits;
         }
     }
-    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12) return std::nullopt;
-    if (date.day < 1 || date.day > monthLength(date.year, date.month)) return std::nullopt;
-    return date;
+    part.missing = part.digits == 0 && part.readable;
+    return part;
+}
+
+bool anyPart(const WrittenPart (&parts)[3], bool (*test)(const WrittenPart&)) {
+    return std::any_of(std::begin(parts), std::end(parts), test);
+}
+
+// The parts say no date: one holds what is no number, none is written, or one is written as zero
+// ("00", "0000"), which names no month, day or year.
+bool namesNoDate(const WrittenPart (&parts)[3]) {
+    return anyPart(parts, [](const WrittenPart& p) { return !p.readable; }) ||
+           !anyPart(parts, [](const WrittenPart& p) { return !p.missing; }) ||
+           anyPart(parts, [](const WrittenPart& p) { return !p.missing && p.value == 0; });
+}
+
+// Makes the one date of the parts written: a part the format shows but the text leaves out comes
+// from today, one beyond its range is pulled back into it.
+DateReading settleDate(WrittenPart year, WrittenPart month, WrittenPart day, const DateParts& today) {
+    DateReading reading;
+    if (!year.missing && year.digits <= 2) year.value = WidenYear(year.value, today.year);
+    if (namesNoDate({year, month, day})) return reading;
+    reading.yearDigits = year.digits;
+    reading.completed = (year.shown && year.missing) || (month.shown && month.missing) || (day.shown && day.missing);
+    const DateParts written{year.missing ? today.year : year.value, month.missing ? today.month : month.value,
+                            day.missing ? today.day : day.value};
+    DateParts date = written;
+    date.year = std::min(date.year, 9999);
+    date.month = std::min(date.month, 12);
+    date.day = std::min(date.day, monthLength(date.year, date.month));
+    reading.pulledBack = (!year.missing && written.year != date.year) || (!month.missing && written.month != date.month) ||
+                         (!day.missing && written.day != date.day);
+    reading.date = date;
+    return reading;
 }
 
 bool isFormatLetter(QChar c) { return QStringLiteral("YMDHNS").contains(c.toUpper()); }
@@ -117,39 +131,31 @@ int WidenYear(int year, int currentYear) {
     return widened;
 }
 
-std::optional<DateParts> ReadDateText(const QString& format, const QString& text, bool complete,
-                                      const DateParts& today, bool* pulledBack) {
-    if (pulledBack) *pulledBack = false;
-    if (text.size() > format.size()) return std::nullopt;
-    int yearDigits = 0;
-    auto year = readPart(format, text, QLatin1Char('Y'), &yearDigits);
-    const auto month = readPart(format, text, QLatin1Char('M'));
-    const auto day = readPart(format, text, QLatin1Char('D'));
-    if (year) year = yearAsWritten(*year, yearDigits, today.year);
-    return settleDate(year, month, day, complete, today, pulledBack);
+DateReading ReadDateText(const QString& format, const QString& text, const DateParts& today) {
+    if (text.size() > format.size()) return {};
+    return settleDate(readPart(format, text, QLatin1Char('Y')), readPart(format, text, QLatin1Char('M')),
+                      readPart(format, text, QLatin1Char('D')), today);
 }
 
-std::optional<int> ReadTimeText(const QString& text, bool complete, bool* pulledBack) {
-    if (pulledBack) *pulledBack = false;
+TimeReading ReadTimeText(const QString& text) {
     const QString format = TimeFormat();
-    if (text.size() > format.size()) return std::nullopt;
-    auto hour = readPart(format, text, QLatin1Char('H'));
-    auto minute = readPart(format, text, QLatin1Char('N'));
-    auto second = readPart(format, text, QLatin1Char('S'));
-    if (!hour && !minute && !second) return std::nullopt;
-    if (complete) {
-        const auto pull = [pulledBack](const std::optional<int>& part, int high) {
-            const int value = std::min(std::max(part.value_or(0), 0), high);
-            if (pulledBack && part && *part != value) *pulledBack = true;
-            return value;
-        };
-        hour = pull(hour, 23);
-        minute = pull(minute, 59);
-        second = pull(second, 59);
+    if (text.size() > format.size()) return {};
+    const WrittenPart parts[] = {readPart(format, text, QLatin1Char('H')), readPart(format, text, QLatin1Char('N')),
+                                 readPart(format, text, QLatin1Char('S'))};
+    TimeReading reading;
+    // A zero is a time: only a part that is no number, or none written, names no time.
+    if (anyPart(parts, [](const WrittenPart& p) { return !p.readable; }) ||
+        !anyPart(parts, [](const WrittenPart& p) { return !p.missing; }))
+        return reading;
+    const int highest[] = {23, 59, 59};
+    int seconds = 0;
+    for (int i = 0; i < 3; ++i) {
+        reading.completed = reading.completed || parts[i].missing;
+        reading.pulledBack = reading.pulledBack || parts[i].value > highest[i];
+        seconds = seconds * 60 + std::min(parts[i].value, highest[i]);
     }
-    if (!hour || !minute || !second) return std::nullopt;
-    if (*hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 || *second < 0 || *second > 59) return std::nullopt;
-    return *hour * 3600 + *minute * 60 + *second;
+    reading.seconds = seconds;
+    return reading;
 }
 
 namespace {
@@ -263,6 +269,7 @@ QString FinishPartAt(const QString& format, const QString& text, int caret) {
 
 QChar DateInputCharacter(QChar c, TDateTimeKind kind) {
     if (c.isDigit()) return QChar(u'0' + c.digitValue());
+    if (c.isSpace()) return QLatin1Char(' ');
     static const QString dateMarks = QStringLiteral("年月日、。－／．—");
     static const QString timeMarks = QStringLiteral("：时分秒");
     if (kind == dtkDate && dateMarks.contains(c)) return QLatin1Char('-');
@@ -272,77 +279,102 @@ QChar DateInputCharacter(QChar c, TDateTimeKind kind) {
 
 namespace {
 
-// The text with every character as a date or time entry reads it, blanks around removed.
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The text with every character as a date or time entry reads it, blanks around left out.
 QString readAsTyped(const QString& text, TDateTimeKind kind) {
     QString read;
-    for (QChar c : text.trimmed()) read += DateInputCharacter(c, kind);
-    return read;
+    read.reserve(text.size());
+    for (QChar c : text) read += DateInputCharacter(c, kind);
+    return read.trimmed();
+}
+
+// Digits alone, placed into the format's parts as typing them into its mask places them; nothing
+// when there are more digits than places.
+std::optional<QString> placeDigits(const QString& format, const QString& digits) {
+    QString placed;
+    qsizetype next = 0;
+    for (QChar c : format) placed += isFormatLetter(c) ? (next < digits.size() ? digits[next++] : QLatin1Char(' ')) : c;
+    if (next != digits.size()) return std::nullopt;
+    return placed;
+}
+
+// The numbers of a text between its separators; nothing when it holds anything else.
+std::optional<QStringList> numbersBetween(const QString& text, const QString& separators) {
+    QStringList numbers;
+    QString current;
+    for (QChar c : text) {
+        if (isAsciiDigit(c)) {
+            current += c;
+        } else if (separators.contains(c)) {
+            if (!current.isEmpty()) numbers << current;
+            current.clear();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!current.isEmpty()) numbers << current;
+    return numbers;
 }
 
 }  // namespace
 
-std::optional<DateParts> ReadPastedDate(const QString& format, const QString& text, const DateParts& today,
-                                        bool* pulledBack) {
-    if (pulledBack) *pulledBack = false;
-    // The parts the format shows, in its order.
+DateReading ReadWrittenDate(const QString& format, const QString& text, const DateParts& today) {
+    const QString read = readAsTyped(text, dtkDate);
+    if (read.isEmpty()) return {};
+    if (std::all_of(read.begin(), read.end(), isAsciiDigit)) {
+        const auto placed = placeDigits(format, read);
+        return placed ? ReadDateText(format, *placed, today) : DateReading{};
+    }
+    const auto numbers = numbersBetween(read, QStringLiteral("-/. ") + DateSeparator());
+    // The parts the format shows, in its order, take the numbers in theirs.
     QString letters;
     for (QChar c : format)
         if (isFormatLetter(c) && !letters.contains(c.toUpper())) letters += c.toUpper();
-    const QString read = readAsTyped(text, dtkDate);
-    QStringList numbers;
-    QString current;
-    bool onlyDigits = true;
-    for (QChar c : read) {
-        if (c.isDigit() && c.unicode() < 128) {
-            current += c;
-            continue;
-        }
-        onlyDigits = false;
-        static const QString separators = QStringLiteral("-/. ");
-        if (!separators.contains(c)) return std::nullopt;
-        if (!current.isEmpty()) numbers << current;
-        current.clear();
-    }
-    if (!current.isEmpty()) numbers << current;
-    if (onlyDigits) {
-        // Digits alone fill the format's places as typing them would, all of them.
-        QString placed;
-        int next = 0;
-        for (QChar c : format) placed += isFormatLetter(c) && next < read.size() ? read[next++] : c;
-        if (next != read.size() || placed.size() != format.size()) return std::nullopt;
-        for (int i = 0; i < format.size(); ++i)
-            if (isFormatLetter(format[i]) && !placed[i].isDigit()) return std::nullopt;
-        return ReadDateText(format, placed, true, today, pulledBack);
-    }
-    if (numbers.size() != letters.size()) return std::nullopt;
-    std::optional<int> year, month, day;
-    for (int i = 0; i < letters.size(); ++i) {
-        const QString& number = numbers[i];
-        // A month or a day takes two digits at most: a longer number there is another order of
-        // the parts (a year last, as in 7/8/2006), which the format cannot tell apart.
-        if (number.size() > 4 || (letters[i] != QLatin1Char('Y') && number.size() > 2)) return std::nullopt;
-        const int value = number.toInt();
-        if (letters[i] == QLatin1Char('Y')) year = yearAsWritten(value, static_cast<int>(number.size()), today.year);
-        else if (letters[i] == QLatin1Char('M')) month = value;
-        else if (letters[i] == QLatin1Char('D')) day = value;
-    }
-    return settleDate(year, month, day, true, today, pulledBack);
+    if (!numbers || numbers->isEmpty() || numbers->size() > letters.size()) return {};
+    const auto partOf = [&](QChar letter) {
+        WrittenPart part;
+        const qsizetype i = letters.indexOf(letter);
+        part.shown = i >= 0;
+        if (i < 0 || i >= numbers->size()) return part;
+        part.missing = false;
+        part.digits = static_cast<int>((*numbers)[i].size());
+        part.value = (*numbers)[i].toInt();
+        // A month or a day of more than two digits is another order of the parts (a year last,
+        // as in 7/8/2006), which the format cannot tell apart.
+        part.readable = part.digits <= (letter == QLatin1Char('Y') ? 4 : 2);
+        return part;
+    };
+    return settleDate(partOf(QLatin1Char('Y')), partOf(QLatin1Char('M')), partOf(QLatin1Char('D')), today);
 }
 
-std::optional<int> ReadPastedTime(const QString& text, bool* pulledBack) {
-    if (pulledBack) *pulledBack = false;
-    const QStringList parts = readAsTyped(text, dtkTime).split(QLatin1Char(':'));
-    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
-    QString placed;
-    for (const QString& written : parts) {
-        // Blanks around a part are the writer's spacing ("12 : 30"), as around the whole.
-        const QString part = written.trimmed();
-        if (part.isEmpty() || part.size() > 2) return std::nullopt;
-        for (QChar c : part)
-            if (!c.isDigit() || c.unicode() >= 128) return std::nullopt;
-        placed += (placed.isEmpty() ? QString() : QStringLiteral(":")) + part.rightJustified(2, QLatin1Char('0'));
+std::optional<QString> ReadCellDate(const QString& text, const DateParts& today) {
+    const QString format = QStringLiteral("YYYY-MM-DD");
+    const DateReading reading = ReadWrittenDate(format, text, today);
+    if (!reading.named() || reading.yearDigits != 4) return std::nullopt;
+    return FormatDateParts(format, *reading.date);
+}
+
+TimeReading ReadWrittenTime(const QString& text) {
+    QString read = readAsTyped(text, dtkTime);
+    if (read.isEmpty()) return {};
+    const QString format = TimeFormat();
+    if (std::all_of(read.begin(), read.end(), isAsciiDigit)) {
+        const auto placed = placeDigits(format, read);
+        return placed ? ReadTimeText(*placed) : TimeReading{};
     }
-    return ReadTimeText(placed, true, pulledBack);
+    // A mark after the last part ends it, as 分 does in "12时30分".
+    if (read.endsWith(QLatin1Char(':'))) read.chop(1);
+    const QStringList parts = read.split(QLatin1Char(':'));
+    if (parts.size() > 3) return {};
+    QString placed = QStringLiteral("  :  :  ");
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        // Blanks around a part are the writer's spacing ("12 : 30"); within one they are not.
+        const QString part = parts[i].trimmed();
+        if (part.isEmpty() || part.size() > 2 || !std::all_of(part.begin(), part.end(), isAsciiDigit)) return {};
+        placed.replace(i * 3 + 2 - part.size(), part.size(), part);
+    }
+    return ReadTimeText(placed);
 }
 
 DateParts TodayParts() {

@@ -13,7 +13,12 @@ bool IsControlCharacter(QChar character) {
     }
 }
 
+bool IsNonCharacter(char32_t codePoint) {
+    return (codePoint >= 0xFDD0 && codePoint <= 0xFDEF) || (codePoint & 0xFFFE) == 0xFFFE;
+}
+
 bool HoldsInText(QChar character, bool multiLine) {
+    if (IsNonCharacter(character.unicode())) return false;
     if (!IsControlCharacter(character)) return true;
     const char16_t c = character.unicode();
     return multiLine && (c == u'\t' || c == u'\n' || c == u'\r');
@@ -25,9 +30,9 @@ QString KeptText(const QString& text, const std::function<bool(QChar)>& takes) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            if (takes(c)) kept.append(c).append(text[i + 1]);
+            if (!IsNonCharacter(QChar::surrogateToUcs4(c, text[i + 1])) && takes(c)) kept.append(c).append(text[i + 1]);
             ++i;
-        } else if (!c.isSurrogate() && takes(c)) {
+        } else if (!c.isSurrogate() && !IsNonCharacter(c.unicode()) && takes(c)) {
             kept += c;
         }
     }

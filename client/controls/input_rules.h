@@ -10,8 +10,8 @@
 // typed into a grid cell): no value carries a NUL, which PostgreSQL cannot store in a text; no
 // entry holds a character it can neither show nor type: the C0 and C1 controls, DEL, the invisible
 // marks that reverse or embed the direction of what follows them, the byte-order mark, the line
-// and paragraph separators, and a lone half of a surrogate pair; a multi-line entry keeps tab,
-// line feed and carriage return. Main thread only.
+// and paragraph separators, the non-characters, and a lone half of a surrogate pair; a multi-line
+// entry keeps tab, line feed and carriage return. Main thread only.
 
 namespace orvex::client {
 
@@ -19,13 +19,16 @@ namespace orvex::client {
 // to U+009F), the direction marks and embeddings (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066
 // to U+2069), U+2028, U+2029 and U+FEFF. Surrogates are judged with their neighbour (KeptText).
 bool IsControlCharacter(QChar character);
-// True when a text entry holds the character: anything but a control character; a multi-line
-// entry also holds tab, line feed and carriage return.
+// True for the code points Unicode keeps from ever being characters: U+FDD0 to U+FDEF and the last
+// two of every plane (U+FFFE, U+FFFF, U+1FFFE, … U+10FFFF).
+bool IsNonCharacter(char32_t codePoint);
+// True when a text entry holds the character: anything but a control character or a
+// non-character; a multi-line entry also holds tab, line feed and carriage return.
 bool HoldsInText(QChar character, bool multiLine);
 // Returns the text without the characters HoldsInText refuses and without lone surrogates.
 QString WithoutControlCharacters(const QString& text, bool multiLine);
 // Returns the characters of the text that takes() accepts, a surrogate pair judged by its first
-// half and kept or dropped whole, a lone surrogate never kept.
+// half and kept or dropped whole, a lone surrogate or a non-character never kept.
 QString KeptText(const QString& text, const std::function<bool(QChar)>& takes);
 // Returns a pasted text without the line break that ends a copied line or cell, which a one-line
 // entry drops without a word.

@@ -137,7 +137,7 @@ void TOvCustomControl::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
 }
 
-bool TOvCustomControl::TakesCharacter(QChar character) const { return !orvex::client::IsControlCharacter(character); }
+bool TOvCustomControl::TakesCharacter(QChar character) const { return orvex::client::HoldsInText(character, false); }
 
 QMenu* TOvCustomControl::MenuWithOwnPaste(const std::function<void()>& paste) {
     QMenu* menu = createStandardContextMenu();

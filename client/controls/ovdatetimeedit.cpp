@@ -89,21 +89,42 @@ void TOvCustomDBDateTimeEdit::RefreshMask() {
     ShowText(kept.trimmed().isEmpty() ? QString() : kept);
 }
 
-std::optional<orvex::DateTime> TOvCustomDBDateTimeEdit::readText(bool complete, bool* pulledBack) const {
-    const QString text = MaskedText();
-    if (kind_ == dtkTime) {
-        const auto seconds = cl::ReadTimeText(text, complete, pulledBack);
-        if (!seconds) return std::nullopt;
-        return orvex::DateTime{*seconds / 86400.0};
-    }
-    const auto date = cl::ReadDateText(format(), text, complete, cl::TodayParts(), pulledBack);
-    if (!date) return std::nullopt;
-    return cl::DateTimeOf(*date);
+namespace {
+
+orvex::DateTime dateTimeOfSeconds(int seconds) { return orvex::DateTime{seconds / 86400.0}; }
+
+// What the reader found, as the entry holds it: a date-time (a time of day on day 0).
+TOvCustomDBDateTimeEdit::Reading readingOf(const cl::DateReading& date) {
+    TOvCustomDBDateTimeEdit::Reading read{std::nullopt, date.completed, date.pulledBack};
+    if (date.date) read.value = cl::DateTimeOf(*date.date);
+    return read;
+}
+
+TOvCustomDBDateTimeEdit::Reading readingOf(const cl::TimeReading& time) {
+    TOvCustomDBDateTimeEdit::Reading read{std::nullopt, time.completed, time.pulledBack};
+    if (time.seconds) read.value = dateTimeOfSeconds(*time.seconds);
+    return read;
+}
+
+bool holdsDigit(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+}  // namespace
+
+TOvCustomDBDateTimeEdit::Reading TOvCustomDBDateTimeEdit::readShown() const {
+    if (kind_ == dtkTime) return readingOf(cl::ReadTimeText(MaskedText()));
+    return readingOf(cl::ReadDateText(format(), MaskedText(), cl::TodayParts()));
+}
+
+TOvCustomDBDateTimeEdit::Reading TOvCustomDBDateTimeEdit::readWritten(const QString& text) const {
+    if (kind_ == dtkTime) return readingOf(cl::ReadWrittenTime(text));
+    return readingOf(cl::ReadWrittenDate(format(), text, cl::TodayParts()));
 }
 
 void TOvCustomDBDateTimeEdit::reparse() {
-    const auto value = readText(false);
-    parsed_ = value ? Variant(*value) : Variant();
+    const Reading read = readShown();
+    parsed_ = read.named() ? Variant(*read.value) : Variant();
 }
 
 void TOvCustomDBDateTimeEdit::showGuarded(const QString& text) {
@@ -117,7 +138,7 @@ Variant TOvCustomDBDateTimeEdit::ReadValue() {
 }
 
 bool TOvCustomDBDateTimeEdit::CheckValue() {
-    if (readText(true) || _Empty()) return true;
+    if (readShown().value || _Empty()) return true;
     const QString caption = _EditLabel() ? _EditLabel()->Caption() : QString();
     cl::ShowHintWarning(caption + QStringLiteral("：不允许为空！"));
     setFocus(Qt::OtherFocusReason);
@@ -204,48 +225,39 @@ void TOvCustomDBDateTimeEdit::forgetTyped() {
     typedWhole_ = false;
 }
 
-std::optional<orvex::DateTime> TOvCustomDBDateTimeEdit::readTyped(bool* pulledBack) const {
-    if (!typedWhole_ || typed_.trimmed().isEmpty()) return std::nullopt;
-    if (kind_ == dtkTime) {
-        const auto seconds = cl::ReadPastedTime(typed_, pulledBack);
-        if (!seconds) return std::nullopt;
-        return orvex::DateTime{*seconds / 86400.0};
-    }
-    const auto date = cl::ReadPastedDate(format(), typed_, cl::TodayParts(), pulledBack);
-    if (!date) return std::nullopt;
-    return cl::DateTimeOf(*date);
-}
-
 void TOvCustomDBDateTimeEdit::ValidateEdit() {
     TOvCustomDBEdit::ValidateEdit();
     if (validating_) return;
     const QScopedValueRollback validating(validating_, true);
-    // The keys typed, read as a paste of them: what the mask made of them does not count. Keys the
-    // paste reader cannot read whole (a part left for completion) leave the mask's text to read.
-    const QString typed = typedWhole_ && !typed_.trimmed().isEmpty() ? typed_ : MaskedText();
-    bool pulledBack = false;
-    auto value = readTyped(&pulledBack);
-    if (!value) value = typedLost_ ? std::nullopt : readText(true, &pulledBack);
+    // Keys that make the whole text are read as written, by the reader a paste of them meets: what
+    // the mask made of them does not count, and what that reader refuses is refused. Otherwise the
+    // text as shown is read, unless a digit typed found no place in it.
+    const bool keysWhole = typedWhole_ && !typed_.trimmed().isEmpty();
+    const QString written = keysWhole ? typed_ : MaskedText();
+    const Reading read = keysWhole ? readWritten(typed_) : typedLost_ ? Reading{} : readShown();
     typedLost_ = false;
     forgetTyped();
-    if (!value) {
+    if (!read.value) {
         showGuarded(QString());
         parsed_ = Variant();
-        // Digits that make no date (all zeros) are emptied, and the operator told so, as a paste
-        // of them is refused with the same words.
-        if (std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); }))
-            cl::ShowHintWarning(QString::fromUtf8(kInvalidDateTime));
-    } else {
-        ShowValue(Variant(*value));
-        if (pulledBack) tellPulledBack(typed);
+        // Digits that make no date (a part of zeros) are emptied, and the operator told so, as a
+        // paste of them is refused with the same words.
+        if (holdsDigit(written)) cl::ShowHintWarning(QString::fromUtf8(kInvalidDateTime));
+        return;
     }
+    ShowValue(Variant(*read.value));
+    tellRead(written, read);
 }
 
-void TOvCustomDBDateTimeEdit::tellPulledBack(const QString& written) const {
-    // The entry shows a date other than the one written; the operator is told, as for a paste.
-    cl::ShowHintWarning(QStringLiteral("输入的%1 %2 不存在，已改为 %3")
-                            .arg(kind_ == dtkDate ? QStringLiteral("日期") : QStringLiteral("时间"),
-                                 written.trimmed(), MaskedText()));
+void TOvCustomDBDateTimeEdit::tellRead(const QString& written, const Reading& read) const {
+    // The entry shows a date other than the one written; the operator is told, whichever way it came.
+    const QString what = kind_ == dtkDate ? QStringLiteral("日期") : QStringLiteral("时间");
+    if (read.pulledBack) {
+        cl::ShowHintWarning(QStringLiteral("输入的%1 %2 不存在，已改为 %3").arg(what, written.trimmed(), MaskedText()));
+    } else if (read.completed && kind_ == dtkDate) {
+        cl::ShowHintWarning(
+            QStringLiteral("输入的日期 %1 不完整，已用今天的日期补全为 %2").arg(written.trimmed(), MaskedText()));
+    }
 }
 
 bool TOvCustomDBDateTimeEdit::DoExit() {
@@ -258,6 +270,20 @@ bool TOvCustomDBDateTimeEdit::DoExit() {
 }
 
 void TOvCustomDBDateTimeEdit::step(bool up) {
+    const Reading shown = readShown();
+    const bool blank = !holdsDigit(MaskedText());
+    if (blank || (shown.value && shown.completed)) {
+        // A step over a date or time not yet whole first shows it whole, as leaving would make it
+        // (an empty entry: today, or the time now, as Enter fills it): what the entry will keep is
+        // in view before any part of it changes.
+        const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
+        forgetTyped();
+        const orvex::DateTime now = kind_ == dtkDate ? cl::DateTimeOf(cl::TodayParts()) : dateTimeOfSeconds(cl::NowSeconds());
+        ShowValue(Variant(blank ? now : *shown.value));
+        MarkTextModified();
+        setCursorPosition(caret);
+        return;
+    }
     const int selectionLength = selectedText().size();
     const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
     const auto stepped = cl::StepDateTimeText(format(), MaskedText(), caret, up);
@@ -271,9 +297,11 @@ void TOvCustomDBDateTimeEdit::step(bool up) {
 }
 
 void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
-    // A full-width digit or a Chinese date mark (an input method's commit arrives here character
-    // by character) is read as the digit or separator it stands for; the mask refuses the rest.
-    if (IsTypedCharacter(event) && event->text().size() == 1) {
+    // A full-width digit, a Chinese date mark or a blank (an input method's commit arrives here
+    // character by character, a tab among them) is read as the digit, separator or blank it stands
+    // for; the mask refuses the rest.
+    const bool committed = event->key() == Qt::Key_unknown && event->modifiers() == Qt::NoModifier;
+    if ((IsTypedCharacter(event) || committed) && event->text().size() == 1) {
         const QChar typed = event->text()[0];
         const QChar read = cl::DateInputCharacter(typed, kind_);
         if (read != typed) {
@@ -328,13 +356,14 @@ void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (key == Qt::Key_Backspace && mods == Qt::NoModifier && !readText(true) &&
+    if (key == Qt::Key_Backspace && mods == Qt::NoModifier && !readShown().value &&
         (hasSelectedText() ? selectionStart() : cursorPosition()) == 0) {
         if (!_BackCtl()) SelectNextField(false);
         event->accept();
         return;
     }
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !readText(true) && editable()) {
+    // Enter over a text that names no date shows today's in its place, in view before it is kept.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !readShown().value && editable()) {
         forgetTyped();
         showGuarded(kind_ == dtkDate ? cl::FormatDateParts(format(), cl::TodayParts())
                                      : cl::FormatTimeSeconds(cl::NowSeconds()));
@@ -381,29 +410,25 @@ void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
 void TOvCustomDBDateTimeEdit::PasteText(const QString& pasted) {
     if (!editable()) return;
     if (pasted.trimmed().isEmpty()) return;
-    // A date or time in another notation is read as what it says and completed as a typed one is
-    // when the entry is left, a part beyond its range pulled back with the same word to the
-    // operator; what cannot be read is refused with the entry's message, never typed through the
+    // A date or time in another notation is read as what it says, a part beyond its range pulled
+    // back and a part left out taken from today with a word to the operator, as leaving does for
+    // typed keys; what cannot be read is refused with the entry's message, never typed through the
     // mask into another date.
-    std::optional<QString> shown;
-    bool pulledBack = false;
-    if (kind_ == dtkDate) {
-        if (const auto date = cl::ReadPastedDate(format(), pasted, cl::TodayParts(), &pulledBack))
-            shown = cl::FormatDateParts(format(), *date);
-    } else if (const auto seconds = cl::ReadPastedTime(pasted, &pulledBack)) {
-        shown = cl::FormatTimeSeconds(*seconds);
-    }
-    if (!shown) {
+    const Reading read = readWritten(pasted);
+    if (!read.value) {
         cl::ShowHintWarning(QString::fromUtf8(kInvalidDateTime));
         return;
     }
     Link().Edit();
     forgetTyped();
-    showGuarded(*shown);
-    reparse();
+    ShowValue(Variant(*read.value));
     MarkTextModified();
-    setCursorPosition(static_cast<int>(shown->size()));
-    if (pulledBack) tellPulledBack(pasted);
+    setCursorPosition(static_cast<int>(MaskedText().size()));
+    tellRead(pasted, read);
+}
+
+bool TOvCustomDBDateTimeEdit::TakesCharacter(QChar character) const {
+    return character.isSpace() || TOvCustomDBEdit::TakesCharacter(character);
 }
 
 void TOvCustomDBDateTimeEdit::mousePressEvent(QMouseEvent* event) {

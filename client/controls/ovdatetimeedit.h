@@ -17,6 +17,15 @@ class TOvCustomDBDateTimeEdit : public TOvCustomDBEdit {
 public:
     explicit TOvCustomDBDateTimeEdit(QWidget* parent = nullptr);
 
+    // What a text says as the entry reads it: the date or time, and what the reading put in that
+    // the text did not say.
+    struct Reading {
+        std::optional<orvex::DateTime> value;
+        bool completed = false;   // a part left out was taken from today (a time's: 0)
+        bool pulledBack = false;  // a part written beyond its range was pulled back
+        bool named() const { return value && !completed && !pulledBack; }
+    };
+
     TDateTimeKind _Kind() const { return kind_; }
     void set_Kind(TDateTimeKind kind);
     TDateStyle _DateKind() const { return dateKind_; }
@@ -52,6 +61,8 @@ protected:
     void ValidateEdit() override;
     bool DoExit() override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A blank (a tab, U+3000) an input method commits stands between a date's parts.
+    bool TakesCharacter(QChar character) const override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -61,15 +72,14 @@ private:
     void noteTyped(QChar typed);
     // Forgets the keys' text: the entry's text now comes from elsewhere as well.
     void forgetTyped();
-    // The keys' text read as a paste of it is read, completed; nothing when there is no such text
-    // or the paste reader cannot read it.
-    std::optional<orvex::DateTime> readTyped(bool* pulledBack) const;
     QString format() const;
-    // Rereads the text; with completion as leaving the entry does (pulledBack: a part written
-    // beyond its range was pulled back).
-    std::optional<orvex::DateTime> readText(bool complete, bool* pulledBack = nullptr) const;
-    // Tells the operator that what was written (typed or pasted) is now shown as another date.
-    void tellPulledBack(const QString& written) const;
+    // The text as the entry shows it, read by the one reader of its kind.
+    Reading readShown() const;
+    // A text as it was written (the keys' own, a paste, a drop), read by the same reader.
+    Reading readWritten(const QString& text) const;
+    // Tells the operator that what was written (typed or pasted) is now shown as another date or
+    // time: a part pulled back into its range, or a date's part taken from today.
+    void tellRead(const QString& written, const Reading& read) const;
     void reparse();
     void showGuarded(const QString& text);
     void step(bool up);

@@ -27,6 +27,7 @@ namespace cl = orvex::client;
 namespace {
 const char* const kInvalidFloat = "输入的浮点数无效";
 QChar decimalSeparator() { return QLatin1Char(orvex::formats::decimalSeparator()); }
+QChar thousandSeparator() { return QLatin1Char(orvex::formats::thousandSeparator()); }
 
 // The value as a whole number of 32 bits. A value beyond them, or no number at all, raises the
 // entry's error in words the operator reads; the entry then keeps what it showed.
@@ -56,7 +57,7 @@ TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(pa
     SetMaxLength(0);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         // An entry emptied starts over.
-        if (text.isEmpty()) typedRefused_ = false;
+        if (text.isEmpty()) forgetRefusal();
         if (!guarded_ && !ShowingText()) textEdited();
     });
     // The press position tells the two halves of an up-down main button apart.
@@ -138,8 +139,10 @@ bool TOvCustomDBFloatEdit::loneSign(const QString& text) {
 Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
     // A sign alone is no number yet: no value until a digit follows, and leaving refuses it.
     if (loneSign(text)) return Variant();
+    // The thousand separators are the entry's own, placed to group the digits it holds.
+    const QString read = QString(text).remove(thousandSeparator());
     // Read exactly as the entry keeps it, or refused: never rounded into another number.
-    const auto value = cl::ReadExactNumber(text, wholeNumbers_ ? 0 : decimals_);
+    const auto value = cl::ReadExactNumber(read, wholeNumbers_ ? 0 : decimals_);
     return value ? Variant(Limited(*value)) : Variant();
 }
 
@@ -176,7 +179,7 @@ QString TOvCustomDBFloatEdit::DisplayText() const {
 
 void TOvCustomDBFloatEdit::ShowValue(const Variant& value) {
     // A value the program shows starts over.
-    typedRefused_ = false;
+    forgetRefusal();
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -244,7 +247,7 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     const QString before = this->text();
     // The entry drops control characters from any text it is given; a paste holding one (other
     // than a copied line's own line break) is still no number, and is taken back as such.
-    const std::optional<QString> read = TypedReading(cl::NumberInputText(cl::WithoutFinalLineBreak(text)));
+    const std::optional<QString> read = PastedDigits(cl::NumberInputText(cl::WithoutFinalLineBreak(text)));
     const QString pasted = read.value_or(QString());
     const bool holdsControl = cl::WithoutControlCharacters(pasted, false) != pasted;
     // A minus sign the entry refuses when typed is refused pasted too, rather than kept.
@@ -273,17 +276,16 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     MarkTextModified();
 }
 
-std::optional<QString> TOvCustomDBFloatEdit::TypedReading(const QString& pasted) const {
-    // Separators that group no thousands are read as the keys would have them: the floating entry
-    // types "," as its decimal separator (so "1,5" is 1.5 and "1,2,3", holding two, is no number),
-    // the whole-number entry drops it.
-    if (!cl::HoldsStrayThousandSeparator(pasted)) return pasted;
-    QString read = pasted;
-    const QChar thou = QLatin1Char(orvex::formats::thousandSeparator());
-    if (wholeNumbers_) return read.remove(thou);
-    read.replace(thou, decimalSeparator());
-    if (read.count(decimalSeparator()) > 1) return std::nullopt;
-    return read;
+std::optional<QString> TOvCustomDBFloatEdit::PastedDigits(const QString& pasted) {
+    if (!pasted.contains(thousandSeparator())) return pasted;
+    // Separators group thousands of the number pasted, as the reader of every route has them
+    // ("1,234"), or the paste is no number ("1,5", "1,2,3"); the entry then places its own.
+    try {
+        cl::ReadExactNumber(pasted, -1);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+    return QString(pasted).remove(thousandSeparator());
 }
 
 void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
@@ -291,31 +293,23 @@ void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
     TOvCustomDBEdit::TakeMovedText(QString(whole).remove(QLatin1Char(orvex::formats::thousandSeparator())));
 }
 
-void TOvCustomDBFloatEdit::RefuseTyped(const QKeyEvent& event) {
+void TOvCustomDBFloatEdit::RefuseTyped() {
     // A key the entry cannot take is refused with the entry's words, as the same text pasted is;
-    // a beep alone leaves the operator believing the number is the one typed.
+    // a beep alone leaves the operator believing the number is the one typed. What the entry
+    // shows is no longer what was typed ("1,2,3" would show 1.23): leaving refuses it, as a paste
+    // of the same keys is refused. The operator is told once: the keys after the first refused
+    // one (a held key's repeats, the rest of an input method's commit, "-" in "1e-320") and the
+    // leaving only beep or empty the entry.
     QApplication::beep();
-    // One keystroke, one message. A held key's repeats only beep: an X server repeats a held key
-    // as a release and a press of the same moment, which the toolkit does not always mark as a
-    // repeat. The characters of one input-method commit are one keystroke too.
-    // What the entry shows is no longer what was typed ("1,2,3" would show 1.23): leaving refuses
-    // it, as a paste of the same keys is refused.
     typedRefused_ = true;
-    const bool repeated = event.isAutoRepeat() || (event.timestamp() != 0 && event.timestamp() == keyReleasedAt_);
-    if (repeated || refusalTold_) return;
-    if (committing_) refusalTold_ = true;
+    if (refusalTold_) return;
+    refusalTold_ = true;
     orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
 }
 
-void TOvCustomDBFloatEdit::keyReleaseEvent(QKeyEvent* event) {
-    keyReleasedAt_ = event->timestamp();
-    TOvCustomDBEdit::keyReleaseEvent(event);
-}
-
-void TOvCustomDBFloatEdit::inputMethodEvent(QInputMethodEvent* event) {
-    const QScopedValueRollback committing(committing_, true);
-    const QScopedValueRollback told(refusalTold_, false);
-    TOvCustomDBEdit::inputMethodEvent(event);
+void TOvCustomDBFloatEdit::forgetRefusal() {
+    typedRefused_ = false;
+    refusalTold_ = false;
 }
 
 void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
@@ -354,16 +348,18 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Deleting is the operator correcting what was typed after a refusal.
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) typedRefused_ = false;
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) forgetRefusal();
     if (key == Qt::Key_Backspace && !hasSelectedText() && text().contains(QLatin1Char(',')) && cursorPosition() > 0 &&
         text()[cursorPosition() - 1] == QLatin1Char(','))
         cursorBackward(false);
     if (IsTypedCharacter(event) && event->text().size() == 1) {
         // A full-width character (an input method's) is read as its ASCII form, as in a paste.
         QChar c = cl::NumberInputText(event->text())[0];
+        // Either mark typed is the decimal separator (a keypad's decimal key types "," in some
+        // layouts); a pasted text's commas are read as thousand separators instead.
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
-            RefuseTyped(*event);
+            RefuseTyped();
             event->accept();
             return;
         }
@@ -392,15 +388,17 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
 bool TOvCustomDBFloatEdit::DoExit() {
     if (calcOpen_) closeCalculator(false);
     // The text left is read as a paste of it is: a lone sign, or keys of which one was refused,
-    // say no number, and are refused with the entry's message rather than kept as another.
+    // say no number, and are refused with the entry's message rather than kept as another; a
+    // refusal the operator was told as it was typed is not told twice.
     if (!isReadOnly() && !text().isEmpty() && (loneSign(text()) || typedRefused_)) {
-        typedRefused_ = false;
+        const bool told = refusalTold_;
+        forgetRefusal();
         number_ = Variant();
         showGuarded(QString());
         MarkTextModified();
-        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        if (!told) orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
     }
-    typedRefused_ = false;
+    forgetRefusal();
     return TOvCustomDBEdit::DoExit();
 }
 
@@ -462,7 +460,7 @@ QString TOvCustomDBIntegerEdit::DisplayText() const {
 }
 
 void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
-    typedRefused_ = false;
+    forgetRefusal();
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -479,7 +477,7 @@ void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     // The thousand separator is the entry's own to place; a decimal point is refused aloud, not
     // dropped, or "1.5" would be taken as 15.
     if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
-        if (typed == QString(decimalSeparator())) RefuseTyped(*event);
+        if (typed == QString(decimalSeparator())) RefuseTyped();
         event->accept();
         return;
     }

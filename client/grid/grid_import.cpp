@@ -3,6 +3,7 @@
 #include "client/grid/grid_import.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
@@ -16,9 +17,9 @@
 #include <QStringConverter>
 #include <QWidget>
 
-#include "client/controls/date_text.h"
 #include "client/controls/input_rules.h"
 #include "client/controls/quoted_text.h"
+#include "client/grid/column_date.h"
 #include "client/grid/column_value.h"
 #include "client/grid/dbgrideh.h"
 #include "client/grid/xlsx_reader.h"
@@ -56,6 +57,14 @@ void showError(const QString& text) {
 QString cellText(const orvex::Variant& value) {
     if (value.isEmpty() || value.isNull()) return {};
     if (const std::string* text = value.textIf()) return QString::fromStdString(*text);
+    // A workbook's number in full, as its shortest text that reads back as the same double
+    // (0.30000000000000004, not 0.3); a truth value as a spreadsheet shows it.
+    if (value.type() == orvex::VarType::Double) {
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.real());
+        return QString::fromLatin1(buffer, written.ptr - buffer);
+    }
+    if (value.type() == orvex::VarType::Boolean) return value.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     return QString::fromStdString(value.toText());
 }
 
@@ -66,8 +75,13 @@ QString quotedCell(const orvex::Variant& value) {
     return orvex::client::quotedPart(cellText(value));
 }
 
-// The layout's data-type code of a date column.
-constexpr std::uint8_t kDateColumn = 10;
+// The refusal of a file's value that its column cannot hold, naming the row, the column's title
+// and the value; the reader's reason follows when it gave one.
+QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::Variant& value, const std::exception& error) {
+    QString told = import_text::cellFailed.arg(row).arg(quotedCell(title), quotedCell(value));
+    if (dynamic_cast<const std::invalid_argument*>(&error)) told += QLatin1Char('\n') + QString::fromUtf8(error.what());
+    return told;
+}
 
 // How an imported value of a column is read: as a date, or as the entry of the column's kind reads it.
 struct ImportedColumn {
@@ -83,24 +97,9 @@ ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         const TColumnEh& column = *grid.Column(i);
         if (column.TitleCaption.compare(title, Qt::CaseInsensitive) == 0)
-            return {column.DataType == kDateColumn, ColumnValueKind(type, column.DataType)};
+            return {IsDateColumn(column.DataType), ColumnValueKind(type, column.DataType)};
     }
     return {false, ColumnValueKind(type, 0)};
-}
-
-// A date as a file writes it, in the system's form "YYYY-MM-DD" when the text names one date with
-// all its parts (a year of four digits, a month and a day in that order, with or without
-// separators); nothing otherwise, not even a date completed from today or pulled into its month.
-std::optional<QString> importedDate(const QString& text) {
-    const QString trimmed = text.trimmed();
-    qsizetype yearDigits = 0;
-    while (yearDigits < trimmed.size() && trimmed[yearDigits].isDigit()) ++yearDigits;
-    if (yearDigits != 4 && !(yearDigits == 8 && yearDigits == trimmed.size())) return std::nullopt;
-    const QString format = QStringLiteral("yyyy-MM-dd");
-    bool pulledBack = false;
-    const auto date = orvex::client::ReadPastedDate(format, trimmed, orvex::client::TodayParts(), &pulledBack);
-    if (!date || pulledBack) return std::nullopt;
-    return orvex::client::FormatDateParts(format, *date);
 }
 
 // What an imported cell stores: a text keeps to the entries' one rule (no control character, no
@@ -113,13 +112,8 @@ orvex::Variant importedValue(const orvex::Variant& value, const ImportedColumn& 
     // hold exactly throws, so the row is refused naming the cell, never stored rounded.
     if (column.kind != TColumnValueKind::Text && !column.date) return ReadColumnValue(column.kind, value);
     if (text == nullptr) return value;
-    const bool dateColumn = column.date;
     QString kept = orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true);
-    if (dateColumn && !kept.trimmed().isEmpty()) {
-        const auto date = importedDate(kept);
-        if (!date) throw std::invalid_argument("no date");
-        kept = *date;
-    }
+    if (column.date && !kept.trimmed().isEmpty()) kept = ReadColumnDate(kept);
     return orvex::Variant(kept.toStdString());
 }
 
@@ -212,11 +206,11 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
                 if (!fields[static_cast<std::size_t>(c)].isEmpty())
                     grid.SetFieldValue(fields[static_cast<std::size_t>(c)], importedValue(value, kinds[static_cast<std::size_t>(c)]));
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // The record being filled was never complete: it goes, the rows before it stay.
             grid.DeleteRecord(grid._row());
-            showError(orvex::client::quotedPart(headers[c]) + QLatin1Char(' ') +
-                      quotedCell(sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c))) + import_text::cellFailed);
+            showError(cellRefused(static_cast<std::size_t>(r) + 1, sheet.cell(0, static_cast<std::size_t>(c)),
+                                  sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c)), error));
             return;
         }
         grid.PostRecord();
@@ -252,12 +246,10 @@ void importText(TDBGridEh& grid, const QString& fileName) {
             if (fields[c].isEmpty() || text.isEmpty(r, c)) continue;
             try {
                 grid.SetFieldValue(fields[c], importedValue(cells[c], kinds[c]));
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
-                throw std::runtime_error(import_text::textCellFailed.arg(r + 1)
-                                             .arg(quotedCell(text.rows[0][c]), quotedCell(cells[c]))
-                                             .toStdString());
+                throw std::runtime_error(cellRefused(r + 1, text.rows[0][c], cells[c], error).toStdString());
             }
         }
         grid.PostRecord();

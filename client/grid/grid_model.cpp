@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "client/grid/column_date.h"
 #include "client/grid/column_value.h"
 #include "client/grid/number_text.h"
 
@@ -158,10 +159,13 @@ bool GridModel::setText(const QModelIndex& index, const QString& text) {
     records_.setRecNo(static_cast<std::size_t>(index.row()) + 1);
     try {
         // An emptied cell holds no value; a text is read as the entry of its column's kind reads
-        // it, then converts to the field's type, or is refused.
-        const TColumnValueKind kind =
-            ColumnValueKind(records_.fields()[field].type, columns_[static_cast<std::size_t>(index.column())]->DataType);
-        records_.setValue(field, text.isEmpty() ? orvex::Variant::null() : ReadColumnValue(kind, orvex::Variant(text.toStdString())));
+        // it (a date column's as the date entry does), then converts to the field's type, or is refused.
+        const std::uint8_t dataType = columns_[static_cast<std::size_t>(index.column())]->DataType;
+        const TColumnValueKind kind = ColumnValueKind(records_.fields()[field].type, dataType);
+        orvex::Variant value = orvex::Variant::null();
+        if (IsDateColumn(dataType) && !text.trimmed().isEmpty()) value = orvex::Variant(ReadColumnDate(text).toStdString());
+        else if (!text.isEmpty()) value = ReadColumnValue(kind, orvex::Variant(text.toStdString()));
+        records_.setValue(field, value);
     } catch (...) {
         records_.setRecNo(keep);
         throw;

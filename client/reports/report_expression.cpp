@@ -1,8 +1,11 @@
 #include "client/reports/report_expression.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "client/controls/quoted_text.h"
 #include "platform/formats.h"
@@ -548,6 +551,34 @@ FloatPattern parseFloatPattern(const QString& format) {
     return p;
 }
 
+// A magnitude with exactly the count of decimals, rounded half up from the decimal it reads as (its
+// shortest text that reads back as the same double), not from the binary value below it: 1.005,
+// held as 1.00499999999999989…, gives "1.01".
+QString roundedDecimals(double magnitude, int decimals) {
+    if (!std::isfinite(magnitude)) return QString::number(magnitude, 'f', decimals);
+    // Every finite double's shortest fixed text fits: at most 309 whole digits, or 324 decimals.
+    char buffer[512];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed);
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t dot = text.find('.');
+    std::string digits(text.substr(0, dot));
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    const std::size_t kept = std::min(fraction.size(), static_cast<std::size_t>(decimals));
+    digits += fraction.substr(0, kept);
+    digits.append(static_cast<std::size_t>(decimals) - kept, '0');
+    // The first digit dropped decides: 5 or more is at least half a unit of the last one kept.
+    if (fraction.size() > kept && fraction[kept] >= '5') {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) digits.insert(digits.begin(), '1');
+        else ++digits[i - 1];
+    }
+    const std::size_t whole = digits.size() - static_cast<std::size_t>(decimals);
+    QString out = QString::fromLatin1(digits.data(), static_cast<qsizetype>(whole));
+    if (decimals > 0) out += QLatin1Char('.') + QString::fromLatin1(digits.data() + whole, decimals);
+    return out;
+}
+
 }  // namespace
 
 QString formatFloatPattern(const QString& format, double value) {
@@ -560,7 +591,7 @@ QString formatFloatPattern(const QString& format, double value) {
         lastFormat = format;
     }
     if (!pattern.digits) return format;
-    const QString digits = QString::number(std::fabs(value), 'f', pattern.maxDecimals);
+    const QString digits = roundedDecimals(std::fabs(value), pattern.maxDecimals);
     qsizetype end = digits.size();
     const qsizetype dot = digits.indexOf('.');
     if (pattern.maxDecimals > pattern.minDecimals && dot >= 0) {

@@ -9,46 +9,129 @@ namespace cl = orvex::client;
 namespace {
 const cl::DateParts kToday{2005, 3, 15};
 
-QString read(const QString& format, const QString& text, bool complete) {
-    const auto date = cl::ReadDateText(format, text, complete, kToday);
-    return date ? QString::asprintf("%04d-%02d-%02d", date->year, date->month, date->day) : QStringLiteral("none");
+// A reading as the tables write it: the date, then what the reading put in.
+QString shown(const cl::DateReading& reading) {
+    if (!reading.date) return QStringLiteral("none");
+    QString text = QString::asprintf("%04d-%02d-%02d", reading.date->year, reading.date->month, reading.date->day);
+    if (reading.completed) text += QStringLiteral(" completed");
+    if (reading.pulledBack) text += QStringLiteral(" pulled back");
+    return text;
+}
+
+QString shown(const cl::TimeReading& reading) {
+    if (!reading.seconds) return QStringLiteral("none");
+    QString text = cl::FormatTimeSeconds(*reading.seconds);
+    if (reading.pulledBack) text += QStringLiteral(" pulled back");
+    return text;
 }
 }  // namespace
 
-TEST(DateText, ReadingWithAndWithoutCompletion) {
+TEST(DateText, ReadingADateAsTheEntryShowsIt) {
     struct Case {
         const char* behaviour;
         QString format, text;
-        bool complete;
         QString expected;
     };
     const Case cases[] = {
-        {"a whole date reads as it is", "YYYY-MM-DD", "2004-02-29", false, "2004-02-29"},
-        {"the year alone is completed from today", "YYYY-MM-DD", "2004-  -  ", true, "2004-03-15"},
-        {"the year alone is no date without completion", "YYYY-MM-DD", "2004-  -  ", false, "none"},
-        {"a day beyond the month becomes its last day", "YYYY-MM-DD", "2005-02-31", true, "2005-02-28"},
-        {"a day beyond the month is no date uncompleted", "YYYY-MM-DD", "2005-02-31", false, "none"},
-        {"leap February keeps the 29th", "YYYY-MM-DD", "2004-02-31", true, "2004-02-29"},
-        {"a month above 12 becomes 12", "YYYY-MM-DD", "2005-13-01", true, "2005-12-01"},
-        {"a zero month comes from today", "YYYY-MM-DD", "2005-00-10", true, "2005-03-10"},
-        {"a zero month is no date uncompleted", "YYYY-MM-DD", "2005-00-10", false, "none"},
-        {"an empty text is no date", "YYYY-MM-DD", "    -  -  ", true, "none"},
-        {"a text longer than the format has no parts", "YYYY-MM-DD", "2005-03-01x", true, "none"},
-        {"blanks inside a part are skipped", "YYYY-MM-DD", "2005- 3- 1", false, "2005-03-01"},
-        {"one digit of the day is enough", "YYYY-MM-DD", "    -  - 7", true, "2005-03-07"},
-        {"45 is 1945 in 2005", "YY-MM-DD", "45-01-01", false, "1945-01-01"},
-        {"44 is 2044 in 2005", "YY-MM-DD", "44-01-01", false, "2044-01-01"},
-        {"99 is 1999 in 2005", "YY-MM-DD", "99-12-31", false, "1999-12-31"},
-        {"00 is 2000 in 2005, not this year", "YY-MM-DD", "00-01-01", true, "2000-01-01"},
-        {"a month style completes year and day", "MM", "07", true, "2005-07-15"},
-        {"a day style completes year and month", "DD", "31", true, "2005-03-31"},
-        {"year and month style", "YYYY-MM", "2006-02", true, "2006-02-15"},
-        {"an unreadable part counts as missing", "YYYY-MM-DD", "20x5-01-01", true, "2005-01-01"},
-        {"zeros alone are no date", "YYYY-MM-DD", "0000-00-00", true, "none"},
-        {"a year of four zeros is no year, not 2000", "YYYY-MM-DD", "0000-05-06", true, "2005-05-06"},
-        {"a year of two digits in a long run widens", "YYYY-MM-DD", "  45-05-06", true, "1945-05-06"},
+        {"a whole date reads as it is", "YYYY-MM-DD", "2004-02-29", "2004-02-29"},
+        {"the year alone is completed from today", "YYYY-MM-DD", "2004-  -  ", "2004-03-15 completed"},
+        {"a day beyond the month becomes its last day", "YYYY-MM-DD", "2005-02-31", "2005-02-28 pulled back"},
+        {"leap February keeps the 29th", "YYYY-MM-DD", "2004-02-31", "2004-02-29 pulled back"},
+        {"a month above 12 becomes 12", "YYYY-MM-DD", "2005-13-01", "2005-12-01 pulled back"},
+        {"a month of zeros names no month, and no date", "YYYY-MM-DD", "2005-00-10", "none"},
+        {"a day of zeros names no day, and no date", "YYYY-MM-DD", "2005-05-00", "none"},
+        {"a year of four zeros names no year, and no date", "YYYY-MM-DD", "0000-05-06", "none"},
+        {"zeros alone are no date", "YYYY-MM-DD", "0000-00-00", "none"},
+        {"an empty text is no date", "YYYY-MM-DD", "    -  -  ", "none"},
+        {"a text longer than the format has no parts", "YYYY-MM-DD", "2005-03-01x", "none"},
+        {"a part that is no number names no date", "YYYY-MM-DD", "20x5-01-01", "none"},
+        {"blanks inside a part are skipped", "YYYY-MM-DD", "2005- 3- 1", "2005-03-01"},
+        {"one digit of the day is enough", "YYYY-MM-DD", "    -  - 7", "2005-03-07 completed"},
+        {"45 is 1945 in 2005", "YY-MM-DD", "45-01-01", "1945-01-01"},
+        {"44 is 2044 in 2005", "YY-MM-DD", "44-01-01", "2044-01-01"},
+        {"99 is 1999 in 2005", "YY-MM-DD", "99-12-31", "1999-12-31"},
+        {"00 is 2000 in 2005, a year as any other", "YY-MM-DD", "00-01-01", "2000-01-01"},
+        {"a year of two digits in a long run widens", "YYYY-MM-DD", "  45-05-06", "1945-05-06"},
+        {"a month style takes year and day from today unremarked", "MM", "07", "2005-07-15"},
+        {"a day style takes year and month from today unremarked", "DD", "31", "2005-03-31"},
+        {"year and month style", "YYYY-MM", "2006-02", "2006-02-15"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read(c.format, c.text, c.complete), c.expected) << c.behaviour;
+    for (const auto& c : cases) EXPECT_EQ(shown(cl::ReadDateText(c.format, c.text, kToday)), c.expected) << c.behaviour;
+}
+
+// Typed keys, a paste, a drop, an input method's commit, a grid cell and a file all end here.
+TEST(DateText, ReadingADateAsItWasWritten) {
+    struct Case {
+        const char* behaviour;
+        QString format, text;
+        QString expected;
+    };
+    const QString ideographic(QChar(0x3000)), noBreak(QChar(0xA0));
+    const Case cases[] = {
+        {"the system's own form", "YYYY-MM-DD", "2006-07-08", "2006-07-08"},
+        {"slashes without zeros", "YYYY-MM-DD", "2006/7/8", "2006-07-08"},
+        {"dots", "YYYY-MM-DD", "2006.07.08", "2006-07-08"},
+        {"year, month and day marks", "YYYY-MM-DD", "2006年7月8日", "2006-07-08"},
+        {"full-width digits and hyphens", "YYYY-MM-DD", "２００６－０７－０８", "2006-07-08"},
+        {"blanks between the parts", "YYYY-MM-DD", "1980 5 6", "1980-05-06"},
+        {"ideographic blanks between the parts", "YYYY-MM-DD", "1980" + ideographic + "5" + ideographic + "6",
+         "1980-05-06"},
+        {"tabs between the parts", "YYYY-MM-DD", "1980\t05\t06", "1980-05-06"},
+        {"blanks of every width around", "YYYY-MM-DD", ideographic + noBreak + "1980-05-06\r\n", "1980-05-06"},
+        {"digits alone", "YYYY-MM-DD", "19800506", "1980-05-06"},
+        {"digits alone for a year and a month", "YYYY-MM-DD", "200602", "2006-02-15 completed"},
+        {"the year alone", "YYYY-MM-DD", "2004", "2004-03-15 completed"},
+        {"the year and a separator", "YYYY-MM-DD", "2004-", "2004-03-15 completed"},
+        {"a two-digit year first", "YYYY-MM-DD", "06/7/8", "2006-07-08"},
+        {"a four-digit year in a two-digit format", "YY-MM-DD", "2006/7/8", "2006-07-08"},
+        {"month and day in Chinese", "MM-DD", "7月8日", "2005-07-08"},
+        {"the 30th of February", "YYYY-MM-DD", "2006-02-30", "2006-02-28 pulled back"},
+        {"a month of zeros", "YYYY-MM-DD", "2026-00-15", "none"},
+        {"a day of zeros", "YYYY-MM-DD", "2026-05-00", "none"},
+        {"a year of zeros", "YYYY-MM-DD", "0000-05-05", "none"},
+        {"zeros alone", "YYYY-MM-DD", "00000000", "none"},
+        {"day, month and a four-digit year", "YYYY-MM-DD", "7/8/2006", "none"},
+        {"month, day and a four-digit year", "YYYY-MM-DD", "12/31/2006", "none"},
+        {"a three-digit month", "YYYY-MM-DD", "2006/007/8", "none"},
+        {"a day more than the format shows", "YYYY-MM", "2006/7/8", "none"},
+        {"more digits than the format places", "YYYY-MM-DD", "200607081", "none"},
+        {"a time after the date", "YYYY-MM-DD", "2006/7/8 10:00", "none"},
+        {"Chinese numerals", "YYYY-MM-DD", "二〇〇六年七月八日", "none"},
+        {"no date at all", "YYYY-MM-DD", "明天", "none"},
+        {"separators only", "YYYY-MM-DD", " - / ", "none"},
+        {"nothing", "YYYY-MM-DD", "", "none"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown(cl::ReadWrittenDate(c.format, c.text, kToday)), c.expected) << c.behaviour;
+}
+
+TEST(DateText, ACellOrAFileGivesADateOnlyAsItsTextNamesIt) {
+    const QString ideographic(QChar(0x3000)), noBreak(QChar(0xA0));
+    const struct {
+        QString text;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"1980-05-06", "1980-05-06"},
+        {ideographic + "1980-05-06", "1980-05-06"},
+        {noBreak + "1980-05-06", "1980-05-06"},
+        {"１９８０-05-06", "1980-05-06"},
+        {"1980年5月6日", "1980-05-06"},
+        {"19800506", "1980-05-06"},
+        {"1980 5 6", "1980-05-06"},
+        {"1980/5/6", "1980-05-06"},
+        {"5-6", nullptr},         // the year taken from today
+        {"1980-05", nullptr},     // the day taken from today
+        {"80-5-6", nullptr},      // a year widened from two digits
+        {"1980-02-31", nullptr},  // pulled back into February
+        {"2026-00-15", nullptr},
+        {"0000-00-00", nullptr},
+        {"6/5/1980", nullptr},
+        {"甲", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto date = cl::ReadCellDate(c.text, kToday);
+        EXPECT_EQ(date.value_or(QStringLiteral("refused")), c.stored ? QString::fromUtf8(c.stored) : QStringLiteral("refused"))
+            << c.text.toStdString();
+    }
 }
 
 TEST(DateText, InputMethodCharactersAreTheDigitsAndSeparatorsTheyStandFor) {
@@ -78,22 +161,39 @@ TEST(DateText, ReadingTimes) {
     struct Case {
         const char* behaviour;
         QString text;
-        bool complete;
-        int expected;  // seconds, -1 for none
+        QString expected;
     };
-    const Case cases[] = {
-        {"a whole time", "12:34:56", false, 45296},
-        {"hours above 23 become 23", "25:00:00", true, 23 * 3600},
-        {"hours above 23 are no time uncompleted", "25:00:00", false, -1},
-        {"minutes above 59 become 59", "10:75:00", true, 10 * 3600 + 59 * 60},
-        {"missing parts become 0", "08:  :  ", true, 8 * 3600},
-        {"missing parts are no time uncompleted", "08:  :  ", false, -1},
-        {"an empty time is none", "  :  :  ", true, -1},
+    // As the entry shows it.
+    const Case shownCases[] = {
+        {"a whole time", "12:34:56", "12:34:56"},
+        {"hours above 23 become 23", "25:00:00", "23:00:00 pulled back"},
+        {"minutes above 59 become 59", "10:75:00", "10:59:00 pulled back"},
+        {"missing parts become 0", "08:  :  ", "08:00:00"},
+        {"midnight is a time", "00:00:00", "00:00:00"},
+        {"an empty time is none", "  :  :  ", "none"},
     };
-    for (const auto& c : cases) {
-        const auto seconds = cl::ReadTimeText(c.text, c.complete);
-        EXPECT_EQ(seconds ? *seconds : -1, c.expected) << c.behaviour;
-    }
+    for (const auto& c : shownCases) EXPECT_EQ(shown(cl::ReadTimeText(c.text)), c.expected) << c.behaviour;
+    // As written: typed, pasted, dropped or committed by an input method.
+    const Case writtenCases[] = {
+        {"a whole time", "12:34:56", "12:34:56"},
+        {"hours and minutes", "12:30", "12:30:00"},
+        {"the hours alone", "12", "12:00:00"},
+        {"one digit a part", "8:5:30", "08:05:30"},
+        {"25 o'clock", "25:10:00", "23:10:00 pulled back"},
+        {"blanks around the parts", " 12 : 30 ", "12:30:00"},
+        {"hours and minutes in Chinese", "12时30分", "12:30:00"},
+        {"hours, minutes and seconds in Chinese", "8时5分30秒", "08:05:30"},
+        {"full-width digits and colon", "１２：３０", "12:30:00"},
+        {"digits alone", "1230", "12:30:00"},
+        {"six digits alone", "123045", "12:30:45"},
+        {"a blank within a part is no time", "12:3 0", "none"},
+        {"an empty part between two", "12::30", "none"},
+        {"four parts", "1:2:3:4", "none"},
+        {"seven digits", "1230450", "none"},
+        {"letters", "ab", "none"},
+        {"separators only", " : ", "none"},
+    };
+    for (const auto& c : writtenCases) EXPECT_EQ(shown(cl::ReadWrittenTime(c.text)), c.expected) << c.behaviour;
 }
 
 TEST(DateText, SteppingWrapsAtEachPartsEnds) {

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "tests/client/controls/controls_fixture.h"
+#include "tests/client/controls/date_reading_cases.h"
 #include "tests/client/drop_input.h"
 
 using orvex::Variant;
@@ -73,6 +74,27 @@ protected:
         key(Qt::Key_Tab);
         const Variant value = edit->GetValue();
         return value.isEmpty() ? QString() : QString::fromStdString(value.toText());
+    }
+
+    enum class Route { Typed, InputMethod, Paste, Drop };
+    // The same for the text given by the route.
+    QString dateAfter(Route route, const QString& text, TDateTimeKind kind) {
+        return dateAfter(
+            [&](TOvDateTimeEdit* edit) {
+                if (route == Route::Typed) {
+                    type(text);
+                } else if (route == Route::InputMethod) {
+                    QInputMethodEvent commit;
+                    commit.setCommitString(text);
+                    QApplication::sendEvent(edit, &commit);
+                } else if (route == Route::Paste) {
+                    QApplication::clipboard()->setText(text);
+                    key(Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    dropText(edit, text);
+                }
+            },
+            kind);
     }
 
     std::vector<std::string> shownTexts() const {
@@ -148,9 +170,10 @@ TEST_F(EntryRoutesTest, ANumberEntryTellsTheRefusalOfOneCommitOnce) {
     commit.setCommitString(QStringLiteral("12ab34"));
     QApplication::sendEvent(edit, &commit);
     ASSERT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
-    // What is left says no number that was committed: leaving refuses it, as a paste of the commit.
+    // What is left says no number that was committed: leaving refuses it, as a paste of the commit,
+    // without telling the operator a second time.
     key(Qt::Key_Tab);
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kInvalidNumber, kInvalidNumber}));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
     EXPECT_TRUE(edit->GetValue().isEmpty());
 }
 
@@ -290,14 +313,14 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
     };
     const Case cases[] = {
         {"a second decimal separator", false, false, "1,2,3", "", true, "", true},
-        {"a lone comma is the decimal separator either way", false, false, "1,5", "1.5", false, "1.5", false},
+        {"a comma typed is the decimal separator, pasted it groups no thousands", false, false, "1,5", "", true, "1.5", false},
         {"letters", false, false, "12ab34", "", true, "", true},
         {"not a number", false, false, "NaN", "", true, "", true},
         {"a third decimal", false, false, "1.234", "", true, "", true},
         {"full-width digits", false, false, QStringLiteral("１２３"), "123", false, "123", false},
         {"beyond 32 bits", true, false, "2147483648", "", true, "", true},
         {"a decimal point in the whole-number edit", true, false, "1.5", "", true, "", true},
-        {"commas the whole-number edit drops either way", true, false, "1,2,3", "123", false, "123", false},
+        {"commas the whole-number edit ignores typed and refuses pasted", true, false, "1,2,3", "", true, "123", false},
         {"a minus sign the entry takes from no route", false, true, "-5", "", true, "", true},
         {"an exponent that writes out three decimals", false, false, "1.5e-2", "", true, "", true},
         {"a thousandth as an exponent", false, false, "1e-3", "", true, "", true},
@@ -340,8 +363,58 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
     }
 }
 
+// A pasted text is read by the one number reader; the comma key itself types the decimal separator
+// (or nothing in the whole-number entry), which the table above covers.
+TEST_F(EntryRoutesTest, ACommaPastedGroupsThousandsOrIsRefusedInEveryNumberEntry) {
+    struct Case {
+        const char* behaviour;
+        QString text;
+        QString value;  // in every entry after leaving; empty: refused with the message
+    };
+    const Case cases[] = {
+        {"a full-width comma alone", QStringLiteral("，"), ""},
+        {"a comma alone", ",", ""},
+        {"two commas", ",,", ""},
+        {"a comma between blanks", " , ", ""},
+        {"a comma before one digit", "1,5", ""},
+        {"a comma before two digits", "12,34", ""},
+        {"commas between single digits", "1,2,3", ""},
+        {"a comma after a leading zero", "0,123", ""},
+        {"a comma in the decimals", "1.2,3", ""},
+        {"thousands grouped", "1,234", "1234"},
+        {"millions grouped", "1,234,567", "1234567"},
+        {"full-width thousands", QStringLiteral("１，２３４"), "1234"},
+    };
+    enum class Entry { Float, Integer, Money };
+    const auto make = [](Entry kind) -> std::function<TOvCustomDBFloatEdit*(QWidget*)> {
+        if (kind == Entry::Integer) return [](QWidget* f) { return new TOvIntegerEdit(f); };
+        return [kind](QWidget* f) {
+            auto* edit = new TOvCustomDBFloatEdit(f);
+            edit->setCurrency(kind == Entry::Money);
+            return edit;
+        };
+    };
+    for (const auto& c : cases) {
+        for (const Entry kind : {Entry::Float, Entry::Integer, Entry::Money}) {
+            SCOPED_TRACE(std::string(c.behaviour) + " in entry " + std::to_string(static_cast<int>(kind)));
+            TOvCustomDBFloatEdit* edit = focused<TOvCustomDBFloatEdit>(make(kind));
+            QApplication::clipboard()->setText(c.text);
+            key(Qt::Key_V, Qt::ControlModifier);
+            key(Qt::Key_Tab);
+            const Variant value = edit->GetValue();
+            EXPECT_EQ(value.isEmpty() ? QString() : QString::fromStdString(value.toText()), c.value);
+            const std::vector<std::string> told = shownTexts();
+            if (c.value.isEmpty()) {
+                EXPECT_FALSE(told.empty()) << "refused without a word";
+                for (const std::string& text : told) EXPECT_EQ(text, kInvalidNumber);
+            } else {
+                EXPECT_TRUE(told.empty());
+            }
+        }
+    }
+}
+
 TEST_F(EntryRoutesTest, ADateOrTimeWithABlankIsTheSameOnEveryRouteWhateverTheMaskMadeOfTheKeys) {
-    enum class Route { Typed, InputMethod, Paste, Drop };
     struct Case {
         const char* behaviour;
         TDateTimeKind kind;
@@ -359,26 +432,52 @@ TEST_F(EntryRoutesTest, ADateOrTimeWithABlankIsTheSameOnEveryRouteWhateverTheMas
     for (const Route route : {Route::Typed, Route::InputMethod, Route::Paste, Route::Drop}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
-            const QString value = dateAfter(
-                [&](TOvDateTimeEdit* edit) {
-                    if (route == Route::Typed) {
-                        type(c.text);
-                    } else if (route == Route::InputMethod) {
-                        QInputMethodEvent commit;
-                        commit.setCommitString(c.text);
-                        QApplication::sendEvent(edit, &commit);
-                    } else if (route == Route::Paste) {
-                        QApplication::clipboard()->setText(c.text);
-                        key(Qt::Key_V, Qt::ControlModifier);
-                    } else {
-                        dropText(edit, c.text);
-                    }
-                },
-                c.kind);
-            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(dateAfter(route, c.text, c.kind), c.value);
             EXPECT_EQ(shownTexts(), std::vector<std::string>{});
         }
     }
+}
+
+// Typed keys, an input method's commit, a paste and a drop end in the one reader of dates and of
+// times: the same value, or the same refusal, and the same words to the operator.
+TEST_F(EntryRoutesTest, ADateOrTimeIsReadByTheOneReaderWhicheverRouteItCame) {
+    for (const Route route : {Route::Typed, Route::InputMethod, Route::Paste, Route::Drop}) {
+        for (const DateReadingCase& c : dateReadingCases()) {
+            // A tab key leaves the entry: a tab comes between the parts only by the other routes.
+            if (route == Route::Typed && c.text.contains(QLatin1Char('\t'))) continue;
+            SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
+            EXPECT_EQ(dateAfter(route, c.text, c.kind), c.value);
+            EXPECT_EQ(shownTexts(), c.told);
+        }
+    }
+}
+
+// However many of its keys a number entry refuses, the typing is told once, and leaving, which
+// refuses what is left, does not tell it again.
+TEST_F(EntryRoutesTest, ATypedNumberWithSeveralRefusedKeysIsToldOnce) {
+    const struct {
+        const char* behaviour;
+        QString typed;
+    } cases[] = {
+        {"an exponent with its sign", "1e-320"},
+        {"letters among the digits", "12ab34"},
+        {"a second and a third decimal separator", "1.2.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        auto* edit = focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+        type(c.typed);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
+        EXPECT_TRUE(edit->GetValue().isEmpty());
+    }
+    // A refusal corrected with Backspace is over: the next refused key is told again.
+    auto* edit = focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
+    type("12e");
+    key(Qt::Key_Backspace);
+    type("5e");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kInvalidNumber, kInvalidNumber}));
+    EXPECT_EQ(edit->text(), "15");
 }
 
 TEST_F(EntryRoutesTest, AComboMenusPasteAndALimitedMemosPasteSayWhatTheyLeftOut) {

@@ -346,7 +346,10 @@ TEST_P(XEntryRoutes, ImportedFilesAndTheImportGridsCellsEditedByEveryRouteAreSto
     writeFile(ambiguous, QStringLiteral("名称,生日\n己,1980-05-06\n庚,5-6\n辛,1980-05-07\n").toUtf8());
     importFile(ambiguous, {});
     const std::vector<std::string> told = shownTexts();
-    EXPECT_NE(std::find(told.begin(), told.end(), "第3行“生日”列的值“5-6”不能存入该列, 从这一行起没有导入."), told.end());
+    // The date reader's reason follows the cell's name on a line of its own.
+    const std::string refused = "第3行“生日”列的值“5-6”不能存入该列, 从这一行起没有导入.\n";
+    EXPECT_NE(std::find_if(told.begin(), told.end(), [&](const std::string& text) { return text.starts_with(refused); }),
+              told.end());
     EXPECT_EQ(toolAnswer("select name || '|' || birthday from sm_partaker where name = '己'"), "己|1980-05-06");
     EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name in ('庚', '辛')"), "0");
 
@@ -392,7 +395,7 @@ TEST_P(XEntryRoutes, AnImportedIntegerColumnStoresOnlyWholeNumbers) {
     });
     window->btn_Excel_OnDropDown(0);
     const std::vector<std::string> told = shownTexts();
-    EXPECT_NE(std::find(told.begin(), told.end(), "第3行“顺序”列的值“2.5”不能存入该列, 从这一行起没有导入."), told.end());
+    EXPECT_NE(std::find(told.begin(), told.end(), "第3行“顺序”列的值“2.5”不能存入该列, 从这一行起没有导入.\n整数列不能有小数"), told.end());
     EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name = '甲'"), "1");
     EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name in ('乙', '丙')"), "0");
 }

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QWheelEvent>
 
 #include "client/controls/ovdatetimeedit.h"
 #include "client/controls/ovedit.h"
@@ -70,7 +71,7 @@ TEST_F(DateEditTest, LeavingCompletesFromToday) {
         {"two-digit year 45", dsYYMMDD, "450101", "45-01-01"},
         {"month only", dsMM, "7", "07"},
         {"zeros alone are no date", dsYYYYMMDD, "00000000", "<unassigned>"},
-        {"a year of four zeros is no year, not 2000", dsYYYYMMDD, "00000506", "2005-05-06"},
+        {"a year of four zeros names no date, not this year's", dsYYYYMMDD, "00000506", "<unassigned>"},
     };
     for (const auto& c : cases) {
         auto* edit = makeForm(dtkDate, c.style);
@@ -131,6 +132,52 @@ TEST_F(DateEditTest, ArrowKeysStepThePartUnderTheCaret) {
     time->setCursorPosition(0);
     key(Qt::Key_Up);
     EXPECT_EQ(time->MaskedText(), "00:15:00");
+}
+
+// A step never leaves a date with parts the entry would later take from today unseen: over an
+// entry not yet whole it first shows the whole date (or time) the entry will keep.
+TEST_F(DateEditTest, AStepOverAnEntryNotYetWholeShowsItWholeFirst) {
+    enum class Step { Up, Down, WheelUp };
+    struct Case {
+        const char* behaviour;
+        TDateTimeKind kind;
+        QString typed;  // before the steps
+        int caret;
+        std::vector<Step> steps;
+        QString shown;  // after the steps, still focused
+    };
+    const Case cases[] = {
+        {"Up on the empty year", dtkDate, "", 0, {Step::Up}, "2005-03-15"},
+        {"Up on the empty day", dtkDate, "", 8, {Step::Up}, "2005-03-15"},
+        {"Down on the empty month", dtkDate, "", 5, {Step::Down}, "2005-03-15"},
+        {"a wheel notch over the empty entry", dtkDate, "", 0, {Step::WheelUp}, "2005-03-15"},
+        {"Up over the year alone", dtkDate, "2004", 0, {Step::Up}, "2004-03-15"},
+        {"once whole, the next Up steps the year", dtkDate, "", 0, {Step::Up, Step::Up}, "2006-03-15"},
+        {"once whole, the next Up steps the day", dtkDate, "", 8, {Step::Up, Step::Up}, "2005-03-16"},
+        {"Up in an empty time", dtkTime, "", 0, {Step::Up}, "09:30:05"},
+        {"Up over the hours alone", dtkTime, "08", 0, {Step::Up}, "08:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        auto* edit = makeForm(c.kind);
+        type(c.typed);
+        edit->setCursorPosition(c.caret);
+        for (const Step step : c.steps) {
+            if (step == Step::WheelUp) {
+                const QPointF at = edit->rect().center();
+                QWheelEvent wheel(at, edit->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(edit, &wheel);
+            } else {
+                key(step == Step::Up ? Qt::Key_Up : Qt::Key_Down);
+            }
+        }
+        EXPECT_EQ(edit->MaskedText(), c.shown);
+        EXPECT_EQ(edit->cursorPosition(), c.caret);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(valueText(edit->GetValue()), c.shown) << "what was shown is what the entry gives";
+        EXPECT_TRUE(shown().empty());
+    }
 }
 
 TEST_F(DateEditTest, TypingTheSeparatorSelectsTheNextPart) {

@@ -111,8 +111,9 @@ TEST_F(NumberEditTest, FloatEditTakesTheDecimalSeparatorAndTwoDecimals) {
     EXPECT_EQ(edit->GetValue().toDouble(), 12.56);
     key(Qt::Key_Tab);
     EXPECT_EQ(edit->text(), "12.56");
-    // A third decimal is refused as it is typed; the text left then says no number that was typed,
-    // and leaving refuses it, as a paste of "12.567" is refused.
+    // A third decimal is refused as it is typed, with the entry's words; the text left then says
+    // no number that was typed, and leaving refuses it, as a paste of "12.567" is refused, without
+    // telling the operator again.
     edit->setFocus();
     edit->selectAll();
     type("12.567");
@@ -121,8 +122,8 @@ TEST_F(NumberEditTest, FloatEditTakesTheDecimalSeparatorAndTwoDecimals) {
     EXPECT_EQ(edit->text(), "");
     EXPECT_TRUE(edit->GetValue().isEmpty());
     const auto told = shown();
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1].text, "输入的浮点数无效");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, "输入的浮点数无效");
 }
 
 TEST_F(NumberEditTest, SteppingWithKeysAndWheel) {

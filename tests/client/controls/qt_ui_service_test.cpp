@@ -164,7 +164,7 @@ TEST_F(QtUiServiceTest, ScreenshotOfANumberEntryRefusingATypedKey) {
     });
     QTest::keyClicks(edit, QStringLiteral(","));
     EXPECT_TRUE(shot);
-    EXPECT_EQ(edit->text(), QStringLiteral("1.2"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1,2"));
 }
 
 TEST_F(QtUiServiceTest, QuestionAnswersWithThePressedButton) {
@@ -208,9 +208,14 @@ TEST_F(QtUiServiceTest, InputBoxReturnsTheTypedTextOrTheDefault) {
 }
 
 TEST_F(QtUiServiceTest, AnInputBoxHandsBackOnlyWhatTheEntriesHoldWithThePasteHintByEveryRoute) {
+    // Controls, direction marks, and the non-characters of the first plane and of a higher one; a
+    // character of a higher plane (U+20000) stays.
+    const char32_t higherNonCharacter[] = {0x1FFFE}, higherCharacter[] = {0x20000};
     const QString hostile = QStringLiteral("甲") + QChar(1) + QStringLiteral("乙") + QChar(0x202E) + QStringLiteral("丙") +
-                            QChar(0x85) + QStringLiteral("z") + QChar(0xFEFF) + QStringLiteral("w") + QChar(0x1F) + QStringLiteral("v");
-    const QString kept = QStringLiteral("甲乙丙zwv");
+                            QChar(0x85) + QStringLiteral("z") + QChar(0xFEFF) + QStringLiteral("w") + QChar(0x1F) + QStringLiteral("v") +
+                            QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xFDD0) + QString::fromUcs4(higherNonCharacter, 1) +
+                            QString::fromUcs4(higherCharacter, 1) + QStringLiteral("u");
+    const QString kept = QStringLiteral("甲乙丙zwv") + QString::fromUcs4(higherCharacter, 1) + QStringLiteral("u");
     enum class Route { CtrlV, InputMethod, Drop };
     for (const Route route : {Route::CtrlV, Route::InputMethod, Route::Drop}) {
         SCOPED_TRACE(static_cast<int>(route));

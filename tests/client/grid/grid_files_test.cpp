@@ -462,7 +462,7 @@ TEST_F(Files, ACellThatDoesNotFitEndsTheImportAndKeepsTheRowsBefore) {
     Import import;
     import.run(1, *grid, workbook("bad_cell.xlsx"));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 备注, 是否继续?",
-                                                 "代码 abc 错误；请联系系统管理员！"}));
+                                                 "第4行“代码”列的值“abc”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效"}));
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1, 2}));
     EXPECT_EQ(import.rowReports.size(), 2u);
 }
@@ -533,7 +533,7 @@ TEST_F(Files, TextValueThatDoesNotFitRemovesItsRecordAndNamesRowAndColumn) {
         Import().run(2, *grid, file("amounts.csv"));
         ADD_FAILURE() << "the value 很多 was taken";
     } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.");
+        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效");
     }
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1})) << "no half-filled record of row 3";
 }
@@ -545,14 +545,17 @@ TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCe
         const char* amount;
         const char* refused;  // the title of the column refused; empty: stored
         const char* value;    // the value refused
+        const char* why;      // the reason the message gives
     };
+    const char* const fraction = "整数列不能有小数";
+    const char* const cents = "金额只能精确到分(两位小数)";
     const Case cases[] = {
-        {"a half in an integer column", "2.5", "1", "代码", "2.5"},
-        {"nearly four in an integer column", "3.999", "1", "代码", "3.999"},
-        {"a negative half", "-1.5", "1", "代码", "-1.5"},
-        {"a third decimal of money", "2", "1.234", "金额", "1.234"},
-        {"half a cent", "2", "0.005", "金额", "0.005"},
-        {"whole numbers and cents", "2", "0.25", "", ""},
+        {"a half in an integer column", "2.5", "1", "代码", "2.5", fraction},
+        {"nearly four in an integer column", "3.999", "1", "代码", "3.999", fraction},
+        {"a negative half", "-1.5", "1", "代码", "-1.5", fraction},
+        {"a third decimal of money", "2", "1.234", "金额", "1.234", cents},
+        {"half a cent", "2", "0.005", "金额", "0.005", cents},
+        {"whole numbers and cents", "2", "0.25", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -569,14 +572,16 @@ TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCe
                               "ws.append([float(sys.argv[2]), '乙', float(sys.argv[3])])\n"
                               "wb.save(sys.argv[1])"),
                {file("numbers.xlsx"), QString::fromLatin1(c.code), QString::fromLatin1(c.amount)});
-        const QString value = QString::fromLatin1(c.value);
+        // Both routes name the row, the column and the value, and say why.
+        const std::string told = QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n%3")
+                                     .arg(QString::fromUtf8(c.refused), QString::fromLatin1(c.value), QString::fromUtf8(c.why))
+                                     .toStdString();
         auto text = emptyGrid();
         try {
             Import().run(2, *text, file("numbers.csv"));
             EXPECT_STREQ(c.refused, "") << "the row was taken";
         } catch (const std::exception& error) {
-            EXPECT_EQ(QString::fromUtf8(error.what()),
-                      QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.").arg(QString::fromUtf8(c.refused), value));
+            EXPECT_EQ(error.what(), told);
         }
         ui->clear();
         auto book = emptyGrid();
@@ -593,7 +598,7 @@ TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCe
         }
         if (*c.refused != 0) {
             ASSERT_FALSE(boxes().empty());
-            EXPECT_EQ(boxes().back(), (QString::fromUtf8(c.refused) + " " + value + import_text::cellFailed).toStdString());
+            EXPECT_EQ(boxes().back(), told);
         }
     }
 }
@@ -845,22 +850,92 @@ TEST_F(Files, ImportedTextKeepsToTheEntriesRuleAndDatesAreStoredInTheSystemsForm
     }
 }
 
-TEST_F(Files, AnImportedDateThatNamesNoOneDateRefusesItsRowNamingTheCell) {
-    for (const char* day : {"5-6", "80-5-6", "1980-02-31", "0000-00-00", "6/5/1980"}) {
-        SCOPED_TRACE(day);
-        QFile f(file("date.csv"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("代码,日期\n1,1980-05-06\n2,%1\n").arg(QString::fromUtf8(day)).toUtf8());
-        f.close();
-        auto grid = textDatesGrid();
-        try {
-            Import().run(2, *grid, file("date.csv"));
-            ADD_FAILURE() << "the row was taken";
-        } catch (const std::exception& error) {
-            EXPECT_EQ(QString::fromUtf8(error.what()),
-                      QStringLiteral("第3行“日期”列的值“%1”不能存入该列, 从这一行起没有导入.").arg(QString::fromUtf8(day)));
+namespace {
+
+// A file of the kind (1: workbook, 2: text) whose 代码 and 日期 rows are 1, 1980-05-06 and 2, day.
+QString dateFile(const QString& folder, std::uint8_t kind, const QString& day) {
+    if (kind == 2) {
+        const QString name = folder + QStringLiteral("/date.csv");
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("代码,日期\n1,1980-05-06\n2,%1\n").arg(day).toUtf8());
+        return name;
+    }
+    const QString name = folder + QStringLiteral("/date.xlsx");
+    python(QStringLiteral("import openpyxl, sys\n"
+                          "wb = openpyxl.Workbook()\n"
+                          "ws = wb.active\n"
+                          "ws.append(['代码', '日期'])\n"
+                          "ws.append([1, '1980-05-06'])\n"
+                          "ws.append([2, sys.argv[2]])\n"
+                          "wb.save(sys.argv[1])"),
+           {name, day});
+    return name;
+}
+
+}  // namespace
+
+// A text file's and a workbook's text dates are read by the date entry's reader: a date the text
+// names as it stands is stored in the system's form; one it does not name (a part of zeros, a part
+// left to today, pulled back, a year of two digits, another order) refuses its row naming the cell.
+TEST_F(Files, AnImportedDateIsTheDateItsTextNamesOrItsRowIsRefusedNamingTheCell) {
+    const QString ideographic(QChar(0x3000)), noBreak(QChar(0xA0));
+    const struct {
+        QString day;
+        const char* stored;  // nullptr: the row refused
+    } cases[] = {
+        {ideographic + "1980-05-07", "1980-05-07"},
+        {noBreak + "1980-05-07", "1980-05-07"},
+        {"１９８０-05-07", "1980-05-07"},
+        {"1980年5月7日", "1980-05-07"},
+        {"1980 5 7", "1980-05-07"},
+        {"1980" + ideographic + "5" + ideographic + "7", "1980-05-07"},
+        {"19800507", "1980-05-07"},
+        {"5-6", nullptr},
+        {"80-5-6", nullptr},
+        {"1980-05", nullptr},
+        {"1980-02-31", nullptr},
+        {"0000-00-00", nullptr},
+        {"2026-00-15", nullptr},
+        {"2026-05-00", nullptr},
+        {"0000-05-05", nullptr},
+        {"6/5/1980", nullptr},
+    };
+    for (const std::uint8_t kind : {std::uint8_t{2}, std::uint8_t{1}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.day.toStdString() + (kind == 1 ? " in a workbook" : " in a text file"));
+            ui->clear();
+            auto grid = textDatesGrid();
+            const QString name = dateFile(dir.path(), kind, c.day);
+            // A text file's refusal is thrown for the window to show, a workbook's shown in a box;
+            // either names the cell.
+            QString refusal;
+            try {
+                Import().run(kind, *grid, name);
+                // The columns the file lacks are asked about first, and answered Yes.
+                for (const std::string& box : boxes())
+                    if (box.find("文件中缺少下列字段") != 0) refusal = QString::fromStdString(box);
+            } catch (const std::exception& error) {
+                refusal = QString::fromUtf8(error.what());
+            }
+            if (c.stored) {
+                EXPECT_EQ(refusal, QString());
+            } else if (kind == 2) {
+                // The date reader's reason follows on a line of its own.
+                EXPECT_TRUE(refusal.startsWith(
+                    QStringLiteral("第3行“日期”列的值“%1”不能存入该列, 从这一行起没有导入.\n").arg(c.day)))
+                    << refusal.toStdString();
+            } else {
+                EXPECT_TRUE(refusal.contains(QStringLiteral("日期")) && refusal.contains(c.day))
+                    << refusal.toStdString();
+            }
+            const orvex::Recordset rows = rowsOf(*grid);
+            ASSERT_EQ(rows.recordCount(), c.stored ? 2u : 1u) << "the rows before it stay";
+            EXPECT_EQ(rows.cell(0, 3).toText(), "1980-05-06");
+            if (c.stored) {
+                EXPECT_EQ(rows.cell(1, 3).toText(), c.stored);
+            }
         }
-        EXPECT_EQ(grid->_RowCount(), 1) << "the rows before it stay";
     }
 }
 

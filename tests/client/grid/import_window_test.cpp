@@ -22,12 +22,34 @@
 #include "grid_files_fixture.h"
 #include "tests/client/cell_editor_input.h"
 #include "tests/client/drop_input.h"
+#include "tests/client/key_input.h"
 
 using namespace grid_files_test;
 
 namespace {
 
 QToolButton* button(TfrmImport& form, const char* name) { return form.findChild<QToolButton*>(QString::fromLatin1(name)); }
+
+// The ways a text reaches a cell's editor.
+enum class CellRoute { Typed, CtrlV, Drop, InputMethod };
+
+// Gives the open editor the text by the route, in place of what it holds.
+void giveCell(QLineEdit* editor, CellRoute route, const QString& text) {
+    if (route == CellRoute::Typed) {
+        editor->clear();
+        for (const QChar ch : text) typeCharacter(editor, ch);
+    } else if (route == CellRoute::CtrlV) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    } else if (route == CellRoute::Drop) {
+        editor->clear();
+        dropText(editor, text);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(editor, &commit);
+    }
+}
 
 // The component as a window sets it up for an import of the source grid's rows.
 void prepare(TOvImpExp& component, const TDBGridEh& source) {
@@ -36,6 +58,18 @@ void prepare(TOvImpExp& component, const TDBGridEh& source) {
     component.SetFieldDefs(source.FieldDefs());
     component.ResetImportGrid();
     component.SetTitle(QStringLiteral("通讯录导入"));
+}
+
+// The import window shown with the people's workbook opened into its grid, the file dialog
+// answered through the recording UI service; returns the import grid.
+TOVDBGrids& importGridOfPeople(TOvImpExp& component, const TDBGridEh& source, orvex::ui::RecordingUiService& ui) {
+    prepare(component, source);
+    TfrmImport& form = *component.ImportForm();
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ui.answerText(workbook("people.xlsx").toStdString());
+    button(form, "btnOpen")->click();
+    return *form.grdimport();
 }
 
 // The window's handler: each record sent, reported and deleted; `failAt` throws before sending that one.
@@ -151,13 +185,7 @@ TEST_F(Files, ImportWindowOpensImportsAndExits) {
 TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
     const auto source = peopleGrid();
     TOvImpExp component;
-    prepare(component, *source);
-    TfrmImport& form = *component.ImportForm();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ui->answerText(workbook("people.xlsx").toStdString());
-    button(form, "btnOpen")->click();
-    TOVDBGrids& grid = *form.grdimport();
+    TOVDBGrids& grid = importGridOfPeople(component, *source, *ui);
     auto type = [&](int row, int column, const QString& text) {
         QLineEdit* editor = openCellEditor(grid, row, column);
         if (!editor) return ADD_FAILURE() << "no editor opened";
@@ -180,35 +208,18 @@ TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
 TEST_F(Files, ImportGridCellsTakeTextByEveryRouteAsAnEntryDoes) {
     const auto source = peopleGrid();
     TOvImpExp component;
-    prepare(component, *source);
-    TfrmImport& form = *component.ImportForm();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ui->answerText(workbook("people.xlsx").toStdString());
-    button(form, "btnOpen")->click();
-    TOVDBGrids& grid = *form.grdimport();
+    TOVDBGrids& grid = importGridOfPeople(component, *source, *ui);
     // NUL, C0, DEL, C1, a right-to-left override and the byte-order mark between the letters.
     const QString hostile = QStringLiteral("王") + QChar(0) + QChar(1) + QChar(0x1F) + QChar(0x7F) + QChar(0x85) +
                             QChar(0x202E) + QChar(0xFEFF) + QStringLiteral("五");
-    enum class Route { CtrlV, Drop, InputMethod };
-    for (const Route route : {Route::CtrlV, Route::Drop, Route::InputMethod}) {
-        // Each route writes a row of its own, so none passes on another's text.
-        const int row = static_cast<int>(route);
+    // Each route writes a row of its own, so none passes on another's text.
+    const std::pair<int, CellRoute> routes[] = {{0, CellRoute::CtrlV}, {1, CellRoute::Drop}, {2, CellRoute::InputMethod}};
+    for (const auto& [row, route] : routes) {
         SCOPED_TRACE(row);
         ASSERT_NE(rowsOf(grid).cell(static_cast<std::size_t>(row), 1).toText(), "王五");
         QLineEdit* editor = openCellEditor(grid, row, 1);
         ASSERT_NE(editor, nullptr);
-        if (route == Route::CtrlV) {
-            QApplication::clipboard()->setText(hostile);
-            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-        } else if (route == Route::Drop) {
-            editor->clear();
-            dropText(editor, hostile);
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(hostile);
-            QApplication::sendEvent(editor, &commit);
-        }
+        giveCell(editor, route, hostile);
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000));
         EXPECT_EQ(rowsOf(grid).cell(static_cast<std::size_t>(row), 1).toText(), "王五");
@@ -218,13 +229,7 @@ TEST_F(Files, ImportGridCellsTakeTextByEveryRouteAsAnEntryDoes) {
 TEST_F(Files, ImportGridNumberCellsTakeOnlyANumberTheirEntryHoldsExactlyByEveryRoute) {
     const auto source = peopleGrid();
     TOvImpExp component;
-    prepare(component, *source);
-    TfrmImport& form = *component.ImportForm();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ui->answerText(workbook("people.xlsx").toStdString());
-    button(form, "btnOpen")->click();
-    TOVDBGrids& grid = *form.grdimport();
+    TOVDBGrids& grid = importGridOfPeople(component, *source, *ui);
     constexpr int kCode = 0, kAmount = 2;  // the integer column and the money column
     struct Case {
         const char* behaviour;
@@ -244,27 +249,15 @@ TEST_F(Files, ImportGridNumberCellsTakeOnlyANumberTheirEntryHoldsExactlyByEveryR
         {"an exponent that writes out three decimals", kAmount, "1.5e-2", ""},
         {"two decimals of money", kAmount, "3.25", "3.25"},
     };
-    enum class Route { Typed, CtrlV, Drop, InputMethod };
-    for (const Route route : {Route::Typed, Route::CtrlV, Route::Drop, Route::InputMethod}) {
+    const std::string why[] = {"整数列不能有小数", "", "金额只能精确到分(两位小数)"};  // by column
+    for (const CellRoute route : {CellRoute::Typed, CellRoute::CtrlV, CellRoute::Drop, CellRoute::InputMethod}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
             ui->clear();
             const std::string before = rowsOf(grid).cell(0, static_cast<std::size_t>(c.column)).toText();
             QLineEdit* editor = openCellEditor(grid, 0, c.column);
             ASSERT_NE(editor, nullptr);
-            if (route == Route::Typed) {
-                for (const QChar ch : c.text) QTest::keyClick(editor, ch.toLatin1());
-            } else if (route == Route::CtrlV) {
-                QApplication::clipboard()->setText(c.text);
-                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-            } else if (route == Route::Drop) {
-                editor->clear();
-                dropText(editor, c.text);
-            } else {
-                QInputMethodEvent commit;
-                commit.setCommitString(c.text);
-                QApplication::sendEvent(editor, &commit);
-            }
+            giveCell(editor, route, c.text);
             ASSERT_EQ(editor->text(), c.text);
             QTest::keyClick(editor, Qt::Key_Return);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000));
@@ -273,7 +266,55 @@ TEST_F(Files, ImportGridNumberCellsTakeOnlyANumberTheirEntryHoldsExactlyByEveryR
                 EXPECT_EQ(after, before) << "never rounded into another number";
                 const std::string title = c.column == kCode ? "代码" : "金额";
                 EXPECT_EQ(boxes(), std::vector<std::string>{"“" + title + "”列的值“" + c.text.toStdString() +
-                                                            "”无效, 未修改.\n输入的浮点数无效"});
+                                                            "”无效, 未修改.\n" + why[c.column]});
+            } else {
+                EXPECT_EQ(after, c.stored);
+                EXPECT_TRUE(boxes().empty());
+            }
+        }
+    }
+}
+
+TEST_F(Files, ImportGridDateCellsReadADateAsTheDateEntryDoesByEveryRoute) {
+    const auto source = peopleGrid();
+    TOvImpExp component;
+    TOVDBGrids& grid = importGridOfPeople(component, *source, *ui);
+    constexpr int kDay = 3;  // the date column
+    struct Case {
+        const char* behaviour;
+        QString text;
+        std::string stored;  // as the record holds it after; empty: refused, the cell as it was
+    };
+    const Case cases[] = {
+        {"an ideographic blank before it", QChar(0x3000) + QStringLiteral("1980-05-06"), "1980-05-06"},
+        {"a no-break blank before it", QChar(0xA0) + QStringLiteral("1980-05-07"), "1980-05-07"},
+        {"full-width digits", QStringLiteral("１９８０-05-08"), "1980-05-08"},
+        {"year, month and day marks", QStringLiteral("1980年5月9日"), "1980-05-09"},
+        {"digits alone", "19800510", "1980-05-10"},
+        {"blanks between the parts", "1980 5 11", "1980-05-11"},
+        {"a year taken from today", "5-6", ""},
+        {"a two-digit year", "80-5-6", ""},
+        {"a day pulled back into February", "1980-02-31", ""},
+        {"a month of zeros", "2026-00-15", ""},
+        {"a day of zeros", "2026-05-00", ""},
+    };
+    for (const CellRoute route : {CellRoute::Typed, CellRoute::CtrlV, CellRoute::Drop, CellRoute::InputMethod}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
+            ui->clear();
+            // Each case starts from a day none of the cases stores.
+            grid.gridModel()->setData(grid.gridModel()->index(0, kDay), QStringLiteral("2000-01-01"), Qt::EditRole);
+            QLineEdit* editor = openCellEditor(grid, 0, kDay);
+            ASSERT_NE(editor, nullptr);
+            giveCell(editor, route, c.text);
+            ASSERT_EQ(editor->text(), c.text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 2000));
+            const std::string after = rowsOf(grid).cell(0, kDay).toText();
+            if (c.stored.empty()) {
+                EXPECT_EQ(after, "2000-01-01") << "never another date";
+                EXPECT_EQ(boxes(), std::vector<std::string>{"“日期”列的值“" + c.text.toStdString() +
+                                                            "”无效, 未修改.\n输入的时间/日期无效"});
             } else {
                 EXPECT_EQ(after, c.stored);
                 EXPECT_TRUE(boxes().empty());

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+// What a grid's date column takes from the operator or a file: the one date reader's answer for a
+// text that names the date as it stands, so a cell typed, pasted or dropped and an imported value
+// are read as the date entry reads them. Pure functions; any thread.
+
+// True for a column whose layout's data type is 日期.
+bool IsDateColumn(std::uint8_t dataType);
+
+// Returns the date a cell's or a file's text names, in the system's form "YYYY-MM-DD": year, month
+// and day in that order with the separators the date entry reads (blanks of any width, 年月日,
+// full-width digits) or the eight digits alone. Throws std::invalid_argument with the date entry's
+// message for a text that names no date, or one only by a part taken from today, pulled back into
+// its range or a year widened from two digits, as nothing shows it before it is stored.
+QString ReadColumnDate(const QString& text);
