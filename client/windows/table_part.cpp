@@ -13,6 +13,7 @@
 #include "client/calls/ufo_ovdbgrid.h"
 #include "client/controls/ovbuttons.h"
 #include "client/controls/ovcombobox.h"
+#include "client/controls/quoted_text.h"
 #include "client/forms/application.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/grid/ovimpexp.h"
@@ -640,7 +641,7 @@ bool TablePart::ImportKeepsToClosedLists(TDBGridEh& rows) {
             if (ClosedListTakes(column.values, text)) continue;
             showInformation(QStringLiteral("列表第%1行“%2”列的值“%3”不是该列可选的值, 没有导入任何数据. 请改为列表中可选的值后再导入.")
                                 .arg(number)
-                                .arg(column.title, text)
+                                .arg(orvex::client::quotedPart(column.title), orvex::client::quotedPart(text))
                                 .toStdString());
             return false;
         }
