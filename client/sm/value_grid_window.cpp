@@ -35,10 +35,11 @@ std::vector<std::string> columnsOf(const TOvParameters& values) {
 }
 
 // Whether every closed list among the edits takes its text; the first that does not refuses it (its
-// hint shown, its text kept), at every click as at every attempt to leave it.
+// hint shown, its text kept), at every click as at every attempt to leave it. A disabled edit holds
+// what the caller fixed, whatever the list.
 bool closedListsTakeTheirTexts(const QWidget& edits) {
     for (TOvMemoryEdit* edit : edits.findChildren<TOvMemoryEdit*>())
-        if (!edit->CheckInList()) return false;
+        if (edit->isEnabled() && !edit->CheckInList()) return false;
     return true;
 }
 
