@@ -172,7 +172,9 @@ private:
         const int field = findField(token_.text);
         if (field < 0) fail("there is no field \"" + token_.text + "\"");
         const FieldDef& def = fields_[static_cast<std::size_t>(field)];
-        if (isBinaryType(def.type)) fail("the field \"" + def.name + "\" cannot be compared");
+        // Byte arrays have no order to compare by; nor has a field whose values are of several kinds.
+        if (isBinaryType(def.type) || def.type == AdoType::adVariant)
+            fail("the field \"" + def.name + "\" cannot be compared");
         advance();
 
         Node node;
@@ -334,16 +336,23 @@ bool compare(Node::Op op, const T& a, const T& b) {
     return false;
 }
 
-// Whether one non-null cell passes a comparison node.
+// Whether one non-null cell passes a comparison node. A cell of a kind the comparison does not
+// read (in a field made one of several kinds: a blob, a text among numbers) passes none.
 bool leafMatches(const Node& node, const Variant& cell) {
-    if (node.kind == Node::Kind::Like)
-        return likeMatches(node, cell.isText() ? std::string_view(cell.text()) : std::string_view(cell.toText()));
-    switch (node.cellClass) {
-        case CellClass::Text: return compare<std::string_view>(node.op, cell.text(), node.text);
-        case CellClass::Date: return compare(node.op, cell.dateTime().days, node.number);
-        case CellClass::Boolean: return compare(node.op, cell.boolean() ? 1.0 : 0.0, node.number);
-        case CellClass::Number:
-            return compare(node.op, cell.isInteger() ? static_cast<double>(cell.integer()) : cell.toDouble(), node.number);
+    if (cell.isByteArray()) return false;
+    try {
+        if (node.kind == Node::Kind::Like)
+            return likeMatches(node, cell.isText() ? std::string_view(cell.text()) : std::string_view(cell.toText()));
+        switch (node.cellClass) {
+            case CellClass::Text: return compare<std::string_view>(node.op, cell.text(), node.text);
+            case CellClass::Date: return compare(node.op, cell.dateTime().days, node.number);
+            case CellClass::Boolean: return compare(node.op, cell.boolean() ? 1.0 : 0.0, node.number);
+            case CellClass::Number:
+                return compare(node.op, cell.isInteger() ? static_cast<double>(cell.integer()) : cell.toDouble(),
+                               node.number);
+        }
+    } catch (const VariantError&) {
+        return false;
     }
     return false;
 }

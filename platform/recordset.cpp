@@ -94,7 +94,7 @@ bool isKnownAdoType(std::uint16_t code) {
         case AdoType::adWChar: case AdoType::adNumeric: case AdoType::adDBDate: case AdoType::adDBTime:
         case AdoType::adDBTimeStamp: case AdoType::adVarChar: case AdoType::adLongVarChar:
         case AdoType::adVarWChar: case AdoType::adLongVarWChar: case AdoType::adVarBinary:
-        case AdoType::adLongVarBinary:
+        case AdoType::adLongVarBinary: case AdoType::adVariant:
             return true;
         default:
             return false;
@@ -116,8 +116,35 @@ bool isBinaryType(AdoType type) {
     return type == AdoType::adBinary || type == AdoType::adVarBinary || type == AdoType::adLongVarBinary;
 }
 
+AdoType adoTypeOf(const Variant& value) {
+    switch (value.type()) {
+        case VarType::Int8: return AdoType::adTinyInt;
+        case VarType::UInt8: return AdoType::adUnsignedTinyInt;
+        case VarType::Int16: return AdoType::adSmallInt;
+        case VarType::UInt16: return AdoType::adUnsignedSmallInt;
+        case VarType::Int32: return AdoType::adInteger;
+        case VarType::UInt32: return AdoType::adUnsignedInt;
+        case VarType::Int64: return AdoType::adBigInt;
+        case VarType::UInt64: return AdoType::adUnsignedBigInt;
+        case VarType::Single: return AdoType::adSingle;
+        case VarType::Double: return AdoType::adDouble;
+        case VarType::Currency: return AdoType::adCurrency;
+        case VarType::Date: return AdoType::adDate;
+        case VarType::Text: return AdoType::adLongVarChar;
+        case VarType::Boolean: return AdoType::adBoolean;
+        case VarType::Decimal: return AdoType::adDecimal;
+        case VarType::ByteArray: return AdoType::adLongVarBinary;
+        default: return AdoType::adEmpty;
+    }
+}
+
 Variant Recordset::convertForField(const FieldDef& field, const Variant& value) {
     if (value.isEmpty() || value.isNull()) return Variant::null();
+    if (field.type == AdoType::adVariant) {
+        if (adoTypeOf(value) == AdoType::adEmpty) doesNotFit(field, "a record set is no field's value");
+        if (value.isText() && !codepage::isValidUtf8(value.text())) doesNotFit(field, "the text is not valid UTF-8");
+        return value;
+    }
     if (isTextType(field.type)) return textForField(field, value);
     if (isBinaryType(field.type)) {
         if (!value.isByteArray()) doesNotFit(field, std::string("a ") + varTypeName(value.type()) + " is no byte array");
@@ -258,6 +285,14 @@ const Variant& Recordset::value(std::size_t field) const {
     requireCurrent();
     if (field >= fields_.size()) noSuchField(field);
     return cell(static_cast<std::size_t>(position_), field);
+}
+
+void Recordset::holdAnyKind(std::size_t field) {
+    if (field >= fields_.size()) noSuchField(field);
+    // Received rows are read by their fields' types: they are made before the type changes.
+    unwire();
+    fields_[field].type = AdoType::adVariant;
+    fields_[field].definedSize = 0;
 }
 
 void Recordset::setValue(std::size_t field, const Variant& value) {
@@ -427,6 +462,7 @@ bool storedAsIs(const FieldDef& field, const Variant& value) {
         case AdoType::adInteger: return value.type() == VarType::Int32;
         case AdoType::adDouble: return value.type() == VarType::Double;
         case AdoType::adBoolean: return value.type() == VarType::Boolean;
+        case AdoType::adVariant: return !value.isText() && adoTypeOf(value) != AdoType::adEmpty;
         default: return false;
     }
 }

@@ -26,6 +26,7 @@ enum class AdoType : std::uint16_t {
     adDate = 7,
     adBSTR = 8,
     adBoolean = 11,
+    adVariant = 12,  // values of several kinds, each held in its own (as an SQLite column may hold them)
     adDecimal = 14,
     adTinyInt = 16,
     adUnsignedTinyInt = 17,
@@ -55,9 +56,13 @@ inline constexpr std::int32_t kLongFieldSize = 2147483647;
 ORVEX_EXPORT bool isKnownAdoType(std::uint16_t code);
 ORVEX_EXPORT bool isTextType(AdoType type);
 ORVEX_EXPORT bool isBinaryType(AdoType type);
+// The field type that holds the value's own kind exactly (adLongVarChar for a text); adEmpty for
+// Unassigned, Null and a record set.
+ORVEX_EXPORT AdoType adoTypeOf(const Variant& value);
 
 // One column of a record set. definedSize limits texts (in GBK bytes for 8-bit text types, in
-// characters for wide ones) and binary values; 0 means no limit.
+// characters for wide ones) and binary values; 0 means no limit. An adVariant field holds every
+// value as given, whatever its kind (a record set aside).
 struct FieldDef {
     std::string name;
     AdoType type = AdoType::adVarChar;
@@ -126,6 +131,10 @@ public:
     // not fit the field; the row is unchanged then.
     void setValue(std::size_t field, const Variant& value);
     void setValue(std::string_view name, const Variant& value) { setValue(fieldIndex(name), value); }
+    // Makes the field one of several kinds (adVariant, no defined size): the values it holds stay as
+    // they are, and it takes a value of any kind from now on (as a field of a set read from SQLite
+    // may, whose columns hold any kind). Throws RecordsetError for a field that does not exist.
+    void holdAnyKind(std::size_t field);
 
     // Editing: append() adds a row of Nulls at the end and makes it current; post() ends the
     // pending insert or edit (a non-nullable field that is Null refuses it); cancel() drops it.

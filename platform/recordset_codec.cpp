@@ -5,7 +5,9 @@
 //   u32 row count
 //   per row, per field: u8 0 (Null) or 1 (value) followed by the value in the field's type:
 //     integers and reals in their own width, dates and currency in 8 bytes, booleans in 1,
-//     decimals as u32 high, u64 low, u8 scale, u8 sign; texts and bytes as u32 length + data.
+//     decimals as u32 high, u64 low, u8 scale, u8 sign; texts and bytes as u32 length + data;
+//     in a field of several kinds (adVariant) the u16 ADO type of the value's own kind, then the
+//     value in that type.
 // All numbers little-endian.
 
 #include <algorithm>
@@ -76,6 +78,12 @@ private:
 
 void encodeValue(Writer& w, AdoType type, const Variant& v) {
     switch (type) {
+        case AdoType::adVariant: {
+            const AdoType own = adoTypeOf(v);
+            w.put(static_cast<std::uint16_t>(own));
+            encodeValue(w, own, v);
+            break;
+        }
         case AdoType::adTinyInt: w.put(static_cast<std::int8_t>(v.integer())); break;
         case AdoType::adUnsignedTinyInt: w.put(static_cast<std::uint8_t>(v.integer())); break;
         case AdoType::adSmallInt: w.put(static_cast<std::int16_t>(v.integer())); break;
@@ -117,17 +125,18 @@ void encodeValue(Writer& w, AdoType type, const Variant& v) {
 // How the rows' walk treats a field: fixed-width values are skipped after their few checks,
 // texts and byte arrays by their length.
 struct FieldWalk {
-    enum Check : std::uint8_t { None, Boolean, Decimal, Text, Bytes };
+    enum Check : std::uint8_t { None, Boolean, Decimal, Text, Bytes, Variant };
     std::uint8_t width = 0;  // of a fixed-width value; 0 for texts and bytes
     Check check = None;
 };
 
 // The same as one code, for the quick walk, whose cases then know the width: Fixed1 to Fixed8
 // are 1 << code bytes wide.
-enum class CellKind : std::uint8_t { Fixed1, Fixed2, Fixed4, Fixed8, Boolean, Decimal, Text, Bytes };
+enum class CellKind : std::uint8_t { Fixed1, Fixed2, Fixed4, Fixed8, Boolean, Decimal, Variant, Text, Bytes };
 
 CellKind kindOf(FieldWalk field) {
     switch (field.check) {
+        case FieldWalk::Variant: return CellKind::Variant;
         case FieldWalk::Boolean: return CellKind::Boolean;
         case FieldWalk::Decimal: return CellKind::Decimal;
         case FieldWalk::Text: return CellKind::Text;
@@ -152,6 +161,7 @@ FieldWalk walkOf(AdoType type) {
             return {8, FieldWalk::None};
         case AdoType::adBoolean: return {1, FieldWalk::Boolean};
         case AdoType::adDecimal: case AdoType::adNumeric: return {14, FieldWalk::Decimal};
+        case AdoType::adVariant: return {0, FieldWalk::Variant};
         default: return {0, isBinaryType(type) ? FieldWalk::Bytes : FieldWalk::Text};
     }
 }
@@ -185,6 +195,7 @@ Variant makeValue(const char*& p, AdoType type) {
         case AdoType::adDate: case AdoType::adDBDate: case AdoType::adDBTime: case AdoType::adDBTimeStamp:
             return Variant(DateTime{take(double{})});
         case AdoType::adBoolean: return Variant(take(std::uint8_t{}) == 1);
+        case AdoType::adVariant: return makeValue(p, static_cast<AdoType>(take(std::uint16_t{})));
         case AdoType::adDecimal: case AdoType::adNumeric: {
             Decimal d;
             d.high = take(std::uint32_t{});
@@ -233,7 +244,7 @@ std::uint64_t walkRowsPlain(const RowWalk& walk) {
     std::uint64_t heap = 0;
     for (std::uint32_t row = 0; row < walk.rowCount; ++row) {
         if ((row & ((1u << kRowBlockShift) - 1)) == 0) walk.blockStarts->push_back(p - walk.base);
-        for (const FieldWalk& field : walk.fields) {
+        for (FieldWalk field : walk.fields) {
             if (p == end) failAt(walk, p, "truncated in a row");
             const auto marker = static_cast<std::uint8_t>(*p);
             if (marker == 0) {
@@ -242,6 +253,15 @@ std::uint64_t walkRowsPlain(const RowWalk& walk) {
             }
             if (marker != 1) failAt(walk, p, "an invalid value marker");
             ++p;
+            if (field.check == FieldWalk::Variant) {
+                // The value's own type, then the value as a field of that type holds it.
+                if (end - p < 2) failAt(walk, p, "truncated in a value's type");
+                const auto own = load<std::uint16_t>(p);
+                if (!isKnownAdoType(own) || static_cast<AdoType>(own) == AdoType::adVariant)
+                    failAt(walk, p + 2, "unknown value type " + std::to_string(own));
+                p += 2;
+                field = walkOf(static_cast<AdoType>(own));
+            }
             if (field.width != 0) {
                 if (static_cast<std::size_t>(end - p) < field.width) failAt(walk, p, "truncated in a value");
                 if (field.check == FieldWalk::Boolean) {
@@ -303,6 +323,7 @@ __attribute__((target("avx2"), flatten)) std::uint64_t walkRowsQuick(const RowWa
         if ((row & ((1u << kRowBlockShift) - 1)) == 0) walk.blockStarts->push_back(p - walk.base);
         for (std::size_t f = 0; f < fieldCount; ++f) {
             const CellKind kind = kinds[f];
+            if (kind == CellKind::Variant) quickFault();  // the byte-wise walk reads a value's own type
             if (kind <= CellKind::Fixed8) {
                 fixed(std::size_t{1} << static_cast<unsigned>(kind));
             } else if (kind >= CellKind::Text) {
@@ -476,7 +497,9 @@ Recordset Recordset::decodeFrom(std::string_view bytes, std::string* owned, Deco
     const RowWalk walk{walks, kinds, base, size, rowsAt, rowCount, &wire->blockStarts};
     std::uint64_t heap = 0;
     bool walked = false;
-    if (utf8::hasAvx2()) {
+    // A field of several kinds has each value's type to read first: the byte-wise walk does that.
+    const bool severalKinds = std::find(kinds.begin(), kinds.end(), CellKind::Variant) != kinds.end();
+    if (utf8::hasAvx2() && !severalKinds) {
         try {
             heap = walkRowsQuick(walk);
             walked = true;

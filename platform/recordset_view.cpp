@@ -17,26 +17,36 @@ std::string_view trimmed(std::string_view text) {
 
 bool isNullish(const Variant& v) { return v.isNull() || v.isEmpty(); }
 
-// Orders two cells of one field: nulls first, texts byte by byte, everything else by number.
+// Where a cell's kind stands in the database's own order: nulls, numbers, texts, bytes.
+int kindRank(const Variant& v) {
+    if (isNullish(v)) return 0;
+    if (v.isText()) return 2;
+    if (v.isByteArray()) return 3;
+    return 1;
+}
+
+template <class T>
+int compareValues(const T& x, const T& y) {
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// Orders two cells of one field: nulls first, then numbers, texts byte by byte, byte arrays byte by
+// byte; a field of several kinds (adVariant) holds any of them.
 int compareCells(const Variant& a, const Variant& b) {
-    const bool an = isNullish(a), bn = isNullish(b);
-    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-    if (a.isText() && b.isText()) {
-        const int c = a.text().compare(b.text());
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    const int ranks = compareValues(kindRank(a), kindRank(b));
+    if (ranks != 0) return ranks;
+    switch (kindRank(a)) {
+        case 0: return 0;
+        case 2: return compareValues(a.text(), b.text());
+        case 3: return compareValues(a.bytes(), b.bytes());
+        default: break;
     }
-    if (a.isInteger() && b.isInteger()) {
-        const auto x = a.integer(), y = b.integer();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (a.type() == VarType::Boolean) {
-        const int x = a.boolean(), y = b.boolean();
-        return x - y;
-    }
-    if (a.isByteArray()) return 0;
+    if (a.isInteger() && b.isInteger() && a.type() != VarType::UInt64 && b.type() != VarType::UInt64)
+        return compareValues(a.integer(), b.integer());
+    if (a.type() == VarType::Boolean && b.type() == VarType::Boolean) return compareValues(a.boolean(), b.boolean());
     const double x = a.type() == VarType::Date ? a.dateTime().days : a.toDouble();
     const double y = b.type() == VarType::Date ? b.dateTime().days : b.toDouble();
-    return x < y ? -1 : (x > y ? 1 : 0);
+    return compareValues(x, y);
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ public:
     const Variant& value(std::size_t field) const;
     // Converts and stores the value in the current record (RecordsetError when it does not fit).
     void setValue(std::size_t field, const Variant& value);
+    // Recordset::holdAnyKind on the rows' set.
+    void holdAnyKind(std::size_t field) { data_.holdAnyKind(field); }
     // Adds a row of values in field order (converted; moved where they fit as they are) at the end
     // of the view and makes it current, whatever the sort and filter say until they are set again.
     void appendRow(std::vector<Variant>&& values);

@@ -15,6 +15,7 @@
 #include "platform/ado/reader_seats.h"
 #include "platform/codepage.h"
 #include "schema/database_file.h"
+#include "schema/fixed_lists.h"
 #include "schema/schema_scripts.h"
 
 namespace orvex::schema {
@@ -499,6 +500,8 @@ std::vector<std::string> upgradeDatabase(const std::string& connectionString) {
         for (const SchemaScript& script : schemaScripts())
             if (script.dialect == (sqlite ? "sqlite" : "postgresql"))
                 for (const std::string& statement : scriptStatements(script.sql)) addMissing(catalog, statement, added);
+        // The product's lists as it declares them, over whatever the installation made of them.
+        for (std::string& change : installFixedLists(connection)) added.push_back(std::move(change));
         recordVersion(connection);
     });
     return added;

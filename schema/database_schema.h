@@ -60,9 +60,11 @@ void prepareReaderRole(const std::string& connectionString);
 // is added, nothing is dropped or rewritten, and the schema's version is recorded in the
 // database (sm_schema_version). What is missing is read from the scripts themselves, so a table
 // or column added to them reaches older databases with no step of its own. Running it again adds
-// nothing. On PostgreSQL the reader's and the administrator's rights are then set as by
+// nothing. The product's fixed lists (fixed_lists.h) are installed as declared in the same
+// transaction. On PostgreSQL the reader's and the administrator's rights are then set as by
 // grantReaderRights, in the same transaction, so new tables are covered. Returns what was added
-// ("table sm_x", "column sm_x.y", "index sm_x_ak"), empty when the database was current. A column
+// ("table sm_x", "column sm_x.y", "index sm_x_ak", and installFixedLists' changes), empty when the
+// database was current. A column
 // the database cannot add to a table that holds rows (or an index its rows break) fails with the
 // database's text and changes nothing.
 std::vector<std::string> upgradeDatabase(const std::string& connectionString);

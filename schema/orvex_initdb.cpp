@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             "values(1,'文档编号','',1,'D',11,0,'系统流水号','系统管理','文档的编号'),"
             "(2,'事件提醒序号','',1,'N',11,0,'系统流水号','系统管理','事件提醒的序号'),"
             "(3,'S','',1,'S',11,0,'系统流水号','系统管理','凭证类型的编号')");
-        orvex::schema::addFixedListValues(connection);
+        orvex::schema::installFixedLists(connection);
         connection.commitTrans();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvex-initdb: %s\n", e.what());

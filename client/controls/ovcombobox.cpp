@@ -58,6 +58,10 @@ std::int32_t TOvComboBoxStrings::GetKey(int index) const {
     return key.isValid() ? key.toInt() : 0;
 }
 
+bool ClosedListTakes(const QStringList& values, const QString& text) {
+    return text.isEmpty() || values.contains(text, Qt::CaseInsensitive);
+}
+
 int TOvComboBoxStrings::IndexOf(const QString& text) const {
     for (int i = 0; i < combo_->count(); ++i)
         if (combo_->itemText(i).compare(text, Qt::CaseInsensitive) == 0) return i;
@@ -512,24 +516,29 @@ void TOvMemoryEdit::hideHint() {
     if (hint_) hint_->hide();
 }
 
+bool TOvMemoryEdit::takesText() const {
+    if (canNew_) return true;
+    QStringList values;
+    for (int i = 0; i < count(); ++i) values << itemText(i);
+    return ClosedListTakes(values, currentText());
+}
+
 void TOvMemoryEdit::DoExit() {
     TOvComboBox::DoExit();
-    const QString text = currentText();
-    if (canNew_ || text.isEmpty() || Items().IndexOf(text) >= 0) return;
-    if (HintShowing()) {
-        const QScopedValueRollback refusing(refusing_, true);
-        setEditText(QString());
-        hideHint();
-        return;
-    }
-    refuse();
+    // Every attempt to leave refuses alike: the text stays until the user changes or empties it.
+    if (!takesText()) refuse();
 }
 
 bool TOvMemoryEdit::CheckInList() {
-    const QString text = currentText();
-    if (canNew_ || text.isEmpty() || Items().IndexOf(text) >= 0) return true;
+    if (takesText()) return true;
     refuse();
     return false;
+}
+
+void TOvMemoryEdit::hideEvent(QHideEvent* event) {
+    // The hint is a window of its own: it goes when the field does (its dialog closed).
+    hideHint();
+    TOvComboBox::hideEvent(event);
 }
 
 void TOvMemoryEdit::refuse() {

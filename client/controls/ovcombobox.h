@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QPointer>
+#include <QStringList>
 
 #include "client/controls/controls_common.h"
 #include "client/controls/ovcustomwincontrol.h"
@@ -15,6 +16,10 @@ class QLabel;
 // remembers values and can refuse texts outside its list). Main thread only.
 
 class TOvCustomEComboBox;
+
+// Whether a closed list takes the text: an empty text, or one of its values compared without regard
+// to case (as the list's completion matches them).
+bool ClosedListTakes(const QStringList& values, const QString& text);
 
 // The item list of a combo with a key kept beside each item. Keys are stored with the item itself
 // (Qt::UserRole), so sorting or removing items never misaligns them.
@@ -155,8 +160,8 @@ public:
 };
 
 // A combo used as a text field that offers remembered values. Without _CanNew, a text that is not
-// in the list is refused on leaving: a hint shows under the field and the field keeps the focus;
-// a second attempt empties the text and lets the focus go.
+// in the list is refused on every attempt to leave: a hint shows under the field, the field keeps
+// the text and the focus. Only the user empties or changes the text; nothing else does.
 class TOvMemoryEdit : public TOvComboBox {
     Q_OBJECT
 public:
@@ -180,8 +185,10 @@ public:
 protected:
     void DoExit() override;
     void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    bool takesText() const;
     void hideHint();
     void refuse();
 

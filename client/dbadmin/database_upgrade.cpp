@@ -159,8 +159,8 @@ void CopyDatabaseTables(const std::string& sourceConnection, const std::string& 
                                  {{"H_table", Variant(quotedTable)}});
                 if (tables) tables(++copied, static_cast<long long>(names.size()));
             }
-            // A database made before the fixed lists were seeded gets their values here.
-            schema::addFixedListValues(target);
+            // A database made before the product declared its lists as they are gets them here.
+            schema::installFixedLists(target);
             target.commitTrans();
         } catch (...) {
             target.rollbackTrans();

@@ -16,6 +16,7 @@
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
+#include "schema/fixed_lists.h"
 
 namespace orvex::client {
 namespace {
@@ -132,7 +133,8 @@ std::set<std::string> tablesOfBackup(const std::string& backupFile, const WaitHo
 
 // After pg_restore: the schema brought to this version (a backup of an older version lacks the
 // tables and columns added since), and the system's tables the backup did not hold emptied, as
-// --clean left them with the rows they had before the restore.
+// --clean left them with the rows they had before the restore; the product's lists then as it
+// declares them, whatever the backup held of them.
 void upgradeRestored(const std::string& connectionString, const std::set<std::string>& restored) {
     schema::upgradeDatabase(connectionString);
     ado::Connection database(connectionString);
@@ -141,6 +143,7 @@ void upgradeRestored(const std::string& connectionString, const std::set<std::st
     try {
         for (const std::string& table : schema::systemTableNames())
             if (!restored.contains(table)) database.executeRaw("delete from " + table);
+        schema::installFixedLists(database);
         database.commitTrans();
     } catch (...) {
         database.rollbackTrans();

@@ -204,6 +204,7 @@ private:
     void resortKeeping(const std::string& sort);
     void fillCopies(const std::vector<std::size_t>& viewRows);
     void appendFrom(const orvex::Recordset& source, bool blobOnlyWhenGiven);
+    void takeKindsOf(const orvex::Recordset& source);  // own fields of several kinds where the source's are
     void failLayout(const QString& message);
     void buildMenus();
     void applyRowItemVisibility();

@@ -40,7 +40,19 @@ void TDBGridEh::setChecked(std::size_t field, bool on) {
     }
 }
 
+void TDBGridEh::takeKindsOf(const Recordset& source) {
+    // A source field of several kinds (a blob SQLite keeps in a text or number column) makes the
+    // own field one too, so each value is held as the database answered it.
+    for (const orvex::FieldDef& field : source.fields()) {
+        if (field.type != AdoType::adVariant) continue;
+        const int own = records().findField(field.name);
+        if (own >= 0 && records().fields()[static_cast<std::size_t>(own)].type != AdoType::adVariant)
+            records().holdAnyKind(static_cast<std::size_t>(own));
+    }
+}
+
 void TDBGridEh::appendFrom(const Recordset& source, bool appending) {
+    takeKindsOf(source);
     std::vector<std::pair<std::size_t, std::size_t>> mapping;  // source field -> own field
     for (std::size_t i = 0; i < source.fieldCount(); ++i) {
         const int own = records().findField(source.fields()[i].name);
@@ -133,6 +145,7 @@ bool TDBGridEh::ReplaceRecord(const Variant& value, int recordNumber) {
                 records().gotoBookmark(mark);
             }
             const int check = checkField();
+            takeKindsOf(*source);
             for (std::size_t i = 0; i < source->fieldCount(); ++i) {
                 const int own = records().findField(source->fields()[i].name);
                 if (own >= 0 && own != check) records().setValue(static_cast<std::size_t>(own), source->value(i));

@@ -138,24 +138,35 @@ void Tfrm_sm_datadic_desc_mtn::SetFocusToFirstEdit() {
 // use count, highest first, so after the exchange every value from the bottom up must count more
 // than the one below it; a value keeps its own count when that already holds and is raised just
 // above the one below otherwise. Counts only grow: each value keeps at least the uses it had.
-// Only the values whose count changes are written. Should a write fail, the dictionary is read
-// again, so the grid shows what the server holds.
+// Only the values whose count changes are written. A count is read as stored (SQLite may hold one
+// beyond 32 bits); one that would have to grow beyond the 32 bits a count is written in refuses the
+// move before anything is written. Should a write fail, the dictionary is read again, so the grid
+// shows what the server holds.
 bool Tfrm_sm_datadic_desc_mtn::ExchangeRows(int row, int other) {
     const int values = Rows()->Values();
-    std::vector<std::int32_t> rids, counts;
+    std::vector<std::int32_t> rids;
+    std::vector<std::int64_t> counts;
     for (int r = 0; r < values; ++r) {
         rids.push_back(Rows()->Rid(r));
         counts.push_back(Rows()->Count(r));
     }
     std::swap(rids[row], rids[other]);
     std::swap(counts[row], counts[other]);
-    std::vector<std::int32_t> wanted(counts);
+    std::vector<std::int64_t> wanted(counts);
     for (int i = values - 2; i >= 0; --i) wanted[i] = std::max(counts[i], wanted[i + 1] + 1);
+    for (int i = 0; i < values; ++i) {
+        if (wanted[i] == counts[i] || wanted[i] <= INT32_MAX) continue;
+        const int shown = i == row ? other : i == other ? row : i;
+        utl_public::ShowMessageDlg("移动后“" + Rows()->Text(shown, "name").toStdString() + "”的使用次数将是" +
+                                       std::to_string(wanted[i]) + "，超出了可以保存的范围(2147483647)，没有移动。",
+                                   orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+        return false;
+    }
 
     for (int i = values - 1; i >= 0; --i) {
         if (wanted[i] == counts[i]) continue;
         OperationParams.Clear();
-        OperationParams.SetParam("orderno", Variant(static_cast<std::int32_t>(wanted[i])));
+        OperationParams.SetParam("orderno", Variant(wanted[i]));
         if (Client().Update(GlobalParams.GetData(), rids[i], OperationParams.GetData(), rstno, rststr, rstrs) != 1) {
             ListValues();
             return false;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/forms/application.h"
 #include "platform/recordset.h"
@@ -31,6 +32,15 @@ std::vector<std::string> columnsOf(const TOvParameters& values) {
     std::vector<std::string> columns;
     for (int i = 0; i < values.ParamCount(); ++i) columns.push_back(values.GetParamName(i));
     return columns;
+}
+
+// Whether every closed list among the edits takes its text; the first that does not refuses it (its
+// hint shown, its text kept), at every click as at every attempt to leave it. A disabled edit holds
+// what the caller fixed, whatever the list.
+bool closedListsTakeTheirTexts(const QWidget& edits) {
+    for (TOvMemoryEdit* edit : edits.findChildren<TOvMemoryEdit*>())
+        if (edit->isEnabled() && !edit->CheckInList()) return false;
+    return true;
 }
 
 }  // namespace
@@ -218,7 +228,8 @@ void TValueGridWindow::setMoveButtonState() {
 }
 
 void TValueGridWindow::btn_insertClick() {
-    if (!AfterHotkeyPress(d->btn_insert) || !d->edt_Name->CheckNotEmpty()) return;
+    if (!AfterHotkeyPress(d->btn_insert) || !d->edt_Name->CheckNotEmpty() || !closedListsTakeTheirTexts(*EditPanel()))
+        return;
     OperationParams = EditValues(true);
     const int done = d->client->Insert(GlobalParams.GetData(), OperationParams.GetData(), rstno, rststr, rstrs);
     SetFocusToFirstEdit();
@@ -234,7 +245,9 @@ void TValueGridWindow::btn_insertClick() {
 }
 
 void TValueGridWindow::btn_updateClick() {
-    if (OnNewEntryRow() || !AfterHotkeyPress(d->btn_update) || !d->edt_Name->CheckNotEmpty()) return;
+    if (OnNewEntryRow() || !AfterHotkeyPress(d->btn_update) || !d->edt_Name->CheckNotEmpty() ||
+        !closedListsTakeTheirTexts(*EditPanel()))
+        return;
     const std::int32_t rid = d->rows->Rid(CurrentRow());
     OperationParams = EditValues(false);
     // The row as read goes along, so that a change made at another desk since is not overwritten.

@@ -18,6 +18,18 @@ QString fieldText(const orvex::Recordset& rows, const std::string& field) {
     return QString::fromStdString(utl_public::VarToTrimmedText(value.isEmpty() || value.isNull() ? "" : value.toText()));
 }
 
+// The current record's use count as stored: a whole number as it is, a text as the number it
+// reads as; 0 for none, or for what reads as no whole number.
+std::int64_t useCount(const orvex::Recordset& rows) {
+    const int index = rows.findField("orderno");
+    if (index < 0) return 0;
+    const orvex::Variant& value = rows.value(static_cast<std::size_t>(index));
+    if (value.isInteger() && value.type() != orvex::VarType::UInt64) return value.integer();
+    bool whole = false;
+    const qlonglong count = fieldText(rows, "orderno").toLongLong(&whole);
+    return whole ? count : 0;
+}
+
 }  // namespace
 
 TValueRows::TValueRows(std::vector<ValueColumn> columns, QObject* parent)
@@ -52,18 +64,18 @@ std::int32_t TValueRows::Rid(int row) const {
     return row >= 0 && row < Values() ? rows_[static_cast<std::size_t>(row)].rid : 0;
 }
 
-std::int32_t TValueRows::Count(int row) const {
+std::int64_t TValueRows::Count(int row) const {
     return row >= 0 && row < Values() ? rows_[static_cast<std::size_t>(row)].count : 0;
 }
 
-void TValueRows::SetCount(int row, std::int32_t count) {
+void TValueRows::SetCount(int row, std::int64_t count) {
     if (row >= 0 && row < Values()) rows_[static_cast<std::size_t>(row)].count = count;
 }
 
 TValueRows::Row TValueRows::rowOf(const orvex::Recordset& rows) const {
     Row row;
     row.rid = fieldText(rows, "rid").toInt();
-    row.count = fieldText(rows, "orderno").toInt();
+    row.count = useCount(rows);
     for (const auto& column : columns_) row.texts << fieldText(rows, column.field);
     auto record = std::make_shared<orvex::Recordset>(rows.fields());
     std::vector<orvex::Variant> values;

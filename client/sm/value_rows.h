@@ -44,8 +44,9 @@ public:
     // The row as it was read: a one-row set of those of the columns its record had, each value
     // exactly as read (Null for none); nullptr on the new-entry row or when it had none of them.
     std::shared_ptr<orvex::Recordset> AsRead(int row, const std::vector<std::string>& columns) const;
-    std::int32_t Count(int row) const;
-    void SetCount(int row, std::int32_t count);
+    // The row's use count as stored (SQLite may hold one beyond 32 bits); 0 for none.
+    std::int64_t Count(int row) const;
+    void SetCount(int row, std::int64_t count);
 
     // The new-entry row alone.
     void Open();
@@ -61,7 +62,7 @@ public:
 private:
     struct Row {
         std::int32_t rid = 0;
-        std::int32_t count = 0;
+        std::int64_t count = 0;
         QStringList texts;
         // The record as read, for an update or delete to carry.
         std::shared_ptr<const orvex::Recordset> record;

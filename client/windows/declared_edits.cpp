@@ -87,6 +87,11 @@ void DeclaredEdit::setValue(const Variant& value) {
 }
 
 bool DeclaredEdit::fill(const Variant& stored) {
+    // No edit shows a byte array, which SQLite keeps in a column of any kind.
+    if (stored.isByteArray()) {
+        clear();
+        return false;
+    }
     if (stored.isEmpty() || stored.isNull() || !edit_) {
         setValue(stored);
         return true;

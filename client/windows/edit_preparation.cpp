@@ -62,15 +62,9 @@ std::string trimmedCell(const orvex::Recordset& rows, std::size_t row, const cha
 }
 
 void prepareDictionary(DeclaredEdit& edit, const Variant& global) {
-    const std::string& type = edit.declaration().dictionary;
-    edit.setCanNew(DataDicCanNew(global, type));
-    edit.setChoices({});
-    Variant items;
-    if (!GetDataDicItems(global, type, items) || !items.isRecordset()) return;
-    std::vector<std::string> names;
-    for (std::size_t row = 0; row < items.recordset()->recordCount(); ++row)
-        names.push_back(trimmedCell(*items.recordset(), row, "name"));
-    edit.setChoices(names);
+    const DictionaryList list = ReadDictionaryList(global, edit.declaration().dictionary);
+    edit.setCanNew(list.open);
+    edit.setChoices(list.values);
 }
 
 void prepareGlossary(DeclaredEdit& edit, const Variant& global) {
@@ -86,6 +80,17 @@ void prepareGlossary(DeclaredEdit& edit, const Variant& global) {
 }
 
 }  // namespace
+
+DictionaryList ReadDictionaryList(const Variant& GlobalParamstr, const std::string& dictionary) {
+    DictionaryList list;
+    list.open = DataDicCanNew(GlobalParamstr, dictionary);
+    Variant items;
+    if (!GetDataDicItems(GlobalParamstr, dictionary, items) || !items.isRecordset()) return list;
+    for (std::size_t row = 0; row < items.recordset()->recordCount(); ++row)
+        list.values.push_back(trimmedCell(*items.recordset(), row, "name"));
+    list.read = true;
+    return list;
+}
 
 void PrepareDeclaredEdit(DeclaredEdit& edit, const Variant& GlobalParamstr, const TOvParameters& fixed) {
     if (edit.declaration().kind == EditKind::Memory) prepareDictionary(edit, GlobalParamstr);

@@ -15,6 +15,16 @@ class QWidget;
 // the lists they offer and the value a caller fixes. Main thread only; a failed server call has
 // been shown once and leaves the list empty.
 
+// A dictionary's list as its edits offer it: whether the user may add values to it (open), and its
+// values, the most used first, without surrounding blanks. read is false when the values could not
+// be read (the failure shown once); open is then as the server said, false when it could not say.
+struct DictionaryList {
+    bool open = false;
+    bool read = false;
+    std::vector<std::string> values;
+};
+DictionaryList ReadDictionaryList(const orvex::Variant& GlobalParamstr, const std::string& dictionary);
+
 // A dictionary edit (Memory): whether it takes values outside its list, and its list, the most
 // used value first. A glossary edit: its new-word button shown and its pick list, the glossary's
 // words with their state. Then, for every kind, a value the bag fixes for its column is shown

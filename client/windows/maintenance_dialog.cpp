@@ -27,9 +27,8 @@ void TMaintenanceDialog::showEvent(QShowEvent* event) {
 }
 
 void TMaintenanceDialog::btn_OkClick() {
-    // A closed list refuses a text outside it before the focus moves: its edit has refused it
-    // already when the click took the focus, and leaving it a second time would empty it, the
-    // row then stored without the value the user typed.
+    // A closed list refuses a text outside it at every 确认, as at every attempt to leave it, and
+    // the dialog stays open with the text; a click that took the focus has been refused already.
     for (DeclaredEdit& edit : edits_)
         if (!edit.checkInList()) return;
     // The focus leaves the edit being typed in, so its text is committed before the action reads it.

@@ -12,6 +12,8 @@
 #include "client/calls/ufo_openserverfiletostream.h"
 #include "client/calls/ufo_ovdbgrid.h"
 #include "client/controls/ovbuttons.h"
+#include "client/controls/ovcombobox.h"
+#include "client/controls/quoted_text.h"
 #include "client/forms/application.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/grid/ovimpexp.h"
@@ -40,6 +42,19 @@ std::int32_t ridOf(const Variant& rows) {
 
 void showInformation(const std::string& text) {
     utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+}
+
+// A stored value as the notice names it: its text, and a byte array (which SQLite may keep in any
+// column) as the SQL literal of its bytes, as sqlite3's quote() writes it.
+std::string namedValue(const Variant& stored) {
+    if (!stored.isByteArray()) return stored.toText();
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "X'";
+    for (const std::uint8_t byte : stored.bytes()) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text + "'";
 }
 
 }  // namespace
@@ -315,7 +330,7 @@ void TablePart::SetEdit() {
         // noted, told once when the dialog opens over the row, and kept unless the user changes it.
         if (!empty) {
             const Variant stored = FieldValue(column);
-            if (!edit.fill(stored)) d->unshown.emplace_back(edit.declaration().label, stored.toText());
+            if (!edit.fill(stored)) d->unshown.emplace_back(edit.declaration().label, namedValue(stored));
         }
     }
     d->writeBack->Filled(d->dialog->Edits(), std::move(rowAsRead));
@@ -607,11 +622,51 @@ void TablePart::Excel(int index) {
     }
 }
 
+bool TablePart::ImportKeepsToClosedLists(TDBGridEh& rows) {
+    // The closed lists of the dialog's dictionary edits, each with its column's field and title.
+    struct ClosedColumn {
+        QString field;
+        QString title;
+        QStringList values;
+    };
+    std::vector<ClosedColumn> closed;
+    for (const EditDeclaration& edit : d->declaration.edits) {
+        if (edit.kind != EditKind::Memory) continue;
+        const DictionaryList list = ReadDictionaryList(d->window.GlobalParamstr(), edit.dictionary);
+        if (!list.read) return false;
+        if (list.open) continue;
+        ClosedColumn column{qs(d->declaration.field(edit.column)), qs(edit.label), {}};
+        for (const auto& grid : rows.Columns())
+            if (grid->FieldName.compare(column.field, Qt::CaseInsensitive) == 0) column.title = grid->TitleCaption;
+        for (const std::string& value : list.values) column.values << qs(value);
+        closed.push_back(std::move(column));
+    }
+    if (closed.empty()) return true;
+    rows.FirstRecord();
+    for (int number = 1; number <= rows._RowCount(); ++number, rows.NextRecord()) {
+        for (const ClosedColumn& column : closed) {
+            Variant value;
+            rows.GetFieldValue(column.field, value);
+            const QString text = value.isEmpty() || value.isNull() ? QString() : qs(value.toText());
+            if (ClosedListTakes(column.values, text)) continue;
+            showInformation(QStringLiteral("列表第%1行“%2”列的值“%3”不是该列可选的值, 没有导入任何数据. 请改为列表中可选的值后再导入.")
+                                .arg(number)
+                                .arg(orvex::client::quotedPart(column.title), orvex::client::quotedPart(text))
+                                .toStdString());
+            return false;
+        }
+    }
+    return true;
+}
+
 void TablePart::LoadExcelImport() {
     if (utl_public::ShowMessageDlg("将列表中的数据导入到数据库中吗?", orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;
     TDBGridEh* rows = d->importer->GetImportDataSet();
+    // A closed list takes no value outside it by an import either: the rows are checked before any
+    // is sent.
+    if (!ImportKeepsToClosedLists(*rows)) return;
     const int total = rows->_RowCount();
     rows->FirstRecord();
     TOvParameters& bag = d->window.WorkParams();

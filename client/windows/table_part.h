@@ -15,6 +15,7 @@
 #include "shared/ovparameters.h"
 
 class QWidget;
+class TDBGridEh;
 class TOVDBGrids;
 class TPartsWindow;
 
@@ -157,6 +158,10 @@ private:
     // The query dialog's conditions as the grid's macros; 1 after OK, 2 after cancel.
     int SetBlurFieldsToGridMacro();
     void LoadExcelImport();
+    // Whether every value the import's rows hold in a column of a closed list is in that list; the
+    // first that is not refused naming its row, column and value. False too when a list could not
+    // be read (the failure shown).
+    bool ImportKeepsToClosedLists(TDBGridEh& rows);
     void SaveLayout();
     bool runQuery(orvex::Variant& rows);
     void addCreatorKey(TOvParameters& bag) const;

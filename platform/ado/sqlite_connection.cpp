@@ -220,7 +220,7 @@ std::vector<FieldDef> fieldsFor(const DeclaredColumns& columns, const Recordset:
     for (int c = 0; c < count; ++c) {
         FieldDef& field = fields[static_cast<std::size_t>(c)];
         bool declared = columns.declared[static_cast<std::size_t>(c)];
-        bool anyText = false, anyReal = false, anyBlob = false, anyBig = false;
+        bool anyText = false, anyReal = false, anyBlob = false, anyInteger = false, anyBig = false;
         std::size_t textWidth = 0;
         for (std::size_t r = 0; r < rows; ++r) {
             const Variant& v = cells[r * static_cast<std::size_t>(count) + static_cast<std::size_t>(c)];
@@ -231,10 +231,19 @@ std::vector<FieldDef> fieldsFor(const DeclaredColumns& columns, const Recordset:
                 anyReal = true;
             } else if (v.isByteArray()) {
                 anyBlob = true;
-            } else if (v.type() == VarType::Int64 &&
-                       (v.integer() > INT32_MAX || v.integer() < INT32_MIN)) {
-                anyBig = true;
+            } else if (v.type() == VarType::Int64) {
+                anyInteger = true;
+                anyBig = anyBig || v.integer() > INT32_MAX || v.integer() < INT32_MIN;
             }
+        }
+        // Blobs beside other kinds, or a kind the declaration does not name beside it, have no
+        // one type that holds them all: the field holds each value in its own kind.
+        const bool blobsDeclared = declared && isBinaryType(field.type);
+        const bool otherKinds = anyText || anyReal || anyInteger;
+        if ((anyBlob && (otherKinds || (declared && !blobsDeclared))) || (blobsDeclared && otherKinds)) {
+            field.type = AdoType::adVariant;
+            field.definedSize = 0;
+            continue;
         }
         if (declared) {
             // SQLite does not hold a column to its declaration; never let the record set refuse

@@ -1,6 +1,7 @@
 #include "server/frame/blo_sm_datadic_desc.h"
 
 #include "server/frame/call_frame.h"
+#include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_error.h"
 #include "shared/utl_public.h"
@@ -46,13 +47,8 @@ int blo_sm_datadic_desc_new(const Variant& GlobalParamstr, const Variant& newPar
     value.Set("name", name);
     value.CheckAK("按唯一关键字进行记录的查找");
     std::string failure;
-    // Insert-or-count in one statement: a read of the count and a write of count + 1 would lose
-    // one of two concurrent uses.
     const int done = orvex::server::runInTransaction(call.connect(), failure, [&] {
-        call.connection().execute(
-            "insert into sm_datadic_desc(orderno,datadictype,name) values(0,:H_datadictype,:H_name) "
-            "on conflict(datadictype,name) do update set orderno=sm_datadic_desc.orderno+1",
-            {{"H_datadictype", value.Get("datadictype")}, {"H_name", name}});
+        Thwo_sm_datadic_desc::CountUse(call.connection(), value.Get("datadictype"), name);
         value.QueryByAK();
         rstrs = Variant(value.GetRecordset());
     });

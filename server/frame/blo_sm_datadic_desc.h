@@ -25,9 +25,10 @@ inline constexpr auto& blo_sm_datadic_desc_getdefault = sm_datadic_desc_operatio
 // answer is stable. The type is bound as a parameter. Result 1, also without rows.
 int blo_sm_datadic_desc_GetMaxOrdno(const orvex::Variant& GlobalParamstr, const orvex::Variant& GetmaxordnoParamstr,
                                     std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
-// Counts one use of the bag's value ("datadictype", "name"): a new value is stored with count 0,
-// a known one gets one more, in one statement of its own transaction. rstrs: the value's row as
-// now stored. A bag without a name (or with "") does nothing; one without a type fails with the
-// unique-key message of "按唯一关键字进行记录的查找".
+// Counts one use of the bag's value ("datadictype", "name") as the recorder does
+// (Thwo_sm_datadic_desc::CountUse): a known one gets one more, a new value is stored with count 0
+// unless the type is a closed list, in one statement of its own transaction. rstrs: the value's
+// row as now stored (none for a new value of a closed list). A bag without a name (or with "")
+// does nothing; one without a type fails with the unique-key message of "按唯一关键字进行记录的查找".
 int blo_sm_datadic_desc_new(const orvex::Variant& GlobalParamstr, const orvex::Variant& newParamstr,
                             std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);

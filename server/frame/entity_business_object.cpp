@@ -6,6 +6,16 @@
 #include "shared/row_as_read.h"
 
 namespace orvex::server {
+namespace {
+
+// A display order as ExchgOrdno reports it: the number when it is a 32-bit one, else 0.
+std::int32_t reportedOrder(const Variant& order) {
+    if (!order.isInteger() || order.type() == VarType::UInt64) return 0;
+    const std::int64_t number = order.integer();
+    return number < INT32_MIN || number > INT32_MAX ? 0 : static_cast<std::int32_t>(number);
+}
+
+}  // namespace
 
 TEntityBusinessObject::TEntityBusinessObject(const TableSettings& settings, ado::Connection& connection)
     : settings_(settings), connection_(connection),
@@ -78,20 +88,24 @@ int TEntityBusinessObject::ExchgOrdno(const Variant&, std::int32_t rid0, std::in
                                       std::int32_t& ord1, std::int32_t&, std::string& rststr, Variant& rstrs) {
     rststr.clear();
     rstrs = Variant();
+    // The two orders are exchanged as stored, whatever they are (SQLite keeps a 64-bit number or a
+    // blob in an integer column); the outputs, 32-bit numbers, report one that is none as 0.
     dpo_->Clear();
     dpo_->SetRid(Variant(rid0));
     dpo_->LocateByPK();
-    ord1 = dpo_->GetRecordset()->value("orderno").toInt32();
+    const Variant order0 = dpo_->GetRecordset()->value("orderno");
     dpo_->SetRid(Variant(rid1));
     dpo_->LocateByPK();
-    ord0 = dpo_->GetRecordset()->value("orderno").toInt32();
+    const Variant order1 = dpo_->GetRecordset()->value("orderno");
     dpo_->Clear();
     dpo_->SetRid(Variant(rid0));
-    dpo_->Set("orderno", Variant(ord0));
+    dpo_->Set("orderno", order1);
     dpo_->UpdateByPK();
     dpo_->SetRid(Variant(rid1));
-    dpo_->Set("orderno", Variant(ord1));
+    dpo_->Set("orderno", order0);
     dpo_->UpdateByPK();
+    ord0 = reportedOrder(order1);
+    ord1 = reportedOrder(order0);
     return 1;
 }
 

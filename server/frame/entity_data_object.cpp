@@ -79,6 +79,8 @@ bool numberOf(const Variant& value, double& number) {
 // number, whichever of the database's or the wire's forms carried it, and its Null only equals an
 // empty read.
 bool sameAsRead(const Variant& read, const Variant& stored, ColumnKind kind) {
+    // A byte array SQLite keeps in a column of another kind is the same only as those very bytes.
+    if (read.isByteArray() || stored.isByteArray()) return read == stored;
     if (kind == ColumnKind::Text) {
         if (blank(read) || blank(stored)) return blank(read) && blank(stored);
         return read.toText() == stored.toText();

@@ -19,12 +19,22 @@ int Thwo_sm_datadic_desc::RecordValue(const Variant&, const Variant& RecordParam
     dpo.QueryByAK();
     auto before = dpo.GetRecordset();
 
-    // Insert-or-count in one statement: reading the count and writing count + 1 in two
-    // statements would lose one of two concurrent recordings.
-    connection_.execute(
-        "insert into sm_datadic_desc(orderno,datadictype,name) values(0,:H_datadictype,:H_name) "
-        "on conflict(datadictype,name) do update set orderno=sm_datadic_desc.orderno+1",
-        {{"H_datadictype", dpo.Get("datadictype")}, {"H_name", name}});
+    CountUse(connection_, dpo.Get("datadictype"), name);
     rstrs = Variant(before);
     return 1;
+}
+
+void Thwo_sm_datadic_desc::CountUse(orvex::ado::Connection& connection, const Variant& type, const Variant& name) {
+    // Insert-or-count in one statement: reading the count and writing count + 1 in two statements
+    // would lose one of two concurrent recordings. The insert offers its row when the value is
+    // known (the conflict then counts it) or the list is open; for a new value of a closed list it
+    // offers none, and nothing is written. The casts give the values their column's kind, which
+    // PostgreSQL cannot tell from a select list.
+    connection.execute(
+        "insert into sm_datadic_desc(orderno,datadictype,name) "
+        "select 0,cast(:H_datadictype as varchar),cast(:H_name as varchar) "
+        "where exists (select 1 from sm_datadic_desc where datadictype=:H_datadictype and name=:H_name) "
+        "or not exists (select 1 from sm_datadic where name=:H_datadictype and canNew<>'是') "
+        "on conflict(datadictype,name) do update set orderno=sm_datadic_desc.orderno+1",
+        {{"H_datadictype", type}, {"H_name", name}});
 }

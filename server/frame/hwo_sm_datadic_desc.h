@@ -12,9 +12,15 @@ public:
     using Tbfo_sm_datadic_desc::Tbfo_sm_datadic_desc;
 
     // RecordParamstr: a bag with "datadictype" and "name". An empty or missing "name" records
-    // nothing. A new value is stored with use count 0, a known one has its count raised by one
-    // in a single statement, so concurrent recordings all count. rstrs: the value's row as it
-    // was before (no row for a new value). Returns 1; failures throw.
+    // nothing. A known value has its use count raised by one; a new value is stored with use
+    // count 0, unless the type is a closed list (CountUse). rstrs: the value's row as it was
+    // before (no row for a new value). Returns 1; failures throw.
     int RecordValue(const orvex::Variant& GlobalParamstr, const orvex::Variant& RecordParamstr, std::int32_t& rstno,
                     std::string& rststr, orvex::Variant& rstrs);
+
+    // The one statement every route that records a use runs: raises the count of a known value of
+    // the type by one, and adds a new value with count 0 only when the type's list is open (its
+    // sm_datadic row says canNew "是", or it has none): a closed list's values change only where
+    // they are maintained. One statement, so concurrent recordings all count. Failures throw.
+    static void CountUse(orvex::ado::Connection& connection, const orvex::Variant& type, const orvex::Variant& name);
 };

@@ -106,6 +106,33 @@ TEST_P(AdoConnection, SelectsKeepTheDatabaseColumnsTypesAndOrder) {
     EXPECT_EQ(counted->value("n").toInt32(), 2);
 }
 
+// SQLite keeps any kind of value in any column: a select holds every row, each value as SQLite
+// answers it; a column whose values have no one type in common holds each in its own kind.
+TEST_P(AdoConnection, ASqliteColumnHoldingAnotherKindIsReadWholeAndAsStored) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a PostgreSQL column holds its own kind only";
+    Connection connection(connectionString_);
+    connection.open();
+    connection.executeRaw("insert into t values(1, '甲', 1.5, 1, x'00', 'text')");
+    connection.executeRaw("insert into t values(2, x'e58d95e4bd8d', 2, 0, 'not a blob', x'01')");
+    connection.executeRaw("insert into t values(x'01', 99999999999, 'abc', 1, x'02', null)");
+    const auto rows = connection.query("select id, name, data, note, max(id, 0) as expression from t order by rowid");
+    ASSERT_EQ(rows->recordCount(), 3u);
+    for (const FieldDef& field : rows->fields()) EXPECT_EQ(field.type, AdoType::adVariant) << field.name;
+    EXPECT_EQ(rows->cell(0, 0), Variant(std::int64_t{1}));
+    EXPECT_EQ(rows->cell(2, 0), Variant(ByteArray{0x01}));
+    EXPECT_EQ(rows->cell(0, 1), Variant("甲"));
+    EXPECT_EQ(rows->cell(1, 1), Variant(ByteArray{0xe5, 0x8d, 0x95, 0xe4, 0xbd, 0x8d}));
+    EXPECT_EQ(rows->cell(1, 2), Variant("not a blob"));
+    EXPECT_EQ(rows->cell(1, 3), Variant(ByteArray{0x01}));
+    EXPECT_TRUE(rows->cell(2, 3).isNull());
+    EXPECT_EQ(rows->cell(2, 4), Variant(ByteArray{0x01}));
+    // Kinds that share a type keep to it: a text among the numbers of a number column makes a text
+    // column; numbers alone keep the declared type.
+    EXPECT_EQ(connection.query("select amount from t")->fields()[0].type, AdoType::adLongVarChar);
+    EXPECT_EQ(connection.query("select amount from t where id <> x'01'")->fields()[0].type, AdoType::adDouble);
+    EXPECT_EQ(connection.query("select flag from t")->fields()[0].type, AdoType::adBoolean);
+}
+
 TEST_P(AdoConnection, ParametersBindByNameInAnyOrderAndAnyNumberOfTimes) {
     Connection connection(connectionString_);
     connection.open();

@@ -270,6 +270,34 @@ std::string decodeOutcome(Bytes&& bytes) {
 
 }  // namespace
 
+// A field of several kinds (as SQLite answers a column holding a blob among texts and numbers)
+// carries each value in its own kind; a value's type the form does not know, or another field of
+// several kinds, is refused where it stands.
+TEST(RecordsetCodec, AFieldOfSeveralKindsCarriesEachValueInItsOwn) {
+    Recordset mixed({{"id", AdoType::adInteger, 4}, {"any", AdoType::adVariant, 0}});
+    const std::vector<Variant> values = {Variant("单位"),           Variant(ByteArray{0xe5, 0x8d, 0x95}),
+                                         Variant(std::int64_t{99999999999}), Variant(1.5),
+                                         Variant::null(),           Variant(true),
+                                         Variant(Currency{12345}),  Variant(std::int32_t{7})};
+    for (std::size_t i = 0; i < values.size(); ++i) mixed.appendRow({Variant(static_cast<std::int32_t>(i)), values[i]});
+    const Recordset back = Recordset::decode(mixed.encode());
+    expectSame(mixed, back);
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(back.cell(i, 1).type(), values[i].type()) << i;
+    EXPECT_THROW(mixed.appendRow({Variant(9), Variant(std::make_shared<Recordset>())}), RecordsetError);
+
+    // The value's type sits after the marker of the first row's second field.
+    Recordset one({{"any", AdoType::adVariant, 0}});
+    one.appendRow({Variant(std::int32_t{5})});
+    const std::string bytes = one.encode();
+    const std::size_t typeAt = bytes.size() - 4 - 2;
+    for (const std::uint16_t bad : {std::uint16_t{0}, std::uint16_t{12}, std::uint16_t{999}}) {
+        std::string corrupt = bytes;
+        poke(corrupt, typeAt, bad);
+        EXPECT_NE(decodeOutcome(corrupt).find("unknown value type " + std::to_string(bad)), std::string::npos) << bad;
+    }
+    EXPECT_NE(decodeOutcome(bytes.substr(0, typeAt + 1)).find("truncated in a value's type"), std::string::npos);
+}
+
 TEST(RecordsetCodec, ADecodeThatTakesItsBytesOverAgreesWithOneThatCopies) {
     Recordset blocks({{"n", AdoType::adInteger, 4}, {"name", AdoType::adVarChar, 40}, {"b", AdoType::adBoolean, 2}});
     for (int i = 0; i < 200; ++i)

@@ -92,6 +92,34 @@ TEST(RecordsetView, SortTextsInAGivenTextOrder) {
     EXPECT_EQ(codes(view), (std::vector<int>{300, 101, 7, 20, 105, 150}));
 }
 
+// A field of several kinds sorts as the database orders them: nulls, numbers, texts, bytes; a field
+// made one later keeps its values and takes bytes; a filter given before passes over what it
+// cannot compare, and none is taken over it afterwards.
+TEST(RecordsetView, AFieldOfSeveralKindsSortsByKindThenValueAndFiltersPassOverBytes) {
+    RecordsetView view({{"code", AdoType::adInteger}, {"any", AdoType::adInteger}});
+    view.appendRow({Variant(1), Variant(5)});
+    view.appendRow({Variant(2), Variant::null()});
+    view.appendRow({Variant(3), Variant(-2)});
+    EXPECT_THROW(view.appendRow({Variant(9), Variant(ByteArray{1})}), RecordsetError);
+    view.setFilter("any > 0");
+    view.holdAnyKind(1);
+    EXPECT_EQ(view.fields()[1].type, AdoType::adVariant);
+    view.appendRow({Variant(4), Variant(ByteArray{2})});
+    view.appendRow({Variant(5), Variant("b")});
+    view.appendRow({Variant(6), Variant(ByteArray{1})});
+    view.appendRow({Variant(7), Variant(std::int64_t{99999999999})});
+    view.appendRow({Variant(8), Variant(1.5)});
+    view.setSort("any ASC");
+    EXPECT_EQ(codes(view), (std::vector<int>{2, 3, 8, 1, 7, 5, 6, 4}));
+    view.setSort("any DESC");
+    EXPECT_EQ(codes(view), (std::vector<int>{4, 6, 5, 7, 1, 8, 3, 2}));
+    view.setSort("");
+    // The filter given while the field held numbers: only the numbers pass it.
+    view.setFiltered(true);
+    EXPECT_EQ(codes(view), (std::vector<int>{1, 7, 8}));
+    EXPECT_THROW(view.setFilter("any > 1"), RecordsetError) << "no order to compare several kinds by";
+}
+
 TEST(RecordsetView, BadSortTextsAreRefusedAndChangeNothing) {
     for (const char* bad : {"nosuch", "code UP", "code,", ",code", "code ASC DESC x"}) {
         RecordsetView view = people();

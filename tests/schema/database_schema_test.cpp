@@ -92,29 +92,54 @@ private:
     std::vector<std::string> list_;
 };
 
-// Adding the fixed lists' values twice leaves each value once; a value the database held keeps
-// its row and its use count. On SQLite, and on PostgreSQL when one is at hand.
-TEST(DatabaseSchema, FixedListValuesAreAddedOnceAndKeepTheirUseCounts) {
+// The lists a product declares reach a database that already holds them in another state: a list a
+// window made open before the product closed it is closed, its values in use keep their counts and
+// the values the users added stay, a missing value and a missing list are added; a second run
+// changes nothing. The product's own lists are installed closed. On SQLite, and on PostgreSQL
+// when one is at hand.
+TEST(DatabaseSchema, TheDeclaredListsAreInstalledOverWhatTheDatabaseHolds) {
     const BothDatabases databases("orvex_lists");
+    const std::vector<schema::FixedList> declared = {{"楼栋", {"A座", "B座"}, true}, {"会议类型", {"例会"}, false}};
     for (const std::string& cs : databases.list()) {
         SCOPED_TRACE(cs.substr(0, cs.find(';')));
         schema::createDatabase(cs);
         ado::Connection connection(cs);
         connection.open();
-        connection.executeRaw("insert into sm_datadic_desc(orderno,datadictype,name) values(5,'选中标志','选中')");
-        schema::addFixedListValues(connection);
+        connection.executeRaw("insert into sm_datadic(name, canNew) values('楼栋', '是')");
+        connection.executeRaw("insert into sm_datadic_desc(orderno,datadictype,name) values(5,'楼栋','A座')");
+        connection.executeRaw("insert into sm_datadic_desc(orderno,datadictype,name) values(2,'楼栋','旧楼')");
         connection.beginTrans();
-        schema::addFixedListValues(connection);
+        EXPECT_EQ(schema::installFixedLists(connection, declared),
+                  (std::vector<std::string>{"closed flag to list 楼栋", "value 楼栋: B座", "list 会议类型 (open)",
+                                            "value 会议类型: 例会"}));
         connection.commitTrans();
+        EXPECT_EQ(schema::installFixedLists(connection, declared), std::vector<std::string>{});
+        const auto lists = connection.queryRaw("select name, canNew from sm_datadic order by rid");
+        std::vector<std::pair<std::string, std::string>> flags;
+        for (lists->first(); !lists->eof(); lists->next())
+            flags.emplace_back(lists->value(std::size_t{0}).toText(), lists->value(std::size_t{1}).toText());
+        EXPECT_EQ(flags, (std::vector<std::pair<std::string, std::string>>{{"楼栋", ""}, {"会议类型", "是"}}));
         const auto rows = connection.queryRaw("select datadictype, name, orderno from sm_datadic_desc order by rid");
-        const std::vector<std::tuple<std::string, std::string, int>> expected = {
-            {"选中标志", "选中", 5}, {"选中标志", "未选中", 0}, {"缺省标志", "缺省", 0}, {"缺省标志", "非缺省", 0},
-            {"归还状态", "是", 0},   {"归还状态", "否", 0},     {"逾期归还", "是", 0},   {"逾期归还", "否", 0}};
         std::vector<std::tuple<std::string, std::string, int>> stored;
         for (rows->first(); !rows->eof(); rows->next())
             stored.emplace_back(rows->value(std::size_t{0}).toText(), rows->value(std::size_t{1}).toText(),
                                 rows->value(std::size_t{2}).toInt32());
-        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(stored, (std::vector<std::tuple<std::string, std::string, int>>{
+                              {"楼栋", "A座", 5}, {"楼栋", "旧楼", 2}, {"楼栋", "B座", 0}, {"会议类型", "例会", 0}}));
+        // The product's own lists, each closed with its values.
+        schema::installFixedLists(connection);
+        for (const schema::FixedList& list : schema::fixedLists()) {
+            SCOPED_TRACE(list.dictionary);
+            const auto row = connection.query("select canNew from sm_datadic where name=:H_n",
+                                              {{"H_n", Variant(list.dictionary)}});
+            ASSERT_EQ(row->recordCount(), 1u);
+            EXPECT_EQ(row->value(std::size_t{0}).toText(), "");
+            EXPECT_EQ(connection.query("select count(*) from sm_datadic_desc where datadictype=:H_n",
+                                       {{"H_n", Variant(list.dictionary)}})
+                          ->value(std::size_t{0})
+                          .toInt64(),
+                      static_cast<long long>(list.values.size()));
+        }
     }
 }
 
@@ -139,7 +164,12 @@ TEST(DatabaseSchema, AnUpgradeAddsWhatTheSchemaDeclaresAndKeepsEveryRow) {
             old.executeRaw("drop table sm_schema_version");
         }
         const std::vector<std::string> added = schema::upgradeDatabase(cs);
-        EXPECT_EQ(added, (std::vector<std::string>{"column sm_partaker.kidney", "table sm_datadic", "index sm_datadic_ak"}));
+        std::vector<std::string> expected{"column sm_partaker.kidney", "table sm_datadic", "index sm_datadic_ak"};
+        for (const schema::FixedList& list : schema::fixedLists()) {
+            expected.push_back("list " + list.dictionary + " (closed)");
+            for (const std::string& value : list.values) expected.push_back("value " + list.dictionary + ": " + value);
+        }
+        EXPECT_EQ(added, expected);
         ado::Connection upgraded(cs);
         upgraded.open();
         const auto rows = upgraded.queryRaw("select name, kidney, creator from sm_partaker order by rid");
@@ -183,7 +213,7 @@ TEST(DatabaseSchema, AnUpgradeAddsWhatTheSchemaDeclaresAndKeepsEveryRow) {
     std::string out;
     while (std::fgets(line, sizeof line, pipe)) out += line;
     ::pclose(pipe);
-    EXPECT_EQ(out, "1\n1\n");
+    EXPECT_EQ(out, "1\n" + std::to_string(schema::fixedLists().size() + 1) + "\n");
 }
 
 }  // namespace

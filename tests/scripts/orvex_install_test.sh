@@ -164,6 +164,14 @@ grep -q "added table sm_datadic" "$work/out" && grep -q "added column sm_partake
     fail "after the upgrade: $(sqlite3 "$db" "select name from sm_partaker; select count(*) from pragma_table_info('sm_datadic')")"
 "$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a third --database failed"
 grep -q "(nothing to add)" "$work/out" || fail "a current database was changed: $(cat "$work/out")"
+# A closed list the product declares reaches a database where a window had made it open and a value
+# is missing: the list is closed again and the value back, the values in use keep their counts.
+sqlite3 "$db" "update sm_datadic set canNew = '是' where name = '选中标志'; delete from sm_datadic_desc where name = '未选中'; update sm_datadic_desc set orderno = 7 where name = '选中'"
+"$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a --database over an opened list failed: $(cat "$work/out")"
+grep -q "added closed flag to list 选中标志" "$work/out" && grep -q "added value 选中标志: 未选中" "$work/out" ||
+    fail "the declared list was not installed: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select '[' || canNew || ']' from sm_datadic where name = '选中标志'; select name || orderno from sm_datadic_desc where datadictype = '选中标志' order by rid") == $'[]\n选中7\n未选中0' ]] ||
+    fail "the declared list after the upgrade: $(sqlite3 "$db" "select canNew from sm_datadic where name = '选中标志'; select name, orderno from sm_datadic_desc where datadictype = '选中标志'")"
 # A database that cannot be reached fails the step, and its password never shows.
 "$install" --database "$pg_cs" >"$work/out" 2>&1
 [[ $? -eq 1 ]] || fail "an unreachable database did not fail with 1"

@@ -141,10 +141,19 @@ TEST_F(ControlsTest, MemoryEditRefusesATextOutsideItsList) {
     ASSERT_TRUE(memory->HintShowing());
     EXPECT_EQ(memory->RefusalHint()->text(), "列表中没有该值，请重新输入或选择");
     EXPECT_EQ(memory->RefusalHint()->size(), QSize(250, 15));
-    key(Qt::Key_Tab);
-    EXPECT_EQ(focused(), "edt_next");  // the second empties the text and lets go
-    EXPECT_EQ(memory->currentText(), "");
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "cbx_city") << "attempt " << attempt << " is refused alike";
+        EXPECT_EQ(memory->currentText(), "上海");
+        EXPECT_TRUE(memory->HintShowing());
+    }
+    // The user empties the field: it lets go, empty.
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Delete);
     EXPECT_FALSE(memory->HintShowing());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "edt_next");
+    EXPECT_EQ(memory->currentText(), "");
 
     memory->setFocus();
     type("北京");

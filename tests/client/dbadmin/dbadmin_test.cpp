@@ -484,7 +484,7 @@ TEST_F(DatabaseDialogTest, ARestoredBackupOfAnOlderVersionGetsTheTablesAndColumn
         EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(answer("select code || '|' || kidney from sm_partaker where name = '旧联系人'"), "old|");
-        EXPECT_EQ(answer("select count(*) from sm_datadic"), "0");
+        EXPECT_EQ(answer("select count(*) from sm_datadic where name = '备份之后'"), "0");
         EXPECT_EQ(answer(sqlite ? "select count(*) from sqlite_master where type = 'index' and name = 'sm_datadic_ak'"
                                 : "select count(*) from pg_indexes where indexname = 'sm_datadic_ak'"),
                   "1");
@@ -672,12 +672,16 @@ TEST_F(UpgradeTest, TheMenuMovesEveryTableWithItsRidsAndLogsInOnPostgres) {
                                socketFolder_ + ":" + previousPort_ + ";Initial Catalog=" + product;
     EXPECT_EQ(storedSettings(), std::make_pair(std::string("SQL"), target));
     // The relogin has added its session to sm_session since the copy.
-    // The upgrade adds the fixed lists' values the database lacked, once each.
+    // The upgrade adds the fixed lists and the values the database lacked, once each.
     long long fixedValues = 0;
     for (const auto& list : orvex::schema::fixedLists()) fixedValues += static_cast<long long>(list.values.size());
     for (const std::string& table : orvex::schema::systemTableNames()) {
         if (table == "sm_datadic_desc") {
             EXPECT_EQ(count(target, table), count(connectionString(), table) - 1 + fixedValues) << table;
+        } else if (table == "sm_datadic") {
+            EXPECT_EQ(count(target, table),
+                      count(connectionString(), table) + static_cast<long long>(orvex::schema::fixedLists().size()))
+                << table;
         } else if (table != "sm_session") {
             EXPECT_EQ(count(target, table), count(connectionString(), table)) << table;
         }
@@ -842,7 +846,8 @@ TEST_F(UpgradeTest, AnEmptyDatabaseLeftByAnOlderVersionIsBroughtToThisVersionAnd
     dialog.btn_ok->click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << (messages().empty() ? std::string() : messages().back());
     EXPECT_EQ(psqlAnswer(target, "select code || '|' || kidney from sm_partaker where name = '旧联系人'"), "old|");
-    EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_datadic"), "0");
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_datadic"), std::to_string(orvex::schema::fixedLists().size()))
+        << "the product's lists alone";
     EXPECT_EQ(psqlAnswer(target, "select count(*) from pg_indexes where indexname = 'sm_datadic_ak'"), "1");
     EXPECT_EQ(psqlAnswer(target, "select version from sm_schema_version"), orvex::schema::schemaVersion());
     for (const char* table : {"sm_opr", "sm_parameter", "sm_partaker"})

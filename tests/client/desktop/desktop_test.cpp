@@ -726,15 +726,35 @@ std::vector<std::string> unreachableWindows() {
     return unreachable;
 }
 
+// What to add where so that each of the windows is opened from the desktop.
+std::string whatToAdd(const std::vector<std::string>& windows) {
+    std::string text;
+    for (const std::string& window : windows)
+        text += "\n" + window + " is opened from nothing on the desktop: add its menu row {\"N_<Name>\", \"<caption>\", \"" +
+                window.substr(1) +
+                "\", Offered::ToAdministrator} (or Offered::ToEveryone) to kManageWindows in client/desktop/desktop.cpp; "
+                "a window only another window opens goes, with its opener, into kOpenedFromAnotherWindow in "
+                "tests/client/desktop/desktop_test.cpp";
+    return text;
+}
+
 // A window registered but reachable from nothing on the desktop would pass every other test.
 TEST(DesktopEntries, EveryRegisteredWindowIsOpenedFromTheMenuOrTheToolBar) {
     UnregisterAllClasses();
     RegisterProgramWindows();
-    EXPECT_EQ(unreachableWindows(), std::vector<std::string>{});
+    const std::vector<std::string> unreachable = unreachableWindows();
+    EXPECT_EQ(unreachable, std::vector<std::string>{}) << whatToAdd(unreachable);
     for (const auto& [name, opener] : kOpenedFromAnotherWindow)
-        EXPECT_TRUE(IsClassRegistered(QString::fromStdString(name))) << name << " is no longer registered";
+        EXPECT_TRUE(IsClassRegistered(QString::fromStdString(name)))
+            << name << " is no longer registered: take it out of kOpenedFromAnotherWindow in "
+                       "tests/client/desktop/desktop_test.cpp";
+    // The check itself: a window this test registers, which nothing opens, is found among them.
     RegisterClass(QStringLiteral("Tfrm_sm_holiday_scratch_mtn"), [](QWidget*) -> QWidget* { return nullptr; });
-    EXPECT_EQ(unreachableWindows(), std::vector<std::string>{"tfrm_sm_holiday_scratch_mtn"});
+    const std::vector<std::string> withScratch = unreachableWindows();
+    EXPECT_NE(std::find(withScratch.begin(), withScratch.end(), "tfrm_sm_holiday_scratch_mtn"), withScratch.end())
+        << "the test's own window tfrm_sm_holiday_scratch_mtn, which no menu row opens, is not found: the check "
+           "above would pass a window the desktop cannot open";
+    EXPECT_EQ(withScratch.size(), unreachable.size() + 1) << "the test's own window alone is added";
     UnregisterAllClasses();
 }
 

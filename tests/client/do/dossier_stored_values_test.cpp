@@ -5,10 +5,6 @@
 // equal to itself, so nobody's save or delete of that file is refused, and opening its dialog
 // tells once what the edit cannot show.
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
-
-#include "client/controls/qt_ui_service.h"
 
 #include "tests/client/do/dossier_window_fixture.h"
 #include "tests/client/key_input.h"
@@ -23,6 +19,7 @@ struct StoredPageCount {
     const char* literal;  // the SQL literal stored
     bool sqliteOnly;      // a form a PostgreSQL integer column cannot hold
     bool shown;           // the count edit shows it (no notice when the dialog opens)
+    bool blob = false;    // a blob, which the notice names as sqlite3's quote() writes it
 };
 
 const StoredPageCount kPageCounts[] = {
@@ -33,6 +30,7 @@ const StoredPageCount kPageCounts[] = {
     {"a number beyond the edit's reach", "99999999999", true, false},
     {"a count as text with a leading blank", "' 7'", true, true},
     {"a count written with an exponent, which SQLite stores as the integer", "'1e3'", true, true},
+    {"a blob in an integer column", "x'01'", true, false, true},
 };
 
 class DossierStoredValues : public DossierWindowTest {
@@ -49,7 +47,7 @@ protected:
     }
     // The stored page count as the database's own client prints it, with its kind on SQLite.
     std::string storedPageCount() const {
-        return toolAnswer(sqlite() ? "select pagecount || ':' || typeof(pagecount) from do_interior_catalog"
+        return toolAnswer(sqlite() ? "select quote(pagecount) || ':' || typeof(pagecount) from do_interior_catalog"
                                    : "select pagecount from do_interior_catalog");
     }
     std::string storedFileName() const { return toolAnswer("select name from do_interior_catalog"); }
@@ -87,21 +85,6 @@ protected:
         });
         QTest::mouseClick(btn("btn_fileupdate"), Qt::LeftButton);
         return closed;
-    }
-    // With ORVEX_SHOTS (under xvfb-run), the notice as the desktop's box shows it over the dialog.
-    static void pictureOfTheNotice(QWidget& dialog, const std::string& text) {
-        const char* folder = std::getenv("ORVEX_SHOTS");
-        if (folder == nullptr || *folder == '\0') return;
-        const QString path = QString::fromStdString(std::string(folder) + "/file_dialog_notice_page_count_abc.png");
-        QTimer::singleShot(300, [path, &dialog] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                QApplication::processEvents();
-                QPixmap shot = dialog.screen()->grabWindow(0);
-                EXPECT_TRUE(shot.save(path));
-                box->close();
-            }
-        });
-        QtUiService().messageDialog(text, orvex::ui::DialogKind::mtWarning, orvex::ui::mbOK);
     }
     std::vector<std::string> failuresShown() const {
         std::vector<std::string> texts;
@@ -152,7 +135,8 @@ TEST_P(DossierStoredValues, TheFileDialogNamesAPageCountItCannotShowOnceAndItsOk
         bool closed = false;
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
             atOpen = shownTexts();
-            if (std::string(count.literal) == "'abc'" && !atOpen.empty()) pictureOfTheNotice(*dialog, atOpen.back());
+            if (std::string(count.literal) == "'abc'" && !atOpen.empty())
+                shootNoticeIfAsked(*dialog, atOpen.back(), "file_dialog_notice_page_count_abc");
             QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
             closed = !dialog->isVisible();
             if (!closed) dialog->CancelButton()->click();
@@ -164,12 +148,49 @@ TEST_P(DossierStoredValues, TheFileDialogNamesAPageCountItCannotShowOnceAndItsOk
             EXPECT_EQ(atOpen, std::vector<std::string>{});
         } else {
             EXPECT_EQ(atOpen, std::vector<std::string>{"以下项目的已存值不能在此显示，不修改该项则保持原值：\n文件页数：" +
-                                                       toolAnswer("select pagecount from do_interior_catalog")});
+                                                       toolAnswer(count.blob ? "select quote(pagecount) from do_interior_catalog"
+                                                                             : "select pagecount from do_interior_catalog")});
         }
         // 确认 with nothing changed saves the file as it is, and says nothing more.
         EXPECT_TRUE(closed) << "the dialog closed";
         EXPECT_EQ(shownTexts(), atOpen);
         EXPECT_EQ(storedPageCount(), before);
+        delete frm_.data();
+    }
+}
+
+// A blob in another column of the file (SQLite keeps one in a text column and in the display
+// order): the files are listed, the file's other fields saved, and the blob stays byte for byte.
+TEST_P(DossierStoredValues, ABlobInAFilesTextOrOrderKeepsTheFilesListedAndIsKeptByteForByte) {
+    if (!sqlite()) GTEST_SKIP() << "a PostgreSQL column holds its own kind only";
+    for (const auto& [column, literal] : {std::pair{"descr", "x'e5a487'"}, std::pair{"orderno", "x'01'"}}) {
+        SCOPED_TRACE(column);
+        run("delete from do_interior_catalog");
+        run("delete from do_dossier_catalog");
+        const std::int32_t dossier = addDossier("甲卷", "D-1");
+        addFile("通知", "F-1", dossier);
+        addFile("纪要", "F-2", dossier);
+        run(std::string("update do_interior_catalog set ") + column + " = " + literal + " where fnumber = 'F-1'");
+        const std::string where = " from do_interior_catalog where fnumber = 'F-1'";
+        const std::string before = toolAnswer(std::string("select typeof(") + column + ") || ':' || hex(" + column + ")" + where);
+        ASSERT_NE(openWindow(), nullptr);
+        recorder->clear();
+        pick(dossiers(), 1);
+        ASSERT_EQ(files()->_RowCount(), 2) << "every file is listed";
+        // F-1 stands where its order puts it (a blob after every number).
+        int record = 1;
+        for (; record <= files()->_RowCount(); ++record) {
+            Variant number;
+            files()->set_row(record);
+            files()->GetFieldValue(QStringLiteral("do_interior_catalog_fnumber"), number);
+            if (number.isText() && number.text() == "F-1") break;
+        }
+        ASSERT_LE(record, files()->_RowCount());
+        pick(files(), record);
+        EXPECT_TRUE(changeFile("name", QStringLiteral("通报")));
+        EXPECT_EQ(failuresShown(), std::vector<std::string>{});
+        EXPECT_EQ(toolAnswer("select name" + where), "通报");
+        EXPECT_EQ(toolAnswer(std::string("select typeof(") + column + ") || ':' || hex(" + column + ")" + where), before);
         delete frm_.data();
     }
 }

@@ -266,6 +266,39 @@ TEST_P(DictionaryWindow, AFailedMoveShowsTheOrderTheServerHolds) {
     closeWindow(w);
 }
 
+// A use count SQLite holds beyond 32 bits is read as it is: its value is listed first. Moves below
+// it keep it; a move above it, which would need a count beyond what a count is written in, is
+// refused with a word and writes nothing.
+TEST_P(DictionaryWindow, AUseCountBeyondThirtyTwoBitsIsReadAsItIsAndNoMoveCutsIt) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a PostgreSQL integer column holds 32 bits";
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(99999999999,'职务','经理')");
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(5,'职务','科长')");
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(2,'职务','科员')");
+    const auto counts = [&] {
+        return toolAnswer("select group_concat(name || '=' || orderno, ',') from (select name, orderno from "
+                          "sm_datadic_desc where datadictype='职务' order by rid)");
+    };
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    list(*w, "职务");
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"经理", "科长", "科员", ""})) << "the most used first";
+    recorder->clear();
+    // 科员 above 科长: counts one more than 科长; 经理 keeps its count.
+    select(*w, 2);
+    valueButton(*w, "btn_up")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"经理", "科员", "科长", ""}));
+    EXPECT_EQ(counts(), "经理=99999999999,科长=5,科员=6");
+    // 科员 above 经理 would count 100000000000.
+    select(*w, 1);
+    valueButton(*w, "btn_up")->click();
+    EXPECT_EQ(shownTexts(),
+              std::vector<std::string>{"移动后“科员”的使用次数将是100000000000，超出了可以保存的范围(2147483647)，没有移动。"});
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"经理", "科员", "科长", ""}));
+    EXPECT_EQ(counts(), "经理=99999999999,科长=5,科员=6");
+    closeWindow(w);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DictionaryWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
                          BackendTestName);
 

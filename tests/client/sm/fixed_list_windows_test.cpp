@@ -99,6 +99,46 @@ TEST_P(FixedListWindows, AMarkTheCallerFixesIsFixedWhateverTheDictionaryHolds) {
     }
 }
 
+// The selection mark is a closed list: a text outside it is refused at every click on 增加 or 修改,
+// as at every attempt to leave the edit; the text stays and nothing is stored until the user
+// changes it.
+TEST_P(FixedListWindows, TheGlossaryWindowRefusesAMarkOutsideItsListAtEveryAddAndChange) {
+    run("insert into sm_glossary_desc(glossarytype, name, selected) values('性格', '稳重', '选中')");
+    TCallPgmFrm launcher(nullptr, "Tfrm_sm_glossary_desc_mtn");
+    auto* w = qobject_cast<Tfrm_sm_glossary_desc_mtn*>(launcher.Window());
+    ASSERT_NE(w, nullptr);
+    TOvParameters call;
+    call.SetParam("glossarytype", Variant("性格"));
+    w->SetGlobalParamstr(global());
+    w->SetCallParamstr(call.GetData());
+    ASSERT_TRUE(w->InitForm());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const auto stored = [&] {
+        return toolAnswer("select count(*) || ':' || min(name) || ':' || min(selected) from sm_glossary_desc");
+    };
+    for (const char* button : {"btn_insert", "btn_update"}) {
+        SCOPED_TRACE(button);
+        const bool adding = std::string(button) == "btn_insert";
+        w->SelectRow(adding ? 1 : 0);
+        if (adding) {
+            nameEdit(*w)->setFocus(Qt::MouseFocusReason);
+            type(nameEdit(*w), QStringLiteral("开朗"));
+        }
+        w->edt_selected->setFocus(Qt::MouseFocusReason);
+        w->edt_selected->lineEdit()->selectAll();
+        type(w->edt_selected->lineEdit(), QStringLiteral("abc"));
+        for (int click = 1; click <= 2; ++click) {
+            SCOPED_TRACE("click " + std::to_string(click));
+            QTest::mouseClick(valueButton(*w, button), Qt::LeftButton);
+            EXPECT_TRUE(w->edt_selected->HintShowing());
+            EXPECT_EQ(w->edt_selected->currentText(), QStringLiteral("abc"));
+            EXPECT_EQ(stored(), "1:稳重:选中");
+        }
+    }
+    w->close();
+}
+
 TEST_P(FixedListWindows, TheDictionaryWindowOffersTheDefaultFlags) {
     Tfrm_DeskTop desktop(loggedIn());
     desktop.show();

@@ -188,6 +188,54 @@ TEST_P(PartakerWindow, AnImportedWorkbookIsStoredWithTheImporterAsCreatorAndAgai
     EXPECT_EQ(dataRows(), 0);
 }
 
+// 称谓 is a closed list: a workbook (made by openpyxl) whose second contact's 称谓 is outside it is
+// refused at 导入 naming the row, the column and the value, and nothing is stored or added to the
+// list; corrected in the import list, the same rows are stored and the list is still its own.
+TEST_P(PartakerWindow, AnImportRefusesAValueOutsideAClosedListAndNeverAddsToTheList) {
+    run("insert into sm_datadic(name, canNew) values('称谓', '')");
+    for (const char* value : {"先生", "女士"})
+        run(std::string("insert into sm_datadic_desc(orderno, datadictype, name) values(0, '称谓', '") + value + "')");
+    ASSERT_NE(openAs("li", "pw2"), nullptr);
+    const auto workbook = folder() / "contacts-outside.xlsx";
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                                {QStringLiteral(ORVEX_MAKE_CONTACTS_WORKBOOK), QString::fromStdString(workbook.string()),
+                                 QString(), QStringLiteral("博士")}),
+              0);
+    // The texts joined by commas, as the database's own client prints them.
+    const bool sqlite = orvex::ado::ConnectionString::parse(database()).value("Provider") == "SQLite";
+    const auto joined = [&](const std::string& text, const std::string& rows) {
+        return toolAnswer("select " + std::string(sqlite ? "group_concat" : "string_agg") + "(" + text + ", ',') from (" +
+                          rows + ") listed");
+    };
+    const auto listValues = [&] {
+        return joined("name", "select name from sm_datadic_desc where datadictype = '称谓' order by rid");
+    };
+    const std::string before = listValues();
+    ASSERT_EQ(before, "先生,女士");
+    recorder->clear();
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        recorder->answerText(workbook.string());
+        form->OpenImportFile();
+        ASSERT_EQ(form->grdimport()->_RowCount(), 2);
+        form->btn_insertClick();
+        EXPECT_EQ(shownTexts().back(),
+                  "列表第2行“称谓”列的值“博士”不是该列可选的值, 没有导入任何数据. 请改为列表中可选的值后再导入.");
+        EXPECT_EQ(toolAnswer("select count(*) from sm_partaker"), "0") << "no row stored, the first neither";
+        EXPECT_EQ(listValues(), before);
+        // The operator corrects the cell in the import list; then the rows go in.
+        TOVDBGrids* rows = form->grdimport();
+        rows->LastRecord();
+        rows->SetFieldValue(QStringLiteral("sm_partaker_symbol"), Variant("女士"));
+        rows->PostRecord();
+        form->btn_insertClick();
+        form->btn_exitClick();
+    });
+    window()->btn_Excel_OnDropDown(0);
+    EXPECT_EQ(shownTexts().back(), "数据导入完毕");
+    EXPECT_EQ(joined("name || ':' || symbol", "select name, symbol from sm_partaker order by rid"), "钱七:先生,孙八:女士");
+    EXPECT_EQ(listValues(), before) << "the list is the one the organisation closed";
+}
+
 TEST_P(PartakerWindow, TheListPrintsEveryRowAndTheCardsOnlyTheSelectedRows) {
     ASSERT_NE(openAs("zhang", "pw1"), nullptr);
     addContacts({{"周一", "010-1001"}, {"吴二", "010-1002"}, {"郑三", "010-1003"}});

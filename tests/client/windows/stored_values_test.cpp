@@ -232,6 +232,120 @@ TEST_P(StoredValues, AClosedListRefusesATextOutsideItWhenOkIsClickedAndKeepsTheD
     EXPECT_EQ(stored("联系人", "symbol"), "[先生]");
 }
 
+// A value of another kind than its column's, as SQLite keeps whatever it is given: a blob in a text
+// column or in an integer one. The window lists every row, holds the odd value as the database
+// answered it, names it once when the dialog opens over its row, and a save of another field
+// leaves it byte for byte.
+struct OddValue {
+    const char* what;
+    const char* window;
+    const char* table;
+    const char* column;
+    const char* literal;  // the SQL literal stored
+    const char* label;    // the dialog's label of the column, when the dialog edits it
+    const char* changed;  // the column typed anew in the dialog
+};
+
+const OddValue kOddValues[] = {
+    {"a blob in the address book's text column", "Tfrm_sm_partaker_mtn", "sm_partaker", "company", "x'e58d95e4bd8d'",
+     "工作单位", "tel"},
+    {"a blob in the operators' text column", "Tfrm_sm_opr_mtn", "sm_opr", "tel", "x'313131'", "电话", "mobile"},
+    {"a blob in the address book's integer column", "Tfrm_sm_partaker_mtn", "sm_partaker", "orderno", "x'01'", "",
+     "tel"},
+};
+
+TEST_P(StoredValues, AValueOfAnotherKindKeepsItsWindowUsableAndIsKeptByteForByte) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a PostgreSQL column holds its own kind only";
+    for (const OddValue& odd : kOddValues) {
+        SCOPED_TRACE(odd.what);
+        const std::string table = odd.table;
+        const bool contacts = table == "sm_partaker";
+        if (contacts) {
+            run("delete from sm_partaker");
+            for (const char* name : {"甲", "乙", "丙"}) storeContact(name, "company", "某厂");
+        } else {
+            run("delete from sm_opr where code <> 'admin'");
+            for (const char* code : {"jia", "yi", "bing"}) addServerOperator(code, code, "pw");
+        }
+        const std::string key = contacts ? "name" : "code";
+        const std::string oddRow = contacts ? "乙" : "yi";
+        const std::string where = " from " + table + " where " + key + " = '" + oddRow + "'";
+        run("update " + table + " set " + odd.column + " = " + odd.literal + " where " + key + " = '" + oddRow + "'");
+        const std::string before = toolAnswer("select typeof(" + std::string(odd.column) + ") || ':' || hex(" +
+                                              odd.column + ")" + where);
+        const std::string quoted = toolAnswer("select quote(" + std::string(odd.column) + ")" + where);
+        recorder->clear();
+        ASSERT_NE(open(odd.window), nullptr);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{}) << "the list is read without a word";
+        EXPECT_EQ(dataRows(), contacts ? 3 : 4) << "every row is listed";
+        int row = 0;
+        while (row < dataRows() && gridValue(row, key).toText() != oddRow) ++row;
+        ASSERT_LT(row, dataRows());
+        clickRow(row);
+        ASSERT_TRUE(button("btn_update")->isEnabled());
+        if (std::string(odd.column) == "company") shootIfAsked(*window(), "address_book_listing_a_blob_in_a_text_column");
+        std::vector<std::string> atOpen;
+        bool closed = false;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            atOpen = shownTexts();
+            if (std::string(odd.column) == "company" && !atOpen.empty())
+                shootNoticeIfAsked(*dialog, atOpen.back(), "dialog_over_a_blob_in_a_text_column");
+            QWidget* edit = dialog->Edit(odd.changed)->control();
+            edit->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            type(edit, QStringLiteral("5550123"));
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            closed = !dialog->isVisible();
+            if (!closed) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+        if (*odd.label)
+            EXPECT_EQ(atOpen, std::vector<std::string>{"以下项目的已存值不能在此显示，不修改该项则保持原值：\n" +
+                                                       std::string(odd.label) + "：" + quoted});
+        else
+            EXPECT_EQ(atOpen, std::vector<std::string>{});
+        EXPECT_TRUE(closed) << "the save went through";
+        EXPECT_EQ(shownTexts(), atOpen) << "and said nothing more";
+        EXPECT_EQ(toolAnswer("select " + std::string(odd.changed) + where), "5550123");
+        EXPECT_EQ(toolAnswer("select typeof(" + std::string(odd.column) + ") || ':' || hex(" + odd.column + ")" + where),
+                  before);
+        EXPECT_EQ(dataRows(), contacts ? 3 : 4) << "the saved row is listed again";
+        delete partsWindow();
+    }
+}
+
+// 上移 and 下移 over a row whose display order is no 32-bit number (SQLite keeps what it is given):
+// the two rows exchange their orders as stored, without a word.
+TEST_P(StoredValues, UpAndDownExchangeAnOrderBeyondThirtyTwoBitsOrOfAnotherKindAsStored) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a PostgreSQL integer column holds 32 bits";
+    for (const char* literal : {"99999999999", "x'01'"}) {
+        SCOPED_TRACE(literal);
+        run("delete from sm_partaker");
+        for (const char* name : {"甲", "乙", "丙"}) storeContact(name, "company", "");
+        run("update sm_partaker set orderno = 1 where name = '甲'");
+        run("update sm_partaker set orderno = 2 where name = '乙'");
+        run(std::string("update sm_partaker set orderno = ") + literal + " where name = '丙'");
+        const std::string odd = toolAnswer("select quote(orderno) from sm_partaker where name = '丙'");
+        recorder->clear();
+        ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+        ASSERT_EQ(dataRows(), 3);
+        EXPECT_EQ(gridValue(2, "name").toText(), "丙") << "listed in the database's order";
+        clickRow(2);
+        QTest::mouseClick(button("btn_up"), Qt::LeftButton);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        EXPECT_EQ(toolAnswer("select group_concat(name || '=' || quote(orderno), ',') from (select name, orderno from "
+                             "sm_partaker order by name)"),
+                  "丙=2,乙=" + odd + ",甲=1");
+        EXPECT_EQ(gridValue(1, "name").toText(), "丙") << "the row moved up";
+        QTest::mouseClick(button("btn_down"), Qt::LeftButton);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        EXPECT_EQ(toolAnswer("select group_concat(name || '=' || quote(orderno), ',') from (select name, orderno from "
+                             "sm_partaker order by name)"),
+                  "丙=" + odd + ",乙=2,甲=1");
+        delete partsWindow();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoredValues, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
                          BackendTestName);
 

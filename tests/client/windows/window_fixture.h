@@ -16,7 +16,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
+#include "client/controls/qt_ui_service.h"
 #include "client/desktop/startup.h"
 #include "client/grid/grid_footer.h"
 #include "client/grid/ovdbgrids.h"
@@ -215,6 +218,22 @@ protected:
         if (folder == nullptr || *folder == '\0') return;
         QApplication::processEvents();
         EXPECT_TRUE(widget.window()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png")));
+    }
+
+    // With ORVEX_SHOTS (under xvfb-run), the text as the desktop's box shows it over the dialog, as
+    // <folder>/<name>.png; nothing otherwise.
+    static void shootNoticeIfAsked(QWidget& dialog, const std::string& text, const std::string& name) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0') return;
+        const QString path = QString::fromStdString(std::string(folder) + "/" + name + ".png");
+        QTimer::singleShot(300, [path, &dialog] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QApplication::processEvents();
+                EXPECT_TRUE(dialog.screen()->grabWindow(0).save(path));
+                box->close();
+            }
+        });
+        QtUiService().messageDialog(text, orvex::ui::DialogKind::mtWarning, orvex::ui::mbOK);
     }
 
     // Sends the keystroke's key events to the grid as the window system delivers them: the press,

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "server/frame/blo_sm_datadic_desc.h"
 #include "server/frame/dpo_connect.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/server_database.h"
@@ -57,6 +58,38 @@ TEST_P(Recorder, AnEmptyOrMissingValueRecordsNothingAndAMissingTypeFails) {
     EXPECT_EQ(noType.result, 0);
     EXPECT_EQ(noType.rststr, "在记录[按唯一关键字进行记录的查找]时必须对[数据字典说明(sm_datadic_desc)]的唯一关键字字段进行赋值!");
     EXPECT_EQ(count("sm_datadic_desc"), 0);
+}
+
+// A closed list (its sm_datadic row's canNew is not 是) keeps its values whoever records a use: a
+// known value counts one more, a new one is not added; an open list, or a type without a row, adds it.
+TEST_P(Recorder, AClosedListGetsNoNewValueButItsKnownValuesCount) {
+    run("insert into sm_datadic(name, canNew) values('楼栋', '')");
+    run("insert into sm_datadic(name, canNew) values('部门', '是')");
+    run("insert into sm_datadic_desc(orderno, datadictype, name) values(3, '楼栋', 'A座')");
+    struct Case {
+        const char* type;
+        const char* name;
+        int usesAfter;  // -1: no row
+    } cases[] = {
+        {"楼栋", "Z座", -1},
+        {"楼栋", "A座", 4},
+        {"部门", "财务部", 0},
+        {"性别", "男", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + "/" + c.name);
+        const Outcome recorded = record(bag({{"datadictype", c.type}, {"name", c.name}}));
+        EXPECT_EQ(recorded.result, 1) << recorded.rststr;
+        EXPECT_EQ(uses(c.type, c.name), c.usesAfter);
+    }
+    // The interface's own recording (Ism_datadic_desc.New) keeps to the same rule.
+    const Outcome viaNew = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_sm_datadic_desc_new(G(), bag({{"datadictype", "楼栋"}, {"name", "Y座"}}), no, str, rs);
+    });
+    EXPECT_EQ(viaNew.result, 1) << viaNew.rststr;
+    EXPECT_EQ(viaNew.rowCount(), 0u);
+    EXPECT_EQ(uses("楼栋", "Y座"), -1);
+    EXPECT_EQ(count("sm_datadic_desc where datadictype = '楼栋'"), 1);
 }
 
 TEST_P(Recorder, ConcurrentRecordingsOfOneValueAllCount) {

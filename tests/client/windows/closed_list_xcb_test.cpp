@@ -1,0 +1,174 @@
+// A closed list's refusal on a real X server: the address book's 称谓 (its dictionary row closes the
+// list) in the edit and add dialogs, on SQLite in this process and on PostgreSQL through
+// orvex-host, driven by the X server's own key and mouse events (xdotool, through XTest). A text
+// outside the list is refused the same way however the user goes on (Tab, a click into another
+// field, 确认 clicked once or again): the hint shows, the text and the focus stay, the dialog stays
+// open and nothing is stored; the field is empty only when the user empties it. What the database
+// holds is read by its own client (sqlite3, psql). The program runs under xvfb-run with
+// QT_QPA_PLATFORM=xcb; elsewhere it is skipped.
+#include <string>
+#include <vector>
+
+#include <QScreen>
+
+#include "client/controls/ovcombobox.h"
+#include "client/windows/maintenance_dialog.h"
+#include "client/windows/maintenance_window.h"
+#include "tests/client/windows/window_fixture.h"
+#include "tests/client/x_server_input.h"
+
+namespace {
+
+// What the user does after typing a text outside the list.
+enum class Step { Tab, ClickTelephone, ClickOk };
+
+struct GoingOn {
+    const char* what;
+    std::vector<Step> steps;
+};
+
+const GoingOn kGoingOn[] = {
+    {"Tab, then 确认", {Step::Tab, Step::ClickOk}},
+    {"a click into 电话, then 确认", {Step::ClickTelephone, Step::ClickOk}},
+    {"确认 clicked, then 确认 again", {Step::ClickOk, Step::ClickOk}},
+    {"Tab, a click into 电话, and 确认 three times", {Step::Tab, Step::ClickTelephone, Step::ClickOk, Step::ClickOk, Step::ClickOk}},
+};
+
+// Clicks the middle of the widget with the X server's mouse.
+void click(QWidget* widget) {
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+    // xdotool returns once the X server has the click; the program handles it meanwhile.
+    QTest::qWait(250);
+}
+
+void keys(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"key", "--delay", "30"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ASSERT_TRUE(xdotool(command));
+    QTest::qWait(250);
+}
+
+void typeText(const std::string& text) {
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", text}));
+    QTest::qWait(250);
+}
+
+class XClosedList : public WindowTest, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        if (!onXServer()) GTEST_SKIP() << "needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        WindowTest::SetUp();
+        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+        run("insert into sm_datadic(name, canNew) values('称谓', '')");
+        run("insert into sm_datadic_desc(orderno, datadictype, name) values(5, '称谓', '先生')");
+        run("insert into sm_datadic_desc(orderno, datadictype, name) values(2, '称谓', '女士')");
+        TOvParameters bag;
+        bag.SetData(global());
+        run("insert into sm_partaker(name, symbol, tel, creator) values('联系人', '先生', '111', :creator)",
+            {{"creator", bag.GetParam("Opr")}});
+    }
+
+    // The address book shown at the screen's top left, as the desktop's only window.
+    void openAddressBook() {
+        TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    }
+
+    // The state a refusal leaves, checked after each step of the user's.
+    static void expectRefused(TMaintenanceDialog* dialog, TOvMemoryEdit* symbol, const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+        EXPECT_EQ(symbol->currentText(), QStringLiteral("abc")) << "the text typed stays";
+        EXPECT_TRUE(symbol->HintShowing()) << "the hint shows";
+        EXPECT_EQ(symbol->RefusalHint() ? symbol->RefusalHint()->text().toStdString() : std::string(),
+                  "列表中没有该值，请重新输入或选择");
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == symbol || focus == symbol->lineEdit()) << "the focus stays in 称谓";
+    }
+
+    // Opens the dialog of the button over the contact (修改) or the empty row (增加), types abc into
+    // 称谓 with the X server's keys and goes on as the case says; then the user either leaves with
+    // 退出 or, emptying, clears the field and clicks 确认 (then 退出 for a dialog that stays open).
+    void refuseAndLeave(const char* buttonName, const GoingOn& going, bool emptyAtTheEnd,
+                        const std::string& picture = {}) {
+        const bool adding = std::string(buttonName) == "btn_insert";
+        if (adding) clickRow(dataRows());
+        else clickRow(0);
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            if (adding) {
+                click(dialog->Edit("name")->control());
+                typeText("Zhao");
+            }
+            auto* symbol = qobject_cast<TOvMemoryEdit*>(dialog->Edit("symbol")->control());
+            ASSERT_NE(symbol, nullptr);
+            click(symbol->lineEdit());
+            keys({"ctrl+a"});
+            typeText("abc");
+            ASSERT_EQ(symbol->currentText(), QStringLiteral("abc"));
+            for (std::size_t i = 0; i < going.steps.size(); ++i) {
+                switch (going.steps[i]) {
+                    case Step::Tab: keys({"Tab"}); break;
+                    case Step::ClickTelephone: click(dialog->Edit("tel")->control()); break;
+                    case Step::ClickOk: click(dialog->OkButton()); break;
+                }
+                expectRefused(dialog, symbol, ("after step " + std::to_string(i + 1)).c_str());
+                if (!dialog->isVisible()) return;
+            }
+            if (!picture.empty()) screenPicture(picture);
+            if (emptyAtTheEnd) {
+                click(symbol->lineEdit());
+                keys({"ctrl+a", "BackSpace"});
+                click(dialog->OkButton());
+            }
+            if (dialog->isVisible()) click(dialog->CancelButton());
+            EXPECT_FALSE(dialog->isVisible()) << "退出 closes the dialog";
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+            EXPECT_FALSE(symbol->HintShowing()) << "the hint goes with the dialog";
+        });
+        QTest::mouseClick(button(buttonName), Qt::LeftButton);
+    }
+
+    // With ORVEX_SHOTS, the X server's screen as the user sees it (the hint is a window of its own).
+    static void screenPicture(const std::string& name) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0') return;
+        QTest::qWait(200);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromStdString(std::string(folder) + "/" + name + ".png")));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, XClosedList, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+TEST_P(XClosedList, InTheEditDialogEveryOkRefusesATextOutsideTheListAndTheStoredValueStays) {
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
+    for (const GoingOn& going : kGoingOn) {
+        SCOPED_TRACE(going.what);
+        refuseAndLeave("btn_update", going, false,
+                       &going == &kGoingOn[std::size(kGoingOn) - 1] ? "closed_list_refused_at_every_ok" : "");
+        EXPECT_EQ(toolAnswer("select symbol from sm_partaker where name = '联系人'"), "先生");
+    }
+    // Emptied by the user, the field is stored empty.
+    refuseAndLeave("btn_update", kGoingOn[2], true);
+    EXPECT_EQ(toolAnswer("select '[' || symbol || ']' from sm_partaker where name = '联系人'"), "[]");
+    EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '称谓'"), "2");
+}
+
+TEST_P(XClosedList, InTheAddDialogEveryOkRefusesATextOutsideTheListAndNoRowIsStored) {
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
+    for (const GoingOn& going : kGoingOn) {
+        SCOPED_TRACE(going.what);
+        refuseAndLeave("btn_insert", going, false);
+        EXPECT_EQ(toolAnswer("select count(*) from sm_partaker"), "1");
+    }
+    // Emptied by the user, the contact is stored without a 称谓.
+    refuseAndLeave("btn_insert", kGoingOn[0], true);
+    EXPECT_EQ(toolAnswer("select '[' || symbol || ']' from sm_partaker where name = 'Zhao'"), "[]");
+    EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '称谓'"), "2");
+}
+
+}  // namespace
