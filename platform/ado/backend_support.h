@@ -80,6 +80,12 @@ private:
 inline constexpr std::size_t kClientTextKept = 16 * 1024;
 inline constexpr std::size_t kClientCacheBytes = 1024 * 1024;
 
+// What a client's statement whose answer passed the bounds is told: `what`, then the bounds.
+inline std::string tooLargeText(const char* what, const ClientQueryBounds& bounds) {
+    return std::string(what) + "（至多 " + std::to_string(bounds.maxRows) + " 行、" +
+           std::to_string(bounds.maxBytes >> 20) + " MB）";
+}
+
 // The size of a client query's answer as it is read, held to the query's bounds: throws the
 // too-large message at the first row or byte beyond them. Each row's bytes are counted in the
 // process's answer budget as well (see AnswerBudget).
@@ -98,9 +104,7 @@ public:
     }
     void endRow(const ClientQueryBounds& bounds) {
         ++rows_;
-        if (rows_ > bounds.maxRows || bytes_ > bounds.maxBytes)
-            throw AdoError(std::string(kClientQueryTooLarge) + "（至多 " + std::to_string(bounds.maxRows) + " 行、" +
-                           std::to_string(bounds.maxBytes >> 20) + " MB）");
+        if (rows_ > bounds.maxRows || bytes_ > bounds.maxBytes) throw AdoError(tooLargeText(kClientQueryTooLarge, bounds));
     }
 
 private:

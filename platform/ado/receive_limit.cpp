@@ -1,0 +1,111 @@
+// The kernel's count of received bytes is in linux/tcp.h's tcp_info: the C library's copy lacks it.
+#include "platform/ado/receive_limit.h"
+
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+
+namespace orvex::ado {
+
+namespace {
+
+// The bytes the socket has received since it was made; nullopt where it does not count them.
+std::optional<std::uint64_t> receivedBytes(int socket) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return std::nullopt;
+    return info.tcpi_bytes_received;
+}
+
+}  // namespace
+
+// One thread for the process, looking at every watched socket each millisecond while there is
+// any: a millisecond of data is what a socket may receive beyond its bound.
+class ReceiveWatcher {
+public:
+    static ReceiveWatcher& instance() {
+        // Never destroyed: sessions may be closed while the process's statics are.
+        static ReceiveWatcher* watcher = new ReceiveWatcher;
+        return *watcher;
+    }
+
+    void add(ReceiveLimit& limit) {
+        std::lock_guard lock(mutex_);
+        watched_.insert(&limit);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        changed_.notify_one();
+    }
+    void remove(ReceiveLimit& limit) {
+        std::lock_guard lock(mutex_);
+        watched_.erase(&limit);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kTick{1};
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !watched_.empty(); });
+            const auto now = ReceiveLimit::Clock::now();
+            for (ReceiveLimit* limit : watched_) limit->check(now);
+            changed_.wait_for(lock, kTick);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::unordered_set<ReceiveLimit*> watched_;  // Guarded by mutex_
+    std::thread thread_;
+};
+
+ReceiveLimit::ReceiveLimit(int socket, std::uint64_t bytes, Clock::time_point cutAt)
+    : socket_(::dup(socket)), cutAt_(cutAt.time_since_epoch().count()) {
+    if (const std::optional<std::uint64_t> received = socket_ >= 0 ? receivedBytes(socket_) : std::nullopt) {
+        counts_ = true;
+        until_ = *received + bytes;
+    }
+    if (socket_ >= 0) ReceiveWatcher::instance().add(*this);
+}
+
+ReceiveLimit::~ReceiveLimit() {
+    if (socket_ < 0) return;
+    ReceiveWatcher::instance().remove(*this);
+    ::close(socket_);
+}
+
+void ReceiveLimit::cutBy(Clock::time_point at) {
+    Clock::rep current = cutAt_.load();
+    const Clock::rep wanted = at.time_since_epoch().count();
+    while (wanted < current && !cutAt_.compare_exchange_weak(current, wanted)) {
+    }
+}
+
+void ReceiveLimit::cutNow() { shut(Cut::Time); }
+
+void ReceiveLimit::check(Clock::time_point now) {
+    if (cut_.load() != Cut::None) return;
+    if (now.time_since_epoch().count() >= cutAt_.load()) {
+        shut(Cut::Time);
+    } else if (counts_) {
+        const std::optional<std::uint64_t> received = receivedBytes(socket_);
+        if (received && *received >= until_) shut(Cut::Bytes);
+    }
+}
+
+void ReceiveLimit::shut(Cut why) {
+    Cut none = Cut::None;
+    if (cut_.compare_exchange_strong(none, why) && socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+}
+
+}  // namespace orvex::ado
