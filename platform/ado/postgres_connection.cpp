@@ -689,25 +689,16 @@ private:
         if (!receiving_ || receiving_->limit.cut() == ReceiveLimit::Cut::None) return read;
         if (stopReason_.empty())
             stopReason_ = receiving_->limit.cut() == ReceiveLimit::Cut::Bytes ? receiving_->tooLarge : receiving_->timedOut;
-        cancel();  // it may be running still, without sending anything
+        interrupt();  // it may be running still, without sending anything
         abandon();
         return false;
-    }
-
-    // Asks the server to stop the statement it runs for this session.
-    void cancel() {
-        if (PGcancel* handle = PQgetCancel(conn_)) {
-            char error[256];
-            PQcancel(handle, error, sizeof error);
-            PQfreeCancel(handle);
-        }
     }
 
     // Stops the client's statement: cancelled in the server, it ends there at once unless the
     // server is sending a row, which a cancel does not interrupt; the session's socket is shut
     // if it has not ended within kStopGrace.
     void stopStatement() {
-        cancel();
+        interrupt();
         if (receiving_) receiving_->limit.cutBy(std::chrono::steady_clock::now() + kStopGrace);
     }
 
@@ -750,7 +741,7 @@ private:
     // kStopGrace and what the client's statement may receive; then the session is shut.
     void endCopy(ExecStatusType status) {
         if (stopReason_.empty()) stopReason_ = kClientCopyRefused;
-        cancel();
+        interrupt();
         if (status == PGRES_COPY_IN) PQputCopyEnd(conn_, kClientCopyRefused);
         // Outside a client's statement (none of the session's own sends a COPY), nothing more is read.
         std::optional<Receiving> own;

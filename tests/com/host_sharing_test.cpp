@@ -880,10 +880,10 @@ TEST_P(HostSharing, RefusedAndAbandonedQueriesStopRunningInTheDatabase) {
     ASSERT_EQ(flooder.login(flooder.getInfo(product_), "qian", "q1", &flooderBag).rstno, 0);
 
     // The first row is larger than the server's send buffer: it leaves at once, the sleeps after it
-    // would run for minutes.
+    // would run for minutes. The other's first row would come in a minute: its caller gives up.
     const std::string copy =
         "copy (select repeat('x', 20000) union all select pg_sleep(60)::text from generate_series(1, 3)) to stdout";
-    const std::string slow = "select pg_sleep(60) as slept from sm_parameter";
+    const std::string slow = "copy (select pg_sleep(60)::text from sm_parameter) to stdout";
     std::mutex mutex;
     std::vector<std::string> surprises;
     std::vector<std::thread> flooders;
