@@ -685,8 +685,9 @@ private:
     bool readWithin(std::chrono::milliseconds wait) {
         pollfd socket{PQsocket(conn_), POLLIN, 0};
         ::poll(&socket, 1, static_cast<int>(wait.count()));
-        const bool read = PQconsumeInput(conn_) == 1;
-        if (!receiving_ || receiving_->limit.cut() == ReceiveLimit::Cut::None) return read;
+        if (!receiving_) return PQconsumeInput(conn_) == 1;
+        const bool read = receiving_->limit.read([&] { return PQconsumeInput(conn_) == 1; });
+        if (receiving_->limit.cut() == ReceiveLimit::Cut::None) return read;
         if (stopReason_.empty())
             stopReason_ = receiving_->limit.cut() == ReceiveLimit::Cut::Bytes ? receiving_->tooLarge : receiving_->timedOut;
         interrupt();  // it may be running still, without sending anything

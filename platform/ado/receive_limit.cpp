@@ -30,7 +30,8 @@ std::optional<std::uint64_t> receivedBytes(int socket) {
 }  // namespace
 
 // One thread for the process, looking at every watched socket each millisecond while there is
-// any: a millisecond of data is what a socket may receive beyond its bound.
+// any (a millisecond of data is what a socket may receive beyond its bound), and for a while after
+// the last went, so that a steady run of statements costs no wake-ups.
 class ReceiveWatcher {
 public:
     static ReceiveWatcher& instance() {
@@ -43,7 +44,7 @@ public:
         std::lock_guard lock(mutex_);
         watched_.insert(&limit);
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        changed_.notify_one();
+        if (asleep_) changed_.notify_one();
     }
     void remove(ReceiveLimit& limit) {
         std::lock_guard lock(mutex_);
@@ -52,20 +53,32 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kTick{1};
+    static constexpr std::chrono::milliseconds kLinger{100};
 
     void run() {
         std::unique_lock lock(mutex_);
+        auto lastWatched = ReceiveLimit::Clock::now();
         for (;;) {
-            changed_.wait(lock, [this] { return !watched_.empty(); });
             const auto now = ReceiveLimit::Clock::now();
+            if (!watched_.empty()) {
+                lastWatched = now;
+            } else if (now - lastWatched >= kLinger) {
+                asleep_ = true;
+                changed_.wait(lock, [this] { return !watched_.empty(); });
+                asleep_ = false;
+                continue;
+            }
             for (ReceiveLimit* limit : watched_) limit->check(now);
-            changed_.wait_for(lock, kTick);
+            lock.unlock();
+            std::this_thread::sleep_for(kTick);
+            lock.lock();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::unordered_set<ReceiveLimit*> watched_;  // Guarded by mutex_
+    bool asleep_ = false;                        // Guarded by mutex_
     std::thread thread_;
 };
 
@@ -97,15 +110,20 @@ void ReceiveLimit::check(Clock::time_point now) {
     if (cut_.load() != Cut::None) return;
     if (now.time_since_epoch().count() >= cutAt_.load()) {
         shut(Cut::Time);
-    } else if (counts_) {
+    } else if (counts_ && reading_.load()) {
         const std::optional<std::uint64_t> received = receivedBytes(socket_);
         if (received && *received >= until_) shut(Cut::Bytes);
     }
 }
 
+// Shut both ways, and reset when closed: a server that waits to send into a window this side no
+// longer opens would otherwise wait for its next probe, seconds or minutes on.
 void ReceiveLimit::shut(Cut why) {
     Cut none = Cut::None;
-    if (cut_.compare_exchange_strong(none, why) && socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+    if (!cut_.compare_exchange_strong(none, why) || socket_ < 0) return;
+    const linger reset{1, 0};
+    ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::shutdown(socket_, SHUT_RDWR);
 }
 
 }  // namespace orvex::ado

@@ -10,9 +10,10 @@ namespace orvex::ado {
 // number of bytes, as the kernel counts them arriving, and a time. libpq takes a row into its
 // buffer whole before it hands any of it over, and one of its reads goes on for as long as data
 // keeps coming, so neither bound could be kept between its reads: a watcher thread shuts the
-// socket as soon as either is passed, inside a read too. The session is then lost to this side;
-// the statement ends on the server as it meets the shut socket (its caller also cancels it).
-// On a socket that does not count what it receives (a local one) only the time holds.
+// socket as soon as either is passed, inside a read too (it looks each millisecond). The session
+// is then lost to this side; the statement ends on the server as it meets the shut socket (its
+// caller also cancels it). On a socket that does not count what it receives (a local one) only
+// the time holds.
 class ReceiveLimit {
 public:
     using Clock = std::chrono::steady_clock;
@@ -31,9 +32,22 @@ public:
     // Whether, and for which bound, the socket was shut.
     Cut cut() const { return cut_.load(); }
 
+    // Runs one read of the socket (read() gives false when it found the session gone) under the
+    // watch; false, without reading, once the socket is shut. Only while a read runs is what the
+    // socket received looked at: between reads nothing is taken from it.
+    template <typename Read>
+    bool read(Read&& read) {
+        reading_ = true;
+        check(Clock::now());  // what came while nothing read
+        const bool done = cut() == Cut::None && read();
+        reading_ = false;
+        return done;
+    }
+
 private:
     friend class ReceiveWatcher;
-    // Shuts the socket when a bound is passed. Called under the watcher's lock.
+    // Shuts the socket when a bound is passed. Called by the watcher under its lock, and by the
+    // reading thread.
     void check(Clock::time_point now);
     void shut(Cut why);
 
@@ -42,6 +56,7 @@ private:
     bool counts_ = false;      // the socket counts what it receives
     std::atomic<Clock::rep> cutAt_;
     std::atomic<Cut> cut_{Cut::None};
+    std::atomic<bool> reading_{false};
 };
 
 }  // namespace orvex::ado
