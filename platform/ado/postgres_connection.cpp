@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -807,9 +808,11 @@ private:
     };
 
     // A time bound as the server's setting in milliseconds: a second past the bound, so that this
-    // side's cancel, which says why, comes first while this process lives.
+    // side's cancel, which says why, comes first while this process lives; at most what the
+    // setting takes (some 24 days).
     static std::string serverBound(std::chrono::milliseconds timeout) {
-        return std::to_string(timeout.count() > 0 ? timeout.count() + 1000 : 0);
+        constexpr long long kLongest = std::numeric_limits<std::int32_t>::max();
+        return std::to_string(timeout.count() > 0 ? std::min<long long>(timeout.count() + 1000, kLongest) : 0);
     }
     // The same as an SQL literal.
     static std::string quotedSetting(std::chrono::milliseconds timeout) { return "'" + serverBound(timeout) + "'"; }

@@ -104,8 +104,6 @@ void ReceiveLimit::cutBy(Clock::time_point at) {
     }
 }
 
-void ReceiveLimit::cutNow() { shut(Cut::Time); }
-
 void ReceiveLimit::check(Clock::time_point now) {
     if (cut_.load() != Cut::None) return;
     if (now.time_since_epoch().count() >= cutAt_.load()) {

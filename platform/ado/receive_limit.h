@@ -25,21 +25,19 @@ public:
 
     // Brings the time forward, never back.
     void cutBy(Clock::time_point at);
-    // Shuts the socket now, for the time (as the watcher would).
-    void cutNow();
 
     enum class Cut { None, Bytes, Time };
     // Whether, and for which bound, the socket was shut.
     Cut cut() const { return cut_.load(); }
 
-    // Runs one read of the socket (read() gives false when it found the session gone) under the
-    // watch; false, without reading, once the socket is shut. Only while a read runs is what the
-    // socket received looked at: between reads nothing is taken from it.
-    template <typename Read>
-    bool read(Read&& read) {
+    // Runs one read of the socket under the watch (consume() gives false when it found the
+    // session gone); false, without reading, once the socket is shut. Only while a read runs is
+    // what the socket received looked at: between reads nothing is taken from it.
+    template <typename Consume>
+    bool read(Consume&& consume) {
         reading_ = true;
         check(Clock::now());  // what came while nothing read
-        const bool done = cut() == Cut::None && read();
+        const bool done = cut() == Cut::None && consume();
         reading_ = false;
         return done;
     }
