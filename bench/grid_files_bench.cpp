@@ -18,9 +18,16 @@
 // - BM_LongCell: a workbook of one long cell (a 200 MB inline text, a 200 MB heading of blank runs
 //   broken by a letter, a 50 MB shared string) imported into a grid: the time, the peak memory and
 //   "told" = 1 when the operator got an error box.
+// - BM_DeepOrBrokenCell: a workbook whose sheet part fills its bound (about 255 MB unpacked, a few
+//   hundred KB packed) with elements nested between rows (argument 0), inside a cell (1) or inside
+//   a cell's value (2), an inline text broken by ">" every 100,000 bytes (3), the same in a
+//   number's value (4), or rich-text runs of 20,000 letters in one cell (5), imported into a grid:
+//   the time to the
+//   refusal, the peak memory and "told" as above (run each alone: the peak is the process's).
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
 //   loop time ("target": 1.0 or less).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -257,9 +264,15 @@ void BM_RefuseOversizedXlsx(benchmark::State& state) {
             if (line.startsWith("VmHWM:")) state.counters["peak_MB"] = line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
 }
 
-// A workbook whose sheet part is `head`, `megabytes` MB of the letter `fill`, then `tail`, written
-// a megabyte at a time: packed, about a thousandth of it. The part declares the size it unpacks to.
-void writeFilledSheet(const QString& path, const std::string& head, char fill, int megabytes, const std::string& tail) {
+// A piece of a sheet part and the times it is written in a row.
+struct Piece {
+    std::string text;
+    std::size_t times = 1;
+};
+
+// A workbook whose sheet part is its pieces inside <sheetData>, packed as they are written, a
+// megabyte at a time; the part declares the size it unpacks to.
+void writeSheetOfPieces(const QString& path, const std::vector<Piece>& pieces) {
     zipFile zip = zipOpen(path.toUtf8().constData(), APPEND_STATUS_CREATE);
     const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const std::string book = "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>";
@@ -267,14 +280,26 @@ void writeFilledSheet(const QString& path, const std::string& head, char fill, i
     zipWriteInFileInZip(zip, book.data(), static_cast<unsigned>(book.size()));
     zipCloseFileInZip(zip);
     zipOpenNewFileInZip64(zip, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
-    const std::string start = "<worksheet " + ns + "><sheetData>" + head;
-    zipWriteInFileInZip(zip, start.data(), static_cast<unsigned>(start.size()));
-    const std::string chunk(1 << 20, fill);
-    for (int i = 0; i < megabytes; ++i) zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(chunk.size()));
-    const std::string end = tail + "</sheetData></worksheet>";
-    zipWriteInFileInZip(zip, end.data(), static_cast<unsigned>(end.size()));
+    const auto write = [zip](const std::string& text, std::size_t times) {
+        const std::size_t perChunk = std::max<std::size_t>(1, (1u << 20) / std::max<std::size_t>(1, text.size()));
+        std::string chunk;
+        for (std::size_t i = 0; i < std::min(perChunk, times); ++i) chunk += text;
+        for (std::size_t done = 0; done < times; done += perChunk) {
+            const std::size_t n = std::min(perChunk, times - done) * text.size();
+            zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(n));
+        }
+    };
+    write("<worksheet " + ns + "><sheetData>", 1);
+    for (const Piece& piece : pieces) write(piece.text, piece.times);
+    write("</sheetData></worksheet>", 1);
     zipCloseFileInZip(zip);
     zipClose(zip, nullptr);
+}
+
+// A workbook whose sheet part is `head`, `megabytes` MB of the letter `fill`, then `tail`: packed,
+// about a thousandth of it.
+void writeFilledSheet(const QString& path, const std::string& head, char fill, int megabytes, const std::string& tail) {
+    writeSheetOfPieces(path, {{head}, {std::string(1 << 20, fill), static_cast<std::size_t>(megabytes)}, {tail}});
 }
 
 // A workbook whose sheet holds one inline text of 1 GB of "A": about 1 MB packed, and its part
@@ -404,10 +429,9 @@ void writeBlankSheet(const QString& path, bool inside) {
         writeFilledSheet(path, "", ' ', 200, "");
 }
 
-void BM_BlankPart(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("blanks.xlsx");
-    writeBlankSheet(path, state.range(0) == 1);
+// Imports the workbook into an empty grid as the import window does, once per iteration: the
+// time, the file's size, the peak memory, and "told" = 1 when the operator got an error box.
+void importWorkbook(benchmark::State& state, const QString& path) {
     auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
     const auto previous = orvex::ui::installUiService(boxes);
     const double before = peakMegabytes();
@@ -424,6 +448,13 @@ void BM_BlankPart(benchmark::State& state) {
     state.counters["told"] = told ? 1 : 0;
     state.counters["peak_MB_before"] = before;
     state.counters["peak_MB"] = peakMegabytes();
+}
+
+void BM_BlankPart(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("blanks.xlsx");
+    writeBlankSheet(path, state.range(0) == 1);
+    importWorkbook(state, path);
 }
 
 // A workbook of one long cell, its part or parts honestly declaring what they unpack to: a 200 MB
@@ -460,22 +491,33 @@ void BM_LongCell(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("long.xlsx");
     writeLongCell(path, static_cast<int>(state.range(0)));
-    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
-    const auto previous = orvex::ui::installUiService(boxes);
-    const double before = peakMegabytes();
-    for (auto _ : state) {
-        auto target = grid(false);
-        const auto t0 = Clock::now();
-        ImportGridFile(1, target.get(), path, {}, {}, true);
-        state.SetIterationTime(seconds(Clock::now() - t0));
+    importWorkbook(state, path);
+}
+
+// The hostile sheets of BM_DeepOrBrokenCell, each as large as a part may unpack to.
+std::vector<Piece> deepOrBrokenCell(int kind) {
+    const std::size_t room = WorkbookLimits{}.maxPartBytes - (1u << 20);
+    const std::string header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c></row>";
+    const std::string data = "<row r=\"2\"><c r=\"A2\"><v>7</v></c></row>";
+    const std::size_t depth = room / 7;  // "<x>" and "</x>"
+    const std::string broken = std::string(99999, kind == 4 ? '1' : 'x') + ">";
+    const std::string run = "<r><t>" + std::string(20000, 'x') + "</t></r>";
+    switch (kind) {
+        case 0: return {{header}, {"<x>", depth}, {"</x>", depth}, {data}};
+        case 1: return {{"<row r=\"1\"><c r=\"A1\">"}, {"<x>", depth}, {"</x>", depth}, {"</c></row>"}, {data}};
+        case 2: return {{"<row r=\"1\"><c r=\"A1\"><v>"}, {"<x>", depth}, {"</x>", depth}, {"</v></c></row>"}, {data}};
+        case 3:
+            return {{"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"}, {broken, room / broken.size()}, {"</t></is></c></row>"}, {data}};
+        case 4: return {{header}, {"<row r=\"2\"><c r=\"A2\"><v>"}, {broken, room / broken.size()}, {"</v></c></row>"}};
+        default: return {{"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"}, {run, room / run.size()}, {"</is></c></row>"}, {data}};
     }
-    orvex::ui::installUiService(previous);
-    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
-    bool told = false;
-    for (const auto& shown : boxes->shown()) told = told || (shown.flags & orvex::ui::MB_ICONMASK) == orvex::ui::MB_ICONERROR;
-    state.counters["told"] = told ? 1 : 0;
-    state.counters["peak_MB_before"] = before;
-    state.counters["peak_MB"] = peakMegabytes();
+}
+
+void BM_DeepOrBrokenCell(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hostile.xlsx");
+    writeSheetOfPieces(path, deepOrBrokenCell(static_cast<int>(state.range(0))));
+    importWorkbook(state, path);
 }
 
 void BM_HostileCsv(benchmark::State& state) {
@@ -513,6 +555,7 @@ void BM_HostileCsv(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LongCell)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeepOrBrokenCell)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BlankPart)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostileCsv)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RefuseDeclaredHugePart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -11,6 +11,10 @@
 //   (a memo's text holds 64 KB): the time to prepare it, which grows with the pattern's length.
 // - BM_ComputedTerms: three memos of 32,700 terms each on a band of 100,000 records: the time until
 //   the preparation is refused at the bound of terms computed ("refused" = 1).
+// - BM_LongComputedTexts/<records>: 60 memos "[UPPERCASE('<65,000 letters>')]" (a 3.7 MB template)
+//   on a data band of that many records (100,000: the most a report walks), read and prepared as
+//   the preview prepares it: the time until it is prepared or refused, "refused", "peak_MB" as
+//   above (run each alone).
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <chrono>
@@ -132,37 +136,43 @@ void BM_PdfPages(benchmark::State& state) {
     state.counters["pages_per_s"] = static_cast<double>(report.pages.size()) * static_cast<double>(state.iterations()) / total;
 }
 
-// `memos` memos of a report title, each "[1+1+...+1]" of 65,533 characters.
-std::string hostileSums(int memos) {
-    ReportDocument document;
-    document.Pages.emplace_back();
-    TOvSecView band = bench::titleBand();
-    QString sum = QStringLiteral("[1");
-    while (sum.size() < 65531) sum += QStringLiteral("+1");
-    sum += QLatin1Char(']');
+// A template of one page holding the band with `memos` memos of the text on it.
+std::string templateOfMemos(TOvSecView band, int memos, const QString& text) {
     for (int m = 0; m < memos; ++m) {
         TOvMemoView memo;
         memo.Name = QStringLiteral("M%1").arg(m);
         memo.Width = 100;
         memo.Height = 20;
-        memo.Memo = sum;
+        memo.Memo = text;
         band.Views.push_back(memo);
     }
+    ReportDocument document;
+    document.Pages.emplace_back();
     document.Pages.front().Bands.push_back(std::move(band));
     return writeRept(document, {}, orvex::DateTime{45000});
 }
 
-void BM_HostileSums(benchmark::State& state) {
-    const std::string bytes = hostileSums(static_cast<int>(state.range(0)));
+// `memos` memos of a report title, each "[1+1+...+1]" of 65,533 characters.
+std::string hostileSums(int memos) {
+    QString sum = QStringLiteral("[1");
+    while (sum.size() < 65531) sum += QStringLiteral("+1");
+    sum += QLatin1Char(']');
+    return templateOfMemos(bench::titleBand(), memos, sum);
+}
+
+// Reads the template's bytes and prepares it as the preview does, once per iteration, until it is
+// prepared or refused: the time, the template's size, "refused", the peak memory and `count` of
+// the last report prepared.
+void readAndPrepare(benchmark::State& state, const std::string& bytes, const char* counter,
+                    std::size_t (*count)(const PreparedReport&)) {
     const double before = bench::peakMegabytes();
     bool refused = false;
-    std::size_t objects = 0;
+    std::size_t counted = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         try {
             auto document = std::make_shared<const ReportDocument>(readRept(bytes).document);
-            const PreparedReport report = ReportEngine().prepare(document, environment());
-            objects = report.pages.empty() ? 0 : report.pages.front().objects.size();
+            counted = count(ReportEngine().prepare(document, environment()));
         } catch (const ReptFormatError&) {
             refused = true;
         } catch (const ReportError&) {
@@ -171,10 +181,31 @@ void BM_HostileSums(benchmark::State& state) {
         state.SetIterationTime(seconds(Clock::now() - t0));
     }
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
-    state.counters["objects"] = static_cast<double>(objects);
+    state.counters[counter] = static_cast<double>(counted);
     state.counters["refused"] = refused ? 1 : 0;
     state.counters["peak_MB_before"] = before;
     state.counters["peak_MB"] = bench::peakMegabytes();
+}
+
+void BM_HostileSums(benchmark::State& state) {
+    readAndPrepare(state, hostileSums(static_cast<int>(state.range(0))), "objects", [](const PreparedReport& report) {
+        return report.pages.empty() ? std::size_t{0} : report.pages.front().objects.size();
+    });
+}
+
+// 60 memos of a text of 65,000 letters in upper case, on a data band of `records` records.
+std::string longComputedTexts(int records) {
+    TOvSecView band;
+    band.Name = QStringLiteral("MD");
+    band.Type = stMasterData;
+    band.Height = 20;
+    band.DataSet = QString::number(records);
+    return templateOfMemos(band, 60, QStringLiteral("[UPPERCASE('%1')]").arg(QString(65000, QLatin1Char('a'))));
+}
+
+void BM_LongComputedTexts(benchmark::State& state) {
+    readAndPrepare(state, longComputedTexts(static_cast<int>(state.range(0))), "pages",
+                   [](const PreparedReport& report) { return report.pages.size(); });
 }
 
 void BM_HugeTemplate(benchmark::State& state) {
@@ -240,6 +271,7 @@ void BM_ComputedTerms(benchmark::State& state) {
 BENCHMARK(BM_LongDatePattern)->Arg(30000)->Arg(65400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ComputedTerms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostileSums)->Arg(160)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongComputedTexts)->Arg(100)->Arg(400)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeTemplate)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PdfPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "host/host_log.h"
@@ -18,11 +19,13 @@ using namespace orvex::com;
 namespace {
 
 constexpr std::size_t kMaxClientIdLength = 128;
-// The call pool: threads kept however long they idle; at most this many at once (past it calls
-// wait their turn); a thread beyond the kept ones leaves after this long without a call.
+// The call pool: threads kept however long they idle; at most this many at once, whatever the
+// number of calls (past it calls wait their turn, then are refused); a thread beyond the kept
+// ones leaves after this long without a call. The bound leaves room for every session the
+// database gives the servers' roles (32 each by default) and the calls that need none.
 constexpr std::size_t kKeptCallThreads = 4;
-constexpr std::size_t kMostCallThreads = 1024;
-constexpr std::chrono::seconds kCallThreadIdleLimit{60};
+constexpr std::size_t kMostCallThreads = 64;
+constexpr std::chrono::seconds kCallThreadIdleLimit{10};
 // The threads that take calls off the completion queue; all but one may run a call themselves,
 // so one is always free to serve the connections (and to see a client cancel a running call).
 constexpr int kServingThreads = 4;
@@ -385,13 +388,14 @@ grpc::Status ComHostService::release(grpc::ServerContext* context, const remotin
 // Whether the serving thread's last event was on the queue before the thread came for it.
 static thread_local bool tookWaitingEvent = false;
 
-template <class Work>
-void ComHostService::runCall(Work work) {
+template <class Work, class Refuse>
+void ComHostService::runCall(std::uint64_t turn, Work work, Refuse refuse) {
     std::unique_lock lock(servingMutex_);
-    // Past this many calls on the serving threads, one would be left for the queue no longer.
-    if (running_ >= kServingThreads - 1) {
+    // Past this many calls on the serving threads, one would be left for the queue no longer; a
+    // call whose object is busy waits for it in the pool, holding no thread.
+    if (running_ >= kServingThreads - 1 || (turn != 0 && !calls_.takeTurn(turn))) {
         lock.unlock();
-        calls_.run(std::move(work));
+        calls_.run({std::move(work), std::move(refuse), CallPool::Clock::now() + bounds_.callWait, turn});
         return;
     }
     ++running_;
@@ -413,6 +417,7 @@ void ComHostService::runCall(Work work) {
     }
     lock.unlock();
     work();
+    if (turn != 0) calls_.giveBackTurn(turn);
     lock.lock();
     --running_;
 }
@@ -505,7 +510,7 @@ public:
                 return;
             }
             await(service_, ask_, handler_);
-            service_.runCall([this] { answer(); });
+            service_.runCall(turnOf(request_), [this] { answer(); }, [this] { refuse(); });
             return;
         case Step::Finished:
         case Step::Done:
@@ -530,6 +535,32 @@ private:
             status = grpc::Status(grpc::StatusCode::INTERNAL, "The host failed on the call.");
         }
         responder_.Finish(reply_, status, &finished_);
+    }
+
+    // The calls that reach into an object take the object's turn: they run one at a time.
+    static std::uint64_t turnOf(const Request& request) {
+        if constexpr (std::is_same_v<Request, remoting::InvokeRequest> ||
+                      std::is_same_v<Request, remoting::QueryInterfaceRequest>)
+            return request.object_id();
+        return 0;
+    }
+
+    // Answers a call that did not start within the call wait, where its answer has a status.
+    void refuse() {
+        const std::string text = "服务器正忙：这次调用等候了 " + std::to_string(service_.bounds_.callWait.count()) +
+                                 " 秒仍未轮到，没有执行，请稍后再试";
+        hostLogRepeated("call refused busy", "call refused: it waited " +
+                                                 std::to_string(service_.bounds_.callWait.count()) +
+                                                 " s for a thread or for its object's earlier call");
+        if constexpr (std::is_same_v<Reply, remoting::Status>) {
+            setStatus(reply_, RPC_E_SERVERCALL_RETRYLATER, text);
+        } else if constexpr (requires { reply_.mutable_status(); }) {
+            setStatus(*reply_.mutable_status(), RPC_E_SERVERCALL_RETRYLATER, text);
+        } else {
+            responder_.Finish(reply_, grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, text), &finished_);
+            return;
+        }
+        responder_.Finish(reply_, grpc::Status::OK, &finished_);
     }
 
     void ended() override { service_.callEnded(&context_); }

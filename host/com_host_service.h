@@ -30,6 +30,7 @@ struct HostBounds {
     std::size_t unreadAnswerBytes = std::size_t{256} << 20;  // one client's answers not yet read
     std::size_t decodingBytes = std::size_t{1024} << 20;  // all calls' arguments, decoded, at once
     std::size_t answerBytes = std::size_t{1024} << 20;  // clients' query answers held at once
+    std::chrono::seconds callWait{10};  // a call's wait for a thread and for its object's turn
 };
 
 // Before a client has signed in (no call of it has shown a live session or made one), a call's
@@ -53,6 +54,10 @@ inline constexpr std::chrono::seconds kAnswerWait{10};
 // over; when calls overlap, every serving thread waits on the queue until they have not
 // overlapped for a while. So a call may wait for the database as long as it likes and holds up the
 // transport for no more than that tick.
+// The call pool has at most 64 threads, so the host runs a fixed number of threads
+// however many calls come: a call waits for a thread, and for its object while another call of
+// the object runs, holding none, and is refused with RPC_E_SERVERCALL_RETRYLATER when it has not
+// started within the bound's call wait.
 // An object goes when its client releases it, when the client's attach stream ends (the client
 // is gone), or when nothing was heard from the client for a lease. An attach stream holds no
 // thread while it waits for heartbeats. Every failure answers that caller only, as a status code
@@ -99,10 +104,11 @@ private:
     // Takes the calls off the completion queue until it has shut down and been drained; rests
     // while another serving thread waits on the queue.
     void serve();
-    // Runs a call's work on this serving thread while another can take over the queue, otherwise
-    // on the call pool. The work must not throw.
-    template <class Work>
-    void runCall(Work work);
+    // Runs a call's work on this serving thread while another can take over the queue and no
+    // call of its turn runs or waits, otherwise on the call pool, which refuses it when it did not
+    // start within the call wait. Neither may throw.
+    template <class Work, class Refuse>
+    void runCall(std::uint64_t turn, Work work, Refuse refuse);
     // Wakes a resting serving thread when a call has run on a serving thread for a tick with
     // nobody waiting on the queue; ticks only while calls come.
     void lookOut();

@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     bounds.unreadAnswerBytes = std::size_t{settings.unreadAnswerMegabytes} << 20;
     bounds.decodingBytes = std::size_t{settings.decodingMegabytes} << 20;
     bounds.answerBytes = std::size_t{settings.answerMegabytes} << 20;
+    bounds.callWait = std::chrono::seconds(settings.callWaitSeconds);
     ComHostService service(bounds);
     grpc::ServerBuilder builder;
     // The host accepts the connections itself (see ConnectionListener) and hands them over.
@@ -186,7 +187,8 @@ int main(int argc, char** argv) {
             (settings.certificateFile.empty() ? "" : " (TLS)") + ", lease " + std::to_string(settings.leaseSeconds) +
             " s, requests up to " + std::to_string(settings.maxMessageMegabytes) + " MiB, calls up to " +
             std::to_string(settings.maxCallMegabytes) + " MiB decoded, unread answers up to " +
-            std::to_string(settings.unreadAnswerMegabytes) + " MiB per client, " + std::to_string(maxConnections) +
+            std::to_string(settings.unreadAnswerMegabytes) + " MiB per client, calls wait up to " +
+            std::to_string(settings.callWaitSeconds) + " s to start, " + std::to_string(maxConnections) +
             " connections (descriptor limit " + std::to_string(descriptorLimit) + ")");
     warnOfUnwritableDatabases();
 

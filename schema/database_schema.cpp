@@ -14,6 +14,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/reader_seats.h"
 #include "platform/codepage.h"
+#include "schema/database_file.h"
 #include "schema/schema_scripts.h"
 
 namespace orvex::schema {
@@ -28,16 +29,10 @@ void createSqliteFile(const std::string& path) {
         sqlite3_close_v2(db);
         throw SchemaError("Cannot create the database file " + path + ": " + message);
     }
+    sqlite3_close_v2(db);
     // A file that is there but is no database (another program's file, a broken copy) is the
     // file's problem, not a database service's: said as such, with what the user can do.
-    rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db);
-    sqlite3_close_v2(db);
-    if (rc != SQLITE_OK)
-        throw SchemaError("The file " + path + " is not a database of this system (" + message +
-                          "). Move it away or rename it, then install again (or run this again): a new, empty "
-                          "database is made in its place; to go on with a backup of the system's database, copy "
-                          "the backup to " + path + " instead.");
+    if (const std::string problem = databaseFileProblem(path, false); !problem.empty()) throw SchemaError(problem);
 }
 
 // The text between two quote marks, a quote mark inside it doubled.
@@ -74,7 +69,8 @@ void openPostgres(ado::Connection& connection, const ado::ConnectionString& pars
 
 // The login the super user's own commands run as (Dbaccess): it logs in with the user's password,
 // is a member of no role (so there is no role it could switch to), may make neither roles nor
-// databases, keeps no setting of its own (whatever it set for itself is reset), and the user is a
+// databases, keeps no setting of its own in any database (whatever it set for itself is reset),
+// and the user is a
 // member of it, which lets the user end its sessions. What it may do
 // in the database is granted by grantClientAdmin.
 std::string adminRoleStatement(ado::Connection& connection, const ado::ConnectionString& parsed) {
@@ -87,8 +83,9 @@ std::string adminRoleStatement(ado::Connection& connection, const ado::Connectio
            quotedIdentifier(name) + settings + "; end if; for held in select m.roleid::regrole::text as role from "
            "pg_auth_members m where m.member = " + quotedLiteral(name) + "::regrole loop execute format('revoke %s "
            "from %I', held.role, " + quotedLiteral(name) + "); end loop; execute format('alter role %I reset all', " + quotedLiteral(name) +
-           "); execute format('alter role %I in database %I reset all', " + quotedLiteral(name) +
-           ", current_database()); if not pg_has_role(" +
+           "); for held in select d.datname from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
+           "where s.setrole = " + quotedLiteral(name) + "::regrole loop execute format('alter role %I in database %I "
+           "reset all', " + quotedLiteral(name) + ", held.datname); end loop; if not pg_has_role(" +
            quotedLiteral(parsed.user()) + ", " + quotedLiteral(name) + ", 'member') then grant " +
            quotedIdentifier(name) + " to " + quotedIdentifier(parsed.user()) + "; end if; if exists (select 1 from "
            "pg_roles where rolname = " + quotedLiteral(name) + " and (rolsuper or rolreplication or rolbypassrls)) "
@@ -250,14 +247,23 @@ void grantClientReader(ado::Connection& connection, const ado::ConnectionString&
 
 // Exactly the rights decided here for the super user's own commands, whatever the role held
 // before: reading and writing the rows of the system's tables, the operators without their
-// password hashes and the sessions not at all, and nothing else. It owns nothing and holds no
-// TRIGGER, REFERENCES or TRUNCATE right, and may create nothing in the schema, so no function,
-// trigger, rule or view of its making can run as the system, fire on the system's own writes or
-// be read by clients' queries; the database's settings and rights are its owner's. Temporary
-// tables stay its own: they go with its session, which ends with each command.
+// password hashes and the sessions not at all, and nothing else. It owns nothing, holds no
+// TRIGGER, REFERENCES or TRUNCATE right, and may create nothing, not even a temporary object:
+// so it has no function, trigger, rule or view of its own, and no text it sends can run later,
+// at its commit or on the system's own writes, out of sight of what checks the text. The
+// database's settings and rights are its owner's. Whatever it was given or made before (its
+// default privileges, rights on other objects, large objects) goes first.
 void grantClientAdmin(ado::Connection& connection, const ado::ConnectionString& parsed) {
     const std::string name = ado::clientAdminName(parsed.user());
     const std::string admin = quotedIdentifier(name);
+    connection.executeRaw("drop owned by " + admin);
+    // Everyone may make temporary objects in a new database; the administrator's role must not.
+    // It still connects where only the roles granted it may.
+    connection.executeRaw("do $orvex$ begin if has_database_privilege(" + quotedLiteral(name) +
+                          ", current_database(), 'temporary') then execute format('revoke temporary on database %I "
+                          "from public', current_database()); end if; if not has_database_privilege(" +
+                          quotedLiteral(name) + ", current_database(), 'connect') then execute format('grant connect "
+                          "on database %I to %I', current_database(), " + quotedLiteral(name) + "); end if; end $orvex$");
     connection.executeRaw("revoke all on all tables in schema public from " + admin +
                           "; revoke all on all sequences in schema public from " + admin +
                           "; revoke all on all functions in schema public from " + admin +
@@ -274,23 +280,24 @@ void grantClientAdmin(ado::Connection& connection, const ado::ConnectionString& 
     const std::string list = operatorColumnsButPassword(connection);
     connection.executeRaw("grant select (" + list + "), insert (" + list + "), update (" + list +
                           "), delete on sm_opr to " + admin);
-    // Large objects it made would be its own: they go.
-    connection.executeRaw("do $orvex$ begin perform lo_unlink(l.oid) from pg_largeobject_metadata l where l.lomowner = "
-                          "(select oid from pg_roles where rolname = " + quotedLiteral(name) + "); end $orvex$");
     // The role must hold no more than that, whatever granted it: refused rather than left open.
     auto extra = connection.queryRaw(
         "select (select count(*) from pg_class c where c.relowner = r.oid and c.relpersistence <> 't') + (select "
         "count(*) from pg_largeobject_metadata l where l.lomowner = r.oid) + (select "
         "count(*) from pg_proc p where p.proowner = r.oid and p.pronamespace::regnamespace::text not like "
         "'pg\\_temp\\_%') + (select count(*) from pg_namespace n where n.nspowner = r.oid) + (select count(*) from "
-        "pg_database d where d.datdba = r.oid) + case when has_schema_privilege(r.oid, 'public', 'create') then 1 "
-        "else 0 end + case when has_table_privilege(r.oid, 'public.sm_session', 'select, insert, update, delete, "
+        "pg_database d where d.datdba = r.oid) + (select count(*) from pg_namespace n where has_schema_privilege("
+        "r.oid, n.oid, 'create')) + (select count(*) from pg_default_acl a where a.defaclrole = r.oid) + case when "
+        "has_database_privilege(r.oid, current_database(), 'create, temporary') then 1 else 0 end + case when "
+        "has_table_privilege(r.oid, 'public.sm_session', 'select, insert, update, delete, "
         "truncate, references, trigger') then 1 else 0 end + case when has_column_privilege(r.oid, 'public.sm_opr', "
         "'passwd', 'select, insert, update, references') then 1 else 0 end as n from pg_roles r where r.rolname = " +
         quotedLiteral(name));
     if (extra->recordCount() != 1 || extra->value(std::size_t{0}).toInt64() != 0)
         throw SchemaError("The role " + name + " holds rights beyond the data of the system's tables "
-                          "(it owns objects or may read the secrets); its rights could not be set.");
+                          "(it owns objects, may create objects or temporary tables, or may read the secrets); its "
+                          "rights could not be set. The database's owner must run this, so that it can take "
+                          "TEMPORARY on the database from PUBLIC.");
 }
 
 

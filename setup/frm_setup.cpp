@@ -1,15 +1,18 @@
 #include "setup/frm_setup.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QFont>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,7 +38,26 @@ Tfrm_SetUp::Tfrm_SetUp(orvex::setup::SetupEnvironment env, QString pageFolder, Q
     pages_->addWidget(makeAgreement());
     pages_->addWidget(makeUseInfo());
     pages_->addWidget(makeBeginSetup());
-    resize(560, 400);
+    resize(kNarrowest, 400);
+}
+
+bool Tfrm_SetUp::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) keepContentsWhole();
+    return handled;
+}
+
+// A wrapped text (the other-folder notice, the password's note, the run's last word) needs more
+// height the narrower it is, which the layout's minimum size does not count: below that height
+// the layout squeezes the lines next to it over each other. The window keeps at least the height
+// its contents ask for at its narrowest width, and so at any width it may have; that width is the
+// one it opens with, or more where a line that is not wrapped (the target folder) needs it.
+void Tfrm_SetUp::keepContentsWhole() {
+    QLayout* box = layout();
+    const QSize least = box->totalMinimumSize();
+    const int width = std::max(kNarrowest, least.width());
+    const QSize needed(width, std::max(least.height(), box->totalHeightForWidth(width)));
+    if (needed != minimumSize()) setMinimumSize(needed);
 }
 
 bool Tfrm_SetUp::ReadPackage() {
@@ -70,10 +92,7 @@ void Tfrm_SetUp::showPage(int index) {
 
 // Installing again goes where the product is installed (the folder its settings name for the
 // chosen part, else the other part's); a first installation goes to the default folder.
-QString Tfrm_SetUp::proposedFolder() const {
-    const QString installed = installedFolder();
-    return installed.isEmpty() ? env_.programsBase + "/" + info_.chName + "/" : installed;
-}
+QString Tfrm_SetUp::proposedFolder() const { return orvex::setup::proposedFolder(env_, info_, installedFolders()); }
 
 QStringList Tfrm_SetUp::installedFolders() const {
     if (!reinstall_) return {};
@@ -86,7 +105,7 @@ QString Tfrm_SetUp::installedFolder() const { return installedFolders().value(0)
 void Tfrm_SetUp::showTargetFolder(const QString& folder) {
     targetFolder_ = folder;
     path_->setText(targetFolder_);
-    const QString notice = orvex::setup::otherFolderNotice(installedFolder(), targetFolder_, edition_);
+    const QString notice = orvex::setup::otherFolderNotice(info_, installedFolder(), targetFolder_, edition_);
     otherFolder_->setText(notice);
     otherFolder_->setVisible(!notice.isEmpty());
 }

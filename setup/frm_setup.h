@@ -41,7 +41,12 @@ public:
     // but the folder the product is installed in, or a folder inside it, means that installation.
     void Browse();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    static constexpr int kNarrowest = 560;  // the width the window opens with and keeps at least
+    void keepContentsWhole();
     QWidget* makeWelcome();
     QWidget* makeAgreement();
     QWidget* makeUseInfo();

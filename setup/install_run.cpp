@@ -109,6 +109,9 @@ bool readPackageInfo(const QString& scriptPath, PackageInfo& info, QString& mess
     info.enName = childText(root, "ProductEnName");
     info.hasSingle = hasChild(root, "Single");
     info.hasNet = hasChild(root, "Net");
+    const QRegularExpressionMatch database =
+        QRegularExpression(R"(Data Source=\[\$InstallPath\]([^;"]+))").match(childText(root, "Single"));
+    if (database.hasMatch()) info.singleDatabase = nativePath(database.captured(1).trimmed());
     return true;
 }
 
@@ -204,11 +207,13 @@ bool InstallRun::run(const InstallChoice& choice) {
     if (!choice_.targetFolder.endsWith('/')) choice_.targetFolder += '/';
     // Another folder than the installed one: the user hears what stays behind before anything is
     // written, and may choose again.
-    const QString question = otherFolderQuestion(choice_.installedFolder, choice_.targetFolder, choice_.edition);
+    const QString question = otherFolderQuestion(info_, choice_.installedFolder, choice_.targetFolder, choice_.edition);
     if (!question.isEmpty() && say(kCaption, question, MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
         otherFolderDeclined_ = true;
         return false;
     }
+    // Answered yes, the question is no cause of whatever stops the run later.
+    lastMessage_.clear();
     const bool targetMade = !QFileInfo(choice_.targetFolder).isDir();
     QDir().mkpath(choice_.targetFolder);
     QDomDocument script;
@@ -440,7 +445,7 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
         QString text = "执行任务出错: " + commandLine + " (" + QString::number(exitCode) + ")";
         if (output.contains("error while loading shared libraries"))
             text = "安装包中缺少程序运行所需的程序库, 请重新获取正确的完整的" + info_.chName + "安装包, 或安装系统所缺的程序库。\n" + text;
-        const QString detail = output.trimmed();
+        const QString detail = commandOutputSeen_ ? QString() : output.trimmed();
         if (!detail.isEmpty()) text += "\n\n" + (detail.size() > 2000 ? detail.right(2000) : detail);
         fail(text);
         return false;

@@ -44,6 +44,9 @@ inline constexpr const char* kProductKeyBase = "Software\\Orvex Information Tech
 struct PackageInfo {
     QString enName, chName, version;
     bool hasSingle = false, hasNet = false;
+    // Where the single-user edition keeps its database inside an installation folder
+    // ("Console/orvex.db"), as the edition's commands name it; "" when they name none.
+    QString singleDatabase;
 };
 // Reads a GB2312 Install.txt; false with the message of the first fault.
 bool readPackageInfo(const QString& scriptPath, PackageInfo& info, QString& message);
@@ -71,6 +74,9 @@ public:
     // Told the name of each file once it stands at its target, the copy done; the status
     // "正在拷贝<name>" comes before the copy and may be followed by its failure.
     void onCopied(std::function<void(const QString& name)> copied) { copiedHook_ = std::move(copied); }
+    // The user reads setup's own output as it comes (the run without pages), where a command's
+    // lines are passed on already: a failed command's message then does not repeat them.
+    void setCommandOutputSeen(bool seen) { commandOutputSeen_ = seen; }
 
     // The whole run after PrepareRun: true when it ended with the thanks text, that is when the
     // chosen part ran and put every file of it in place; false when it stopped, left a file out or
@@ -122,10 +128,11 @@ private:
     QString firstPassword_;
     bool targetUnwritable_ = false;
     bool otherFolderDeclined_ = false;
+    bool commandOutputSeen_ = false;
     bool partRan_ = false;  // the chosen part was found and carried out (whatever its outcome)
     QStringList copied_;
     QStringList notInPlace_;  // files left out or not replaced
-    QString lastMessage_;  // the last box the run showed: the cause when it stops
+    QString lastMessage_;  // the last box the run showed after going on: the cause when it stops
 };
 
 }  // namespace orvex::setup

@@ -5,7 +5,8 @@
 // over page 4's installation with a folder in the desktop program's place, the copy's question
 // answered Cancel; 7: the notes page of a package with only the network edition, nothing chosen;
 // 8: the begin page of a second installation, proposing the installed folder; 9: the same after
-// 浏览.. chose another folder, saying what stays in the installed one), captured from the
+// 浏览.. chose another folder, saying what stays in the installed one; 10: the same after installing
+// there, every question answered OK, showing the new database's password), captured from the
 // screen, for review under a virtual X server (scripts/setup-screenshots). The settings are the
 // caller's (ORVEX_REGISTRY).
 #include <cstdio>
@@ -64,10 +65,12 @@ int main(int argc, char** argv) {
         QFile::remove(program);
         QDir().mkpath(program);
     }
-    if (page == 9) {
+    if (page == 9 || page == 10) {
         auto answers = std::make_shared<orvex::ui::RecordingUiService>();
         answers->answer(orvex::ui::IDOK);
         answers->answerText((QDir::tempPath() + "/setup-demo-other").toStdString());
+        // Page 10: the run's first question, then the one about the other folder.
+        for (int answer : {orvex::ui::IDOK, orvex::ui::IDOK}) answers->answer(answer);
         orvex::ui::installUiService(answers);
     }
     Tfrm_SetUp host(env, folder);
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
     for (auto* r : host.findChildren<QRadioButton*>())
         if (r->text() == "同意" || (page == 2 && (r->text() == "网络版" || r->text() == "服务端"))) r->click();
     if (page == 4 || page == 6) host.btn_SetupClick();
-    if (page == 9) host.Browse();
+    if (page >= 9) host.Browse();
+    if (page == 10) host.btn_SetupClick();
     int status = 1;
     if (page == 5) {
         // The dialog is modal: it is captured and closed from inside its own loop.

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 #include <memory>
-
-#include <QDir>
+#include <utility>
 
 #include "platform/registry.h"
 #include "platform/ui_service.h"
@@ -17,20 +16,33 @@ using namespace orvex::ui;
 namespace {
 
 // Nobody is there to answer: going on is what the command asked for, and a failed copy ends the
-// run instead of asking again for ever.
+// run instead of asking again for ever. A question's answer is said after it, with what the user
+// does to have it otherwise.
 class UnattendedUiService : public ConsoleUiService {
 public:
+    explicit UnattendedUiService(QString otherwise) : otherwise_(std::move(otherwise)) {}
+
     int messageBox(const std::string& caption, const std::string& text, unsigned flags) override {
         std::fprintf(stderr, "setup: %s: %s\n", caption.c_str(), text.c_str());
         switch (flags & 0xF) {
-        case MB_OKCANCEL: return IDOK;
-        case MB_ABORTRETRYIGNORE: return IDABORT;
+        case MB_OKCANCEL: return answered(IDOK, "确定");
+        case MB_ABORTRETRYIGNORE: return answered(IDABORT, "中止");
         case MB_YESNOCANCEL:
-        case MB_YESNO: return IDYES;
-        case MB_RETRYCANCEL: return IDCANCEL;
+        case MB_YESNO: return answered(IDYES, "是");
+        case MB_RETRYCANCEL: return answered(IDCANCEL, "取消");
         default: return IDOK;
         }
     }
+
+private:
+    int answered(int answer, const char* button) {
+        const bool goingOn = answer == IDOK || answer == IDYES;
+        std::fprintf(stderr, "setup: 无人值守的安装已回答\"%s\"%s%s\n", button, goingOn ? ", 继续安装。" : "。",
+                     goingOn ? qPrintable(otherwise_) : "");
+        return answer;
+    }
+
+    QString otherwise_;  // what the user does instead of going on
 };
 
 // The first password, last and framed, so that it is not lost among the lines above it.
@@ -41,14 +53,27 @@ void printPasswordFrame(const QString& password) {
                 border, kFirstPasswordMarker, qPrintable(password), border);
 }
 
+// Without --target the run goes where the product is installed, as the wizard proposes, else to
+// the default folder; a folder given that holds the installation or lies inside it, however
+// reached, means that installation.
+QString targetFolderFor(const UnattendedOptions& options, const SetupEnvironment& env, const PackageInfo& info,
+                        const QStringList& installed) {
+    if (options.target.isEmpty()) return proposedFolder(env, info, installed);
+    const QString target = installationFolderFor(options.target, info, installed, false);
+    if (target != realFolder(options.target))
+        std::printf("setup: %s is inside the installation in %s: installing there again\n", qPrintable(options.target),
+                    qPrintable(target));
+    return target;
+}
+
 }  // namespace
 
 QString unattendedUsage() {
     return "usage: setup --unattended --edition Single [--target DIR]\n"
            "       setup --unattended --edition Net --part client|server [--target DIR]\n"
            "  installs from the package folder of setup without pages; the target folder defaults\n"
-           "  to ~/.local/opt/<product> (/opt/<product> as root); a folder inside an installation\n"
-           "  means that installation\n";
+           "  to the folder the product is installed in, else to ~/.local/opt/<product> (/opt/<product>\n"
+           "  as root); a folder inside an installation, or a link into it, means that installation\n";
 }
 
 UnattendedOptions parseUnattendedOptions(const QStringList& arguments) {
@@ -88,8 +113,6 @@ UnattendedOptions parseUnattendedOptions(const QStringList& arguments) {
 }
 
 int runUnattended(const UnattendedOptions& options, const QString& packageFolder) {
-    auto service = std::make_shared<UnattendedUiService>();
-    installUiService(service);
     PackageInfo info;
     QString message;
     if (!readPackageInfo(packageFolder + "Install.txt", info, message)) {
@@ -108,26 +131,26 @@ int runUnattended(const UnattendedOptions& options, const QString& packageFolder
     const QStringList installed = choice.reinstall ? installedFolders(info, options.edition == "Net" && !options.server)
                                                    : QStringList();
     choice.installedFolder = installed.value(0);
-    // A folder given that holds the installation or lies inside it means that installation.
-    if (options.target.isEmpty()) {
-        choice.targetFolder = env.programsBase + "/" + info.chName + "/";
-    } else {
-        const QString given = QDir(options.target).absolutePath();
-        choice.targetFolder = installationFolderFor(given, info, installed, false);
-        if (QDir::cleanPath(choice.targetFolder) != QDir::cleanPath(given))
-            std::printf("setup: %s is inside the installation in %s: installing there again\n", qPrintable(given),
-                        qPrintable(choice.targetFolder));
-    }
+    choice.targetFolder = targetFolderFor(options, env, info, installed);
+    // The one question answered yes here is installing into another folder than the installed one.
+    auto service = std::make_shared<UnattendedUiService>(
+        choice.installedFolder.isEmpty() ? QString()
+                                         : "要安装到" + choice.installedFolder + "并继续使用那里原有的数据, 请不给 --target 或用 --target " +
+                                               choice.installedFolder + " 重新运行。");
+    installUiService(service);
     InstallRun run(env, info, *service);
+    run.setCommandOutputSeen(true);
     // The output says what changed: the files copied, each once it is in place, not each file
     // looked at, each step or a copy that then failed.
     run.onCopied([](const QString& name) {
         std::printf("setup: 正在拷贝%s\n", qPrintable(name));
         std::fflush(stdout);
     });
-    std::printf("setup: installing %s (%s%s) into %s\n", qPrintable(info.chName), qPrintable(options.edition),
+    const bool proposedInstalled = options.target.isEmpty() && !choice.installedFolder.isEmpty();
+    std::printf("setup: installing %s (%s%s) into %s%s\n", qPrintable(info.chName), qPrintable(options.edition),
                 options.edition == "Net" ? (options.server ? ", server" : ", client") : "",
-                qPrintable(choice.targetFolder));
+                qPrintable(choice.targetFolder),
+                proposedInstalled ? ", where it is installed (--target DIR installs elsewhere)" : "");
     std::fflush(stdout);
     const bool finished = run.run(choice);
     if (finished) {

@@ -23,15 +23,6 @@ QString NumberInputText(const QString& text) {
     return read;
 }
 
-bool HoldsStrayThousandSeparator(const QString& text) {
-    const QChar thou = thousandSeparator();
-    if (thou == decimalSeparator() || !text.contains(thou)) return false;
-    // Groups of three digits after the first, and only in the integer digits.
-    const QString pattern = QStringLiteral("^\\s*[+-]?\\d{1,3}(%1\\d{3})+(%2\\d*)?([eE][+-]?\\d+)?\\s*$")
-                                .arg(QRegularExpression::escape(QString(thou)), QRegularExpression::escape(QString(decimalSeparator())));
-    return !QRegularExpression(pattern).match(text).hasMatch();
-}
-
 QString CleanNumberText(const QString& text) {
     QString result = trimmed(text);
     const QChar dec = decimalSeparator(), thou = thousandSeparator();
@@ -57,35 +48,15 @@ std::optional<double> ReadNumberText(const QString& text) {
     return value;
 }
 
-std::optional<double> ReadExactNumber(const QString& text, int decimals) {
-    const QString clean = CleanNumberText(NumberInputText(text));
-    if (clean.isEmpty()) return std::nullopt;
-    const auto refuse = [] { return std::invalid_argument("输入的浮点数无效"); };
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,6}))?$"));
-    QString cleanPoint = clean;
-    if (decimalSeparator() != QLatin1Char('.')) cleanPoint.replace(decimalSeparator(), QLatin1Char('.'));
-    const auto match = pattern.match(cleanPoint);
-    if (!match.hasMatch()) throw refuse();
-    QString digits = match.captured(1) + match.captured(2);
-    if (digits.isEmpty()) throw refuse();
-    // Where the decimal point stands in the digits once the exponent is written out.
-    const qsizetype point = match.captured(1).size() + match.captured(3).toInt();
-    qsizetype first = 0, last = digits.size();
-    while (first < last && digits[first] == QLatin1Char('0')) ++first;
-    while (last > first && digits[last - 1] == QLatin1Char('0')) --last;
-    if (first == last) return 0.0;  // every zero, whatever its sign and exponent
-    if (last - first > kExactDigits) throw refuse();
-    const qsizetype written = last - point;  // decimals the number has
-    if (decimals >= 0 && written > decimals) throw refuse();
-    double value = 0;
-    QString plain = cleanPoint;
-    if (plain.startsWith(QLatin1Char('+'))) plain.remove(0, 1);
-    const std::string utf8 = plain.toStdString();
-    // A number beyond a double, or too small to keep its digits (a subnormal), is not kept exactly.
-    if (!orvex::formats::parseFloat(utf8, value) || !std::isfinite(value) ||
-        std::fabs(value) < std::numeric_limits<double>::min())
-        throw refuse();
-    return value;
+bool GroupingCanStillHold(const QString& text) {
+    const QString read = NumberInputText(text);
+    if (!read.contains(thousandSeparator())) return true;
+    // Whole groups of three after a first group of one to three digits (no leading zero), then
+    // either a group still being typed, or the decimals or an exponent, which hold no separator.
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*[+-]?[1-9]\\d{0,2}(%1\\d{3})*(%1\\d{0,3}|[%2eE][^%1]*)?\\s*$")
+            .arg(QRegularExpression::escape(QString(thousandSeparator())), QRegularExpression::escape(QString(decimalSeparator()))));
+    return pattern.match(read).hasMatch();
 }
 
 double ApplyLimits(double value, const NumberLimits& limits) {

@@ -4,36 +4,30 @@
 
 #include <QString>
 
+#include "client/controls/exact_number.h"
+
 // The texts of the numeric entries: cleaning, reading, limits, grouping while typing, the edit
 // format and which typed characters can still become a number. Pure functions, with the system's
 // separators ("." decimal, "," thousands).
 namespace orvex::client {
 
-// Blanks trimmed, thousand separators removed, "." and "," made the decimal separator where the
-// system uses them for nothing else.
+// An entry's own text as it stands while the operator types: blanks trimmed, thousand separators
+// (the entry's own grouping) removed, "." and "," made the decimal separator where the system uses
+// them for nothing else. A text given whole is read by ReadExactNumber instead.
 QString CleanNumberText(const QString& text);
 
 // The text as a numeric entry reads it, typed or pasted alike: full-width digits, signs,
 // separators and letters (an input method's "１２３") as their ASCII forms.
 QString NumberInputText(const QString& text);
 
-// True when a pasted text holds a thousand separator that groups no thousands ("1,2,3"): such a
-// text is read as the entry's keys would read it, not with the separators dropped.
-bool HoldsStrayThousandSeparator(const QString& text);
+// Whether the thousand separators of a text being typed stand where typing on can still make
+// them group thousands ("1,", "1,23", "1,234." can; "1,2,", "1,5.", "0,1" cannot); a text without
+// one always can.
+bool GroupingCanStillHold(const QString& text);
 
 // Reads a cleaned text: nothing for an empty text, 0 for a lone sign; throws std::invalid_argument
 // with "输入的浮点数无效" when it is no number.
 std::optional<double> ReadNumberText(const QString& text);
-
-// The most significant digits a number keeps exactly (a double holds any fifteen).
-inline constexpr int kExactDigits = 15;
-
-// The one reader of a number given whole, whichever way it came (typed and left, pasted, dropped,
-// a grid cell, an imported value): the text's number exactly, or nothing for an empty text. It
-// throws std::invalid_argument with "输入的浮点数无效" when the text is no number (a lone sign
-// included), has more than `decimals` decimals once an exponent is written out (decimals < 0: any
-// count), or more significant digits than kExactDigits: a number is never rounded into another.
-std::optional<double> ReadExactNumber(const QString& text, int decimals);
 
 struct NumberLimits {
     double min = 0, max = 0;

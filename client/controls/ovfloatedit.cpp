@@ -27,6 +27,7 @@ namespace cl = orvex::client;
 namespace {
 const char* const kInvalidFloat = "输入的浮点数无效";
 QChar decimalSeparator() { return QLatin1Char(orvex::formats::decimalSeparator()); }
+QChar thousandSeparator() { return QLatin1Char(orvex::formats::thousandSeparator()); }
 
 // The value as a whole number of 32 bits. A value beyond them, or no number at all, raises the
 // entry's error in words the operator reads; the entry then keeps what it showed.
@@ -56,7 +57,7 @@ TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(pa
     SetMaxLength(0);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         // An entry emptied starts over.
-        if (text.isEmpty()) typedRefused_ = false;
+        if (text.isEmpty()) typedRefused_ = typedSeparator_ = false;
         if (!guarded_ && !ShowingText()) textEdited();
     });
     // The press position tells the two halves of an up-down main button apart.
@@ -138,12 +139,28 @@ bool TOvCustomDBFloatEdit::loneSign(const QString& text) {
 Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
     // A sign alone is no number yet: no value until a digit follows, and leaving refuses it.
     if (loneSign(text)) return Variant();
+    // The entry's own separators group whatever digits it holds; one the operator typed is read
+    // as written, by the reader every route meets.
+    const QString read = typedSeparator_ ? text : QString(text).remove(thousandSeparator());
     // Read exactly as the entry keeps it, or refused: never rounded into another number.
-    const auto value = cl::ReadExactNumber(text, wholeNumbers_ ? 0 : decimals_);
+    const auto value = cl::ReadExactNumber(read, wholeNumbers_ ? 0 : decimals_);
     return value ? Variant(Limited(*value)) : Variant();
 }
 
 void TOvCustomDBFloatEdit::textEdited() {
+    if (typedSeparator_) {
+        // Until the operator's separator groups whole thousands the text has no value yet; leaving
+        // then refuses it, as a paste of the same text is refused.
+        try {
+            number_ = readNumber(text());
+        } catch (const std::invalid_argument&) {
+            number_ = Variant();
+            return;
+        }
+        typedSeparator_ = false;
+        if (hasFocus()) GroupText(text());
+        return;
+    }
     try {
         number_ = readNumber(text());
     } catch (const std::invalid_argument&) {
@@ -176,7 +193,7 @@ QString TOvCustomDBFloatEdit::DisplayText() const {
 
 void TOvCustomDBFloatEdit::ShowValue(const Variant& value) {
     // A value the program shows starts over.
-    typedRefused_ = false;
+    typedRefused_ = typedSeparator_ = false;
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -224,6 +241,9 @@ bool TOvCustomDBFloatEdit::AcceptsTyped(QChar c) const {
     QString candidate = text();
     if (hasSelectedText()) candidate.replace(selectionStart(), selectedText().size(), c);
     else candidate.insert(cursorPosition(), c);
+    // A thousand separator the operator types must still be able to group thousands, and what
+    // follows it must keep it so.
+    if ((c == thousandSeparator() || typedSeparator_) && !cl::GroupingCanStillHold(candidate)) return false;
     // A whole number beyond 32 bits cannot be the entry's value: the digit is refused, rather than
     // the number being lost when the entry is left.
     return cl::AcceptsNumberText(candidate, decimals_, {_MinValue(), _MaxValue()}) && FitsWholeNumber(candidate);
@@ -244,7 +264,7 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     const QString before = this->text();
     // The entry drops control characters from any text it is given; a paste holding one (other
     // than a copied line's own line break) is still no number, and is taken back as such.
-    const std::optional<QString> read = TypedReading(cl::NumberInputText(cl::WithoutFinalLineBreak(text)));
+    const std::optional<QString> read = PastedDigits(cl::NumberInputText(cl::WithoutFinalLineBreak(text)));
     const QString pasted = read.value_or(QString());
     const bool holdsControl = cl::WithoutControlCharacters(pasted, false) != pasted;
     // A minus sign the entry refuses when typed is refused pasted too, rather than kept.
@@ -262,6 +282,7 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
         if (wholeNumbers_ && !number.isEmpty() && std::trunc(number.toDouble()) != number.toDouble())
             throw std::invalid_argument(kInvalidFloat);
         number_ = number;
+        typedSeparator_ = false;
         if (hasFocus()) GroupText(this->text());
     } catch (const std::invalid_argument&) {
         showGuarded(before);
@@ -273,17 +294,16 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     MarkTextModified();
 }
 
-std::optional<QString> TOvCustomDBFloatEdit::TypedReading(const QString& pasted) const {
-    // Separators that group no thousands are read as the keys would have them: the floating entry
-    // types "," as its decimal separator (so "1,5" is 1.5 and "1,2,3", holding two, is no number),
-    // the whole-number entry drops it.
-    if (!cl::HoldsStrayThousandSeparator(pasted)) return pasted;
-    QString read = pasted;
-    const QChar thou = QLatin1Char(orvex::formats::thousandSeparator());
-    if (wholeNumbers_) return read.remove(thou);
-    read.replace(thou, decimalSeparator());
-    if (read.count(decimalSeparator()) > 1) return std::nullopt;
-    return read;
+std::optional<QString> TOvCustomDBFloatEdit::PastedDigits(const QString& pasted) {
+    if (!pasted.contains(thousandSeparator())) return pasted;
+    // Separators group thousands of the number pasted, as the reader of every route has them
+    // ("1,234"), or the paste is no number ("1,5", "1,2,3"); the entry then places its own.
+    try {
+        cl::ReadExactNumber(pasted, -1);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+    return QString(pasted).remove(thousandSeparator());
 }
 
 void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
@@ -361,12 +381,14 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
     if (IsTypedCharacter(event) && event->text().size() == 1) {
         // A full-width character (an input method's) is read as its ASCII form, as in a paste.
         QChar c = cl::NumberInputText(event->text())[0];
-        if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
+        if (c == QLatin1Char('.')) c = decimalSeparator();
         if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
             RefuseTyped(*event);
             event->accept();
             return;
         }
+        // "," is a thousand separator, typed as pasted: read as written until it groups thousands.
+        if (c == thousandSeparator()) typedSeparator_ = true;
         if (c != event->text()[0]) {
             QKeyEvent translated(event->type(), event->key(), event->modifiers(), QString(c), event->isAutoRepeat());
             DBEditKeyPress(&translated);
@@ -393,8 +415,8 @@ bool TOvCustomDBFloatEdit::DoExit() {
     if (calcOpen_) closeCalculator(false);
     // The text left is read as a paste of it is: a lone sign, or keys of which one was refused,
     // say no number, and are refused with the entry's message rather than kept as another.
-    if (!isReadOnly() && !text().isEmpty() && (loneSign(text()) || typedRefused_)) {
-        typedRefused_ = false;
+    if (!isReadOnly() && !text().isEmpty() && (loneSign(text()) || typedRefused_ || typedSeparator_)) {
+        typedRefused_ = typedSeparator_ = false;
         number_ = Variant();
         showGuarded(QString());
         MarkTextModified();
@@ -462,7 +484,7 @@ QString TOvCustomDBIntegerEdit::DisplayText() const {
 }
 
 void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
-    typedRefused_ = false;
+    typedRefused_ = typedSeparator_ = false;
     if (value.isEmpty()) {
         number_ = Variant();
         showGuarded(QString());
@@ -476,10 +498,10 @@ void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
 
 void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = IsTypedCharacter(event) ? cl::NumberInputText(event->text()) : QString();
-    // The thousand separator is the entry's own to place; a decimal point is refused aloud, not
-    // dropped, or "1.5" would be taken as 15.
-    if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
-        if (typed == QString(decimalSeparator())) RefuseTyped(*event);
+    // A decimal point is refused aloud, not dropped, or "1.5" would be taken as 15; a thousand
+    // separator is read as in the floating entry.
+    if (typed == QLatin1String(".")) {
+        RefuseTyped(*event);
         event->accept();
         return;
     }

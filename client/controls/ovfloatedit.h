@@ -70,9 +70,9 @@ protected:
     bool FitsWholeNumber(const QString& text) const;
     void closeCalculator(bool accept);
     void TakeMovedText(const QString& whole) override;
-    // A pasted text read as its keys would be: separators that group no thousands become what the
-    // entry makes of a typed one; nothing when the text then cannot be a number.
-    std::optional<QString> TypedReading(const QString& pasted) const;
+    // A pasted text without its thousand separators, which the entry places itself; nothing when
+    // they group no thousands of the pasted number.
+    static std::optional<QString> PastedDigits(const QString& pasted);
     // Refuses a typed key with a beep and, once per keystroke, the entry's message.
     void RefuseTyped(const QKeyEvent& event);
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -84,6 +84,7 @@ protected:
     bool committing_ = false;    // an input method's commit is being typed
     bool refusalTold_ = false;   // the commit's refusal was told
     bool typedRefused_ = false;  // a key was refused since the operator last emptied or corrected the text
+    bool typedSeparator_ = false;  // the operator typed a thousand separator that groups no whole thousands yet
     // Whole numbers of 32 bits only: the value is kept within their range.
     bool wholeNumbers_ = false;
 

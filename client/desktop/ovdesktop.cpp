@@ -18,11 +18,14 @@
 #include "client/calls/client_object.h"
 #include "client/controls/ovedit.h"
 #include "client/desktop/login_frm.h"
+#include "platform/ado/connection_string.h"
+#include "platform/codepage.h"
 #include "platform/com/activation.h"
 #include "platform/ini_file.h"
 #include "platform/net.h"
 #include "platform/recordset.h"
 #include "platform/ui_service.h"
+#include "schema/database_file.h"
 #include "shared/utl_public.h"
 
 namespace {
@@ -107,6 +110,12 @@ bool TOvDeskTop::ShowLoginDialog() {
 bool TOvDeskTop::ConnectServer() {
     const std::string host = utl_public::VarToTrimmedText(register_->Desktop().GetRemoteHost());
     QCoreApplication::processEvents();
+    // The single-user edition's servers would run in this process on its database file: a file
+    // that cannot be that database is named, with what to do, instead of blaming a connection.
+    if (const std::string problem = singleUserDatabaseProblem(host); !problem.empty()) {
+        utl_public::ShowInfoBox(problem, ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
     try {
         // Each replacement frees the object of an earlier attempt as it is stored.
         system_ = std::make_unique<Tcio_sm_system>(host);
@@ -127,6 +136,19 @@ bool TOvDeskTop::ConnectServer() {
     // The login dialog offers the hosts that worked before.
     register_->Desktop().AddUsedHost(host);
     return true;
+}
+
+std::string TOvDeskTop::singleUserDatabaseProblem(const std::string& host) const {
+    TConsole& console = register_->Console();
+    if (!orvex::com::isLocalComputer(host) || !orvex::codepage::equalsIgnoreCase(console.GetDBType(), "Access"))
+        return {};
+    try {
+        const auto database = orvex::ado::ConnectionString::parse(console.GetDBconnStr());
+        if (!orvex::codepage::equalsIgnoreCase(database.value("Provider"), "SQLite")) return {};
+        return orvex::schema::databaseFileProblem(database.value("Data Source"), true);
+    } catch (const std::exception&) {
+        return {};  // settings the servers cannot read either: their own message says so
+    }
 }
 
 bool TOvDeskTop::LoadSystemInfo() {

@@ -45,7 +45,8 @@ public:
     // saved in the settings and Password() holds the scrambled password.
     bool ShowLoginDialog();
     // Creates the client objects on the server host (trimmed) and saves that host; false, after
-    // telling the user, when one cannot be created.
+    // telling the user, when one cannot be created, or when servers in this process would open a
+    // single-user database file that cannot serve (the file and what to do are said).
     bool ConnectServer();
     // Merges the server's system information into the global bag; false when the server refused
     // (its text has been shown). A failed call of the transport raises orvex::com::ComError.
@@ -89,6 +90,11 @@ public:
     Tcio_sm_parameter* cio_sm_parameter() const { return parameter_.get(); }
 
 private:
+    // Why the single-user database that servers in this process would open (the host is this
+    // computer and the settings hold an SQLite database) cannot serve; "" when it can or the
+    // servers run elsewhere.
+    std::string singleUserDatabaseProblem(const std::string& host) const;
+
     std::filesystem::path programFolder_;
     std::unique_ptr<TOvRegister> register_;
     std::unique_ptr<TMystery> mystery_;

@@ -3,6 +3,7 @@
 #include "client/grid/grid_import.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
@@ -56,6 +57,14 @@ void showError(const QString& text) {
 QString cellText(const orvex::Variant& value) {
     if (value.isEmpty() || value.isNull()) return {};
     if (const std::string* text = value.textIf()) return QString::fromStdString(*text);
+    // A workbook's number in full, as its shortest text that reads back as the same double
+    // (0.30000000000000004, not 0.3); a truth value as a spreadsheet shows it.
+    if (value.type() == orvex::VarType::Double) {
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.real());
+        return QString::fromLatin1(buffer, written.ptr - buffer);
+    }
+    if (value.type() == orvex::VarType::Boolean) return value.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     return QString::fromStdString(value.toText());
 }
 
@@ -64,6 +73,14 @@ QString cellText(const orvex::Variant& value) {
 QString quotedCell(const orvex::Variant& value) {
     if (const std::string* text = value.textIf()) return orvex::client::quotedPart(std::string_view(*text));
     return orvex::client::quotedPart(cellText(value));
+}
+
+// The refusal of a file's value that its column cannot hold, naming the row, the column's title
+// and the value; the reader's reason follows when it gave one.
+QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::Variant& value, const std::exception& error) {
+    QString told = import_text::cellFailed.arg(row).arg(quotedCell(title), quotedCell(value));
+    if (dynamic_cast<const std::invalid_argument*>(&error)) told += QLatin1Char('\n') + QString::fromUtf8(error.what());
+    return told;
 }
 
 // The layout's data-type code of a date column.
@@ -117,7 +134,7 @@ orvex::Variant importedValue(const orvex::Variant& value, const ImportedColumn& 
     QString kept = orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true);
     if (dateColumn && !kept.trimmed().isEmpty()) {
         const auto date = importedDate(kept);
-        if (!date) throw std::invalid_argument("no date");
+        if (!date) throw std::runtime_error("no date");
         kept = *date;
     }
     return orvex::Variant(kept.toStdString());
@@ -212,11 +229,11 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
                 if (!fields[static_cast<std::size_t>(c)].isEmpty())
                     grid.SetFieldValue(fields[static_cast<std::size_t>(c)], importedValue(value, kinds[static_cast<std::size_t>(c)]));
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // The record being filled was never complete: it goes, the rows before it stay.
             grid.DeleteRecord(grid._row());
-            showError(orvex::client::quotedPart(headers[c]) + QLatin1Char(' ') +
-                      quotedCell(sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c))) + import_text::cellFailed);
+            showError(cellRefused(static_cast<std::size_t>(r) + 1, sheet.cell(0, static_cast<std::size_t>(c)),
+                                  sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c)), error));
             return;
         }
         grid.PostRecord();
@@ -252,12 +269,10 @@ void importText(TDBGridEh& grid, const QString& fileName) {
             if (fields[c].isEmpty() || text.isEmpty(r, c)) continue;
             try {
                 grid.SetFieldValue(fields[c], importedValue(cells[c], kinds[c]));
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
-                throw std::runtime_error(import_text::textCellFailed.arg(r + 1)
-                                             .arg(quotedCell(text.rows[0][c]), quotedCell(cells[c]))
-                                             .toStdString());
+                throw std::runtime_error(cellRefused(r + 1, text.rows[0][c], cells[c], error).toStdString());
             }
         }
         grid.PostRecord();

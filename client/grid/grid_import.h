@@ -37,7 +37,6 @@ inline const QString bookOpenFailed = QStringLiteral("工作表打开错误；�
 inline const QString bookConnectFailed = QStringLiteral("工作表连接错误；请联系系统管理员！");
 inline const QString sheetConnectFailed = QStringLiteral("Sheet连接错误；请联系系统管理员！");
 inline const QString countFailed = QStringLiteral("取行列集错误；请联系系统管理员！");
-inline const QString cellFailed = QStringLiteral(" 错误；请联系系统管理员！");
 // The visible columns no title of the file names, each followed by ", ".
 inline const QString missingFields = QStringLiteral("文件中缺少下列字段:\n%1是否继续?");
 inline const QString createFailed = QStringLiteral("导入建立错误，请联系系统管理员.");
@@ -45,9 +44,10 @@ inline const QString readFailed = QStringLiteral("读Excel表格出错，请联�
 // Nothing imported because the data has no end within a sheet's limits.
 inline const QString noHeaderEnd = QStringLiteral("工作表第一行的%1列都有标题, 找不到标题的结尾, 没有导入任何数据.");
 inline const QString noRowEnd = QStringLiteral("工作表的%1行都有数据, 找不到数据的结尾, 没有导入任何数据.");
-// A text file's value that its column's field cannot hold: the line number, the column's title and
-// the value.
-inline const QString textCellFailed = QStringLiteral("第%1行“%2”列的值“%3”不能存入该列, 从这一行起没有导入.");
+// A file's value that its column's field cannot hold: the row's number in the file (a text file's
+// line, a sheet's row), the column's title and the value; the reader's reason may follow on a line
+// of its own.
+inline const QString cellFailed = QStringLiteral("第%1行“%2”列的值“%3”不能存入该列, 从这一行起没有导入.");
 // A text file in GBK with a line that is not: the line's number.
 inline const QString textLineUnreadable =
     QStringLiteral("文本文件第%1行的文字不是GBK编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");

@@ -52,6 +52,9 @@ struct WorkbookLimits {
     // and no cell holds more characters. The XML reader keeps a run of them as one text, so a
     // longer run is refused as it is unpacked, before it costs any memory.
     std::size_t maxBlankRun = 32767;
+    // Elements open inside one another in a part: a spreadsheet's writer nests a dozen or so. The
+    // XML reader keeps every open element, so a deeper nesting is refused as it is read.
+    std::size_t maxNesting = 256;
 };
 
 // The refusals of a file beyond a bound, each naming the bound it met.

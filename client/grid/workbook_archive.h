@@ -13,15 +13,16 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include "client/grid/sheet_data.h"
+
 // The zip container of an .xlsx workbook, read from bytes in memory. A part is unpacked while its
 // XML is read, never held whole, so a reader that stops at a bound has unpacked only what came
 // before it. One part at a time; not synchronised.
 class WorkbookArchive {
 public:
     // Throws WorkbookError when the bytes are no zip archive. The bytes must outlive the archive.
-    // A part is refused beyond maxPartBytes, at a run of more than maxBlankRun blanks, or at a text
-    // without markup longer than a cell of that many characters can be written in.
-    WorkbookArchive(std::string_view bytes, std::size_t maxPartBytes, std::size_t maxBlankRun, std::size_t maxCellChars);
+    // Its parts are read under the limits' part, blank-run, cell and nesting bounds.
+    WorkbookArchive(std::string_view bytes, const WorkbookLimits& limits);
     ~WorkbookArchive();
     WorkbookArchive(const WorkbookArchive&) = delete;
     WorkbookArchive& operator=(const WorkbookArchive&) = delete;
@@ -31,9 +32,7 @@ public:
     std::optional<QByteArray> head(const QString& name, std::size_t bytes);
 
     unzFile handle() const { return zip_; }
-    std::size_t maxPartBytes() const { return maxPartBytes_; }
-    std::size_t maxBlankRun() const { return maxBlankRun_; }
-    std::size_t maxCellChars() const { return maxCellChars_; }
+    const WorkbookLimits& limits() const { return limits_; }
 
     // The bytes as minizip's file functions read them.
     struct MemoryFile {
@@ -43,15 +42,15 @@ public:
 
 private:
     MemoryFile file_;
-    std::size_t maxPartBytes_;
-    std::size_t maxBlankRun_;
-    std::size_t maxCellChars_;
+    WorkbookLimits limits_;
     unzFile zip_ = nullptr;
 };
 
 // One part of a workbook read as XML: the reader pulls the unpacked bytes as it goes. A damaged or
-// oversized part, a run of blanks over the bound, a document type definition (no workbook part has one; it is how entity bombs
-// come) and malformed XML end the reading with a WorkbookError naming the part.
+// oversized part, a run of blanks or a token (a text, a tag, a comment) longer than a cell's text
+// can be written in, elements nested deeper than the bound, a document type definition (no
+// workbook part has one; it is how entity bombs come) and malformed XML end the reading with a
+// WorkbookError naming the part, each met while the bytes are read.
 class WorkbookPart {
 public:
     // Nothing when the archive has no such part; throws WorkbookError when it cannot be opened.
@@ -62,8 +61,12 @@ public:
 
     const QString& name() const { return name_; }
     QXmlStreamReader& xml() { return xml_; }
-    // The next token, refusing a document type definition.
+    // The next token, counting the elements open; every token of the part is read through here.
     QXmlStreamReader::TokenType next();
+    // At a start element: its text, its children's texts included, as
+    // QXmlStreamReader::readElementText gives it; the reader is left at its end element. The text
+    // is counted as it is gathered, and refused past what a cell's text can be written in.
+    QString readText();
     // Throws the part's WorkbookError when the unpacking or the XML failed.
     void check() const;
     // After the document: throws when the part's checksum does not match its bytes.
@@ -75,6 +78,7 @@ private:
     QString name_;
     std::unique_ptr<Device> device_;
     QXmlStreamReader xml_;
+    std::size_t depth_ = 0;  // the elements open
 };
 
 // The refusal of a cell of a part longer than a cell holds, naming the bound.

@@ -171,19 +171,21 @@ QString decodeEscapes(const QString& text) {
 }
 
 // The text of an <si> or <is> element: its <t> texts, rich-text runs joined, phonetic runs left out.
+// The runs are counted as they are joined, so a cell of many runs is refused at its bound.
 QString readStringItem(WorkbookPart& part, std::size_t maxCellChars) {
     QXmlStreamReader& xml = part.xml();
     QString text;
     int depth = 1;
     int phonetic = 0;
     while (depth > 0 && !xml.atEnd()) {
-        xml.readNext();
+        part.next();
         if (xml.isStartElement()) {
             ++depth;
             if (xml.name() == QLatin1String("rPh")) ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0) {
-                text += decodeEscapes(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                text += decodeEscapes(part.readText());
                 --depth;
+                if (static_cast<std::size_t>(text.size()) > maxCellChars) throw WorkbookError(CellTooLongText(part.name(), maxCellChars));
             }
         } else if (xml.isEndElement()) {
             --depth;
@@ -191,7 +193,6 @@ QString readStringItem(WorkbookPart& part, std::size_t maxCellChars) {
         }
     }
     part.check();
-    if (static_cast<std::size_t>(text.size()) > maxCellChars) throw WorkbookError(CellTooLongText(part.name(), maxCellChars));
     return text;
 }
 
@@ -369,10 +370,10 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
             bool formula = false;
             int depth = 1;
             while (depth > 0 && !xml.atEnd()) {
-                xml.readNext();
+                part.next();
                 if (xml.isStartElement()) {
                     if (xml.name() == QLatin1String("v")) {
-                        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        const QString text = part.readText();
                         part.check();
                         if (formula && text.trimmed().isEmpty()) {
                             // A formula its writer never calculated (openpyxl and many report
@@ -423,7 +424,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
 
 SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
     if (bytes.size() > limits.maxFileBytes) throw WorkbookError(FileTooLargeText(limits));
-    WorkbookArchive zip(bytes, limits.maxPartBytes, limits.maxBlankRun, limits.maxCellChars);
+    WorkbookArchive zip(bytes, limits);
     const WorkbookInfo info = readWorkbookInfo(zip);
     if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(info.firstSheetPart, *head, limits);
     const std::vector<bool> dateStyles = readDateStyles(zip);

@@ -113,6 +113,7 @@ public:
         out.pages.clear();
         totalPages_ = totalPages;
         virtualWalked_ = 0;
+        held_ = 0;
         pageNo_ = 0;
         lineThrough_ = 0;
         for (const ReportPage& page : doc_.Pages) {
@@ -350,6 +351,8 @@ private:
     double px(std::int32_t tenths) const { return pixelsOfTenthMm(tenths); }
 
     void newPage() {
+        if (!out_->pages.empty()) out_->pages.back().objects.shrink_to_fit();  // a finished page holds what it shows
+        held_ += sizeof(PreparedPage);
         PreparedPage page;
         page.size = QSizeF(px(tpl_->Width), px(tpl_->Height));
         page.sizeMm = QSizeF(tpl_->Width / 10.0, tpl_->Height / 10.0);
@@ -407,12 +410,31 @@ private:
                     } catch (const ExpressionError& e) {
                         throw ReportError(view.Name, QString::fromStdString(e.what()));
                     }
+                    // Built apart, equal texts are kept once.
+                    if (!object.text.isSharedWith(object.computed) && object.text == object.computed) object.text = object.computed;
                 }
             }
+            hold(object);
             page.objects.push_back(std::move(object));
         }
         y_ += band.Height;
         if (env_.onBandOutput) env_.onBandOutput(band, page.objects.data() + first, page.objects.size() - first);
+    }
+
+    // Counts what a placed object keeps towards the preparation's bound: the object and the storage
+    // of its texts (characters, header and the allocator's own share), none for a text that shares
+    // the memo's written one or the other text's.
+    void hold(const PreparedObject& object) {
+        const auto storage = [](const QString& text) {
+            return sizeof(QArrayData) + 16 + 2 * (static_cast<std::size_t>(text.capacity()) + 1);
+        };
+        held_ += sizeof(PreparedObject);
+        if (!object.text.isSharedWith(object.view->Memo)) held_ += storage(object.text);
+        if (!object.computed.isSharedWith(object.view->Memo) && !object.computed.isSharedWith(object.text))
+            held_ += storage(object.computed);
+        if (held_ > env_.maxPreparedBytes)
+            throw ReportError(object.view->Name, QStringLiteral("报表的内容过多：一次准备的页面和文字最多 %1 MB，请减少要打印的记录")
+                                                     .arg(env_.maxPreparedBytes >> 20));
     }
 
     bool passes(const TOvSecView& band, Cursor* cursor) {
@@ -522,6 +544,7 @@ private:
     std::vector<bool> evaluating_;  // the variables whose values are being computed
     std::uint64_t generation_ = 1;
     std::uint64_t virtualWalked_ = 0;
+    std::size_t held_ = 0;  // the bytes the prepared pages hold so far
 
     PreparedReport* out_ = nullptr;
     const ReportPage* tpl_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,8 +26,16 @@ public:
     QString memoName;
 };
 
+// The most one preparation holds: its pages, their placed objects and the texts they keep, counted
+// as each object is placed. A report of a million records of six short memos holds about 900 MB;
+// a template of long texts on a band of many records is refused at the bound, before it exhausts
+// the desktop's memory.
+inline constexpr std::size_t kMaxPreparedBytes = std::size_t{1} << 30;
+
 // What the report brings to a preparation.
 struct ReportEnvironment {
+    // The bound of what the preparation holds, in bytes.
+    std::size_t maxPreparedBytes = kMaxPreparedBytes;
     // The data set of a band by its exact name (sections); none when there is no such section.
     std::function<const orvex::RecordsetView*(const QString& name)> findDataSet;
     // Report variables defined by the macro section: name to value text.

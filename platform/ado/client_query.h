@@ -22,6 +22,8 @@ inline constexpr const char* kClientQueryTimedOut = "查询超时：查询超过
 inline constexpr const char* kClientQueryCancelled = "查询已取消：调用方已不再等待";
 inline constexpr const char* kClientQueryTooLarge = "查询结果超过了服务器允许的大小";
 inline constexpr const char* kClientSettingRefused = "查询中不允许更改会话设置、附加数据库或加载扩展";
+inline constexpr const char* kClientQueryNotAQuery =
+    "这条语句不返回数据，不能作为查询运行：查询只运行 SELECT 等返回数据的语句，LISTEN、DECLARE、PREPARE、DO 等命令请不要在查询中使用";
 // The same for a command text of the administrator's (Dbaccess): its time counts to the end of its
 // transaction, and the rows its selects give are counted and dropped.
 inline constexpr const char* kClientCommandTimedOut = "命令超时：命令超过了服务器允许的时间，已被取消，所做的修改没有保存";

@@ -23,6 +23,8 @@ inline constexpr const char* kClientCopyRefused =
     "SQL语句中不允许使用 COPY ... FROM STDIN 或 COPY ... TO STDOUT：服务器不在调用中与客户端交换数据";
 inline constexpr const char* kClientSecretRefused = "SQL语句中不允许读写会话表 sm_session 和人员密码 sm_opr.passwd";
 inline constexpr const char* kClientLargeObjectRefused = "SQL语句中不允许创建大对象：管理用户在数据库中不拥有任何对象";
+inline constexpr const char* kClientDefaultPrivilegesRefused =
+    "SQL语句中不允许更改默认权限 ALTER DEFAULT PRIVILEGES：管理用户不能创建任何对象，也不保留自己的设置";
 
 // Reads a client's text for PostgreSQL as the server would split it into words (comments,
 // quoted texts, dollar-quoted bodies and quoted names each kept whole) and throws

@@ -206,7 +206,7 @@ std::vector<GroupedOutcome> PhysicalConnection::outcomesInTurn(std::size_t count
 
 // Opens a session for a parsed connection string; the provider picks the backend
 // ("SQLite" or "PostgreSQL"). Throws AdoError when the provider is unknown or the open fails.
-std::unique_ptr<PhysicalConnection> openPhysicalConnection(const ConnectionString& connectionString);
+ORVEX_EXPORT std::unique_ptr<PhysicalConnection> openPhysicalConnection(const ConnectionString& connectionString);
 std::unique_ptr<PhysicalConnection> openSqlite(const ConnectionString& connectionString);
 std::unique_ptr<PhysicalConnection> openPostgres(const ConnectionString& connectionString);
 

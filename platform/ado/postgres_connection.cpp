@@ -383,7 +383,7 @@ public:
         readOnlyOpen_ = readOnlyOpen_ || begins;
 
         // The pipeline's steps in order; each gives its results, then the end of them.
-        enum class Step { Begin, Savepoint, Check, Prepare, Statement, UndoSavepoint, Rollback };
+        enum class Step { Begin, Savepoint, Check, Prepare, Statement, UndoSavepoint, Rollback, Locks };
         std::vector<Step> steps;
         if (begins) steps.push_back(Step::Begin);
         if (writing) steps.push_back(Step::Savepoint);
@@ -392,6 +392,9 @@ public:
         steps.push_back(Step::Statement);
         if (writing) steps.push_back(Step::UndoSavepoint);
         if (idle) steps.push_back(Step::Rollback);
+        // A session-level advisory lock the statement took would stay with the pooled session,
+        // holding up whoever waits for it: a session that holds one is closed when given back.
+        steps.push_back(Step::Locks);
         if (idle) readOnlyOpen_ = false;
 
         const auto send = [&](Step step) {
@@ -408,6 +411,8 @@ public:
                 return PQsendQueryParams(conn_, "rollback to savepoint orvex_client", 0, nullptr, nullptr, nullptr,
                                          nullptr, 0);
             case Step::Rollback: return sendTransactionStatement(TransactionStatement::Rollback);
+            case Step::Locks:
+                return PQsendQueryParams(conn_, kAdvisoryLocksHeld, 0, nullptr, nullptr, nullptr, nullptr, 0);
             }
             return 0;
         };
@@ -438,6 +443,8 @@ public:
         };
         bool rowsCame = false;
         bool prepared = false;  // the text is now prepared under kept->name
+        bool locksCounted = false;  // the session's advisory locks were counted after the statement
+        bool locksHeld = false;     // and it held some
         PgResult checked{nullptr};
         for (const Step step : steps) {
             if (step == Step::Statement) PQsetSingleRowMode(conn_);
@@ -455,6 +462,10 @@ public:
                 PgResult owned{result};
                 const ExecStatusType status = PQresultStatus(result);
                 if (step == Step::Prepare && status == PGRES_COMMAND_OK) prepared = true;
+                if (step == Step::Locks && status == PGRES_TUPLES_OK) {
+                    locksCounted = true;
+                    locksHeld = heldLocks(result);
+                }
                 if (step != Step::Statement || !stopReason_.empty()) {
                     if (status == PGRES_FATAL_ERROR) fail(result);
                     continue;
@@ -464,7 +475,7 @@ public:
                         fail(result);
                     } else {
                         retired_ = true;  // not a query: it may have changed the session outside the transaction
-                        if (failure.empty()) failure = "Operation is not allowed when the object is closed.";
+                        if (failure.empty()) failure = kClientQueryNotAQuery;
                     }
                     continue;
                 }
@@ -480,6 +491,15 @@ public:
             // A failed statement skips the rest of the pipeline, the rollback of the transaction
             // it began too: that transaction ends here, so the session is left as it was found.
             if (idle && PQtransactionStatus(conn_) != PQTRANS_IDLE) command("rollback");
+            // The count of advisory locks was skipped with the rest: it follows (inside a transaction
+            // that failed, the session is taken as holding some).
+            if (!locksCounted && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                PgResult counted{PQexec(conn_, kAdvisoryLocksHeld)};
+                locksHeld = PQresultStatus(counted.result) != PGRES_TUPLES_OK || heldLocks(counted.result);
+            } else if (!locksCounted) {
+                locksHeld = true;
+            }
+            if (locksHeld) retired_ = true;
             // A statement prepared is the session's until deallocated, whatever came of its run.
             if (prepared) keepClientText(sql, kept->name);
         }
@@ -511,8 +531,10 @@ public:
     // server (statement and lock time, should this process go away) and by this side, which
     // cancels the statement at the deadline or when the caller is gone, whatever the command set.
     // Large objects would be owned by the command's role, which owns nothing: one it made fails
-    // the command. What runs at the commit (a deferred trigger) is no longer checked by then: the
-    // role's own settings and large objects are undone right after it (see commit()).
+    // the command, and so does a change of the role's default privileges. The role has no code of
+    // its own that could run at the commit (it may create nothing, temporary objects included);
+    // should anything it set for itself be there after the commit all the same, the role's own
+    // settings and large objects are undone right after it (see commit()).
     long long clientCommand(const std::string& sql, const ClientQueryBounds& bounds) override {
         retired_ = true;
         refusePostgresClusterStatements(sql);
@@ -529,6 +551,8 @@ public:
         const long long changed = std::atoll(PQcmdTuples(result.result));
         const std::vector<std::string> after = roleTraces();
         if (after[kRoleTraceLargeObjects] != before[kRoleTraceLargeObjects]) throw AdoError(kClientLargeObjectRefused);
+        if (!std::equal(after.begin() + kRoleTraceDefaultPrivileges, after.end(), before.begin() + kRoleTraceDefaultPrivileges))
+            throw AdoError(kClientDefaultPrivilegesRefused);
         if (after != before || after[kRoleTraceUser] != after[kRoleTraceSessionUser]) throw AdoError(kClientRoleRefused);
         return changed;
     }
@@ -544,12 +568,14 @@ public:
 
 private:
     // The rows this transaction has written to pg_authid (1260), pg_auth_members (1261) and
-    // pg_db_role_setting (2964), the role setting, and the current and session users. Every name
+    // pg_db_role_setting (2964), the role setting, the current and session users, the session
+    // user's large objects, and the rows written to pg_default_acl (826). Every name
     // is the catalog's own (pg_catalog first whatever the search path), no operator is used, so
     // nothing a client's command makes can stand in for them.
     static constexpr std::size_t kRoleTraceUser = 10;
     static constexpr std::size_t kRoleTraceSessionUser = 11;
     static constexpr std::size_t kRoleTraceLargeObjects = 12;
+    static constexpr std::size_t kRoleTraceDefaultPrivileges = 13;  // and the two after it
     std::vector<std::string> roleTraces() {
         static const char* const text =
             "select pg_catalog.pg_stat_get_xact_tuples_inserted(1260), pg_catalog.pg_stat_get_xact_tuples_updated(1260), "
@@ -559,7 +585,9 @@ private:
             "pg_catalog.pg_stat_get_xact_tuples_deleted(2964), pg_catalog.current_setting('role'), "
             "current_user::pg_catalog.text, session_user::pg_catalog.text, (select pg_catalog.count(*) from "
             "pg_catalog.pg_largeobject_metadata l where l.lomowner operator(pg_catalog.=) (select r.oid from "
-            "pg_catalog.pg_roles r where r.rolname operator(pg_catalog.=) session_user))";
+            "pg_catalog.pg_roles r where r.rolname operator(pg_catalog.=) session_user)), "
+            "pg_catalog.pg_stat_get_xact_tuples_inserted(826), pg_catalog.pg_stat_get_xact_tuples_updated(826), "
+            "pg_catalog.pg_stat_get_xact_tuples_deleted(826)";
         drain();
         beginPending();
         beginPendingWrite();
@@ -732,6 +760,14 @@ private:
         }
     }
 
+    // How many advisory locks the session holds, and whether a count's answer says it holds any.
+    static constexpr const char* kAdvisoryLocksHeld =
+        "select pg_catalog.count(*) from pg_catalog.pg_locks l where l.locktype operator(pg_catalog.=) 'advisory' "
+        "and l.pid operator(pg_catalog.=) pg_catalog.pg_backend_pid()";
+    static bool heldLocks(const PGresult* counted) {
+        return PQntuples(counted) != 1 || std::string_view(PQgetvalue(counted, 0, 0)) != "0";
+    }
+
     static bool isCopy(ExecStatusType status) {
         return status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH;
     }
@@ -869,7 +905,7 @@ private:
     }
 
     // The commit of a client's command, within its deadline; then what its role may have made
-    // for good at the commit, out of the command's sight (a deferred trigger: its own settings,
+    // for good at the commit, out of the command's sight (its own settings, in any database, and
     // large objects), is undone. A cancel that came too late to stop the commit may stop the
     // undoing instead: it is tried once more.
     void commitClientCommand() {
@@ -882,11 +918,13 @@ private:
         }
         static const char* const undo =
             "begin read write; set local statement_timeout = 10000; set local lock_timeout = 10000; "
-            "do $orvex$ declare own pg_catalog.oid; begin select r.oid into own from pg_catalog.pg_roles r where "
-            "r.rolname operator(pg_catalog.=) session_user; if exists (select 1 from pg_catalog.pg_db_role_setting s "
+            "do $orvex$ declare own pg_catalog.oid; other pg_catalog.name; begin select r.oid into own from "
+            "pg_catalog.pg_roles r where r.rolname operator(pg_catalog.=) session_user; if exists (select 1 from pg_catalog.pg_db_role_setting s "
             "where s.setrole operator(pg_catalog.=) own) then execute pg_catalog.format('alter role %I reset all', "
-            "session_user); execute pg_catalog.format('alter role %I in database %I reset all', session_user, "
-            "pg_catalog.current_database()); end if; perform pg_catalog.lo_unlink(l.oid) from "
+            "session_user); for other in select d.datname from pg_catalog.pg_db_role_setting s join "
+            "pg_catalog.pg_database d on d.oid operator(pg_catalog.=) s.setdatabase where s.setrole "
+            "operator(pg_catalog.=) own loop execute pg_catalog.format('alter role %I in database %I reset all', "
+            "session_user, other); end loop; end if; perform pg_catalog.lo_unlink(l.oid) from "
             "pg_catalog.pg_largeobject_metadata l where l.lomowner operator(pg_catalog.=) own; end $orvex$; commit";
         for (int attempt = 0;; ++attempt) {
             PgResult undone{PQexec(conn_, undo)};

@@ -36,6 +36,7 @@ std::string hresultText(HRESULT status) {
         case RPC_E_DISCONNECTED: return "The object invoked has disconnected from its clients";
         case RPC_E_INVALID_DATA: return "The data in the call is invalid";
         case RPC_E_SERVERFAULT: return "The server threw an exception";
+        case RPC_E_SERVERCALL_RETRYLATER: return "The message filter indicated that the application is busy";
         case RPC_S_SERVER_UNAVAILABLE: return "The RPC server is unavailable";
         case RPC_S_CALL_FAILED: return "The remote procedure call failed";
         case CO_E_ERRORINDLL: return "Error in the DLL";

@@ -38,6 +38,7 @@ HostSettings loadHostSettings() {
     bounded("UnreadAnswerMegabytes", settings.unreadAnswerMegabytes, 1u << 16);
     bounded("DecodingMegabytes", settings.decodingMegabytes, 1u << 16);
     bounded("AnswerMegabytes", settings.answerMegabytes, 1u << 16);
+    bounded("CallWaitSeconds", settings.callWaitSeconds, 3600);
     bounded("MaxConnections", settings.maxConnections, 1u << 20);
     return settings;
 }

@@ -23,6 +23,9 @@
 //   AnswerMegabytes     the memory the host gives clients' query answers at once, being read and
 //                       waiting to be sent, every copy it holds of them counted (default 1024);
 //                       past it, queries wait for room, then fail
+//   CallWaitSeconds     how long a call waits for one of the host's threads, and for its object
+//                       while an earlier call of the object runs (default 10); a call that has
+//                       not started by then is refused
 //   MaxConnections      connections the host keeps open at once (default 4096; never more than
 //                       the descriptor limit leaves after 256 for database sessions and files)
 //   TrustedCertificate  on a client: a PEM file of the certificate (or its authority) that hosts
@@ -44,6 +47,7 @@ struct HostSettings {
     unsigned unreadAnswerMegabytes = 256;
     unsigned decodingMegabytes = 1024;
     unsigned answerMegabytes = 1024;
+    unsigned callWaitSeconds = 10;
     unsigned maxConnections = 4096;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_string.h"
 #include "server/frame/call_frame.h"
+#include "server/frame/client_logins.h"
 #include "server/frame/dpo_execsql.h"
 #include "server/frame/utl_sql.h"
 
@@ -14,40 +15,7 @@ using orvex::Variant;
 
 namespace {
 
-// Connects as the clients' reader or the super user's own login. The database refuses it where
-// its role is missing or its password is no longer the owner's (the settings given a new password
-// without the role): the operator reads that in Chinese first, the database's own words after.
-void openClientLogin(std::optional<Tdpo_connect>& opened, const std::string& connectionString, const char* who,
-                     const char* notDone) {
-    try {
-        opened.emplace(connectionString);
-    } catch (const orvex::ado::AdoError& e) {
-        const std::string name = orvex::ado::ConnectionString::parse(connectionString).user();
-        throw std::runtime_error(std::string(who) + name + "登录数据库，" + notDone +
-                                 "请在服务器上运行 orvex-install --database 重新设置数据库连接。"
-                                 "\n详细信息: " + e.what());
-    }
-}
-
 constexpr const char* kPermissionDenied = "42501";
-constexpr const char* kAdminNotGranted =
-    "数据库没有授予管理用户读写系统数据表的权限，命令没有执行。请在服务器上运行 orvex-install --database "
-    "重新授予数据库的权限。";
-
-// Whether the administrator's login lacks the rights every database of this version grants it
-// (an older database, or one whose grants were taken away): a refusal is then the database's
-// setup, not the command's. Asked after the command's transaction has ended.
-bool lacksDataRights(Tdpo_connect& login) {
-    try {
-        const auto rows = login.GetConnection().queryRaw(
-            "select has_table_privilege('sm_parameter', 'select') and has_table_privilege('sm_parameter', 'insert') "
-            "and has_table_privilege('sm_parameter', 'update') and has_table_privilege('sm_parameter', 'delete') "
-            "as granted");
-        return !rows->value(std::size_t{0}).toBool();
-    } catch (const std::exception&) {
-        return true;  // the table is not even visible to it
-    }
-}
 
 }  // namespace
 
@@ -98,7 +66,8 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
             share.enter(database.readerConnectionString, *opr, database.clientQueryShare);
         // The query runs as the database's reader, who cannot read the secrets.
         std::optional<Tdpo_connect> opened;
-        openClientLogin(opened, database.readerConnectionString, "服务器不能以查询用户", "查询没有进行。");
+        orvex::server::openClientLogin(opened, database.connectionString, database.readerConnectionString, "查询用户",
+                                       "查询没有进行。");
         Tdpo_connect& reader = *opened;
         if (!own.leading()) {
             result = query(reader);
@@ -140,7 +109,8 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
     // no switch of role inside the session can reach the owner's.
     call.connection().close();
     std::optional<Tdpo_connect> opened;
-    openClientLogin(opened, database.adminConnectionString, "服务器不能以管理用户", "命令没有执行。");
+    orvex::server::openClientLogin(opened, database.connectionString, database.adminConnectionString, "管理用户",
+                                   "命令没有执行。");
     Tdpo_execsql runner(opened->GetConnection());
     runner.SetBounds(database.clientQueryBounds);
     bool denied = false;
@@ -153,6 +123,7 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
             throw;
         }
     });
-    if (denied && lacksDataRights(*opened)) rststr = std::string(kAdminNotGranted) + "\n详细信息: " + rststr;
+    if (denied)
+        rststr = orvex::server::adminRightRefusal(database.connectionString, database.adminConnectionString, rststr);
     return result;
 }

@@ -26,6 +26,11 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr const char* kSessionRefused = "会话无效或已过期，请重新登录";
+// The threads the host's call pool may start beside those it always has, those it keeps once
+// started, and the timer threads gRPC starts beside its own under load.
+constexpr std::size_t kHostCallThreads = 64;
+constexpr std::size_t kKeptCallThreads = 4;
+constexpr std::size_t kGrpcTimerThreads = 2;
 
 // What a call answered: the transport's code, the method's result and its last three outputs.
 struct Answer {
@@ -321,6 +326,78 @@ TEST_P(HostSharing, OneOperatorsFloodOfSlowQueriesNeitherFailsNorStallsAnothersC
                 flooded.back());
 }
 
+TEST_P(HostSharing, AStormOfLongQueriesIsAnsweredWithinItsWaitOnABoundedNumberOfThreads) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "a query that sleeps is PostgreSQL's";
+    // A call waits two seconds at most for its turn in the host and two for the database; each
+    // query sleeps three. Eighty clients of eight sessions send four queries each at once: far
+    // more than the host has threads for, and each client's own calls take turns on its object.
+    constexpr int kWait = 2, kSleep = 3, kSessions = 8, kClients = 80, kCallsEach = 4;
+    settings({{"DatabaseWaitSeconds", kWait}});
+    RemotingSettings waits({{"CallWaitSeconds", kWait}});
+    HostProcess host;
+    Client first(host.address(), "storm-login");
+    const Variant info = first.getInfo(product_);
+    std::vector<Variant> sessions(kSessions);
+    for (int i = 0; i < kSessions; ++i) {
+        addOperator("storm" + std::to_string(i), "s1");
+        ASSERT_EQ(first.login(info, "storm" + std::to_string(i), "s1", &sessions[i]).rstno, 0);
+    }
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<Client>(host.address(), "storm"));
+    const std::size_t idle = threadCount(host.pid());
+
+    std::atomic<bool> storming{true};
+    std::atomic<std::size_t> mostThreads{0};
+    std::thread watch([&] {
+        while (storming) {
+            mostThreads = std::max(mostThreads.load(), threadCount(host.pid()));
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    std::mutex mutex;
+    std::vector<std::string> surprises;
+    std::atomic<int> served{0}, refused{0};
+    double slowest = 0;
+    std::vector<std::thread> calls;
+    for (int i = 0; i < kClients * kCallsEach; ++i) {
+        calls.emplace_back([&, i] {
+            const auto start = Clock::now();
+            Answer answer;
+            const bool answered = clients[static_cast<std::size_t>(i % kClients)]->callWithin(
+                60s, Ism_sql::iid, 301,
+                {sessions[static_cast<std::size_t>(i % kSessions)],
+                 Variant("select pg_sleep(" + std::to_string(kSleep) + ") as slept")},
+                answer);
+            const double took = millisecondsSince(start);
+            std::lock_guard lock(mutex);
+            slowest = std::max(slowest, took);
+            if (answered && answer.served()) ++served;
+            else if (answered && (answer.rststr.find("查询过多") != std::string::npos ||
+                                  answer.rststr.find("服务器正忙") != std::string::npos)) ++refused;
+            else surprises.push_back(answer.rststr);
+        });
+    }
+    for (std::thread& t : calls) t.join();
+    storming = false;
+    watch.join();
+    std::printf("%d queries of %d s: %d served, %d refused, slowest answer %.1f s; host threads %zu idle, %zu at most\n",
+                kClients * kCallsEach, kSleep, served.load(), refused.load(), slowest / 1000, idle, mostThreads.load());
+    EXPECT_TRUE(surprises.empty()) << surprises.size() << " calls neither served nor refused, the first: "
+                                   << surprises.front();
+    EXPECT_GE(served.load(), kSessions);
+    EXPECT_GE(refused.load(), 1);
+    // Served or refused, each within its waits and its own three seconds, and a few more for a
+    // busy machine.
+    EXPECT_LT(slowest, (2 * kWait + kSleep + 3) * 1000.0);
+    // The host's threads: those it always has, at most the call pool's bound more, and the two
+    // timer threads gRPC adds to its own under load.
+    EXPECT_LE(mostThreads.load(), idle + kHostCallThreads + kGrpcTimerThreads);
+    // Once the calls are over, the threads the storm started leave again, but for the few the pool
+    // always keeps.
+    EXPECT_TRUE(eventually([&] { return threadCount(host.pid()) <= idle + kKeptCallThreads + kGrpcTimerThreads; }, 40s))
+        << threadCount(host.pid()) << " threads, " << idle << " before the storm";
+}
+
 TEST_P(HostSharing, ACrowdGuessingOneNameIsCheckedNoFasterThanOneGuesser) {
     // Two failures free, then 200 ms doubling up to 1 s. Whoever asks, the attempts past the free
     // ones are checked one at a time, each after the delay the failure before it earned: the n-th
@@ -442,7 +519,7 @@ TEST_P(HostSharing, AClientsStatementsNeitherFloodTheHostsLogNorHideWhatFailed) 
     if (GetParam() == Database::PostgreSQL) {
         cases = {
             // A megabyte of notice; the statement is a command, which yields no record set.
-            {"do $$ begin raise notice '%', repeat('E', 1000000); end $$", 0, "Operation is not allowed when the object is closed."},
+            {"do $$ begin raise notice '%', repeat('E', 1000000); end $$", 0, ado::kClientQueryNotAQuery},
             // The server shortens the name and says so in a notice that holds it whole.
             {"select 1 as \"" + longName + "\"", 1, ""},
             // The database's own message, however long, goes to the client unchanged.
@@ -544,6 +621,45 @@ TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
     waiting.join();
     ASSERT_TRUE(waited.served()) << waited.rststr;
     EXPECT_EQ(waited.outputs.back().recordset()->value("waited").toInt64(), 1);
+}
+
+// An advisory lock an operator's query takes for its session goes with the call, whether the query
+// was answered or failed after taking it: the session that holds one is closed, not pooled, so it
+// holds nobody up afterwards.
+TEST_P(HostSharing, AnAdvisoryLockTakenInAnOperatorsQueryEndsWithTheQuery) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "advisory locks are PostgreSQL's";
+    settings({{"QueryTimeoutSeconds", 1}});
+    addOperator("gao", "g1");
+    Client client(ComEnvironment::instance().host().address(), "advisory");
+    Variant global;
+    ASSERT_EQ(client.login(client.getInfo(product_), "gao", "g1", &global).rstno, 0);
+    const std::string key = std::to_string(0x5A000000LL + ::getpid());
+    const auto held = [&] {
+        return own("select count(*) as n from pg_locks where locktype = 'advisory' and objid = " + key)
+            ->value(std::size_t{0})
+            .toInt64();
+    };
+    struct Case {
+        std::string sql;
+        bool served;
+    };
+    const Case cases[] = {
+        {"select pg_advisory_lock(" + key + ") as taken", true},
+        {"select pg_advisory_lock_shared(" + key + ") as taken", true},
+        {"select pg_try_advisory_lock(" + key + ") as taken, pg_advisory_lock(" + key + ") as again", true},
+        {"select pg_advisory_lock(" + key + ") as taken, 1 / 0 as fails", false},
+        {"select pg_advisory_lock(" + key + ") as taken, pg_sleep(10) as slept", false},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = client.query(global, c.sql);
+        EXPECT_EQ(answer.served(), c.served) << c.sql << ": " << answer.rststr;
+        EXPECT_TRUE(eventually([&] { return held() == 0; }, 5s)) << c.sql;
+    }
+    // The lock is free for anyone: a write waiting for it gets it at once.
+    ado::Connection waiter(connectionString_);
+    waiter.open();
+    waiter.executeRaw("set lock_timeout = '2s'");
+    EXPECT_NO_THROW(waiter.queryRaw("select pg_advisory_lock(" + key + ") as taken, pg_advisory_unlock(" + key + ")"));
 }
 
 TEST_P(HostSharing, AQueryTextRepeatedThroughTheHostAnswersForTheTableAsItIsAfterItsColumnsChange) {

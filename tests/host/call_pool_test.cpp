@@ -1,8 +1,10 @@
 // The host's call pool: the thread idle last takes the next call, a call never waits behind a
-// busy thread while the pool may grow, past its bound calls wait their turn but all run, and the
+// busy thread while the pool may grow, past its bound calls wait their turn but all run (or are
+// refused when they have not started by their deadline), one object's calls take turns, and the
 // threads a burst started leave once idle for long.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -120,6 +123,63 @@ TEST(CallPool, ACallDoesNotWaitBehindBusyThreadsAndPastTheBoundCallsQueueButAllR
     }
 }
 
+// What the calls of a test did, in the order they did it.
+class Events {
+public:
+    void note(const std::string& event) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+        changed_.notify_all();
+    }
+    // Waits up to 10 s for the event; its place among those noted, or -1.
+    int waitFor(const std::string& event) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 10s, [&] { return std::find(events_.begin(), events_.end(), event) != events_.end(); });
+        return placeOf(event);
+    }
+    int placeOf(const std::string& event) {
+        const auto found = std::find(events_.begin(), events_.end(), event);
+        return found == events_.end() ? -1 : static_cast<int>(found - events_.begin());
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> events_;
+};
+
+TEST(CallPool, CallsOfOneTurnRunOneAtATimeInOrderAndACallNotStartedByItsDeadlineIsRefused) {
+    CallPool pool(1, 2, 60s);
+    Gate gate;
+    Events events;
+    const auto later = CallPool::Clock::now() + 30s;
+    const auto call = [&](const std::string& name, std::uint64_t turn, CallPool::Clock::time_point deadline,
+                          bool waits) {
+        return CallPool::Call{[&, name, waits] {
+                                  events.note(name + " ran");
+                                  if (waits) gate.wait();
+                              },
+                              [&, name] { events.note(name + " refused"); }, deadline, turn};
+    };
+    // Two calls of one object: the second waits for the first, holding no thread.
+    pool.run(call("first", 7, later, true));
+    pool.run(call("second", 7, later, false));
+    ASSERT_NE(events.waitFor("first ran"), -1);
+    EXPECT_FALSE(pool.takeTurn(7));
+    EXPECT_TRUE(pool.takeTurn(8));
+    pool.giveBackTurn(8);
+    // Another object's call takes the pool's other thread.
+    pool.run(call("other", 9, later, true));
+    ASSERT_NE(events.waitFor("other ran"), -1);
+    // Both threads are held: a call that finds none by its deadline is refused, never run.
+    pool.run(call("late", 0, CallPool::Clock::now() + 200ms, false));
+    EXPECT_NE(events.waitFor("late refused"), -1);
+    gate.open();
+    EXPECT_GT(events.waitFor("second ran"), events.placeOf("first ran"));
+    EXPECT_EQ(events.placeOf("late ran"), -1);
+    EXPECT_EQ(events.placeOf("second refused"), -1);
+}
+
 std::size_t threadsOfThisProcess() {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                                                   std::filesystem::directory_iterator()));
@@ -140,8 +200,8 @@ void burst(CallPool& pool, int count) {
 }
 
 TEST(CallPool, ThreadsBeyondTheKeptOnesLeaveAfterTheIdleLimitAndComeBackForTheNextBurst) {
-    const std::size_t before = threadsOfThisProcess();
     CallPool pool(2, 64, 1s);
+    const std::size_t before = threadsOfThisProcess();
     for (int round = 0; round < 2; ++round) {
         burst(pool, 12);
         EXPECT_EQ(threadsOfThisProcess(), before + 12) << "round " << round;

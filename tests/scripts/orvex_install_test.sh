@@ -73,9 +73,10 @@ for file in letter.db cut.db; do
         fi
         rc=$?
         [[ $rc -eq 1 ]] || fail "$tool on $file exited $rc"
-        grep -qF "The file $work/$file is not a database of this system" "$work/out" ||
-            fail "$tool on $file said: $(cat "$work/out")"
-        grep -q "Move it away or rename it" "$work/out" || fail "$tool on $file said not what to do: $(cat "$work/out")"
+        [[ $(grep -cF "文件$work/$file不是本系统的数据库, 或者已经损坏" "$work/out") -eq 1 ]] ||
+            fail "$tool on $file did not say it once: $(cat "$work/out")"
+        grep -q "请把它移开或改名, 再重新运行安装程序" "$work/out" ||
+            fail "$tool on $file said not what to do: $(cat "$work/out")"
         grep -q "数据库服务" "$work/out" && fail "$tool on $file spoke of a database service: $(cat "$work/out")"
         cmp -s "$work/$file" "$work/$file.before" || fail "$tool changed $file"
     done

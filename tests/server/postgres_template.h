@@ -13,7 +13,7 @@
 // A new PostgreSQL database with the system's tables, named catalog, on the server of the
 // connection string: a copy of a template this test program makes once with the schema's own
 // createDatabase. Copying the template costs a fraction of running every script again, and each
-// test still gets a database of its own. The template is this process's own (its name carries the
+// test still gets a database of its own, with the rights the schema gives a database. The template is this process's own (its name carries the
 // process id), so programs running side by side never copy a template someone is still writing,
 // and it is dropped when the program exits. Returns the connection string of the new database.
 inline std::string copyOfSchemaDatabase(const std::string& server, const std::string& catalog) {
@@ -43,6 +43,9 @@ inline std::string copyOfSchemaDatabase(const std::string& server, const std::st
         orvex::ado::Connection admin(maintenance);
         admin.open();
         admin.executeRaw("create database " + catalog + " template " + templateName);
+        // A copy takes the template's contents, not its rights: as createDatabase left them,
+        // nobody may make temporary objects in it.
+        admin.executeRaw("revoke temporary on database " + catalog + " from public");
     }
     parsed.setValue("Initial Catalog", catalog);
     return parsed.toString();

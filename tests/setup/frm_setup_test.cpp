@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -365,10 +366,39 @@ public:
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    static QString setting(const char* name) {
+    static QString setting(const char* name, const char* part = "Console") {
         orvex::Registry reg(orvex::RegistryRoot::CurrentUser);
-        if (!reg.openKey("Software\\Orvex Information Technology\\Orvex\\Console", false) || !reg.valueExists(name)) return {};
+        if (!reg.openKey(std::string("Software\\Orvex Information Technology\\Orvex\\") + part, false) ||
+            !reg.valueExists(name))
+            return {};
         return QString::fromStdString(reg.readString(name));
+    }
+    // The first installation, at the folder the page proposes, with a row of its own in its
+    // database; the installed folder.
+    QString installWithARow() {
+        auto first = atTheBeginPage();
+        const QString installed = first->targetFolder();
+        ui->answer(orvex::ui::IDOK);
+        EXPECT_TRUE(first->btn_SetupClick()) << first->findChild<QLabel*>("lab_status")->text().toStdString();
+        EXPECT_FALSE(first->shownPassword().isEmpty());
+        EXPECT_EQ(sqlite(installed + "Console/orvex.db", "insert into sm_partaker(name, creator) values('甲方', 1); "
+                                                         "select count(*) from sm_partaker"), "1");
+        return installed;
+    }
+    // The files of that name anywhere under the folder.
+    static QStringList filesNamed(const QString& under, const QString& name) {
+        QStringList found;
+        for (QDirIterator it(under, {name}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) found << it.next();
+        return found;
+    }
+    // The menu entries and desktop shortcuts made so far.
+    QStringList shortcuts() const {
+        QStringList found;
+        for (const QString& place : {env.startMenuFolder, env.desktopFolder})
+            for (QDirIterator it(place, {"*.desktop"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+                found << it.next();
+        found.sort();
+        return found;
     }
 
     QTemporaryDir dir;
@@ -384,15 +414,7 @@ TEST(SetupWizardTest, BrowsingToTheInstalledFolderOrInsideItKeepsTheInstallation
     WizardOverThePackage machine;
     const QString installed = machine.dir.path() + "/opt/澄岳ERP/";
     const QString database = installed + "Console/orvex.db";
-    {
-        auto first = machine.atTheBeginPage();
-        ASSERT_EQ(first->targetFolder(), installed);
-        machine.ui->answer(orvex::ui::IDOK);
-        ASSERT_TRUE(first->btn_SetupClick()) << first->findChild<QLabel*>("lab_status")->text().toStdString();
-        ASSERT_FALSE(first->shownPassword().isEmpty());
-    }
-    ASSERT_EQ(WizardOverThePackage::sqlite(database, "insert into sm_partaker(name, creator) values('甲方', 1); "
-                                                     "select count(*) from sm_partaker"), "1");
+    ASSERT_EQ(machine.installWithARow(), installed);
     for (const QString& inside : {QString(), installed + "bin", installed + "Console/RunTimeData/grid"}) {
         SCOPED_TRACE(inside.isEmpty() ? "the dialog's first answer" : inside.toStdString());
         auto again = machine.atTheBeginPage();
@@ -438,6 +460,104 @@ TEST(SetupWizardTest, BrowsingToTheInstalledFolderOrInsideItKeepsTheInstallation
     EXPECT_FALSE(button(*elsewhere, "btn_Setup")->isHidden());
     EXPECT_TRUE(button(*elsewhere, "btn_browse")->isEnabled());
     EXPECT_EQ(WizardOverThePackage::setting("DBconnStr"), "Provider=SQLite;Data Source=" + database);
+}
+
+// 浏览.. through a link into the installation, to it, or to the folder holding it: the real path of
+// the installation is the target, installed again with its one database and its rows, the real
+// path in the settings and no second shortcut.
+TEST(SetupWizardTest, BrowsingThroughALinkKeepsTheInstallationOnItsRealPath) {
+    WizardOverThePackage machine;
+    const QString installed = machine.installWithARow();
+    const QString database = installed + "Console/orvex.db";
+    const QStringList ownShortcuts = machine.shortcuts();
+    ASSERT_EQ(ownShortcuts.size(), 2) << "a menu entry and a desktop shortcut";
+    const QString links = machine.dir.path() + "/links/";
+    QDir().mkpath(links);
+    const struct {
+        const char* link;
+        QString to;
+    } cases[] = {
+        {"installation", installed},
+        {"bin", installed + "bin"},
+        {"holding", machine.dir.path() + "/opt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_TRUE(QFile::link(c.to, links + c.link));
+        auto again = machine.atTheBeginPage();
+        machine.ui->clear();
+        machine.ui->answerText((links + c.link).toStdString());
+        button(*again, "btn_browse")->click();
+        EXPECT_EQ(again->targetFolder(), installed);
+        EXPECT_TRUE(again->findChild<QLabel*>("lab_other_folder")->isHidden());
+        machine.ui->answer(orvex::ui::IDOK);
+        EXPECT_TRUE(again->btn_SetupClick()) << again->findChild<QLabel*>("lab_status")->text().toStdString();
+        EXPECT_TRUE(again->shownPassword().isEmpty()) << "no new database";
+        EXPECT_EQ(WizardOverThePackage::setting("InstallPath"), installed);
+        EXPECT_EQ(WizardOverThePackage::setting("InstallPath", "Desktop"), installed);
+        EXPECT_EQ(WizardOverThePackage::setting("DBconnStr"), "Provider=SQLite;Data Source=" + database);
+        EXPECT_EQ(WizardOverThePackage::filesNamed(installed, "orvex.db"), QStringList{database});
+        EXPECT_EQ(WizardOverThePackage::filesNamed(installed, "Uninstall.txt"), QStringList{installed + "Uninstall.txt"});
+        EXPECT_EQ(machine.shortcuts(), ownShortcuts) << "no second shortcut for the same installation";
+        EXPECT_EQ(WizardOverThePackage::sqlite(database, "select name from sm_partaker"), "甲方");
+    }
+}
+
+// What keeps a widget of the page from being read whole: less height than its text needs at its
+// width (a wrapped text), less room than its font and text need (a line or a field), or a
+// sibling drawn over it.
+QStringList cutOrCovered(QWidget* page) {
+    QStringList faults;
+    const auto name = [](QWidget* w) {
+        const auto* label = qobject_cast<QLabel*>(w);
+        return w->objectName().isEmpty() && label ? label->text().left(12) : w->objectName();
+    };
+    QList<QWidget*> shown;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->isVisible() && (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w))) shown << w;
+    for (QWidget* w : shown) {
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        if (w->height() < needed)
+            faults << QString("%1 is %2 high of the %3 it needs").arg(name(w)).arg(w->height()).arg(needed);
+        if (!w->hasHeightForWidth() && w->width() < w->minimumSizeHint().width())
+            faults << QString("%1 is %2 wide of the %3 it needs").arg(name(w)).arg(w->width()).arg(w->minimumSizeHint().width());
+        for (QWidget* other : shown)
+            if (other != w && other->parentWidget() == w->parentWidget() && w < other &&
+                w->geometry().intersects(other->geometry()))
+                faults << name(w) + " and " + name(other) + " overlap";
+    }
+    return faults;
+}
+
+// After installing into another folder, whatever the length of the notice there, the last page at
+// the smallest size the window allows shows every line whole: the guidance, the notice, the
+// password's note, and the password in a field as high as its font needs.
+TEST(SetupWizardTest, TheLastPageShowsThePasswordWholeAtItsSmallestSizeAfterAnotherFolder) {
+    WizardOverThePackage machine;
+    const QString installed = machine.installWithARow();
+    for (const QString& other : {QString("other"), QString("a folder with a long name, ").repeated(4)}) {
+        SCOPED_TRACE(other.toStdString());
+        auto wizard = machine.atTheBeginPage();
+        machine.ui->clear();
+        machine.ui->answerText((machine.dir.path() + "/" + other).toStdString());
+        button(*wizard, "btn_browse")->click();
+        ASSERT_TRUE(wizard->findChild<QLabel*>("lab_other_folder")->isVisible());
+        machine.ui->answer(orvex::ui::IDOK);
+        machine.ui->answer(orvex::ui::IDOK);
+        ASSERT_TRUE(wizard->btn_SetupClick()) << wizard->findChild<QLabel*>("lab_status")->text().toStdString();
+        ASSERT_FALSE(wizard->shownPassword().isEmpty());
+        wizard->resize(wizard->minimumSize());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wizard->size(), wizard->minimumSize());
+        auto* field = wizard->findChild<QLineEdit*>("edt_password");
+        EXPECT_GE(field->height(), field->minimumSizeHint().height()) << "the field as high as its font needs";
+        EXPECT_GE(field->contentsRect().height(), field->fontMetrics().height());
+        EXPECT_EQ(cutOrCovered(wizard->findChild<QWidget*>("frm_BeginSetup")).join("; ").toStdString(), "");
+        // With ORVEX_SHOTS=<folder>, the page as it is drawn.
+        if (const QByteArray shots = qgetenv("ORVEX_SHOTS"); !shots.isEmpty())
+            wizard->grab().save(QString::fromLocal8Bit(shots) + QString("/setup-last-page-%1.png").arg(other.size()));
+    }
+    EXPECT_EQ(WizardOverThePackage::sqlite(installed + "Console/orvex.db", "select name from sm_partaker"), "甲方");
 }
 
 // Reads the texts of the open file dialog once its list shows the folder.

@@ -299,6 +299,38 @@ TEST_F(InstallRunTest, AReinstallIntoAnotherFolderSaysWhatStaysBehindBeforeCopyi
     }
 }
 
+// A run that goes on after the other-folder question and then stops for another reason says that
+// reason, not the question.
+TEST_F(InstallRunTest, ARunStoppedAfterTheOtherFolderQuestionGivesItsOwnReason) {
+    ASSERT_TRUE(install(target));
+    const QString other = dir.path() + "/elsewhere/";
+    const struct {
+        const char* what;
+        std::string script;
+        InstallChoice choice;
+        std::string reason;
+    } cases[] = {
+        {"a part the package lacks", script("debian gnu/linux 12 (bookworm)"), InstallChoice{"Net", true, other, true, target},
+         "安装未完成: 安装包中没有所选的部分, 什么也没有安装。请选择安装包中有的版本和部分, 然后重新运行安装程序完成安装。"},
+        {"another system", script("other os"), InstallChoice{"Single", false, other, true, target},
+         "安装未完成: 不能在debian gnu/linux 12 (bookworm)下安装此软件。请排除这个问题, 然后重新运行安装程序完成安装。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePackage(c.script);
+        PackageInfo info;
+        QString message;
+        ASSERT_TRUE(readPackageInfo(package + "Install.txt", info, message));
+        ui.clear();
+        ui.answer(ui::IDOK);
+        InstallRun run(env, info, ui);
+        EXPECT_FALSE(run.run(c.choice));
+        ASSERT_FALSE(messages().empty());
+        EXPECT_EQ(messages().front().rfind("本产品已经安装在" + target.toStdString(), 0), 0u) << messages().front();
+        EXPECT_EQ(run.incompleteText().toStdString(), c.reason);
+    }
+}
+
 TEST_F(InstallRunTest, TargetFolderWithMarkupCharactersInstallsAndRecords) {
     const QString odd = dir.path() + "/R&D <x>/";
     ASSERT_TRUE(install(odd)) << (messages().empty() ? "" : messages().front());

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
@@ -153,6 +155,53 @@ protected:
         return host;
     }
 
+    // The package's setup without pages and without --target, as the README's command line runs
+    // it. The default folder is the test's own: under its home, or as root (whose default is
+    // /opt) a folder of the test mounted over /opt for setup alone. Its exit code and output;
+    // -1, with the reason, when that mount cannot be made.
+    int runSetupWithoutTarget(const QStringList& arguments, std::string& output) {
+        const QString setup = QString(ORVEX_PACKAGE_DIR) + "/setup";
+        const QStringList command = QStringList{setup, "--unattended"} + arguments;
+        if (::geteuid() != 0) return run(setup, command.mid(1), output);
+        fs::create_directories(folder() / "opt");
+        const QString mounted = "mount --bind \"$0\" /opt && exec \"$@\"";
+        if (run("unshare", {"--mount", "--propagation", "private", "true"}, output) != 0) return -1;
+        return run("unshare", QStringList{"--mount", "--propagation", "private", "sh", "-c", mounted,
+                                          QString::fromStdString((folder() / "opt").string())} + command,
+                   output);
+    }
+    // Where setup proposes a first installation (see runSetupWithoutTarget).
+    fs::path defaultFolder() const {
+        return (::geteuid() == 0 ? folder() / "opt" : folder() / "home/.local/opt") / "澄岳ERP";
+    }
+
+    // The rows sqlite3 reads from the database for the statement.
+    static std::string query(const fs::path& database, const std::string& sql) {
+        std::string output;
+        EXPECT_EQ(run("sqlite3", {QString::fromStdString(database.string()), QString::fromStdString(sql)}, output), 0)
+            << output;
+        return output;
+    }
+
+    // Every single-user database file and every installation record under the folder.
+    static std::vector<std::string> filesNamed(const fs::path& under, const std::string& name) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(under))
+            if (entry.path().filename() == name) found.push_back(entry.path().string());
+        return found;
+    }
+
+    // The menu entries and desktop shortcuts of the test's home.
+    std::vector<std::string> shortcuts() const {
+        std::vector<std::string> found;
+        for (const fs::path& place : {folder() / "home/Desktop", folder() / "home/.local/share/applications"})
+            if (fs::exists(place))
+                for (const auto& entry : fs::recursive_directory_iterator(place))
+                    if (entry.path().extension() == ".desktop") found.push_back(fs::relative(entry.path(), folder()).string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
     std::string runInstalled(const char* program, const QStringList& arguments) {
         std::string output;
         EXPECT_EQ(run(QString::fromStdString((target() / "bin" / program).string()), arguments, output), 0) << output;
@@ -194,6 +243,33 @@ protected:
         orvex::ado::Connection admin(database.toString());
         admin.open();
         admin.executeRaw("drop database if exists " + catalog + " with (force)");
+    }
+
+    // One pass of the desktop's login loop: the first login dialog answered with the super user
+    // and the password, the next one (after a refusal) cancelled; the desktop window, or nullptr.
+    Tfrm_DeskTop* logInOnce(const std::string& password) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        auto dialogs = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [timer, password, dialogs] {
+            auto* dialog = qobject_cast<Tfrm_login*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog->property("answered").toBool()) return;
+            dialog->setProperty("answered", true);
+            if (++*dialogs == 2) {
+                timer->stop();
+                timer->deleteLater();
+                dialog->reject();
+                return;
+            }
+            QApplication::setActiveWindow(dialog);
+            dialog->SetLoginName("admin");
+            dialog->edt_password->setText(QString::fromStdString(password));
+            dialog->btn_Ok->click();
+        });
+        timer->start();
+        session_ = std::make_unique<TOvDeskTop>(target() / "bin");
+        desktop_ = StartUp(*session_);
+        return desktop_.get();
     }
 
     std::vector<std::string> shownTexts() const {
@@ -318,11 +394,7 @@ TEST_F(PackageInstallTest, AReinstallInsideTheInstallationKeepsItsDatabaseAndAno
     const fs::path installed = target();
     const std::string database = (installed / "Console/orvex.db").string();
     ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
-    const auto sqlite = [&](const std::string& sql) {
-        std::string output;
-        EXPECT_EQ(run("sqlite3", {QString::fromStdString(database), QString::fromStdString(sql)}, output), 0) << output;
-        return output;
-    };
+    const auto sqlite = [&](const std::string& sql) { return query(database, sql); };
     sqlite("insert into sm_partaker(name, creator) values('甲方', 1)");
     for (const fs::path& inside : {installed, installed / "bin", installed / "Console/RunTimeData/grid"}) {
         SCOPED_TRACE(inside.string());
@@ -343,6 +415,107 @@ TEST_F(PackageInstallTest, AReinstallInsideTheInstallationKeepsItsDatabaseAndAno
     ASSERT_NE(told, std::string::npos) << output;
     EXPECT_LT(told, output.find("正在拷贝")) << output;
     EXPECT_EQ(sqlite("select name from sm_partaker"), "甲方\n") << "the installed data stay where they are";
+}
+
+// The README's command line without --target on a machine where the product is installed: the
+// run goes to the installed folder, as the wizard proposes it, and keeps its database and rows,
+// asking nothing; the default folder is not made.
+TEST_F(PackageInstallTest, WithoutATargetAReinstallGoesWhereTheProductIsInstalled) {
+    const fs::path installed = target();
+    const fs::path database = installed / "Console/orvex.db";
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    query(database, "insert into sm_partaker(name, creator) values('甲方', 1)");
+    std::string output;
+    const int status = runSetupWithoutTarget({"--edition", "Single"}, output);
+    if (status == -1) GTEST_SKIP() << "no mount namespace for root's default folder: " << output;
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("into " + installed.string() + "/, where it is installed (--target DIR installs elsewhere)\n"),
+              std::string::npos) << output;
+    EXPECT_EQ(output.find("本产品已经安装在"), std::string::npos) << output;
+    EXPECT_EQ(firstPassword(output), "") << output;
+    EXPECT_EQ(setting("\\Console", "InstallPath"), installed.string() + "/");
+    EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + database.string());
+    EXPECT_EQ(query(database, "select name from sm_partaker"), "甲方\n");
+    EXPECT_FALSE(fs::exists(defaultFolder())) << output;
+}
+
+// A link into the installation, or to it, is the installation on its real path: the run installs
+// there again, keeps its one database with its rows, writes the real path into the settings and
+// keeps its one shortcut; nothing is nested inside.
+TEST_F(PackageInstallTest, ALinkIntoTheInstallationReinstallsItOnItsRealPath) {
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    const fs::path installed = fs::canonical(target());
+    const fs::path database = installed / "Console/orvex.db";
+    query(database, "insert into sm_partaker(name, creator) values('甲方', 1)");
+    const std::vector<std::string> ownShortcuts = shortcuts();
+    ASSERT_EQ(ownShortcuts.size(), 2u) << "a menu entry and a desktop shortcut";
+    fs::create_directories(folder() / "links");
+    for (const fs::path& inside : {installed, installed / "bin", installed / "Console/RunTimeData/grid"}) {
+        const fs::path link = folder() / "links" / inside.filename();
+        fs::create_directory_symlink(inside, link);
+        SCOPED_TRACE(link.string() + " -> " + inside.string());
+        setTarget(link);
+        const std::string output = runSetup({"--edition", "Single"});
+        EXPECT_NE(output.find("into " + installed.string() + "/\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("本产品已经安装在"), std::string::npos) << output;
+        EXPECT_EQ(firstPassword(output), "") << output;
+        EXPECT_EQ(setting("\\Console", "InstallPath"), installed.string() + "/");
+        EXPECT_EQ(setting("\\Desktop", "InstallPath"), installed.string() + "/");
+        EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + database.string());
+        EXPECT_EQ(filesNamed(installed, "orvex.db"), std::vector<std::string>{database.string()});
+        EXPECT_EQ(filesNamed(installed, "Uninstall.txt"), std::vector<std::string>{(installed / "Uninstall.txt").string()});
+        EXPECT_EQ(shortcuts(), ownShortcuts) << "no second shortcut for the same installation";
+        EXPECT_EQ(query(database, "select name from sm_partaker"), "甲方\n");
+    }
+}
+
+// Another folder that holds another installation of the product: the notice says that the run
+// uses that installation's own database with its rows, the unattended run says it answered yes and
+// how to have it otherwise, and both databases keep their rows.
+TEST_F(PackageInstallTest, AnotherInstallationsFolderIsToldToKeepItsOwnDatabase) {
+    const std::string installed = fs::canonical(folder()).string() + "/first/";
+    const std::string other = fs::canonical(folder()).string() + "/second/";
+    setTarget(other);
+    onOtherMachine(folder() / "other-machine", [&] { runSetup({"--edition", "Single"}); });
+    query(other + "Console/orvex.db", "insert into sm_partaker(name, creator) values('乙方', 1)");
+    setTarget(installed);
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    query(installed + "Console/orvex.db", "insert into sm_partaker(name, creator) values('甲方', 1)");
+
+    setTarget(other);
+    const std::string output = runSetup({"--edition", "Single"});
+    const std::string told =
+        "setup: 澄岳软件: 本产品已经安装在" + installed + ", 原有的数据(数据库和服务器文件)在这个文件夹中, 不会随安装移到新的文件夹。" +
+        other + "中已有数据库" + other + "Console/orvex.db, 安装到" + other + "后, 系统将使用这个数据库和其中的数据, 看不到" +
+        installed + "中的数据。要继续使用原有的数据, 请安装到" + installed + "。\n\n仍然安装到" + other + "吗?\n"
+        "setup: 无人值守的安装已回答\"确定\", 继续安装。要安装到" + installed + "并继续使用那里原有的数据, 请不给 --target 或用 --target " +
+        installed + " 重新运行。\n";
+    EXPECT_NE(output.find(told), std::string::npos) << output;
+    EXPECT_LT(output.find(told), output.find("keeping the database")) << output;
+    EXPECT_EQ(firstPassword(output), "") << output;
+    EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + other + "Console/orvex.db");
+    EXPECT_EQ(query(other + "Console/orvex.db", "select name from sm_partaker"), "乙方\n");
+    EXPECT_EQ(query(installed + "Console/orvex.db", "select name from sm_partaker"), "甲方\n");
+}
+
+// A database file that is no database stops setup at the database step, said once and in Chinese
+// with what to do; the single-user desktop then names the file and what to do, not a connection.
+TEST_F(PackageInstallTest, ASetupStoppedAtADamagedDatabaseIsToldAsSuchBySetupAndTheDesktop) {
+    const std::string database = target().string() + "/Console/orvex.db";
+    fs::create_directories(target() / "Console");
+    std::ofstream(database) << "a letter, not a database\n";
+    std::string output;
+    EXPECT_EQ(runSetup({"--edition", "Single"}, output), 1) << output;
+    const std::string told = "文件" + database + "不是本系统的数据库, 或者已经损坏(file is not a database)。请把它移开或改名, "
+                             "再重新运行安装程序, 它会在原处建立一个新的空数据库; 要继续使用系统数据库的备份, 请把备份复制到" +
+                             database + "。";
+    const std::size_t once = output.find(told);
+    EXPECT_NE(once, std::string::npos) << output;
+    EXPECT_EQ(output.find(told, once + 1), std::string::npos) << "said twice: " << output;
+    EXPECT_EQ(fileText(database), "a letter, not a database\n");
+
+    EXPECT_EQ(logInOnce("whatever"), nullptr);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{told});
 }
 
 TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHost) {

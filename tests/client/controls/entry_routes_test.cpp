@@ -290,14 +290,14 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
     };
     const Case cases[] = {
         {"a second decimal separator", false, false, "1,2,3", "", true, "", true},
-        {"a lone comma is the decimal separator either way", false, false, "1,5", "1.5", false, "1.5", false},
+        {"a comma that groups no thousands is refused either way", false, false, "1,5", "", true, "", true},
         {"letters", false, false, "12ab34", "", true, "", true},
         {"not a number", false, false, "NaN", "", true, "", true},
         {"a third decimal", false, false, "1.234", "", true, "", true},
         {"full-width digits", false, false, QStringLiteral("１２３"), "123", false, "123", false},
         {"beyond 32 bits", true, false, "2147483648", "", true, "", true},
         {"a decimal point in the whole-number edit", true, false, "1.5", "", true, "", true},
-        {"commas the whole-number edit drops either way", true, false, "1,2,3", "123", false, "123", false},
+        {"commas the whole-number edit refuses either way", true, false, "1,2,3", "", true, "", true},
         {"a minus sign the entry takes from no route", false, true, "-5", "", true, "", true},
         {"an exponent that writes out three decimals", false, false, "1.5e-2", "", true, "", true},
         {"a thousandth as an exponent", false, false, "1e-3", "", true, "", true},
@@ -337,6 +337,62 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
         EXPECT_EQ(pasteTold, c.pasteTold);
         EXPECT_EQ(after([&] { type(c.text); }, typingTold), c.typed);
         EXPECT_EQ(typingTold, c.typingTold);
+    }
+}
+
+TEST_F(EntryRoutesTest, ACommaGroupsThousandsOrIsRefusedTypedAndPastedInEveryNumberEntry) {
+    struct Case {
+        const char* behaviour;
+        QString text;
+        QString value;  // in every entry, typed or pasted, after leaving; empty: refused with the message
+    };
+    const Case cases[] = {
+        {"a full-width comma alone", QStringLiteral("，"), ""},
+        {"a comma alone", ",", ""},
+        {"two commas", ",,", ""},
+        {"a comma between blanks", " , ", ""},
+        {"a comma before one digit", "1,5", ""},
+        {"a comma before two digits", "12,34", ""},
+        {"commas between single digits", "1,2,3", ""},
+        {"a comma after a leading zero", "0,123", ""},
+        {"a comma in the decimals", "1.2,3", ""},
+        {"thousands grouped", "1,234", "1234"},
+        {"millions grouped", "1,234,567", "1234567"},
+        {"full-width thousands", QStringLiteral("１，２３４"), "1234"},
+    };
+    enum class Entry { Float, Integer, Money };
+    const auto make = [](Entry kind) -> std::function<TOvCustomDBFloatEdit*(QWidget*)> {
+        if (kind == Entry::Integer) return [](QWidget* f) { return new TOvIntegerEdit(f); };
+        return [kind](QWidget* f) {
+            auto* edit = new TOvCustomDBFloatEdit(f);
+            edit->setCurrency(kind == Entry::Money);
+            return edit;
+        };
+    };
+    for (const auto& c : cases) {
+        for (const Entry kind : {Entry::Float, Entry::Integer, Entry::Money}) {
+            for (const bool pasted : {false, true}) {
+                SCOPED_TRACE(std::string(c.behaviour) + (pasted ? " pasted" : " typed") + " in entry " +
+                             std::to_string(static_cast<int>(kind)));
+                TOvCustomDBFloatEdit* edit = focused<TOvCustomDBFloatEdit>(make(kind));
+                if (pasted) {
+                    QApplication::clipboard()->setText(c.text);
+                    key(Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    type(c.text);
+                }
+                key(Qt::Key_Tab);
+                const Variant value = edit->GetValue();
+                EXPECT_EQ(value.isEmpty() ? QString() : QString::fromStdString(value.toText()), c.value);
+                const std::vector<std::string> told = shownTexts();
+                if (c.value.isEmpty()) {
+                    EXPECT_FALSE(told.empty()) << "refused without a word";
+                    for (const std::string& text : told) EXPECT_EQ(text, kInvalidNumber);
+                } else {
+                    EXPECT_TRUE(told.empty());
+                }
+            }
+        }
     }
 }
 

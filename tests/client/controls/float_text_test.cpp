@@ -36,17 +36,44 @@ TEST(FloatText, ReadingExactlyKeepsANumberOrRefusesIt) {
         {"thousands grouped", "1,234.5", 2, "1234.5"},
         {"full-width digits", QStringLiteral("１２３"), 0, "123"},
         {"zero with a sign and an exponent", "-0e5", 0, "0"},
+        {"blanks and an ideographic space are no number", QStringLiteral(" \u3000\t"), 0, "none"},
+        {"a full-width comma alone", QStringLiteral("，"), 0, "comma"},
+        {"a comma alone", ",", 0, "comma"},
+        {"two commas", ",,", -1, "comma"},
+        {"a comma between blanks", " , ", 2, "comma"},
+        {"a sign and a comma", "-,", 2, "comma"},
+        {"a comma before one digit", "1,5", 2, "comma"},
+        {"a comma before two digits", "12,34", -1, "comma"},
+        {"commas between single digits", "1,2,3", 0, "comma"},
+        {"a comma after four digits", "1234,567", 0, "comma"},
+        {"a comma after a leading zero", "0,123", 0, "comma"},
+        {"two commas in a row", "1,,234", 0, "comma"},
+        {"a comma before the point that closes no group", "1,23.5", 2, "comma"},
+        {"a comma in the decimals", "1.234,5", -1, "comma"},
+        {"a comma in the exponent", "1e1,0", -1, "comma"},
+        {"a comma at the end", "1,234,", 0, "comma"},
+        {"millions grouped", "-1,234,567.25", 2, "-1234567.25"},
+        {"full-width thousands", QStringLiteral("１，２３４"), 0, "1234"},
+        {"a blank inside", "1 234", 0, "error"},
+        {"an exponent without digits", "1e", -1, "error"},
+        {"an exponent of seven digits", "1e0000001", -1, "error"},
     };
     for (const auto& c : cases) {
-        std::string got;
-        try {
-            const auto value = cl::ReadExactNumber(c.text, c.decimals);
-            got = value ? QString::number(*value, 'g', 15).toStdString() : "none";
-        } catch (const std::invalid_argument& error) {
-            EXPECT_STREQ(error.what(), "输入的浮点数无效");
-            got = "error";
+        // The text as an entry or a grid cell gives it and as a file's UTF-8 bytes.
+        for (const bool utf8 : {false, true}) {
+            std::string got;
+            try {
+                const std::string bytes = c.text.toStdString();
+                const auto value = utf8 ? cl::ReadExactNumber(std::string_view(bytes), c.decimals) : cl::ReadExactNumber(c.text, c.decimals);
+                got = value ? QString::number(*value, 'g', 15).toStdString() : "none";
+            } catch (const std::invalid_argument& error) {
+                got = std::string(error.what()) == cl::kStraySeparatorText ? "comma" : "error";
+                if (got == "error") {
+                    EXPECT_STREQ(error.what(), "输入的浮点数无效");
+                }
+            }
+            EXPECT_EQ(got, c.expected) << c.behaviour << (utf8 ? " (UTF-8)" : "");
         }
-        EXPECT_EQ(got, c.expected) << c.behaviour;
     }
 }
 

@@ -88,7 +88,8 @@ TEST_F(NumberEditTest, LimitsAndAcceptedCharacters) {
         {"both 0: no limits", 0, 0, false, "-40", "-40", "-40"},
         {"minus dropped under _MustCorr", 0, 0, true, "-4", "4", "4"},
         {"letters are dropped", 0, 0, false, "1a2", "12", "12"},
-        {"a comma does nothing", 0, 0, false, "1,2", "12", "12"},
+        {"a comma stands as typed: no number until it groups whole thousands", 0, 0, false, "1,2", "1,2", "none"},
+        {"a comma that groups thousands", 0, 0, false, "1,234", "1,234", "1234"},
     };
     for (const auto& c : cases) {
         auto* edit = makeForm();
@@ -104,7 +105,7 @@ TEST_F(NumberEditTest, LimitsAndAcceptedCharacters) {
 
 TEST_F(NumberEditTest, FloatEditTakesTheDecimalSeparatorAndTwoDecimals) {
     auto* edit = makeForm<FloatEdit>();
-    type("12,5");  // "," types the decimal separator
+    type("12.5");
     EXPECT_EQ(edit->text(), "12.5");
     type("6");
     EXPECT_EQ(edit->text(), "12.56");

@@ -164,7 +164,7 @@ TEST_F(QtUiServiceTest, ScreenshotOfANumberEntryRefusingATypedKey) {
     });
     QTest::keyClicks(edit, QStringLiteral(","));
     EXPECT_TRUE(shot);
-    EXPECT_EQ(edit->text(), QStringLiteral("1.2"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1,2"));
 }
 
 TEST_F(QtUiServiceTest, QuestionAnswersWithThePressedButton) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include "client/desktop/desktop.h"
 #include "client/desktop/login_frm.h"
 #include "client/desktop/startup.h"
+#include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "platform/com/inproc_servers.h"
 #include "platform/net.h"
@@ -195,6 +197,54 @@ TEST_F(StartUpTest, AHostThatCannotBeReachedIsToldAndTheLoginDialogComesBack) {
     EXPECT_EQ(desk.Register().Desktop().GetRemoteHost(), " 127.0.0.1:1 ");
     desk.Register().Desktop().SetRemoteHost("");
     EXPECT_TRUE(desk.ConnectServer());
+}
+
+// The single-user edition on a database file that cannot serve (no database, cut short, gone,
+// without the system's tables): the file is named with what to do, not a connection or the
+// database service, and the login dialog comes back; the file put right, the next login works.
+TEST_F(StartUpTest, ASingleUserDatabaseThatCannotServeIsNamedWithWhatToDo) {
+    namespace fs = std::filesystem;
+    const std::string path = (folder() / "orvex.db").string();
+    const fs::path kept = folder() / "kept.db";
+    orvex::ado::ConnectionPool::instance().clear();
+    fs::copy_file(path, kept);
+    const auto notADatabase = [&](const std::string& reason) {
+        return "文件" + path + "不是本系统的数据库, 或者已经损坏(" + reason + ")。请把它移开或改名, 再重新运行安装程序, "
+               "它会在原处建立一个新的空数据库; 要继续使用系统数据库的备份, 请把备份复制到" + path + "。";
+    };
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::string message;
+    } cases[] = {
+        {"a text file", [&] { std::ofstream(path) << "a letter, not a database\n"; }, notADatabase("file is not a database")},
+        {"a database cut after 2 KiB",
+         [&] {
+             fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
+             fs::resize_file(path, 2048);
+         },
+         notADatabase("database disk image is malformed")},
+        {"no file", [&] { fs::remove(path); },
+         "单机版的数据库文件" + path + "不存在, 安装没有完成。请重新运行安装程序, 它会在那里建立一个新的空数据库; "
+         "要继续使用系统数据库的备份, 请把备份复制到" + path + "。"},
+        {"an empty file", [&] { std::ofstream{path}; },
+         "数据库文件" + path + "中没有本系统的数据表, 数据库没有建立完成。请重新运行安装程序, 它会在其中建立数据表; "
+         "要继续使用系统数据库的备份, 请把备份复制到" + path + "。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        orvex::ado::ConnectionPool::instance().clear();
+        for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix);
+        c.damage();
+        recorder->clear();
+        answerLogins({{"admin", kAdminPassword, false, nullptr}, {"", "", true, nullptr}});
+        EXPECT_EQ(StartUp(newSession()), nullptr);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(shown().front().flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
+    }
+    fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix);
+    loggedIn();
 }
 
 TEST_F(StartUpTest, TheSessionReleasesEveryServerObjectWhenItEnds) {

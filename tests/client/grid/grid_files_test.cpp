@@ -462,7 +462,7 @@ TEST_F(Files, ACellThatDoesNotFitEndsTheImportAndKeepsTheRowsBefore) {
     Import import;
     import.run(1, *grid, workbook("bad_cell.xlsx"));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 备注, 是否继续?",
-                                                 "代码 abc 错误；请联系系统管理员！"}));
+                                                 "第4行“代码”列的值“abc”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效"}));
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1, 2}));
     EXPECT_EQ(import.rowReports.size(), 2u);
 }
@@ -533,7 +533,7 @@ TEST_F(Files, TextValueThatDoesNotFitRemovesItsRecordAndNamesRowAndColumn) {
         Import().run(2, *grid, file("amounts.csv"));
         ADD_FAILURE() << "the value 很多 was taken";
     } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.");
+        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效");
     }
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1})) << "no half-filled record of row 3";
 }
@@ -545,14 +545,17 @@ TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCe
         const char* amount;
         const char* refused;  // the title of the column refused; empty: stored
         const char* value;    // the value refused
+        const char* why;      // the reason the message gives
     };
+    const char* const fraction = "整数列不能有小数";
+    const char* const cents = "金额只能精确到分(两位小数)";
     const Case cases[] = {
-        {"a half in an integer column", "2.5", "1", "代码", "2.5"},
-        {"nearly four in an integer column", "3.999", "1", "代码", "3.999"},
-        {"a negative half", "-1.5", "1", "代码", "-1.5"},
-        {"a third decimal of money", "2", "1.234", "金额", "1.234"},
-        {"half a cent", "2", "0.005", "金额", "0.005"},
-        {"whole numbers and cents", "2", "0.25", "", ""},
+        {"a half in an integer column", "2.5", "1", "代码", "2.5", fraction},
+        {"nearly four in an integer column", "3.999", "1", "代码", "3.999", fraction},
+        {"a negative half", "-1.5", "1", "代码", "-1.5", fraction},
+        {"a third decimal of money", "2", "1.234", "金额", "1.234", cents},
+        {"half a cent", "2", "0.005", "金额", "0.005", cents},
+        {"whole numbers and cents", "2", "0.25", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -569,14 +572,16 @@ TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCe
                               "ws.append([float(sys.argv[2]), '乙', float(sys.argv[3])])\n"
                               "wb.save(sys.argv[1])"),
                {file("numbers.xlsx"), QString::fromLatin1(c.code), QString::fromLatin1(c.amount)});
-        const QString value = QString::fromLatin1(c.value);
+        // Both routes name the row, the column and the value, and say why.
+        const std::string told = QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n%3")
+                                     .arg(QString::fromUtf8(c.refused), QString::fromLatin1(c.value), QString::fromUtf8(c.why))
+                                     .toStdString();
         auto text = emptyGrid();
         try {
             Import().run(2, *text, file("numbers.csv"));
             EXPECT_STREQ(c.refused, "") << "the row was taken";
         } catch (const std::exception& error) {
-            EXPECT_EQ(QString::fromUtf8(error.what()),
-                      QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.").arg(QString::fromUtf8(c.refused), value));
+            EXPECT_EQ(error.what(), told);
         }
         ui->clear();
         auto book = emptyGrid();
@@ -593,7 +598,7 @@ TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCe
         }
         if (*c.refused != 0) {
             ASSERT_FALSE(boxes().empty());
-            EXPECT_EQ(boxes().back(), (QString::fromUtf8(c.refused) + " " + value + import_text::cellFailed).toStdString());
+            EXPECT_EQ(boxes().back(), told);
         }
     }
 }

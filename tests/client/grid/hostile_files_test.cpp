@@ -48,10 +48,12 @@ z.writestr('xl/worksheets/sheet1.xml', '<worksheet %s><sheetData>%s</sheetData><
 z.close()
 )";
 
-// Sets the size a zip entry declares unpacked, in its local header and its central directory.
+// Sets the size a zip entry declares unpacked, in its local header and its central directory; with
+// a fourth argument, only where it declared more.
 const char kDeclareSize[] = R"(
 import struct, sys
 path, name, size = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3])
+at_most = len(sys.argv) > 4
 data = bytearray(open(path, 'rb').read())
 for signature, offset, name_at in ((b'PK\x03\x04', 22, 30), (b'PK\x01\x02', 24, 46)):
     at = data.find(signature)
@@ -59,7 +61,8 @@ for signature, offset, name_at in ((b'PK\x03\x04', 22, 30), (b'PK\x01\x02', 24, 
     while at >= 0:
         length = struct.unpack_from('<H', data, at + name_at - (4 if signature == b'PK\x03\x04' else 18))[0]
         if bytes(data[at + name_at:at + name_at + length]) == name:
-            struct.pack_into('<I', data, at + offset, size)
+            declared = struct.unpack_from('<I', data, at + offset)[0]
+            struct.pack_into('<I', data, at + offset, min(size, declared) if at_most else size)
             found = True
         at = data.find(signature, at + 4)
     assert found, signature
@@ -96,6 +99,21 @@ private:
     QString file_;
 };
 
+// With ORVEX_SHOTS (under xvfb-run), the last box the test was shown, as the desktop's box shows
+// it, saved under the name in that folder.
+void pictureLastBox(const orvex::ui::RecordingUiService& ui, const char* name) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0' || ui.shown().empty()) return;
+    const auto told = ui.shown().back();
+    QTimer::singleShot(200, [folder, name] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/" + name)));
+            box->close();
+        }
+    });
+    QtUiService().messageBox(told.caption, told.text, told.flags);
+}
+
 }  // namespace
 
 // ---- Values longer than a message shows ----
@@ -124,8 +142,8 @@ TEST_F(Files, ACellFailureQuotesABoundedBeginningOfTheCellInTheShownBox) {
         QString message;
     };
     const Case cases[] = {
-        {xlsx, QStringLiteral("代码 ") + value100 + QStringLiteral(" 错误；请联系系统管理员！")},
-        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.")},
+        {xlsx, QStringLiteral("第2行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效")},
+        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -155,8 +173,9 @@ TEST_F(Files, AHeaderOfAFailingCellIsQuotedBoundedToo) {
                                            .arg(QString(32767, QLatin1Char('h')))}));
     grid.UseOwnDataSet({{"code", orvex::AdoType::adInteger}});
     ImportGridFile(1, &grid, xlsx, {}, {}, true);
-    EXPECT_EQ(boxes(), std::vector<std::string>{(QString(orvex::client::kQuotedChars, QLatin1Char('h')) +
-                                                 orvex::client::quotedCutMark() + QStringLiteral(" abc 错误；请联系系统管理员！"))
+    EXPECT_EQ(boxes(), std::vector<std::string>{(QStringLiteral("第2行“") + QString(orvex::client::kQuotedChars, QLatin1Char('h')) +
+                                                 orvex::client::quotedCutMark() +
+                                                 QStringLiteral("”列的值“abc”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效"))
                                                     .toStdString()});
 }
 
@@ -260,17 +279,7 @@ TEST_F(Files, ARunOfBlanksLongerThanACellHoldsIsRefusedAsItIsUnpacked) {
     ImportGridFile(1, grid.get(), path, {}, {}, true);
     EXPECT_EQ(boxes(), std::vector<std::string>{("工作表打开错误；请联系系统管理员！\n" + refusal).toStdString()});
     EXPECT_EQ(grid->_RowCount(), 0);
-    // With ORVEX_SHOTS (under xvfb-run), the refusal as the desktop's box shows it.
-    if (const char* folder = std::getenv("ORVEX_SHOTS"); folder != nullptr && *folder != '\0') {
-        const auto told = ui->shown().back();
-        QTimer::singleShot(200, [folder] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                EXPECT_TRUE(box->grab().save(QString::fromStdString(std::string(folder) + "/workbook-blanks-refused.png")));
-                box->close();
-            }
-        });
-        QtUiService().messageBox(told.caption, told.text, told.flags);
-    }
+    pictureLastBox(*ui, "workbook-blanks-refused.png");
 }
 
 TEST_F(Files, ACellLongerThanACellHoldsIsRefusedWhileItIsReadNamingTheBound) {
@@ -319,6 +328,88 @@ TEST_F(Files, ACellLongerThanACellHoldsIsRefusedWhileItIsReadNamingTheBound) {
             EXPECT_EQ(QString::fromUtf8(e.what()), refusal(c.refusedIn));
         }
     }
+}
+
+TEST_F(Files, NestingAndACellsTextBrokenByMarkupAreCountedWhileTheyAreRead) {
+    // Each hostile file unpacks to 2 MB, its part declaring a megabyte, the part bound: unpacking
+    // stops there. Refused naming its own bound, the bound was met within that megabyte, whatever
+    // the whole would have cost.
+    const QString data = row(2, numberCell("A2", 7));
+    const QString broken = QStringLiteral("@") + QString(99999, QLatin1Char('x')) + QStringLiteral(">*20@");
+    const QString brokenNumber = QStringLiteral("@") + QString(99999, QLatin1Char('1')) + QStringLiteral(">*20@");
+    const QString runs = QStringLiteral("@<r><t>") + QString(20000, QLatin1Char('x')) + QStringLiteral("</t></r>*100@");
+    const QString tooDeep = QStringLiteral("工作簿的部件 xl/worksheets/sheet1.xml 的元素嵌套过深(超过256层)");
+    const auto tooLong = [](const char* part) {
+        return QStringLiteral("工作簿的部件 %1 有一个单元格的文字超过32767个字符(一个单元格最多32767个字符)").arg(QLatin1String(part));
+    };
+    const auto nested = [](int depth) { return QStringLiteral("@<x>*%1@@</x>*%1@").arg(depth); };
+    const auto inlineCell = [](const QString& inner) {
+        return row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is>%1</is></c>").arg(inner));
+    };
+    const char* const sheet = "xl/worksheets/sheet1.xml";
+    const char* const strings = "xl/sharedStrings.xml";
+    struct Case {
+        const char* behaviour;
+        QString rows, strings;
+        QString refusal;  // empty: read, A1 holding `text`
+        QString text = {};
+    };
+    const Case cases[] = {
+        {"elements nested 300,000 deep between rows", row(1, numberCell("A1", 1)) + nested(300000) + data, {}, tooDeep},
+        {"the same inside a cell", row(1, QStringLiteral("<c r=\"A1\">%1</c>").arg(nested(300000))) + data, {}, tooDeep},
+        {"the same inside a cell's value", row(1, QStringLiteral("<c r=\"A1\"><v>%1</v></c>").arg(nested(300000))) + data, {},
+         tooDeep},
+        {"an inline text broken by '>' every 100,000 bytes", inlineCell(QStringLiteral("<t>%1</t>").arg(broken)) + data, {},
+         tooLong(sheet)},
+        {"a number's value broken so", row(1, QStringLiteral("<c r=\"A1\"><v>%1</v></c>").arg(brokenNumber)) + data, {},
+         tooLong(sheet)},
+        {"a number's value broken by elements",
+         row(1, QStringLiteral("<c r=\"A1\"><v>@1111111111111111<b/>*100000@</v></c>")) + data, {}, tooLong(sheet)},
+        {"an inline text of 100 rich-text runs of 20,000 letters", inlineCell(runs) + data, {}, tooLong(sheet)},
+        {"a shared text of the same runs", row(1, sharedCell("A1", 0)) + data, QStringLiteral("<si>%1</si>").arg(runs),
+         tooLong(strings)},
+        // Within the bounds, to their edges: read as written.
+        {"elements nested as deep as the bound, the sheet's own levels counted",
+         row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t>代码</t></is></c>")) + nested(254) + data, {}, {},
+         QStringLiteral("代码")},
+        {"one level more", row(1, numberCell("A1", 1)) + nested(255) + data, {}, tooDeep},
+        {"a text broken by '>' as long as a cell holds",
+         inlineCell(QStringLiteral("<t>@x>*16383@y</t>")), {}, {},
+         QStringLiteral("x>").repeated(16383) + QLatin1Char('y')},
+        {"rich-text runs as long as a cell holds together",
+         inlineCell(QStringLiteral("<r><t>@a*16383@</t></r><r><t>@b*16384@</t></r>")), {}, {},
+         QString(16383, QLatin1Char('a')) + QString(16384, QLatin1Char('b'))},
+        {"one letter more", inlineCell(QStringLiteral("<r><t>@a*16384@</t></r><r><t>@b*16384@</t></r>")), {}, tooLong(sheet)},
+        {"markup characters in a CDATA section, a comment and an attribute value",
+         row(1, QStringLiteral("<c r=\"A1\" t=\"inlineStr\" x=\"a>'b\"><!-- x\"<y> --><is><t><![CDATA[<a>\"]]>b</t></is></c>")),
+         {}, {}, QStringLiteral("<a>\"b")},
+    };
+    WorkbookLimits limits;
+    limits.maxPartBytes = 1 << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const QString path = file(QStringLiteral("hostile.xlsx"));
+        QFile::remove(path);
+        python(QString::fromLatin1(kWriteWorkbook), {path, c.rows, c.strings});
+        for (const char* part : {sheet, strings})
+            if (part == sheet || !c.strings.isEmpty())
+                python(QString::fromLatin1(kDeclareSize), {path, QLatin1String(part), QString::number(limits.maxPartBytes), QStringLiteral("at most")});
+        try {
+            const SheetData read = readWorkbookFile(path, limits);
+            EXPECT_TRUE(c.refusal.isEmpty()) << "read";
+            EXPECT_EQ(read.cell(0, 0).toText(), c.text.toStdString());
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.what(), c.refusal.toStdString());
+        }
+    }
+    // Through the import the operator is told which bound the file met.
+    const QString path = file(QStringLiteral("deep.xlsx"));
+    python(QString::fromLatin1(kWriteWorkbook), {path, row(1, numberCell("A1", 1)) + nested(300000) + data, QString()});
+    auto grid = emptyGrid();
+    ImportGridFile(1, grid.get(), path, {}, {}, true);
+    EXPECT_EQ(boxes(), std::vector<std::string>{("工作表打开错误；请联系系统管理员！\n" + tooDeep).toStdString()});
+    EXPECT_EQ(grid->_RowCount(), 0);
+    pictureLastBox(*ui, "workbook-nesting-refused.png");
 }
 
 TEST_F(Files, ATextFileValueOfFourByteCharactersWithinTheBoundIsRead) {

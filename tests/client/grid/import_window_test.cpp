@@ -244,6 +244,7 @@ TEST_F(Files, ImportGridNumberCellsTakeOnlyANumberTheirEntryHoldsExactlyByEveryR
         {"an exponent that writes out three decimals", kAmount, "1.5e-2", ""},
         {"two decimals of money", kAmount, "3.25", "3.25"},
     };
+    const std::string why[] = {"整数列不能有小数", "", "金额只能精确到分(两位小数)"};  // by column
     enum class Route { Typed, CtrlV, Drop, InputMethod };
     for (const Route route : {Route::Typed, Route::CtrlV, Route::Drop, Route::InputMethod}) {
         for (const Case& c : cases) {
@@ -273,7 +274,7 @@ TEST_F(Files, ImportGridNumberCellsTakeOnlyANumberTheirEntryHoldsExactlyByEveryR
                 EXPECT_EQ(after, before) << "never rounded into another number";
                 const std::string title = c.column == kCode ? "代码" : "金额";
                 EXPECT_EQ(boxes(), std::vector<std::string>{"“" + title + "”列的值“" + c.text.toStdString() +
-                                                            "”无效, 未修改.\n输入的浮点数无效"});
+                                                            "”无效, 未修改.\n" + why[c.column]});
             } else {
                 EXPECT_EQ(after, c.stored);
                 EXPECT_TRUE(boxes().empty());

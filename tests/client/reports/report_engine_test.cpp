@@ -1,9 +1,16 @@
 // The engine on the prepared-page model: page breaks with page header and footer and the total
 // page count, groups with sums, variables, and the expressions of memo texts.
-#include <gtest/gtest.h>
+#include <cstdlib>
 
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "client/controls/qt_ui_service.h"
 #include "client/controls/quoted_text.h"
 #include "client/reports/report_expression.h"
+#include "client/reports/rept_format.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "tests/client/reports/report_fixture.h"
@@ -438,6 +445,68 @@ TEST(ReportEngine, WhatOnePreparationComputesIsBoundedAndTheRefusalNamesTheBound
     } catch (const ReportError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("一次准备最多计算 50000000 项"))) << e.what();
     }
+}
+
+namespace {
+
+// With ORVEX_SHOTS (under xvfb-run), a refusal in the box the report shows it in.
+void pictureRefusal(const std::string& text) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') return;
+    QTimer::singleShot(200, [folder] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            EXPECT_TRUE(box->grab().save(QString::fromUtf8(folder) + QStringLiteral("/report-held-refused.png")));
+            box->close();
+        }
+    });
+    QtUiService().messageBox(kReptErrorCaption, text, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+}
+
+}  // namespace
+
+TEST(ReportEngine, WhatOnePreparationHoldsIsBoundedAndTheRefusalNamesTheBound) {
+    // Ten memos of 6,500 letters each on a band of that many records, under a bound of 16 MB: each
+    // record keeps about 130 KB of computed text, so 100 records fit and 400 are refused at the
+    // bound, not held whole. A memo's written text is the template's, kept by no record.
+    const QString letters(6500, QLatin1Char('a'));
+    const auto source = [&](int records, const QString& memo) {
+        QString text = QStringLiteral("page\nband MasterData name=MD height=0 dataset=%1\n").arg(records);
+        for (int m = 0; m < 10; ++m) text += QStringLiteral("memo name=M%1 width=9 height=9 text=\"%2\"\n").arg(m).arg(memo);
+        return text;
+    };
+    const QString computed = QStringLiteral("[UPPERCASE('%1')]").arg(letters);
+    const QString refusal = QStringLiteral("报表的内容过多：一次准备的页面和文字最多 16 MB，请减少要打印的记录");
+    struct Case {
+        const char* behaviour;
+        QString source;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"long computed texts on 100 records", source(100, computed), false},
+        {"the same on 400 records", source(400, computed), true},
+        {"long written texts on 400 records", source(400, letters), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Prepared p;
+        p.environment.maxPreparedBytes = 16 << 20;
+        try {
+            const PreparedReport& report = p.run(c.source);
+            EXPECT_FALSE(c.refused) << "prepared";
+            EXPECT_EQ(textsOf(report, "M9").size(), c.source.contains("dataset=100\n") ? 100 : 400);
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("报表对象 M"))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(refusal)) << e.what();
+            pictureRefusal(e.what());
+        }
+    }
+    // A shown text built apart from the computed one and equal to it is kept once.
+    Prepared p;
+    const PreparedReport& report = p.run(QStringLiteral("page\nband ReportTitle name=RT height=20\nmemo name=M width=9 height=9 text=\"b[UPPERCASE('a')]\"\n"));
+    const PreparedObject& object = *report.pages.front().byName("M").front();
+    EXPECT_EQ(object.text, QStringLiteral("bA"));
+    EXPECT_TRUE(object.text.isSharedWith(object.computed));
 }
 
 TEST(ReportEngine, AVariableUsedTwiceAtEachOfThirtyLevelsIsComputedOncePerLevel) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/ado/client_statements.h"
@@ -13,6 +15,7 @@
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 #include "server/frame/blo_sm_sql.h"
+#include "server/frame/client_logins.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/shell_output.h"
@@ -119,6 +122,12 @@ TEST_P(AdminRights, PostgresCommandsCannotLockTheSystemOutNorOpenItsSecrets) {
         {"the sessions copied into a table the reader reads",
          "update sm_seqno set prefixstr=(select token_hash from sm_session limit 1)", permission},
         {"a table of the administrator's own", "create table own_notes(x integer)", permission},
+        {"a temporary table, which could carry triggers of his own", "create temp table t(x int)",
+         "permission denied to create temporary tables"},
+        {"a function of his own", "create function pg_temp.f() returns int language sql as $f$ select 1 $f$",
+         "permission denied to create temporary tables"},
+        {"default privileges of his own", "alter default privileges grant select on tables to public",
+         orvex::ado::kClientDefaultPrivilegesRefused},
     };
     for (const Case& c : cases) {
         const Outcome done = command(c.sql);
@@ -138,7 +147,7 @@ TEST_P(AdminRights, PostgresCommandsCannotLockTheSystemOutNorOpenItsSecrets) {
     const std::int64_t epoch = select("select epoch from sm_session_epoch")->value(std::size_t{0}).toInt64();
     for (const char* sql : {"update sm_seqno set seqno=seqno+1 where name='A'",
                             "insert into sm_seqno(orderno,name,prefixstr,seqno) values(2,'B','PB',6)",
-                            "create temp table scratch as select code from sm_opr; update sm_seqno set "
+                            "with scratch as (select code from sm_opr) update sm_seqno set "
                             "prefixstr=(select min(code) from scratch) where name='B'",
                             "delete from sm_opr where code='clerk'"}) {
         const Outcome done = command(sql);
@@ -167,7 +176,8 @@ TEST_P(AdminRights, GrantingAgainGivesAnOlderDatabaseTheAdministratorsLogin) {
     EXPECT_EQ(done.result, 1) << done.rststr;
     auto rights = select(
         "select r.rolcanlogin, r.rolcreaterole, r.rolcreatedb, r.rolsuper, "
-        "has_schema_privilege(r.oid, 'public', 'create') as creates, "
+        "has_schema_privilege(r.oid, 'public', 'create') or has_database_privilege(r.oid, current_database(), "
+        "'create, temporary') as creates, "
         "has_table_privilege(r.oid, 'sm_seqno', 'select, insert, update, delete') as data, "
         "has_table_privilege(r.oid, 'sm_seqno', 'truncate, references, trigger') as more, "
         "has_table_privilege(r.oid, 'sm_session', 'select, insert, update, delete, truncate') as sessions, "
@@ -255,6 +265,25 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
                           "sqlite_master where type in ('\\''trigger'\\'', '\\''view'\\'')' 2>&1"),
               "ok\n0\n");
     EXPECT_EQ(shellOutput("sqlite3 " + shellQuoted(other.string()) + " 'select count(*) from sm_opr' 2>&1"), "0\n");
+}
+
+// A login the database server cannot take at the moment (stopped, restarting) sends nobody to
+// reinstall: the server's own new login fails too, and the operator is asked to try again later.
+TEST(ClientLogins, ALoginNoDatabaseServerTakesNowAsksToTryAgainLater) {
+    const std::string nowhere = "Provider=PostgreSQL;Data Source=127.0.0.1:1;Initial Catalog=orvex;Password=p;User ID=";
+    std::optional<Tdpo_connect> opened;
+    try {
+        orvex::server::openClientLogin(opened, nowhere + "orvex", nowhere + "orvex_admin", "管理用户", "命令没有执行。");
+        ADD_FAILURE() << "a login to no server succeeded";
+    } catch (const std::runtime_error& e) {
+        const std::string said = e.what();
+        EXPECT_EQ(said.rfind("服务器暂时连接不上数据库服务器（它可能正在重新启动、已停止或连接已满），命令没有执行。请稍后再试", 0),
+                  0u)
+            << said;
+        EXPECT_EQ(said.find("orvex-install"), std::string::npos) << said;
+        EXPECT_NE(said.find("\n详细信息: "), std::string::npos) << said;
+    }
+    EXPECT_FALSE(opened.has_value());
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(AdminRights);

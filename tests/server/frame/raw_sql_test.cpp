@@ -205,9 +205,9 @@ TEST_P(RawSql, NeitherQueryNorDbaccessManagesTheDatabaseServersRoles) {
     // Words of the same spelling elsewhere, privileges, other settings and savepoints still pass.
     const char* passing[] = {
         "update sm_seqno set name='alter role x; set role y' where rid=-1",
-        "create temp table role_notes(role text, \"user\" text); insert into role_notes values('set role', 'commit'); "
-        "grant select on role_notes to public; revoke all on role_notes from public; "
-        "update sm_seqno set prefixstr=(select role from role_notes) where name='B'",
+        "with role_notes(role, \"user\") as (values('set role', 'commit')) "
+        "update sm_seqno set prefixstr=(select role from role_notes) where name='B'; "
+        "grant select on sm_seqno to public; revoke all on sm_seqno from public",
         "select set_config('work_mem', '8MB', true)",
         "set local statement_timeout = '5s'",
         "savepoint a; update sm_seqno set seqno=seqno+1; rollback to savepoint a",

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "platform/ado/connection_pool.h"
+#include "platform/ado/database_notices.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/statement_trace.h"
 #include "platform/clock.h"
@@ -102,18 +104,33 @@ TEST_P(SessionCheck, ASessionEndedSinceTheLastCallIsRefusedAtTheNext) {
     }
 }
 
+// Shows whether a client's query ran in the database: the query makes the database tell its
+// session a notice (a word too long to be indexed), which is counted here while this exists.
+class NoticesOfRunningQueries {
+public:
+    static constexpr const char* kQuery = "select length(to_tsvector('simple', repeat('w', 3000))) as ran";
+    NoticesOfRunningQueries() {
+        seen = 0;
+        orvex::ado::setNoticeSink(&count);
+    }
+    ~NoticesOfRunningQueries() { orvex::ado::setNoticeSink(nullptr); }
+    // The queries that ran since the last time this was asked.
+    int taken() { return seen.exchange(0); }
+
+private:
+    static void count(std::string_view, std::string_view text) {
+        if (text.find("too long to be indexed") != std::string_view::npos) ++seen;
+    }
+    static inline std::atomic<int> seen{0};
+};
+
 TEST_P(SessionCheck, ARefusedClientQueryNeverRuns) {
-    if (!onPostgres()) GTEST_SKIP() << "the lock that shows a statement ran is PostgreSQL's";
-    // The query takes a lock that outlives its transaction; another session sees it in pg_locks.
-    std::int64_t key = 0x5e560000LL + ::getpid() * 8LL;
-    const auto lockQuery = [&] { return "select pg_advisory_lock(" + std::to_string(key) + ") as taken"; };
-    const auto locked = [&] {
-        return select("select count(*) from pg_locks where locktype='advisory' and objid=" + std::to_string(key))
-            ->value(std::size_t{0})
-            .toInt64();
-    };
+    if (!onPostgres()) GTEST_SKIP() << "the notice that shows a statement ran is PostgreSQL's";
+    NoticesOfRunningQueries notices;
+    const auto ran = [&] { return notices.taken(); };
     const auto query = [&](const Variant& global) {
-        return callServer([&](auto& a, auto& b, auto& c) { return blo_sm_sql_query(global, lockQuery(), a, b, c); });
+        return callServer(
+            [&](auto& a, auto& b, auto& c) { return blo_sm_sql_query(global, NoticesOfRunningQueries::kQuery, a, b, c); });
     };
     // A query of the session that the server answered: from then on the server knows its operator,
     // and the session's check goes ahead of its queries on the reader's connection.
@@ -167,28 +184,25 @@ TEST_P(SessionCheck, ARefusedClientQueryNeverRuns) {
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        ++key;
         const Outcome outcome = query(c.session());
         EXPECT_EQ(outcome.result, 0);
         EXPECT_EQ(outcome.rststr, kSessionRefused);
-        EXPECT_EQ(locked(), 0);
+        EXPECT_EQ(ran(), 0);
         orvex::clock::setFixedTime(std::nullopt);
     }
-    // The same query of a live session takes the lock: the observation above can see it.
-    ++key;
+    // The same query of a live session runs: the observation above can see it.
     const Outcome live = query(globalFor("live", "普通"));
     EXPECT_EQ(live.result, 1) << live.rststr;
-    EXPECT_EQ(locked(), 1);
+    EXPECT_EQ(ran(), 1);
     // A session the server knew: its check went ahead of the query on the reader's connection,
     // nothing read the sessions on the call's own.
-    ++key;
     const Variant knownLive = known(globalFor("knownlive", "普通"));
     orvex::ado::StatementTrace::clear();
     orvex::ado::StatementTrace::setEnabled(true);
     const Outcome led = query(knownLive);
     orvex::ado::StatementTrace::setEnabled(false);
     EXPECT_EQ(led.result, 1) << led.rststr;
-    EXPECT_EQ(locked(), 1);
+    EXPECT_EQ(ran(), 1);
     std::vector<std::string> checks;
     for (const orvex::ado::TraceEntry& entry : orvex::ado::StatementTrace::entries())
         if (entry.text.find("sm_session") != std::string::npos) checks.push_back(entry.text);
@@ -371,17 +385,13 @@ void SessionCheck::readerCannotRunTheCheck(const std::string& takeAway, bool end
     if (auto at = sql.find("{reader}"); at != std::string::npos) sql.replace(at, 8, "\"" + reader + "\"");
     run(sql);
     run("delete from sm_session where opr=(select rid from sm_opr where code='ends')");
-    const std::int64_t key = 0x5e570000LL + ::getpid() * 8LL + (endedFirst ? 1 : 0);
-    const std::string lock = "select pg_advisory_lock(" + std::to_string(key) + ") as taken";
+    NoticesOfRunningQueries notices;
     for (int turn = 0; turn < 2; ++turn) {
         if ((turn == 0) == endedFirst) {
-            const Outcome refused = query(ended, lock);
+            const Outcome refused = query(ended, NoticesOfRunningQueries::kQuery);
             EXPECT_EQ(refused.result, 0);
             EXPECT_EQ(refused.rststr, kSessionRefused);
-            EXPECT_EQ(select("select count(*) from pg_locks where locktype='advisory' and objid=" + std::to_string(key))
-                          ->value(std::size_t{0})
-                          .toInt64(),
-                      0);
+            EXPECT_EQ(notices.taken(), 0);
         } else {
             const Outcome answered = query(live, "select 2 as two");
             ASSERT_EQ(answered.result, 1) << answered.rststr;

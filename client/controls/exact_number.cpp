@@ -1,0 +1,237 @@
+#include "client/controls/exact_number.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/formats.h"
+
+namespace orvex::client {
+
+namespace {
+
+// The characters of a UTF-16 text, one code unit each: a surrogate is no character of a number.
+struct Utf16Characters {
+    QStringView text;
+    qsizetype at = 0;
+    bool next(char32_t& c) {
+        if (at >= text.size()) return false;
+        c = text[at++].unicode();
+        return true;
+    }
+};
+
+// The characters of a UTF-8 text; a byte that starts no character of three bytes or fewer reads as
+// U+FFFD, which is no character of a number either.
+struct Utf8Characters {
+    std::string_view text;
+    std::size_t at = 0;
+    bool next(char32_t& c) {
+        if (at >= text.size()) return false;
+        const auto byte = [this](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+        const char32_t lead = byte(at);
+        if (lead < 0x80) {
+            c = lead;
+            at += 1;
+        } else if ((lead & 0xE0) == 0xC0 && at + 1 < text.size()) {
+            c = ((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F);
+            at += 2;
+        } else if ((lead & 0xF0) == 0xE0 && at + 2 < text.size()) {
+            c = ((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
+            at += 3;
+        } else {
+            c = 0xFFFD;
+            at += 1;
+        }
+        return true;
+    }
+};
+
+// A character as a number's text means it: an input method's full-width forms as ASCII, its
+// ideographic space as a blank.
+char32_t numberCharacter(char32_t c) {
+    if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFEE0;
+    if (c == 0x3000) return U' ';
+    return c;
+}
+
+bool isBlank(char32_t c) { return c <= 32; }
+bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+[[noreturn]] void refuse(const char* why) { throw std::invalid_argument(why); }
+
+// The digits of a number as they are read, kept from the first significant one: at most
+// kExactDigits of them, so that reading needs no text of its own.
+class Digits {
+public:
+    void add(char32_t digit) {
+        if (digit != U'0') {
+            if (first_ < 0) first_ = count_;
+            else if (count_ - first_ >= kExactDigits) refuse(kInvalidNumberText);
+            while (kept_ < count_ - first_) significant_[kept_++] = '0';
+            significant_[kept_++] = static_cast<char>(digit);
+            last_ = count_ + 1;
+        }
+        ++count_;
+    }
+    std::int64_t count() const { return count_; }
+    bool zero() const { return first_ < 0; }
+    // Where the last significant digit ends, counted in digits read.
+    std::int64_t end() const { return last_; }
+    // The number the significant digits make with the decimal point `point` digits from the
+    // start; nothing when a double does not hold it with all its digits.
+    std::optional<double> value(std::int64_t point) const {
+        char text[kExactDigits + 24];
+        char* at = std::copy(significant_, significant_ + kept_, text);
+        *at++ = 'e';
+        at = std::to_chars(at, text + sizeof text, point - last_).ptr;
+        double value = 0;
+        const auto read = std::from_chars(text, at, value);
+        if (read.ec != std::errc() || !std::isfinite(value) || value < std::numeric_limits<double>::min()) return std::nullopt;
+        return value;
+    }
+
+private:
+    char significant_[kExactDigits] = {};
+    int kept_ = 0;
+    std::int64_t count_ = 0, first_ = -1, last_ = 0;
+};
+
+// Thousand separators as they stand in the whole digits: a first group of one to three digits
+// without a leading zero, then groups of exactly three.
+class Grouping {
+public:
+    void digit(char32_t d) {
+        if (digits_ == 0 && groups_ == 0) leadingZero_ = d == U'0';
+        ++digits_;
+    }
+    void separator() {
+        if (digits_ == 0 || (groups_ == 0 ? digits_ > 3 || leadingZero_ : digits_ != 3)) refuse(kStraySeparatorText);
+        ++groups_;
+        digits_ = 0;
+    }
+    void end() const {
+        if (groups_ > 0 && digits_ != 3) refuse(kStraySeparatorText);
+    }
+
+private:
+    int digits_ = 0, groups_ = 0;
+    bool leadingZero_ = false;
+};
+
+// A number's text read a character at a time: an optional sign, the whole digits (perhaps
+// grouped), the decimals and an exponent, with blanks around them.
+class NumberText {
+public:
+    NumberText()
+        : point_(static_cast<char32_t>(formats::decimalSeparator())),
+          separator_(static_cast<char32_t>(formats::thousandSeparator())) {}
+
+    void take(char32_t c) {
+        switch (part_) {
+            case Part::Before:
+                if (isBlank(c)) return;
+                part_ = Part::Whole;
+                if (c == U'+' || c == U'-') {
+                    negative_ = c == U'-';
+                    return;
+                }
+                return whole(c);
+            case Part::Whole: return whole(c);
+            case Part::Decimals:
+                if (isDigit(c)) return digits_.add(c);
+                return afterDigits(c);
+            case Part::ExponentSign:
+                part_ = Part::Exponent;
+                if (c == U'+' || c == U'-') {
+                    negativeExponent_ = c == U'-';
+                    return;
+                }
+                return exponent(c);
+            case Part::Exponent: return exponent(c);
+            case Part::After:
+                if (!isBlank(c)) noNumber(c);
+                return;
+        }
+    }
+
+    // The number read, with at most `decimals` decimals (any count below 0); nothing when there
+    // were only blanks.
+    std::optional<double> value(int decimals) const {
+        if (part_ == Part::Before) return std::nullopt;
+        if (part_ == Part::Whole) grouping_.end();
+        if (digits_.count() == 0 || part_ == Part::ExponentSign || (part_ == Part::Exponent && exponentDigits_ == 0))
+            refuse(kInvalidNumberText);
+        if (digits_.zero()) return 0.0;  // every zero, whatever its sign and exponent
+        // Where the decimal point stands in the digits once the exponent is written out.
+        const std::int64_t pointAt = wholeDigits_ + (negativeExponent_ ? -exponent_ : exponent_);
+        if (decimals >= 0 && digits_.end() - pointAt > decimals) refuse(kInvalidNumberText);
+        // A number beyond a double, or too small to keep its digits (a subnormal), is not kept exactly.
+        const std::optional<double> value = digits_.value(pointAt);
+        if (!value) refuse(kInvalidNumberText);
+        return negative_ ? -*value : *value;
+    }
+
+private:
+    enum class Part { Before, Whole, Decimals, ExponentSign, Exponent, After };
+
+    void whole(char32_t c) {
+        if (isDigit(c)) {
+            grouping_.digit(c);
+            digits_.add(c);
+            ++wholeDigits_;
+        } else if (c == separator_) {
+            grouping_.separator();
+        } else {
+            grouping_.end();
+            if (c == point_) part_ = Part::Decimals;
+            else afterDigits(c);
+        }
+    }
+    void afterDigits(char32_t c) {
+        if (c == U'e' || c == U'E') part_ = Part::ExponentSign;
+        else if (isBlank(c)) part_ = Part::After;
+        else noNumber(c);
+    }
+    void exponent(char32_t c) {
+        if (isDigit(c) && exponentDigits_ < 6) {
+            exponent_ = exponent_ * 10 + static_cast<int>(c - U'0');
+            ++exponentDigits_;
+        } else if (isBlank(c) && exponentDigits_ > 0) {
+            part_ = Part::After;
+        } else {
+            noNumber(c);
+        }
+    }
+    [[noreturn]] void noNumber(char32_t c) const { refuse(c == separator_ ? kStraySeparatorText : kInvalidNumberText); }
+
+    const char32_t point_, separator_;
+    Part part_ = Part::Before;
+    Digits digits_;
+    Grouping grouping_;
+    std::int64_t wholeDigits_ = 0;
+    int exponent_ = 0, exponentDigits_ = 0;
+    bool negative_ = false, negativeExponent_ = false;
+};
+
+template <class Characters>
+std::optional<double> readExactNumber(Characters characters, int decimals) {
+    NumberText number;
+    for (char32_t c; characters.next(c);) number.take(numberCharacter(c));
+    return number.value(decimals);
+}
+
+}  // namespace
+
+std::optional<double> ReadExactNumber(const QString& text, int decimals) {
+    return readExactNumber(Utf16Characters{text}, decimals);
+}
+
+std::optional<double> ReadExactNumber(std::string_view utf8, int decimals) {
+    return readExactNumber(Utf8Characters{utf8}, decimals);
+}
+
+}  // namespace orvex::client
