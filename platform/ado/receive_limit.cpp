@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -30,8 +29,9 @@ std::optional<std::uint64_t> receivedBytes(int socket) {
 }  // namespace
 
 // One thread for the process, looking at every watched socket each millisecond while there is
-// any (a millisecond of data is what a socket may receive beyond its bound), and for a while after
-// the last went, so that a steady run of statements costs no wake-ups.
+// any (a millisecond of data is what a socket may receive beyond its bound). It stays a while
+// after the last went, so that a steady run of statements does not start one each, then leaves:
+// an idle process keeps no thread for it.
 class ReceiveWatcher {
 public:
     static ReceiveWatcher& instance() {
@@ -43,8 +43,10 @@ public:
     void add(ReceiveLimit& limit) {
         std::lock_guard lock(mutex_);
         watched_.insert(&limit);
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        if (asleep_) changed_.notify_one();
+        if (!running_) {
+            running_ = true;
+            std::thread([this] { run(); }).detach();
+        }
     }
     void remove(ReceiveLimit& limit) {
         std::lock_guard lock(mutex_);
@@ -63,10 +65,8 @@ private:
             if (!watched_.empty()) {
                 lastWatched = now;
             } else if (now - lastWatched >= kLinger) {
-                asleep_ = true;
-                changed_.wait(lock, [this] { return !watched_.empty(); });
-                asleep_ = false;
-                continue;
+                running_ = false;
+                return;
             }
             for (ReceiveLimit* limit : watched_) limit->check(now);
             lock.unlock();
@@ -76,10 +76,8 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::unordered_set<ReceiveLimit*> watched_;  // Guarded by mutex_
-    bool asleep_ = false;                        // Guarded by mutex_
-    std::thread thread_;
+    bool running_ = false;                       // a thread watches; Guarded by mutex_
 };
 
 ReceiveLimit::ReceiveLimit(int socket, std::uint64_t bytes, Clock::time_point cutAt)

@@ -27,10 +27,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSessionRefused = "会话无效或已过期，请重新登录";
 // The threads the host's call pool may start beside those it always has, those it keeps once
-// started, and the timer threads gRPC starts beside its own under load.
+// started, the timer threads gRPC starts beside its own under load, and the one that watches what
+// the database sends while clients' statements run.
 constexpr std::size_t kHostCallThreads = 64;
 constexpr std::size_t kKeptCallThreads = 4;
 constexpr std::size_t kGrpcTimerThreads = 2;
+constexpr std::size_t kReceiveWatcherThreads = 1;
 
 // What a call answered: the transport's code, the method's result and its last three outputs.
 struct Answer {
@@ -389,9 +391,9 @@ TEST_P(HostSharing, AStormOfLongQueriesIsAnsweredWithinItsWaitOnABoundedNumberOf
     // Served or refused, each within its waits and its own three seconds, and a few more for a
     // busy machine.
     EXPECT_LT(slowest, (2 * kWait + kSleep + 3) * 1000.0);
-    // The host's threads: those it always has, at most the call pool's bound more, and the two
-    // timer threads gRPC adds to its own under load.
-    EXPECT_LE(mostThreads.load(), idle + kHostCallThreads + kGrpcTimerThreads);
+    // The host's threads: those it always has, at most the call pool's bound more, the two timer
+    // threads gRPC adds to its own under load, and the watcher of what the database sends.
+    EXPECT_LE(mostThreads.load(), idle + kHostCallThreads + kGrpcTimerThreads + kReceiveWatcherThreads);
     // Once the calls are over, the threads the storm started leave again, but for the few the pool
     // always keeps.
     EXPECT_TRUE(eventually([&] { return threadCount(host.pid()) <= idle + kKeptCallThreads + kGrpcTimerThreads; }, 40s))
