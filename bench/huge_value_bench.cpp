@@ -3,7 +3,7 @@
 // of its own, with the host's peak resident memory (VmHWM) before and after the call, the time to
 // the answer and the answer. Also a value just within the bound that SQLite builds in one step
 // (a repeated "%c"), for the time the statement runs past its deadline at most. SQLite always;
-// PostgreSQL as well when ORVEX_TEST_PG names a server:
+// PostgreSQL as well when ORVEX_TEST_PG names a server, there also two huge queries at once:
 //   scripts/with-postgres build/bin/huge_value_bench
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_database.h"
@@ -32,25 +33,35 @@ struct Case {
     const char* sql;
 };
 
-void measure(const char* label, const Variant& global, const Case& c) {
+// One call (or `copies` of it at once, each with an object of its own) on a host of its own.
+void measure(const char* label, const Variant& global, const Case& c, int copies = 1) {
     HostProcess host;
-    ComPtr<Ism_sql> sql;
-    if (CreateRemote(CLASS_CoTessaly, host.address()).query(sql) != S_OK) std::exit(1);
-    std::int32_t rstno = 0, result = 0;
-    std::string rststr;
-    Variant rstrs;
-    sql->Query(global, "select 1 as one", rstno, rststr, rstrs, result);
+    std::vector<ComPtr<Ism_sql>> servers(static_cast<std::size_t>(copies));
+    for (ComPtr<Ism_sql>& sql : servers) {
+        if (CreateRemote(CLASS_CoTessaly, host.address()).query(sql) != S_OK) std::exit(1);
+        std::int32_t rstno = 0, result = 0;
+        std::string rststr;
+        Variant rstrs;
+        sql->Query(global, "select 1 as one", rstno, rststr, rstrs, result);
+    }
     const std::size_t before = peakResidentBytes(host.pid());
-    const auto start = std::chrono::steady_clock::now();
-    if (c.command) sql->Dbaccess(global, c.sql, rstno, rststr, rstrs, result);
-    else sql->Query(global, c.sql, rstno, rststr, rstrs, result);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::size_t after = peakResidentBytes(host.pid());
-    std::printf("%-10s %-8s %-62s VmHWM %4zu -> %4zu MiB  %6.2f s  result %d %s\n", label,
-                c.command ? "Dbaccess" : "Query", c.sql, before >> 20, after >> 20, seconds, result,
-                rststr.substr(0, 120).c_str());
+    std::vector<std::thread> callers;
+    for (ComPtr<Ism_sql>& sql : servers)
+        callers.emplace_back([&, sql = sql.get()] {
+            std::int32_t rstno = 0, result = 0;
+            std::string rststr;
+            Variant rstrs;
+            const auto start = std::chrono::steady_clock::now();
+            if (c.command) sql->Dbaccess(global, c.sql, rstno, rststr, rstrs, result);
+            else sql->Query(global, c.sql, rstno, rststr, rstrs, result);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("%-10s %-8s x%d %-62s %6.2f s  result %d %s\n", label, c.command ? "Dbaccess" : "Query", copies,
+                        c.sql, seconds, result, rststr.substr(0, 120).c_str());
+        });
+    for (std::thread& caller : callers) caller.join();
+    std::printf("%-10s host VmHWM %zu -> %zu MiB\n", label, before >> 20, peakResidentBytes(host.pid()) >> 20);
     std::fflush(stdout);
-    sql.reset();
+    servers.clear();
     host.stop();
 }
 
@@ -76,6 +87,7 @@ int main() {
                               Case{false, "select length(repeat('x', 300 * 1048576)) as n"},
                               Case{true, "select repeat('x', 300 * 1048576)"}})
             measure("PostgreSQL", postgres.global, c);
+        measure("PostgreSQL", postgres.global, Case{false, "select repeat('x', 300 * 1048576) as v"}, 2);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -80,9 +80,11 @@ private:
 inline constexpr std::size_t kClientTextKept = 16 * 1024;
 inline constexpr std::size_t kClientCacheBytes = 1024 * 1024;
 
-// The bounds as a refusal names them: "（至多 N 行、M MB）".
-inline std::string boundsText(const ClientQueryBounds& bounds) {
-    return "（至多 " + std::to_string(bounds.maxRows) + " 行、" + std::to_string(bounds.maxBytes >> 20) + " MB）";
+// What a client's statement whose rows passed the bounds is told: `what`, then the bounds
+// "（至多 N 行、M MB）".
+inline std::string tooLargeText(const char* what, const ClientQueryBounds& bounds) {
+    return std::string(what) + "（至多 " + std::to_string(bounds.maxRows) + " 行、" +
+           std::to_string(bounds.maxBytes >> 20) + " MB）";
 }
 
 // The size of a client's rows as they are read, held to the bounds: throws the too-large message
@@ -108,8 +110,7 @@ public:
     void endRow(const ClientQueryBounds& bounds) {
         ++rows_;
         if (rows_ > bounds.maxRows || bytes_ > bounds.maxBytes)
-            throw AdoError((kind_ == Rows::Answered ? kClientQueryTooLarge : kClientCommandTooLarge) +
-                           boundsText(bounds));
+            throw AdoError(tooLargeText(kind_ == Rows::Answered ? kClientQueryTooLarge : kClientCommandTooLarge, bounds));
     }
 
 private:

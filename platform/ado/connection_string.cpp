@@ -204,13 +204,16 @@ std::string connectionValue(std::string_view value) { return needsQuotes(value) 
 namespace {
 
 // A PostgreSQL connection string logged in as the role instead of its user, with the same
-// password (through the role's seats where it has them); any other database's unchanged.
-std::string asClientRole(std::string_view connectionString, const std::string& role, bool seats) {
+// password (through the role's seats where it has them, its statements held to the time where
+// one is given); any other database's unchanged.
+std::string asClientRole(std::string_view connectionString, const std::string& role, bool seats,
+                         std::chrono::milliseconds statementTimeout = {}) {
     ConnectionString parsed = ConnectionString::parse(connectionString);
     if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL")) return std::string(connectionString);
     parsed.remove("UID");
     parsed.setValue("User ID", role);
     if (seats) parsed.setValue(kReaderSeatsKey, std::to_string(kReaderSeats));
+    if (statementTimeout.count() > 0) parsed.setValue(kStatementTimeoutKey, std::to_string(statementTimeout.count()));
     return parsed.toString();
 }
 
@@ -224,8 +227,9 @@ std::string clientAdminConnectionString(std::string_view connectionString) {
     return asClientRole(connectionString, clientAdminName(ConnectionString::parse(connectionString).user()), false);
 }
 
-std::string clientReaderConnectionString(std::string_view connectionString) {
-    return asClientRole(connectionString, clientReaderName(ConnectionString::parse(connectionString).user()), true);
+std::string clientReaderConnectionString(std::string_view connectionString, std::chrono::milliseconds statementTimeout) {
+    return asClientRole(connectionString, clientReaderName(ConnectionString::parse(connectionString).user()), true,
+                        statementTimeout);
 }
 
 }  // namespace orvex::ado

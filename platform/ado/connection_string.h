@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,11 +66,19 @@ ORVEX_EXPORT std::string currentSystemUser();
 // quotes, or blanks at its ends, so no typed text can add a field of its own.
 ORVEX_EXPORT std::string connectionValue(std::string_view value);
 
+// A PostgreSQL session whose connection string holds this key (milliseconds, the time its caller
+// allows a statement) is held to that time by the server itself, for every statement
+// (statement_timeout and lock_timeout, a second later so that the caller's own cancel, which says
+// why, comes first while the caller lives): a statement whose caller died ends all the same.
+inline constexpr const char* kStatementTimeoutKey = "Statement Timeout";
+
 // The connection string for clients' own queries: on PostgreSQL the same database as the role
 // "<user>_reader", which may read every table but sm_session and sm_opr.passwd, logged in
-// through one of its seats (see ReaderSeats); any other database is unchanged. The seats'
-// password is the user's.
-ORVEX_EXPORT std::string clientReaderConnectionString(std::string_view connectionString);
+// through one of its seats (see ReaderSeats), each statement held by the server to
+// statementTimeout (none when zero); any other database is unchanged. The seats' password is
+// the user's.
+ORVEX_EXPORT std::string clientReaderConnectionString(std::string_view connectionString,
+                                                      std::chrono::milliseconds statementTimeout = {});
 ORVEX_EXPORT std::string clientReaderName(std::string_view user);
 
 // The connection string for the super user's own commands: on PostgreSQL the same database as

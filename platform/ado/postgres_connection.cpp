@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -27,6 +28,7 @@
 #include "platform/ado/database_notices.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/reader_seats.h"
+#include "platform/ado/receive_limit.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/codepage.h"
 #include "platform/formats.h"
@@ -201,11 +203,12 @@ public:
         if (login.host.empty()) throw AdoError("The connection string names no database server (Data Source).");
         if (login.database.empty()) throw AdoError("The connection string names no database (Initial Catalog).");
         const std::string seats = cs.value(kReaderSeatsKey);
-        conn_ = seats.empty() ? connectAs(login, login.user) : connectSeated(login, std::stoul(seats));
+        const std::string options = sessionOptions(cs);
+        conn_ = seats.empty() ? connectAs(login, login.user, options) : connectSeated(login, std::stoul(seats), options);
         // libpq's own receiver writes every notice whole to standard error, the host's log.
         PQsetNoticeReceiver(conn_, receiveNotice, nullptr);
         try {
-            prepareTransactionStatements();
+            prepareSession();
         } catch (...) {
             PQfinish(conn_);
             if (seat_ != 0) ReaderSeats::give(seatServer_, seat_);
@@ -413,6 +416,11 @@ public:
             }
             return 0;
         };
+        const auto deadline = deadlineAfter(bounds.timeout);
+        stopReason_.clear();
+        std::optional<Receiving> receiving;
+        receiving.emplace(*this, wireBound(bounds), later(deadline, kStopGrace),
+                          tooLargeText(kClientQueryTooLarge, bounds), kClientQueryTimedOut);
         if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         bool sent = true;
         for (std::size_t i = 0; i < steps.size() && sent; ++i) sent = send(steps[i]) == 1;
@@ -422,10 +430,6 @@ public:
             throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         }
 
-        const auto deadline = bounds.timeout > std::chrono::milliseconds::zero()
-                                  ? std::chrono::steady_clock::now() + bounds.timeout
-                                  : std::chrono::steady_clock::time_point::max();
-        stopReason_.clear();
         std::vector<FieldDef> fields;
         Recordset::Cells cells;
         AnswerSize size;
@@ -446,8 +450,9 @@ public:
             if (step == Step::Statement) PQsetSingleRowMode(conn_);
             while (PGresult* result = awaitResult(deadline)) {
                 if (isCopy(PQresultStatus(result))) {
+                    const ExecStatusType copy = PQresultStatus(result);
                     PQclear(result);
-                    abandon();
+                    endCopy(copy);
                     break;
                 }
                 if (step == Step::Check && checked.result == nullptr) {
@@ -479,7 +484,7 @@ public:
             }
             if (abandoned_ || PQstatus(conn_) != CONNECTION_OK) break;
         }
-        if (abandoned_) throw AdoError(kClientCopyRefused);
+        if (abandoned_) throw AdoError(stopReason_);
         if (PQstatus(conn_) == CONNECTION_OK) {
             PQclear(awaitResult(deadline));  // the pipeline's synchronisation point
             PQexitPipelineMode(conn_);
@@ -506,6 +511,7 @@ public:
         if (kept && !kept->prepares && (failureState == kStaleResultType || failureState == kNoSuchStatement) &&
             PQstatus(conn_) == CONNECTION_OK) {
             forgetClientText(sql);
+            receiving.reset();
             return clientQuery(sql, bounds, false);
         }
         if (!stopReason_.empty()) throw AdoError(stopReason_);
@@ -594,12 +600,24 @@ private:
         return values;
     }
 
+    // The settings a session starts with: standard strings, and the statements' time where the
+    // connection string bounds it (kStatementTimeoutKey).
+    static std::string sessionOptions(const ConnectionString& cs) {
+        std::string options = "-c standard_conforming_strings=on";
+        const long long timeout = std::atoll(cs.value(kStatementTimeoutKey).c_str());
+        if (timeout > 0) {
+            const std::string bound = serverBound(std::chrono::milliseconds(timeout));
+            options += " -c statement_timeout=" + bound + " -c lock_timeout=" + bound;
+        }
+        return options;
+    }
+
     // A session of the database as the user; throws AdoError with the server's message.
-    static PGconn* connectAs(const PostgresLogin& login, const std::string& user) {
+    static PGconn* connectAs(const PostgresLogin& login, const std::string& user, const std::string& options) {
         std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",
                                       "options"};
         std::vector<const char*> values{login.host.c_str(), login.database.c_str(), "UTF8", "10", "orvex",
-                                        "-c standard_conforming_strings=on"};
+                                        options.c_str()};
         if (!login.port.empty()) keys.push_back("port"), values.push_back(login.port.c_str());
         if (!user.empty()) keys.push_back("user"), values.push_back(user.c_str());
         if (!login.password.empty()) keys.push_back("password"), values.push_back(login.password.c_str());
@@ -619,7 +637,7 @@ private:
     // by name (another process holds it, or it is missing) gives way to the next; a failure that
     // names no seat (the server is gone) ends the search. A database whose setup made no seats
     // yet is reached as the reader itself, as it was before seats were made.
-    PGconn* connectSeated(const PostgresLogin& login, unsigned count) {
+    PGconn* connectSeated(const PostgresLogin& login, unsigned count, const std::string& options) {
         constexpr int kAttempts = 16;
         seatServer_ = login.host + ":" + login.port + "/" + login.user;
         std::string firstFailure;
@@ -628,7 +646,7 @@ private:
             if (seat == 0) break;
             const std::string name = readerSeatName(login.user, seat);
             try {
-                PGconn* conn = connectAs(login, name);
+                PGconn* conn = connectAs(login, name, options);
                 seat_ = seat;
                 return conn;
             } catch (const AdoError& e) {
@@ -639,7 +657,7 @@ private:
             }
         }
         try {
-            return connectAs(login, login.user);
+            return connectAs(login, login.user, options);
         } catch (const AdoError&) {
             if (firstFailure.empty()) throw;
             throw AdoError(firstFailure);
@@ -672,7 +690,7 @@ private:
         return primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_));
     }
 
-    // The next result of the pipeline; while the server works on it, cancels the statement once
+    // The next result of the pipeline; while the server works on it, stops the statement once
     // the deadline passes or the caller is gone.
     PGresult* awaitResult(std::chrono::steady_clock::time_point deadline, const char* timedOut = kClientQueryTimedOut,
                           const char* cancelled = kClientQueryCancelled) {
@@ -681,25 +699,37 @@ private:
             if (stopReason_.empty()) {
                 if (now >= deadline) stopReason_ = timedOut;
                 else if (CallWatch::currentAbandoned()) stopReason_ = cancelled;
-                if (!stopReason_.empty()) cancel();
+                if (!stopReason_.empty()) stopStatement();
             }
             auto wait = std::chrono::milliseconds(100);
             if (stopReason_.empty() && deadline - now < wait)
                 wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
-            pollfd socket{PQsocket(conn_), POLLIN, 0};
-            ::poll(&socket, 1, static_cast<int>(wait.count()));
-            if (PQconsumeInput(conn_) == 0) break;  // the connection is gone: the result says so
+            if (!readWithin(wait)) break;  // the connection is gone or shut: the result says so
         }
         return PQgetResult(conn_);
     }
 
-    // Asks the server to stop the statement it runs for this session.
-    void cancel() {
-        if (PGcancel* handle = PQgetCancel(conn_)) {
-            char error[256];
-            PQcancel(handle, error, sizeof error);
-            PQfreeCancel(handle);
-        }
+    // Waits up to `wait` for what the server sends and reads it; false when the session is gone,
+    // or was shut for passing what the client's statement may receive (stopReason_ then says why).
+    bool readWithin(std::chrono::milliseconds wait) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        ::poll(&socket, 1, static_cast<int>(wait.count()));
+        if (!receiving_) return PQconsumeInput(conn_) == 1;
+        const bool read = receiving_->limit.read([&] { return PQconsumeInput(conn_) == 1; });
+        if (receiving_->limit.cut() == ReceiveLimit::Cut::None) return read;
+        if (stopReason_.empty())
+            stopReason_ = receiving_->limit.cut() == ReceiveLimit::Cut::Bytes ? receiving_->tooLarge : receiving_->timedOut;
+        interrupt();  // it may be running still, without sending anything
+        abandon();
+        return false;
+    }
+
+    // Stops the client's statement: cancelled in the server, it ends there at once unless the
+    // server is sending a row, which a cancel does not interrupt; the session's socket is shut
+    // if it has not ended within kStopGrace.
+    void stopStatement() {
+        interrupt();
+        if (receiving_) receiving_->limit.cutBy(std::chrono::steady_clock::now() + kStopGrace);
     }
 
     // Takes a result's rows (one in single-row mode) into the answer, within its bounds; past
@@ -717,7 +747,7 @@ private:
             } catch (const AdoError& e) {
                 stopReason_ = e.what();
                 cells.clear();
-                cancel();
+                stopStatement();
                 return;
             }
             for (int c = 0; c < columns; ++c) {
@@ -743,26 +773,85 @@ private:
     }
 
     // A statement that left the session in a state no call expects (a COPY waiting for the
-    // client's data or sending its own, which no reply here would end in bounded time): the
-    // session's socket is shut at once, which ends the statement on the server as it meets the
-    // closed connection, and nothing is sent or read on the session again; it is closed when
-    // given back.
+    // client's data or sending its own, which no reply here would end in bounded time) is
+    // stopped in the server: cancelled, and a COPY waiting for rows told that none come. What it
+    // still sends is read and dropped until its end shows that it has ended there, within
+    // kStopGrace and what the client's statement may receive; then the session is shut.
+    void endCopy(ExecStatusType status) {
+        if (stopReason_.empty()) stopReason_ = kClientCopyRefused;
+        interrupt();
+        if (status == PGRES_COPY_IN) PQputCopyEnd(conn_, kClientCopyRefused);
+        // Outside a client's statement (none of the session's own sends a COPY), nothing more is read.
+        std::optional<Receiving> own;
+        if (!receiving_) own.emplace(*this, 0, std::chrono::steady_clock::now(), "", kClientCopyRefused);
+        receiving_->limit.cutBy(std::chrono::steady_clock::now() + kStopGrace);
+        if (status == PGRES_COPY_OUT) {
+            char* row = nullptr;
+            for (int length; (length = PQgetCopyData(conn_, &row, 1)) >= 0;) {
+                if (length > 0) PQfreemem(row);
+                else if (!readWithin(std::chrono::milliseconds(100))) break;
+            }
+        }
+        if (!abandoned_) PQclear(awaitResult(std::chrono::steady_clock::time_point::max()));
+        abandon();
+    }
+
+    // Nothing is sent or read on the session again: its socket is shut (ending on the server
+    // whatever still runs for it, as it meets the shut connection). It is closed when given back.
     void abandon() {
         abandoned_ = true;
         retired_ = true;
-        ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        if (PQsocket(conn_) >= 0) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    }
+
+    // What the server may send for a client's statement: its answer within the bounds as it comes
+    // over the wire (each row framed in 7 bytes; a value's length takes 4, where the answer counts
+    // a value's whole place), and a megabyte of descriptions and messages beside it.
+    static std::uint64_t wireBound(const ClientQueryBounds& bounds) {
+        return std::uint64_t{bounds.maxBytes} + 7 * std::uint64_t{bounds.maxRows} + (std::uint64_t{1} << 20);
     }
 
     static std::chrono::steady_clock::time_point deadlineAfter(std::chrono::milliseconds timeout) {
         return timeout > std::chrono::milliseconds::zero() ? std::chrono::steady_clock::now() + timeout
                                                            : std::chrono::steady_clock::time_point::max();
     }
-
-    // A time bound as the server's setting in milliseconds, as an SQL literal: a second past the
-    // bound, so that this side's cancel, which says why, comes first while this process lives.
-    static std::string quotedSetting(std::chrono::milliseconds timeout) {
-        return "'" + std::to_string(timeout.count() > 0 ? timeout.count() + 1000 : 0) + "'";
+    // The time some while after another; none after none.
+    static std::chrono::steady_clock::time_point later(std::chrono::steady_clock::time_point at,
+                                                       std::chrono::milliseconds by) {
+        return at == std::chrono::steady_clock::time_point::max() ? at : at + by;
     }
+
+    // How long a cancelled statement may take to end in the server before its session is shut.
+    static constexpr std::chrono::milliseconds kStopGrace{2000};
+
+    // What the server may send for the client's statement under way (see ReceiveLimit), and what
+    // the statement is told when that shut its session; for the statement's run.
+    struct Receiving {
+        Receiving(PostgresConnection& session, std::uint64_t bytes, std::chrono::steady_clock::time_point cutAt,
+                  std::string tooLarge, const char* timedOut)
+            : session(session), limit(PQsocket(session.conn_), bytes, cutAt), tooLarge(std::move(tooLarge)),
+              timedOut(timedOut) {
+            session.receiving_ = this;
+        }
+        ~Receiving() { session.receiving_ = nullptr; }
+        Receiving(const Receiving&) = delete;
+        Receiving& operator=(const Receiving&) = delete;
+
+        PostgresConnection& session;
+        ReceiveLimit limit;
+        std::string tooLarge;
+        const char* timedOut;
+    };
+
+    // A time bound as the server's setting in milliseconds: a second past the bound, so that this
+    // side's cancel, which says why, comes first while this process lives; at most what the
+    // setting takes (some 24 days).
+    static std::string serverBound(std::chrono::milliseconds timeout) {
+        constexpr long long kLongest = std::numeric_limits<std::int32_t>::max();
+        return std::to_string(timeout.count() > 0 ? std::min<long long>(timeout.count() + 1000, kLongest) : 0);
+    }
+    // The same as an SQL literal.
+    static std::string quotedSetting(std::chrono::milliseconds timeout) { return "'" + serverBound(timeout) + "'"; }
 
     // Checks the result of a client's command text, or of its commit: stopped here, or by the
     // server's own statement or lock time, it fails with the reason in Chinese.
@@ -782,6 +871,8 @@ private:
     // that is a COPY, as PQexec would.
     PGresult* commandText(const char* sql) {
         stopReason_.clear();
+        Receiving receiving(*this, wireBound(commandBounds_), later(commandDeadline_, kStopGrace),
+                            tooLargeText(kClientCommandTooLarge, commandBounds_), kClientCommandTimedOut);
         if (PQsendQuery(conn_, sql) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         PQsetSingleRowMode(conn_);
         PGresult* last = nullptr;
@@ -791,6 +882,7 @@ private:
             const ExecStatusType status = PQresultStatus(result);
             if (isCopy(status)) {
                 PQclear(last);
+                endCopy(status);
                 return result;
             }
             if (status != PGRES_SINGLE_TUPLE) {
@@ -803,10 +895,8 @@ private:
                 for (int c = 0; c < PQnfields(result); ++c)
                     bytes += static_cast<std::size_t>(PQgetlength(result, 0, c)) + sizeof(Variant);
                 if (rows > commandBounds_.maxRows || bytes > commandBounds_.maxBytes) {
-                    stopReason_ = std::string(kClientCommandTooLarge) + "（至多 " +
-                                  std::to_string(commandBounds_.maxRows) + " 行、" +
-                                  std::to_string(commandBounds_.maxBytes >> 20) + " MB）";
-                    cancel();
+                    stopReason_ = tooLargeText(kClientCommandTooLarge, commandBounds_);
+                    stopStatement();
                 }
             }
             PQclear(result);
@@ -855,7 +945,7 @@ private:
         ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return;
         if (isCopy(status)) {
-            abandon();
+            endCopy(status);
             throw AdoError(kClientCopyRefused);
         }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
@@ -1052,12 +1142,30 @@ private:
     enum class TransactionStatement { Begin, BeginReadOnly, Rollback };
     static constexpr const char* kTransactionNames[] = {"orvex_begin", "orvex_begin_read_only", "orvex_rollback"};
     static constexpr const char* kTransactionTexts[] = {"begin", "begin read only", "rollback"};
+    // How often the server looks whether this side is still there while a statement runs.
+    static constexpr const char* kClientCheck =
+        "select pg_catalog.set_config('client_connection_check_interval', '1000', false)";
 
-    void prepareTransactionStatements() {
-        for (std::size_t i = 0; i < std::size(kTransactionNames); ++i) {
-            PgResult result{PQprepare(conn_, kTransactionNames[i], kTransactionTexts[i], 0, nullptr)};
-            check(result.result);
+    // Prepares the transaction statements and, from PostgreSQL 14, has the server look for this
+    // side every second while a statement runs, so that a statement whose process died ends with
+    // it instead of running on to its end; one round trip.
+    void prepareSession() {
+        const std::size_t prepared = std::size(kTransactionNames);
+        const bool checks = PQserverVersion(conn_) >= 140000;
+        if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        bool sent = true;
+        for (std::size_t i = 0; i < prepared && sent; ++i)
+            sent = PQsendPrepare(conn_, kTransactionNames[i], kTransactionTexts[i], 0, nullptr) == 1;
+        if (checks) sent = sent && PQsendQueryParams(conn_, kClientCheck, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQpipelineSync(conn_) == 1;
+        PgResults answers(prepared + (checks ? 1 : 0));
+        if (sent) {
+            for (PGresult*& result : answers.results) result = nextResult();
+            PQclear(PQgetResult(conn_));  // the pipeline's synchronisation point
         }
+        PQexitPipelineMode(conn_);
+        if (!sent) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        for (PGresult* result : answers.results) check(result);
     }
 
     int sendTransactionStatement(TransactionStatement statement) {
@@ -1191,6 +1299,7 @@ private:
     ClientQueryBounds commandBounds_;
     std::chrono::steady_clock::time_point commandDeadline_;
     std::string stopReason_;        // why a client query was cancelled on the server
+    Receiving* receiving_ = nullptr;  // the client's statement under way
 };
 
 }  // namespace

@@ -57,7 +57,6 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         ServerDatabase& database = *made;
         database.connectionString = console.GetDBconnStr();
         entry.stored = console.GetDBconnStrWithoutPassword();
-        database.readerConnectionString = ado::clientReaderConnectionString(database.connectionString);
         database.adminConnectionString = ado::clientAdminConnectionString(database.connectionString);
         Registry registry(RegistryRoot::CurrentUser);
         const bool hasConsole = registry.openKey(settings.ProductPath() + "\\Console", false);
@@ -72,6 +71,8 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         bounds.timeout = std::chrono::seconds(setting("QueryTimeoutSeconds", 30));
         bounds.maxRows = setting("QueryMaxRows", static_cast<std::uint32_t>(bounds.maxRows));
         bounds.maxBytes = std::size_t{setting("QueryMaxMegabytes", static_cast<std::uint32_t>(bounds.maxBytes >> 20))} << 20;
+        // The server holds clients' queries to their time itself: they end even when this process dies.
+        database.readerConnectionString = ado::clientReaderConnectionString(database.connectionString, bounds.timeout);
         LoginThrottleSettings& throttle = database.loginThrottle;
         throttle.freeFailures = setting("LoginFreeFailures", throttle.freeFailures);
         throttle.firstDelay = std::chrono::milliseconds(

@@ -27,10 +27,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSessionRefused = "会话无效或已过期，请重新登录";
 // The threads the host's call pool may start beside those it always has, those it keeps once
-// started, and the timer threads gRPC starts beside its own under load.
+// started, the timer threads gRPC starts beside its own under load, and the one that watches what
+// the database sends while clients' statements run.
 constexpr std::size_t kHostCallThreads = 64;
 constexpr std::size_t kKeptCallThreads = 4;
 constexpr std::size_t kGrpcTimerThreads = 2;
+constexpr std::size_t kReceiveWatcherThreads = 1;
 
 // What a call answered: the transport's code, the method's result and its last three outputs.
 struct Answer {
@@ -194,6 +196,33 @@ protected:
         ado::Connection connection(connectionString_);
         connection.open();
         return connection.queryRaw(sql);
+    }
+    // The reader's sessions of this database that run a statement or hold a transaction now
+    // (PostgreSQL), as the server sees them.
+    std::int64_t busyReaders() const {
+        const std::string seats = ado::clientReaderName(ado::ConnectionString::parse(connectionString_).user()) + "\\_%";
+        return own("select count(*) from pg_stat_activity where datname = current_database() and usename like '" +
+                   seats + "' and state <> 'idle'")
+            ->value(std::size_t{0})
+            .toInt64();
+    }
+    // The operator "qian" and the super user "chief", made and signed in through the client: their
+    // global bags.
+    std::pair<Variant, Variant> operatorAndChief(Client& client) {
+        addOperator("qian", "q1");
+        addOperator("chief", "c1", "超户");
+        const Variant info = client.getInfo(product_);
+        Variant reader, chief;
+        EXPECT_EQ(client.login(info, "qian", "q1", &reader).rstno, 0);
+        EXPECT_EQ(client.login(info, "chief", "c1", &chief).rstno, 0);
+        return {reader, chief};
+    }
+    // What an operator's query through the host at `address` answers, asked after his login.
+    Answer anotherOperatorsQuery(const std::string& address, const std::string& code, const std::string& passwd) {
+        Client other(address, "another");
+        Variant global;
+        EXPECT_EQ(other.login(other.getInfo(product_), code, passwd, &global).rstno, 0);
+        return other.query(global, "select count(*) as n from sm_opr");
     }
     // A query that would run for minutes, on either database.
     static std::string endlessQuery() {
@@ -380,9 +409,9 @@ TEST_P(HostSharing, AStormOfLongQueriesIsAnsweredWithinItsWaitOnABoundedNumberOf
     // Served or refused, each within its waits and its own three seconds, and a few more for a
     // busy machine.
     EXPECT_LT(slowest, (2 * kWait + kSleep + 3) * 1000.0);
-    // The host's threads: those it always has, at most the call pool's bound more, and the two
-    // timer threads gRPC adds to its own under load.
-    EXPECT_LE(mostThreads.load(), idle + kHostCallThreads + kGrpcTimerThreads);
+    // The host's threads: those it always has, at most the call pool's bound more, the two timer
+    // threads gRPC adds to its own under load, and the watcher of what the database sends.
+    EXPECT_LE(mostThreads.load(), idle + kHostCallThreads + kGrpcTimerThreads + kReceiveWatcherThreads);
     // Once the calls are over, the threads the storm started leave again, but for the few the pool
     // always keeps.
     EXPECT_TRUE(eventually([&] { return threadCount(host.pid()) <= idle + kKeptCallThreads + kGrpcTimerThreads; }, 40s))
@@ -803,14 +832,9 @@ TEST_P(HostSharing, ASessionEndedThroughOneHostIsRefusedByAnotherThatKeptItAtThe
 TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing) {
     if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "COPY is PostgreSQL's";
     settings({});
-    addOperator("qian", "q1");
-    addOperator("chief", "c1", "超户");
     HostProcess host;
     Client client(host.address(), "copy");
-    const Variant info = client.getInfo(product_);
-    Variant reader, chief;
-    ASSERT_EQ(client.login(info, "qian", "q1", &reader).rstno, 0);
-    ASSERT_EQ(client.login(info, "chief", "c1", &chief).rstno, 0);
+    const auto [reader, chief] = operatorAndChief(client);
     ASSERT_TRUE(client.query(reader, "select 1 as one").served());
     ASSERT_TRUE(client.command(chief, "update sm_parameter set hvalue=hvalue").served());
     const std::size_t threads = threadCount(host.pid());
@@ -1058,6 +1082,115 @@ TEST_P(HostSharing, OneValuePastTheAnswersBoundIsRefusedBeforeTheHostHoldsIt) {
                 growth >> 20);
     EXPECT_LT(growth, std::size_t{192} << 20);
     EXPECT_EQ(own("select hvalue from sm_parameter where orderno=1")->value(std::size_t{0}).toText(), "澄岳测试公司");
+}
+
+// A statement whose call ended ends in the database too: one refused because it left the session
+// in a COPY after its first rows, and one whose caller gave up, stop running on the server at once
+// (however long they would have run, and the bound of the settings is far away), so the reader's
+// seats stay free and another operator's query is answered.
+TEST_P(HostSharing, RefusedAndAbandonedQueriesStopRunningInTheDatabase) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "COPY and the reader's seats are PostgreSQL's";
+    settings({{"QueryTimeoutSeconds", 600}, {"QueriesPerOperator", 16}});
+    addOperator("qian", "q1");
+    addOperator("zhao", "z1");
+    const std::string address = ComEnvironment::instance().host().address();
+    Client flooder(address, "ended");
+    Variant flooderBag;
+    ASSERT_EQ(flooder.login(flooder.getInfo(product_), "qian", "q1", &flooderBag).rstno, 0);
+
+    // The first row is larger than the server's send buffer: it leaves at once, the sleeps after it
+    // would run for minutes. The other's first row would come in a minute: its caller gives up.
+    const std::string copy =
+        "copy (select repeat('x', 20000) union all select pg_sleep(60)::text from generate_series(1, 3)) to stdout";
+    const std::string slow = "copy (select pg_sleep(60)::text from sm_parameter) to stdout";
+    std::mutex mutex;
+    std::vector<std::string> surprises;
+    std::vector<std::thread> flooders;
+    for (int i = 0; i < 4; ++i) {
+        flooders.emplace_back([&, i] {
+            Client flooder(address, "ended-" + std::to_string(i));
+            for (int n = 0; n < 6; ++n) {
+                Answer answer;
+                const bool refused = flooder.callWithin(10s, Ism_sql::iid, 301, {flooderBag, Variant(copy)}, answer) &&
+                                     answer.result == 0 && answer.rststr == ado::kClientCopyRefused;
+                const bool abandoned = n % 2 == 1 && !flooder.callWithin(300ms, Ism_sql::iid, 301,
+                                                                          {flooderBag, Variant(slow)}, answer);
+                std::lock_guard lock(mutex);
+                if (!refused) surprises.push_back("COPY: " + answer.rststr);
+                if (n % 2 == 1 && !abandoned) surprises.push_back("given up: " + answer.rststr);
+            }
+        });
+    }
+    for (std::thread& t : flooders) t.join();
+    EXPECT_TRUE(surprises.empty()) << surprises.size() << " surprises, the first: " << surprises.front();
+
+    EXPECT_TRUE(eventually([&] { return busyReaders() == 0; }, 5s)) << busyReaders() << " reader sessions still busy";
+    const Answer answered = anotherOperatorsQuery(address, "zhao", "z1");
+    EXPECT_TRUE(answered.served()) << answered.rststr;
+}
+
+// A query whose host was killed ends in the database within the bound of the settings, by the
+// database's own means: it notices that its client is gone, and it keeps the statement's time
+// even where the query turned that notice off for itself. Another operator's query is answered
+// by the next host.
+TEST_P(HostSharing, AQueryOrphanedByTheHostsDeathEndsInTheDatabaseWithinItsBound) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "SQLite's statements die with the host";
+    settings({{"QueryTimeoutSeconds", 2}});
+    addOperator("qian", "q1");
+    addOperator("zhao", "z1");
+    const std::string queries[] = {
+        "select pg_sleep(60) as slept from sm_parameter",
+        "select pg_catalog.set_config('client_connection_check_interval', '0', false), pg_sleep(60) as slept "
+        "from sm_parameter",
+    };
+    for (const std::string& sql : queries) {
+        SCOPED_TRACE(sql);
+        HostProcess host;
+        Client asker(host.address(), "orphan");
+        Variant global;
+        ASSERT_EQ(asker.login(asker.getInfo(product_), "qian", "q1", &global).rstno, 0);
+        std::thread call([&] {
+            Answer answer;
+            asker.callWithin(60s, Ism_sql::iid, 301, {global, Variant(sql)}, answer);
+        });
+        ASSERT_TRUE(eventually([&] { return busyReaders() == 1; }, 10s));
+        host.stop(SIGKILL);
+        call.join();
+        // The bound, the database's second beyond it, and a second to notice.
+        EXPECT_TRUE(eventually([&] { return busyReaders() == 0; }, 4s)) << busyReaders() << " reader sessions busy";
+    }
+    HostProcess next;
+    const Answer answered = anotherOperatorsQuery(next.address(), "zhao", "z1");
+    EXPECT_TRUE(answered.served()) << answered.rststr;
+}
+
+// One value larger than the answer's bound is refused, by a query and by the administrator's
+// command, before the host holds it: the host reads no more of it than the bound.
+TEST_P(HostSharing, OneHugeValueIsRefusedBeforeTheHostHoldsIt) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "a PostgreSQL row arrives as one message";
+    settings({{"QueryMaxMegabytes", 8}});
+    HostProcess host;
+    Client client(host.address(), "huge");
+    const auto [reader, chief] = operatorAndChief(client);
+    ASSERT_TRUE(client.query(reader, "select repeat('x', 1000) as x").served());
+    ASSERT_TRUE(client.command(chief, "select repeat('x', 1000) as x").served());
+    const std::size_t before = peakResidentBytes(host.pid());
+
+    constexpr std::size_t kValue = 96u << 20;
+    const std::string huge = "select repeat('x', " + std::to_string(kValue) + ") as x";
+    const Answer query = client.query(reader, huge);
+    EXPECT_EQ(query.result, 0);
+    EXPECT_EQ(query.rststr.rfind(ado::kClientQueryTooLarge, 0), 0u) << query.rststr;
+    const Answer command = client.command(chief, huge);
+    EXPECT_EQ(command.result, 0);
+    EXPECT_EQ(command.rststr.rfind(ado::kClientCommandTooLarge, 0), 0u) << command.rststr;
+    const std::size_t growth = peakResidentBytes(host.pid()) - before;
+    std::printf("a value of %zu MiB under a bound of 8 MB: the host grew by %zu MiB at its peak\n", kValue >> 20,
+                growth >> 20);
+    // Read whole, the value alone would take its own size, and twice that once it was a row.
+    EXPECT_LT(growth, kValue / 2);
+    EXPECT_TRUE(client.query(reader, "select 1 as one").served());
+    EXPECT_TRUE(eventually([&] { return busyReaders() == 0; }, 5s));
 }
 
 // No client's statement reads or writes an operator's password, in any form of statement: a

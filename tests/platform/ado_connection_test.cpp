@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/client_query.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -402,6 +403,18 @@ TEST_P(AdoConnection, TheTraceShowsStatementsButNoPassword) {
     for (const auto& entry : entries) EXPECT_EQ(entry.text.find("Password"), std::string::npos);
 }
 
+// The port of the test run's server, whose Data Source is "127.0.0.1:<port>".
+int serverPort(const ConnectionString& server) {
+    const std::string address = server.value("Data Source");
+    return std::stoi(address.substr(address.rfind(':') + 1));
+}
+
+// The connection string reaching the server through the relay.
+std::string throughRelay(ConnectionString server, const RoundTripRelay& relay) {
+    server.setValue("Data Source", "127.0.0.1:" + std::to_string(relay.port()));
+    return server.toString();
+}
+
 TEST(AdoConnectionPostgres, ASessionTheServerDroppedIsDiscardedAndTheNextOpenWorks) {
     const char* server = std::getenv("ORVEX_TEST_PG");
     if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
@@ -422,13 +435,12 @@ TEST(AdoConnectionPostgres, ASessionTheServerDroppedIsDiscardedAndTheNextOpenWor
 TEST(AdoConnectionPostgres, AWriteBeginsWithItsFirstStatementAndStatementsRunTogetherShareOneRoundTrip) {
     const char* server = std::getenv("ORVEX_TEST_PG");
     if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
-    auto relayed = ConnectionString::parse(server);
-    const std::string address = relayed.value("Data Source");
-    RoundTripRelay relay(std::stoi(address.substr(address.rfind(':') + 1)));
-    relayed.setValue("Data Source", "127.0.0.1:" + std::to_string(relay.port()));
+    const ConnectionString direct = ConnectionString::parse(server);
+    RoundTripRelay relay(serverPort(direct));
+    const std::string relayed = throughRelay(direct, relay);
     const std::string table = "trips" + std::to_string(::getpid());
     {
-        Connection connection(relayed.toString());
+        Connection connection(relayed);
         connection.open();
         connection.executeRaw("create table " + table + " (id integer primary key, name varchar(20))");
         // A write of an insert and a group of three, with the round trips seen after each step.
@@ -457,7 +469,46 @@ TEST(AdoConnectionPostgres, AWriteBeginsWithItsFirstStatementAndStatementsRunTog
         EXPECT_EQ(connection.queryRaw("select count(*) from " + table)->value(std::size_t{0}).toInt64(), 4);
         connection.executeRaw("drop table " + table);
     }
-    ConnectionPool::instance().discardIdle(relayed.toString());
+    ConnectionPool::instance().discardIdle(relayed);
+}
+
+// A client's statement is answered at its bound even while the server is still sending it one
+// row, which a cancel does not interrupt: the session is shut then. The row here is 32 MB, sent
+// through a relay that passes 64 KB every 200 ms: read to its end it would take over a minute.
+TEST(AdoConnectionPostgres, AClientStatementEndsAtItsBoundWhileTheServerIsStillSendingARow) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    const ConnectionString direct = ConnectionString::parse(server);
+    RoundTripRelay relay(serverPort(direct));
+    const std::string relayed = throughRelay(direct, relay);
+    relay.onAnswer([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+    ClientQueryBounds bounds;
+    bounds.timeout = std::chrono::seconds(3);
+    bounds.maxBytes = std::size_t{1} << 30;
+    const std::string row = "select repeat(repeat('x', 1024), 32768) as x";
+    struct Case {
+        bool command;
+        const char* told;
+    };
+    for (const Case c : {Case{false, kClientQueryTimedOut}, Case{true, kClientCommandTimedOut}}) {
+        SCOPED_TRACE(c.command ? "command" : "query");
+        Connection connection(relayed);
+        connection.open();
+        if (c.command) connection.beginTrans();
+        const auto start = std::chrono::steady_clock::now();
+        std::string failure;
+        try {
+            if (c.command) connection.clientCommand(row, bounds);
+            else connection.clientQuery(row, bounds);
+        } catch (const AdoError& e) {
+            failure = e.what();
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(failure.rfind(c.told, 0), 0u) << failure;
+        // The bound, the two seconds a cancel has to take, and room for a slow machine.
+        EXPECT_LT(took, std::chrono::seconds(8));
+    }
+    ConnectionPool::instance().discardIdle(relayed);
 }
 
 TEST(AdoConnectionPostgres, AKeptStatementIsPlannedAgainForTheTableAsItHasGrown) {
