@@ -837,6 +837,15 @@ TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing)
     const auto [reader, chief] = operatorAndChief(client);
     ASSERT_TRUE(client.query(reader, "select 1 as one").served());
     ASSERT_TRUE(client.command(chief, "update sm_parameter set hvalue=hvalue").served());
+    // The call pool starts the threads it keeps as calls overlap (a call may come before the
+    // thread of the one before is free again): all of them run before the count is taken.
+    std::vector<std::thread> overlapping;
+    for (std::size_t i = 0; i < kKeptCallThreads; ++i)
+        overlapping.emplace_back([&] {
+            Client other(host.address(), "copy-warm");
+            EXPECT_TRUE(other.query(reader, "select pg_sleep(0.5) as slept").served());
+        });
+    for (std::thread& t : overlapping) t.join();
     const std::size_t threads = threadCount(host.pid());
 
     struct Case {
@@ -882,7 +891,9 @@ TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing)
                        .toInt64() == 0;
         },
         5s));
-    EXPECT_TRUE(eventually([&] { return threadCount(host.pid()) <= threads; }, 5s))
+    // A thread the pool started beyond those it keeps leaves after its idle limit (10 s); gRPC may
+    // keep the timer threads it adds under load.
+    EXPECT_TRUE(eventually([&] { return threadCount(host.pid()) <= threads + kGrpcTimerThreads; }, 15s))
         << threadCount(host.pid()) << " threads, " << threads << " before";
     const long long ticks = processorTicks(host.pid());
     std::this_thread::sleep_for(1s);
