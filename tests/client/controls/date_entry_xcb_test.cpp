@@ -19,7 +19,7 @@
 #include "platform/clock.h"
 #include "tests/client/controls/date_reading_cases.h"
 #include "tests/client/key_input.h"
-#include "tests/client/windows/window_fixture.h"
+#include "tests/client/windows/x_window_fixture.h"
 #include "tests/client/x_server_input.h"
 
 namespace {
@@ -111,12 +111,11 @@ TEST_F(XEntryForm, AFloatTypedWithSeveralRefusedKeysIsToldOnce) {
     EXPECT_TRUE(entry->GetValue().isEmpty());
 }
 
-class XBirthdayStep : public WindowTest, public testing::WithParamInterface<Backend> {
+class XBirthdayStep : public XWindowTest {
 protected:
     void SetUp() override {
-        if (!onXServer()) GTEST_SKIP() << "needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
-        WindowTest::SetUp();
-        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+        XWindowTest::SetUp();
+        if (IsSkipped()) return;
         orvex::clock::setFixedTime(orvex::formats::encodeDateTime({2026, 12, 15}, {9, 30, 5, 0}));
     }
     void TearDown() override {

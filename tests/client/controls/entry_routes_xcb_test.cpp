@@ -26,7 +26,7 @@
 #include "tests/client/cell_editor_input.h"
 #include "tests/client/drop_input.h"
 #include "tests/client/key_input.h"
-#include "tests/client/windows/window_fixture.h"
+#include "tests/client/windows/x_window_fixture.h"
 #include "tests/client/x_server_input.h"
 
 namespace {
@@ -41,14 +41,7 @@ void middleClickPaste(QWidget* edit, const QString& text) {
     QTest::qWait(200);
 }
 
-class XEntryRoutes : public WindowTest, public testing::WithParamInterface<Backend> {
-protected:
-    void SetUp() override {
-        if (!onXServer()) GTEST_SKIP() << "needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
-        WindowTest::SetUp();
-        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
-    }
-};
+class XEntryRoutes : public XWindowTest {};
 
 INSTANTIATE_TEST_SUITE_P(Backends, XEntryRoutes, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
                          BackendTestName);

@@ -14,7 +14,7 @@
 #include "client/controls/ovcombobox.h"
 #include "client/windows/maintenance_dialog.h"
 #include "client/windows/maintenance_window.h"
-#include "tests/client/windows/window_fixture.h"
+#include "tests/client/windows/x_window_fixture.h"
 #include "tests/client/x_server_input.h"
 
 namespace {
@@ -54,12 +54,11 @@ void typeText(const std::string& text) {
     QTest::qWait(250);
 }
 
-class XClosedList : public WindowTest, public testing::WithParamInterface<Backend> {
+class XClosedList : public XWindowTest {
 protected:
     void SetUp() override {
-        if (!onXServer()) GTEST_SKIP() << "needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
-        WindowTest::SetUp();
-        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+        XWindowTest::SetUp();
+        if (IsSkipped()) return;
         run("insert into sm_datadic(name, canNew) values('称谓', '')");
         run("insert into sm_datadic_desc(orderno, datadictype, name) values(5, '称谓', '先生')");
         run("insert into sm_datadic_desc(orderno, datadictype, name) values(2, '称谓', '女士')");
