@@ -14,6 +14,10 @@ inline constexpr const char* kClientTransactionRefused =
     "SQL语句中不允许开始或结束事务：服务器为每次调用开始并结束它的事务";
 // Followed by the setting's name.
 inline constexpr const char* kClientPragmaRefused = "SQL语句中不允许使用可能损坏数据库文件的设置 PRAGMA ";
+// Followed by the setting's name: one SQLite keeps for the whole process, which would reach every
+// other operator's calls.
+inline constexpr const char* kClientProcessPragmaRefused =
+    "SQL语句中不允许更改作用于整个服务器进程的设置（内存上限、临时文件目录）PRAGMA ";
 // The refusals of an SQLite command text by the database itself (its authoriser), where no
 // role keeps the system's secrets and its schema.
 inline constexpr const char* kClientAttachRefused = "SQL语句中不允许附加或分离其他数据库文件";

@@ -10,8 +10,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
@@ -708,6 +710,17 @@ private:
         return false;
     }
 
+    // The settings SQLite keeps for the whole process rather than for the session: the heap's
+    // limits (one low enough fails every allocation of every session) and the folders of temporary
+    // files. A command that retires its session may change the session's own settings, never
+    // these; reading them is left to it.
+    static bool reachesTheProcess(const char* pragma, const char* value) {
+        if (pragma == nullptr || value == nullptr) return false;
+        for (const char* process : {"hard_heap_limit", "soft_heap_limit", "temp_store_directory", "data_store_directory"})
+            if (sqlite3_stricmp(pragma, process) == 0) return true;
+        return false;
+    }
+
     // Whether SQLite sets synchronous=OFF for the value: a number is taken modulo 256 and its
     // level is (number + 1) modulo 8, 0 and 1 both meaning OFF; a word is one of SQLite's few
     // (no, off and false are 0), anything else the default NORMAL. A number SQLite could read
@@ -748,6 +761,8 @@ private:
         };
         switch (action) {
         case SQLITE_PRAGMA:
+            if (reachesTheProcess(first, second))
+                return refuse(std::string(kClientProcessPragmaRefused) + codepage::asciiLower(first));
             if (!corruptsTheFile(first, second)) return SQLITE_OK;
             return refuse(std::string(kClientPragmaRefused) + codepage::asciiLower(first));
         case SQLITE_ATTACH:
@@ -896,39 +911,64 @@ private:
     // - it reads the system's tables, not the engine's own: a virtual table (the statements
     //   prepared on the session, the file's pages, a setting or a function as a table) is never
     //   opened;
-    // - no secret leaves its table: sm_opr.passwd is not read from the table or an index holding
-    //   it, and no record of the operators' or the sessions' b-trees is moved whole (a copy of
-    //   whole rows into a table of the same shape asks the authoriser about no column).
+    // - it never opens the sessions' b-trees: not a column, a row, a count or a comparison of
+    //   theirs may reach the client. Only ANALYZE (its program alone loads the statistics) reads
+    //   them, to count;
+    // - sm_opr.passwd is not read from the table or an index holding it, and no record of the
+    //   operators' b-trees is moved whole (a copy of whole rows into a table of the same shape
+    //   asks the authoriser about no column).
     // The authoriser is asked about every column a statement names, but not about one compared
-    // through USING or NATURAL JOIN, nor about a whole-row copy. Only cursors opened for reading
-    // count: a write's own cursor reads the whole row to write it again, which hands nothing to the
-    // client; what a command writes to the passwords is judged by its effect (clientCommand). A
-    // column the authoriser made read as NULL is no read in the program.
+    // through USING or NATURAL JOIN (a RIGHT or FULL join's too), nor about a whole-row copy. Only
+    // cursors opened for reading count on the operators' tree: a write's own cursor reads the whole
+    // row to write it again, which hands nothing to the client; what a command writes to the
+    // passwords is judged by its effect (clientCommand). A column the authoriser made read as NULL
+    // is no read in the program.
     void inspectClientProgram(sqlite3_stmt* stmt) {
         if (sqlite3_stmt_isexplain(stmt) != 0) return;  // shows a program, reads no data
         const std::map<int, int> secrets = secretTrees();
+        const std::vector<ProgramStep> steps = programOf(stmt);
+        const bool analyze = std::any_of(steps.begin(), steps.end(),
+                                         [](const ProgramStep& step) { return step.op == "LoadAnalysis"; });
+        std::map<int, int> cursors;  // cursor: the secret column on it
+        for (const ProgramStep& step : steps) {
+            const std::string_view op = step.op;
+            if (op == "VOpen") throw AdoError(kClientEngineTableRefused);
+            if (op == "OpenDup") {
+                if (const auto held = cursors.find(step.p2); held != cursors.end()) cursors[step.p1] = held->second;
+                else cursors.erase(step.p1);
+                continue;
+            }
+            if (op.starts_with("Open") || op == "ReopenIdx" || op == "SorterOpen") {
+                const auto secret = secrets.find(step.p2);
+                const bool onFile = secret != secrets.end() && step.p3 == 0 && op != "OpenEphemeral" &&
+                                    op != "OpenAutoindex" && op != "OpenPseudo" && op != "SorterOpen";
+                if (onFile && secret->second < 0 && !analyze) throw AdoError(kClientSecretRefused);
+                const bool reads = onFile && (op == "OpenRead" || op == "ReopenIdx");
+                if (reads) cursors[step.p1] = secret->second;
+                else cursors.erase(step.p1);
+                continue;
+            }
+            const auto held = cursors.find(op == "RowCell" ? step.p2 : step.p1);
+            if (held == cursors.end() || held->second < 0) continue;
+            if (op == "RowData" || op == "RowCell" || (op == "Column" && held->second == step.p2))
+                throw AdoError(kClientSecretRefused);
+        }
+    }
+
+    struct ProgramStep {
+        std::string op;
+        int p1, p2, p3;
+    };
+    // The steps of the statement's compiled program, as EXPLAIN lists them.
+    std::vector<ProgramStep> programOf(sqlite3_stmt* stmt) {
         const std::string text = std::string("EXPLAIN ") + sqlite3_sql(stmt);
         sqlite3_stmt* program = prepare(text, nullptr);
         Finalizer guard{program};
-        std::map<int, int> cursors;  // cursor: the secret column on it (-1: all)
-        while (sqlite3_step(program) == SQLITE_ROW) {
-            const std::string_view op = reinterpret_cast<const char*>(sqlite3_column_text(program, 1));
-            const int p1 = sqlite3_column_int(program, 2);
-            const int p2 = sqlite3_column_int(program, 3);
-            const int p3 = sqlite3_column_int(program, 4);
-            if (op == "VOpen") throw AdoError(kClientEngineTableRefused);
-            if (op.starts_with("Open") || op == "ReopenIdx" || op == "SorterOpen") {
-                const auto secret = secrets.find(p2);
-                const bool reads = (op == "OpenRead" || op == "ReopenIdx") && p3 == 0 && secret != secrets.end();
-                if (reads) cursors[p1] = secret->second;
-                else cursors.erase(p1);
-                continue;
-            }
-            const auto held = cursors.find(op == "RowCell" ? p2 : p1);
-            if (held == cursors.end()) continue;
-            if (op == "RowData" || op == "RowCell" || (op == "Column" && (held->second == p2)))
-                throw AdoError(kClientSecretRefused);
-        }
+        std::vector<ProgramStep> steps;
+        while (sqlite3_step(program) == SQLITE_ROW)
+            steps.push_back({reinterpret_cast<const char*>(sqlite3_column_text(program, 1)), sqlite3_column_int(program, 2),
+                             sqlite3_column_int(program, 3), sqlite3_column_int(program, 4)});
+        return steps;
     }
 
     // A client's query text, checked to be one statement that only reads.

@@ -282,6 +282,113 @@ TEST(ComHostAdmin, SqliteClientTextReadsTheSystemsTablesNotTheEnginesOwn) {
     EXPECT_EQ(sqliteOutput(product.file, "pragma integrity_check"), "ok\n");
 }
 
+// No column of the sessions reaches an operator or the administrator through any join, function
+// or copy: a RIGHT or FULL join compares its USING column without asking the authoriser, and a
+// count over such a join tells the sessions of an operator without reading a column. Every form is
+// refused, and the file's dump holds no token and no token hash outside the sessions' own rows.
+// ANALYZE still counts the sessions' index for the planner.
+TEST(ComHostAdmin, NoJoinFunctionOrCopyReadsASessionOutOfAnSqliteFile) {
+    registerTessalyProxies();
+    const SqliteProduct product = newSqliteProduct("OrvexSessionJoins");
+    const std::string address = ComEnvironment::instance().host().address();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(loginAnswer(address, product, "clerk", "c1"), 0);
+    const std::string session = "(select 0 as rid, 'zz' as token_hash, 0 as opr, 0 as created, 0 as last_used) x";
+    const char* joined = "(select 'zz' as token_hash) x full join sm_session using (token_hash)";
+    const std::string reads[] = {
+        std::string("select token_hash from ") + joined,
+        std::string("select token_hash from sm_session right join (select 'zz' as token_hash) x using (token_hash)"),
+        "select * from " + session + " natural full join sm_session",
+        "select * from sm_session natural right join " + session,
+        "select opr, count(*) as n from (select 0 as opr) x full join sm_session using (opr) group by opr",
+        "select count(*) as n from (select 1 as opr) x full join sm_session using (opr)",
+        "select rid from (select 0 as rid) x full join sm_session using (rid)",
+        std::string("select group_concat(token_hash) as h from ") + joined,
+        std::string("select hex(substr(token_hash, 1, 8)) as h from ") + joined,
+        std::string("select (select max(token_hash) from ") + joined + ") as h",
+        std::string("with c as (select token_hash from ") + joined + ") select * from c",
+        std::string("select json_group_array(token_hash) as h from ") + joined,
+        "select passwd from (select 'x' as passwd) x full join sm_opr using (passwd)",
+    };
+    const std::string copies[] = {
+        std::string("insert into sm_datadic(name) select 'lk|' || token_hash from ") + joined,
+        "create temp table t as select * from " + session + " natural full join sm_session; "
+        "insert into sm_datadic(name) select 'lk|' || token_hash from t",
+        std::string("update sm_parameter set hvalue=(select group_concat(token_hash) from ") + joined + ")",
+        "insert into sm_datadic(name) select 'lk|' || opr || '|' || count(*) from (select 0 as opr) x full join "
+        "sm_session using (opr) group by opr",
+    };
+    for (const std::string& sql : reads) {
+        for (const Variant* global : {&product.clerk, &product.admin}) {
+            const Answer read = query(address, *global, sql);
+            EXPECT_EQ(read.result, 0) << sql;
+            EXPECT_NE(read.rststr.find("sm_session"), std::string::npos) << sql << ": " << read.rststr;
+        }
+        const Answer copied = dbaccess(address, product.admin, "insert into sm_datadic(name) select 'lk' || random() from (" + sql + ")");
+        EXPECT_EQ(copied.result, 0) << sql;
+        EXPECT_EQ(copied.rststr, ado::kClientSecretRefused) << sql;
+    }
+    for (const std::string& sql : copies) {
+        const Answer copied = dbaccess(address, product.admin, sql);
+        EXPECT_EQ(copied.result, 0) << sql;
+        EXPECT_EQ(copied.rststr, ado::kClientSecretRefused) << sql;
+    }
+    EXPECT_EQ(sqliteOutput(product.file, "select count(*) from sm_datadic where name like 'lk%'"), "0\n");
+
+    std::string readable;
+    std::istringstream dump(sqliteOutput(product.file, ".dump"));
+    for (std::string line; std::getline(dump, line);)
+        if (!line.starts_with("INSERT INTO sm_session ")) readable += line + "\n";
+    std::vector<std::string> secrets;
+    std::istringstream hashes(sqliteOutput(product.file, "select token_hash from sm_session"));
+    for (std::string hash; std::getline(hashes, hash);) secrets.push_back(hash);
+    for (const Variant* global : {&product.clerk, &product.admin}) {
+        TOvParameters bag;
+        bag.SetData(*global);
+        secrets.push_back(bag.GetParam("Session").toText());
+    }
+    ASSERT_EQ(secrets.size(), 5u + 2u);  // the product's two sessions and three logins; two tokens
+    for (const std::string& secret : secrets) EXPECT_EQ(readable.find(secret), std::string::npos) << secret;
+
+    const Answer analyzed = dbaccess(address, product.admin, "analyze sm_session");
+    EXPECT_EQ(analyzed.result, 1) << analyzed.rststr;
+}
+
+// A setting SQLite keeps for the whole process (its heap's limits, its temporary folders) is the
+// host's: the administrator's command that sets one is refused, and every operator is served
+// afterwards. Reading one stays his.
+TEST(ComHostAdmin, AnSqliteCommandChangesNoSettingOfTheWholeHost) {
+    registerTessalyProxies();
+    const SqliteProduct product = newSqliteProduct("OrvexProcessPragmas");
+    const std::string address = ComEnvironment::instance().host().address();
+    const std::string prefix = ado::kClientProcessPragmaRefused;
+    const std::pair<const char*, const char*> refused[] = {
+        {"PRAGMA hard_heap_limit=20000", "hard_heap_limit"},
+        {"pragma Hard_Heap_Limit = 300000", "hard_heap_limit"},
+        {"pragma main.hard_heap_limit(300000)", "hard_heap_limit"},
+        {"pragma soft_heap_limit=20000", "soft_heap_limit"},
+        {"update sm_parameter set hvalue='x'; pragma temp_store_directory='/tmp/elsewhere'", "temp_store_directory"},
+        {"pragma data_store_directory='/tmp'", "data_store_directory"},
+    };
+    for (const auto& [sql, name] : refused) {
+        const Answer answer = dbaccess(address, product.admin, sql);
+        EXPECT_EQ(answer.result, 0) << sql;
+        EXPECT_EQ(answer.rststr, prefix + name) << sql;
+    }
+    EXPECT_EQ(sqliteOutput(product.file, "select count(*) from sm_parameter where hvalue='x'"), "0\n");
+    for (const char* sql : {"pragma hard_heap_limit", "pragma soft_heap_limit", "pragma temp_store_directory"}) {
+        const Answer read = dbaccess(address, product.admin, sql);
+        EXPECT_EQ(read.result, 1) << sql << ": " << read.rststr;
+    }
+    // Every operator goes on: a fresh login, a query, a write of many rows.
+    EXPECT_EQ(loginAnswer(address, product, "clerk", "c1"), 0);
+    EXPECT_EQ(query(address, product.clerk, "select count(*) as n from sm_opr").result, 1);
+    const Answer many = dbaccess(address, product.admin,
+                                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+                                 "insert into sm_datadic(name) select 'r' || i || hex(randomblob(20000)) from n");
+    EXPECT_EQ(many.result, 1) << many.rststr;
+    EXPECT_EQ(sqliteOutput(product.file, "select count(*) from sm_datadic"), "200\n");
+}
+
 TEST(ComHostAdmin, APostgresCommandLocksNobodyOutAfterTheHostStartsAgain) {
     if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
     registerTessalyProxies();
