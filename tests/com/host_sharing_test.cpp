@@ -1175,6 +1175,64 @@ TEST_P(HostSharing, AQueryOrphanedByTheHostsDeathEndsInTheDatabaseWithinItsBound
     EXPECT_TRUE(answered.served()) << answered.rststr;
 }
 
+// An administrator's command whose host was killed ends in the database within the command's
+// bound, whatever its text set or reset of the server's bounds before the statement that runs:
+// its session and its lock are gone, read from outside, and a login through the next host is
+// served.
+TEST_P(HostSharing, ACommandOrphanedByTheHostsDeathEndsWithinItsBoundWhateverItsTextReset) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "SQLite's statements die with the host";
+    settings({{"QueryTimeoutSeconds", 3}});
+    addOperator("chief", "c1", "超户");
+    addOperator("zhao", "z1");
+    const std::string held = "lock table sm_opr in access exclusive mode; select pg_sleep(150) as orphan";
+    const std::string commands[] = {
+        "reset all; " + held,
+        "set statement_timeout = 0; set client_connection_check_interval = 0; set lock_timeout = 0; " + held,
+        "select set_config('statement_timeout','0',true), set_config('client_connection_check_interval','0',true); " +
+            held,
+        "lock table sm_opr in access exclusive mode; select set_config('statement_timeout','0',false), "
+        "set_config('client_connection_check_interval','0',false), pg_sleep(150) as orphan",
+    };
+    const std::string admin = ado::clientAdminName(ado::ConnectionString::parse(connectionString_).user());
+    const auto count = [&](const std::string& sql) { return own(sql)->value(std::size_t{0}).toInt64(); };
+    const auto commandSessions = [&] {
+        return count("select count(*) from pg_stat_activity where datname = current_database() and usename = '" +
+                     admin + "'");
+    };
+    const auto locksOnOperators = [&] {
+        return count("select count(*) from pg_locks where relation = 'sm_opr'::regclass and pid <> pg_backend_pid()");
+    };
+    for (const std::string& sql : commands) {
+        SCOPED_TRACE(sql);
+        HostProcess host;
+        Client chief(host.address(), "orphan-command");
+        Variant global;
+        ASSERT_EQ(chief.login(chief.getInfo(product_), "chief", "c1", &global).rstno, 0);
+        std::thread call([&] {
+            Answer answer;
+            chief.callWithin(60s, Ism_sql::iid, 302, {global, Variant(sql)}, answer);
+        });
+        const auto sent = Clock::now();
+        ASSERT_TRUE(eventually([&] { return locksOnOperators() > 0 && count("select count(*) from pg_stat_activity "
+                                                                            "where query like '%pg_sleep(150) as orphan%' "
+                                                                            "and state = 'active' and pid <> "
+                                                                            "pg_backend_pid()") == 1; },
+                               10s));
+        host.stop(SIGKILL);
+        call.join();
+        // The bound from the command's start, the database's second beyond it, and a second to notice.
+        const bool ended = eventually([&] { return commandSessions() == 0 && locksOnOperators() == 0; }, 10s);
+        const double endedMs = millisecondsSince(sent);
+        std::printf("the orphaned command's session and lock were gone %.0f ms after it was sent\n", endedMs);
+        EXPECT_TRUE(ended) << commandSessions() << " sessions, " << locksOnOperators() << " locks on sm_opr";
+        EXPECT_LT(endedMs, 6000);
+        HostProcess next;
+        Client other(next.address(), "after-orphan");
+        const Answer login = other.login(other.getInfo(product_), "zhao", "z1");
+        EXPECT_TRUE(login.served() && login.rstno == 0) << login.rststr;
+    }
+}
+
 // One value larger than the answer's bound is refused, by a query and by the administrator's
 // command, before the host holds it: the host reads no more of it than the bound.
 TEST_P(HostSharing, OneHugeValueIsRefusedBeforeTheHostHoldsIt) {
