@@ -34,6 +34,8 @@ inline constexpr const char* kClientCommandTooLarge = "命令中查询的结果�
 inline constexpr const char* kClientQueryValueTooLarge = "查询中的一个值超过了服务器允许的大小，查询已被取消";
 inline constexpr const char* kClientCommandValueTooLarge =
     "命令中的一个值超过了服务器允许的大小，命令已被取消，所做的修改没有保存";
+// A write whose caller gave up before it was committed: it is undone rather than kept unacknowledged.
+inline constexpr const char* kCallerGaveUp = "调用已取消：调用方已不再等待，所做的修改没有保存";
 inline constexpr const char* kClientAnswersFull = "服务器上的查询结果已达上限：正在读取和等待发送的查询结果合计超过了服务器允许的";
 
 // While one exists on a thread, a statement that thread runs for a client is cancelled in the

@@ -787,7 +787,12 @@ private:
         if (status == PGRES_COPY_IN) PQputCopyEnd(conn_, kClientCopyRefused);
         // Outside a client's statement (none of the session's own sends a COPY), nothing more is read.
         std::optional<Receiving> own;
-        if (!receiving_) own.emplace(*this, 0, std::chrono::steady_clock::now(), "", kClientCopyRefused);
+        try {
+            if (!receiving_) own.emplace(*this, 0, std::chrono::steady_clock::now(), "", kClientCopyRefused);
+        } catch (const AdoError&) {
+            abandon();  // nothing watches what it still sends: the session goes at once
+            throw;
+        }
         receiving_->limit.cutBy(std::chrono::steady_clock::now() + kStopGrace);
         if (status == PGRES_COPY_OUT) {
             char* row = nullptr;

@@ -1175,6 +1175,38 @@ TEST_P(HostSharing, AQueryOrphanedByTheHostsDeathEndsInTheDatabaseWithinItsBound
     EXPECT_TRUE(answered.served()) << answered.rststr;
 }
 
+// Calls queued behind the same client's earlier call, each given up by its caller before its turn
+// came, are never started when the turn comes: none of their rows is written, on either database.
+TEST_P(HostSharing, WritesWhoseCallersGaveUpBeforeTheirTurnAreNeverStarted) {
+    settings({{"QueryTimeoutSeconds", 4}});
+    addOperator("chief", "c1", "超户");
+    const std::string address = ComEnvironment::instance().host().address();
+    Client client(address, "given-up");
+    Variant chief;
+    ASSERT_EQ(client.login(client.getInfo(product_), "chief", "c1", &chief).rstno, 0);
+    Answer first;
+    std::thread earlier([&] { first = client.command(chief, endlessQuery()); });
+    std::this_thread::sleep_for(300ms);
+    constexpr int kGivenUp = 5;
+    std::vector<std::thread> queued;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < kGivenUp; ++i) {
+        queued.emplace_back([&, i] {
+            Answer answer;
+            const std::string insert = "insert into sm_datadic(name) values('given-up-" + std::to_string(i) + "')";
+            if (client.callWithin(1s, Ism_sql::iid, 302, {chief, Variant(insert)}, answer)) ++answered;
+        });
+    }
+    for (std::thread& t : queued) t.join();
+    earlier.join();
+    EXPECT_EQ(first.rststr, ado::kClientCommandTimedOut);
+    EXPECT_EQ(answered.load(), 0);
+    // The turns the given-up calls had have passed: a call after them is served.
+    EXPECT_TRUE(client.command(chief, "insert into sm_datadic(name) values('after')").served());
+    EXPECT_EQ(own("select count(*) from sm_datadic where name like 'given-up-%'")->value(std::size_t{0}).toInt64(), 0);
+    EXPECT_EQ(own("select count(*) from sm_datadic where name = 'after'")->value(std::size_t{0}).toInt64(), 1);
+}
+
 // An administrator's command whose host was killed ends in the database within the command's
 // bound, whatever its text set or reset of the server's bounds before the statement that runs:
 // its session and its lock are gone, read from outside, and a login through the next host is
