@@ -205,6 +205,7 @@ public:
         const std::string seats = cs.value(kReaderSeatsKey);
         const std::string options = sessionOptions(cs);
         conn_ = seats.empty() ? connectAs(login, login.user, options) : connectSeated(login, std::stoul(seats), options);
+        lockWaitSeconds_ = std::atoll(cs.value(kLockTimeoutKey).c_str()) / 1000;
         // libpq's own receiver writes every notice whole to standard error, the host's log.
         PQsetNoticeReceiver(conn_, receiveNotice, nullptr);
         try {
@@ -609,9 +610,12 @@ private:
     static std::string sessionOptions(const ConnectionString& cs) {
         std::string options = "-c standard_conforming_strings=on";
         const long long timeout = std::atoll(cs.value(kStatementTimeoutKey).c_str());
+        const long long lockWait = std::atoll(cs.value(kLockTimeoutKey).c_str());
         if (timeout > 0) {
             const std::string bound = serverBound(std::chrono::milliseconds(timeout));
             options += " -c statement_timeout=" + bound + " -c lock_timeout=" + bound;
+        } else if (lockWait > 0) {
+            options += " -c lock_timeout=" + std::to_string(lockWait);
         }
         return options;
     }
@@ -982,6 +986,11 @@ private:
         }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        // A lock wait of the server's own statement that ran out: the database is busy, not broken.
+        if (state != nullptr && std::string_view(state) == "55P03" && lockWaitSeconds_ > 0)
+            throw AdoError(std::string(kDatabaseLocked) + "本次调用等待了 " + std::to_string(lockWaitSeconds_) +
+                               " 秒仍未轮到，没有完成，请稍后再试\n详细信息: " + (primary ? primary : ""),
+                           AdoError::Kind::Other, state);
         bool unique = state != nullptr && std::string_view(state) == "23505";
         throw AdoError(primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_)),
                        unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other, state ? state : "");
@@ -1315,6 +1324,7 @@ private:
 
     PGconn* conn_ = nullptr;
     PGcancel* canceller_ = nullptr;
+    long long lockWaitSeconds_ = 0;  // the bound of the server's own lock waits (kLockTimeoutKey)
     std::string seatServer_;  // the server and reader whose seat_ this session holds
     unsigned seat_ = 0;       // 0: logged in as a role of its own
     StatementCache<Prepared> cache_;
