@@ -1052,6 +1052,58 @@ TEST_P(HostSharing, AnAdministratorsCommandThatOnlyReadsHoldsUpNoWriteNorLogin) 
     EXPECT_GE(served, 2);
 }
 
+// An administrator's SQLite command that reads long, then writes, while clerks write: its first
+// write finds the file written since it began reading, so it runs again holding the write lock
+// from its start. Run again it holds the lock no longer than a clerk's write waits for it: it
+// is stopped saying why, writes nothing, and no clerk's write or login meanwhile is refused.
+TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWaits) {
+    if (GetParam() != Database::SQLite) GTEST_SKIP() << "PostgreSQL locks rows, not the file";
+    settings({{"QueryTimeoutSeconds", 60}});
+    const std::string address = ComEnvironment::instance().host().address();
+    Client admin(address, "rerun-admin");
+    Client writer(address, "rerun-writer");
+    Variant info;
+    const Variant chief = chiefWithZhao(admin, info);
+    ASSERT_FALSE(HasFailure());
+    // A read of some twelve seconds here, from a first read of a table that starts its snapshot.
+    const auto counted = [](long long steps) {
+        return "with recursive c(x) as (select (select count(*) from sm_parameter) union all select x+1 from c where "
+               "x < " + std::to_string(steps) + ") select count(*) as n from c";
+    };
+    const auto timed = Clock::now();
+    own(counted(2'000'000));
+    const double perMillion = millisecondsSince(timed) / 2;
+    const long long steps = static_cast<long long>(12'000 / std::max(perMillion, 1.0) * 1'000'000);
+    const std::string sql = counted(steps) + "; insert into sm_datadic(name) values('read-then-wrote')";
+
+    std::atomic<bool> running{true};
+    Answer command;
+    double commandMs = 0;
+    std::thread reader([&] {
+        const auto start = Clock::now();
+        command = admin.command(chief, sql);
+        commandMs = millisecondsSince(start);
+        running = false;
+    });
+    std::this_thread::sleep_for(500ms);
+    int served = 0;
+    std::vector<std::string> failures;
+    while (running) {
+        for (const Answer& answer : {writer.command(chief, "update sm_parameter set hvalue='澄岳测试公司' where orderno=1"),
+                                     writer.login(info, "zhao", "z1")}) {
+            if (answer.served() && answer.rstno == 0) ++served;
+            else failures.push_back(answer.rststr);
+        }
+    }
+    reader.join();
+    std::printf("a command reading %.1f s, then writing, answered after %.1f s; meanwhile %d writes and logins "
+                "served, %zu refused\n",
+                perMillion * static_cast<double>(steps) / 1e9, commandMs / 1000, served, failures.size());
+    EXPECT_EQ(command.rststr, ado::kClientCommandHeldTooLong);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " refused, the first: " << failures.front();
+    EXPECT_EQ(own("select count(*) from sm_datadic where name='read-then-wrote'")->value(std::size_t{0}).toInt64(), 0);
+}
+
 // One value is bounded as the whole answer is: a value past the answer's bound is refused as it
 // reaches the bound, never built whole, in a query as in a command; the call keeps its time bound,
 // and the host holds no more than the bound meanwhile.
