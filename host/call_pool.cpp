@@ -1,9 +1,11 @@
 #include "host/call_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
-CallPool::CallPool(std::size_t kept, std::size_t most, std::chrono::seconds idleLimit)
-    : kept_(kept), most_(std::max<std::size_t>(most, 1)), idleLimit_(idleLimit) {
+CallPool::CallPool(std::size_t kept, std::size_t most, std::chrono::seconds idleLimit, ThreadStart start)
+    : kept_(kept), most_(std::max<std::size_t>(most, 1)), idleLimit_(idleLimit), start_(std::move(start)) {
+    if (!start_) start_ = [](std::function<void()> body) { return std::thread(std::move(body)); };
     overdue_ = std::thread([this] { refuseOverdue(); });
 }
 
@@ -22,8 +24,8 @@ void CallPool::run(Call call) {
             Worker* worker = idle_.back();
             idle_.pop_back();
             handOver(*worker, std::move(call));
-        } else {
-            startWorker(std::move(call));
+        } else if (!startWorker(call)) {
+            unstarted(std::move(call));
         }
         return;
     }
@@ -73,8 +75,9 @@ void CallPool::dispatch() {
         Call call;
         if (!takeNext(call)) return;
         if (idle_.empty()) {
-            startWorker(std::move(call));
-            continue;
+            if (startWorker(call)) continue;
+            unstarted(std::move(call));
+            return;  // the system gives no thread now: the next call or the next thread's end tries again
         }
         Worker* worker = idle_.back();
         idle_.pop_back();
@@ -88,16 +91,33 @@ void CallPool::handOver(Worker& worker, Call call) {
     worker.wake.notify_one();
 }
 
-void CallPool::startWorker(Call call) {
+bool CallPool::startWorker(Call& call) {
     auto spare = std::find_if(workers_.begin(), workers_.end(), [](const Worker& w) { return !w.running; });
     Worker& worker = spare != workers_.end() ? *spare : workers_.emplace_back();
     // A worker whose thread left has released the mutex for good, so this join is brief.
     if (worker.thread.joinable()) worker.thread.join();
+    // The thread first: it waits for the mutex held here, and only a thread that exists is counted.
+    try {
+        worker.thread = start_([this, &worker] { serve(worker); });
+    } catch (const std::system_error&) {
+        return false;
+    }
     worker.call = std::move(call);
     worker.handedOver = true;
     worker.running = true;
     ++running_;
-    worker.thread = std::thread([this, &worker] { serve(worker); });
+    return true;
+}
+
+void CallPool::unstarted(Call call) {
+    if (call.turn != 0) busyTurns_.erase(call.turn);
+    if (!call.refuse) {
+        if (call.turn != 0) ++waitingTurns_[call.turn];
+        queued_.push_front(std::move(call));
+        return;
+    }
+    refusals_.push_back([refuse = std::move(call.refuse)] { refuse(Refusal::NoThread); });
+    overdueWake_.notify_one();
 }
 
 void CallPool::serve(Worker& worker) {
@@ -145,7 +165,8 @@ void CallPool::refuseOverdue() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         const Clock::time_point now = Clock::now();
-        std::vector<std::function<void()>> refusals;
+        std::vector<std::function<void()>> refusals = std::move(refusals_);
+        refusals_.clear();
         nextDeadline_ = Clock::time_point::max();
         for (auto waiting = queued_.begin(); waiting != queued_.end();) {
             if (waiting->deadline > now) {
@@ -154,7 +175,7 @@ void CallPool::refuseOverdue() {
                 continue;
             }
             if (waiting->turn != 0 && --waitingTurns_[waiting->turn] == 0) waitingTurns_.erase(waiting->turn);
-            refusals.push_back(std::move(waiting->refuse));
+            if (waiting->refuse) refusals.push_back([refuse = std::move(waiting->refuse)] { refuse(Refusal::Overdue); });
             waiting = queued_.erase(waiting);
         }
         if (!refusals.empty()) {
@@ -163,6 +184,7 @@ void CallPool::refuseOverdue() {
             lock.lock();
             continue;
         }
+        if (!refusals_.empty()) continue;
         if (nextDeadline_ == Clock::time_point::max()) overdueWake_.wait(lock);
         else overdueWake_.wait_until(lock, nextDeadline_);
     }

@@ -28,17 +28,25 @@
 class CallPool {
 public:
     using Clock = std::chrono::steady_clock;
+    // Why a call was refused: it had not started by its deadline, or no thread could be started
+    // for it (the system had none to give).
+    enum class Refusal { Overdue, NoThread };
     // A call to run. `refuse` answers it instead when it has not started by `deadline` (a call
-    // without a deadline always runs). Calls of the same `turn` (0: none) never run together.
-    // Neither may throw; `refuse` must not block.
+    // without a deadline always runs), or when no thread could be started for it (a call without
+    // `refuse` then waits for a thread of the pool). Calls of the same `turn` (0: none) never run
+    // together. Neither may throw; `refuse` must not block.
     struct Call {
         std::function<void()> work;
-        std::function<void()> refuse;
+        std::function<void(Refusal)> refuse;
         Clock::time_point deadline = Clock::time_point::max();
         std::uint64_t turn = 0;
     };
 
-    CallPool(std::size_t kept, std::size_t most, std::chrono::seconds idleLimit);
+    // How a thread is started: std::thread's own way unless a test makes it fail. Throws
+    // std::system_error when the system gives no thread.
+    using ThreadStart = std::function<std::thread(std::function<void()>)>;
+
+    CallPool(std::size_t kept, std::size_t most, std::chrono::seconds idleLimit, ThreadStart start = {});
     // Runs what is queued, then ends the threads.
     ~CallPool();
     CallPool(const CallPool&) = delete;
@@ -74,7 +82,13 @@ private:
     // mutex_ held.
     void dispatch();
     void handOver(Worker& worker, Call call);
-    void startWorker(Call call);
+    // Starts a thread for the call; false, with nothing counted and the call left as it was, when
+    // the system gave no thread. Called with mutex_ held.
+    bool startWorker(Call& call);
+    // A call taken for a thread that could not be started: its turn is free again, and it is
+    // refused (by the overdue thread, outside the lock) or, without a refusal, queued again first.
+    // Called with mutex_ held.
+    void unstarted(Call call);
 
     const std::size_t kept_;
     const std::size_t most_;
@@ -91,5 +105,7 @@ private:
     bool stopping_ = false;                               // Guarded by mutex_
     Clock::time_point nextDeadline_ = Clock::time_point::max();  // of the calls queued; Guarded by mutex_
     std::condition_variable overdueWake_;                 // with mutex_
+    std::vector<std::function<void()>> refusals_;         // due from calls no thread started for; Guarded by mutex_
+    ThreadStart start_;
     std::thread overdue_;                                 // runs refuseOverdue()
 };

@@ -74,6 +74,12 @@ bool loopbackPeer(const std::string& peer) {
 
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+// Whether the caller no longer waits for the call: it cancelled, went away or its deadline passed.
+// The deadline is read here too, as the transport may tell of it a moment later.
+bool callerGone(const grpc::ServerContext& context) {
+    return context.IsCancelled() || context.deadline() <= std::chrono::system_clock::now();
+}
+
 // Interfaces that may be called through IDispatch: registered as dual interfaces of a type
 // library. Known ones are remembered; registrations do not go away while the host runs.
 bool callableInterface(const IID& iid) {
@@ -319,6 +325,13 @@ grpc::Status ComHostService::invoke(grpc::ServerContext* context, const remoting
     }
 
     std::lock_guard calls(object->calls);
+    // A call whose caller gave up while it waited for its turn is never started: nobody would read
+    // what it did, and a caller told it failed may well send it again.
+    if (callerGone(*context)) {
+        hostLogRepeated("call not started", "call not started: client " + shortId(request->client_id()) +
+                                                " gave it up before its turn");
+        return grpc::Status(grpc::StatusCode::CANCELLED, "调用方已不再等待：调用没有执行");
+    }
     HRESULT code = S_OK;
     IDispatch* dispatch = object->dispatchFor(*iid, code);
     if (!dispatch) return failed(FAILED(code) ? code : E_NOINTERFACE, hresultText(FAILED(code) ? code : E_NOINTERFACE));
@@ -327,7 +340,7 @@ grpc::Status ComHostService::invoke(grpc::ServerContext* context, const remoting
     Variant result;
     // A statement the call runs for its client is cancelled in the database once the client has
     // gone or its deadline has passed: nobody would read the answer.
-    ado::CallWatch watch([context] { return context->IsCancelled(); });
+    ado::CallWatch watch([context] { return callerGone(*context); });
     // The answers the call's queries read are counted among those the host holds.
     ado::AnswerBudget::CallShare answers;
     ado::takeCallerSignedIn();
@@ -510,7 +523,7 @@ public:
                 return;
             }
             await(service_, ask_, handler_);
-            service_.runCall(turnOf(request_), [this] { answer(); }, [this] { refuse(); });
+            service_.runCall(turnOf(request_), [this] { answer(); }, [this](CallPool::Refusal why) { refuse(why); });
             return;
         case Step::Finished:
         case Step::Done:
@@ -545,13 +558,20 @@ private:
         return 0;
     }
 
-    // Answers a call that did not start within the call wait, where its answer has a status.
-    void refuse() {
-        const std::string text = "服务器正忙：这次调用等候了 " + std::to_string(service_.bounds_.callWait.count()) +
-                                 " 秒仍未轮到，没有执行，请稍后再试";
-        hostLogRepeated("call refused busy", "call refused: it waited " +
-                                                 std::to_string(service_.bounds_.callWait.count()) +
-                                                 " s for a thread or for its object's earlier call");
+    // Answers a call that did not start within the call wait, or that no thread could be started
+    // for, where its answer has a status.
+    void refuse(CallPool::Refusal why) {
+        const bool overdue = why == CallPool::Refusal::Overdue;
+        const std::string text = overdue ? "服务器正忙：这次调用等候了 " +
+                                               std::to_string(service_.bounds_.callWait.count()) +
+                                               " 秒仍未轮到，没有执行，请稍后再试"
+                                         : std::string("服务器暂时无法为这次调用启动线程：调用没有执行，请稍后再试");
+        if (overdue)
+            hostLogRepeated("call refused busy", "call refused: it waited " +
+                                                     std::to_string(service_.bounds_.callWait.count()) +
+                                                     " s for a thread or for its object's earlier call");
+        else
+            hostLogRepeated("call refused no thread", "call refused: the system gave no thread to run it");
         if constexpr (std::is_same_v<Reply, remoting::Status>) {
             setStatus(reply_, RPC_E_SERVERCALL_RETRYLATER, text);
         } else if constexpr (requires { reply_.mutable_status(); }) {

@@ -21,6 +21,11 @@ inline constexpr const char* kDatabaseConnectionLost = "与数据库服务器的
 // own words after "详细信息: ".
 inline constexpr const char* kDatabaseBusy = "数据库正忙：另一个连接正在写入数据库文件，";
 
+// The start of the text of a PostgreSQL statement of the server's own that waited for data another
+// session keeps locked until its wait ran out (see kLockTimeoutKey); the wait follows, then the
+// database's own words after "详细信息: ".
+inline constexpr const char* kDatabaseLocked = "数据库正忙：所需的数据正被另一个连接锁定，";
+
 // A failure of the database layer: the database's own message when the database reported it,
 // otherwise the layer's message (no provider, no result set, a broken connection).
 class ORVEX_EXPORT AdoError : public std::runtime_error {

@@ -19,8 +19,10 @@ bool startsWord(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &&
 bool insideWord(unsigned char c) { return startsWord(c) || (c >= '0' && c <= '9') || c == '$'; }
 
 // The statements of the text, each as its words, texts and marks; comments and blanks dropped.
-std::vector<std::vector<Token>> statementsOf(std::string_view sql) {
+// With `texts`, also each statement's own text, its semicolon left out.
+std::vector<std::vector<Token>> statementsOf(std::string_view sql, std::vector<std::string_view>* texts = nullptr) {
     std::vector<std::vector<Token>> statements(1);
+    std::size_t statementStart = 0;
     const std::size_t n = sql.size();
     std::size_t i = 0;
     const auto add = [&](Token::Kind kind, std::string value) { statements.back().push_back({kind, std::move(value)}); };
@@ -98,13 +100,15 @@ std::vector<std::vector<Token>> statementsOf(std::string_view sql) {
                 add(Token::Kind::Word, std::move(word));
             }
         } else if (c == ';') {
+            if (texts) texts->push_back(sql.substr(statementStart, i - statementStart));
             statements.emplace_back();
-            ++i;
+            statementStart = ++i;
         } else {
             add(Token::Kind::Mark, std::string(1, static_cast<char>(c)));
             ++i;
         }
     }
+    if (texts) texts->push_back(sql.substr(statementStart));
     return statements;
 }
 
@@ -161,6 +165,15 @@ void refusePostgresClusterStatements(const std::string& sql) {
                                      ((first == "start" || first == "prepare") && word(1) == "transaction");
         if (endsTransaction) throw AdoError(kClientTransactionRefused);
     }
+}
+
+std::vector<std::string> postgresStatementTexts(const std::string& sql) {
+    std::vector<std::string_view> texts;
+    const std::vector<std::vector<Token>> statements = statementsOf(sql, &texts);
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < statements.size(); ++i)
+        if (!statements[i].empty()) found.emplace_back(texts[i]);
+    return found;
 }
 
 }  // namespace orvex::ado

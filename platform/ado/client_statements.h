@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/export.h"
 
@@ -43,5 +44,11 @@ inline constexpr const char* kClientDefaultPrivilegesRefused =
 // a body of code does when it runs (DO, a function) is not read here: the command's transaction
 // is checked for it afterwards (see the PostgreSQL backend's clientCommand).
 ORVEX_EXPORT void refusePostgresClusterStatements(const std::string& sql);
+
+// The statements of a client's text for PostgreSQL, each as its own text without its semicolon,
+// read as above; statements of nothing but blanks and comments are left out. Where this reading
+// differed from the server's, a piece would hold more than one statement or part of one: run
+// one at a time as a statement of its own (never as a text of several), such a piece fails there.
+ORVEX_EXPORT std::vector<std::string> postgresStatementTexts(const std::string& sql);
 
 }  // namespace orvex::ado

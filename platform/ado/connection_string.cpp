@@ -219,6 +219,14 @@ std::string asClientRole(std::string_view connectionString, const std::string& r
 
 }  // namespace
 
+std::string withLockWait(std::string_view connectionString, std::chrono::milliseconds wait) {
+    ConnectionString parsed = ConnectionString::parse(connectionString);
+    if (!codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL") || wait.count() <= 0)
+        return std::string(connectionString);
+    parsed.setValue(kLockTimeoutKey, std::to_string(wait.count()));
+    return parsed.toString();
+}
+
 std::string clientReaderName(std::string_view user) { return std::string(user) + "_reader"; }
 
 std::string clientAdminName(std::string_view user) { return std::string(user) + "_admin"; }

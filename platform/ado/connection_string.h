@@ -72,6 +72,15 @@ ORVEX_EXPORT std::string connectionValue(std::string_view value);
 // why, comes first while the caller lives): a statement whose caller died ends all the same.
 inline constexpr const char* kStatementTimeoutKey = "Statement Timeout";
 
+// A PostgreSQL session whose connection string holds this key (milliseconds) waits no longer for
+// a lock than that, in every statement (lock_timeout): a statement that meets data another session
+// keeps locked fails with the busy message (kDatabaseLocked) instead of waiting for it.
+inline constexpr const char* kLockTimeoutKey = "Lock Timeout";
+
+// The server's own connection string with its lock waits bounded by `wait` (see kLockTimeoutKey)
+// on PostgreSQL; any other database's unchanged.
+ORVEX_EXPORT std::string withLockWait(std::string_view connectionString, std::chrono::milliseconds wait);
+
 // The connection string for clients' own queries: on PostgreSQL the same database as the role
 // "<user>_reader", which may read every table but sm_session and sm_opr.passwd, logged in
 // through one of its seats (see ReaderSeats), each statement held by the server to

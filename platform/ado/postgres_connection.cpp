@@ -205,6 +205,7 @@ public:
         const std::string seats = cs.value(kReaderSeatsKey);
         const std::string options = sessionOptions(cs);
         conn_ = seats.empty() ? connectAs(login, login.user, options) : connectSeated(login, std::stoul(seats), options);
+        lockWaitSeconds_ = std::atoll(cs.value(kLockTimeoutKey).c_str()) / 1000;
         // libpq's own receiver writes every notice whole to standard error, the host's log.
         PQsetNoticeReceiver(conn_, receiveNotice, nullptr);
         try {
@@ -530,6 +531,10 @@ public:
     // The command and the commit that ends its transaction share one deadline, kept by the
     // server (statement and lock time, should this process go away) and by this side, which
     // cancels the statement at the deadline or when the caller is gone, whatever the command set.
+    // The text's statements run one at a time, each as a statement of its own, with the server's
+    // bounds armed again before each (see armCommandBounds): what one statement sets or resets
+    // reaches no statement after it, and a statement's own time runs from its start whatever it
+    // sets while it runs.
     // Large objects would be owned by the command's role, which owns nothing: one it made fails
     // the command, and so does a change of the role's default privileges. The role has no code of
     // its own that could run at the commit (it may create nothing, temporary objects included);
@@ -542,13 +547,13 @@ public:
         commandBounds_ = bounds;
         commandDeadline_ = deadlineAfter(bounds.timeout);
         const std::vector<std::string> before = roleTraces();
-        const std::string limit = quotedSetting(bounds.timeout);
-        command(("select pg_catalog.set_config('statement_timeout', " + limit +
-                 ", true), pg_catalog.set_config('lock_timeout', " + limit + ", true)")
-                    .c_str());
-        PgResult result{commandText(sql.c_str())};
-        checkCommand(result.result);
-        const long long changed = std::atoll(PQcmdTuples(result.result));
+        long long changed = 0;
+        for (const std::string& statement : postgresStatementTexts(sql)) {
+            armCommandBounds();
+            PgResult result{commandText(statement.c_str())};
+            checkCommand(result.result);
+            changed = std::atoll(PQcmdTuples(result.result));
+        }
         const std::vector<std::string> after = roleTraces();
         if (after[kRoleTraceLargeObjects] != before[kRoleTraceLargeObjects]) throw AdoError(kClientLargeObjectRefused);
         if (!std::equal(after.begin() + kRoleTraceDefaultPrivileges, after.end(), before.begin() + kRoleTraceDefaultPrivileges))
@@ -605,9 +610,12 @@ private:
     static std::string sessionOptions(const ConnectionString& cs) {
         std::string options = "-c standard_conforming_strings=on";
         const long long timeout = std::atoll(cs.value(kStatementTimeoutKey).c_str());
+        const long long lockWait = std::atoll(cs.value(kLockTimeoutKey).c_str());
         if (timeout > 0) {
             const std::string bound = serverBound(std::chrono::milliseconds(timeout));
             options += " -c statement_timeout=" + bound + " -c lock_timeout=" + bound;
+        } else if (lockWait > 0) {
+            options += " -c lock_timeout=" + std::to_string(lockWait);
         }
         return options;
     }
@@ -783,7 +791,12 @@ private:
         if (status == PGRES_COPY_IN) PQputCopyEnd(conn_, kClientCopyRefused);
         // Outside a client's statement (none of the session's own sends a COPY), nothing more is read.
         std::optional<Receiving> own;
-        if (!receiving_) own.emplace(*this, 0, std::chrono::steady_clock::now(), "", kClientCopyRefused);
+        try {
+            if (!receiving_) own.emplace(*this, 0, std::chrono::steady_clock::now(), "", kClientCopyRefused);
+        } catch (const AdoError&) {
+            abandon();  // nothing watches what it still sends: the session goes at once
+            throw;
+        }
         receiving_->limit.cutBy(std::chrono::steady_clock::now() + kStopGrace);
         if (status == PGRES_COPY_OUT) {
             char* row = nullptr;
@@ -864,16 +877,38 @@ private:
         check(result);
     }
 
-    // Runs a text of the client's command, or the commit of its transaction, until the command's
-    // deadline: cancelled in the server once it passes or the caller is gone, stopReason_ then
-    // saying why. The rows of its selects come one at a time and are dropped, counted against the
-    // command's bounds; past them the rest is cancelled too. Gives the last result, or the first
-    // that is a COPY, as PQexec would.
+    // Arms the server's own bounds of the client's command for its next statement, in the command's
+    // transaction: the statement and lock time left until the command's deadline (a second past
+    // it, see serverBound) and the look for this side each second. The server reads them as the
+    // statement starts, so nothing the client's text set or reset before it counts, and nothing it
+    // sets while it runs ends the statement's time: the statement ends in the server by its bound
+    // even when this process is gone.
+    void armCommandBounds() {
+        if (PQtransactionStatus(conn_) != PQTRANS_INTRANS) return;  // a failed one runs nothing more
+        std::chrono::milliseconds left{0};
+        if (commandDeadline_ != std::chrono::steady_clock::time_point::max())
+            left = std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              commandDeadline_ - std::chrono::steady_clock::now()));
+        const std::string limit = quotedSetting(left);
+        std::string arm = "select pg_catalog.set_config('statement_timeout', " + limit +
+                          ", true), pg_catalog.set_config('lock_timeout', " + limit + ", true)";
+        if (PQserverVersion(conn_) >= 140000)
+            arm += ", pg_catalog.set_config('client_connection_check_interval', '1000', true)";
+        command(arm.c_str());
+    }
+
+    // Runs one statement of the client's command, or the commit of its transaction, until the
+    // command's deadline: cancelled in the server once it passes or the caller is gone, stopReason_
+    // then saying why. It goes as one statement with no parameters (the server refuses a text of
+    // several there). The rows of its selects come one at a time and are dropped, counted against
+    // the command's bounds; past them the rest is cancelled too. Gives its result, or the first
+    // that is a COPY.
     PGresult* commandText(const char* sql) {
         stopReason_.clear();
         Receiving receiving(*this, wireBound(commandBounds_), later(commandDeadline_, kStopGrace),
                             tooLargeText(kClientCommandTooLarge, commandBounds_), kClientCommandTimedOut);
-        if (PQsendQuery(conn_, sql) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        if (PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+            throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         PQsetSingleRowMode(conn_);
         PGresult* last = nullptr;
         std::size_t rows = 0;
@@ -909,6 +944,7 @@ private:
     // large objects), is undone. A cancel that came too late to stop the commit may stop the
     // undoing instead: it is tried once more.
     void commitClientCommand() {
+        armCommandBounds();
         PgResult result{commandText("commit")};
         const bool committed = result.result != nullptr && PQresultStatus(result.result) == PGRES_COMMAND_OK &&
                                std::string_view(PQcmdStatus(result.result)) == "COMMIT";
@@ -950,6 +986,11 @@ private:
         }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        // A lock wait of the server's own statement that ran out: the database is busy, not broken.
+        if (state != nullptr && std::string_view(state) == "55P03" && lockWaitSeconds_ > 0)
+            throw AdoError(std::string(kDatabaseLocked) + "本次调用等待了 " + std::to_string(lockWaitSeconds_) +
+                               " 秒仍未轮到，没有完成，请稍后再试\n详细信息: " + (primary ? primary : ""),
+                           AdoError::Kind::Other, state);
         bool unique = state != nullptr && std::string_view(state) == "23505";
         throw AdoError(primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_)),
                        unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other, state ? state : "");
@@ -1283,6 +1324,7 @@ private:
 
     PGconn* conn_ = nullptr;
     PGcancel* canceller_ = nullptr;
+    long long lockWaitSeconds_ = 0;  // the bound of the server's own lock waits (kLockTimeoutKey)
     std::string seatServer_;  // the server and reader whose seat_ this session holds
     unsigned seat_ = 0;       // 0: logged in as a role of its own
     StatementCache<Prepared> cache_;

@@ -1,12 +1,18 @@
 // The kernel's count of received bytes is in linux/tcp.h's tcp_info: the C library's copy lacks it.
 #include "platform/ado/receive_limit.h"
 
+#include "platform/ado/ado_error.h"
+
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <string>
+#include <system_error>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -40,13 +46,15 @@ public:
         return *watcher;
     }
 
+    // Watches the limit; throws std::system_error, watching nothing, when no thread could be
+    // started to watch it.
     void add(ReceiveLimit& limit) {
         std::lock_guard lock(mutex_);
-        watched_.insert(&limit);
         if (!running_) {
+            std::thread([this] { run(); }).detach();  // it waits for the lock held here
             running_ = true;
-            std::thread([this] { run(); }).detach();
         }
+        watched_.insert(&limit);
     }
     void remove(ReceiveLimit& limit) {
         std::lock_guard lock(mutex_);
@@ -82,15 +90,21 @@ private:
 
 ReceiveLimit::ReceiveLimit(int socket, std::uint64_t bytes, Clock::time_point cutAt)
     : socket_(::dup(socket)), cutAt_(cutAt.time_since_epoch().count()) {
-    if (const std::optional<std::uint64_t> received = socket_ >= 0 ? receivedBytes(socket_) : std::nullopt) {
+    // Unwatched, the statement would run without its bounds: it does not run at all.
+    if (socket_ < 0) throw AdoError(std::string(kStatementUnwatched) + std::strerror(errno));
+    if (const std::optional<std::uint64_t> received = receivedBytes(socket_)) {
         counts_ = true;
         until_ = *received + bytes;
     }
-    if (socket_ >= 0) ReceiveWatcher::instance().add(*this);
+    try {
+        ReceiveWatcher::instance().add(*this);
+    } catch (const std::system_error& e) {
+        ::close(socket_);
+        throw AdoError(std::string(kStatementUnwatched) + e.what());
+    }
 }
 
 ReceiveLimit::~ReceiveLimit() {
-    if (socket_ < 0) return;
     ReceiveWatcher::instance().remove(*this);
     ::close(socket_);
 }

@@ -14,10 +14,16 @@ namespace orvex::ado {
 // is then lost to this side; the statement ends on the server as it meets the shut socket (its
 // caller also cancels it). On a socket that does not count what it receives (a local one) only
 // the time holds.
+// What a statement is told when the process could not watch its session (no descriptor or no
+// thread to spare): it was not sent. The system's reason follows.
+inline constexpr const char* kStatementUnwatched =
+    "服务器暂时无法监视这条语句的时间和大小（系统资源不足），语句没有执行，请稍后再试。详细信息: ";
+
 class ReceiveLimit {
 public:
     using Clock = std::chrono::steady_clock;
-    // Watches the socket from now on: at most `bytes` more received, until `cutAt`.
+    // Watches the socket from now on: at most `bytes` more received, until `cutAt`. Throws
+    // AdoError(kStatementUnwatched ...) when it cannot watch it.
     ReceiveLimit(int socket, std::uint64_t bytes, Clock::time_point cutAt);
     ~ReceiveLimit();
     ReceiveLimit(const ReceiveLimit&) = delete;

@@ -35,6 +35,8 @@ using codepage::gbkLength;
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// How long a client's command run again holds the write lock at most: half what a write waits.
+constexpr int kRerunHoldMs = kBusyTimeoutMs / 2;
 // How many virtual-machine steps a client statement runs between looks at its deadline.
 constexpr int kProgressSteps = 1000;
 
@@ -488,6 +490,13 @@ public:
         if (sqlite3_get_autocommit(db_) == 0) control(Control::Rollback);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);  // whatever the command's first run set
         control(Control::BeginImmediate);
+        // Run again, it holds the write lock from its start, through all it reads: only so long
+        // that another session's write, which waits kBusyTimeoutMs for the lock, still gets it.
+        const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRerunHoldMs);
+        if (held < deadline_) {
+            deadline_ = held;
+            deadlineReason_ = kClientCommandHeldTooLong;
+        }
         return commandOnce(sql);
     }
 
@@ -666,6 +675,7 @@ private:
             session.bounds_ = &bounds;
             session.refusal_.clear();
             session.stopReason_ = nullptr;
+            session.deadlineReason_ = nullptr;
             session.deadline_ = bounds.timeout > std::chrono::milliseconds::zero()
                                     ? std::chrono::steady_clock::now() + bounds.timeout
                                     : std::chrono::steady_clock::time_point::max();
@@ -827,7 +837,9 @@ private:
         auto& session = *static_cast<SqliteConnection*>(self);
         const bool command = session.client_ == Client::Command;
         if (std::chrono::steady_clock::now() >= session.deadline_)
-            session.stopReason_ = command ? kClientCommandTimedOut : kClientQueryTimedOut;
+            session.stopReason_ = session.deadlineReason_ != nullptr ? session.deadlineReason_
+                                  : command                         ? kClientCommandTimedOut
+                                                                    : kClientQueryTimedOut;
         else if (CallWatch::currentAbandoned())
             session.stopReason_ = command ? kClientCommandCancelled : kClientQueryCancelled;
         return session.stopReason_ != nullptr ? 1 : 0;
@@ -1124,6 +1136,7 @@ private:
     std::string refusal_;                // why the authorizer refused the client's text
     const char* stopReason_ = nullptr;   // why the progress handler stopped a client statement
     std::chrono::steady_clock::time_point deadline_;
+    const char* deadlineReason_ = nullptr;  // what passing deadline_ says, where not the bound's time
     sqlite3_stmt* control_[static_cast<int>(Control::Count)] = {};
     bool broken_ = false;
     bool retired_ = false;  // a client's command may have changed the session: not reused

@@ -1,5 +1,6 @@
 #include "server/frame/call_frame.h"
 
+#include "platform/ado/ado_error.h"
 #include "platform/ado/client_query.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/server_error.h"
@@ -97,6 +98,9 @@ int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::func
         connect.BeginTrans(readOnly);
         begun = true;
         steps();
+        // A caller that gave up is told nothing of the write: it is undone, so that a caller told
+        // the call failed who sends it again does not find it made twice.
+        if (ado::CallWatch::currentAbandoned()) throw ado::AdoError(ado::kCallerGaveUp);
         connect.CommitTrans();
         return 1;
     } catch (const std::exception& e) {

@@ -83,6 +83,10 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
             std::chrono::seconds(setting("LoginForgetSeconds", static_cast<std::uint32_t>(throttle.forgetAfter.count())));
         const std::size_t sessions = setting("DatabaseSessions", kDefaultDatabaseSessions);
         const std::chrono::milliseconds wait = std::chrono::seconds(setting("DatabaseWaitSeconds", kDefaultDatabaseWaitSeconds));
+        // The server's own statements (logins, session checks, writes) wait for a lock as long as
+        // for a session, no longer: data held locked by someone else makes the call say the
+        // database is busy. The clients' own logins keep their own bounds.
+        database.connectionString = ado::withLockWait(database.connectionString, wait);
         // Per role: a client's query holds the reader's session only, after the call's own session
         // has checked its token, so neither role waits for the other.
         ado::ConnectionPool::instance().setBound(database.connectionString, sessions, wait);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -159,7 +160,7 @@ TEST(CallPool, CallsOfOneTurnRunOneAtATimeInOrderAndACallNotStartedByItsDeadline
                                   events.note(name + " ran");
                                   if (waits) gate.wait();
                               },
-                              [&, name] { events.note(name + " refused"); }, deadline, turn};
+                              [&, name](CallPool::Refusal) { events.note(name + " refused"); }, deadline, turn};
     };
     // Two calls of one object: the second waits for the first, holding no thread.
     pool.run(call("first", 7, later, true));
@@ -178,6 +179,40 @@ TEST(CallPool, CallsOfOneTurnRunOneAtATimeInOrderAndACallNotStartedByItsDeadline
     EXPECT_GT(events.waitFor("second ran"), events.placeOf("first ran"));
     EXPECT_EQ(events.placeOf("late ran"), -1);
     EXPECT_EQ(events.placeOf("second refused"), -1);
+}
+
+// A thread the system will not start costs the pool nothing: the call it was for is refused, saying
+// so, and the pool of two still runs two calls at once afterwards; a call of the same object
+// after the refused one runs.
+TEST(CallPool, ACallNoThreadCouldBeStartedForIsRefusedAndThePoolKeepsItsThreads) {
+    std::atomic<int> failuresLeft{1};
+    CallPool pool(0, 2, 60s, [&](std::function<void()> body) {
+        if (failuresLeft.fetch_sub(1) > 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    });
+    Gate gate;
+    Events events;
+    const auto later = CallPool::Clock::now() + 30s;
+    const auto call = [&](const std::string& name, std::uint64_t turn, bool waits) {
+        return CallPool::Call{[&, name, waits] {
+                                  events.note(name + " ran");
+                                  if (waits) gate.wait();
+                              },
+                              [&, name](CallPool::Refusal why) {
+                                  events.note(name + (why == CallPool::Refusal::NoThread ? " refused: no thread"
+                                                                                         : " refused: overdue"));
+                              },
+                              later, turn};
+    };
+    pool.run(call("unlucky", 7, false));
+    EXPECT_NE(events.waitFor("unlucky refused: no thread"), -1);
+    pool.run(call("first", 7, true));
+    pool.run(call("second", 8, true));
+    // Both run together before either may end: the pool has its two threads.
+    EXPECT_NE(events.waitFor("first ran"), -1);
+    EXPECT_NE(events.waitFor("second ran"), -1);
+    gate.open();
+    EXPECT_EQ(events.placeOf("unlucky ran"), -1);
 }
 
 std::size_t threadsOfThisProcess() {
