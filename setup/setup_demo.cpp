@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
             const QRect area = dialog ? dialog->frameGeometry().united(host.frameGeometry()) : host.frameGeometry();
             status = QGuiApplication::primaryScreen()->grabWindow(0).copy(area.adjusted(-10, -10, 10, 10)).save(output) ? 0 : 1;
             if (dialog) dialog->close();
-            app.quit();
+            app.exit(0);  // not quit(): that would close the window, whose close box asks first
         });
         QTimer::singleShot(0, [&] { host.Browse(); });
         app.exec();
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         // The long folder's page is taken with the whole screen, to show the window within it.
         const QRect area = page == 11 ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, host.width() + 40, host.height() + 40);
         status = QGuiApplication::primaryScreen()->grabWindow(0).copy(area).save(output) ? 0 : 1;
-        app.quit();
+        app.exit(0);  // not quit(): that would close the window, whose close box asks first
     });
     app.exec();
     return status;
