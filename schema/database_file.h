@@ -7,10 +7,16 @@
 namespace orvex::schema {
 
 // What keeps the SQLite file from serving as the system's database; "" when it opens as a
-// database. A file that is no database or is damaged is to be moved away (a new database is made
-// in its place when setup runs again) or replaced by a backup. With `installed`, the file must also
-// be there and hold the system's tables, as an installation's database does; without, a missing
-// file or one without tables is fine (a new database is about to be made in it).
+// database. A file that is no database, is damaged, or holds tables but none of the system's is
+// to be moved away (a new database is made in its place when setup runs again) or replaced by a
+// backup; a folder in the file's place, a link to nothing and a file nobody may write are named as
+// such. The file is judged on a read-only connection: judging never changes it. With `installed`,
+// the file must also be there and hold the system's tables, as an installation's database does;
+// without, a missing file or an empty one is fine (a new database is about to be made in it).
 std::string databaseFileProblem(const std::string& path, bool installed);
+
+// What keeps a new database from being made in the file: databaseFileProblem's answer, or that
+// the file already holds the system's tables; "" for a missing or empty file. Writes nothing.
+std::string newDatabaseFileProblem(const std::string& path);
 
 }  // namespace orvex::schema

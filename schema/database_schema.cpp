@@ -22,18 +22,17 @@ namespace orvex::schema {
 namespace {
 
 void createSqliteFile(const std::string& path) {
-    if (path.empty()) throw SchemaError("The connection string names no database file (Data Source).");
+    if (path.empty()) throw SchemaError("连接串中没有给出数据库文件(Data Source)。");
+    // Judged before anything is written, so a file refused stays byte for byte as it was: another
+    // program's file, a broken copy, a database already made are the file's problem, not a
+    // database service's, said as such with what the user can do.
+    if (const std::string problem = newDatabaseFileProblem(path); !problem.empty()) throw SchemaError(problem);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string message = rc == SQLITE_OK ? "" : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        throw SchemaError("Cannot create the database file " + path + ": " + message);
-    }
     sqlite3_close_v2(db);
-    // A file that is there but is no database (another program's file, a broken copy) is the
-    // file's problem, not a database service's: said as such, with what the user can do.
-    if (const std::string problem = databaseFileProblem(path, false); !problem.empty()) throw SchemaError(problem);
+    if (rc != SQLITE_OK)
+        throw SchemaError("无法建立数据库文件" + path + "(" + message + ")。请确认它所在的文件夹存在, 并且当前用户可以写入。");
 }
 
 // The text between two quote marks, a quote mark inside it doubled.
@@ -551,10 +550,11 @@ void createDatabase(const std::string& connectionString) {
         openPostgres(connection, parsed);
         countTables = "select count(*) from information_schema.tables where table_schema=current_schema()";
     } else {
-        throw SchemaError("Unknown database provider \"" + provider + "\": use SQLite or PostgreSQL.");
+        throw SchemaError("不认识的数据库类型\"" + provider + "\": 请用 SQLite 或 PostgreSQL。");
     }
     if (connection.queryRaw(countTables)->value(std::size_t{0}).toInt64() != 0)
-        throw SchemaError("The database already holds tables; a new database must be empty.");
+        throw SchemaError("数据库" + parsed.value("Initial Catalog") + "中已经有数据表, 新的数据库必须是空的。请给出一个空的数据库, "
+                          "或者一个还不存在的数据库的名字。");
     if (dialect == "postgresql") ensureClientReader(connection, parsed);
     withGrantsInOneTransaction(connection, parsed, dialect == "postgresql", [&] {
         for (const SchemaScript& script : schemaScripts())

@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvex-initdb: %s\n", e.what());
         return 1;
     }
-    std::printf("orvex-initdb: created the tables in %s\n", orvex::ado::maskPassword(connectionString).c_str());
-    if (generated) std::printf("orvex-initdb: the super user is admin, first password: %s\n", password.c_str());
+    std::printf("orvex-initdb: 已在%s中建立数据表\n", orvex::ado::maskPassword(connectionString).c_str());
+    // The marker before the password is what setup and scripts/run look for (kFirstPasswordMarker).
+    if (generated) std::printf("orvex-initdb: 超级用户是 admin, 初始密码: %s\n", password.c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QDir>
@@ -29,7 +30,7 @@
 using namespace orvex::ui;
 
 Tfrm_SetUp::Tfrm_SetUp(orvex::setup::SetupEnvironment env, QString pageFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QWidget(parent, Qt::Window),
       env_(std::move(env)), pageFolder_(std::move(pageFolder)), pages_(new QStackedWidget(this)) {
     setWindowTitle("Orvex_Install");
     auto* layout = new QVBoxLayout(this);
@@ -105,6 +106,8 @@ QString Tfrm_SetUp::installedFolder() const { return installedFolders().value(0)
 void Tfrm_SetUp::showTargetFolder(const QString& folder) {
     targetFolder_ = folder;
     path_->setText(targetFolder_);
+    path_->setToolTip(targetFolder_);
+    path_->setCursorPosition(0);
     const QString notice = orvex::setup::otherFolderNotice(info_, installedFolder(), targetFolder_, edition_);
     otherFolder_->setText(notice);
     otherFolder_->setVisible(!notice.isEmpty());
@@ -121,11 +124,20 @@ void Tfrm_SetUp::reloadTexts(int index) {
     if (index == 2) load(useinfo_, "说明.txt");
 }
 
-void Tfrm_SetUp::confirmExit() {
-    if (uiService()->messageBox("澄岳软件",
+// The window's close box is 退出 while nothing is installed, waits while the run is going, and
+// is 完成 once the run has ended.
+void Tfrm_SetUp::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    if (finish_->isEnabled() ||
+        uiService()->messageBox("澄岳软件",
                                 "现在安装尚未完成。如果你现在退出,这个系统将不会被安装,你可以选择其他时间再次运行安装程序以完成安装过程。退出安装吗?",
                                 MB_OKCANCEL | MB_ICONWARNING) == IDOK)
-        close();
+        event->accept();
+    else
+        event->ignore();
 }
 
 QWidget* Tfrm_SetUp::buttons(QWidget* page, bool back, bool next, QPushButton** nextButton) {
@@ -146,7 +158,7 @@ QWidget* Tfrm_SetUp::buttons(QWidget* page, bool back, bool next, QPushButton** 
     }
     auto* exit = new QPushButton("退出", row);
     exit->setObjectName("btn_exit");
-    connect(exit, &QPushButton::clicked, this, [this] { confirmExit(); });
+    connect(exit, &QPushButton::clicked, this, [this] { close(); });
     for (auto* b : row->findChildren<QPushButton*>()) layout->addWidget(b);
     return row;
 }
@@ -240,8 +252,11 @@ QWidget* Tfrm_SetUp::makeBeginSetup() {
     layout->addWidget(group);
     auto* folder = new QGroupBox("安装目录", page);
     auto* f = new QHBoxLayout(folder);
-    path_ = new QLabel(folder);
+    // A long folder name scrolls inside its line instead of widening the window past the screen.
+    path_ = new QLineEdit(folder);
     path_->setObjectName("lab_path");
+    path_->setReadOnly(true);
+    path_->setFrame(false);
     f->addWidget(path_, 1);
     browse_ = new QPushButton("浏览..", folder);
     browse_->setObjectName("btn_browse");
@@ -259,6 +274,12 @@ QWidget* Tfrm_SetUp::makeBeginSetup() {
     status_->setObjectName("lab_status");
     status_->setWordWrap(true);
     layout->addWidget(status_);
+    // After a run that did not finish: what stays in use, as no setting changed.
+    inUse_ = new QLabel(page);
+    inUse_->setObjectName("lab_in_use");
+    inUse_->setWordWrap(true);
+    inUse_->hide();
+    layout->addWidget(inUse_);
     // The new database's super user password, shown once after the run: the user copies it
     // from here or writes it down, nothing keeps it.
     passwordBox_ = new QGroupBox("超级用户的密码", page);
@@ -348,7 +369,9 @@ bool Tfrm_SetUp::btn_SetupClick() {
     choice.targetFolder = targetFolder_;
     choice.reinstall = reinstall_;
     choice.installedFolder = installedFolder();
+    running_ = true;
     const bool ok = run.run(choice);
+    running_ = false;
     if (run.targetUnwritable() || run.otherFolderDeclined()) {
         // Nothing was installed: the page is as it was before the run, so the user can go back
         // or choose another folder and install there.
@@ -359,6 +382,7 @@ bool Tfrm_SetUp::btn_SetupClick() {
         browse_->setEnabled(true);
         bar_->setValue(0);
         status_->clear();
+        inUse_->hide();
         return false;
     }
     if (!run.firstPassword().isEmpty()) {
@@ -377,8 +401,11 @@ bool Tfrm_SetUp::btn_SetupClick() {
         status_->setFont(small);
         status_->setText(orvex::setup::kThanksText);
     } else {
-        // The last thing the page says: the system is not installed, why, and what to do.
+        // The last thing the page says: the system is not installed, why, what to do, and what
+        // stays in use.
         status_->setText(run.incompleteText());
+        inUse_->setText(run.inUseText());
+        inUse_->show();
     }
     return ok;
 }

@@ -15,7 +15,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-// The setup program's host window: no close box, four pages (welcome, agreement, notes with the
+// The setup program's host window: its close box asks as 退出 does, four pages (welcome, agreement, notes with the
 // edition and part, begin with the target folder) on one stack. ReadPackage checks the package
 // before anything is shown. Main thread only.
 class Tfrm_SetUp : public QWidget {
@@ -43,6 +43,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     static constexpr int kNarrowest = 560;  // the width the window opens with and keeps at least
@@ -57,12 +58,12 @@ private:
     QStringList installedFolders() const;  // for the part chosen first; none on a first installation
     QString installedFolder() const;
     void showTargetFolder(const QString& folder);
-    void confirmExit();
 
     orvex::setup::SetupEnvironment env_;
     QString pageFolder_;
     orvex::setup::PackageInfo info_;
     bool reinstall_ = false;
+    bool running_ = false;  // the installation run is going: the close box waits
     QString edition_;
     QString targetFolder_;
     QStackedWidget* pages_;
@@ -71,9 +72,10 @@ private:
     QPushButton* useinfoNext_ = nullptr;
     QRadioButton *single_ = nullptr, *net_ = nullptr, *client_ = nullptr, *server_ = nullptr;
     QWidget* partGroup_ = nullptr;
-    QLabel* path_ = nullptr;
+    QLineEdit* path_ = nullptr;  // the target folder, read-only
     QLabel* otherFolder_ = nullptr;  // what a reinstall into another folder leaves behind
     QLabel* status_ = nullptr;
+    QLabel* inUse_ = nullptr;  // after a run that stopped: what stays in use
     QProgressBar* bar_ = nullptr;
     QWidget* passwordBox_ = nullptr;
     QLineEdit* password_ = nullptr;

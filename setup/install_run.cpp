@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/ui_service.h"
+#include "setup/settings_transaction.h"
 #include "setup/setup_utils.h"
 #include "setup/target_folder.h"
 
@@ -203,8 +204,10 @@ bool InstallRun::run(const InstallChoice& choice) {
     targetUnwritable_ = otherFolderDeclined_ = partRan_ = false;
     copied_.clear();
     notInPlace_.clear();
+    commands_.clear();
     lastMessage_.clear();
     if (!choice_.targetFolder.endsWith('/')) choice_.targetFolder += '/';
+    databaseInUse_ = settingsDatabase();
     // Another folder than the installed one: the user hears what stays behind before anything is
     // written, and may choose again.
     const QString question = otherFolderQuestion(info_, choice_.installedFolder, choice_.targetFolder, choice_.edition);
@@ -223,7 +226,7 @@ bool InstallRun::run(const InstallChoice& choice) {
     const QString part = choice_.edition == "Net" && !choice_.server ? "DeskTop" : "Console";
     const QDomElement edition = script.documentElement().firstChildElement(choice_.edition);
     const bool hasPart = !choice_.edition.isEmpty() && !edition.firstChildElement(part).isNull();
-    if (ok && hasPart) ok = StartUninstallRecord() && InstallSection(part, edition);
+    if (ok && hasPart) ok = StartUninstallRecord() && installPart(part, edition);
     // Finished means the part ran and every one of its files is where the script puts it: a run
     // with nothing chosen, without the part, or with a file left out has not installed the system.
     ok = ok && partRan_ && notInPlace_.isEmpty();
@@ -254,6 +257,47 @@ QString InstallRun::incompleteText() const {
     return "安装未完成: " + cause + "。请排除这个问题, " + again;
 }
 
+// Every setting the part writes (its own, its commands', the shortcuts) waits apart until the run
+// knows it has finished, then all go in place together: a run that stops leaves the settings and
+// shortcuts naming what they named.
+bool InstallRun::installPart(const QString& part, const QDomElement& edition) {
+    SettingsTransaction settings;
+    if (!settings.problem().isEmpty()) {
+        fail(settings.problem());
+        return false;
+    }
+    settings_ = &settings;
+    const bool finished = InstallSection(part, edition) && partRan_ && notInPlace_.isEmpty();
+    settings_ = nullptr;
+    QString problem;
+    if (finished && !settings.commit(problem)) {
+        fail(problem);
+        return false;
+    }
+    return finished;
+}
+
+// The single-user database the settings name now ("" when they name none).
+QString InstallRun::settingsDatabase() const {
+    try {
+        Registry registry(RegistryRoot::CurrentUser);
+        if (!registry.openKey(s(kProductKeyBase + info_.enName) + "\\Console", false) ||
+            !codepage::equalsIgnoreCase(registry.readString("DBType"), "Access"))
+            return {};
+        const QRegularExpressionMatch file = QRegularExpression("(?:^|;)\\s*Data Source=([^;]+)", QRegularExpression::CaseInsensitiveOption)
+                                                 .match(QString::fromStdString(registry.readString("DBconnStr")));
+        return file.hasMatch() ? file.captured(1).trimmed() : QString();
+    } catch (const std::exception&) {
+        return {};  // settings nobody can read name no database
+    }
+}
+
+QString InstallRun::inUseText() const {
+    if (choice_.installedFolder.isEmpty()) return "安装程序没有写入任何设置, 也没有建立快捷方式。";
+    return "设置和快捷方式都没有改变: 系统仍是安装在" + choice_.installedFolder + "的那一套" +
+           (databaseInUse_.isEmpty() ? QString() : ", 使用数据库" + databaseInUse_) + "。";
+}
+
 bool InstallRun::InstallSection(const QString& part, const QDomElement& edition) {
     QDomDocument record;
     QString text;
@@ -267,8 +311,10 @@ bool InstallRun::InstallSection(const QString& part, const QDomElement& edition)
     bool ok = true;
     partRan_ = !section.isNull();
     if (partRan_) {
+        // The commands (the database, the servers' registration) run only once every file stands
+        // in place: a run that stops at a file has made no database and registered nothing.
         ok = CheckOS(section.firstChildElement("OSSetting"), part) &&
-             CopyDirs(section.firstChildElement("Dirs"), record);
+             CopyDirs(section.firstChildElement("Dirs"), record) && notInPlace_.isEmpty() && runCommands();
         if (ok && hasChild(section, "ShortCuts")) MakeShortCuts(section.firstChildElement("ShortCuts"), record);
         if (ok && hasChild(section, "Register")) ok = WriteRegistry(section.firstChildElement("Register"), record);
     }
@@ -361,11 +407,8 @@ bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
                 fs::permissions(fs::path(s(target + name)), fs::perms::owner_write, fs::perm_options::add, ec);
             }
             for (QDomElement c = entry.firstChildElement("InstallCommand").firstChildElement(); !c.isNull();
-                 c = c.nextSiblingElement()) {
-                if (c.text().trimmed().isEmpty()) continue;
-                status("正在安装" + name + "......");
-                if (!runCommand(c.text(), name)) return false;
-            }
+                 c = c.nextSiblingElement())
+                if (!c.text().trimmed().isEmpty()) commands_.append({c.text(), name});
             for (QDomElement c = entry.firstChildElement("UninstallCommand").firstChildElement(); !c.isNull();
                  c = c.nextSiblingElement())
                 if (!c.text().trimmed().isEmpty())
@@ -420,6 +463,14 @@ InstallRun::CopyOutcome InstallRun::copyOneFile(const QString& sourceText, const
     return CopyOutcome::Copied;
 }
 
+bool InstallRun::runCommands() {
+    for (const auto& [command, file] : commands_) {
+        status("正在安装" + file + "......");
+        if (!runCommand(command, file)) return false;
+    }
+    return true;
+}
+
 bool InstallRun::runCommand(const QString& command, const QString& file) {
     const QString commandLine = QString(command).replace("[$File]", file);
     if (commandLine.size() > kMaxCommandLine) {
@@ -465,23 +516,49 @@ static QString desktopEntryArgument(const QString& text) {
     return out + "\"";
 }
 
+// A desktop entry's argument read back: the quotes gone, the escapes undone.
+static QString desktopEntryArgumentText(const QString& argument) {
+    if (argument.size() < 2 || !argument.startsWith('"') || !argument.endsWith('"')) return {};
+    const QString inner = argument.mid(1, argument.size() - 2);
+    QString out;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner.mid(i, 4) == "\\\\\\\\") {
+            out += '\\';
+            i += 3;
+        } else if (inner.mid(i, 2) == "\\\\" && i + 2 < inner.size()) {
+            out += inner[i + 2];
+            i += 2;
+        } else {
+            out += inner[i];
+        }
+    }
+    return out;
+}
+
 // The shortcut's command: the program, run with the settings folder of this installation when
 // setup was given one (ORVEX_REGISTRY), so the shortcut starts the installation it belongs to.
-static QString shortcutCommand(const QString& program) {
-    const QString registry = qEnvironmentVariable("ORVEX_REGISTRY");
-    const QString run = desktopEntryArgument(program);
-    return registry.isEmpty() ? run : "env " + desktopEntryArgument("ORVEX_REGISTRY=" + registry) + " " + run;
+static QString settingsPrefix(const QString& settingsFolder) {
+    return settingsFolder.isEmpty() ? QString() : "env " + desktopEntryArgument("ORVEX_REGISTRY=" + settingsFolder) + " ";
 }
 
 // The shortcut's file: the script's name, unless another installation's shortcut holds it; then
-// "<name> (2)", "(3)" ... , the first free one or the one this installation made before.
-static QString ownShortcutName(const QString& target, const QString& program) {
-    const QString mine = desktopEntryArgument(program);
+// "<name> (2)", "(3)" ... , the first free one or the one this installation made before. A
+// shortcut is this installation's when it starts this program with these settings, or starts
+// with these settings a program that is no longer there (the installation was moved): one that
+// starts another installation, or this one with other settings, is never rewritten.
+static QString ownShortcutName(const QString& target, const QString& settingsFolder, const QString& program) {
+    const QString prefix = settingsPrefix(settingsFolder);
+    const QString mine = prefix + desktopEntryArgument(program);
     const auto belongsElsewhere = [&](const QString& file) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) return false;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("Exec=")) return !QString::fromUtf8(line).endsWith(mine);
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (!line.startsWith("Exec=")) continue;
+            const QString exec = QString::fromUtf8(line.mid(5));
+            if (exec == mine) return false;
+            const QString started = exec.startsWith(prefix) ? desktopEntryArgumentText(exec.mid(prefix.size())) : QString();
+            return started.isEmpty() || QFileInfo::exists(started);
+        }
         return false;
     };
     const QFileInfo info(target);
@@ -502,19 +579,15 @@ void InstallRun::MakeShortCuts(const QDomElement& shortCuts, QDomDocument& recor
         // A Windows link becomes an XDG desktop entry of the same name.
         if (target.endsWith(".lnk", Qt::CaseInsensitive)) target = target.left(target.size() - 4) + ".desktop";
         const QString folder = QFileInfo(target).path();
-        QDir().mkpath(folder);
         dir.insertBefore(addTextElement(record, dir, "DirPath", folder), filePath);
         if (!QFileInfo::exists(locate)) continue;
-        const QString exec = shortcutCommand(locate);
-        target = ownShortcutName(target, locate);
+        const QString settingsFolder = settings_->settingsFolder();
+        const QString exec = settingsPrefix(settingsFolder) + desktopEntryArgument(locate);
+        target = ownShortcutName(target, settingsFolder, locate);
         const QString descr = childText(entry, "Descr");
         const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\n")
                                  .arg(QFileInfo(target).completeBaseName(), descr, exec, folder);
-        QSaveFile f(target);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(text.toUtf8());
-            if (f.commit()) QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
-        }
+        settings_->addShortcut(target, text.toUtf8());
         addTextElement(record, filePath, "FileName", target).setAttribute("UninstallType", childText(entry, "UninstallType"));
     }
 }

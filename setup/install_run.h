@@ -5,6 +5,8 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,8 @@ class UiService;
 // folder's Uninstall.txt (GB2312 XML). Messages go through the UI service, status texts through a
 // callback, so the wizard page and the unattended run share every step. One thread.
 namespace orvex::setup {
+
+class SettingsTransaction;
 
 // Where the run takes its machine-dependent values; defaultSetupEnvironment() fills them for Linux.
 struct SetupEnvironment {
@@ -85,6 +89,9 @@ public:
     // After a run that returned false: that the installation is incomplete, why, and what the
     // user can do (one paragraph, for the last page or the end of an unattended run).
     QString incompleteText() const;
+    // After a run that returned false: what stays in use, as no setting changed (the installation
+    // the settings name and its database, or nothing on a first installation).
+    QString inUseText() const;
     // The target paths of the files this run copied, in order; a file left as it was is not listed.
     QStringList copied() const { return copied_; }
 
@@ -104,6 +111,8 @@ public:
 private:
     bool LoadScript(QDomDocument& script);
     bool StartUninstallRecord();
+    QString settingsDatabase() const;
+    bool installPart(const QString& part, const QDomElement& edition);
     bool InstallSection(const QString& part, const QDomElement& edition);
     QString partFolderName(const QString& part, const QDomElement& section) const;
     bool CheckOS(const QDomElement& osSetting, const QString& part);
@@ -112,6 +121,7 @@ private:
     CopyOutcome copyOneFile(const QString& source, const QString& target, const QString& name);
     void MakeShortCuts(const QDomElement& shortCuts, QDomDocument& record);
     bool WriteRegistry(const QDomElement& reg, QDomDocument& record);
+    bool runCommands();  // the commands CopyDirs gathered, in the script's order
     bool runCommand(const QString& command, const QString& file);
     bool saveRecord(const QDomDocument& record);
     void status(const QString& text);
@@ -130,8 +140,11 @@ private:
     bool otherFolderDeclined_ = false;
     bool commandOutputSeen_ = false;
     bool partRan_ = false;  // the chosen part was found and carried out (whatever its outcome)
+    SettingsTransaction* settings_ = nullptr;  // while the part is installed
+    QList<QPair<QString, QString>> commands_;  // each file's install commands: the command, the file
     QStringList copied_;
     QStringList notInPlace_;  // files left out or not replaced
+    QString databaseInUse_;  // the single-user database the settings named when the run began
     QString lastMessage_;  // the last box the run showed after going on: the cause when it stops
 };
 

@@ -39,6 +39,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "schema/database_file.h"
 #include "schema/database_schema.h"
 #include "shared/g_mystery.h"
 #include "shared/g_register.h"
@@ -90,7 +91,7 @@ void keepOnlyEditionSettings(const std::string& product, const std::string& edit
         const bool hadHost = registry.valueType("RemoteHost") != orvex::RegistryValueType::String ||
                              !utl_public::VarToTrimmedText(registry.readString("RemoteHost")).empty();
         registry.deleteValue("RemoteHost");
-        if (hadHost) std::printf("orvex-install: the desktop runs the servers in its own process\n");
+        if (hadHost) std::printf("orvex-install: 桌面程序在它自己的进程中运行服务器\n");
         return;
     }
     if (!registry.openKey(settings.ProductPath() + "\\Console", false)) return;
@@ -98,8 +99,7 @@ void keepOnlyEditionSettings(const std::string& product, const std::string& edit
     if (!orvex::codepage::equalsIgnoreCase(registry.readString("DBType"), "Access")) return;
     for (const char* name : {"DBType", "DBconnStr", "DBConnPW"}) registry.deleteValue(name);
     if (!clientPart)
-        std::printf("orvex-install: the single-user database is no longer the server's; set the network "
-                    "edition's with --database\n");
+        std::printf("orvex-install: 单机版的数据库不再是服务器的数据库; 请用 --database 设置网络版的数据库\n");
 }
 
 // The support mail's account and address, where the question window reads them, and the support
@@ -151,7 +151,7 @@ int runInitdb(const std::string& connectionString, const std::string& adminPassw
     std::fflush(stdout);
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "orvex-install: cannot start %s\n", program.c_str());
+        std::fprintf(stderr, "orvex-install: 无法启动%s\n", program.c_str());
         return 1;
     }
     int status = 0;
@@ -175,6 +175,13 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         return usage("the database file needs its full path: Data Source=/...");
     if (!sqlite && (parsed.value("Data Source").empty() || parsed.value("Initial Catalog").empty()))
         return usage("the database needs Data Source=<host[:port]> and Initial Catalog=<db>");
+    // A file that cannot serve is refused before anything is written, to it or to the settings.
+    if (sqlite) {
+        if (const std::string problem = orvex::schema::databaseFileProblem(parsed.value("Data Source"), false); !problem.empty()) {
+            std::fprintf(stderr, "orvex-install: %s\n", problem.c_str());
+            return 1;
+        }
+    }
     try {
         TOvRegister settings;
         settings.SetProductKey(product);
@@ -187,19 +194,18 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         return 1;
     }
     if (hasTables(connectionString, parsed)) {
-        std::printf("orvex-install: keeping the database %s with its tables and users\n",
+        std::printf("orvex-install: 保留数据库%s和其中的数据表与用户\n",
                     orvex::ado::maskPassword(connectionString).c_str());
         // A database made by an earlier version gets what this version's schema adds; the servers
         // log the clients' reader in with the password just set, which may be new.
         try {
             const std::vector<std::string> added = orvex::schema::upgradeDatabase(connectionString);
             for (const std::string& item : added) std::printf("orvex-install: added %s\n", item.c_str());
-            std::printf("orvex-install: the database's schema is at version %s%s\n",
-                        orvex::schema::schemaVersion().c_str(), added.empty() ? " (nothing to add)" : "");
+            std::printf("orvex-install: 数据库的结构已是%s版%s\n", orvex::schema::schemaVersion().c_str(),
+                        added.empty() ? "(没有需要补上的)" : "");
         } catch (const std::exception& e) {
             orvex::ado::ConnectionPool::instance().clear();
-            std::fprintf(stderr, "orvex-install: the database could not be brought to this version; nothing was "
-                                 "changed: %s\n", e.what());
+            std::fprintf(stderr, "orvex-install: 数据库不能升级到这个版本, 什么也没有改变: %s\n", e.what());
             return 1;
         }
         orvex::ado::ConnectionPool::instance().clear();

@@ -6,7 +6,10 @@
 // answered Cancel; 7: the notes page of a package with only the network edition, nothing chosen;
 // 8: the begin page of a second installation, proposing the installed folder; 9: the same after
 // 浏览.. chose another folder, saying what stays in the installed one; 10: the same after installing
-// there, every question answered OK, showing the new database's password), captured from the
+// there, every question answered OK, showing the new database's password; 11: page 9 with a
+// folder of 172 characters chosen; 12: installing again into another folder that stops halfway,
+// a folder standing where a grid layout goes, the copy's question answered Abort: the page says
+// what stays in use), captured from the
 // screen, for review under a virtual X server (scripts/setup-screenshots). The settings are the
 // caller's (ORVEX_REGISTRY).
 #include <cstdio>
@@ -65,12 +68,22 @@ int main(int argc, char** argv) {
         QFile::remove(program);
         QDir().mkpath(program);
     }
-    if (page == 9 || page == 10) {
+    if (page >= 9) {
         auto answers = std::make_shared<orvex::ui::RecordingUiService>();
         answers->answer(orvex::ui::IDOK);
-        answers->answerText((QDir::tempPath() + "/setup-demo-other").toStdString());
-        // Page 10: the run's first question, then the one about the other folder.
-        for (int answer : {orvex::ui::IDOK, orvex::ui::IDOK}) answers->answer(answer);
+        QString other = QDir::tempPath() + "/setup-demo-other";
+        if (page == 11) other = QDir::tempPath() + "/" + QString("OrvexInstallationFolder").repeated(8).left(172);
+        if (page == 12) {
+            // A folder where the first grid layout goes.
+            other = QDir::tempPath() + "/setup-demo-halfway";
+            const QString grid = QDir(folder + "grid").entryList(QDir::Files, QDir::Name).value(0);
+            QDir().mkpath(other + "/澄岳ERP/Console/RunTimeData/grid/" + grid + "/keep");
+        }
+        QDir().mkpath(other);
+        answers->answerText(other.toStdString());
+        // Page 10: the run's first question, then the one about the other folder; page 12 also
+        // the failed copy's.
+        for (int answer : {orvex::ui::IDOK, orvex::ui::IDOK, orvex::ui::IDABORT}) answers->answer(answer);
         orvex::ui::installUiService(answers);
     }
     Tfrm_SetUp host(env, folder);
@@ -84,7 +97,7 @@ int main(int argc, char** argv) {
         if (r->text() == "同意" || (page == 2 && (r->text() == "网络版" || r->text() == "服务端"))) r->click();
     if (page == 4 || page == 6) host.btn_SetupClick();
     if (page >= 9) host.Browse();
-    if (page == 10) host.btn_SetupClick();
+    if (page == 10 || page == 12) host.btn_SetupClick();
     int status = 1;
     if (page == 5) {
         // The dialog is modal: it is captured and closed from inside its own loop.
@@ -95,15 +108,17 @@ int main(int argc, char** argv) {
             const QRect area = dialog ? dialog->frameGeometry().united(host.frameGeometry()) : host.frameGeometry();
             status = QGuiApplication::primaryScreen()->grabWindow(0).copy(area.adjusted(-10, -10, 10, 10)).save(output) ? 0 : 1;
             if (dialog) dialog->close();
-            app.quit();
+            app.exit(0);  // not quit(): that would close the window, whose close box asks first
         });
         QTimer::singleShot(0, [&] { host.Browse(); });
         app.exec();
         return status;
     }
     QTimer::singleShot(700, [&] {
-        status = QGuiApplication::primaryScreen()->grabWindow(0).copy(0, 0, host.width() + 40, host.height() + 40).save(output) ? 0 : 1;
-        app.quit();
+        // The long folder's page is taken with the whole screen, to show the window within it.
+        const QRect area = page == 11 ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, host.width() + 40, host.height() + 40);
+        status = QGuiApplication::primaryScreen()->grabWindow(0).copy(area).save(output) ? 0 : 1;
+        app.exit(0);  // not quit(): that would close the window, whose close box asks first
     });
     app.exec();
     return status;

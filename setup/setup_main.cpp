@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         if (!options.requested) return 0;
-        std::fprintf(stderr, "setup: another setup is running\n");
+        std::fprintf(stderr, "setup: 另一个安装程序正在运行\n");
         return 1;
     }
     if (options.requested) {

@@ -7,7 +7,7 @@
 namespace orvex::setup {
 
 // What orvex-initdb prints before the generated first password of a new database's super user.
-inline constexpr const char* kFirstPasswordMarker = "first password: ";
+inline constexpr const char* kFirstPasswordMarker = "初始密码: ";
 
 // The folder of the product's menu entries: the XDG applications folder + "/" + name (no "/" at
 // the end).

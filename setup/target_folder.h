@@ -13,6 +13,10 @@
 // behind. Any thread.
 namespace orvex::setup {
 
+// The folder holds an installation of the product by its own files: setup's record of it
+// (Uninstall.txt naming the product) or the single-user edition's database.
+bool holdsInstallation(const QString& folder, const PackageInfo& info);
+
 // The folder's real path, ending with "/": links resolved in the part of it that exists, the
 // folders below that not made yet appended as written.
 QString realFolder(const QString& folder);
@@ -34,8 +38,14 @@ QString installationFolderFor(const QString& chosen, const PackageInfo& info, co
 // Chinese name; a real path ending with "/".
 QString proposedFolder(const SetupEnvironment& env, const PackageInfo& info, const QStringList& installed);
 
+// That the folder the settings name (`installed`) no longer holds the installation, and so not
+// the user's data either.
+QString goneInstallationText(const QString& installed);
+
 // What a reinstall into `target` leaves in the folder the product is installed in, said before
-// anything is copied; "" when the target is that folder or nothing is installed. The single-user
+// anything is copied; "" when the target is that folder or nothing is installed. When that folder
+// no longer holds the installation (moved or deleted), that is said, even for the folder itself,
+// with what the target holds instead. The single-user
 // edition's database lives in its installation folder: in the target the new installation uses
 // the database it finds there (another installation's, with its rows), else a new, empty one.
 QString otherFolderNotice(const PackageInfo& info, const QString& installed, const QString& target,

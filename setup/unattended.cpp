@@ -48,8 +48,8 @@ private:
 // The first password, last and framed, so that it is not lost among the lines above it.
 void printPasswordFrame(const QString& password) {
     const char* border = "==========================================================================";
-    std::printf("\n%s\n  the super user is admin, %s%s\n"
-                "  it is shown only this once: write it down now, and change it after logging in\n%s\n",
+    std::printf("\n%s\n  超级用户是 admin, %s%s\n"
+                "  它只显示这一次: 请现在记下, 登录后请修改密码\n%s\n",
                 border, kFirstPasswordMarker, qPrintable(password), border);
 }
 
@@ -61,7 +61,7 @@ QString targetFolderFor(const UnattendedOptions& options, const SetupEnvironment
     if (options.target.isEmpty()) return proposedFolder(env, info, installed);
     const QString target = installationFolderFor(options.target, info, installed, false);
     if (target != realFolder(options.target))
-        std::printf("setup: %s is inside the installation in %s: installing there again\n", qPrintable(options.target),
+        std::printf("setup: %s在%s的安装之中: 重新安装到%s\n", qPrintable(options.target), qPrintable(target),
                     qPrintable(target));
     return target;
 }
@@ -120,7 +120,7 @@ int runUnattended(const UnattendedOptions& options, const QString& packageFolder
         return 1;
     }
     if ((options.edition == "Single" && !info.hasSingle) || (options.edition == "Net" && !info.hasNet)) {
-        std::fprintf(stderr, "setup: the package has no %s edition\n", qPrintable(options.edition));
+        std::fprintf(stderr, "setup: 安装包中没有%s\n", options.edition == "Net" ? "网络版" : "单机版");
         return 1;
     }
     const SetupEnvironment env = defaultSetupEnvironment(packageFolder);
@@ -131,12 +131,23 @@ int runUnattended(const UnattendedOptions& options, const QString& packageFolder
     const QStringList installed = choice.reinstall ? installedFolders(info, options.edition == "Net" && !options.server)
                                                    : QStringList();
     choice.installedFolder = installed.value(0);
+    const bool gone = !choice.installedFolder.isEmpty() && !holdsInstallation(choice.installedFolder, info);
+    // Without --target the run would go where the settings say the installation is; where it no
+    // longer is, a new database there would stand in for the user's data unasked.
+    if (gone && options.target.isEmpty()) {
+        std::fprintf(stderr, "setup: %s没有给出 --target, 安装程序不在那里建立新的空数据库。要继续使用移走的安装, 请用 --target "
+                             "给出它现在所在的文件夹重新运行; 要在%s重新安装一套新的系统, 请用 --target %s 重新运行。\n",
+                     qPrintable(goneInstallationText(choice.installedFolder)), qPrintable(choice.installedFolder),
+                     qPrintable(choice.installedFolder));
+        return 1;
+    }
     choice.targetFolder = targetFolderFor(options, env, info, installed);
     // The one question answered yes here is installing into another folder than the installed one.
     auto service = std::make_shared<UnattendedUiService>(
         choice.installedFolder.isEmpty() ? QString()
-                                         : "要安装到" + choice.installedFolder + "并继续使用那里原有的数据, 请不给 --target 或用 --target " +
-                                               choice.installedFolder + " 重新运行。");
+        : gone ? "如果安装已移到别的文件夹, 请用 --target 给出那个文件夹重新运行。"
+               : "要安装到" + choice.installedFolder + "并继续使用那里原有的数据, 请不给 --target 或用 --target " +
+                     choice.installedFolder + " 重新运行。");
     installUiService(service);
     InstallRun run(env, info, *service);
     run.setCommandOutputSeen(true);
@@ -147,17 +158,17 @@ int runUnattended(const UnattendedOptions& options, const QString& packageFolder
         std::fflush(stdout);
     });
     const bool proposedInstalled = options.target.isEmpty() && !choice.installedFolder.isEmpty();
-    std::printf("setup: installing %s (%s%s) into %s%s\n", qPrintable(info.chName), qPrintable(options.edition),
-                options.edition == "Net" ? (options.server ? ", server" : ", client") : "",
+    std::printf("setup: 正在把%s(%s)安装到%s%s\n", qPrintable(info.chName),
+                options.edition == "Net" ? (options.server ? "网络版服务端" : "网络版客户端") : "单机版",
                 qPrintable(choice.targetFolder),
-                proposedInstalled ? ", where it is installed (--target DIR installs elsewhere)" : "");
+                proposedInstalled ? ", 即它现在安装的文件夹(要安装到别处, 请用 --target 给出文件夹)" : "");
     std::fflush(stdout);
     const bool finished = run.run(choice);
     if (finished) {
-        if (run.copied().isEmpty()) std::printf("setup: nothing changed: every file was already in place\n");
+        if (run.copied().isEmpty()) std::printf("setup: 没有需要更新的文件: 每个文件都已就位\n");
         std::printf("setup: %s\n", kThanksText);
     } else {
-        std::fprintf(stderr, "setup: %s\n", qPrintable(run.incompleteText()));
+        std::fprintf(stderr, "setup: %s\nsetup: %s\n", qPrintable(run.incompleteText()), qPrintable(run.inUseText()));
     }
     if (!run.firstPassword().isEmpty()) printPasswordFrame(run.firstPassword());
     std::fflush(stdout);

@@ -145,7 +145,7 @@ run_script() {
 installations+=("$work/switched")
 run_script || fail "scripts/run: $(tail -n 20 "$work/switched.out")"
 run_script --network || fail "scripts/run --network: $(tail -n 20 "$work/switched.out")"
-grep -q "no longer the server's" "$work/switched.out" && fail "the run told to set the database it sets itself: $(cat "$work/switched.out")"
+grep -q "不再是服务器的数据库" "$work/switched.out" && fail "the run told to set the database it sets itself: $(cat "$work/switched.out")"
 ORVEX_REGISTRY=$work/switched.registry "$work/switched/bin/orvex-install" --check --edition net ||
     fail "the run left the network edition without its database: $(cat "$work/switched.out")"
 end

@@ -53,8 +53,8 @@ begin "orvex-initdb: company row and super user, options in either order"
 # The numbering rules the servers draw from by name, kept out of the voucher rules' window.
 rules=$(sqlite3 "$work/c.db" "select name||'|'||prefixstr||'|'||seqno||'|'||seqtype from sm_seqno order by orderno" | tr '\n' ' ')
 [[ $rules == "文档编号|D|0|系统流水号 事件提醒序号|N|0|系统流水号 S|S|0|系统流水号 " ]] || fail "c.db numbering rules: $rules"
-grep -q "first password: [A-Za-z0-9]\{12\}$" "$work/c.out" || fail "no generated password printed"
-grep -q "first password" "$work/a.out" && fail "a given password was printed"
+grep -q "初始密码: [A-Za-z0-9]\{12\}$" "$work/c.out" || fail "no generated password printed"
+grep -q "初始密码" "$work/a.out" && fail "a given password was printed"
 "$initdb" "$(sqlite_cs "$work/c.db")" >/dev/null 2>&1
 [[ $? -eq 1 ]] || fail "a second initdb on the same database did not fail with 1"
 end
@@ -81,6 +81,45 @@ for file in letter.db cut.db; do
         cmp -s "$work/$file" "$work/$file.before" || fail "$tool changed $file"
     done
 done
+end
+
+begin "orvex-initdb and orvex-install: a file with tables, none of them the system's, is refused alike and left byte for byte"
+export ORVEX_REGISTRY=$work/registry-foreign
+sqlite3 "$work/foreign.db" "create table letters(line text); insert into letters values('dear sir')"
+cp "$work/foreign.db" "$work/foreign.db.before"
+for tool in initdb install; do
+    if [[ $tool == initdb ]]; then
+        "$initdb" "$(sqlite_cs "$work/foreign.db")" >"$work/out" 2>&1
+    else
+        "$install" --database "$(sqlite_cs "$work/foreign.db")" >"$work/out" 2>&1
+    fi
+    rc=$?
+    [[ $rc -eq 1 ]] || fail "$tool on foreign.db exited $rc"
+    [[ $(grep -cF "数据库文件$work/foreign.db中有别的数据表, 却没有本系统的数据表: 它不是本系统的数据库" "$work/out") -eq 1 ]] ||
+        fail "$tool on foreign.db did not say it once: $(cat "$work/out")"
+    grep -qi "already holds\|tables;" "$work/out" && fail "$tool on foreign.db answered in English: $(cat "$work/out")"
+    cmp -s "$work/foreign.db" "$work/foreign.db.before" || fail "$tool changed foreign.db"
+done
+[[ ! -e $ORVEX_REGISTRY/HKEY_CURRENT_USER.reg ]] || ! grep -q DBconnStr "$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg" ||
+    fail "a refused file was written into the settings"
+# A link to a file that is not there, and a folder in the file's place: each named for what it is.
+ln -s "$work/gone/orvex.db" "$work/dangling.db"
+mkdir -p "$work/folder.db/keep"
+for case in "dangling.db|是一个链接, 它指向的$work/gone/orvex.db不存在" "folder.db|上是一个文件夹, 不是数据库文件"; do
+    file=${case%%|*} said=${case#*|}
+    for tool in initdb install; do
+        if [[ $tool == initdb ]]; then
+            "$initdb" "$(sqlite_cs "$work/$file")" >"$work/out" 2>&1
+        else
+            "$install" --database "$(sqlite_cs "$work/$file")" >"$work/out" 2>&1
+        fi
+        rc=$?
+        [[ $rc -eq 1 ]] || fail "$tool on $file exited $rc"
+        grep -qF "$said" "$work/out" || fail "$tool on $file said: $(cat "$work/out")"
+        grep -q "[A-Za-z]\{5,\} [a-z]\{3,\} [a-z]\{3,\}" "$work/out" && fail "$tool on $file answered in English: $(cat "$work/out")"
+    done
+done
+[[ ! -e $work/gone ]] || fail "a database was made through the link"
 end
 
 begin "orvex-initdb: wrong command lines"
@@ -146,14 +185,14 @@ db="$work/steps dir/orvex.db"
 mkdir -p "$work/steps dir"
 p=$(product_key Orvex)
 "$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "--database failed: $(cat "$work/out")"
-grep -q "first password: [A-Za-z0-9]\{12\}$" "$work/out" || fail "a new database printed no first password: $(cat "$work/out")"
+grep -q "初始密码: [A-Za-z0-9]\{12\}$" "$work/out" || fail "a new database printed no first password: $(cat "$work/out")"
 [[ $(sqlite3 "$db" "select code from sm_opr") == admin ]] || fail "no super user in the new database"
 [[ $(reg_value "$p\\Console" DBType) == Access ]] || fail "DBType is $(reg_value "$p\\Console" DBType)"
 [[ $(reg_value "$p\\Console" DBconnStr) == "Provider=SQLite;Data Source=$db" ]] || fail "DBconnStr is $(reg_value "$p\\Console" DBconnStr)"
 hash=$(sqlite3 "$db" "select passwd from sm_opr")
 "$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a second --database failed: $(cat "$work/out")"
-grep -q "keeping the database" "$work/out" || fail "a second --database said: $(cat "$work/out")"
-grep -q "first password" "$work/out" && fail "a second --database made a new password"
+grep -q "保留数据库" "$work/out" || fail "a second --database said: $(cat "$work/out")"
+grep -q "初始密码" "$work/out" && fail "a second --database made a new password"
 [[ $(sqlite3 "$db" "select passwd from sm_opr") == "$hash" ]] || fail "the kept database's super user changed"
 # A database made before a table and a column were added gets both over again, its rows kept.
 sqlite3 "$db" "insert into sm_partaker(name, creator) values('甲', 1); alter table sm_partaker drop column kidney; drop table sm_datadic; drop table sm_schema_version"
@@ -163,7 +202,7 @@ grep -q "added table sm_datadic" "$work/out" && grep -q "added column sm_partake
 [[ $(sqlite3 "$db" "select name || count(*) from sm_partaker; select count(*) from pragma_table_info('sm_datadic'); select count(*) from sm_schema_version") == $'甲1\n5\n1' ]] ||
     fail "after the upgrade: $(sqlite3 "$db" "select name from sm_partaker; select count(*) from pragma_table_info('sm_datadic')")"
 "$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a third --database failed"
-grep -q "(nothing to add)" "$work/out" || fail "a current database was changed: $(cat "$work/out")"
+grep -q "(没有需要补上的)" "$work/out" || fail "a current database was changed: $(cat "$work/out")"
 # A closed list the product declares reaches a database where a window had made it open and a value
 # is missing: the list is closed again and the value back, the values in use keep their counts.
 sqlite3 "$db" "update sm_datadic set canNew = '是' where name = '选中标志'; delete from sm_datadic_desc where name = '未选中'; update sm_datadic_desc set orderno = 7 where name = '选中'"
@@ -227,7 +266,7 @@ done
 [[ $(reg_value "$p\\Console" DBType) == "<absent>" ]] || fail "the client part kept the single-user database"
 "$install" --database "Provider=SQLite;Data Source=$work/e.db" >/dev/null 2>&1
 "$install" --edition-settings net --part server >"$work/out" 2>&1 || fail "--part server failed: $(cat "$work/out")"
-grep -q "set the network edition's with --database" "$work/out" || fail "the server part did not say how to set its database"
+grep -q "请用 --database 设置网络版的数据库" "$work/out" || fail "the server part did not say how to set its database"
 end
 
 begin "orvex-install: the support mail's account and address"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -142,7 +143,7 @@ TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
     const QTemporaryDir& dir = at.dir;
     const auto& ui = at.ui;
     const QString proposed = dir.path() + "/opt/档案/";
-    EXPECT_EQ(wizard.findChild<QLabel*>("lab_path")->text(), proposed);
+    EXPECT_EQ(wizard.findChild<QLineEdit*>("lab_path")->text(), proposed);
 
     // Browsing appends the product's name to the chosen folder, also to the proposed one itself.
     ui->answerText((dir.path() + "/chosen").toStdString());
@@ -194,7 +195,7 @@ TEST(SetupWizardTest, TheBeginPageBrowsesAsksThenInstallsAndOffersOnlyFinish) {
 
 TEST(SetupWizardTest, TheNewDatabasesPasswordIsShownOnceOnTheBeginPageToBeCopied) {
     // The script's database step prints the password as orvex-initdb does.
-    WizardAtTheRunPage at("Test OS", "sh -c \"echo 'orvex-initdb: the super user is admin, first password: Pw4Once9xYz'\"");
+    WizardAtTheRunPage at("Test OS", "sh -c \"echo 'orvex-initdb: 超级用户是 admin, 初始密码: Pw4Once9xYz'\"");
     ASSERT_TRUE(at.read);
     Tfrm_SetUp& wizard = *at.wizard;
     const auto& ui = at.ui;
@@ -322,7 +323,7 @@ TEST(SetupWizardTest, ASecondInstallationProposesTheInstalledFolder) {
     ASSERT_TRUE(again.ReadPackage());
     again.showPage(3);
     EXPECT_EQ(again.targetFolder(), server) << "the single-user edition's folder";
-    EXPECT_EQ(again.findChild<QLabel*>("lab_path")->text(), server);
+    EXPECT_EQ(again.findChild<QLineEdit*>("lab_path")->text(), server);
     button(again, "btn_browse")->click();
     EXPECT_EQ(ui->initialDir, QDir::cleanPath(server).toStdString());
     radio(again, "网络版")->click();
@@ -423,7 +424,7 @@ TEST(SetupWizardTest, BrowsingToTheInstalledFolderOrInsideItKeepsTheInstallation
         if (!inside.isEmpty()) machine.ui->answerText(inside.toStdString());
         button(*again, "btn_browse")->click();
         EXPECT_EQ(again->targetFolder(), installed);
-        EXPECT_EQ(again->findChild<QLabel*>("lab_path")->text(), installed);
+        EXPECT_EQ(again->findChild<QLineEdit*>("lab_path")->text(), installed);
         auto* said = again->findChild<QLabel*>("lab_other_folder");
         ASSERT_NE(said, nullptr);
         EXPECT_TRUE(said->isHidden());
@@ -501,6 +502,139 @@ TEST(SetupWizardTest, BrowsingThroughALinkKeepsTheInstallationOnItsRealPath) {
         EXPECT_EQ(machine.shortcuts(), ownShortcuts) << "no second shortcut for the same installation";
         EXPECT_EQ(WizardOverThePackage::sqlite(database, "select name from sm_partaker"), "甲方");
     }
+}
+
+// The settings files of the machine (the registry's hives) with their bytes.
+std::map<QString, QByteArray> settingsFiles(const QTemporaryDir& dir) {
+    std::map<QString, QByteArray> files;
+    for (QDirIterator it(dir.path() + "/registry", {"*.reg"}, QDir::Files); it.hasNext();) {
+        QFile f(it.next());
+        f.open(QIODevice::ReadOnly);
+        files[it.fileName()] = f.readAll();
+    }
+    return files;
+}
+
+// The wizard's run into another folder that stops halfway (a folder where a grid layout goes)
+// changes no setting and no shortcut, makes no database there, and the last page says what stays
+// in use: the installation the settings name, with its database.
+TEST(SetupWizardTest, ARunStoppedHalfwayIntoAnotherFolderChangesNoSettingAndSaysWhatStaysInUse) {
+    WizardOverThePackage machine;
+    const QString installed = machine.installWithARow();
+    const auto settings = settingsFiles(machine.dir);
+    const QStringList ownShortcuts = machine.shortcuts();
+    QStringList shortcutTexts;
+    for (const QString& shortcut : ownShortcuts) {
+        QFile f(shortcut);
+        f.open(QIODevice::ReadOnly);
+        shortcutTexts << QString::fromUtf8(f.readAll());
+    }
+    const QString other = machine.dir.path() + "/other/澄岳ERP/";
+    const QString grid = QDir(machine.env.programFolder + "grid").entryList(QDir::Files, QDir::Name).value(0);
+    ASSERT_FALSE(grid.isEmpty());
+    QDir().mkpath(other + "Console/RunTimeData/grid/" + grid + "/keep");
+    auto wizard = machine.atTheBeginPage();
+    machine.ui->clear();
+    machine.ui->answerText((machine.dir.path() + "/other").toStdString());
+    button(*wizard, "btn_browse")->click();
+    ASSERT_EQ(wizard->targetFolder(), other);
+    for (const int answer : {orvex::ui::IDOK, orvex::ui::IDOK, orvex::ui::IDABORT}) machine.ui->answer(answer);
+    EXPECT_FALSE(wizard->btn_SetupClick());
+    EXPECT_TRUE(wizard->findChild<QLabel*>("lab_status")->text().startsWith("安装未完成: 文件" + other + "Console/RunTimeData/grid/" + grid))
+        << wizard->findChild<QLabel*>("lab_status")->text().toStdString();
+    auto* inUse = wizard->findChild<QLabel*>("lab_in_use");
+    ASSERT_NE(inUse, nullptr);
+    EXPECT_TRUE(inUse->isVisible());
+    EXPECT_EQ(inUse->text(), "设置和快捷方式都没有改变: 系统仍是安装在" + installed + "的那一套, 使用数据库" + installed + "Console/orvex.db。");
+    EXPECT_TRUE(wizard->shownPassword().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(other + "Console/orvex.db")) << "no database is made by a run that stopped";
+    EXPECT_TRUE(settingsFiles(machine.dir) == settings) << "no setting changed";
+    EXPECT_EQ(machine.shortcuts(), ownShortcuts);
+    for (int i = 0; i < ownShortcuts.size(); ++i) {
+        QFile f(ownShortcuts[i]);
+        f.open(QIODevice::ReadOnly);
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), shortcutTexts[i]) << ownShortcuts[i].toStdString();
+    }
+    EXPECT_EQ(WizardOverThePackage::setting("DBconnStr"), "Provider=SQLite;Data Source=" + installed + "Console/orvex.db");
+    EXPECT_EQ(WizardOverThePackage::sqlite(installed + "Console/orvex.db", "select name from sm_partaker"), "甲方");
+}
+
+// The installation moved away from the folder the settings name: the page says so for the folder
+// it proposes, and for the folder it was moved to that the run uses the database found there.
+TEST(SetupWizardTest, AMovedInstallationIsSaidToBeGoneAndFoundWhereItIs) {
+    WizardOverThePackage machine;
+    const QString installed = machine.installWithARow();
+    const QString moved = machine.dir.path() + "/moved/澄岳ERP/";
+    QDir().mkpath(machine.dir.path() + "/moved");
+    ASSERT_TRUE(QDir().rename(installed, moved));
+    const QString gone = "设置中的安装目录" + installed + "中已经没有本产品的安装(它可能已被移走或删除), 原有的数据不在那里。";
+    auto wizard = machine.atTheBeginPage();
+    EXPECT_EQ(wizard->targetFolder(), installed);
+    auto* said = wizard->findChild<QLabel*>("lab_other_folder");
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_EQ(said->text(), gone + "安装到" + installed + "后, 系统将使用新建的空数据库。如果安装已移到别的文件夹, 请安装到它现在所在的文件夹。");
+    // Asked before anything is made there; declined, nothing is.
+    machine.ui->clear();
+    machine.ui->answer(orvex::ui::IDOK);
+    machine.ui->answer(orvex::ui::IDCANCEL);
+    EXPECT_FALSE(wizard->btn_SetupClick());
+    EXPECT_FALSE(QFileInfo::exists(installed));
+
+    machine.ui->answerText((machine.dir.path() + "/moved").toStdString());
+    button(*wizard, "btn_browse")->click();
+    EXPECT_EQ(wizard->targetFolder(), moved);
+    EXPECT_EQ(said->text(), gone + moved + "中有本产品的数据库" + moved + "Console/orvex.db, 安装到" + moved + "后, 系统将使用这个数据库和其中的数据。");
+    machine.ui->answer(orvex::ui::IDOK);
+    machine.ui->answer(orvex::ui::IDOK);
+    EXPECT_TRUE(wizard->btn_SetupClick()) << wizard->findChild<QLabel*>("lab_status")->text().toStdString();
+    EXPECT_TRUE(wizard->shownPassword().isEmpty()) << "no new database";
+    EXPECT_EQ(WizardOverThePackage::setting("InstallPath"), moved);
+    EXPECT_EQ(WizardOverThePackage::setting("DBconnStr"), "Provider=SQLite;Data Source=" + moved + "Console/orvex.db");
+    EXPECT_EQ(machine.shortcuts().size(), 2) << "the shortcuts follow the installation";
+    EXPECT_EQ(WizardOverThePackage::sqlite(moved + "Console/orvex.db", "select name from sm_partaker"), "甲方");
+}
+
+// A folder name of 172 characters keeps the wizard within a screen 1366 pixels wide with 浏览..,
+// 上一步, 退出 and 完成 inside it, on the begin page before and after the run; the window has
+// a close box, which asks as 退出 does before the run and closes after it.
+TEST(SetupWizardTest, ALongFolderNameKeepsEveryButtonOnAScreenAndTheWindowHasACloseBox) {
+    WizardOverThePackage machine;
+    const QString parent = machine.dir.path() + "/" + QString("OrvexInstallationFolder").repeated(8).left(172);
+    ASSERT_TRUE(QDir().mkpath(parent));
+    auto wizard = machine.atTheBeginPage();
+    EXPECT_TRUE(wizard->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(wizard->windowFlags() & Qt::CustomizeWindowHint);
+    machine.ui->clear();
+    machine.ui->answer(orvex::ui::IDCANCEL);
+    EXPECT_FALSE(wizard->close()) << "the close box asks, and 取消 keeps the window";
+    ASSERT_EQ(machine.ui->shown().size(), 1u);
+    EXPECT_EQ(machine.ui->shown()[0].text.rfind("现在安装尚未完成", 0), 0u);
+    machine.ui->answerText(parent.toStdString());
+    button(*wizard, "btn_browse")->click();
+    ASSERT_EQ(wizard->targetFolder(), parent + "/澄岳ERP/");
+    const auto fits = [&](const char* when) {
+        SCOPED_TRACE(when);
+        wizard->resize(wizard->minimumSize());
+        QCoreApplication::processEvents();
+        EXPECT_LE(wizard->width(), 1366);
+        EXPECT_LE(wizard->height(), 768);
+        QWidget* page = wizard->findChild<QWidget*>("frm_BeginSetup");
+        for (const char* name : {"btn_browse", "btn_back", "btn_exit", "btn_finish", "btn_Setup"}) {
+            QPushButton* b = button(*page, name);
+            if (b->isHidden()) continue;
+            const QRect at(b->mapTo(wizard.get(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(wizard->rect().contains(at)) << name << " at " << at.x() << "," << at.y() << " in " << wizard->width();
+        }
+        if (const QByteArray shots = qgetenv("ORVEX_SHOTS"); !shots.isEmpty())
+            wizard->grab().save(QString::fromLocal8Bit(shots) + QString("/setup-long-folder-%1.png").arg(when));
+    };
+    fits("before");
+    // The run ends, finished or not (the script's commands grow past their bound with such a
+    // folder), with the last page's texts about that folder.
+    for (const int answer : {orvex::ui::IDOK, orvex::ui::IDOK, orvex::ui::IDOK}) machine.ui->answer(answer);
+    wizard->btn_SetupClick();
+    fits("after");
+    EXPECT_TRUE(wizard->close()) << "once the run has ended the close box is 完成";
 }
 
 // What keeps a widget of the page from being read whole: less height than its text needs at its
@@ -723,7 +857,7 @@ TEST(SetupWizardTest, ASecondSetupEndsAtOnceWithoutAWindow) {
     EXPECT_TRUE(output.trimmed().isEmpty()) << output.toStdString();
     // An unattended one is waited for by its caller: it says why it did nothing.
     EXPECT_EQ(runSetup(dir.path(), {"--unattended", "--edition", "Single"}, output, 10000), 1);
-    EXPECT_TRUE(output.contains("another setup is running")) << output.toStdString();
+    EXPECT_TRUE(output.contains("另一个安装程序正在运行")) << output.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();

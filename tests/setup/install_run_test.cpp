@@ -331,6 +331,49 @@ TEST_F(InstallRunTest, ARunStoppedAfterTheOtherFolderQuestionGivesItsOwnReason) 
     }
 }
 
+// A run that stops at a file (a folder in its place) runs none of the script's commands and
+// changes no setting and no shortcut, on a first installation and into another folder than the
+// installed one; it says what stays in use.
+TEST_F(InstallRunTest, ARunThatStopsAtAFileChangesNoSettingRunsNoCommandAndSaysWhatStaysInUse) {
+    PackageInfo info;
+    QString message;
+    ASSERT_TRUE(readPackageInfo(package + "Install.txt", info, message));
+    const QString registry = dir.path() + "/registry/HKEY_CURRENT_USER.reg";
+    const struct {
+        const char* what;
+        bool installedBefore;
+        std::string inUse;
+    } cases[] = {
+        {"a first installation", false, "安装程序没有写入任何设置, 也没有建立快捷方式。"},
+        {"another folder than the installed one", true,
+         "设置和快捷方式都没有改变: 系统仍是安装在" + target.toStdString() + "的那一套。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.installedBefore) {
+            ASSERT_TRUE(install(target));
+        }
+        const std::string settings = readFile(registry);
+        const QStringList shortcuts = QDir(env.desktopFolder).entryList(QDir::Files);
+        const std::string shortcut = readFile(env.desktopFolder + "/档案.desktop");
+        const QString other = dir.path() + "/other " + QString::number(c.installedBefore) + "/";
+        QDir().mkpath(other + "Console/Lib/c d.bin/keep");
+        ui.clear();
+        ui.answer(ui::IDOK);
+        ui.answer(ui::IDABORT);
+        InstallRun run(env, info, ui);
+        EXPECT_FALSE(run.run(InstallChoice{"Single", false, other, c.installedBefore, c.installedBefore ? target : QString()}));
+        EXPECT_EQ(messages().back(), "拷贝文件c d.bin失败");
+        EXPECT_FALSE(QFile::exists(other + "ran-a.bin")) << "a command ran before every file was in place";
+        EXPECT_EQ(readFile(registry), settings) << "a setting changed";
+        EXPECT_EQ(QDir(env.desktopFolder).entryList(QDir::Files), shortcuts);
+        EXPECT_EQ(readFile(env.desktopFolder + "/档案.desktop"), shortcut);
+        EXPECT_EQ(run.inUseText().toStdString(), c.inUse);
+        EXPECT_TRUE(QDir(dir.path() + "/registry").entryList({".setup-run-*"}, QDir::AllEntries | QDir::Hidden).isEmpty())
+            << "the run's own copy of the settings is gone";
+    }
+}
+
 TEST_F(InstallRunTest, TargetFolderWithMarkupCharactersInstallsAndRecords) {
     const QString odd = dir.path() + "/R&D <x>/";
     ASSERT_TRUE(install(odd)) << (messages().empty() ? "" : messages().front());
@@ -459,7 +502,7 @@ TEST_F(InstallRunTest, AFolderNobodyMayWriteLeavesTheRunUnfinished) {
 // still run; the first password that a command prints is kept by the run and passed on nowhere else.
 TEST_F(InstallRunTest, TheRunListsTheFilesItCopiedAndKeepsTheFirstPassword) {
     writePackage(script("debian gnu/linux 12 (bookworm)", {},
-                        "sh -c \"echo made [$File]; echo 'orvex-initdb: the super user is admin, first password: Pw4Once9'\""));
+                        "sh -c \"echo made [$File]; echo 'orvex-initdb: 超级用户是 admin, 初始密码: Pw4Once9'\""));
     PackageInfo info;
     QString message;
     ASSERT_TRUE(readPackageInfo(package + "Install.txt", info, message));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -56,7 +57,17 @@ std::string fileText(const fs::path& path) {
 // The generated first password of the super user, as orvex-initdb prints it once.
 std::string firstPassword(const std::string& output) {
     std::smatch match;
-    return std::regex_search(output, match, std::regex("first password: ([A-Za-z0-9]+)")) ? match[1].str() : "";
+    return std::regex_search(output, match, std::regex("初始密码: ([A-Za-z0-9]+)")) ? match[1].str() : "";
+}
+
+// The lines of a run's output that speak English (three words or more in a row) among the
+// Chinese ones.
+std::vector<std::string> englishLines(const std::string& output) {
+    std::vector<std::string> found;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_search(line, std::regex("[A-Za-z]{2,} [a-z]{2,} [a-z]{2,}"))) found.push_back(line);
+    return found;
 }
 
 // The folders directly inside an installation that are empty, or that another folder there names
@@ -202,6 +213,21 @@ protected:
         return found;
     }
 
+    // Each menu entry and desktop shortcut of the test's home with its text.
+    std::map<std::string, std::string> shortcutTexts() const {
+        std::map<std::string, std::string> texts;
+        for (const std::string& name : shortcuts()) texts[name] = fileText(folder() / name);
+        return texts;
+    }
+
+    // Each settings file of the test (the registry's hives) with its bytes.
+    std::map<std::string, std::string> settingsFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder()))
+            if (entry.path().extension() == ".reg") files[entry.path().filename().string()] = fileText(entry.path());
+        return files;
+    }
+
     std::string runInstalled(const char* program, const QStringList& arguments) {
         std::string output;
         EXPECT_EQ(run(QString::fromStdString((target() / "bin" / program).string()), arguments, output), 0) << output;
@@ -272,6 +298,8 @@ protected:
         return desktop_.get();
     }
 
+    void recorderClear() { recorder_->clear(); }
+
     std::vector<std::string> shownTexts() const {
         std::vector<std::string> texts;
         for (const auto& message : recorder_->shown()) texts.push_back(message.text);
@@ -296,12 +324,13 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheI
     EXPECT_NE(output.find("感谢您选择泓岭市澄岳信息技术有限公司的产品"), std::string::npos) << output;
     // The password stands once, last, framed, after every line of the copy.
     const std::string border(74, '=');
-    const std::size_t shown = output.find("first password: ");
-    EXPECT_EQ(output.rfind("first password: "), shown) << output;
+    const std::size_t shown = output.find("初始密码: ");
+    EXPECT_EQ(output.rfind("初始密码: "), shown) << output;
     EXPECT_GT(shown, output.rfind("正在拷贝")) << output;
     EXPECT_GT(shown, output.find("感谢您选择")) << output;
     EXPECT_EQ(output.rfind(border + "\n", shown), output.find(border)) << output;
     EXPECT_TRUE(output.ends_with("\n" + border + "\n")) << output;
+    EXPECT_EQ(englishLines(output), std::vector<std::string>{}) << output;
     for (const char* file : {"bin/orvex-desktop", "bin/Orvex_desktop.ini", "lib/libTessaly.so", "lib/libQuillan.so",
                              "Console/orvex.db", "Desktop/Help/Orvex.chm/index.htm", "Uninstall.txt"})
         EXPECT_TRUE(fs::exists(target() / file)) << file;
@@ -356,10 +385,11 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledByItsSetupLogsInWithTheI
     // Installing again keeps the database, its super user and password.
     const std::string again = runSetup({"--edition", "Single"});
     EXPECT_EQ(firstPassword(again), "") << again;
-    EXPECT_NE(again.find("keeping the database"), std::string::npos) << again;
+    EXPECT_NE(again.find("保留数据库"), std::string::npos) << again;
     // Nothing was copied, and one line says so instead of a line per file.
     EXPECT_EQ(again.find("正在拷贝"), std::string::npos) << again;
-    EXPECT_NE(again.find("setup: nothing changed: every file was already in place\n"), std::string::npos) << again;
+    EXPECT_NE(again.find("setup: 没有需要更新的文件: 每个文件都已就位\n"), std::string::npos) << again;
+    EXPECT_EQ(englishLines(again), std::vector<std::string>{}) << again;
     ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
     desktop_.reset();
     session_.reset();
@@ -400,7 +430,7 @@ TEST_F(PackageInstallTest, AReinstallInsideTheInstallationKeepsItsDatabaseAndAno
         SCOPED_TRACE(inside.string());
         setTarget(inside);
         const std::string output = runSetup({"--edition", "Single"});
-        EXPECT_NE(output.find("into " + installed.string() + "/\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("安装到" + installed.string() + "/\n"), std::string::npos) << output;
         EXPECT_EQ(firstPassword(output), "") << output;
         EXPECT_EQ(output.find("本产品已经安装在"), std::string::npos) << output;
         EXPECT_EQ(setting("\\Console", "InstallPath"), installed.string() + "/");
@@ -429,7 +459,7 @@ TEST_F(PackageInstallTest, WithoutATargetAReinstallGoesWhereTheProductIsInstalle
     const int status = runSetupWithoutTarget({"--edition", "Single"}, output);
     if (status == -1) GTEST_SKIP() << "no mount namespace for root's default folder: " << output;
     ASSERT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("into " + installed.string() + "/, where it is installed (--target DIR installs elsewhere)\n"),
+    EXPECT_NE(output.find("安装到" + installed.string() + "/, 即它现在安装的文件夹(要安装到别处, 请用 --target 给出文件夹)\n"),
               std::string::npos) << output;
     EXPECT_EQ(output.find("本产品已经安装在"), std::string::npos) << output;
     EXPECT_EQ(firstPassword(output), "") << output;
@@ -456,7 +486,7 @@ TEST_F(PackageInstallTest, ALinkIntoTheInstallationReinstallsItOnItsRealPath) {
         SCOPED_TRACE(link.string() + " -> " + inside.string());
         setTarget(link);
         const std::string output = runSetup({"--edition", "Single"});
-        EXPECT_NE(output.find("into " + installed.string() + "/\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("安装到" + installed.string() + "/\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("本产品已经安装在"), std::string::npos) << output;
         EXPECT_EQ(firstPassword(output), "") << output;
         EXPECT_EQ(setting("\\Console", "InstallPath"), installed.string() + "/");
@@ -491,7 +521,7 @@ TEST_F(PackageInstallTest, AnotherInstallationsFolderIsToldToKeepItsOwnDatabase)
         "setup: 无人值守的安装已回答\"确定\", 继续安装。要安装到" + installed + "并继续使用那里原有的数据, 请不给 --target 或用 --target " +
         installed + " 重新运行。\n";
     EXPECT_NE(output.find(told), std::string::npos) << output;
-    EXPECT_LT(output.find(told), output.find("keeping the database")) << output;
+    EXPECT_LT(output.find(told), output.find("保留数据库")) << output;
     EXPECT_EQ(firstPassword(output), "") << output;
     EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + other + "Console/orvex.db");
     EXPECT_EQ(query(other + "Console/orvex.db", "select name from sm_partaker"), "乙方\n");
@@ -514,8 +544,205 @@ TEST_F(PackageInstallTest, ASetupStoppedAtADamagedDatabaseIsToldAsSuchBySetupAnd
     EXPECT_EQ(output.find(told, once + 1), std::string::npos) << "said twice: " << output;
     EXPECT_EQ(fileText(database), "a letter, not a database\n");
 
+    // The desktop of an installation whose file is damaged since: the run that stopped wrote no
+    // setting, so an installation is made first and its file replaced by the letter.
+    fs::rename(database, database + ".letter");
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    orvex::ado::ConnectionPool::instance().clear();
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(database + suffix);
+    fs::rename(database + ".letter", database);
     EXPECT_EQ(logInOnce("whatever"), nullptr);
     EXPECT_EQ(shownTexts(), std::vector<std::string>{told});
+}
+
+// A run into another folder that stops halfway (a folder stands where a grid layout goes) changes
+// no setting and no shortcut and makes no database there: the settings still name the installed
+// folder and its database, the output says so, and the installed desktop logs in with its password.
+TEST_F(PackageInstallTest, ARunStoppedHalfwayIntoAnotherFolderChangesNoSetting) {
+    const fs::path installed = fs::canonical(folder()) / "first";
+    setTarget(installed);
+    const std::string password = firstPassword(runSetup({"--edition", "Single"}));
+    ASSERT_FALSE(password.empty());
+    const fs::path database = installed / "Console/orvex.db";
+    query(database, "insert into sm_partaker(name, creator) values('甲方', 1)");
+    const auto settings = settingsFiles();
+    const auto ownShortcuts = shortcutTexts();
+    ASSERT_EQ(ownShortcuts.size(), 2u);
+
+    const fs::path other = fs::canonical(folder()) / "second";
+    const fs::path grid = *fs::directory_iterator(fs::path(ORVEX_PACKAGE_DIR) / "grid");
+    fs::create_directories(other / "Console/RunTimeData/grid" / grid.filename() / "keep");
+    setTarget(other);
+    std::string output;
+    EXPECT_EQ(runSetup({"--edition", "Single"}, output), 1) << output;
+    EXPECT_NE(output.find("setup: 安装未完成: 文件" + (other / "Console/RunTimeData/grid" / grid.filename()).string() + "没有放到位"),
+              std::string::npos) << output;
+    EXPECT_NE(output.find("setup: 设置和快捷方式都没有改变: 系统仍是安装在" + installed.string() + "/的那一套, 使用数据库" +
+                          database.string() + "。\n"),
+              std::string::npos) << output;
+    EXPECT_EQ(firstPassword(output), "") << output;
+    EXPECT_FALSE(fs::exists(other / "Console/orvex.db")) << "no database is made by a run that stopped";
+    EXPECT_EQ(settingsFiles(), settings) << "no setting changed";
+    EXPECT_EQ(shortcutTexts(), ownShortcuts) << "no shortcut changed";
+    EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + database.string());
+
+    setTarget(installed);
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(query(database, "select name from sm_partaker"), "甲方\n");
+}
+
+// An installation moved with mv: without --target setup says that the settings name a folder
+// that no longer holds it and makes nothing there; with --target at the folder it was moved to,
+// it finds the installation by its own files, says so truly, keeps its database and moves the
+// settings and the shortcut (the one to the old folder starts nothing any more) with it.
+TEST_F(PackageInstallTest, AMovedInstallationIsFoundWhereItIsAndNoNewDatabaseIsMadeWhereItWas) {
+    const std::string old = fs::canonical(folder()).string() + "/old/", moved = fs::canonical(folder()).string() + "/new/";
+    setTarget(old);
+    const std::string password = firstPassword(runSetup({"--edition", "Single"}));
+    ASSERT_FALSE(password.empty());
+    query(old + "Console/orvex.db", "insert into sm_partaker(name, creator) values('甲方', 1)");
+    const std::vector<std::string> ownShortcuts = shortcuts();
+    fs::rename(old, moved);
+    const auto settings = settingsFiles();
+
+    const std::string gone = "设置中的安装目录" + old + "中已经没有本产品的安装(它可能已被移走或删除), 原有的数据不在那里。";
+    std::string output;
+    const int status = runSetupWithoutTarget({"--edition", "Single"}, output);
+    if (status == -1) GTEST_SKIP() << "no mount namespace for root's default folder: " << output;
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("setup: " + gone + "没有给出 --target, 安装程序不在那里建立新的空数据库。"), std::string::npos) << output;
+    EXPECT_EQ(firstPassword(output), "") << output;
+    EXPECT_FALSE(fs::exists(old)) << "nothing is made where the data were";
+    EXPECT_EQ(settingsFiles(), settings);
+
+    setTarget(moved);
+    output = runSetup({"--edition", "Single"});
+    EXPECT_NE(output.find("setup: 澄岳软件: " + gone + moved + "中有本产品的数据库" + moved + "Console/orvex.db, 安装到" + moved +
+                          "后, 系统将使用这个数据库和其中的数据。\n"),
+              std::string::npos) << output;
+    EXPECT_EQ(output.find("本产品已经安装在"), std::string::npos) << output;
+    EXPECT_EQ(firstPassword(output), "") << output;
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(setting("\\Console", "InstallPath"), moved);
+    EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + moved + "Console/orvex.db");
+    EXPECT_EQ(shortcuts(), ownShortcuts) << "the shortcuts follow the installation, none is added";
+    for (const auto& [name, text] : shortcutTexts()) {
+        EXPECT_NE(text.find("\"" + moved + "bin/orvex-desktop\"\n"), std::string::npos) << name << ": " << text;
+        EXPECT_EQ(text.find(old), std::string::npos) << name << ": " << text;
+    }
+    ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(query(moved + "Console/orvex.db", "select name from sm_partaker"), "甲方\n");
+}
+
+// The installation reached through a bind mount (in a mount namespace of the test's own) is the
+// same installation: the run installs it again where the settings name it, adds no shortcut and
+// keeps its database; once the mount is gone, a run without --target still finds it there.
+TEST_F(PackageInstallTest, ABindMountOfTheInstallationIsTheSameInstallation) {
+    std::string output;
+    if (run("unshare", {"-rm", "true"}, output) != 0) GTEST_SKIP() << "no private mount namespace (unshare -rm): " << output;
+    const fs::path installed = fs::canonical(folder()) / "inst";
+    setTarget(installed);
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    const fs::path database = installed / "Console/orvex.db";
+    query(database, "insert into sm_partaker(name, creator) values('甲方', 1)");
+    const auto ownShortcuts = shortcutTexts();
+    const fs::path bound = fs::canonical(folder()) / "bound";
+    fs::create_directories(bound);
+    const QString mounted = "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"";
+    const int status = run("unshare", {"-rm", "sh", "-c", mounted, QString::fromStdString(installed.string()),
+                                       QString::fromStdString(bound.string()), QString(ORVEX_PACKAGE_DIR) + "/setup",
+                                       "--unattended", "--edition", "Single", "--target", QString::fromStdString(bound.string())},
+                           output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("安装到" + installed.string() + "/"), std::string::npos) << output;
+    EXPECT_EQ(output.find("本产品已经安装在"), std::string::npos) << output;
+    EXPECT_EQ(firstPassword(output), "") << output;
+    EXPECT_EQ(setting("\\Console", "InstallPath"), installed.string() + "/");
+    EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + database.string());
+    EXPECT_EQ(shortcutTexts(), ownShortcuts) << "no second shortcut for the same installation";
+
+    const int again = runSetupWithoutTarget({"--edition", "Single"}, output);
+    if (again == -1) GTEST_SKIP() << "no mount namespace for root's default folder: " << output;
+    EXPECT_EQ(again, 0) << output;
+    EXPECT_NE(output.find("安装到" + installed.string() + "/, 即它现在安装的文件夹"), std::string::npos) << output;
+    EXPECT_EQ(firstPassword(output), "") << output;
+    EXPECT_EQ(query(database, "select name from sm_partaker"), "甲方\n");
+}
+
+// Two installations kept apart (settings folders of their own, one home): a reinstall with the
+// first one's settings into the second one's folder leaves the second one's shortcut as it was,
+// and that shortcut still starts the second installation with its own settings and password.
+TEST_F(PackageInstallTest, AShortcutAlwaysStartsItsOwnInstallationWithItsOwnSettings) {
+    const fs::path first = fs::canonical(folder()) / "a", second = fs::canonical(folder()) / "b";
+    const fs::path otherSettings = folder() / "b-settings";
+    setTarget(first);
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    std::string secondPassword;
+    setTarget(second);
+    onOtherMachine(otherSettings, [&] { secondPassword = firstPassword(runSetup({"--edition", "Single"})); });
+    ASSERT_FALSE(secondPassword.empty());
+    query(second / "Console/orvex.db", "insert into sm_partaker(name, creator) values('乙方', 1)");
+    std::map<std::string, std::string> secondShortcuts;
+    for (const auto& [name, text] : shortcutTexts())
+        if (text.find(otherSettings.string()) != std::string::npos) secondShortcuts[name] = text;
+    ASSERT_EQ(secondShortcuts.size(), 2u) << testing::PrintToString(shortcutTexts());
+
+    runSetup({"--edition", "Single"});  // the first one's settings, the second one's folder
+    for (const auto& [name, text] : secondShortcuts) {
+        EXPECT_EQ(fileText(folder() / name), text) << name;
+        EXPECT_NE(text.find("Exec=env \"ORVEX_REGISTRY=" + otherSettings.string() + "\" \"" + (second / "bin/orvex-desktop").string() + "\"\n"),
+                  std::string::npos) << text;
+    }
+    onOtherMachine(otherSettings, [&] {
+        EXPECT_NE(logIn(secondPassword), nullptr) << testing::PrintToString(shownTexts());
+        EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+        desktop_.reset();
+        session_.reset();
+    });
+    EXPECT_EQ(query(second / "Console/orvex.db", "select name from sm_partaker"), "乙方\n");
+}
+
+// A database file that holds tables, none of them the system's, and one nobody may write: setup
+// (through orvex-install) and the desktop say the same true thing, in Chinese, and the refusing
+// run leaves the file byte for byte as it was.
+TEST_F(PackageInstallTest, ADatabaseThatCannotServeIsToldAlikeAndLeftByteForByte) {
+    const std::string database = target().string() + "/Console/orvex.db";
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    orvex::ado::ConnectionPool::instance().clear();
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(database + suffix);
+    query(database, "create table letters(line text); insert into letters values('dear sir')");
+    const std::string foreign = "数据库文件" + database + "中有别的数据表, 却没有本系统的数据表: 它不是本系统的数据库, 安装程序也不会在其中"
+                                "建立数据表。请把它移开或改名, 再重新运行安装程序, 它会在原处建立一个新的空数据库; 要继续使用系统数据库的"
+                                "备份, 请把备份复制到" + database + "。";
+    const std::string bytes = fileText(database);
+    std::string output;
+    EXPECT_EQ(runSetup({"--edition", "Single"}, output), 1) << output;
+    EXPECT_NE(output.find(foreign), std::string::npos) << output;
+    EXPECT_EQ(output.find("already holds"), std::string::npos) << output;
+    EXPECT_EQ(fileText(database), bytes) << "the refusing run wrote to the file";
+    EXPECT_EQ(logInOnce("whatever"), nullptr);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{foreign});
+    EXPECT_EQ(fileText(database), bytes);
+    desktop_.reset();
+    session_.reset();
+    orvex::ado::ConnectionPool::instance().clear();
+
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(database + suffix);
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    UnwritableFile readOnly(database);
+    if (!readOnly.usable()) GTEST_SKIP() << readOnly.why();
+    const std::string kept = fileText(database);
+    const std::string told = "单机版的数据库文件" + database + "是只读的(" + readOnly.reason() + "), 系统不能在其中保存任何数据。"
+                             "请让当前用户可以写这个文件(例如 chmod u+w \"" + database + "\"; 文件所在的文件系统也须可写), "
+                             "再启动系统或重新运行安装程序。";
+    EXPECT_EQ(runSetup({"--edition", "Single"}, output), 1) << output;
+    EXPECT_NE(output.find(told), std::string::npos) << output;
+    EXPECT_EQ(output.find("数据库服务器"), std::string::npos) << output;
+    recorderClear();
+    EXPECT_EQ(logInOnce("whatever"), nullptr);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{told});
+    EXPECT_EQ(fileText(database), kept);
 }
 
 TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHost) {
@@ -558,7 +785,7 @@ TEST_F(PackageInstallTest, TheNetworkEditionsTwoPartsLogInThroughTheInstalledHos
     };
     EXPECT_EQ(query(), "1 ");
     const std::string again = runInstalled("orvex-install", {"--database", QString::fromStdString(database.toString())});
-    EXPECT_NE(again.find("(nothing to add)"), std::string::npos) << again;
+    EXPECT_NE(again.find("(没有需要补上的)"), std::string::npos) << again;
     EXPECT_EQ(query(), "1 ") << again;
 
     desktop_.reset();
@@ -582,7 +809,7 @@ TEST_F(PackageInstallTest, TheSingleUserEditionInstalledAfterTheNetworkEditionRu
 
     // Back to the single-user edition: its servers run in the desktop, no host is running.
     const std::string again = runSetup({"--edition", "Single"});
-    EXPECT_NE(again.find("keeping the database"), std::string::npos) << again;
+    EXPECT_NE(again.find("保留数据库"), std::string::npos) << again;
     EXPECT_EQ(setting("\\Desktop", "RemoteHost"), "");
     EXPECT_EQ(setting("", "VersionType"), "single");
     ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
@@ -610,7 +837,7 @@ TEST_F(PackageInstallTest, SwitchingBackToTheNetworkEditionWithANewPasswordKeeps
     runSetup({"--edition", "Net", "--part", "server"});
     runSetup({"--edition", "Net", "--part", "client"});
     const std::string kept = runInstalled("orvex-install", {"--database", QString::fromStdString(owner.connectionString())});
-    EXPECT_NE(kept.find("keeping the database"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("保留数据库"), std::string::npos) << kept;
     std::string address;
     const auto host = startInstalledHost(address);
     ASSERT_FALSE(address.empty()) << host->output();

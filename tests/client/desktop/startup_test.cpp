@@ -1,9 +1,14 @@
 // The client's start-up: settings, the login loop behind the splash window, the global bag after
 // login and the orderly end that releases every server object.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +17,7 @@
 #include "client/desktop/desktop.h"
 #include "client/desktop/login_frm.h"
 #include "client/desktop/startup.h"
+#include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "platform/com/inproc_servers.h"
@@ -19,10 +25,16 @@
 #include "platform/registry.h"
 #include "tests/client/desktop/desktop_fixture.h"
 #include "tests/com/host_process.h"
+#include "tests/setup/unwritable_folder.h"
 
 namespace ui = orvex::ui;
 
 namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // True while an object of the server library is alive in this process.
 bool serverObjectsAlive() {
@@ -208,6 +220,7 @@ TEST_F(StartUpTest, ASingleUserDatabaseThatCannotServeIsNamedWithWhatToDo) {
     const fs::path kept = folder() / "kept.db";
     orvex::ado::ConnectionPool::instance().clear();
     fs::copy_file(path, kept);
+    std::unique_ptr<UnwritableFile> readOnly;
     const auto notADatabase = [&](const std::string& reason) {
         return "文件" + path + "不是本系统的数据库, 或者已经损坏(" + reason + ")。请把它移开或改名, 再重新运行安装程序, "
                "它会在原处建立一个新的空数据库; 要继续使用系统数据库的备份, 请把备份复制到" + path + "。";
@@ -230,18 +243,62 @@ TEST_F(StartUpTest, ASingleUserDatabaseThatCannotServeIsNamedWithWhatToDo) {
         {"an empty file", [&] { std::ofstream{path}; },
          "数据库文件" + path + "中没有本系统的数据表, 数据库没有建立完成。请重新运行安装程序, 它会在其中建立数据表; "
          "要继续使用系统数据库的备份, 请把备份复制到" + path + "。"},
+        {"tables, none of them the system's",
+         [&] {
+             std::ofstream{path};
+             orvex::ado::Connection other("Provider=SQLite;Data Source=" + path);
+             other.open();
+             other.executeRaw("create table letters(line text)");
+             other.close();
+             orvex::ado::ConnectionPool::instance().clear();
+         },
+         "数据库文件" + path + "中有别的数据表, 却没有本系统的数据表: 它不是本系统的数据库, 安装程序也不会在其中建立数据表。"
+         "请把它移开或改名, 再重新运行安装程序, 它会在原处建立一个新的空数据库; 要继续使用系统数据库的备份, 请把备份复制到" +
+             path + "。"},
+        {"a file nobody may write",
+         [&] {
+             fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
+             readOnly = std::make_unique<UnwritableFile>(path);
+         },
+         "单机版的数据库文件" + path + "是只读的(" + std::strerror(::geteuid() == 0 ? EPERM : EACCES) +
+             "), 系统不能在其中保存任何数据。请让当前用户可以写这个文件(例如 chmod u+w \"" + path +
+             "\"; 文件所在的文件系统也须可写), 再启动系统或重新运行安装程序。"},
+        {"a folder in the file's place",
+         [&] {
+             fs::remove(path);
+             fs::create_directories(path + "/keep");
+         },
+         "单机版的数据库文件的位置" + path + "上是一个文件夹, 不是数据库文件。请把这个文件夹移开或改名, 再重新运行安装程序, "
+         "它会在那里建立一个新的空数据库; 要继续使用系统数据库的备份, 请把备份复制到" + path + "。"},
+        {"a link to nothing",
+         [&] {
+             fs::remove_all(path);
+             fs::create_symlink(folder() / "gone.db", path);
+         },
+         "单机版的数据库文件" + path + "是一个链接, 它指向的" + (folder() / "gone.db").string() + "不存在。要继续使用原来的数据库, "
+         "请把它(或它的备份)放回" + (folder() / "gone.db").string() + "; 要建立一个新的空数据库, 请删除这个链接, 再重新运行安装程序。"},
     };
+    const auto bytes = [&] { return fs::is_regular_file(path) ? fileBytes(path) : std::string(); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         orvex::ado::ConnectionPool::instance().clear();
+        readOnly.reset();
         for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix);
         c.damage();
+        if (readOnly && !readOnly->usable()) {
+            std::cout << "skipped \"" << c.what << "\": " << readOnly->why() << "\n";
+            continue;
+        }
+        const std::string before = bytes();
         recorder->clear();
         answerLogins({{"admin", kAdminPassword, false, nullptr}, {"", "", true, nullptr}});
         EXPECT_EQ(StartUp(newSession()), nullptr);
         EXPECT_EQ(shownTexts(), std::vector<std::string>{c.message});
         EXPECT_EQ(shown().front().flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
+        EXPECT_EQ(bytes(), before) << "the file is judged without a write";
     }
+    readOnly.reset();
+    fs::remove_all(path);
     fs::copy_file(kept, path, fs::copy_options::overwrite_existing);
     for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix);
     loggedIn();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// The settings one installation run writes, put in place all together once the run has finished,
+// or not at all: the registry's hive files (written by the run and by the commands it starts,
+// which all find the registry through ORVEX_REGISTRY) are copied into a folder of the run's own
+// beside them, and ORVEX_REGISTRY names that folder for the length of the run; the shortcuts wait
+// in memory. commit() renames the hives that changed over the real ones and writes the shortcuts;
+// a transaction that ends without commit() leaves every setting and shortcut as it was. One
+// thread; one transaction at a time in a process (it changes the process's environment).
+namespace orvex::setup {
+
+class SettingsTransaction {
+public:
+    SettingsTransaction();
+    ~SettingsTransaction();
+    SettingsTransaction(const SettingsTransaction&) = delete;
+    SettingsTransaction& operator=(const SettingsTransaction&) = delete;
+
+    // "" when the run's folder was made and the hives copied; else why not (the run must stop).
+    QString problem() const { return problem_; }
+    // ORVEX_REGISTRY as it was before the run ("" when unset): the settings a shortcut starts with.
+    QString settingsFolder() const { return settingsFolder_; }
+
+    // A shortcut (a desktop entry's text) to write on commit.
+    void addShortcut(const QString& path, const QByteArray& text);
+
+    // Puts the run's settings and shortcuts in place; true when all stand there. On false,
+    // `problem` says what could not be written.
+    bool commit(QString& problem);
+
+private:
+    void end();  // ORVEX_REGISTRY back as it was, the run's folder removed
+
+    QString settingsFolder_;
+    bool hadSettingsVariable_ = false;
+    QString realFolder_;  // where the hives are
+    QString stageFolder_;  // the run's copy of them
+    QString problem_;
+    QList<QPair<QString, QByteArray>> shortcuts_;
+    bool ended_ = false;
+};
+
+}  // namespace orvex::setup
