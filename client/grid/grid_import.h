@@ -36,6 +36,10 @@ inline const QString openFailed = QStringLiteral("打开Excel失败，可能没�
 inline const QString bookOpenFailed = QStringLiteral("工作表打开错误；请联系系统管理员！");
 inline const QString bookConnectFailed = QStringLiteral("工作表连接错误；请联系系统管理员！");
 inline const QString sheetConnectFailed = QStringLiteral("Sheet连接错误；请联系系统管理员！");
+// A workbook the import cannot read because of what the file is (damaged, not a workbook, past a
+// bound, naming a sheet it does not hold): the reason follows on a line of its own. The boxes
+// that send the operator to the administrator stay for what fails in this program itself.
+inline const QString bookRefused = QStringLiteral("这个工作簿不能导入, 没有导入任何数据:");
 inline const QString countFailed = QStringLiteral("取行列集错误；请联系系统管理员！");
 // The visible columns no title of the file names, each followed by ", ".
 inline const QString missingFields = QStringLiteral("文件中缺少下列字段:\n%1是否继续?");
