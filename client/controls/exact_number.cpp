@@ -196,6 +196,7 @@ public:
     std::optional<std::int64_t> scaled(int decimals, std::uint64_t most, std::uint64_t mostNegative, const char* fraction,
                                        const char* range) const {
         if (!read()) return std::nullopt;
+        if (digits_.zero()) return 0;  // every zero, whatever its sign and exponent
         if (digits_.end() - pointAt() > decimals) refuse(fraction);
         const std::optional<std::uint64_t> magnitude = digits_.whole(pointAt() + decimals, negative_ ? mostNegative : most);
         if (!magnitude) refuse(range);

@@ -137,8 +137,7 @@ orvex::Variant importedValue(const orvex::Variant& value, const WrittenCell* wri
             const orvex::Variant integer = ReadColumnValue(column.kind, orvex::Variant(written->text));
             // Both exact in a long double: a double's 53 bits and a 64-bit integer's.
             if (integer.isNull() || static_cast<long double>(integer.integer()) != static_cast<long double>(value.real()))
-                throw std::invalid_argument(QStringLiteral("工作表存的数是%1, 不是单元格写的数(超出了工作表数字的精度)")
-                                                .arg(plainNumber(value.real())).toStdString());
+                throw std::invalid_argument(import_text::numberNotHeld.arg(plainNumber(value.real())).toStdString());
             return integer;
         }
         if (column.kind == TColumnValueKind::Text) return orvex::Variant(PlainNumberText(QString::fromStdString(written->text)).toStdString());

@@ -100,6 +100,7 @@ TEST(FloatText, AnIntegerAndAnAmountAreReadWithEveryDigit) {
         {"grouped", "9,223,372,036,854,775,807", false, "9223372036854775807"},
         {"an exponent written out", "1.5e18", false, "1500000000000000000"},
         {"zeros after the point", "12.000", false, "12"},
+        {"zero with a sign and an exponent", "-0e-5", false, "0"},
         {"a fraction", "12.5", false, "整数列不能有小数"},
         {"a fraction past the range", "1.23456789012345678901", false, "整数列不能有小数"},
         {"full-width digits", QStringLiteral("１２３"), false, "123"},
