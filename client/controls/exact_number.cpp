@@ -50,11 +50,11 @@ struct Utf8Characters {
     }
 };
 
-// A character as a number's text means it: an input method's full-width forms as ASCII, its
-// ideographic space as a blank.
+// A character as a number's text means it: an input method's full-width forms as ASCII, any blank
+// (the ideographic space, the no-break space, a tab) as a blank, as the date reader has them.
 char32_t numberCharacter(char32_t c) {
     if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFEE0;
-    if (c == 0x3000) return U' ';
+    if (c > 32 && c <= 0x10FFFF && QChar::isSpace(c)) return U' ';
     return c;
 }
 
@@ -63,16 +63,18 @@ bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 [[noreturn]] void refuse(const char* why) { throw std::invalid_argument(why); }
 
-// The digits of a number as they are read, kept from the first significant one: at most
-// kExactDigits of them, so that reading needs no text of its own.
+// The digits of a number as they are read: the first kKept significant ones, and where the
+// significant ones start and end, so that reading needs no text of its own however long the text.
 class Digits {
 public:
+    // More than a 64-bit integer's nineteen digits and an amount's seventeen in cents.
+    static constexpr int kKept = 20;
+
     void add(char32_t digit) {
         if (digit != U'0') {
             if (first_ < 0) first_ = count_;
-            else if (count_ - first_ >= kExactDigits) refuse(kInvalidNumberText);
-            while (kept_ < count_ - first_) significant_[kept_++] = '0';
-            significant_[kept_++] = static_cast<char>(digit);
+            while (kept_ < kKept && kept_ < count_ - first_) significant_[kept_++] = '0';
+            if (kept_ < kKept) significant_[kept_++] = static_cast<char>(digit);
             last_ = count_ + 1;
         }
         ++count_;
@@ -81,10 +83,13 @@ public:
     bool zero() const { return first_ < 0; }
     // Where the last significant digit ends, counted in digits read.
     std::int64_t end() const { return last_; }
+    // How many digits the significant ones span, from the first to the last.
+    std::int64_t span() const { return zero() ? 0 : last_ - first_; }
     // The number the significant digits make with the decimal point `point` digits from the
     // start; nothing when a double does not hold it with all its digits.
-    std::optional<double> value(std::int64_t point) const {
-        char text[kExactDigits + 24];
+    std::optional<double> real(std::int64_t point) const {
+        if (span() > kExactDigits) return std::nullopt;
+        char text[kKept + 24];
         char* at = std::copy(significant_, significant_ + kept_, text);
         *at++ = 'e';
         at = std::to_chars(at, text + sizeof text, point - last_).ptr;
@@ -93,9 +98,22 @@ public:
         if (read.ec != std::errc() || !std::isfinite(value) || value < std::numeric_limits<double>::min()) return std::nullopt;
         return value;
     }
+    // The whole number the digits make with the point `point` digits from the start, when it has
+    // no fraction and is at most `most`; nothing when it is larger.
+    std::optional<std::uint64_t> whole(std::int64_t point, std::uint64_t most) const {
+        if (zero()) return 0;
+        // The whole number's digits from the first significant one; twenty would pass 2^64.
+        const std::int64_t digits = point - first_;
+        if (digits > 19) return std::nullopt;
+        unsigned __int128 value = 0;
+        for (std::int64_t i = 0; i < digits; ++i)
+            value = value * 10 + (i < kept_ ? static_cast<unsigned>(significant_[i] - '0') : 0u);
+        if (value > most) return std::nullopt;
+        return static_cast<std::uint64_t>(value);
+    }
 
 private:
-    char significant_[kExactDigits] = {};
+    char significant_[kKept] = {};
     int kept_ = 0;
     std::int64_t count_ = 0, first_ = -1, last_ = 0;
 };
@@ -126,8 +144,10 @@ private:
 // grouped), the decimals and an exponent, with blanks around them.
 class NumberText {
 public:
-    NumberText()
-        : point_(static_cast<char32_t>(formats::decimalSeparator())),
+    // `invalid` is why a text that is no number is refused.
+    explicit NumberText(const char* invalid)
+        : invalid_(invalid),
+          point_(static_cast<char32_t>(formats::decimalSeparator())),
           separator_(static_cast<char32_t>(formats::thousandSeparator())) {}
 
     void take(char32_t c) {
@@ -158,24 +178,45 @@ public:
         }
     }
 
-    // The number read, with at most `decimals` decimals (any count below 0); nothing when there
-    // were only blanks.
-    std::optional<double> value(int decimals) const {
-        if (part_ == Part::Before) return std::nullopt;
-        if (part_ == Part::Whole) grouping_.end();
-        if (digits_.count() == 0 || part_ == Part::ExponentSign || (part_ == Part::Exponent && exponentDigits_ == 0))
-            refuse(kInvalidNumberText);
+    // The number read, with at most `decimals` decimals (any count below 0), as a double when it
+    // keeps every digit; nothing when there were only blanks.
+    std::optional<double> real(int decimals) const {
+        if (!read()) return std::nullopt;
         if (digits_.zero()) return 0.0;  // every zero, whatever its sign and exponent
-        // Where the decimal point stands in the digits once the exponent is written out.
-        const std::int64_t pointAt = wholeDigits_ + (negativeExponent_ ? -exponent_ : exponent_);
-        if (decimals >= 0 && digits_.end() - pointAt > decimals) refuse(kInvalidNumberText);
+        if (decimals >= 0 && digits_.end() - pointAt() > decimals) refuse(kInvalidNumberText);
         // A number beyond a double, or too small to keep its digits (a subnormal), is not kept exactly.
-        const std::optional<double> value = digits_.value(pointAt);
+        const std::optional<double> value = digits_.real(pointAt());
         if (!value) refuse(kInvalidNumberText);
         return negative_ ? -*value : *value;
     }
 
+    // The whole number read, every digit of it, with `decimals` decimals written into it (an
+    // amount's cents: 2); refused with `fraction` when it has more, with `range` beyond `most`
+    // (`mostNegative` for a negative number).
+    std::optional<std::int64_t> scaled(int decimals, std::uint64_t most, std::uint64_t mostNegative, const char* fraction,
+                                       const char* range) const {
+        if (!read()) return std::nullopt;
+        if (digits_.zero()) return 0;  // every zero, whatever its sign and exponent
+        if (digits_.end() - pointAt() > decimals) refuse(fraction);
+        const std::optional<std::uint64_t> magnitude = digits_.whole(pointAt() + decimals, negative_ ? mostNegative : most);
+        if (!magnitude) refuse(range);
+        // -2^63 written as its two's complement, the rest as they are.
+        return negative_ ? static_cast<std::int64_t>(0 - *magnitude) : static_cast<std::int64_t>(*magnitude);
+    }
+
 private:
+    // Whether a number was written (false for blanks only); refused when the text ended before
+    // it was whole.
+    bool read() const {
+        if (part_ == Part::Before) return false;
+        if (part_ == Part::Whole) grouping_.end();
+        if (digits_.count() == 0 || part_ == Part::ExponentSign || (part_ == Part::Exponent && exponentDigits_ == 0))
+            refuse(invalid_);
+        return true;
+    }
+    // Where the decimal point stands in the digits once the exponent is written out.
+    std::int64_t pointAt() const { return wholeDigits_ + (negativeExponent_ ? -exponent_ : exponent_); }
+
     enum class Part { Before, Whole, Decimals, ExponentSign, Exponent, After };
 
     void whole(char32_t c) {
@@ -206,8 +247,9 @@ private:
             noNumber(c);
         }
     }
-    [[noreturn]] void noNumber(char32_t c) const { refuse(c == separator_ ? kStraySeparatorText : kInvalidNumberText); }
+    [[noreturn]] void noNumber(char32_t c) const { refuse(c == separator_ ? kStraySeparatorText : invalid_); }
 
+    const char* const invalid_;
     const char32_t point_, separator_;
     Part part_ = Part::Before;
     Digits digits_;
@@ -217,21 +259,42 @@ private:
     bool negative_ = false, negativeExponent_ = false;
 };
 
+// The largest magnitudes: a 64-bit integer's, and an amount's in cents (a currency field's
+// ten-thousandths hold 922337203685477.5807, of which the whole cents are kept).
+constexpr std::uint64_t kIntegerMost = 9223372036854775807u;
+constexpr std::uint64_t kCentsMost = 92233720368547758u;
+
 template <class Characters>
-std::optional<double> readExactNumber(Characters characters, int decimals) {
-    NumberText number;
+NumberText readText(Characters characters, const char* invalid) {
+    NumberText number(invalid);
     for (char32_t c; characters.next(c);) number.take(numberCharacter(c));
-    return number.value(decimals);
+    return number;
 }
 
 }  // namespace
 
 std::optional<double> ReadExactNumber(const QString& text, int decimals) {
-    return readExactNumber(Utf16Characters{text}, decimals);
+    return readText(Utf16Characters{text}, kInvalidNumberText).real(decimals);
 }
 
 std::optional<double> ReadExactNumber(std::string_view utf8, int decimals) {
-    return readExactNumber(Utf8Characters{utf8}, decimals);
+    return readText(Utf8Characters{utf8}, kInvalidNumberText).real(decimals);
+}
+
+std::optional<std::int64_t> ReadExactInteger(const QString& text) {
+    return readText(Utf16Characters{text}, kInvalidIntegerText).scaled(0, kIntegerMost, kIntegerMost + 1, kIntegerFractionText, kIntegerRangeText);
+}
+
+std::optional<std::int64_t> ReadExactInteger(std::string_view utf8) {
+    return readText(Utf8Characters{utf8}, kInvalidIntegerText).scaled(0, kIntegerMost, kIntegerMost + 1, kIntegerFractionText, kIntegerRangeText);
+}
+
+std::optional<std::int64_t> ReadExactCents(const QString& text) {
+    return readText(Utf16Characters{text}, kInvalidAmountText).scaled(2, kCentsMost, kCentsMost, kAmountCentsText, kAmountRangeText);
+}
+
+std::optional<std::int64_t> ReadExactCents(std::string_view utf8) {
+    return readText(Utf8Characters{utf8}, kInvalidAmountText).scaled(2, kCentsMost, kCentsMost, kAmountCentsText, kAmountRangeText);
 }
 
 }  // namespace orvex::client

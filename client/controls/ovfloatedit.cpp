@@ -252,6 +252,9 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     const bool holdsControl = cl::WithoutControlCharacters(pasted, false) != pasted;
     // A minus sign the entry refuses when typed is refused pasted too, rather than kept.
     const bool refusedSign = mustCorr_ && pasted.contains(QLatin1Char('-'));
+    // So is an exponent, which no typing can give ("1e" is refused as the "e" is typed): one text,
+    // one answer, whichever way it came.
+    const bool exponent = pasted.contains(QLatin1Char('e'), Qt::CaseInsensitive);
     {
         const QScopedValueRollback guard(guarded_, true);
         insert(pasted);
@@ -259,7 +262,7 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     try {
         // More decimals than the entry keeps, or in the whole-number entry any fraction, would be
         // cut when the entry is left: refused as the key typing them is.
-        if (!read || holdsControl || refusedSign || !FitsWholeNumber(this->text()) || loneSign(this->text()))
+        if (!read || holdsControl || refusedSign || exponent || !FitsWholeNumber(this->text()) || loneSign(this->text()))
             throw std::invalid_argument(kInvalidFloat);
         const Variant number = readNumber(this->text());
         if (wholeNumbers_ && !number.isEmpty() && std::trunc(number.toDouble()) != number.toDouble())

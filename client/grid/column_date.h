@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "platform/variant.h"
+
 // What a grid's date column takes from the operator or a file: the one date reader's answer for a
 // text that names the date as it stands, so a cell typed, pasted or dropped and an imported value
 // are read as the date entry reads them. Pure functions; any thread.
@@ -17,3 +19,9 @@ bool IsDateColumn(std::uint8_t dataType);
 // message for a text that names no date, or one only by a part taken from today, pulled back into
 // its range or a year widened from two digits, as nothing shows it before it is stored.
 QString ReadColumnDate(const QString& text);
+
+// Returns the date a workbook's own value names in a date column, in the system's form: a text as
+// above; a date-time of a whole day its date. A date-time with a time of day, a time alone, a number
+// the sheet does not show as a date and a truth value name no date: each throws
+// std::invalid_argument saying what the cell is.
+QString ReadColumnDate(const orvex::Variant& value);

@@ -3,83 +3,85 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "client/controls/exact_number.h"
 
 namespace {
 
+namespace cl = orvex::client;
+
 // The layout's data-type codes of the number columns.
 constexpr std::uint8_t kIntegerColumn = 5, kMoneyColumn = 8, kFloatColumn = 11;
-// The decimals money keeps, as the money entries do.
-constexpr int kMoneyDecimals = 2;
-// The widest integer a column holds (SQLite's integer columns are 64-bit), and the widest amount
-// a currency field holds at two decimals; the limits are exact doubles.
-constexpr double kIntegerEnd = 9223372036854775808.0;  // 2^63
-constexpr double kMoneyLimit = 922337203685477.58;
+// 2^63, an exact double: the whole doubles from -2^63 up to below it are 64-bit integers.
+constexpr double kIntegerEnd = 9223372036854775808.0;
+// The most cents an amount holds, as the reader has it.
+constexpr std::int64_t kCentsMost = 92233720368547758;
 
 [[noreturn]] void refuse(const char* why) { throw std::invalid_argument(why); }
 
-orvex::Variant integerValue(double value) {
-    if (!(value >= -kIntegerEnd && value < kIntegerEnd)) refuse(column_value_text::integerRange);
-    return orvex::Variant(static_cast<std::int64_t>(value));
-}
+orvex::Variant amount(std::int64_t cents) { return orvex::Variant(orvex::Currency{cents * 100}); }
 
-// Money is handed on as its decimal text at two decimals, which the currency field converts
-// exactly: the amount a value shows at two decimals, taken when the value is that amount's nearest
-// double or one step from it (what a sum of cents leaves, 1.1*3 for 3.30; any text the reader
-// read with two decimals is the nearest).
-orvex::Variant moneyValue(double value) {
-    if (!(std::fabs(value) <= kMoneyLimit)) refuse(column_value_text::moneyRange);
+// The nearest double of an amount, as a text of it reads (correctly rounded).
+double nearestDouble(std::int64_t cents) {
     char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, kMoneyDecimals);
-    double amount = 0;
-    std::from_chars(text, written.ptr, amount);
+    char* at = std::to_chars(text, text + sizeof text, cents).ptr;
+    *at++ = 'e';
+    *at++ = '-';
+    *at++ = '2';
+    double value = 0;
+    std::from_chars(text, at, value);
+    return value;
+}
+
+// A workbook's double in a money column: the amount it is exactly, or the one amount whose nearest
+// double it is or lies one step from (what a sum of cents leaves: 1.1*3 for 3.30). A double two
+// amounts could have given (one of 100000000000000.01 and .02, whose doubles are one) is refused:
+// it does not tell which the sheet meant. The comparisons are exact: a long double holds a
+// double times 100 and every amount in cents.
+orvex::Variant moneyValue(double value) {
+    const long double hundredfold = static_cast<long double>(value) * 100;
+    if (!(std::fabs(hundredfold) <= static_cast<long double>(kCentsMost))) refuse(cl::kAmountRangeText);
+    const auto nearest = static_cast<std::int64_t>(std::llroundl(hundredfold));
+    if (static_cast<long double>(nearest) == hundredfold) return amount(nearest);
     const double inf = std::numeric_limits<double>::infinity();
-    if (value != amount && value != std::nextafter(amount, inf) && value != std::nextafter(amount, -inf))
-        refuse(column_value_text::notCents);
-    return orvex::Variant(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
-}
-
-// Why a number with more decimals than the kind keeps is refused.
-const char* tooManyDecimals(TColumnValueKind kind) {
-    return kind == TColumnValueKind::Integer ? column_value_text::fraction : column_value_text::notCents;
-}
-
-// The number a text says, read by the one reader with the decimals of the kind; a number with
-// more decimals than that is told so.
-std::optional<double> readText(TColumnValueKind kind, std::string_view text) {
-    const int decimals = kind == TColumnValueKind::Integer ? 0 : kind == TColumnValueKind::Money ? kMoneyDecimals : -1;
-    try {
-        return orvex::client::ReadExactNumber(text, decimals);
-    } catch (const std::invalid_argument& error) {
-        if (decimals < 0 || std::string_view(error.what()) != orvex::client::kInvalidNumberText) throw;
-        try {
-            orvex::client::ReadExactNumber(text, -1);
-        } catch (const std::invalid_argument&) {
-            throw error;
-        }
-        refuse(tooManyDecimals(kind));
+    std::optional<std::int64_t> found;
+    for (std::int64_t cents = nearest - 1; cents <= nearest + 1; ++cents) {
+        if (cents < -kCentsMost || cents > kCentsMost) continue;
+        const double d = nearestDouble(cents);
+        if (value != d && value != std::nextafter(d, inf) && value != std::nextafter(d, -inf)) continue;
+        if (found) refuse(cl::kAmountCentsText);
+        found = cents;
     }
+    if (!found) refuse(cl::kAmountCentsText);
+    return amount(*found);
 }
 
 orvex::Variant fromText(TColumnValueKind kind, std::string_view text) {
-    const std::optional<double> value = readText(kind, text);
     // A cell of blanks holds no number.
-    if (!value) return orvex::Variant::null();
-    if (kind == TColumnValueKind::Integer) return integerValue(*value);
-    if (kind == TColumnValueKind::Money) return moneyValue(*value);
-    return orvex::Variant(*value);
+    if (kind == TColumnValueKind::Integer) {
+        const auto value = cl::ReadExactInteger(text);
+        return value ? orvex::Variant(*value) : orvex::Variant::null();
+    }
+    if (kind == TColumnValueKind::Money) {
+        const auto cents = cl::ReadExactCents(text);
+        return cents ? amount(*cents) : orvex::Variant::null();
+    }
+    const auto value = cl::ReadExactNumber(text, -1);
+    return value ? orvex::Variant(*value) : orvex::Variant::null();
 }
 
 // A workbook's number is a double already: a float column takes it as it is, an integer column
-// when it is whole, a money column as moneyValue takes it.
+// when it is a whole number (every whole double is exactly one), a money column as moneyValue
+// takes it.
 orvex::Variant fromDouble(TColumnValueKind kind, double value) {
-    if (!std::isfinite(value)) refuse(orvex::client::kInvalidNumberText);
+    if (!std::isfinite(value)) refuse(cl::kInvalidNumberText);
     if (kind == TColumnValueKind::Float) return orvex::Variant(value);
     if (kind == TColumnValueKind::Money) return moneyValue(value);
-    if (std::trunc(value) != value) refuse(column_value_text::fraction);
-    return integerValue(value);
+    if (std::trunc(value) != value) refuse(cl::kIntegerFractionText);
+    if (!(value >= -kIntegerEnd && value < kIntegerEnd)) refuse(cl::kIntegerRangeText);
+    return orvex::Variant(static_cast<std::int64_t>(value));
 }
 
 }  // namespace
@@ -110,10 +112,14 @@ orvex::Variant ReadColumnValue(TColumnValueKind kind, const orvex::Variant& give
         case VarType::Int8: case VarType::Int16: case VarType::Int32: case VarType::Int64:
         case VarType::UInt8: case VarType::UInt16: case VarType::UInt32:
             if (kind == TColumnValueKind::Integer) return orvex::Variant(given.integer());
+            if (kind == TColumnValueKind::Money) {
+                if (given.integer() > kCentsMost / 100 || given.integer() < -kCentsMost / 100) refuse(cl::kAmountRangeText);
+                return amount(given.integer() * 100);
+            }
             break;
         case VarType::UInt64:
             if (kind == TColumnValueKind::Integer && given.unsignedInteger() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                refuse(column_value_text::integerRange);
+                refuse(cl::kIntegerRangeText);
             if (kind == TColumnValueKind::Integer) return orvex::Variant(given.integer());
             break;
         default: break;

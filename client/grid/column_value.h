@@ -14,11 +14,9 @@
 enum class TColumnValueKind { Text, Integer, Float, Money };
 
 // Why a value is no number a column of its kind holds, beside the reader's own reasons.
+// The reader's own (a number past the kind's range, a fraction in an integer column, a third
+// decimal of money) are orvex::client's.
 namespace column_value_text {
-inline constexpr const char* integerRange = "超出整数的范围(-9223372036854775808 至 9223372036854775807)";
-inline constexpr const char* moneyRange = "超出金额的范围(-922337203685477.58 至 922337203685477.58)";
-inline constexpr const char* notCents = "金额只能精确到分(两位小数)";
-inline constexpr const char* fraction = "整数列不能有小数";
 inline constexpr const char* truthValue = "单元格是逻辑值(TRUE/FALSE), 不是数字";
 inline constexpr const char* dateValue = "单元格是日期, 不是数字";
 }  // namespace column_value_text
@@ -27,12 +25,13 @@ inline constexpr const char* dateValue = "单元格是日期, 不是数字";
 // integer types, the currency type, the floating ones); Text for anything else.
 TColumnValueKind ColumnValueKind(orvex::AdoType fieldType, std::uint8_t dataType);
 
-// Returns what a column of the kind stores for a value given it. A text is read by
-// orvex::client::ReadExactNumber with the kind's decimals (0, money 2, float any); a text of
-// blanks only is Null. A workbook's number is a double already: a float column takes it as it is,
-// an integer column when it is whole, a money column the amount it shows at two decimals when the
-// double is that amount's nearest double or one step from it. An integer is a 64-bit one; money
-// comes back as its decimal text with two decimals. Anything else — a number beyond the kind's
-// range, a fraction in an integer column, a text the reader refuses, a truth value or a date —
-// throws std::invalid_argument with the reason. A Text column's value comes back unchanged.
+// Returns what a column of the kind stores for a value given it. A text is read by the reader of
+// the kind, never through a double: an integer column's by orvex::client::ReadExactInteger (a
+// 64-bit integer), a money column's by ReadExactCents (a Currency of whole cents), a float
+// column's by ReadExactNumber; a text of blanks only is Null. A workbook's number is a double
+// already: a float column takes it as it is, an integer column when it is a whole number, a money
+// column the amount it is exactly, or the one amount whose nearest double it is or lies one step
+// from. Anything else — a number beyond the kind's range, a fraction in an integer column, a text
+// the reader refuses, a double two amounts share, a truth value or a date — throws
+// std::invalid_argument with the reason. A Text column's value comes back unchanged.
 orvex::Variant ReadColumnValue(TColumnValueKind kind, const orvex::Variant& given);

@@ -22,8 +22,10 @@
 #include "client/grid/column_date.h"
 #include "client/grid/column_value.h"
 #include "client/grid/dbgrideh.h"
+#include "client/grid/number_text.h"
 #include "client/grid/xlsx_reader.h"
 #include "platform/codepage.h"
+#include "platform/formats.h"
 #include "platform/ui_service.h"
 
 namespace {
@@ -54,31 +56,41 @@ void showError(const QString& text) {
     orvex::ui::uiService()->messageBox(kImportCaption, text.toStdString(), orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
 }
 
-QString cellText(const orvex::Variant& value) {
+// A workbook's number in full, as its plain shortest text that reads back as the same double
+// (0.30000000000000004, not 0.3; 123456789012345680, not 1.2345678901234568e+17).
+QString plainNumber(double value) {
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return QString::fromLatin1(buffer, written.ptr - buffer);
+}
+
+// A cell as the file writes it: a number as its own text where the file wrote one the value does
+// not carry, else in full; a truth value as a spreadsheet shows it.
+QString cellText(const orvex::Variant& value, const WrittenCell* written = nullptr) {
+    if (written) return QString::fromStdString(written->text);
     if (value.isEmpty() || value.isNull()) return {};
     if (const std::string* text = value.textIf()) return QString::fromStdString(*text);
-    // A workbook's number in full, as its shortest text that reads back as the same double
-    // (0.30000000000000004, not 0.3); a truth value as a spreadsheet shows it.
-    if (value.type() == orvex::VarType::Double) {
-        char buffer[32];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value.real());
-        return QString::fromLatin1(buffer, written.ptr - buffer);
-    }
+    if (value.type() == orvex::VarType::Double) return plainNumber(value.real());
     if (value.type() == orvex::VarType::Boolean) return value.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    // A time of day as a time format shows it, without the day its number stands for.
+    if (value.type() == orvex::VarType::Date && value.dateTime().days >= 0 && value.dateTime().days < 1)
+        return QString::fromStdString(orvex::formats::isoTime(value.dateTime()));
     return QString::fromStdString(value.toText());
 }
 
 // A cell's text as a message quotes it: its bounded beginning, without turning a long text into
 // a QString first.
-QString quotedCell(const orvex::Variant& value) {
+QString quotedCell(const orvex::Variant& value, const WrittenCell* written = nullptr) {
+    if (written) return orvex::client::quotedPart(std::string_view(written->text));
     if (const std::string* text = value.textIf()) return orvex::client::quotedPart(std::string_view(*text));
     return orvex::client::quotedPart(cellText(value));
 }
 
 // The refusal of a file's value that its column cannot hold, naming the row, the column's title
 // and the value; the reader's reason follows when it gave one.
-QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::Variant& value, const std::exception& error) {
-    QString told = import_text::cellFailed.arg(row).arg(quotedCell(title), quotedCell(value));
+QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::Variant& value, const WrittenCell* written,
+                    const std::exception& error) {
+    QString told = import_text::cellFailed.arg(row).arg(quotedCell(title), quotedCell(value, written));
     if (dynamic_cast<const std::invalid_argument*>(&error)) told += QLatin1Char('\n') + QString::fromUtf8(error.what());
     return told;
 }
@@ -103,18 +115,40 @@ ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const
 }
 
 // What an imported cell stores: a text keeps to the entries' one rule (no control character, no
-// direction mark; tabs and line breaks stay), a date column's text is the date it names in the
-// system's form, and a number column's value the number it says; a text that names no one date, or
+// direction mark; tabs and line breaks stay), a date column's value is the date it names in the
+// system's form, a number column's the number it says, and a text column's number the number in
+// full as the file writes it. A cell the reader could not read, a text that names no one date, or
 // no number the column holds exactly, throws, so the row is refused naming the cell.
-orvex::Variant importedValue(const orvex::Variant& value, const ImportedColumn& column) {
-    const std::string* text = value.textIf();
+orvex::Variant importedValue(const orvex::Variant& value, const WrittenCell* written, const ImportedColumn& column) {
+    if (written && !written->refusal.empty()) throw std::invalid_argument(written->refusal);
+    if (column.date) {
+        if (value.isEmpty() || value.isNull()) return value;
+        if (const std::string* text = value.textIf()) {
+            const QString kept = orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true);
+            return orvex::Variant(kept.trimmed().isEmpty() ? kept.toStdString() : ReadColumnDate(kept).toStdString());
+        }
+        return orvex::Variant(ReadColumnDate(value).toStdString());
+    }
+    // A number the file writes with more than its double says (a long code, an exponent): an
+    // integer column takes it when the double the sheet holds is exactly the number written,
+    // every digit of it, and a text column takes it as written, in full.
+    if (written && value.type() == orvex::VarType::Double) {
+        if (column.kind == TColumnValueKind::Integer) {
+            const orvex::Variant integer = ReadColumnValue(column.kind, orvex::Variant(written->text));
+            // Both exact in a long double: a double's 53 bits and a 64-bit integer's.
+            if (integer.isNull() || static_cast<long double>(integer.integer()) != static_cast<long double>(value.real()))
+                throw std::invalid_argument(import_text::numberNotHeld.arg(plainNumber(value.real())).toStdString());
+            return integer;
+        }
+        if (column.kind == TColumnValueKind::Text) return orvex::Variant(PlainNumberText(QString::fromStdString(written->text)).toStdString());
+    }
     // A number column reads what the file gives as the entry of its kind does: a value it cannot
     // hold exactly throws, so the row is refused naming the cell, never stored rounded.
-    if (column.kind != TColumnValueKind::Text && !column.date) return ReadColumnValue(column.kind, value);
+    if (column.kind != TColumnValueKind::Text) return ReadColumnValue(column.kind, value);
+    if (value.type() == orvex::VarType::Double) return orvex::Variant(plainNumber(value.real()).toStdString());
+    const std::string* text = value.textIf();
     if (text == nullptr) return value;
-    QString kept = orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true);
-    if (column.date && !kept.trimmed().isEmpty()) kept = ReadColumnDate(kept);
-    return orvex::Variant(kept.toStdString());
+    return orvex::Variant(orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true).toStdString());
 }
 
 // The missing-fields question of both kinds of file: a visible grid column whose caption no header
@@ -157,14 +191,14 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
         reason = QString::fromUtf8(error.what());
     }
     if (fault == WorkbookFault::Unreadable) {
-        showError(import_text::bookOpenFailed + QLatin1Char('\n') + reason);
+        showError(import_text::bookRefused + QLatin1Char('\n') + reason);
         return;
     }
     say(import_text::connectingBook);
     if (fault == WorkbookFault::NoSheet) return;
     say(import_text::connectingSheet);
     if (fault == WorkbookFault::SheetMissing) {
-        showError(import_text::sheetConnectFailed + QLatin1Char('\n') + reason);
+        showError(import_text::bookRefused + QLatin1Char('\n') + reason);
         return;
     }
     say(import_text::checking);
@@ -183,7 +217,7 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
 
     say(import_text::comparing);
     QStringList headers;
-    for (int c = 0; c < columns; ++c) headers << cellText(sheet.cell(0, static_cast<std::size_t>(c)));
+    for (int c = 0; c < columns; ++c) headers << cellText(sheet.cell(0, static_cast<std::size_t>(c)), sheet.writtenAt(0, static_cast<std::size_t>(c)));
     if (!continueDespiteMissingFields(grid, headers)) return;
 
     say(import_text::importing);
@@ -204,13 +238,16 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
             for (; c < columns; ++c) {
                 const auto& value = sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
                 if (!fields[static_cast<std::size_t>(c)].isEmpty())
-                    grid.SetFieldValue(fields[static_cast<std::size_t>(c)], importedValue(value, kinds[static_cast<std::size_t>(c)]));
+                    grid.SetFieldValue(fields[static_cast<std::size_t>(c)],
+                                       importedValue(value, sheet.writtenAt(static_cast<std::size_t>(r), static_cast<std::size_t>(c)),
+                                                     kinds[static_cast<std::size_t>(c)]));
             }
         } catch (const std::exception& error) {
             // The record being filled was never complete: it goes, the rows before it stay.
             grid.DeleteRecord(grid._row());
             showError(cellRefused(static_cast<std::size_t>(r) + 1, sheet.cell(0, static_cast<std::size_t>(c)),
-                                  sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c)), error));
+                                  sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c)),
+                                  sheet.writtenAt(static_cast<std::size_t>(r), static_cast<std::size_t>(c)), error));
             return;
         }
         grid.PostRecord();
@@ -245,11 +282,11 @@ void importText(TDBGridEh& grid, const QString& fileName) {
         for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
             if (fields[c].isEmpty() || text.isEmpty(r, c)) continue;
             try {
-                grid.SetFieldValue(fields[c], importedValue(cells[c], kinds[c]));
+                grid.SetFieldValue(fields[c], importedValue(cells[c], nullptr, kinds[c]));
             } catch (const std::exception& error) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
-                throw std::runtime_error(cellRefused(r + 1, text.rows[0][c], cells[c], error).toStdString());
+                throw std::runtime_error(cellRefused(r + 1, text.rows[0][c], cells[c], nullptr, error).toStdString());
             }
         }
         grid.PostRecord();

@@ -10,8 +10,11 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QWheelEvent>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
+#include "client/controls/exact_number.h"
 #include "client/grid/dbgrideh.h"
 #include "client/grid/design_frm.h"
 #include "client/grid/grid_footer.h"
@@ -268,14 +271,20 @@ void TDBGridEh::SetColumnPrecision() {
     for (;;) {
         std::string answer = std::to_string(c.DispPrecision);
         if (!ui->inputQuery(title, "", answer)) return;  // the previous value stays
-        bool ok = false;
-        const int value = QString::fromStdString(answer).trimmed().toInt(&ok);
+        // Read by the one integer reader, as every number column reads its cells ("１" of an input method too).
+        std::optional<std::int64_t> read;
+        try {
+            read = orvex::client::ReadExactInteger(std::string_view(answer));
+        } catch (const std::invalid_argument&) {
+        }
+        const bool ok = read.has_value();
+        const std::int64_t value = read.value_or(0);
         std::string error;
         if (!ok) error = "设置值需为数字, 请重新输入!";
         else if (value < 0) error = "精度不能小于0,  请重新输入!";
         else if (value > c.Precision) error = "设置值不能超过最大值：" + std::to_string(c.Precision) + ",   请重新输入!";
         if (error.empty()) {
-            c.DispPrecision = value;
+            c.DispPrecision = static_cast<int>(value);
             repaintAll();
             return;
         }

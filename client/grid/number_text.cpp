@@ -98,6 +98,11 @@ QString roundPlain(const QString& text, int precision) {
 
 }  // namespace
 
+QString PlainNumberText(const QString& text) {
+    const QString plain = withoutExponent(text);
+    return plain.isEmpty() ? text : plain;
+}
+
 QString GroupThousands(const QString& text, const QString& indicate) {
     const qsizetype sign = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
     qsizetype whole = text.indexOf(QLatin1Char('.'));

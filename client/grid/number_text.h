@@ -12,6 +12,10 @@
 // A rounded-up result is written in its shortest form ("1.095" at 2 gives "1.1").
 QString RoundText(const QString& text, int precision);
 
+// The number text with an exponent written out ("1.1010119900101123E+17" gives
+// "110101199001011230"); any other text comes back unchanged.
+QString PlainNumberText(const QString& text);
+
 // Returns `indicate` followed by the text with "," between groups of three digits before the
 // decimal point; a leading sign is kept apart, so "-123456" gives "-123,456".
 QString GroupThousands(const QString& text, const QString& indicate);

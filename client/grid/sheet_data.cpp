@@ -18,6 +18,22 @@ bool SheetData::isEmpty(std::size_t row, std::size_t column) const {
     return text && text->empty();
 }
 
+namespace {
+std::uint64_t key(std::size_t row, std::size_t column) { return (static_cast<std::uint64_t>(row) << 16) | column; }
+}  // namespace
+
+const WrittenCell* SheetData::writtenAt(std::size_t row, std::size_t column) const {
+    if (written.empty()) return nullptr;
+    const auto found = written.find(key(row, column));
+    return found == written.end() ? nullptr : &found->second;
+}
+
+void SheetData::setWritten(std::size_t row, std::size_t column, WrittenCell cell) {
+    // A cell the file writes again keeps only what it writes last.
+    if (cell.text.empty()) written.erase(key(row, column));
+    else written[key(row, column)] = std::move(cell);
+}
+
 std::string FileTooLargeText(const WorkbookLimits& limits) {
     return QStringLiteral("文件过大(超过%1 MB)").arg(limits.maxFileBytes >> 20).toStdString();
 }
@@ -28,4 +44,12 @@ std::string TooManyCellsText(const WorkbookLimits& limits) {
 
 std::string TooManySharedStringsText(const WorkbookLimits& limits) {
     return QStringLiteral("工作簿的共享字符串过多(超过%1个)").arg(limits.maxCells).toStdString();
+}
+
+std::string TooManyRowsText(const WorkbookLimits& limits) {
+    return QStringLiteral("工作表的行数超出范围(最多%1行)").arg(limits.maxRows).toStdString();
+}
+
+std::string TooManyColumnsText(const WorkbookLimits& limits) {
+    return QStringLiteral("工作表的列数超出范围(最多%1列)").arg(limits.maxColumns).toStdString();
 }

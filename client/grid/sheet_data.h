@@ -2,22 +2,40 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/variant.h"
 
+// What a file writes for a cell where the cell's value does not carry it whole: a number cell's
+// text when it is not the plain shortest text of its double (digits a double cannot hold, an
+// exponent: "9007199254740993", "1E+19"), or a cell the reader cannot read ("1,234", "NaN", a date
+// serial the sheet shows no date for), with why it is refused.
+struct WrittenCell {
+    std::string text;
+    std::string refusal;  // empty when the cell reads
+};
+
 // The cells of one worksheet as read from a file: numbers as doubles, texts as UTF-8 texts, dates
-// as date-times, truth values as booleans and empty cells as Unassigned. Row and column numbers
-// count from 0. A plain value; not synchronised.
+// as date-times, truth values as booleans and empty cells as Unassigned; a cell the reader cannot
+// read holds its text, and its WrittenCell says why. Row and column numbers count from 0. A plain
+// value; not synchronised.
 struct SheetData {
     std::vector<std::vector<orvex::Variant>> rows;
+    // By row * 65536 + column: at most one a cell, each a text of a cell's bounded length.
+    std::unordered_map<std::uint64_t, WrittenCell> written;
 
     std::size_t rowCount() const { return rows.size(); }
     // The cell, or an Unassigned value outside the stored cells.
     const orvex::Variant& cell(std::size_t row, std::size_t column) const;
     // Unassigned, Null and the empty text are empty cells.
     bool isEmpty(std::size_t row, std::size_t column) const;
+    // What the file writes for the cell, where that is more than its value; null otherwise.
+    const WrittenCell* writtenAt(std::size_t row, std::size_t column) const;
+    // Keeps what the file writes for the cell; a cell without a text forgets it.
+    void setWritten(std::size_t row, std::size_t column, WrittenCell cell);
 };
 
 // Why a workbook gave no sheet: unreadable (damaged, not a workbook, over the limits), without any
@@ -55,9 +73,16 @@ struct WorkbookLimits {
     // Elements open inside one another in a part: a spreadsheet's writer nests a dozen or so. The
     // XML reader keeps every open element, so a deeper nesting is refused as it is read.
     std::size_t maxNesting = 256;
+    // Elements in one cell, row or string item (and between two): a cell's text of the most
+    // characters in runs of one character, each with all its formatting, comes to far fewer. Each
+    // is counted as it is read, so a part of nothing but elements is refused at the bound, in
+    // milliseconds, rather than read to its end.
+    std::size_t maxItemElements = 16 * 32767;
 };
 
 // The refusals of a file beyond a bound, each naming the bound it met.
 std::string FileTooLargeText(const WorkbookLimits& limits);
 std::string TooManyCellsText(const WorkbookLimits& limits);
 std::string TooManySharedStringsText(const WorkbookLimits& limits);
+std::string TooManyRowsText(const WorkbookLimits& limits);
+std::string TooManyColumnsText(const WorkbookLimits& limits);

@@ -268,6 +268,10 @@ QXmlStreamReader::TokenType WorkbookPart::next() {
         throw WorkbookError(QStringLiteral("工作簿的部件 %1 的元素嵌套过深(超过%2层)")
                                 .arg(orvex::client::quotedPart(name_), QString::number(device_->limits().maxNesting))
                                 .toStdString());
+    if (token == QXmlStreamReader::StartElement && counting_ && ++itemElements_ > device_->limits().maxItemElements)
+        throw WorkbookError(QStringLiteral("工作簿的部件 %1 的一个单元格含有超过%2个元素")
+                                .arg(orvex::client::quotedPart(name_), QString::number(device_->limits().maxItemElements))
+                                .toStdString());
     if (token == QXmlStreamReader::EndElement) --depth_;
     if (token == QXmlStreamReader::DTD) refuseDocumentType(name_, xml_);
     return token;

@@ -67,6 +67,13 @@ public:
     // QXmlStreamReader::readElementText gives it; the reader is left at its end element. The text
     // is counted as it is gathered, and refused past what a cell's text can be written in.
     QString readText();
+    // A cell, row or string item starts here: from the first one on, the elements read until the
+    // next are counted and refused past the limits' bound, so that what a file nests inside one
+    // cell ends the reading as soon as it is more than a cell holds, whatever its depth.
+    void startItem() {
+        counting_ = true;
+        itemElements_ = 0;
+    }
     // Throws the part's WorkbookError when the unpacking or the XML failed.
     void check() const;
     // After the document: throws when the part's checksum does not match its bytes.
@@ -79,6 +86,8 @@ private:
     std::unique_ptr<Device> device_;
     QXmlStreamReader xml_;
     std::size_t depth_ = 0;  // the elements open
+    bool counting_ = false;
+    std::size_t itemElements_ = 0;  // since the last item started
 };
 
 // The refusal of a cell of a part longer than a cell holds, naming the bound.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTime>
 
+#include "client/grid/xls_truth_cells.h"
+
 namespace {
 
 class FreeXlHandle {
@@ -49,6 +51,22 @@ orvex::Variant dateTimeValue(const char* text, unsigned char type) {
     return orvex::Variant(orvex::DateTime{days});
 }
 
+// An error value as a spreadsheet shows it, by its code.
+std::string errorText(int code) {
+    switch (code) {
+        case 0x00: return "#NULL!";
+        case 0x07: return "#DIV/0!";
+        case 0x0F: return "#VALUE!";
+        case 0x17: return "#REF!";
+        case 0x1D: return "#NAME?";
+        case 0x24: return "#NUM!";
+        case 0x2A: return "#N/A";
+        default: return "#" + std::to_string(code);
+    }
+}
+
+const char* const kErrorCell = "单元格是错误值, 不是数据";
+
 }  // namespace
 
 SheetData readXls(const QString& path, const WorkbookLimits& limits) {
@@ -61,9 +79,13 @@ SheetData readXls(const QString& path, const WorkbookLimits& limits) {
     unsigned int rows = 0;
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(xls.get(), &rows, &columns) != FREEXL_OK) throw WorkbookError("工作表的大小无法读取");
-    if (columns > limits.maxColumns) throw WorkbookError("工作表的列数超出范围");
-    if (rows > limits.maxRows) throw WorkbookError("工作表的行数超出范围");
+    if (columns > limits.maxColumns) throw WorkbookError(TooManyColumnsText(limits));
+    if (rows > limits.maxRows) throw WorkbookError(TooManyRowsText(limits));
     if (static_cast<std::size_t>(rows) * columns > limits.maxCells) throw WorkbookError(TooManyCellsText(limits));
+    // The library gives truth and error values as integers; the file's records tell them apart.
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const auto truthCells = ReadXlsTruthCells(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     SheetData sheet;
     sheet.rows.resize(rows);
     for (unsigned int r = 0; r < rows; ++r) {
@@ -73,7 +95,18 @@ SheetData readXls(const QString& path, const WorkbookLimits& limits) {
             FreeXL_CellValue cell{};
             if (freexl_get_cell_value(xls.get(), r, c, &cell) != FREEXL_OK) throw WorkbookError("工作表的单元格无法读取");
             switch (cell.type) {
-            case FREEXL_CELL_INT: cells[c] = orvex::Variant(static_cast<double>(cell.value.int_value)); break;
+            case FREEXL_CELL_INT: {
+                const auto kind = truthCells.find((static_cast<std::uint64_t>(r) << 16) | c);
+                if (kind == truthCells.end()) {
+                    cells[c] = orvex::Variant(static_cast<double>(cell.value.int_value));
+                } else if (kind->second.kind == XlsCellKind::Truth) {
+                    cells[c] = orvex::Variant(kind->second.value != 0);
+                } else {
+                    cells[c] = orvex::Variant(errorText(kind->second.value));
+                    sheet.setWritten(r, c, {errorText(kind->second.value), kErrorCell});
+                }
+                break;
+            }
             case FREEXL_CELL_DOUBLE: cells[c] = orvex::Variant(cell.value.double_value); break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT: cells[c] = orvex::Variant(std::string(cell.value.text_value)); break;

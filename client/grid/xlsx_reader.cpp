@@ -5,6 +5,7 @@
 #include "client/grid/xlsx_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -74,10 +75,14 @@ WorkbookInfo readWorkbookInfo(WorkbookArchive& zip) {
     return info;
 }
 
-// Whether a custom number format shows a date or a time: a date or time letter outside quoted
-// texts, escapes and bracketed colours or conditions.
-bool isDateFormatCode(const QString& code) {
-    bool quoted = false, bracket = false;
+// What a cell's number format shows of its number.
+enum class Shown : std::uint8_t { Number, Date, Time };
+
+// What a custom number format shows: a date for a year or day letter (or a month's "m" without an
+// hour or second beside it), a time for an hour or second letter alone; the letters counted
+// outside quoted texts, escapes and bracketed colours or conditions.
+Shown shownByFormatCode(const QString& code) {
+    bool quoted = false, bracket = false, date = false, time = false, month = false;
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar ch = code[i];
         if (quoted) { quoted = ch != QLatin1Char('"'); continue; }
@@ -85,22 +90,30 @@ bool isDateFormatCode(const QString& code) {
         if (ch == QLatin1Char('"')) quoted = true;
         else if (ch == QLatin1Char('[')) bracket = true;
         else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) ++i;
-        else if (QStringLiteral("yYmMdDhHsS").contains(ch)) return true;
+        else if (QStringLiteral("yYdD").contains(ch)) date = true;
+        else if (QStringLiteral("hHsS").contains(ch)) time = true;
+        else if (ch == QLatin1Char('m') || ch == QLatin1Char('M')) month = true;
     }
-    return false;
+    if (date || (month && !time)) return Shown::Date;
+    return time ? Shown::Time : Shown::Number;
 }
 
-bool isBuiltInDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+Shown shownByBuiltInFormat(int id) {
+    switch (id) {
+        case 18: case 19: case 20: case 21: case 32: case 33: case 34: case 35: case 45: case 46: case 47: case 55: case 56:
+            return Shown::Time;
+        default:
+            return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58) ? Shown::Date : Shown::Number;
+    }
 }
 
-// For each cell format (the cells' "s" index), whether it shows a date.
-std::vector<bool> readDateStyles(WorkbookArchive& zip) {
-    std::vector<bool> dateStyles;
+// For each cell format (the cells' "s" index), what it shows of a number.
+std::vector<Shown> readCellFormats(WorkbookArchive& zip) {
+    std::vector<Shown> formats;
     const auto styles = WorkbookPart::open(zip, QStringLiteral("xl/styles.xml"));
-    if (!styles) return dateStyles;
+    if (!styles) return formats;
     // A format declared twice counts with its last declaration.
-    std::unordered_map<int, bool> custom;
+    std::unordered_map<int, Shown> custom;
     QXmlStreamReader& xml = styles->xml();
     bool inCellXfs = false;
     while (!xml.atEnd()) {
@@ -109,21 +122,21 @@ std::vector<bool> readDateStyles(WorkbookArchive& zip) {
             const auto name = xml.name();
             if (name == QLatin1String("numFmt")) {
                 custom[xml.attributes().value(QLatin1String("numFmtId")).toInt()] =
-                    isDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString());
+                    shownByFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString());
             } else if (name == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (name == QLatin1String("xf") && inCellXfs) {
-                if (dateStyles.size() >= 65536) throw WorkbookError("工作簿的单元格格式过多");
+                if (formats.size() >= 65536) throw WorkbookError("工作簿的单元格格式过多");
                 const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
                 const auto declared = custom.find(id);
-                dateStyles.push_back(declared != custom.end() ? declared->second : isBuiltInDateFormat(id));
+                formats.push_back(declared != custom.end() ? declared->second : shownByBuiltInFormat(id));
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
     styles->finish();
-    return dateStyles;
+    return formats;
 }
 
 // A text as the workbook stores it, decoded: "_xHHHH_" stands for the UTF-16 unit of the four hex
@@ -200,10 +213,12 @@ std::vector<std::string> readSharedStrings(WorkbookArchive& zip, const WorkbookL
     std::vector<std::string> strings;
     const auto part = WorkbookPart::open(zip, QStringLiteral("xl/sharedStrings.xml"));
     if (!part) return strings;
+    part->startItem();
     QXmlStreamReader& xml = part->xml();
     while (!xml.atEnd()) {
         part->next();
         if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+            part->startItem();
             if (strings.size() >= limits.maxCells) throw WorkbookError(TooManySharedStringsText(limits));
             strings.push_back(readStringItem(*part, limits.maxCellChars).toStdString());
         }
@@ -238,8 +253,8 @@ public:
 
     void put(long long row, long long column, orvex::Variant value) {
         if (column < 0 || static_cast<std::size_t>(column) >= limits_.maxColumns)
-            throw WorkbookError("工作表的列数超出范围");
-        if (row < 0 || static_cast<std::size_t>(row) >= limits_.maxRows) throw WorkbookError("工作表的行数超出范围");
+            throw WorkbookError(TooManyColumnsText(limits_));
+        if (row < 0 || static_cast<std::size_t>(row) >= limits_.maxRows) throw WorkbookError(TooManyRowsText(limits_));
         auto& rows = sheet_.rows;
         // Rows are bounded by their number above; the cells of each, empty ones before a filled one
         // included, by the cell bound.
@@ -264,24 +279,71 @@ private:
 
 enum class CellKind { Number, Shared, Text, Boolean, IsoDate };
 
-orvex::Variant dateValue(double serial, bool date1904) {
-    // Serial numbers count days from 1900-01-00 with the non-existent 1900-02-29; day 0 of the date
-    // type is 1899-12-30, so serials before March 1900 are one day short.
-    double days = date1904 ? serial + 1462 : serial;
-    if (!date1904 && serial < 61 && serial >= 1) days += 1;
+// Why the reader cannot read a cell: the file's value is refused when a row that holds it is
+// imported, naming the cell.
+namespace unreadable {
+const char* const number = "单元格的数值无法读取(不是工作表写数字的形式)";
+const char* const isoDate = "单元格的日期无法读取(不是存在的日期或时间)";
+const char* const beforeDates = "工作表不把这个数显示为日期(日期从1900-01-01起)";
+const char* const leapDay = "工作表显示的1900-02-29并不存在(1900年不是闰年)";
+const char* const afterDates = "工作表不把这个数显示为日期(日期到9999-12-31止)";
+}  // namespace unreadable
+
+// The longest text a number is written with: a double written out has some 330 characters.
+constexpr qsizetype kLongestNumberText = 350;
+
+// The serial of 9999-12-31, the last date a sheet shows.
+constexpr double kLastSerial = 2958465;
+
+// What a cell's text says when the reader cannot read it: refused when imported, naming the cell.
+orvex::Variant refusedCell(const QString& text, const char* why, WrittenCell& written) {
+    written = {text.left(kLongestNumberText).toStdString(), why};
+    return orvex::Variant(written.text);
+}
+
+// A number a cell formatted as a date shows: the date-time of its serial, which counts days from
+// 1900-01-00 with the 1900-02-29 that never was (day 0 of the date type is 1899-12-30, so serials
+// before March 1900 are one day short), or from 1904-01-01. A serial the sheet shows no date for is
+// refused, as is the day that does not exist; a time format's number below one day is a time of day.
+orvex::Variant dateValue(double serial, Shown shown, bool date1904, const QString& text, WrittenCell& written) {
+    if (shown == Shown::Time && serial >= 0 && serial < 1) return orvex::Variant(orvex::DateTime{serial});
+    const double days = date1904 ? serial + 1462 : serial < 61 ? serial + 1 : serial;
+    if (serial < (date1904 ? 0 : 1)) return refusedCell(text, unreadable::beforeDates, written);
+    if (!date1904 && serial >= 60 && serial < 61) return refusedCell(text, unreadable::leapDay, written);
+    if (days >= kLastSerial + 1) return refusedCell(text, unreadable::afterDates, written);
     return orvex::Variant(orvex::DateTime{days});
 }
 
+// A number cell's value: its double, or a date-time where its format shows a date or time. Its
+// text is kept beside it where the double's plain shortest text is not the text (digits a double
+// cannot hold, an exponent); a text that is no number the way a sheet writes one is refused.
+orvex::Variant numberValue(const QString& raw, Shown shown, bool date1904, WrittenCell& written) {
+    const QString text = raw.trimmed();
+    const QByteArray bytes = text.toLatin1();
+    double number = 0;
+    const auto read = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), number);
+    if (text.size() > kLongestNumberText || bytes.isEmpty() || read.ec != std::errc() ||
+        read.ptr != bytes.constData() + bytes.size() || !std::isfinite(number))
+        return refusedCell(raw.trimmed(), unreadable::number, written);
+    if (shown != Shown::Number) return dateValue(number, shown, date1904, text, written);
+    char plain[400];
+    const auto end = std::to_chars(plain, plain + sizeof plain, number, std::chars_format::fixed).ptr;
+    if (std::string_view(plain, static_cast<std::size_t>(end - plain)) != std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+        written = {bytes.toStdString(), {}};
+    return orvex::Variant(number);
+}
+
 // A cell of kind "d" holds an ISO 8601 date, date-time or time of day.
-orvex::Variant isoDateValue(const QString& text) {
+orvex::Variant isoDateValue(const QString& text, WrittenCell& written) {
     static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
     QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!moment.isValid()) {
         const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
-        if (!time.isValid()) throw WorkbookError("工作表的日期无效");
+        if (!time.isValid()) return refusedCell(text, unreadable::isoDate, written);
         return orvex::Variant(orvex::DateTime{time.msecsSinceStartOfDay() / 86400000.0});
     }
     moment.setTimeSpec(Qt::UTC);
+    if (moment.date().year() < 1 || moment.date().year() > 9999) return refusedCell(text, unreadable::isoDate, written);
     return orvex::Variant(orvex::DateTime{static_cast<double>(epoch.msecsTo(moment)) / 86400000.0});
 }
 
@@ -290,8 +352,8 @@ orvex::Variant isoDateValue(const QString& text) {
 void checkDimension(const QString& ref, const WorkbookLimits& limits) {
     long long c = 0, r = 0;
     parseReference(ref.section(QLatin1Char(':'), -1), c, r);
-    if (c >= 0 && static_cast<unsigned long long>(c) >= limits.maxColumns) throw WorkbookError("工作表的列数超出范围");
-    if (r >= 0 && static_cast<unsigned long long>(r) >= limits.maxRows) throw WorkbookError("工作表的行数超出范围");
+    if (c >= 0 && static_cast<unsigned long long>(c) >= limits.maxColumns) throw WorkbookError(TooManyColumnsText(limits));
+    if (r >= 0 && static_cast<unsigned long long>(r) >= limits.maxRows) throw WorkbookError(TooManyRowsText(limits));
     if (c < 0 || r < 0) return;
     const unsigned long long cells = static_cast<unsigned long long>(r + 1) * static_cast<unsigned long long>(c + 1);
     if (cells > limits.maxCells)
@@ -316,9 +378,10 @@ void checkDeclaredSize(const QString& part, const QByteArray& head, const Workbo
 
 // Every row and cell element read counts towards the bounds, those without a value too, whatever
 // the sheet declares: reading stops at the bound, not at the end of the part.
-void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, const std::vector<bool>& dateStyles,
+void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, const std::vector<Shown>& formats,
                bool date1904, const WorkbookLimits& limits, SheetData& sheet) {
     SheetBuilder builder(sheet, limits);
+    part.startItem();
     QXmlStreamReader& xml = part.xml();
     long long row = -1;
     long long column = -1;
@@ -335,7 +398,8 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
             // A declared extent beyond the limits is refused before any cell is stored.
             checkDimension(xml.attributes().value(QLatin1String("ref")).toString(), limits);
         } else if (name == QLatin1String("row")) {
-            if (++rowsRead > limits.maxRows) throw WorkbookError("工作表的行数超出范围");
+            part.startItem();
+            if (++rowsRead > limits.maxRows) throw WorkbookError(TooManyRowsText(limits));
             const auto r = xml.attributes().value(QLatin1String("r"));
             if (r.isEmpty()) ++row;
             else {
@@ -346,6 +410,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
             }
             column = -1;
         } else if (name == QLatin1String("c")) {
+            part.startItem();
             if (++cellsRead > limits.maxCells) throw WorkbookError(TooManyCellsText(limits));
             if (row < 0) row = 0;
             const auto attributes = xml.attributes();
@@ -367,6 +432,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                                                                           : CellKind::Number;
             const long long style = attributes.value(QLatin1String("s")).toLongLong();
             orvex::Variant value;
+            WrittenCell written;
             bool formula = false;
             int depth = 1;
             while (depth > 0 && !xml.atEnd()) {
@@ -390,17 +456,14 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                                 throw WorkbookError(CellTooLongText(part.name(), limits.maxCellChars));
                             value = orvex::Variant(decoded.toStdString());
                         } else if (type == CellKind::IsoDate) {
-                            value = isoDateValue(text.trimmed());
+                            value = isoDateValue(text.trimmed(), written);
                         } else if (type == CellKind::Boolean) {
                             value = orvex::Variant(text.trimmed() == QLatin1String("1"));
                         } else {
-                            bool ok = false;
-                            const double number = text.trimmed().toDouble(&ok);
-                            if (!ok || !std::isfinite(number)) throw WorkbookError("工作表的数值无效");
-                            const bool date = style >= 0 &&
-                                              static_cast<unsigned long long>(style) < dateStyles.size() &&
-                                              dateStyles[static_cast<std::size_t>(style)];
-                            value = date ? dateValue(number, date1904) : orvex::Variant(number);
+                            const Shown shown = style >= 0 && static_cast<unsigned long long>(style) < formats.size()
+                                                    ? formats[static_cast<std::size_t>(style)]
+                                                    : Shown::Number;
+                            value = numberValue(text, shown, date1904, written);
                         }
                     } else if (xml.name() == QLatin1String("is")) {
                         value = orvex::Variant(readStringItem(part, limits.maxCellChars).toStdString());
@@ -413,7 +476,9 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                 }
             }
             part.check();
-            if (!value.isEmpty()) builder.put(row, column, std::move(value));
+            if (value.isEmpty()) continue;
+            builder.put(row, column, std::move(value));
+            if (!written.text.empty() || !sheet.written.empty()) sheet.setWritten(static_cast<std::size_t>(row), static_cast<std::size_t>(column), std::move(written));
         }
     }
     part.finish();
@@ -427,13 +492,13 @@ SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
     WorkbookArchive zip(bytes, limits);
     const WorkbookInfo info = readWorkbookInfo(zip);
     if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(info.firstSheetPart, *head, limits);
-    const std::vector<bool> dateStyles = readDateStyles(zip);
+    const std::vector<Shown> formats = readCellFormats(zip);
     const std::vector<std::string> strings = readSharedStrings(zip, limits);
     const auto sheet = WorkbookPart::open(zip, info.firstSheetPart);
     if (!sheet) throw WorkbookError(QStringLiteral("工作簿缺少工作表 %1").arg(orvex::client::quotedPart(info.firstSheetPart)).toStdString(),
                                           WorkbookFault::SheetMissing);
     SheetData data;
-    readSheet(*sheet, strings, dateStyles, info.date1904, limits, data);
+    readSheet(*sheet, strings, formats, info.date1904, limits, data);
     return data;
 }
 

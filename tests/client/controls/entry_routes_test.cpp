@@ -324,6 +324,8 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
         {"a minus sign the entry takes from no route", false, true, "-5", "", true, "", true},
         {"an exponent that writes out three decimals", false, false, "1.5e-2", "", true, "", true},
         {"a thousandth as an exponent", false, false, "1e-3", "", true, "", true},
+        {"an exponent no key types", false, false, "1e3", "", true, "", true},
+        {"an exponent in the whole-number edit", true, false, "1E3", "", true, "", true},
         {"a number too small for a double", false, false, "1e-320", "", true, "", true},
         {"seventeen significant digits", false, false, "12345678901234567", "", true, "", true},
         {"twenty nines", false, false, "99999999999999999999", "", true, "", true},

@@ -37,6 +37,8 @@ TEST(FloatText, ReadingExactlyKeepsANumberOrRefusesIt) {
         {"full-width digits", QStringLiteral("１２３"), 0, "123"},
         {"zero with a sign and an exponent", "-0e5", 0, "0"},
         {"blanks and an ideographic space are no number", QStringLiteral(" \u3000\t"), 0, "none"},
+        {"no-break spaces are blanks as the ideographic space is", QStringLiteral("\u00A012\u3000"), 0, "12"},
+        {"a no-break space inside a number ends it", QStringLiteral("1\u00A0234"), 0, "error"},
         {"a full-width comma alone", QStringLiteral("，"), 0, "comma"},
         {"a comma alone", ",", 0, "comma"},
         {"two commas", ",,", -1, "comma"},
@@ -71,6 +73,61 @@ TEST(FloatText, ReadingExactlyKeepsANumberOrRefusesIt) {
                 if (got == "error") {
                     EXPECT_STREQ(error.what(), "输入的浮点数无效");
                 }
+            }
+            EXPECT_EQ(got, c.expected) << c.behaviour << (utf8 ? " (UTF-8)" : "");
+        }
+    }
+}
+
+TEST(FloatText, AnIntegerAndAnAmountAreReadWithEveryDigit) {
+    struct Case {
+        const char* behaviour;
+        QString text;
+        bool amount;           // read as cents, else as an integer
+        const char* expected;  // the integer or the cents, "none", or the refusal
+    };
+    const char* const integerRange = "超出整数的范围(-9223372036854775808 至 9223372036854775807)";
+    const char* const amountRange = "超出金额的范围(-922337203685477.58 至 922337203685477.58)";
+    const Case cases[] = {
+        {"sixteen digits", "9007199254740993", false, "9007199254740993"},
+        {"eighteen digits", "123456789012345678", false, "123456789012345678"},
+        {"nineteen digits", "1234567890123456789", false, "1234567890123456789"},
+        {"the largest 64-bit integer", "9223372036854775807", false, "9223372036854775807"},
+        {"the smallest", "-9223372036854775808", false, "-9223372036854775808"},
+        {"one past the largest", "9223372036854775808", false, integerRange},
+        {"one past the smallest", "-9223372036854775809", false, integerRange},
+        {"twenty digits", "10000000000000000000", false, integerRange},
+        {"grouped", "9,223,372,036,854,775,807", false, "9223372036854775807"},
+        {"an exponent written out", "1.5e18", false, "1500000000000000000"},
+        {"zeros after the point", "12.000", false, "12"},
+        {"zero with a sign and an exponent", "-0e-5", false, "0"},
+        {"a fraction", "12.5", false, "整数列不能有小数"},
+        {"a fraction past the range", "1.23456789012345678901", false, "整数列不能有小数"},
+        {"full-width digits", QStringLiteral("１２３"), false, "123"},
+        {"no number", "12a", false, "无效的整数"},
+        {"a lone sign", "-", false, "无效的整数"},
+        {"separators only", ",", false, "逗号只能用作千位分隔符, 每三位数字一个, 如 1,234,567.89"},
+        {"blanks", QStringLiteral(" \u00A0"), false, "none"},
+        {"a cent above 2^46", "100000000000000.01", true, "10000000000000001"},
+        {"the largest amount", "922337203685477.58", true, "92233720368547758"},
+        {"the smallest amount", "-922337203685477.58", true, "-92233720368547758"},
+        {"a cent past it", "922337203685477.59", true, amountRange},
+        {"a cent past the smallest", "-922337203685477.59", true, amountRange},
+        {"a third decimal", "1.005", true, "金额只能精确到分(两位小数)"},
+        {"a third decimal of zero", "1.050", true, "105"},
+        {"cents as an exponent", "1e-2", true, "1"},
+        {"no amount", "1..2", true, "无效的金额"},
+    };
+    for (const auto& c : cases) {
+        for (const bool utf8 : {false, true}) {
+            std::string got;
+            const std::string bytes = c.text.toStdString();
+            try {
+                const auto value = c.amount ? (utf8 ? cl::ReadExactCents(std::string_view(bytes)) : cl::ReadExactCents(c.text))
+                                            : (utf8 ? cl::ReadExactInteger(std::string_view(bytes)) : cl::ReadExactInteger(c.text));
+                got = value ? std::to_string(*value) : "none";
+            } catch (const std::invalid_argument& error) {
+                got = error.what();
             }
             EXPECT_EQ(got, c.expected) << c.behaviour << (utf8 ? " (UTF-8)" : "");
         }

@@ -313,7 +313,7 @@ TEST_F(Files, UnreadableWorkbooksEndInTheOpenErrorBoxWithTheReason) {
         import.run(1, *grid, c.path);
         const auto shown = boxes();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].rfind("工作表打开错误；请联系系统管理员！\n", 0), 0u) << shown[0];
+        EXPECT_EQ(shown[0].rfind("这个工作簿不能导入, 没有导入任何数据:\n", 0), 0u) << shown[0];
         EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
         // A library's own words never stand for the reason.
         EXPECT_EQ(shown[0].find("Entity expands"), std::string::npos) << shown[0];
@@ -338,7 +338,7 @@ TEST_F(Files, SheetsBeyondTheLimitsAreRefusedOrExplained) {
     struct Case { QString path; std::size_t statuses; std::string box; };
     const std::vector<Case> cases = {
         {workbook("declared_too_big.xlsx"), 2,
-         "工作表打开错误；请联系系统管理员！\n工作表有300000行20列, 超出了可导入的1048576个单元格"},
+         "这个工作簿不能导入, 没有导入任何数据:\n工作表有300000行20列, 超出了可导入的1048576个单元格"},
         {full, 5, "工作表的1048576行都有数据, 找不到数据的结尾, 没有导入任何数据."},
     };
     for (const Case& c : cases) {
@@ -442,7 +442,7 @@ TEST_F(Files, ARefusalAtAWorkbooksBoundNamesTheBound) {
 TEST_F(Files, SheetsThatAreNotThereAndFilesThatAreNot) {
     struct Case { QString path; std::size_t statuses; std::vector<std::string> boxes; };
     const std::vector<Case> cases = {
-        {workbook("missing_sheet.xlsx"), 4, {"Sheet连接错误；请联系系统管理员！\n工作簿缺少工作表 xl/worksheets/sheet1.xml"}},
+        {workbook("missing_sheet.xlsx"), 4, {"这个工作簿不能导入, 没有导入任何数据:\n工作簿缺少工作表 xl/worksheets/sheet1.xml"}},
         {workbook("no_sheet.xlsx"), 3, {}},  // a workbook without sheets ends silently
         {file("nowhere.xlsx"), 0, {}},       // so does a file that does not exist
     };
@@ -462,7 +462,7 @@ TEST_F(Files, ACellThatDoesNotFitEndsTheImportAndKeepsTheRowsBefore) {
     Import import;
     import.run(1, *grid, workbook("bad_cell.xlsx"));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 备注, 是否继续?",
-                                                 "第4行“代码”列的值“abc”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效"}));
+                                                 "第4行“代码”列的值“abc”不能存入该列, 从这一行起没有导入.\n无效的整数"}));
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1, 2}));
     EXPECT_EQ(import.rowReports.size(), 2u);
 }
@@ -533,7 +533,7 @@ TEST_F(Files, TextValueThatDoesNotFitRemovesItsRecordAndNamesRowAndColumn) {
         Import().run(2, *grid, file("amounts.csv"));
         ADD_FAILURE() << "the value 很多 was taken";
     } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效");
+        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.\n无效的金额");
     }
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1})) << "no half-filled record of row 3";
 }

@@ -261,6 +261,41 @@ TEST_F(GridMenus, PrecisionAsksUntilTheValueFits) {
     EXPECT_EQ(grid.Column(2)->DispPrecision, 1);
 }
 
+TEST_F(GridMenus, PrecisionIsReadAsEveryNumberColumnReadsAnInteger) {
+    struct Case {
+        QString answer;
+        int precision;  // -1: refused as no number
+    };
+    const Case cases[] = {
+        {QStringLiteral("１"), 1},                 // an input method's full-width digit
+        {QStringLiteral("\u00A01\u3000"), 1},     // blanks of any width around it
+        {QStringLiteral("０"), 0},
+        {QStringLiteral("1,0"), -1},
+        {QStringLiteral("1.5"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        grid.Column(2)->DispPrecision = 2;
+        ui->clear();
+        clickTitle(2, Qt::RightButton);
+        ui->answerText(c.answer.toStdString());
+        if (c.precision < 0) {
+            ui->answer(orvex::ui::mrOk);
+            ui->answerCancel();
+        }
+        col("精度设置(&D)")->trigger();
+        const auto shown = ui->shown();
+        if (c.precision < 0) {
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(shown[1].text, "设置值需为数字, 请重新输入!");
+            EXPECT_EQ(grid.Column(2)->DispPrecision, 2);
+        } else {
+            EXPECT_EQ(shown.size(), 1u);
+            EXPECT_EQ(grid.Column(2)->DispPrecision, c.precision);
+        }
+    }
+}
+
 TEST_F(GridMenus, DeleteRaisesOnlyTheEvent) {
     QTest::keyClick(&grid, Qt::Key_Delete);
     EXPECT_EQ(deletes, 1);

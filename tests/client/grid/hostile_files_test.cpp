@@ -142,8 +142,8 @@ TEST_F(Files, ACellFailureQuotesABoundedBeginningOfTheCellInTheShownBox) {
         QString message;
     };
     const Case cases[] = {
-        {xlsx, QStringLiteral("第2行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效")},
-        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效")},
+        {xlsx, QStringLiteral("第2行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n无效的整数")},
+        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n无效的整数")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -175,7 +175,7 @@ TEST_F(Files, AHeaderOfAFailingCellIsQuotedBoundedToo) {
     ImportGridFile(1, &grid, xlsx, {}, {}, true);
     EXPECT_EQ(boxes(), std::vector<std::string>{(QStringLiteral("第2行“") + QString(orvex::client::kQuotedChars, QLatin1Char('h')) +
                                                  orvex::client::quotedCutMark() +
-                                                 QStringLiteral("”列的值“abc”不能存入该列, 从这一行起没有导入.\n输入的浮点数无效"))
+                                                 QStringLiteral("”列的值“abc”不能存入该列, 从这一行起没有导入.\n无效的整数"))
                                                     .toStdString()});
 }
 
@@ -211,7 +211,7 @@ TEST_F(Files, APartDeclaredOverTheBoundIsRefusedBeforeItIsUnpacked) {
     // Through the import, the operator's box says so and nothing is imported.
     auto grid = emptyGrid();
     ImportGridFile(1, grid.get(), lying, {}, {}, true);
-    EXPECT_EQ(boxes(), std::vector<std::string>{"工作表打开错误；请联系系统管理员！\n工作簿的部件 xl/worksheets/sheet1.xml 过大"});
+    EXPECT_EQ(boxes(), std::vector<std::string>{"这个工作簿不能导入, 没有导入任何数据:\n工作簿的部件 xl/worksheets/sheet1.xml 过大"});
     EXPECT_EQ(grid->_RowCount(), 0);
 }
 
@@ -277,7 +277,7 @@ TEST_F(Files, ARunOfBlanksLongerThanACellHoldsIsRefusedAsItIsUnpacked) {
     python(QString::fromLatin1(kWriteWorkbook), {path, QStringLiteral("@ *100000@"), QString()});
     auto grid = emptyGrid();
     ImportGridFile(1, grid.get(), path, {}, {}, true);
-    EXPECT_EQ(boxes(), std::vector<std::string>{("工作表打开错误；请联系系统管理员！\n" + refusal).toStdString()});
+    EXPECT_EQ(boxes(), std::vector<std::string>{("这个工作簿不能导入, 没有导入任何数据:\n" + refusal).toStdString()});
     EXPECT_EQ(grid->_RowCount(), 0);
     pictureLastBox(*ui, "workbook-blanks-refused.png");
 }
@@ -407,7 +407,7 @@ TEST_F(Files, NestingAndACellsTextBrokenByMarkupAreCountedWhileTheyAreRead) {
     python(QString::fromLatin1(kWriteWorkbook), {path, row(1, numberCell("A1", 1)) + nested(300000) + data, QString()});
     auto grid = emptyGrid();
     ImportGridFile(1, grid.get(), path, {}, {}, true);
-    EXPECT_EQ(boxes(), std::vector<std::string>{("工作表打开错误；请联系系统管理员！\n" + tooDeep).toStdString()});
+    EXPECT_EQ(boxes(), std::vector<std::string>{("这个工作簿不能导入, 没有导入任何数据:\n" + tooDeep).toStdString()});
     EXPECT_EQ(grid->_RowCount(), 0);
     pictureLastBox(*ui, "workbook-nesting-refused.png");
 }
@@ -534,4 +534,38 @@ TEST_F(Files, AMarkedUtf8TextFileWithALineThatIsNoUtf8NamesTheLine) {
                   "文本文件第3行的文字不是UTF-8编码(文件开头标明是UTF-8), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
     }
     EXPECT_EQ(grid->_RowCount(), 0);
+}
+
+TEST_F(Files, NestingRepeatedInsideOneCellIsRefusedAtTheElementBoundNotReadToTheEnd) {
+    // 200 MB of empty elements 250 deep, each nesting within the depth bound, all in one shared
+    // string: the elements are counted as they are read, so the reading stops at the bound.
+    const QString path = file(QStringLiteral("repeated.xlsx"));
+    python(QStringLiteral("import sys, zipfile\n"
+                          "ns = 'xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"'\n"
+                          "deep = '<a>' * 250 + '</a>' * 250\n"
+                          "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                          "z.writestr('xl/workbook.xml', '<workbook %s><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>' % ns)\n"
+                          "z.writestr('xl/sharedStrings.xml', '<sst %s><si>' % ns + deep * (200 * 1024 * 1024 // len(deep)) + '<t>x</t></si></sst>')\n"
+                          "z.writestr('xl/worksheets/sheet1.xml', '<worksheet %s><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>' % ns)\n"
+                          "z.close()\n"),
+           {path});
+    EXPECT_LT(QFileInfo(path).size(), 2 << 20) << "a small file";
+    try {
+        readWorkbookFile(path);
+        ADD_FAILURE() << "read";
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(std::string(e.what()), "工作簿的部件 xl/sharedStrings.xml 的一个单元格含有超过524272个元素");
+    }
+    // A cell's text in runs of one letter, each with its formatting, is far within the bound.
+    const QString runs = file(QStringLiteral("runs.xlsx"));
+    python(QStringLiteral("import sys, zipfile\n"
+                          "ns = 'xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"'\n"
+                          "run = '<r><rPr><b/><i/><sz val=\"11\"/><color rgb=\"FF000000\"/><rFont val=\"A\"/><family val=\"2\"/></rPr><t>x</t></r>'\n"
+                          "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                          "z.writestr('xl/workbook.xml', '<workbook %s><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>' % ns)\n"
+                          "z.writestr('xl/sharedStrings.xml', '<sst %s><si>' % ns + run * 32767 + '</si></sst>')\n"
+                          "z.writestr('xl/worksheets/sheet1.xml', '<worksheet %s><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>' % ns)\n"
+                          "z.close()\n"),
+           {runs});
+    EXPECT_EQ(readWorkbookFile(runs).cell(0, 0).text(), std::string(32767, 'x'));
 }

@@ -200,7 +200,7 @@ TEST_F(Files, ImportGridTakesTheOperatorsCorrections) {
     EXPECT_EQ(rowsOf(grid).cell(1, 1).toText(), "王五");
     type(0, 2, QStringLiteral("很多"));
     EXPECT_EQ(rowsOf(grid).cell(0, 2).toDouble(), 12.5) << "a text the money field cannot hold changes nothing";
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"“金额”列的值“很多”无效, 未修改.\n输入的浮点数无效"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"“金额”列的值“很多”无效, 未修改.\n无效的金额"}));
     // A maintenance grid stays read-only.
     EXPECT_FALSE(source->gridModel()->flags(source->gridModel()->index(0, 1)) & Qt::ItemIsEditable);
 }

@@ -16,15 +16,15 @@ def path(name):
     return os.path.join(out, name)
 
 
-# Two sheets; the first holds the data: shared strings, numbers, a date and a date-time by their
-# number formats, a money format, an empty cell, a header no grid column has, and a second sheet
-# that must not be read.
+# Two sheets; the first holds the data: shared strings, numbers, a date and a date-time (of a whole
+# day: a date column refuses a time of day) by their number formats, a money format, an empty
+# cell, a header no grid column has, and a second sheet that must not be read.
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = "人员"
 ws.append(["代码", "基本|姓名", "金额", "日期", "备注"])
 ws.append([1, "张三", 12.5, datetime.date(2024, 1, 31), "x"])
-ws.append([2, "李四", None, datetime.datetime(2023, 12, 1, 8, 30), None])
+ws.append([2, "李四", None, datetime.datetime(2023, 12, 1), None])
 ws.append([3, "Ünïcode ☃", 1234567.25, None, "y"])
 ws["C4"].number_format = "#,##0.00"
 ws["D2"].number_format = "yyyy-mm-dd"
@@ -129,9 +129,10 @@ workbook("inline.xlsx",
          f'<c r="B1" t="s"><v>0</v></c></row><row r="2"><c r="A2"><v>5</v></c><c r="B2" t="inlineStr"><is><r><t>王</t></r><r><t>五</t></r></is></c></row>'
          f'</sheetData></worksheet>',
          shared=f'<sst {NS}><si><r><t>基本|</t></r><r><t>姓名</t></r><rPh><t>ignored</t></rPh></si></sst>')
-# Dates written as ISO 8601 texts (cells of kind "d"), as openpyxl does with iso_dates.
+# Dates written as ISO 8601 texts (cells of kind "d"), as openpyxl does with iso_dates (a date
+# column takes a date-time of a whole day; one with a time of day it refuses).
 wb = openpyxl.Workbook(iso_dates=True)
 ws = wb.active
 ws.append(["代码", "日期"])
-ws.append([1, datetime.datetime(2024, 1, 31, 12, 0)])
+ws.append([1, datetime.datetime(2024, 1, 31)])
 wb.save(path("iso_dates.xlsx"))

@@ -1,6 +1,8 @@
 // A number reaches a grid's number column by four routes — the cell editor typed and pasted, a text
 // file and a workbook — and each route reads it by the one reader: the same number, or the same
 // refusal naming the column, the value and why (an import names the row too), never another number.
+#include <charconv>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -9,7 +11,9 @@
 #include <QTimer>
 
 #include "client/controls/qt_ui_service.h"
+#include "client/grid/column_value.h"
 #include "client/grid/grid_import.h"
+#include "platform/ado/connection.h"
 #include "grid_files_fixture.h"
 #include "tests/client/cell_editor_input.h"
 #include "tests/client/key_input.h"
@@ -222,7 +226,8 @@ TEST_F(NumberRoutes, AWorkbooksOwnValuesAreTakenAsTheyAreOrRefusedNamingTheCell)
         {"1e19 in the integer column", kSeats, "1e19", "refused", "1e+19", kIntegerRange},
         {"-1e19 in the integer column", kSeats, "-1e19", "refused", "-1e+19", kIntegerRange},
         {"1e20 in the integer column", kSeats, "1e20", "refused", "1e+20", kIntegerRange},
-        {"the largest double below 2^63", kSeats, "9223372036854774784.0", "9223372036854774784", "", ""},
+        {"the same double written with sixteen digits", kSeats, "9223372036854774784.0", "refused", "9.223372036854775e+18",
+         "工作表存的数是9223372036854774784, 不是单元格写的数(超出了工作表数字的精度)"},
         {"TRUE in the integer column", kSeats, "True", "refused", "TRUE", kTruth},
         {"FALSE in the money column", kAmount, "False", "refused", "FALSE", kTruth},
         {"a date in the money column", kAmount, "datetime.date(2024, 1, 2)", "refused", "2024-01-02", kDate},
@@ -242,11 +247,342 @@ TEST_F(NumberRoutes, AWorkbooksOwnValuesAreTakenAsTheyAreOrRefusedNamingTheCell)
             if (std::string(c.shown) == "3.3000000000000007" && !boxes().empty()) shot(boxes()[0], "workbook-money-refused.png");
             continue;
         }
-        ASSERT_EQ(rowsOf(*grid).recordCount(), 2u);
+        ASSERT_EQ(rowsOf(*grid).recordCount(), 2u) << (boxes().empty() ? "" : boxes()[0]);
         EXPECT_EQ(stored(*grid, 1, c.column), c.stored);
         EXPECT_TRUE(boxes().empty());
         if (c.column == kRate) {
             EXPECT_EQ(rowsOf(*grid).cell(1, kRate).toDouble(), 0.1 + 0.2) << "the double itself";
         }
     }
+}
+
+namespace {
+
+// A workbook written by hand as a spreadsheet writes one, so that each cell is the XML given: the
+// rows are a JSON list of lists of cell XML (the first row's plain texts are inline titles). Cell
+// format 1 shows a date, 2 a date and time, 3 a time.
+const char* const kHandWorkbook = R"(import sys, zipfile, json
+def cell(ref, xml):
+    return xml.replace('<c', '<c r="%s"' % ref, 1)
+def row(n, cells):
+    return '<row r="%d">%s</row>' % (n, ''.join(cell('%s%d' % ('ABCDE'[i], n), c) for i, c in enumerate(cells)))
+rows = json.loads(sys.argv[2])
+rows[0] = ['<c t="inlineStr"><is><t>%s</t></is></c>' % t for t in rows[0]]
+sheet = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>%s</sheetData></worksheet>'
+         % ''.join(row(n + 1, r) for n, r in enumerate(rows)))
+main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('[Content_Types].xml', '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+               '<Default Extension="xml" ContentType="application/xml"/></Types>')
+    z.writestr('xl/workbook.xml', '<workbook %s xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+               '<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % main)
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+               'Target="worksheets/sheet1.xml"/></Relationships>')
+    z.writestr('xl/styles.xml', '<styleSheet %s><cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="22"/>'
+               '<xf numFmtId="21"/></cellXfs></styleSheet>' % main)
+    z.writestr('xl/worksheets/sheet1.xml', sheet)
+)";
+
+// An .xls workbook written by xlwt: the header, a first row, then one whose cell in the column is
+// the Python value given.
+const char* const kXlsWorkbook = R"(import sys, xlwt
+book = xlwt.Workbook(encoding='utf-8')
+sheet = book.add_sheet('S')
+rows = [['座位数', '比率', '金额'], [1, 0.5, 1], [2, 0.25, 2]]
+rows[2][int(sys.argv[2])] = eval(sys.argv[3])
+for r, values in enumerate(rows):
+    for c, value in enumerate(values):
+        sheet.write(r, c, value)
+book.save(sys.argv[1])
+)";
+
+// Writes the workbook of the rows of cell XML, the first row's being titles.
+void handWorkbook(const QString& path, const std::vector<QStringList>& rows) {
+    QStringList json;
+    for (const QStringList& row : rows) {
+        QStringList cells;
+        for (QString cell : row) cells << QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+        json << QLatin1Char('[') + cells.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    python(QString::fromUtf8(kHandWorkbook), {path, QLatin1Char('[') + json.join(QLatin1Char(',')) + QLatin1Char(']')});
+}
+
+class LongNumbers : public NumberRoutes {
+protected:
+    // The grid after importing a workbook; what the column holds and the boxes shown.
+    std::pair<std::string, std::vector<std::string>> imported(const QString& path, int column) {
+        auto grid = numberGrid();
+        ImportGridFile(1, grid.get(), path, {}, {}, true);
+        if (rowsOf(*grid).recordCount() == 1u) return {"refused", boxes()};
+        return {stored(*grid, 1, column), boxes()};
+    }
+    std::pair<std::string, std::vector<std::string>> handCell(int column, const QString& xml) {
+        ui->clear();
+        QStringList cells{QStringLiteral("<c><v>2</v></c>"), QStringLiteral("<c><v>0.25</v></c>"), QStringLiteral("<c><v>2</v></c>")};
+        cells[column] = xml;
+        handWorkbook(file("hand.xlsx"), {{"座位数", "比率", "金额"}, {"<c><v>1</v></c>", "<c><v>0.5</v></c>", "<c><v>1</v></c>"}, cells});
+        return imported(file("hand.xlsx"), column);
+    }
+    std::pair<std::string, std::vector<std::string>> xlsCell(int column, const QString& pythonValue) {
+        ui->clear();
+        python(QString::fromUtf8(kXlsWorkbook), {file("cells.xls"), QString::number(column), pythonValue});
+        return imported(file("cells.xls"), column);
+    }
+
+    // What a route gave: the value stored, or the refusal naming the third row's cell.
+    void expect(const std::pair<std::string, std::vector<std::string>>& got, int column, const std::string& stored,
+                const std::string& why, const QString& shown) {
+        EXPECT_EQ(got.first, stored);
+        if (stored == "refused") {
+            EXPECT_EQ(got.second, std::vector<std::string>{importRefusal(kTitles[column], shown, why)});
+        } else {
+            EXPECT_TRUE(got.second.empty());
+        }
+    }
+
+    // The value as the one reader of the column's kind gives it, through the record set's wire
+    // form into a table of SQLite and one of PostgreSQL, read back by their own clients.
+    void storedInDatabases(int column, const orvex::Variant& value, const std::string& expected) {
+        auto set = std::make_shared<orvex::Recordset>(std::vector<orvex::FieldDef>{
+            {"n", column == kSeats ? orvex::AdoType::adBigInt : orvex::AdoType::adCurrency}});
+        set->appendRow({value});
+        const orvex::Recordset wire = orvex::Recordset::decode(set->encode());
+        const orvex::Variant sent = wire.cell(0, 0);
+        EXPECT_EQ(sent.type(), column == kSeats ? orvex::VarType::Int64 : orvex::VarType::Currency);
+        const char* type = column == kSeats ? "bigint" : "numeric(19,4)";
+        // SQLite keeps integers exactly; an amount it keeps as a double (its only kind for one).
+        if (column == kSeats) {
+            // A file of its own each time: the connection pool keeps a file it opened open.
+            static int files = 0;
+            const QString path = file(QStringLiteral("numbers-%1.db").arg(++files));
+            shell("sqlite3 " + path.toStdString() + " 'create table t (n " + type + ")'");
+            orvex::ado::Connection sqlite("Provider=SQLite;Data Source=" + path.toStdString());
+            sqlite.open();
+            sqlite.execute("insert into t (n) values (:n)", {{"n", sent}});
+            sqlite.close();
+            EXPECT_EQ(shell("sqlite3 " + path.toStdString() + " 'select n, typeof(n) from t'"), expected + "|integer\n");
+        }
+        const char* pg = std::getenv("ORVEX_TEST_PG");
+        if (pg == nullptr || *pg == '\0') return;
+        orvex::ado::Connection postgres(pg);
+        postgres.open();
+        const std::string table = column == kSeats ? "long_integers" : "long_amounts";
+        postgres.execute("drop table if exists " + table);
+        postgres.execute("create table " + table + " (n " + type + ")");
+        postgres.execute("insert into " + table + " (n) values (:n)", {{"n", sent}});
+        postgres.close();
+        const std::string shown = column == kSeats ? expected : expected + (expected.find('.') == std::string::npos ? ".0000" : "00");
+        EXPECT_EQ(shell("psql -X -w -A -t -c 'select n from " + table + "'"), shown + "\n");
+    }
+
+    static std::string shell(const std::string& command) {
+        QProcess process;
+        process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromStdString(command)});
+        process.waitForFinished(60000);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput().toStdString();
+    }
+};
+
+}  // namespace
+
+TEST_F(LongNumbers, EveryDigitIsStoredOrTheCellRefusedOnEveryRoute) {
+    const std::string notWritten = "工作表存的数是%1, 不是单元格写的数(超出了工作表数字的精度)";
+    auto held = [&](const char* number) { return QString::fromStdString(notWritten).arg(number).toStdString(); };
+    const std::string kAmountRange = "超出金额的范围(-922337203685477.58 至 922337203685477.58)";
+    struct Case {
+        const char* behaviour;
+        int column;
+        const char* text;
+        std::string stored;        // by the cell (typed, pasted), a text file, a shared string and an inline text
+        std::string why;           // their refusal
+        std::string numberCell;    // an .xlsx number cell written with the text's digits
+        std::string numberWhy;
+        std::string xlsCell;       // an .xls number cell (a double)
+        std::string xlsWhy;
+    };
+    const Case cases[] = {
+        {"sixteen digits a double holds", kSeats, "1234567890123456", "1234567890123456", "", "1234567890123456", "",
+         "1234567890123456", ""},
+        {"sixteen digits a double does not hold", kSeats, "9007199254740993", "9007199254740993", "", "refused",
+         held("9007199254740992"), "9007199254740992", ""},
+        {"eighteen digits", kSeats, "123456789012345678", "123456789012345678", "", "refused", held("123456789012345680"),
+         "123456789012345680", ""},
+        {"nineteen digits", kSeats, "1234567890123456789", "1234567890123456789", "", "refused", held("1234567890123456768"),
+         "1234567890123456768", ""},
+        {"the largest 64-bit integer", kSeats, "9223372036854775807", "9223372036854775807", "", "refused",
+         held("9223372036854775808"), "refused", kIntegerRange},
+        {"the smallest 64-bit integer", kSeats, "-9223372036854775808", "-9223372036854775808", "", "-9223372036854775808", "",
+         "-9223372036854775808", ""},
+        {"one past the largest", kSeats, "9223372036854775808", "refused", kIntegerRange, "refused", kIntegerRange, "refused",
+         kIntegerRange},
+        {"one past the smallest", kSeats, "-9223372036854775809", "refused", kIntegerRange, "refused", kIntegerRange,
+         "-9223372036854775808", ""},
+        {"a cent above 2^46", kAmount, "100000000000000.01", "100000000000000.01", "", "refused", kCents, "refused", kCents},
+        {"a quarter above 2^45", kAmount, "35184372088832.25", "35184372088832.25", "", "35184372088832.25", "",
+         "35184372088832.25", ""},
+        {"the largest amount", kAmount, "922337203685477.58", "922337203685477.58", "", "refused", kAmountRange, "refused",
+         kAmountRange},
+        {"the smallest amount", kAmount, "-922337203685477.58", "-922337203685477.58", "", "refused", kAmountRange, "refused",
+         kAmountRange},
+        {"a cent past the largest", kAmount, "922337203685477.59", "refused", kAmountRange, "refused", kAmountRange, "refused",
+         kAmountRange},
+        {"the double past the largest", kAmount, "922337203685477.6", "refused", kAmountRange, "refused", kAmountRange, "refused",
+         kAmountRange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const QString text = QString::fromLatin1(c.text);
+        for (const Route route : {Route::Typed, Route::Pasted, Route::TextFile, Route::Workbook}) {
+            SCOPED_TRACE("route " + std::to_string(static_cast<int>(route)));
+            const auto [value, told] = through(route, c.column, text);
+            EXPECT_EQ(value, c.stored);
+            if (c.stored == "refused" && (route == Route::TextFile || route == Route::Workbook)) {
+                EXPECT_EQ(told, std::vector<std::string>{importRefusal(kTitles[c.column], text, c.why)});
+            } else if (c.stored == "refused") {
+                EXPECT_EQ(told, (std::vector<std::string>{"“" + std::string(kTitles[c.column]) + "”列的值“" + c.text + "”无效, 未修改.\n" + c.why}));
+            }
+        }
+        {
+            SCOPED_TRACE("an inline text");
+            expect(handCell(c.column, QStringLiteral("<c t=\"inlineStr\"><is><t>%1</t></is></c>").arg(text)), c.column, c.stored, c.why, text);
+        }
+        {
+            SCOPED_TRACE("an .xlsx number cell");
+            expect(handCell(c.column, QStringLiteral("<c><v>%1</v></c>").arg(text)), c.column, c.numberCell, c.numberWhy, text);
+        }
+        {
+            SCOPED_TRACE("an .xls number cell");
+            char shown[64];
+            const auto end = std::to_chars(shown, shown + sizeof shown, std::stod(c.text), std::chars_format::fixed).ptr;
+            expect(xlsCell(c.column, text), c.column, c.xlsCell, c.xlsWhy, QString::fromLatin1(shown, end - shown));
+        }
+        if (c.stored != "refused") {
+            SCOPED_TRACE("in the databases");
+            const std::string expected = c.stored;
+            orvex::Variant value = ReadColumnValue(c.column == kSeats ? TColumnValueKind::Integer : TColumnValueKind::Money,
+                                                   orvex::Variant(std::string(c.text)));
+            storedInDatabases(c.column, value, expected);
+        }
+    }
+}
+
+namespace {
+
+// A grid of a date, a text, an integer and a money column.
+std::unique_ptr<TOVDBGrids> sheetGrid() {
+    auto grid = std::make_unique<TOVDBGrids>();
+    grid->LoadLayout(grid_test::layout({"<name>day</name><label>日期</label><datatype>日期</datatype><field>r.day</field>",
+                                        "<name>note</name><label>备注</label><datatype>字符串</datatype><field>r.note</field>",
+                                        "<name>seats</name><label>座位数</label><datatype>整形</datatype><field>r.seats</field>",
+                                        "<name>amount</name><label>金额</label><datatype>货币</datatype><field>r.amount</field>"}));
+    grid->UseOwnDataSet({{"day", orvex::AdoType::adDBDate}, {"note", orvex::AdoType::adVarWChar, 100},
+                         {"seats", orvex::AdoType::adBigInt}, {"amount", orvex::AdoType::adCurrency}});
+    return grid;
+}
+
+}  // namespace
+
+TEST_F(NumberRoutes, AWorkbookCellIsWhatTheSheetShowsOrItsRowIsRefusedNamingIt) {
+    enum { kDay, kNote, kSeatsHere, kAmountHere };
+    const char* const titles[] = {"日期", "备注", "座位数", "金额"};
+    const std::string unreadableNumber = "单元格的数值无法读取(不是工作表写数字的形式)";
+    const std::string beforeDates = "工作表不把这个数显示为日期(日期从1900-01-01起)";
+    const std::string afterDates = "工作表不把这个数显示为日期(日期到9999-12-31止)";
+    struct Case {
+        const char* behaviour;
+        int column;
+        QString cell;        // the cell's XML; s="1" shows a date, s="2" a date and time, s="3" a time
+        std::string stored;  // what the column holds; "refused" with the value shown and why
+        QString shown;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a date", kDay, R"(<c s="1"><v>45293</v></c>)", "2024-01-02", "", ""},
+        {"the first date", kDay, R"(<c s="1"><v>1</v></c>)", "1900-01-01", "", ""},
+        {"the day before the one that never was", kDay, R"(<c s="1"><v>59</v></c>)", "1900-02-28", "", ""},
+        {"the day after it", kDay, R"(<c s="1"><v>61</v></c>)", "1900-03-01", "", ""},
+        {"the last date", kDay, R"(<c s="1"><v>2958465</v></c>)", "9999-12-31", "", ""},
+        {"an ISO date", kDay, R"(<c t="d"><v>2024-02-29</v></c>)", "2024-02-29", "", ""},
+        {"1900-02-29, which never was", kDay, R"(<c s="1"><v>60</v></c>)", "refused", "60",
+         "工作表显示的1900-02-29并不存在(1900年不是闰年)"},
+        {"past 9999-12-31", kDay, R"(<c s="1"><v>2958466</v></c>)", "refused", "2958466", afterDates},
+        {"serial 0", kDay, R"(<c s="1"><v>0</v></c>)", "refused", "0", beforeDates},
+        {"a negative serial", kDay, R"(<c s="1"><v>-1</v></c>)", "refused", "-1", beforeDates},
+        {"a plain number", kDay, R"(<c><v>45293</v></c>)", "refused", "45293", "单元格是数字, 工作表没有把它显示为日期"},
+        {"a date and time", kDay, R"(<c s="2"><v>45293.75</v></c>)", "refused", "2024-01-02 18:00:00",
+         "单元格是日期和时间, 日期列只能存日期"},
+        {"a time", kDay, R"(<c s="3"><v>0.5</v></c>)", "refused", "12:00:00", "单元格是时间, 不是日期"},
+        {"an ISO date that is none", kDay, R"(<c t="d"><v>2024-02-30</v></c>)", "refused", "2024-02-30",
+         "单元格的日期无法读取(不是存在的日期或时间)"},
+        {"a long code as a number", kNote, R"(<c><v>110101199001011234</v></c>)", "110101199001011234", "", ""},
+        {"a number with an exponent", kNote, R"(<c><v>1.2345678901234568E+17</v></c>)", "123456789012345680", "", ""},
+        {"a number's plain text", kNote, R"(<c><v>0.30000000000000004</v></c>)", "0.30000000000000004", "", ""},
+        {"a number written with a comma", kNote, R"(<c><v>1,234</v></c>)", "refused", "1,234", unreadableNumber},
+        {"a hexadecimal number", kSeatsHere, R"(<c><v>0x10</v></c>)", "refused", "0x10", unreadableNumber},
+        {"not a number", kSeatsHere, R"(<c><v>NaN</v></c>)", "refused", "NaN", unreadableNumber},
+        {"beyond a double", kAmountHere, R"(<c><v>1E+309</v></c>)", "refused", "1E+309", unreadableNumber},
+        {"one step past the largest amount", kAmountHere, R"(<c><v>922337203685477.625</v></c>)", "refused",
+         "922337203685477.625", "超出金额的范围(-922337203685477.58 至 922337203685477.58)"},
+        {"an integer with a blank of U+00A0", kSeatsHere, QStringLiteral("<c t=\"inlineStr\"><is><t>\u00A012\u00A0</t></is></c>"), "12",
+         "", ""},
+        {"a text that is no integer", kSeatsHere, "<c t=\"inlineStr\"><is><t>12a</t></is></c>", "refused", "12a", "无效的整数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        ui->clear();
+        QStringList cells{R"(<c s="1"><v>45000</v></c>)", "<c t=\"inlineStr\"><is><t>x</t></is></c>", "<c><v>2</v></c>",
+                          "<c><v>2</v></c>"};
+        cells[c.column] = c.cell;
+        handWorkbook(file("cells.xlsx"), {{"日期", "备注", "座位数", "金额"}, cells, cells});
+        auto grid = sheetGrid();
+        ImportGridFile(1, grid.get(), file("cells.xlsx"), {}, {}, true);
+        if (c.stored == "refused") {
+            EXPECT_EQ(rowsOf(*grid).recordCount(), 0u) << "the row goes";
+            EXPECT_EQ(boxes(), std::vector<std::string>{
+                                   QStringLiteral("第2行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n")
+                                           .arg(QString::fromUtf8(titles[c.column]), c.shown)
+                                           .toStdString() +
+                                   c.why});
+            if (c.shown == "60" && !boxes().empty()) shot(boxes()[0], "workbook-leap-day-refused.png");
+            continue;
+        }
+        EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes()[0]);
+        ASSERT_EQ(rowsOf(*grid).recordCount(), 2u);
+        EXPECT_EQ(stored(*grid, 1, c.column), c.stored);
+    }
+}
+
+TEST_F(LongNumbers, AnXlsTruthOrErrorValueIsNoNumber) {
+    struct Case {
+        const char* behaviour;
+        int column;
+        const char* cell;  // the Python value xlwt writes
+        std::string stored;
+        const char* shown;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"TRUE in the integer column", kSeats, "True", "refused", "TRUE", kTruth},
+        {"FALSE in the money column", kAmount, "False", "refused", "FALSE", kTruth},
+        {"TRUE in the float column", kRate, "True", "refused", "TRUE", kTruth},
+        {"a whole number beside them", kSeats, "7", "7", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        expect(xlsCell(c.column, QString::fromLatin1(c.cell)), c.column, c.stored, c.why, QString::fromLatin1(c.shown));
+    }
+    // An error value (#DIV/0!) is no number either.
+    ui->clear();
+    python(QStringLiteral("import sys, xlwt\n"
+                          "book = xlwt.Workbook(encoding='utf-8')\n"
+                          "sheet = book.add_sheet('S')\n"
+                          "for c, t in enumerate(['座位数', '比率', '金额']): sheet.write(0, c, t)\n"
+                          "for c, v in enumerate([1, 0.5, 1]): sheet.write(1, c, v)\n"
+                          "sheet.write(2, 1, 0.25); sheet.write(2, 2, 2)\n"
+                          "sheet.row(2).set_cell_error(0, '#DIV/0!')\n"
+                          "book.save(sys.argv[1])"),
+           {file("error.xls")});
+    expect(imported(file("error.xls"), kSeats), kSeats, "refused", "单元格是错误值, 不是数据", QStringLiteral("#DIV/0!"));
 }
