@@ -15,19 +15,31 @@
 //   on a data band of that many records (100,000: the most a report walks), read and prepared as
 //   the preview prepares it: the time until it is prepared or refused, "refused", "peak_MB" as
 //   above (run each alone).
+// - BM_PreviewFirstPage/<records>: the same template on that many records shown as the windows
+//   show a report (TOvReport::ShowReport), until the preview window has painted the page it shows
+//   first: the time, "shown" (0 when the preview was refused), "pages", "rss_MB" the process's
+//   memory with the preview open.
+// - BM_ThreePreviews/<records>: three such previews opened one after the other and left open:
+//   "rss_0_MB" before and "rss_1_MB".."rss_3_MB" after each, "shown" how many opened, "told" the
+//   first message shown (1 when a preview was refused with one).
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include "bench/hostile_templates.h"
 #include "bench/process_memory.h"
 #include "client/reports/ovreport.h"
 #include "client/reports/report_engine.h"
+#include "client/reports/report_preview.h"
 #include "client/reports/report_printer.h"
 #include "client/reports/rept_format.h"
 #include "client/reports/rept_source.h"
@@ -208,6 +220,73 @@ void BM_LongComputedTexts(benchmark::State& state) {
                    [](const PreparedReport& report) { return report.pages.size(); });
 }
 
+// The report component holding the template of long computed texts on `records` records, showing
+// its previews as windows of their own that do not block the others.
+std::unique_ptr<TOvReport> longTextsReport(int records) {
+    auto report = std::make_unique<TOvReport>();
+    const std::string bytes = longComputedTexts(records);
+    orvex::MemoryStream stream;
+    stream.write(bytes.data(), bytes.size());
+    stream.setPosition(0);
+    report->LoadFromMemoryStream(stream);
+    report->ModalPreview = false;
+    return report;
+}
+
+// Shows the report's preview and waits until the window has painted what it shows first; null
+// when the preview was refused.
+TfrPreviewForm* showFirstPage(TOvReport& report) {
+    TfrPreviewForm* form = report.ShowReport();
+    if (!form) return nullptr;
+    QApplication::processEvents();
+    form->grab();
+    return form;
+}
+
+void BM_PreviewFirstPage(benchmark::State& state) {
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    bool shown = false;
+    std::size_t pages = 0;
+    double resident = 0;
+    for (auto _ : state) {
+        auto report = longTextsReport(static_cast<int>(state.range(0)));
+        const auto t0 = Clock::now();
+        TfrPreviewForm* form = showFirstPage(*report);
+        state.SetIterationTime(seconds(Clock::now() - t0));
+        shown = form != nullptr;
+        resident = bench::residentMegabytes();
+        if (form) {
+            pages = form->report().pages.size();
+            delete form;
+        }
+    }
+    orvex::ui::installUiService(previous);
+    state.counters["shown"] = shown ? 1 : 0;
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["rss_MB"] = resident;
+}
+
+void BM_ThreePreviews(benchmark::State& state) {
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    for (auto _ : state) {
+        auto report = longTextsReport(static_cast<int>(state.range(0)));
+        std::vector<std::unique_ptr<TfrPreviewForm>> open;
+        state.counters["rss_0_MB"] = bench::residentMegabytes();
+        const auto t0 = Clock::now();
+        for (int n = 1; n <= 3; ++n) {
+            if (TfrPreviewForm* form = showFirstPage(*report)) open.emplace_back(form);
+            state.counters["rss_" + std::to_string(n) + "_MB"] = bench::residentMegabytes();
+        }
+        state.SetIterationTime(seconds(Clock::now() - t0));
+        state.counters["shown"] = static_cast<double>(open.size());
+    }
+    state.counters["told"] = boxes->shown().empty() ? 0 : 1;
+    if (!boxes->shown().empty()) std::fprintf(stderr, "told: %s\n", boxes->shown().front().text.c_str());
+    orvex::ui::installUiService(previous);
+}
+
 void BM_HugeTemplate(benchmark::State& state) {
     const std::string bytes = bench::hugeTemplate(static_cast<int>(state.range(0)));
     auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
@@ -272,6 +351,8 @@ BENCHMARK(BM_LongDatePattern)->Arg(30000)->Arg(65400)->UseManualTime()->Unit(ben
 BENCHMARK(BM_ComputedTerms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostileSums)->Arg(160)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LongComputedTexts)->Arg(100)->Arg(400)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreviewFirstPage)->Arg(1)->Arg(5)->Arg(130)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ThreePreviews)->Arg(5)->Arg(130)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeTemplate)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PdfPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -110,6 +110,12 @@ bool holdsDigit(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// Something written that could have named a part: a digit, a numeral of another writing ("二〇二六")
+// or a letter; blanks and separators alone say nothing.
+bool holdsWriting(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 }  // namespace
 
 TOvCustomDBDateTimeEdit::Reading TOvCustomDBDateTimeEdit::readShown() const {
@@ -220,6 +226,10 @@ void TOvCustomDBDateTimeEdit::noteTyped(QChar typed) {
     if (typedWhole_) typed_ += typed;
 }
 
+bool TOvCustomDBDateTimeEdit::leftEmpty() const {
+    return !holdsDigit(MaskedText()) && !typedLost_ && !(typedWhole_ && holdsWriting(typed_));
+}
+
 void TOvCustomDBDateTimeEdit::forgetTyped() {
     typed_.clear();
     typedWhole_ = false;
@@ -240,9 +250,9 @@ void TOvCustomDBDateTimeEdit::ValidateEdit() {
     if (!read.value) {
         showGuarded(QString());
         parsed_ = Variant();
-        // Digits that make no date (a part of zeros) are emptied, and the operator told so, as a
-        // paste of them is refused with the same words.
-        if (holdsDigit(written)) cl::ShowHintWarning(QString::fromUtf8(kInvalidDateTime));
+        // Writing that makes no date (a part of zeros, numerals the entry does not read) is emptied,
+        // and the operator told so, as a paste of it is refused with the same words.
+        if (holdsWriting(written)) cl::ShowHintWarning(QString::fromUtf8(kInvalidDateTime));
         return;
     }
     ShowValue(Variant(*read.value));
@@ -362,8 +372,10 @@ void TOvCustomDBDateTimeEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    // Enter over a text that names no date shows today's in its place, in view before it is kept.
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !readShown().value && editable()) {
+    // Enter over an entry left empty shows today's date in its place, in view before it is kept.
+    // Over anything written it moves on as Tab does: leaving completes an incomplete date with a
+    // word, and refuses one that names no date.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editable() && leftEmpty()) {
         forgetTyped();
         showGuarded(kind_ == dtkDate ? cl::FormatDateParts(format(), cl::TodayParts())
                                      : cl::FormatTimeSeconds(cl::NowSeconds()));

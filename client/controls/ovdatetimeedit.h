@@ -72,6 +72,9 @@ private:
     void noteTyped(QChar typed);
     // Forgets the keys' text: the entry's text now comes from elsewhere as well.
     void forgetTyped();
+    // True when the operator has written nothing in the entry: no digit shown, none lost, and no
+    // key of the keys' text that could have named a part.
+    bool leftEmpty() const;
     QString format() const;
     // The text as the entry shows it, read by the one reader of its kind.
     Reading readShown() const;

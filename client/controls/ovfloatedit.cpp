@@ -477,10 +477,11 @@ void TOvCustomDBIntegerEdit::ShowValue(const Variant& value) {
 
 void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = IsTypedCharacter(event) ? cl::NumberInputText(event->text()) : QString();
-    // The thousand separator is the entry's own to place; a decimal point is refused aloud, not
-    // dropped, or "1.5" would be taken as 15.
+    // Either mark typed is the decimal separator, as in the floating entry, and the thousand
+    // separator is the entry's own to place: both are refused aloud, not dropped, or "1.5" and
+    // "1,5" would be taken as 15.
     if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
-        if (typed == QString(decimalSeparator())) RefuseTyped();
+        RefuseTyped();
         event->accept();
         return;
     }

@@ -1,13 +1,13 @@
 // The sample report over sixty people, for screenshots under Xvfb (scripts/report-demo):
-//   report_demo <picture.png> [grid|page]
-// shows the preview window of the sample template at page width (with "page" a whole page), or
-// with "grid" the report as a grid built from the template's master bands and filled by running it.
+//   report_demo <picture.png> [grid|page|long]
+// shows the preview window of the sample template at page width (with "page" a whole page), with
+// "long" the preview of five records of six memos of 65,000 letters each, or with "grid" the
+// report as a grid built from the template's master bands and filled by running it.
 #include <memory>
 
 #include <QApplication>
 #include <QFile>
 #include <QPixmap>
-#include <QPrintPreviewWidget>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -15,6 +15,8 @@
 #include "client/controls/qt_ui_service.h"
 #include "client/reports/ovreport.h"
 #include "client/reports/report_preview.h"
+#include "client/reports/rept_format.h"
+#include "client/reports/rept_source.h"
 
 namespace {
 std::shared_ptr<orvex::Recordset> people() {
@@ -26,6 +28,19 @@ std::shared_ptr<orvex::Recordset> people() {
                          orvex::Variant(1000.0 + i * 12.5)});
     return rows;
 }
+
+// Five records of six memos, each computing a text of 65,000 letters.
+QByteArray longTexts() {
+    QString source = QStringLiteral("page\nband MasterData name=MD height=40 dataset=5\n");
+    for (int m = 0; m < 6; ++m)
+        source += QStringLiteral("memo name=M%1 left=%2 width=120 height=40 frame=all text=\"[LINE#] [UPPERCASE('%3')]\"\n")
+                      .arg(m)
+                      .arg(m * 120)
+                      .arg(QStringLiteral("word ").repeated(13000));
+    const ReptSource parsed = parseReptSource(source);
+    const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,7 +51,7 @@ int main(int argc, char** argv) {
     const bool gridMode = mode == QLatin1String("grid");
     QFile file(QStringLiteral(ORVEX_REPORT_TEMPLATE_DIR "/sample.rept"));
     if (!file.open(QIODevice::ReadOnly)) return 1;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = mode == QLatin1String("long") ? longTexts() : file.readAll();
     orvex::MemoryStream stream;
     stream.write(bytes.data(), static_cast<std::size_t>(bytes.size()));
 
@@ -46,7 +61,7 @@ int main(int argc, char** argv) {
     report.Title = QStringLiteral("人员一览表");
     report.OperatorName = QStringLiteral("张三");
     report.Company = QStringLiteral("奥维克斯公司");
-    report.Sections().FindSection(QStringLiteral("MastSec"))->SetRecordset(people());
+    if (TOvSecColumn* section = report.Sections().FindSection(QStringLiteral("MastSec"))) section->SetRecordset(people());
 
     QWidget* shown = &report;
     if (gridMode) {

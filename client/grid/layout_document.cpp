@@ -1,5 +1,7 @@
 #include "client/grid/layout_document.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -17,9 +19,18 @@ bool isUtf8(const QString& encoding) {
     return e.isEmpty() || e == "utf-8" || e == "utf8";
 }
 
+// An XML name: a letter, "_" or ":" first, then letters, digits, marks, ".", "-", "_" or ":".
+bool isXmlName(QStringView name) {
+    if (name.isEmpty() || !(name[0].isLetter() || name[0] == u'_' || name[0] == u':')) return false;
+    return std::all_of(name.begin() + 1, name.end(), [](QChar c) {
+        return c.isLetterOrNumber() || c.isMark() || c == u'.' || c == u'-' || c == u'_' || c == u':';
+    });
+}
+
 // Refuses, before any document is built from it, a layout of more columns than a grid holds, a
-// text with a control character XML does not allow (the parser lets some through where a save would write them back into a file no reader
-// takes), and one whose elements nest deeper than the bound: building, writing and freeing a
+// text with a control character XML does not allow or a processing instruction without a name
+// ("<?@ml?>") — the parser lets both through where a save would write them back into a file no
+// reader takes —, and one whose elements nest deeper than the bound: building, writing and freeing a
 // document each walk it level by level on the stack, so a deep enough file would end the program.
 // Other malformed texts are left to the parser, which says where.
 void checkText(const QString& text) {
@@ -35,6 +46,10 @@ void checkText(const QString& text) {
     bool inColumns = false;  // within the root's <columns>
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::ProcessingInstruction && !isXmlName(reader.processingInstructionTarget()))
+            throw GridLayoutDocument::Error(QStringLiteral("布局文件第 %1 行的处理指令没有有效的名称")
+                                                .arg(reader.lineNumber())
+                                                .toStdString());
         if (token == QXmlStreamReader::StartElement && depth == 1) inColumns = reader.name() == u"columns";
         // A layout of more columns is refused here, before a document of them is built.
         if (token == QXmlStreamReader::StartElement && depth == 2 && inColumns && ++columns > GridLayoutDocument::kMaxColumns)

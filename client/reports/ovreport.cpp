@@ -184,9 +184,11 @@ ReportEnvironment TOvReport::environment() const {
     return env;
 }
 
-bool TOvReport::PrepareReport(PreparedReport& report) {
+bool TOvReport::PrepareReport(PreparedReport& report) { return prepare(report, environment()); }
+
+bool TOvReport::prepare(PreparedReport& report, const ReportEnvironment& environment) {
     try {
-        report = ReportEngine().prepare(document_, environment());
+        report = ReportEngine().prepare(document_, environment);
         return true;
     } catch (const ReportError& e) {
         showError(QString::fromUtf8(e.what()));
@@ -195,8 +197,13 @@ bool TOvReport::PrepareReport(PreparedReport& report) {
 }
 
 TfrPreviewForm* TOvReport::ShowReport() {
+    // What the open previews hold counts towards the bound of this one: a few previews each just
+    // under it cannot exhaust the desktop's memory together.
+    ReportEnvironment previewed = environment();
+    previewed.maxPreparedBytes = TfrPreviewForm::OpenPreviewsBound();
+    previewed.heldElsewhere = TfrPreviewForm::HeldByOpenPreviews();
     PreparedReport report;
-    if (!PrepareReport(report)) return nullptr;
+    if (!prepare(report, previewed)) return nullptr;
     QString caption = QStringLiteral("预览");
     if (!Title.isEmpty()) caption += QStringLiteral(" - ") + Title;
     auto* form = new TfrPreviewForm(std::move(report), caption);

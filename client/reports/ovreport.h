@@ -63,7 +63,8 @@ public:
     // Prepares the pages (macro section first); false after showing the error.
     bool PrepareReport(PreparedReport& report);
     // Prepares and shows the preview window "预览 - <Title>" (an MDI child of the report's own MDI
-    // area in normal state with MDIPreview); none when preparing failed.
+    // area in normal state with MDIPreview); none when preparing failed, or when the report with
+    // what the open previews hold would pass their bound (the message names it).
     TfrPreviewForm* ShowReport();
     TfrPreviewForm* LastPreview() const { return lastPreview_; }
 
@@ -85,6 +86,7 @@ protected:
 
 private:
     ReportEnvironment environment() const;
+    bool prepare(PreparedReport& report, const ReportEnvironment& environment);
     void showError(const QString& text) const;
     void applyColumns();
 

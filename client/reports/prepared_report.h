@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct PreparedPage {
 struct PreparedReport {
     std::shared_ptr<const ReportDocument> document;
     std::vector<PreparedPage> pages;
+    // What the preparation counted towards its bound: the pages, their objects and their texts.
+    std::size_t heldBytes = 0;
 
     bool empty() const { return pages.empty(); }
 };

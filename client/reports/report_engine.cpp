@@ -127,6 +127,7 @@ public:
             if (const TOvSecView* summary = page.findBand(stReportSummary)) output(*summary, masterCursor_, masterScope(0));
             endPage();
         }
+        out.heldBytes = held_;
     }
 
     // ---- ExpressionContext ----
@@ -432,9 +433,17 @@ private:
         if (!object.text.isSharedWith(object.view->Memo)) held_ += storage(object.text);
         if (!object.computed.isSharedWith(object.view->Memo) && !object.computed.isSharedWith(object.text))
             held_ += storage(object.computed);
-        if (held_ > env_.maxPreparedBytes)
-            throw ReportError(object.view->Name, QStringLiteral("报表的内容过多：一次准备的页面和文字最多 %1 MB，请减少要打印的记录")
-                                                     .arg(env_.maxPreparedBytes >> 20));
+        if (held_ > env_.maxPreparedBytes || env_.heldElsewhere > env_.maxPreparedBytes - held_) throw tooMuchHeld(*object.view);
+    }
+
+    ReportError tooMuchHeld(const TOvMemoView& view) const {
+        const qulonglong bound = env_.maxPreparedBytes >> 20;
+        if (env_.heldElsewhere == 0)
+            return ReportError(view.Name, QStringLiteral("报表的内容过多：一次准备的页面和文字最多 %1 MB，请减少要打印的记录").arg(bound));
+        return ReportError(view.Name, QStringLiteral("报表的内容过多：打开的预览窗口和本次准备的页面和文字合计最多 %1 MB，"
+                                                     "打开的预览窗口已占 %2 MB，请关闭不用的预览窗口或减少要打印的记录")
+                                          .arg(bound)
+                                          .arg(qulonglong{(env_.heldElsewhere + (1 << 20) - 1) >> 20}));
     }
 
     bool passes(const TOvSecView& band, Cursor* cursor) {

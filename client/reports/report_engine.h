@@ -34,8 +34,10 @@ inline constexpr std::size_t kMaxPreparedBytes = std::size_t{1} << 30;
 
 // What the report brings to a preparation.
 struct ReportEnvironment {
-    // The bound of what the preparation holds, in bytes.
+    // The bound of what the preparation holds, in bytes, together with heldElsewhere.
     std::size_t maxPreparedBytes = kMaxPreparedBytes;
+    // What prepared reports still open (the previews on the desktop) hold already.
+    std::size_t heldElsewhere = 0;
     // The data set of a band by its exact name (sections); none when there is no such section.
     std::function<const orvex::RecordsetView*(const QString& name)> findDataSet;
     // Report variables defined by the macro section: name to value text.

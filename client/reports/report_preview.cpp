@@ -2,12 +2,11 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QPainter>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "client/reports/report_engine.h"
 #include "client/reports/report_printer.h"
 #include "platform/ui_service.h"
 
@@ -31,19 +30,24 @@ void showError(const QString& text) {
     orvex::ui::uiService()->messageBox(caption::error.toStdString(), text.toStdString(),
                                        orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
 }
+
+std::size_t heldByOpenPreviews = 0;
+std::size_t openPreviewsBound = kMaxPreparedBytes;
 }  // namespace
+
+std::size_t TfrPreviewForm::HeldByOpenPreviews() { return heldByOpenPreviews; }
+std::size_t TfrPreviewForm::OpenPreviewsBound() { return openPreviewsBound; }
+void TfrPreviewForm::SetOpenPreviewsBound(std::size_t bytes) { openPreviewsBound = bytes; }
 
 TfrPreviewForm::TfrPreviewForm(PreparedReport report, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window), report_(std::move(report)) {
     setObjectName(QStringLiteral("frPreviewForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
-    printer_ = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-    setUpPrinter(*printer_, report_);
-    preview_ = new QPrintPreviewWidget(printer_.get(), this);
+    heldByOpenPreviews += report_.heldBytes;
+    preview_ = new TPreviewPages(report_, this);
     preview_->setObjectName(QStringLiteral("PreviewPages"));
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this, &TfrPreviewForm::paintRequested);
-    connect(preview_, &QPrintPreviewWidget::previewChanged, this, &TfrPreviewForm::updatePageLabel);
+    connect(preview_, &TPreviewPages::previewChanged, this, &TfrPreviewForm::updatePageLabel);
 
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tb_preview"));
@@ -78,16 +82,10 @@ TfrPreviewForm::TfrPreviewForm(PreparedReport report, const QString& title, QWid
     layout->addWidget(bar);
     layout->addWidget(preview_, 1);
     resize(900, 700);
+    updatePageLabel();
 }
 
-TfrPreviewForm::~TfrPreviewForm() {
-    delete preview_;  // before the printer it shows
-}
-
-void TfrPreviewForm::paintRequested(QPrinter* printer) {
-    QPainter painter(printer);
-    paintPages(painter, *printer, report_);
-}
+TfrPreviewForm::~TfrPreviewForm() { heldByOpenPreviews -= report_.heldBytes; }
 
 void TfrPreviewForm::updatePageLabel() {
     pageLabel_->setText(QStringLiteral(" 第 %1 页 / 共 %2 页 ").arg(preview_->currentPage()).arg(preview_->pageCount()));

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <memory>
+#include <cstddef>
 
 #include <QWidget>
 
 #include "client/reports/prepared_report.h"
 
-class QLabel;
-class QPrintPreviewWidget;
-class QPrinter;
+#include "client/reports/preview_pages.h"
 
-// The preview window of a prepared report: its pages in a print preview, with zoom, printing
-// through the UI service's print dialog and export to PDF through its save dialog. Owns a copy of
-// the prepared report. Main thread only; deletes itself when closed.
+class QLabel;
+
+// The preview window of a prepared report: its pages, each painted when it comes into view, with
+// zoom, printing of the whole document through the UI service's print dialog and export of it to
+// PDF through its save dialog. Owns the prepared report, which counts towards what all open
+// previews hold together while the window lives. Main thread only; deletes itself when closed.
 class TfrPreviewForm : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +21,14 @@ public:
     ~TfrPreviewForm() override;
 
     const PreparedReport& report() const { return report_; }
-    QPrintPreviewWidget* previewWidget() const { return preview_; }
+    TPreviewPages* previewWidget() const { return preview_; }
+
+    // What the open previews' prepared reports hold together, in bytes (their heldBytes).
+    static std::size_t HeldByOpenPreviews();
+    // The bound of that together with a report being prepared for a new preview:
+    // kMaxPreparedBytes unless set otherwise (tests set a small one).
+    static std::size_t OpenPreviewsBound();
+    static void SetOpenPreviewsBound(std::size_t bytes);
 
     // Asks for a printer and prints; false when cancelled or failed (the failure is shown).
     bool Print();
@@ -28,11 +36,9 @@ public:
     bool ExportPdf();
 
 private:
-    void paintRequested(QPrinter* printer);
     void updatePageLabel();
 
     PreparedReport report_;
-    std::unique_ptr<QPrinter> printer_;
-    QPrintPreviewWidget* preview_;
+    TPreviewPages* preview_;
     QLabel* pageLabel_;
 };

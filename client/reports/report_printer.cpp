@@ -1,5 +1,8 @@
 #include "client/reports/report_printer.h"
 
+#include <cmath>
+#include <optional>
+
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -36,6 +39,23 @@ Qt::Alignment alignmentOf(std::int32_t alignment) {
     return a | ((alignment & 12) == frtaMiddle ? Qt::AlignVCenter : (alignment & 12) == frtaBottom ? Qt::AlignBottom : Qt::AlignTop);
 }
 
+// The start of a memo's text that its rectangle can show. A line holds no more characters than the
+// rectangle's width holds sixteenths of the font's size (the narrowest glyph drawn), and the
+// rectangle no more lines than its height holds the font's size; a text longer than that is cut
+// there, so that a memo of 65,000 letters is laid out as the few lines it shows, on screen, on
+// paper and in a PDF alike. Only characters that draw nothing (zero-width marks) could have shown
+// beyond the cut. Nothing when the whole text may show.
+std::optional<QString> shownStart(const QString& text, const QRectF& rect, const QFont& font) {
+    const double size = std::max(1, font.pixelSize());
+    const double perLine = std::ceil(std::max(0.0, rect.width()) * 16 / size) + 1;
+    const double lines = std::ceil(std::max(0.0, rect.height()) / size) + 1;
+    const double most = perLine * lines;
+    if (static_cast<double>(text.size()) <= most) return std::nullopt;
+    qsizetype cut = static_cast<qsizetype>(most);
+    if (text[cut - 1].isHighSurrogate()) --cut;
+    return text.left(cut);
+}
+
 void paintObject(QPainter& painter, const PreparedObject& object) {
     const TOvMemoView& view = *object.view;
     if (!view.Visible) return;
@@ -54,13 +74,17 @@ void paintObject(QPainter& painter, const PreparedObject& object) {
     if (view.FrameTyp & frameRight) painter.drawLine(r.topRight(), r.bottomRight());
     if (view.FrameTyp & frameBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
     if (object.text.isEmpty()) return;
-    painter.setFont(fontOf(view));
+    const QFont font = fontOf(view);
+    painter.setFont(font);
     painter.setPen(colourOf(view.FontColor));
-    QTextOption option(alignmentOf(view.Alignment));
+    const QRectF inside = r.adjusted(2, 1, -2, -1);
+    const std::optional<QString> start = shownStart(object.text, inside, font);
+    // A text cut to what the memo shows is drawn from its first line down, as it is read.
+    QTextOption option(start ? alignmentOf(view.Alignment & 3) : alignmentOf(view.Alignment));
     option.setWrapMode(view.WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     painter.save();
     painter.setClipRect(r);
-    painter.drawText(r.adjusted(2, 1, -2, -1), object.text, option);
+    painter.drawText(inside, start.value_or(object.text), option);
     painter.restore();
 }
 

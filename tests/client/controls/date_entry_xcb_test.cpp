@@ -3,6 +3,7 @@
 // the entry did not show. The address book's 生日 on SQLite in this process and on PostgreSQL
 // through orvex-host, the row read by the database's own client (sqlite3, psql). The program runs
 // under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere it is skipped.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,15 @@
 #include "tests/client/x_server_input.h"
 
 namespace {
+
+// True when the text holds a character other than ASCII that a date entry does not read as a
+// digit, separator or blank of its own: a character xdotool cannot deliver as typed text.
+bool outsideTheKeyboardMap(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() > 0x7f && orvex::client::DateInputCharacter(c, dtkDate) == c &&
+               orvex::client::DateInputCharacter(c, dtkTime) == c;
+    });
+}
 
 // Points the X server's pointer at the middle of the widget.
 bool pointAt(QWidget* widget) {
@@ -59,16 +69,10 @@ protected:
         recorder_->clear();
         return entry;
     }
-    // The keys of the text typed by the X server, then Tab.
-    static void typeThenLeave(const QString& text) {
+    // The keys of the text typed by the X server, then the leaving key (Tab or Return).
+    static void typeThenLeave(const QString& text, const char* leave = "Tab") {
         ASSERT_TRUE(xdotool({"type", "--delay", "20", text.toStdString()}));
-        ASSERT_TRUE(xdotool({"key", "Tab"}));
-        QTest::qWait(200);
-    }
-    // The text pasted with Ctrl+V by the X server's keys, then Tab.
-    static void pasteThenLeave(const QString& text) {
-        QGuiApplication::clipboard()->setText(text);
-        ASSERT_TRUE(xdotool({"key", "ctrl+v", "Tab"}));
+        ASSERT_TRUE(xdotool({"key", leave}));
         QTest::qWait(200);
     }
     std::vector<std::string> told() const {
@@ -83,24 +87,66 @@ private:
     std::unique_ptr<QWidget> form_;
 };
 
-TEST_F(XEntryForm, ADateOrTimeTypedOnTheXServerIsReadAsItsPasteIs) {
-    for (const DateReadingCase& c : dateReadingCases()) {
-        for (const bool typed : {true, false}) {
-            // A tab key leaves the entry: a tab comes between the parts only pasted.
-            if (typed && c.text.contains(QLatin1Char('\t'))) continue;
-            SCOPED_TRACE(std::string(c.behaviour) + (typed ? ", typed" : ", pasted"));
-            auto* entry = showEntry<TOvDateTimeEdit>([&](QWidget* form) {
-                auto* date = new TOvDateTimeEdit(form);
-                date->set_Kind(c.kind);
-                return date;
-            });
-            entry->setCursorPosition(0);
-            if (typed) typeThenLeave(c.text);
-            else pasteThenLeave(c.text);
-            const orvex::Variant value = entry->GetValue();
-            EXPECT_EQ(value.isEmpty() ? QString() : QString::fromStdString(value.toText()), c.value);
-            EXPECT_EQ(told(), c.told);
+// Left with Tab or with Enter, the key clerks use to move between fields: Enter fills today's date
+// only into an entry left empty.
+TEST_F(XEntryForm, ADateOrTimeTypedOnTheXServerIsReadAsItsPasteIsWhicheverKeyLeavesIt) {
+    for (const char* leave : {"Tab", "Return"}) {
+        for (const DateReadingCase& c : dateReadingCases()) {
+            for (const bool typed : {true, false}) {
+                // A tab key leaves the entry: a tab comes between the parts only pasted.
+                if (typed && c.text.contains(QLatin1Char('\t'))) continue;
+                // A paste is read, or refused leaving the entry empty, before any key leaves it;
+                // Enter in an entry left empty is another case (today's date).
+                if (!typed && std::string(leave) == "Return") continue;
+                // xdotool types a character outside the X keyboard map on a scratch key that the
+                // program receives without the character (no symbol, no text); such text comes by
+                // an input method, whose commit the offscreen tests send.
+                if (typed && outsideTheKeyboardMap(c.text)) continue;
+                SCOPED_TRACE(std::string(c.behaviour) + (typed ? ", typed" : ", pasted") + ", left with " + leave);
+                auto* entry = showEntry<TOvDateTimeEdit>([&](QWidget* form) {
+                    auto* date = new TOvDateTimeEdit(form);
+                    date->set_Kind(c.kind);
+                    return date;
+                });
+                entry->setCursorPosition(0);
+                if (typed) {
+                    typeThenLeave(c.text, leave);
+                } else {
+                    QGuiApplication::clipboard()->setText(c.text);
+                    ASSERT_TRUE(xdotool({"key", "ctrl+v", leave}));
+                    QTest::qWait(200);
+                }
+                EXPECT_FALSE(entry->hasFocus()) << "the entry is left";
+                const orvex::Variant value = entry->GetValue();
+                EXPECT_EQ(value.isEmpty() ? QString() : QString::fromStdString(value.toText()), c.value);
+                EXPECT_EQ(told(), c.told);
+            }
         }
+    }
+}
+
+TEST_F(XEntryForm, EnterInAnEmptyDateEntryFillsTodaysDate) {
+    auto* entry = showEntry<TOvDateTimeEdit>([](QWidget* form) {
+        auto* date = new TOvDateTimeEdit(form);
+        date->set_Kind(dtkDate);
+        return date;
+    });
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    QTest::qWait(200);
+    EXPECT_FALSE(entry->hasFocus());
+    EXPECT_EQ(QString::fromStdString(entry->GetValue().toText()), "2005-03-15");
+    EXPECT_EQ(told(), std::vector<std::string>{});
+}
+
+// A comma typed in the whole-number entry is refused aloud, as its paste is, never dropped into
+// another number ("1,5" as 15).
+TEST_F(XEntryForm, ACommaTypedInTheIntegerEntryIsRefusedWithTheEntrysMessage) {
+    for (const char* typed : {"1,5", "12,34", "1,23"}) {
+        SCOPED_TRACE(typed);
+        auto* entry = showEntry<TOvIntegerEdit>([](QWidget* form) { return new TOvIntegerEdit(form); });
+        typeThenLeave(QString::fromLatin1(typed));
+        EXPECT_EQ(told(), std::vector<std::string>{"输入的浮点数无效"});
+        EXPECT_TRUE(entry->GetValue().isEmpty());
     }
 }
 

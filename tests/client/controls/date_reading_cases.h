@@ -8,8 +8,9 @@
 #include "client/controls/date_text.h"
 
 // Texts a date or time entry reads by its one reader whichever way they come (typed, committed by
-// an input method, pasted, dropped): the value after leaving the entry and what the operator is
-// told, today being 2005-03-15.
+// an input method, pasted, dropped) and however it is left (Tab, or Enter, which fills today's date
+// only into an entry left empty): the value after leaving the entry and what the operator is told,
+// today being 2005-03-15.
 struct DateReadingCase {
     const char* behaviour;
     TDateTimeKind kind;
@@ -31,6 +32,8 @@ inline std::vector<DateReadingCase> dateReadingCases() {
         {"a month of zeros", dtkDate, "2026-00-15", "", {invalid}},
         {"a day of zeros", dtkDate, "2026-05-00", "", {invalid}},
         {"a year of zeros", dtkDate, "0000-05-05", "", {invalid}},
+        {"eight zeros", dtkDate, "00000000", "", {invalid}},
+        {"a date in Chinese numerals", dtkDate, QStringLiteral("二〇二六年一月二日"), "", {invalid}},
         {"the year alone, completed in view", dtkDate, "0001", "0001-03-15",
          {"输入的日期 0001 不完整，已用今天的日期补全为 0001-03-15"}},
         {"the 30th of February", dtkDate, "2006-02-30", "2006-02-28", {"输入的日期 2006-02-30 不存在，已改为 2006-02-28"}},

@@ -61,9 +61,10 @@ protected:
         return entry;
     }
 
-    // A fresh date entry, the text put in by the way given, the entry left: its value (empty for
-    // none).
-    QString dateAfter(const std::function<void(TOvDateTimeEdit*)>& enter, TDateTimeKind kind = dtkDate) {
+    // A fresh date entry, the text put in by the way given, the entry left with the key: its value
+    // (empty for none).
+    QString dateAfter(const std::function<void(TOvDateTimeEdit*)>& enter, TDateTimeKind kind = dtkDate,
+                      Qt::Key leave = Qt::Key_Tab) {
         auto* edit = focused<TOvDateTimeEdit>([kind](QWidget* f) {
             auto* date = new TOvDateTimeEdit(f);
             date->set_Kind(kind);
@@ -71,14 +72,15 @@ protected:
         });
         edit->setCursorPosition(0);
         enter(edit);
-        key(Qt::Key_Tab);
+        key(leave);
+        EXPECT_NE(QApplication::focusWidget(), edit) << "the entry is left";
         const Variant value = edit->GetValue();
         return value.isEmpty() ? QString() : QString::fromStdString(value.toText());
     }
 
     enum class Route { Typed, InputMethod, Paste, Drop };
     // The same for the text given by the route.
-    QString dateAfter(Route route, const QString& text, TDateTimeKind kind) {
+    QString dateAfter(Route route, const QString& text, TDateTimeKind kind, Qt::Key leave = Qt::Key_Tab) {
         return dateAfter(
             [&](TOvDateTimeEdit* edit) {
                 if (route == Route::Typed) {
@@ -94,7 +96,7 @@ protected:
                     dropText(edit, text);
                 }
             },
-            kind);
+            kind, leave);
     }
 
     std::vector<std::string> shownTexts() const {
@@ -320,7 +322,10 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
         {"full-width digits", false, false, QStringLiteral("１２３"), "123", false, "123", false},
         {"beyond 32 bits", true, false, "2147483648", "", true, "", true},
         {"a decimal point in the whole-number edit", true, false, "1.5", "", true, "", true},
-        {"commas the whole-number edit ignores typed and refuses pasted", true, false, "1,2,3", "", true, "123", false},
+        {"commas in the whole-number edit, typed or pasted", true, false, "1,2,3", "", true, "", true},
+        {"a comma before one digit in the whole-number edit", true, false, "1,5", "", true, "", true},
+        {"a comma before two digits in the whole-number edit", true, false, "12,34", "", true, "", true},
+        {"a comma before three digits in the whole-number edit", true, false, "1,234", "1234", false, "", true},
         {"a minus sign the entry takes from no route", false, true, "-5", "", true, "", true},
         {"an exponent that writes out three decimals", false, false, "1.5e-2", "", true, "", true},
         {"a thousandth as an exponent", false, false, "1e-3", "", true, "", true},
@@ -441,15 +446,22 @@ TEST_F(EntryRoutesTest, ADateOrTimeWithABlankIsTheSameOnEveryRouteWhateverTheMas
 }
 
 // Typed keys, an input method's commit, a paste and a drop end in the one reader of dates and of
-// times: the same value, or the same refusal, and the same words to the operator.
-TEST_F(EntryRoutesTest, ADateOrTimeIsReadByTheOneReaderWhicheverRouteItCame) {
-    for (const Route route : {Route::Typed, Route::InputMethod, Route::Paste, Route::Drop}) {
-        for (const DateReadingCase& c : dateReadingCases()) {
-            // A tab key leaves the entry: a tab comes between the parts only by the other routes.
-            if (route == Route::Typed && c.text.contains(QLatin1Char('\t'))) continue;
-            SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));
-            EXPECT_EQ(dateAfter(route, c.text, c.kind), c.value);
-            EXPECT_EQ(shownTexts(), c.told);
+// times, left with Tab or with Enter: the same value, or the same refusal, and the same words to
+// the operator.
+TEST_F(EntryRoutesTest, ADateOrTimeIsReadByTheOneReaderWhicheverRouteItCameAndWhicheverKeyLeftIt) {
+    for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+        for (const Route route : {Route::Typed, Route::InputMethod, Route::Paste, Route::Drop}) {
+            for (const DateReadingCase& c : dateReadingCases()) {
+                // A tab key leaves the entry: a tab comes between the parts only by the other routes.
+                if (route == Route::Typed && c.text.contains(QLatin1Char('\t'))) continue;
+                // A paste or a drop is read, or refused leaving the entry empty, before any key
+                // leaves it; Enter in an entry left empty is another case (today's date).
+                if (leave == Qt::Key_Return && (route == Route::Paste || route == Route::Drop)) continue;
+                SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)) +
+                             (leave == Qt::Key_Tab ? ", left with Tab" : ", left with Enter"));
+                EXPECT_EQ(dateAfter(route, c.text, c.kind, leave), c.value);
+                EXPECT_EQ(shownTexts(), c.told);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 // separator typing, values, the required check and the calendar drop-down.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -406,6 +407,7 @@ TEST_F(DateEditTest, DatesThroughAnInputMethodAreTheDatesWritten) {
         TDateStyle style;
         QString committed;
         const char* expected;  // GetValue after leaving
+        std::vector<std::string> told = {};
     };
     const Case cases[] = {
         {"year, month and day marks", dtkDate, dsYYYYMMDD, "2006年7月8日", "2006-07-08"},
@@ -414,8 +416,8 @@ TEST_F(DateEditTest, DatesThroughAnInputMethodAreTheDatesWritten) {
         {"full-width hyphens", dtkDate, dsYYYYMMDD, "2006－7－8", "2006-07-08"},
         {"full-width digits", dtkDate, dsYYYYMMDD, "２００６－０７－０８", "2006-07-08"},
         {"month and day", dtkDate, dsMMDD, "7月8日", "07-08"},
-        {"Chinese numerals are refused, not read as another date", dtkDate, dsYYYYMMDD, "二〇〇六年七月八日",
-         "<unassigned>"},
+        {"Chinese numerals are refused aloud, not read as another date", dtkDate, dsYYYYMMDD, "二〇〇六年七月八日",
+         "<unassigned>", {"输入的时间/日期无效"}},
         {"a full-width colon in a time", dtkTime, dsYYYYMMDD, "8：05：30", "08:05:30"},
         {"hours, minutes and seconds in Chinese", dtkTime, dsYYYYMMDD, "8时5分30秒", "08:05:30"},
     };
@@ -424,7 +426,9 @@ TEST_F(DateEditTest, DatesThroughAnInputMethodAreTheDatesWritten) {
         commitFromInputMethod(edit, c.committed);
         key(Qt::Key_Tab);
         EXPECT_EQ(valueText(edit->GetValue()), c.expected) << c.behaviour;
-        EXPECT_TRUE(shown().empty()) << c.behaviour;
+        std::vector<std::string> told;
+        for (const auto& box : shown()) told.push_back(box.text);
+        EXPECT_EQ(told, c.told) << c.behaviour;
     }
 
     // A commit replacing the month (a reconversion) types over it as over a selection.

@@ -1,5 +1,7 @@
 // The grid's layout file: every element read, heads and navigation entries, the file written back
 // in its own encoding with only the grid's fields rewritten, and unreadable layouts.
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QStringList>
 
@@ -114,6 +116,32 @@ TEST(GridLayout, SaveKeepsTheDeclarationEncodingAndUnknownElements) {
     EXPECT_EQ(again.Column(0)->Width, 40);
 }
 
+// Every input that once made the reader or the writer fail, kept for the layout fuzzer: a layout
+// the grid reads, it saves in a form it reads again to as many columns.
+TEST(GridLayout, WhatTheGridSavesItReadsAgain) {
+    const QDir regressions(QStringLiteral(ORVEX_LAYOUT_REGRESSIONS));
+    const QStringList names = regressions.entryList(QDir::Files);
+    ASSERT_TRUE(names.contains("processing-instruction-of-no-name.xml"));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(regressions.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray read = file.readAll();
+        TOVDBGrids grid;
+        QString error;
+        grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
+        grid.LoadLayout(Variant(orvex::ByteArray(read.begin(), read.end())));
+        if (!error.isEmpty()) continue;  // refused: nothing is left to save
+        Variant saved;
+        grid.SaveLayout(saved);
+        TOVDBGrids again;
+        again.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
+        again.LoadLayout(saved);
+        EXPECT_EQ(error, QString()) << std::string(saved.bytes().begin(), saved.bytes().end());
+        EXPECT_EQ(again.ColumnCount(), grid.ColumnCount());
+    }
+}
+
 TEST(GridLayout, ChangingOneWidthChangesOnlyThatChild) {
     TOVDBGrids grid;
     grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));
@@ -226,6 +254,7 @@ TEST(GridLayout, UnreadableLayoutsRaiseTheEventAndLeaveTheGridEmptyAndUsable) {
          "GB2312"},
         {Variant("not bytes"), "字节"},
         {bytes(QString::fromLatin1("<?xm\x17?>\n<grid><columns><c><name>a</name></c></columns></grid>")), "第 1 行含有 XML 不允许的控制字符"},
+        {bytes("\n<?@ml?>\n<grid>cyr</grid>\n"), "布局文件第 2 行的处理指令没有有效的名称"},
     };
     for (const auto& c : cases) {
         TOVDBGrids grid;

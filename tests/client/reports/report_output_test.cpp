@@ -3,16 +3,20 @@
 // pdftotext.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "client/reports/ovreport.h"
 #include "client/reports/report_preview.h"
+#include "client/reports/rept_format.h"
+#include "client/reports/rept_source.h"
 #include "platform/ui_service.h"
 #include "tests/client/reports/report_fixture.h"
 
@@ -139,6 +143,107 @@ TEST_F(ReportOutputTest, TheReportGridFillsSelectedCellsWithSelectedColourWithou
     const QRect cell = report.visualRect(report.gridModel()->index(1, 1));
     const QImage picture = report.viewport()->grab().toImage();
     EXPECT_EQ(picture.pixelColor(cell.right() - 3, cell.top() + 3), QColor(255, 0, 0));
+}
+
+// A report of many pages: the preview paints the page it shows and none other; a page is painted
+// when it is brought into view. Printing and PDF export still give every page.
+TEST_F(ReportOutputTest, APreviewPaintsOnlyThePagesItShows) {
+    report.Sections().FindSection("MastSec")->SetRecordset(people(3000));
+    TfrPreviewForm* form = report.ShowReport();
+    ASSERT_NE(form, nullptr);
+    TPreviewPages* pages = form->previewWidget();
+    ASSERT_GE(pages->pageCount(), 60);
+    form->grab();
+    EXPECT_GE(pages->pagesPainted(), 1);
+    EXPECT_LE(pages->pagesPainted(), 2) << "pages out of view were painted";
+    EXPECT_EQ(pages->currentPage(), 1);
+    const int before = pages->pagesPainted();
+    form->findChild<QAction*>("btn_last")->trigger();
+    form->grab();
+    EXPECT_EQ(pages->currentPage(), pages->pageCount());
+    EXPECT_EQ(form->findChild<QLabel*>("lbl_page")->text(), QStringLiteral(" 第 %1 页 / 共 %1 页 ").arg(pages->pageCount()));
+    EXPECT_GT(pages->pagesPainted(), before);
+    EXPECT_LE(pages->pagesPainted(), before + 2);
+    const QString pdf = dir.filePath("many.pdf");
+    ui_->answerText(pdf.toStdString());
+    ASSERT_TRUE(form->ExportPdf());
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("人员3000")));
+    EXPECT_TRUE(text.contains(QStringLiteral("第%1页/共%1页").arg(pages->pageCount())));
+    form->close();
+}
+
+// A memo of 65,000 letters in a rectangle that shows a few lines: what is drawn, on screen, on paper
+// and in a PDF, is the start of the text its rectangle shows, whatever its alignment, not the
+// whole text laid out beyond the rectangle; the prepared page still holds the whole text.
+TEST_F(ReportOutputTest, AMemoOfALongTextIsDrawnAsFarAsItsRectangleShowsIt) {
+    const QString words = QStringLiteral("开头 ") + QStringLiteral("word ").repeated(13000) + QStringLiteral("末尾");
+    for (const char* align : {"left,top", "center,middle", "right,bottom"}) {
+        SCOPED_TRACE(align);
+        const ReptSource parsed = parseReptSource(
+            QStringLiteral("page\nband ReportTitle name=RT height=40\nmemo name=M width=200 height=40 align=%1 text=\"[UPPERCASE('%2')]\"\n")
+                .arg(QLatin1String(align), words));
+        const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
+        orvex::MemoryStream stream;
+        stream.write(bytes.data(), bytes.size());
+        TOvReport longText;
+        longText.ModalPreview = false;
+        longText.LoadFromMemoryStream(stream);
+        TfrPreviewForm* form = longText.ShowReport();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->report().pages.front().byName("M").front()->text.size(), words.size());
+        const QString pdf = dir.filePath(QStringLiteral("long-%1.pdf").arg(QString::fromLatin1(align).replace(',', '-')));
+        ui_->answerText(pdf.toStdString());
+        ASSERT_TRUE(form->ExportPdf());
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.trimmed().startsWith(QStringLiteral("开头WORD"))) << text.left(80).toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("末尾")));
+        EXPECT_LT(text.size(), 2000) << "the text beyond the memo's rectangle was laid out";
+        form->close();
+    }
+}
+
+// What the open previews hold together is bounded: a preview that would pass the bound with the
+// others is refused with a message naming the bound and what the others hold, and opens once one
+// of them is closed.
+TEST_F(ReportOutputTest, TheOpenPreviewsTogetherHoldNoMoreThanTheirBound) {
+    QString source = QStringLiteral("page\nband MasterData name=MD height=20 dataset=8\n");
+    for (int m = 0; m < 16; ++m)
+        source += QStringLiteral("memo name=M%1 width=100 height=20 text=\"[UPPERCASE('%2')]\"\n").arg(m).arg(QString(60000, 'a'));
+    const ReptSource parsed = parseReptSource(source);
+    const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
+    orvex::MemoryStream stream;
+    stream.write(bytes.data(), bytes.size());
+    TOvReport big;
+    big.ModalPreview = false;
+    big.LoadFromMemoryStream(stream);
+    const std::size_t bound = TfrPreviewForm::OpenPreviewsBound();
+    TfrPreviewForm::SetOpenPreviewsBound(std::size_t{24} << 20);
+    // The previews the other tests closed are gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(TfrPreviewForm::HeldByOpenPreviews(), 0u);
+    QPointer<TfrPreviewForm> first = big.ShowReport();
+    ASSERT_FALSE(first.isNull());
+    const std::size_t held = first->report().heldBytes;
+    EXPECT_GT(held, std::size_t{12} << 20);
+    EXPECT_EQ(TfrPreviewForm::HeldByOpenPreviews(), first->report().heldBytes);
+    ui_->clear();
+    EXPECT_EQ(big.ShowReport(), nullptr);
+    ASSERT_EQ(ui_->shown().size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(ui_->shown()[0].text)
+                    .endsWith(QStringLiteral("报表的内容过多：打开的预览窗口和本次准备的页面和文字合计最多 24 MB，"
+                                             "打开的预览窗口已占 %1 MB，请关闭不用的预览窗口或减少要打印的记录")
+                                  .arg((held + (std::size_t{1} << 20) - 1) >> 20)))
+        << ui_->shown()[0].text;
+    EXPECT_EQ(TfrPreviewForm::HeldByOpenPreviews(), first->report().heldBytes);
+    first->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+    EXPECT_EQ(TfrPreviewForm::HeldByOpenPreviews(), 0u);
+    TfrPreviewForm* second = big.ShowReport();
+    EXPECT_NE(second, nullptr);
+    if (second) second->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TfrPreviewForm::HeldByOpenPreviews() == 0; }));
+    TfrPreviewForm::SetOpenPreviewsBound(bound);
 }
 
 }  // namespace

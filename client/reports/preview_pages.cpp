@@ -1,0 +1,132 @@
+#include "client/reports/preview_pages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+#include "client/reports/report_printer.h"
+
+namespace {
+// The grey between and around the pages, in view pixels whatever the zoom.
+constexpr double kGap = 10;
+constexpr double kMinZoom = 0.1, kMaxZoom = 8, kZoomStep = 1.25;
+}  // namespace
+
+TPreviewPages::TPreviewPages(const PreparedReport& report, QWidget* parent) : QAbstractScrollArea(parent), report_(report) {
+    viewport()->setAutoFillBackground(false);
+    painted_.assign(report_.pages.size(), false);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+    layoutPages();
+}
+
+double TPreviewPages::widestPage() const {
+    double widest = 0;
+    for (const PreparedPage& page : report_.pages) widest = std::max(widest, page.size.width());
+    return widest;
+}
+
+void TPreviewPages::layoutPages() {
+    // A fit follows the view's size.
+    const QSize view = viewport()->size();
+    if (fit_ != Fit::None && !report_.pages.empty()) {
+        const double width = std::max(1.0, view.width() - 2 * kGap);
+        zoom_ = width / std::max(1.0, widestPage());
+        if (fit_ == Fit::Page) {
+            const QSizeF first = report_.pages.front().size;
+            zoom_ = std::min(zoom_, std::max(1.0, view.height() - 2 * kGap) / std::max(1.0, first.height()));
+        }
+        zoom_ = std::clamp(zoom_, kMinZoom, kMaxZoom);
+    }
+    tops_.clear();
+    double y = kGap;
+    for (const PreparedPage& page : report_.pages) {
+        tops_.push_back(y);
+        y += page.size.height() * zoom_ + kGap;
+    }
+    contentHeight_ = y;
+    contentWidth_ = widestPage() * zoom_ + 2 * kGap;
+    verticalScrollBar()->setPageStep(view.height());
+    // Rounded, so that a page fitted to the width does not scroll by a fraction of a pixel.
+    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::lround(contentHeight_)) - view.height()));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::lround(contentWidth_)) - view.width()));
+    viewport()->update();
+}
+
+QRectF TPreviewPages::pageRect(int index) const {
+    const QSizeF size = report_.pages[static_cast<std::size_t>(index)].size * zoom_;
+    // Pages narrower than the widest stand in the middle.
+    const double left = std::max(kGap, (std::max(contentWidth_, double(viewport()->width())) - size.width()) / 2);
+    return QRectF(QPointF(left, tops_[static_cast<std::size_t>(index)]), size);
+}
+
+int TPreviewPages::currentPage() const {
+    if (tops_.empty()) return 0;
+    const double middle = verticalScrollBar()->value() + viewport()->height() / 2.0;
+    const auto after = std::upper_bound(tops_.begin(), tops_.end(), middle);
+    return std::max(1, static_cast<int>(after - tops_.begin()));
+}
+
+void TPreviewPages::setCurrentPage(int page) {
+    if (tops_.empty()) return;
+    page = std::clamp(page, 1, pageCount());
+    verticalScrollBar()->setValue(static_cast<int>(tops_[static_cast<std::size_t>(page - 1)] - kGap));
+    emit previewChanged();
+}
+
+void TPreviewPages::setZoom(double zoom, Fit fit) {
+    // The page in view stays in view.
+    const int page = currentPage();
+    fit_ = fit;
+    zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+    layoutPages();
+    if (page > 0) setCurrentPage(page);
+    emit previewChanged();
+}
+
+void TPreviewPages::fitInView() { setZoom(zoom_, Fit::Page); }
+void TPreviewPages::fitToWidth() { setZoom(zoom_, Fit::Width); }
+void TPreviewPages::zoomIn() { setZoom(zoom_ * kZoomStep, Fit::None); }
+void TPreviewPages::zoomOut() { setZoom(zoom_ / kZoomStep, Fit::None); }
+
+void TPreviewPages::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    layoutPages();
+    emit previewChanged();
+}
+
+void TPreviewPages::scrollContentsBy(int, int) {
+    viewport()->update();
+    emit previewChanged();
+}
+
+void TPreviewPages::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().color(QPalette::Dark));
+    if (tops_.empty()) return;
+    const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF shown = QRectF(event->rect()).translated(scrolled);
+    // Only the pages that meet the area to paint are laid out and painted.
+    auto first = std::upper_bound(tops_.begin(), tops_.end(), shown.top());
+    int index = std::max(0, static_cast<int>(first - tops_.begin()) - 1);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (; index < pageCount(); ++index) {
+        const QRectF rect = pageRect(index);
+        if (rect.top() > shown.bottom()) break;
+        if (!rect.intersects(shown)) continue;
+        const QRectF onView = rect.translated(-scrolled);
+        painter.fillRect(onView.translated(3, 3), palette().color(QPalette::Shadow));
+        painter.save();
+        painter.setClipRect(onView.intersected(QRectF(event->rect())));
+        painter.translate(onView.topLeft());
+        painter.scale(zoom_, zoom_);
+        paintPreparedPage(painter, report_.pages[static_cast<std::size_t>(index)]);
+        painter.restore();
+        painted_[static_cast<std::size_t>(index)] = true;
+    }
+}

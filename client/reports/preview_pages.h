@@ -1,0 +1,56 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include <QAbstractScrollArea>
+
+#include "client/reports/prepared_report.h"
+
+// The pages of a prepared report one under the other, each painted only while it is in view: a
+// preview of many pages or of long texts shows its first page at once and keeps no picture of a
+// page beyond the prepared report itself. Zoom, whole page and page width as a print preview has
+// them; opens at the page's width. Does not own the report, which must outlive it. Main thread only.
+class TPreviewPages : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TPreviewPages(const PreparedReport& report, QWidget* parent = nullptr);
+
+    int pageCount() const { return static_cast<int>(report_.pages.size()); }
+    // The page in the middle of the view, 1-based; 0 without pages.
+    int currentPage() const;
+    // Scrolls the page (1-based, held within the pages) to the top of the view.
+    void setCurrentPage(int page);
+    double zoomFactor() const { return zoom_; }
+    void fitInView();
+    void fitToWidth();
+    void zoomIn();
+    void zoomOut();
+    // How many of the pages have been painted since the view was made: a page never in view is not.
+    int pagesPainted() const { return static_cast<int>(std::count(painted_.begin(), painted_.end(), true)); }
+
+signals:
+    // The zoom, the size or the page in view changed.
+    void previewChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    enum class Fit { None, Page, Width };
+    void setZoom(double zoom, Fit fit);
+    // Places the pages at the zoom and sets the scroll bars' ranges.
+    void layoutPages();
+    // The page's rectangle in the view's content, at the zoom.
+    QRectF pageRect(int index) const;
+    double widestPage() const;
+
+    const PreparedReport& report_;
+    double zoom_ = 1;
+    Fit fit_ = Fit::Width;
+    std::vector<double> tops_;  // each page's top in the content, at the zoom
+    double contentWidth_ = 0, contentHeight_ = 0;
+    std::vector<bool> painted_;
+};
