@@ -80,8 +80,13 @@ struct TablePart::State {
     // What an update writes of the row the dialog's edits were last filled from (SetEdit), which
     // it also sends, so that the server can tell whether someone else changed it since.
     WriteBackRule* writeBack = nullptr;
-    // The labels and stored values of the edits that could not show their value from that row.
-    std::vector<std::pair<std::string, std::string>> unshown;
+    // The edits that could not show their value from that row: column, label and stored value.
+    struct Unshown {
+        std::string column;
+        std::string label;
+        std::string stored;
+    };
+    std::vector<Unshown> unshown;
     // The outputs of the part's last server call.
     std::int32_t rstno = 0;
     std::string rststr;
@@ -330,7 +335,7 @@ void TablePart::SetEdit() {
         // noted, told once when the dialog opens over the row, and kept unless the user changes it.
         if (!empty) {
             const Variant stored = FieldValue(column);
-            if (!edit.fill(stored)) d->unshown.emplace_back(edit.declaration().label, namedValue(stored));
+            if (!edit.fill(stored)) d->unshown.push_back({column, edit.declaration().label, namedValue(stored)});
         }
     }
     d->writeBack->Filled(d->dialog->Edits(), std::move(rowAsRead));
@@ -382,6 +387,19 @@ void TablePart::SetFocusToFirstEdit() {
 
 bool TablePart::ChkEditNotNull() { return d->dialog->CheckEdits(); }
 
+bool TablePart::checkEditsForUpdate() {
+    for (DeclaredEdit& edit : d->dialog->Edits()) {
+        // A stored value the edit cannot show, left alone, is kept by the update: it is there,
+        // though the edit shows nothing.
+        const std::string& column = edit.declaration().column;
+        const bool keptUnshown =
+            std::any_of(d->unshown.begin(), d->unshown.end(), [&](const auto& u) { return u.column == column; }) &&
+            d->writeBack->LeftAlone(edit);
+        if (!keptUnshown && !edit.checkNotEmpty()) return false;
+    }
+    return true;
+}
+
 void TablePart::addCreatorKey(TOvParameters& bag) const {
     if (d->declaration.creatorColumn.empty()) return;
     const Variant opr = d->window.GlobalParams().GetParam("Opr");
@@ -411,7 +429,7 @@ void TablePart::OpenUpdate() {
 void TablePart::tellUnshownValues() const {
     if (d->unshown.empty()) return;
     std::string text = "以下项目的已存值不能在此显示，不修改该项则保持原值：";
-    for (const auto& [label, stored] : d->unshown) text += "\n" + label + "：" + stored;
+    for (const auto& unshown : d->unshown) text += "\n" + unshown.label + "：" + unshown.stored;
     utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtWarning);
 }
 
@@ -474,7 +492,7 @@ void TablePart::ReplaceRow(int row, std::int32_t rid) {
 }
 
 void TablePart::UpdateRecord() {
-    if (d->grid->_RowCount() == 0 || d->grid->_RowIsEmpty() || !ChkEditNotNull()) return;
+    if (d->grid->_RowCount() == 0 || d->grid->_RowIsEmpty() || !checkEditsForUpdate()) return;
     SetRID();
     TOvParameters& bag = d->window.WorkParams();
     SetEditToUpdateBloParam(bag);

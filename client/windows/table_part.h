@@ -150,6 +150,8 @@ private:
     void InsertRecord();
     void UpdateRecord();
     bool ChkEditNotNull();
+    // The required-value check of the edit dialog: a stored value kept unshown counts as present.
+    bool checkEditsForUpdate();
     void SetEditToBloParam(TOvParameters& bag);
     void SetEditToUpdateBloParam(TOvParameters& bag);
     void SetFocusToFirstEdit();
