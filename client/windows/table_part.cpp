@@ -1,6 +1,7 @@
 #include "client/windows/table_part.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -439,8 +440,12 @@ void TablePart::showDialog(const std::string& buttonName, const std::string& fix
     if (!TOvForm::AfterHotkeyPress(button)) return;
     // The dialog shows the selected row, or empty fields for the empty row.
     SetEdit();
-    // Only the edit dialog writes the row back, so only it has stored values to keep.
-    if (okAction == &TablePart::UpdateRecord) tellUnshownValues();
+    // Only the edit dialog writes the row back, so only it has stored values to keep; a closed
+    // list takes them as they are, judging only what the user types or chooses instead.
+    if (okAction == &TablePart::UpdateRecord) {
+        for (DeclaredEdit& edit : d->dialog->Edits()) edit.keepShownValue();
+        tellUnshownValues();
+    }
     const std::string& entity = d->declaration.entityCaption;
     d->dialog->setWindowTitle(!fixedCaption.empty()
                                   ? qs(fixedCaption)
@@ -666,7 +671,11 @@ bool TablePart::ImportKeepsToClosedLists(TDBGridEh& rows) {
             Variant value;
             rows.GetFieldValue(column.field, value);
             const QString text = value.isEmpty() || value.isNull() ? QString() : qs(value.toText());
-            if (ClosedListTakes(column.values, text)) continue;
+            if (const std::optional<QString> spelling = ClosedListSpelling(column.values, text)) {
+                // A value differing from a listed one in letter case only goes as listed.
+                if (*spelling != text) rows.SetFieldValue(column.field, Variant(spelling->toStdString()));
+                continue;
+            }
             showInformation(QStringLiteral("列表第%1行“%2”列的值“%3”不是该列可选的值, 没有导入任何数据. 请改为列表中可选的值后再导入.")
                                 .arg(number)
                                 .arg(orvex::client::quotedPart(column.title), orvex::client::quotedPart(text))
