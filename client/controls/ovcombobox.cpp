@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "client/controls/input_rules.h"
+#include "shared/closed_list.h"
 
 using orvex::Variant;
 
@@ -58,8 +59,14 @@ std::int32_t TOvComboBoxStrings::GetKey(int index) const {
     return key.isValid() ? key.toInt() : 0;
 }
 
-bool ClosedListTakes(const QStringList& values, const QString& text) {
-    return text.isEmpty() || values.contains(text, Qt::CaseInsensitive);
+std::optional<QString> ClosedListSpelling(const QStringList& values, const QString& text) {
+    if (text.isEmpty()) return text;
+    std::vector<std::string> listed;
+    listed.reserve(static_cast<std::size_t>(values.size()));
+    for (const QString& value : values) listed.push_back(value.toStdString());
+    if (const auto spelling = closed_list::ListedSpelling(listed, text.toStdString()))
+        return QString::fromStdString(*spelling);
+    return std::nullopt;
 }
 
 int TOvComboBoxStrings::IndexOf(const QString& text) const {
@@ -507,6 +514,7 @@ Variant TOvMemoryEdit::Get_Value() {
 
 void TOvMemoryEdit::Set_Value(const Variant& value) {
     value_ = value;
+    kept_.reset();
     set_Prompt(value.isEmpty() || value.isNull() ? QString() : QString::fromStdString(value.toText()));
 }
 
@@ -516,21 +524,39 @@ void TOvMemoryEdit::hideHint() {
     if (hint_) hint_->hide();
 }
 
-bool TOvMemoryEdit::takesText() const {
+void TOvMemoryEdit::KeepShownText() { kept_ = currentText(); }
+
+void TOvMemoryEdit::Clear() {
+    kept_.reset();
+    setEditText(QString());
+}
+
+bool TOvMemoryEdit::takesText(bool judgeKept) {
     if (canNew_) return true;
+    // A closed list judges what the user typed or chose, never a stored value he left alone.
+    if (!judgeKept && kept_ && currentText() == *kept_) return true;
     QStringList values;
     for (int i = 0; i < count(); ++i) values << itemText(i);
-    return ClosedListTakes(values, currentText());
+    const std::optional<QString> spelling = ClosedListSpelling(values, currentText());
+    if (!spelling) return false;
+    if (*spelling != currentText()) setEditText(*spelling);
+    return true;
 }
 
 void TOvMemoryEdit::DoExit() {
     TOvComboBox::DoExit();
     // Every attempt to leave refuses alike: the text stays until the user changes or empties it.
-    if (!takesText()) refuse();
+    if (!takesText(false)) refuse();
 }
 
 bool TOvMemoryEdit::CheckInList() {
-    if (takesText()) return true;
+    if (takesText(false)) return true;
+    refuse();
+    return false;
+}
+
+bool TOvMemoryEdit::CheckInListForNewRow() {
+    if (takesText(true)) return true;
     refuse();
     return false;
 }

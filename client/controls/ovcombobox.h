@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <optional>
+
 #include "client/controls/controls_common.h"
 #include "client/controls/ovcustomwincontrol.h"
 #include "platform/variant.h"
@@ -17,9 +19,10 @@ class QLabel;
 
 class TOvCustomEComboBox;
 
-// Whether a closed list takes the text: an empty text, or one of its values compared without regard
-// to case (as the list's completion matches them).
-bool ClosedListTakes(const QStringList& values, const QString& text);
+// The text a closed list takes for the text given: an empty text as it is, else the listed value it
+// stands for (closed_list::ListedSpelling: spelt the same or in another letter case only);
+// nullopt when the list refuses it.
+std::optional<QString> ClosedListSpelling(const QStringList& values, const QString& text);
 
 // The item list of a combo with a key kept beside each item. Keys are stored with the item itself
 // (Qt::UserRole), so sorting or removing items never misaligns them.
@@ -161,7 +164,9 @@ public:
 
 // A combo used as a text field that offers remembered values. Without _CanNew, a text that is not
 // in the list is refused on every attempt to leave: a hint shows under the field, the field keeps
-// the text and the focus. Only the user empties or changes the text; nothing else does.
+// the text and the focus. Only the user empties or changes the text; nothing else does. The list
+// judges what the user typed or chose: a stored value shown and kept (KeepShownText) is taken as
+// it is while the user leaves it alone.
 class TOvMemoryEdit : public TOvComboBox {
     Q_OBJECT
 public:
@@ -174,10 +179,16 @@ public:
     orvex::Variant Get_Value();
     void Set_Value(const orvex::Variant& value);
     bool HasText() const { return !currentText().isEmpty(); }
-    void Clear() { setEditText(QString()); }
-    // Without _CanNew, whether the text is in the list (or empty); false after refusing it as
-    // leaving the field does: the hint shown, the text selected, the focus taken.
+    void Clear();
+    // The text shown now is a stored value the user has not touched: the list takes it as it is
+    // (it is kept as stored) until the user changes the text. Showing another value ends that.
+    void KeepShownText();
+    // Without _CanNew, whether the list takes the text: empty, a kept stored value, or a listed
+    // value, which a text differing from it in letter case only is turned into. False after
+    // refusing it as leaving the field does: the hint shown, the text selected, the focus taken.
     bool CheckInList();
+    // As CheckInList, for a new row: nothing in it is kept as stored, so a kept text is judged too.
+    bool CheckInListForNewRow();
     // The refusal hint, shown while a text outside the list was refused; null before.
     QLabel* RefusalHint() const { return hint_; }
     bool HintShowing() const;
@@ -188,12 +199,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    bool takesText() const;
+    bool takesText(bool judgeKept);
     void hideHint();
     void refuse();
 
     bool canNew_ = false;
     orvex::Variant value_;
+    // The stored text KeepShownText kept; none while the edit shows what the user gave.
+    std::optional<QString> kept_;
     QPointer<QLabel> hint_;
     bool refusing_ = false;
 };

@@ -87,7 +87,10 @@ void Tfrm_sm_glossary_desc_mtn::edt_selected_Init() {
 
 void Tfrm_sm_glossary_desc_mtn::SetEdits() {
     if (CallParams.GetParam("name").isEmpty()) NameEdit()->SetValue(CellValue("name"));
-    if (CallParams.GetParam("selected").isEmpty()) edt_selected->Set_Value(CellValue("selected"));
+    if (CallParams.GetParam("selected").isEmpty()) {
+        edt_selected->Set_Value(CellValue("selected"));
+        edt_selected->KeepShownText();
+    }
 }
 
 void Tfrm_sm_glossary_desc_mtn::SetFocusToFirstEdit() {

@@ -36,10 +36,11 @@ std::vector<std::string> columnsOf(const TOvParameters& values) {
 
 // Whether every closed list among the edits takes its text; the first that does not refuses it (its
 // hint shown, its text kept), at every click as at every attempt to leave it. A disabled edit holds
-// what the caller fixed, whatever the list.
-bool closedListsTakeTheirTexts(const QWidget& edits) {
+// what the caller fixed, whatever the list. A stored value shown and left alone is kept by a change
+// of its row, and judged for a new row.
+bool closedListsTakeTheirTexts(const QWidget& edits, bool newRow) {
     for (TOvMemoryEdit* edit : edits.findChildren<TOvMemoryEdit*>())
-        if (edit->isEnabled() && !edit->CheckInList()) return false;
+        if (edit->isEnabled() && !(newRow ? edit->CheckInListForNewRow() : edit->CheckInList())) return false;
     return true;
 }
 
@@ -228,7 +229,8 @@ void TValueGridWindow::setMoveButtonState() {
 }
 
 void TValueGridWindow::btn_insertClick() {
-    if (!AfterHotkeyPress(d->btn_insert) || !d->edt_Name->CheckNotEmpty() || !closedListsTakeTheirTexts(*EditPanel()))
+    if (!AfterHotkeyPress(d->btn_insert) || !d->edt_Name->CheckNotEmpty() ||
+        !closedListsTakeTheirTexts(*EditPanel(), true))
         return;
     OperationParams = EditValues(true);
     const int done = d->client->Insert(GlobalParams.GetData(), OperationParams.GetData(), rstno, rststr, rstrs);
@@ -246,7 +248,7 @@ void TValueGridWindow::btn_insertClick() {
 
 void TValueGridWindow::btn_updateClick() {
     if (OnNewEntryRow() || !AfterHotkeyPress(d->btn_update) || !d->edt_Name->CheckNotEmpty() ||
-        !closedListsTakeTheirTexts(*EditPanel()))
+        !closedListsTakeTheirTexts(*EditPanel(), false))
         return;
     const std::int32_t rid = d->rows->Rid(CurrentRow());
     OperationParams = EditValues(false);

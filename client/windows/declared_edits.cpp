@@ -124,6 +124,10 @@ bool DeclaredEdit::checkInList() {
     return !memory || memory->CheckInList();
 }
 
+void DeclaredEdit::keepShownValue() {
+    if (auto* memory = qobject_cast<TOvMemoryEdit*>(control_)) memory->KeepShownText();
+}
+
 void DeclaredEdit::setEmptyAllowed(bool allowed) {
     if (edit_) edit_->set_Empty(allowed);
     if (combo_) combo_->set_Empty(allowed);

@@ -36,9 +36,13 @@ public:
     // True when the edit has text or may be empty; otherwise the warning "<label>：不允许为空！",
     // the focus on the edit and false. A date edit also checks its text is a date.
     bool checkNotEmpty();
-    // A dictionary edit with a closed list: true when its text is in the list or empty; false
-    // after refusing it as leaving the field does (the hint, the focus kept). Others: true.
+    // A dictionary edit with a closed list: true when the list takes its text (TOvMemoryEdit::
+    // CheckInList); false after refusing it as leaving the field does (the hint, the focus kept).
+    // Others: true.
     bool checkInList();
+    // The value shown now is the stored one a row write-back keeps unless the user changes it: a
+    // closed list takes it as it is. Until the next value is shown.
+    void keepShownValue();
     // Whether an empty value is allowed (the label turns teal) or required (black).
     void setEmptyAllowed(bool allowed);
     bool enabled() const;

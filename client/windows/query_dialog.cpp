@@ -33,6 +33,9 @@ bool TQueryDialog::InitDialog() {
             edit.setEnabled(false);
         }
         edit.setEmptyAllowed(true);
+        // A condition is part of a value as often as a whole one: a closed list offers its
+        // values here and refuses no text.
+        edit.setCanNew(true);
         edit.hideNewButton();
     }
     return true;

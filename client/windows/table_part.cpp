@@ -1,6 +1,7 @@
 #include "client/windows/table_part.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -80,8 +81,13 @@ struct TablePart::State {
     // What an update writes of the row the dialog's edits were last filled from (SetEdit), which
     // it also sends, so that the server can tell whether someone else changed it since.
     WriteBackRule* writeBack = nullptr;
-    // The labels and stored values of the edits that could not show their value from that row.
-    std::vector<std::pair<std::string, std::string>> unshown;
+    // The edits that could not show their value from that row: column, label and stored value.
+    struct Unshown {
+        std::string column;
+        std::string label;
+        std::string stored;
+    };
+    std::vector<Unshown> unshown;
     // The outputs of the part's last server call.
     std::int32_t rstno = 0;
     std::string rststr;
@@ -330,7 +336,7 @@ void TablePart::SetEdit() {
         // noted, told once when the dialog opens over the row, and kept unless the user changes it.
         if (!empty) {
             const Variant stored = FieldValue(column);
-            if (!edit.fill(stored)) d->unshown.emplace_back(edit.declaration().label, namedValue(stored));
+            if (!edit.fill(stored)) d->unshown.push_back({column, edit.declaration().label, namedValue(stored)});
         }
     }
     d->writeBack->Filled(d->dialog->Edits(), std::move(rowAsRead));
@@ -382,6 +388,19 @@ void TablePart::SetFocusToFirstEdit() {
 
 bool TablePart::ChkEditNotNull() { return d->dialog->CheckEdits(); }
 
+bool TablePart::checkEditsForUpdate() {
+    for (DeclaredEdit& edit : d->dialog->Edits()) {
+        // A stored value the edit cannot show, left alone, is kept by the update: it is there,
+        // though the edit shows nothing.
+        const std::string& column = edit.declaration().column;
+        const bool keptUnshown =
+            std::any_of(d->unshown.begin(), d->unshown.end(), [&](const auto& u) { return u.column == column; }) &&
+            d->writeBack->LeftAlone(edit);
+        if (!keptUnshown && !edit.checkNotEmpty()) return false;
+    }
+    return true;
+}
+
 void TablePart::addCreatorKey(TOvParameters& bag) const {
     if (d->declaration.creatorColumn.empty()) return;
     const Variant opr = d->window.GlobalParams().GetParam("Opr");
@@ -411,7 +430,7 @@ void TablePart::OpenUpdate() {
 void TablePart::tellUnshownValues() const {
     if (d->unshown.empty()) return;
     std::string text = "以下项目的已存值不能在此显示，不修改该项则保持原值：";
-    for (const auto& [label, stored] : d->unshown) text += "\n" + label + "：" + stored;
+    for (const auto& unshown : d->unshown) text += "\n" + unshown.label + "：" + unshown.stored;
     utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtWarning);
 }
 
@@ -421,8 +440,12 @@ void TablePart::showDialog(const std::string& buttonName, const std::string& fix
     if (!TOvForm::AfterHotkeyPress(button)) return;
     // The dialog shows the selected row, or empty fields for the empty row.
     SetEdit();
-    // Only the edit dialog writes the row back, so only it has stored values to keep.
-    if (okAction == &TablePart::UpdateRecord) tellUnshownValues();
+    // Only the edit dialog writes the row back, so only it has stored values to keep; a closed
+    // list takes them as they are, judging only what the user types or chooses instead.
+    if (okAction == &TablePart::UpdateRecord) {
+        for (DeclaredEdit& edit : d->dialog->Edits()) edit.keepShownValue();
+        tellUnshownValues();
+    }
     const std::string& entity = d->declaration.entityCaption;
     d->dialog->setWindowTitle(!fixedCaption.empty()
                                   ? qs(fixedCaption)
@@ -474,7 +497,7 @@ void TablePart::ReplaceRow(int row, std::int32_t rid) {
 }
 
 void TablePart::UpdateRecord() {
-    if (d->grid->_RowCount() == 0 || d->grid->_RowIsEmpty() || !ChkEditNotNull()) return;
+    if (d->grid->_RowCount() == 0 || d->grid->_RowIsEmpty() || !checkEditsForUpdate()) return;
     SetRID();
     TOvParameters& bag = d->window.WorkParams();
     SetEditToUpdateBloParam(bag);
@@ -648,7 +671,11 @@ bool TablePart::ImportKeepsToClosedLists(TDBGridEh& rows) {
             Variant value;
             rows.GetFieldValue(column.field, value);
             const QString text = value.isEmpty() || value.isNull() ? QString() : qs(value.toText());
-            if (ClosedListTakes(column.values, text)) continue;
+            if (const std::optional<QString> spelling = ClosedListSpelling(column.values, text)) {
+                // A value differing from a listed one in letter case only goes as listed.
+                if (*spelling != text) rows.SetFieldValue(column.field, Variant(spelling->toStdString()));
+                continue;
+            }
             showInformation(QStringLiteral("列表第%1行“%2”列的值“%3”不是该列可选的值, 没有导入任何数据. 请改为列表中可选的值后再导入.")
                                 .arg(number)
                                 .arg(orvex::client::quotedPart(column.title), orvex::client::quotedPart(text))

@@ -150,6 +150,8 @@ private:
     void InsertRecord();
     void UpdateRecord();
     bool ChkEditNotNull();
+    // The required-value check of the edit dialog: a stored value kept unshown counts as present.
+    bool checkEditsForUpdate();
     void SetEditToBloParam(TOvParameters& bag);
     void SetEditToUpdateBloParam(TOvParameters& bag);
     void SetFocusToFirstEdit();
@@ -158,7 +160,8 @@ private:
     // The query dialog's conditions as the grid's macros; 1 after OK, 2 after cancel.
     int SetBlurFieldsToGridMacro();
     void LoadExcelImport();
-    // Whether every value the import's rows hold in a column of a closed list is in that list; the
+    // Whether every value the import's rows hold in a column of a closed list is in that list (a
+    // value differing from a listed one in letter case only is given the listed spelling); the
     // first that is not refused naming its row, column and value. False too when a list could not
     // be read (the failure shown).
     bool ImportKeepsToClosedLists(TDBGridEh& rows);

@@ -72,6 +72,11 @@ bool WriteBackRule::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+bool WriteBackRule::LeftAlone(const DeclaredEdit& edit) const {
+    const Field* filled = fieldOf(edit.declaration().column);
+    return filled && !filled->workedOn && edit.value() == filled->whenFilled;
+}
+
 void WriteBackRule::Apply(TOvParameters& values, const std::vector<DeclaredEdit>& edits,
                           const TOvParameters& callParams) const {
     const orvex::Recordset* row = rowAsRead_ && rowAsRead_->recordCount() == 1 ? rowAsRead_.get() : nullptr;
@@ -90,9 +95,7 @@ void WriteBackRule::Apply(TOvParameters& values, const std::vector<DeclaredEdit>
         if (field < 0) continue;
         // A field left alone is not written at all: the column keeps what it holds, in whatever
         // form, and the row as read still guards it against another desk's change.
-        const Field* filled = fieldOf(name);
-        const bool leftAlone = filled && !filled->workedOn && edit->value() == filled->whenFilled;
-        if (!leftAlone) kept.SetParam(name, values.GetParamByIndex(i));
+        if (!LeftAlone(*edit)) kept.SetParam(name, values.GetParamByIndex(i));
     }
     values = kept;
 }

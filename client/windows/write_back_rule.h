@@ -32,6 +32,9 @@ public:
     // The row the edits were last filled from; nullptr when none.
     const std::shared_ptr<orvex::Recordset>& RowAsRead() const { return rowAsRead_; }
 
+    // Whether the user left the edit alone since it was filled: not worked on, giving what it gave.
+    bool LeftAlone(const DeclaredEdit& edit) const;
+
     // For an update's values (the edits' values, an emptied edit under its column as ""): takes
     // out each edit's column the row was not read for, and each the user left alone, unless the
     // caller fixes it (callParams).

@@ -158,9 +158,18 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
     }
 
     return runInTransaction(connect, rststr, [&] {
+        bool respelt = false;
         for (const DictionaryColumn& dictionary : settings.dictionaryColumns) {
             Variant value = operationBag.GetParam(dictionary.column);
             if (value.isEmpty()) continue;
+            // A closed list's value goes as listed, whatever letter case the caller gave it.
+            if (Variant listed = Thwo_sm_datadic_desc::ListedSpelling(connect.GetConnection(),
+                                                                      Variant(dictionary.dictionaryType), value);
+                !(listed == value)) {
+                operationBag.SetParam(dictionary.column, listed);
+                value = std::move(listed);
+                respelt = true;
+            }
             recorderBag.Clear();
             recorderBag.SetParam("datadictype", Variant(dictionary.dictionaryType));
             recorderBag.SetParam("name", value);
@@ -170,7 +179,7 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
         }
         rststr.clear();
         rstrs = Variant();
-        operation(*bfo, prepared);
+        operation(*bfo, respelt ? operationBag.GetData() : prepared);
     });
 }
 

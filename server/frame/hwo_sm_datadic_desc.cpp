@@ -1,6 +1,7 @@
 #include "server/frame/hwo_sm_datadic_desc.h"
 
 #include "server/frame/parameter_bags.h"
+#include "shared/closed_list.h"
 
 using orvex::Variant;
 
@@ -37,4 +38,19 @@ void Thwo_sm_datadic_desc::CountUse(orvex::ado::Connection& connection, const Va
         "or not exists (select 1 from sm_datadic where name=:H_datadictype and canNew<>'是') "
         "on conflict(datadictype,name) do update set orderno=sm_datadic_desc.orderno+1",
         {{"H_datadictype", type}, {"H_name", name}});
+}
+
+Variant Thwo_sm_datadic_desc::ListedSpelling(orvex::ado::Connection& connection, const Variant& type,
+                                             const Variant& name) {
+    if (!name.isText() || name.text().empty()) return name;
+    // A list is closed by the same test CountUse makes.
+    const auto listed = connection.query(
+        "select name from sm_datadic_desc where datadictype=:H_datadictype "
+        "and exists (select 1 from sm_datadic where name=:H_datadictype and canNew<>'是') order by orderno desc, rid",
+        {{"H_datadictype", type}});
+    std::vector<std::string> values;
+    for (listed->first(); !listed->eof(); listed->next())
+        if (const Variant value = listed->value(std::size_t{0}); value.isText()) values.push_back(value.text());
+    const auto spelling = closed_list::ListedSpelling(values, name.text());
+    return spelling ? Variant(*spelling) : name;
 }

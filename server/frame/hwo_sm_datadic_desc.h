@@ -23,4 +23,11 @@ public:
     // sm_datadic row says canNew "是", or it has none): a closed list's values change only where
     // they are maintained. One statement, so concurrent recordings all count. Failures throw.
     static void CountUse(orvex::ado::Connection& connection, const orvex::Variant& type, const orvex::Variant& name);
+
+    // The value a write of a dictionary column of the type stores for name: the listed value of a
+    // closed list that name stands for in another letter case (closed_list::ListedSpelling), else
+    // name as given (a listed value, one the list lacks, an open list's, a value that is no text).
+    // Failures throw.
+    static orvex::Variant ListedSpelling(orvex::ado::Connection& connection, const orvex::Variant& type,
+                                         const orvex::Variant& name);
 };

@@ -139,6 +139,47 @@ TEST_P(FixedListWindows, TheGlossaryWindowRefusesAMarkOutsideItsListAtEveryAddAn
     w->close();
 }
 
+// An entry stored with a mark outside the list (部分选中, older data): changing only its name with 修改
+// stores the new name and keeps the mark, without a hint; 增加 from that row, which would store
+// the mark for a new entry, refuses it until the user changes it.
+TEST_P(FixedListWindows, TheGlossaryWindowKeepsAnUntouchedMarkOutsideItsListAndJudgesItForANewEntry) {
+    run("insert into sm_glossary_desc(glossarytype, name, selected) values('性格', '稳重', '部分选中')");
+    TCallPgmFrm launcher(nullptr, "Tfrm_sm_glossary_desc_mtn");
+    auto* w = qobject_cast<Tfrm_sm_glossary_desc_mtn*>(launcher.Window());
+    ASSERT_NE(w, nullptr);
+    TOvParameters call;
+    call.SetParam("glossarytype", Variant("性格"));
+    w->SetGlobalParamstr(global());
+    w->SetCallParamstr(call.GetData());
+    ASSERT_TRUE(w->InitForm());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const auto stored = [&] {
+        return toolAnswer("select count(*) || ':' || min(name) || ':' || min(selected) from sm_glossary_desc");
+    };
+    const struct {
+        const char* button;
+        const char* name;
+        bool refused;
+        const char* stored;
+    } cases[] = {
+        {"btn_update", "沉稳", false, "1:沉稳:部分选中"},
+        {"btn_insert", "开朗", true, "1:沉稳:部分选中"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        w->SelectRow(0);
+        ASSERT_EQ(w->edt_selected->currentText(), QStringLiteral("部分选中"));
+        nameEdit(*w)->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(nameEdit(*w), Qt::Key_A, Qt::ControlModifier);
+        type(nameEdit(*w), QString::fromUtf8(c.name));
+        QTest::mouseClick(valueButton(*w, c.button), Qt::LeftButton);
+        EXPECT_EQ(w->edt_selected->HintShowing(), c.refused);
+        EXPECT_EQ(stored(), c.stored);
+    }
+    w->close();
+}
+
 TEST_P(FixedListWindows, TheDictionaryWindowOffersTheDefaultFlags) {
     Tfrm_DeskTop desktop(loggedIn());
     desktop.show();

@@ -3,15 +3,21 @@
 // orvex-host, driven by the X server's own key and mouse events (xdotool, through XTest). A text
 // outside the list is refused the same way however the user goes on (Tab, a click into another
 // field, 确认 clicked once or again): the hint shows, the text and the focus stay, the dialog stays
-// open and nothing is stored; the field is empty only when the user empties it. What the database
-// holds is read by its own client (sqlite3, psql). The program runs under xvfb-run with
-// QT_QPA_PLATFORM=xcb; elsewhere it is skipped.
+// open and nothing is stored; the field is empty only when the user empties it. A stored value
+// outside the list that the user leaves alone never blocks a save of its row, and a text differing
+// from a listed value in letter case only (typed, pasted with Ctrl+V or the middle button,
+// imported) is stored as listed. What the database holds is read by its own client (sqlite3,
+// psql). The program runs under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere it is skipped.
 #include <string>
 #include <vector>
 
+#include <QClipboard>
+#include <QProcess>
 #include <QScreen>
+#include <QToolButton>
 
 #include "client/controls/ovcombobox.h"
+#include "client/grid/dbimport.h"
 #include "client/windows/maintenance_dialog.h"
 #include "client/windows/maintenance_window.h"
 #include "tests/client/windows/x_window_fixture.h"
@@ -168,6 +174,124 @@ TEST_P(XClosedList, InTheAddDialogEveryOkRefusesATextOutsideTheListAndNoRowIsSto
     refuseAndLeave("btn_insert", kGoingOn[0], true);
     EXPECT_EQ(toolAnswer("select '[' || symbol || ']' from sm_partaker where name = 'Zhao'"), "[]");
     EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '称谓'"), "2");
+}
+
+// A contact whose 称谓 is Dr (older data, outside the list): the user goes through 称谓 with Tab,
+// types a new telephone and clicks 确认. No hint shows, the telephone is stored and Dr stays.
+TEST_P(XClosedList, AnUntouchedTitleOutsideTheListNeverBlocksASaveOfItsRow) {
+    run("update sm_partaker set symbol = 'Dr' where name = '联系人'");
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
+    clickRow(0);
+    bool hinted = false, closed = false;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* symbol = qobject_cast<TOvMemoryEdit*>(dialog->Edit("symbol")->control());
+        ASSERT_NE(symbol, nullptr);
+        ASSERT_EQ(symbol->currentText(), QStringLiteral("Dr"));
+        click(symbol->lineEdit());
+        keys({"Tab"});
+        hinted = symbol->HintShowing();
+        click(dialog->Edit("tel")->control());
+        keys({"ctrl+a"});
+        typeText("5550123");
+        screenPicture("untouched_title_kept_at_save");
+        click(dialog->OkButton());
+        hinted = hinted || symbol->HintShowing();
+        closed = !dialog->isVisible();
+        if (!closed) click(dialog->CancelButton());
+        if (dialog->isVisible()) dialog->CancelButton()->click();
+    });
+    QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+    EXPECT_FALSE(hinted) << "no hint under a field the user did not touch";
+    EXPECT_TRUE(closed) << "the save went through";
+    EXPECT_EQ(toolAnswer("select symbol || ':' || tel from sm_partaker where name = '联系人'"), "Dr:5550123");
+    screenPicture("untouched_title_kept_after_save");
+}
+
+// New contacts whose 称谓 the user gives in another letter case than the list's (Mr, Ms): typed,
+// pasted with Ctrl+V, pasted from the X selection with the middle button; each is stored as listed
+// and the list gains nothing.
+TEST_P(XClosedList, ATitleDifferingFromAListedOneInLetterCaseOnlyIsStoredAsListed) {
+    run("insert into sm_datadic_desc(orderno, datadictype, name) values(0, '称谓', 'Mr')");
+    run("insert into sm_datadic_desc(orderno, datadictype, name) values(0, '称谓', 'Ms')");
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
+    enum class Route { Typed, CtrlV, MiddleButton };
+    const struct {
+        const char* name;
+        Route route;
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"Zhao", Route::Typed, "MS", "Ms"},
+        {"Qian", Route::CtrlV, "mr", "Mr"},
+        {"Sun", Route::MiddleButton, "MS", "Ms"},
+        {"Li", Route::MiddleButton, "mr", "Mr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(dataRows());
+        bool hinted = true;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            click(dialog->Edit("name")->control());
+            typeText(c.name);
+            auto* symbol = qobject_cast<TOvMemoryEdit*>(dialog->Edit("symbol")->control());
+            ASSERT_NE(symbol, nullptr);
+            click(symbol->lineEdit());
+            keys({"ctrl+a", "BackSpace"});
+            const QString text = QString::fromUtf8(c.text);
+            switch (c.route) {
+                case Route::Typed: typeText(c.text); break;
+                case Route::CtrlV:
+                    QGuiApplication::clipboard()->setText(text);
+                    keys({"ctrl+v"});
+                    break;
+                case Route::MiddleButton: {
+                    QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+                    const QPoint at = symbol->lineEdit()->mapToGlobal(symbol->lineEdit()->rect().center());
+                    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()),
+                                         "click", "2"}));
+                    QTest::qWait(250);
+                    break;
+                }
+            }
+            EXPECT_EQ(symbol->currentText().compare(text, Qt::CaseInsensitive), 0) << "the text arrived";
+            click(dialog->OkButton());
+            hinted = symbol->HintShowing();
+            // The add dialog stays open for the next contact.
+            click(dialog->CancelButton());
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
+        EXPECT_FALSE(hinted);
+        EXPECT_EQ(toolAnswer("select symbol from sm_partaker where name = '" + std::string(c.name) + "'"), c.stored);
+    }
+    EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '称谓'"), "4");
+}
+
+// A workbook (made by openpyxl) whose second contact's 称谓 is ms, opened and imported with the X
+// server's clicks on 打开 and 导入: the contact is stored as Ms.
+TEST_P(XClosedList, AnImportedTitleDifferingFromAListedOneInLetterCaseOnlyIsStoredAsListed) {
+    run("insert into sm_datadic_desc(orderno, datadictype, name) values(0, '称谓', 'Ms')");
+    const auto workbook = folder() / "contacts.xlsx";
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                                {QStringLiteral(ORVEX_MAKE_CONTACTS_WORKBOOK), QString::fromStdString(workbook.string()),
+                                 QString(), QStringLiteral("ms")}),
+              0);
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        recorder->answerText(workbook.string());
+        click(form->findChild<QToolButton*>(QStringLiteral("btnOpen")));
+        ASSERT_EQ(form->grdimport()->_RowCount(), 2);
+        click(form->findChild<QToolButton*>(QStringLiteral("btn_insert")));
+        form->btn_exitClick();
+    });
+    window()->btn_Excel_OnDropDown(0);
+    ASSERT_FALSE(shownTexts().empty());
+    EXPECT_EQ(shownTexts().back(), "数据导入完毕");
+    EXPECT_EQ(toolAnswer("select symbol from sm_partaker where name = '孙八'"), "Ms");
+    EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '称谓'"), "3");
 }
 
 }  // namespace

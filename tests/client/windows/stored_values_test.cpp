@@ -250,6 +250,8 @@ const OddValue kOddValues[] = {
     {"a blob in the address book's text column", "Tfrm_sm_partaker_mtn", "sm_partaker", "company", "x'e58d95e4bd8d'",
      "工作单位", "tel"},
     {"a blob in the operators' text column", "Tfrm_sm_opr_mtn", "sm_opr", "tel", "x'313131'", "电话", "mobile"},
+    {"a blob in the operators' required name", "Tfrm_sm_opr_mtn", "sm_opr", "name", "x'e58d95e4bd8d'", "姓名",
+     "mobile"},
     {"a blob in the address book's integer column", "Tfrm_sm_partaker_mtn", "sm_partaker", "orderno", "x'01'", "",
      "tel"},
 };
