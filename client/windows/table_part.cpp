@@ -14,6 +14,7 @@
 #include "client/controls/ovbuttons.h"
 #include "client/controls/ovcombobox.h"
 #include "client/controls/quoted_text.h"
+#include "client/controls/stored_value_text.h"
 #include "client/forms/application.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/grid/ovimpexp.h"
@@ -42,19 +43,6 @@ std::int32_t ridOf(const Variant& rows) {
 
 void showInformation(const std::string& text) {
     utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
-}
-
-// A stored value as the notice names it: its text, and a byte array (which SQLite may keep in any
-// column) as the SQL literal of its bytes, as sqlite3's quote() writes it.
-std::string namedValue(const Variant& stored) {
-    if (!stored.isByteArray()) return stored.toText();
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text = "X'";
-    for (const std::uint8_t byte : stored.bytes()) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text + "'";
 }
 
 }  // namespace
@@ -330,7 +318,8 @@ void TablePart::SetEdit() {
         // noted, told once when the dialog opens over the row, and kept unless the user changes it.
         if (!empty) {
             const Variant stored = FieldValue(column);
-            if (!edit.fill(stored)) d->unshown.emplace_back(edit.declaration().label, namedValue(stored));
+            if (!edit.fill(stored))
+                d->unshown.emplace_back(edit.declaration().label, orvex::client::StoredValueText(stored));
         }
     }
     d->writeBack->Filled(d->dialog->Edits(), std::move(rowAsRead));
