@@ -96,6 +96,13 @@ protected:
         button("btn_query")->click();
     }
 
+    // The texts joined by commas, as the database's own client prints them.
+    std::string joined(const std::string& text, const std::string& rows) const {
+        const bool sqlite = orvex::ado::ConnectionString::parse(database()).value("Provider") == "SQLite";
+        return toolAnswer("select " + std::string(sqlite ? "group_concat" : "string_agg") + "(" + text + ", ',') from (" +
+                          rows + ") listed");
+    }
+
     std::int32_t zhang_ = 0, li_ = 0;
 };
 
@@ -234,6 +241,43 @@ TEST_P(PartakerWindow, AnImportRefusesAValueOutsideAClosedListAndNeverAddsToTheL
     EXPECT_EQ(shownTexts().back(), "数据导入完毕");
     EXPECT_EQ(joined("name || ':' || symbol", "select name, symbol from sm_partaker order by rid"), "钱七:先生,孙八:女士");
     EXPECT_EQ(listValues(), before) << "the list is the one the organisation closed";
+}
+
+// 上移 and 下移 where the display orders tie (with each other or, after the exchange, with a third
+// row): the list shows tied rows in whatever sequence the database gives, so no exchange could be
+// seen again. The move is refused with a word; the grid and the stored orders stay as they were.
+TEST_P(PartakerWindow, AMoveAmongEqualDisplayOrdersIsRefusedWithAWordAndNotShown) {
+    const struct {
+        const char* what;
+        std::vector<int> orders;  // of 周一, 吴二, 郑三
+        int row;
+        bool up;
+    } moves[] = {
+        {"5,5,5: the second up", {5, 5, 5}, 1, true},
+        {"5,5,5: the first down", {5, 5, 5}, 0, false},
+        {"1,2,2: the last up", {1, 2, 2}, 2, true},
+        {"1,2,2: the first down, into a tie with the last", {1, 2, 2}, 0, false},
+    };
+    ASSERT_NE(openAs("zhang", "pw1"), nullptr);
+    addContacts({{"周一", "010-1001"}, {"吴二", "010-1002"}, {"郑三", "010-1003"}});
+    const char* names[] = {"周一", "吴二", "郑三"};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        for (int i = 0; i < 3; ++i)
+            run("update sm_partaker set orderno = " + std::to_string(move.orders[static_cast<std::size_t>(i)]) +
+                " where name = '" + names[i] + "'");
+        const std::string orders = joined("name || '=' || orderno", "select name, orderno from sm_partaker order by rid");
+        ASSERT_NE(openAs("zhang", "pw1"), nullptr);
+        const std::vector<std::string> shownBefore = gridNames();
+        recorder->clear();
+        clickRow(move.row);
+        QTest::mouseClick(button(move.up ? "btn_up" : "btn_down"), Qt::LeftButton);
+        EXPECT_EQ(shownTexts(),
+                  std::vector<std::string>{"[通讯录(sm_partaker)]中有记录顺序相同的记录，移动后的顺序无法保存，本次移动未执行!"});
+        EXPECT_EQ(gridNames(), shownBefore) << "the grid shows no move";
+        EXPECT_EQ(joined("name || '=' || orderno", "select name, orderno from sm_partaker order by rid"), orders)
+            << "nothing is written";
+    }
 }
 
 TEST_P(PartakerWindow, TheListPrintsEveryRowAndTheCardsOnlyTheSelectedRows) {
