@@ -671,8 +671,10 @@ void TablePart::LoadExcelImport() {
         clearResult();
         if (d->operations->LoadExcel(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs) == 0)
             return;
+        // A stored row leaves the list, so that no later 导入 sends it again: after a refusal the
+        // list holds the refused row and those after it, and the next file's rows join only them.
+        rows->DeleteRecord(-1);
         d->importer->ShowProgress(total, number);
-        rows->NextRecord();
     }
     showInformation("数据导入完毕");
     d->grid->ClearColumnParams();
