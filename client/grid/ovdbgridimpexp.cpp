@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include "client/controls/quoted_text.h"
+#include "client/controls/stored_value_text.h"
 #include "client/grid/dbgrideh.h"
 #include "platform/ui_service.h"
 
@@ -42,8 +43,7 @@ QString valueText(const orvex::Variant& value) {
         return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("yyyy-MM-dd"))
                                             : moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    if (value.isByteArray()) return {};
-    return QString::fromStdString(value.toText());
+    return QString::fromStdString(orvex::client::StoredValueText(value));
 }
 
 // A cell of a delimited file, quoted when it holds the delimiter, a quote or a line break.
@@ -160,7 +160,9 @@ XlsxCuts writeXlsx(const GridExportTable& table, const QString& fileName) {
             const orvex::Variant& value = values[c];
             const auto col = static_cast<lxw_col_t>(c);
             if (value.isEmpty() || value.isNull()) continue;
-            if (const std::string* text = value.textIf()) {
+            // A byte array (SQLite keeps one in any column) is written as the windows name it.
+            const std::string named = value.isByteArray() ? orvex::client::StoredValueText(value) : std::string();
+            if (const std::string* text = value.isByteArray() ? &named : value.textIf()) {
                 if (text->empty()) continue;
                 check(worksheet_write_string(sheet, row, col, cellUtf8(*text, cut).constData(), nullptr));
                 if (cut && cuts.cells++ == 0) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "client/controls/quoted_text.h"
+#include "client/controls/stored_value_text.h"
 #include "platform/formats.h"
 
 namespace {
@@ -325,7 +326,8 @@ ReportValue ReportValue::ofVariant(const orvex::Variant& value, bool textField, 
     switch (value.type()) {
         case VarType::Boolean: return ofBool(value.boolean());
         case VarType::Date: return ofDate(value.dateTime().days);
-        case VarType::ByteArray:
+        // A byte array (SQLite keeps one in any column) prints as the windows name it.
+        case VarType::ByteArray: return ofText(QString::fromStdString(orvex::client::StoredValueText(value)));
         case VarType::Dispatch: return ofText({});
         // Large integers give their display text: a double would lose their last digits.
         case VarType::Int64:

@@ -139,9 +139,10 @@ void Tfrm_sm_datadic_desc_mtn::SetFocusToFirstEdit() {
 // than the one below it; a value keeps its own count when that already holds and is raised just
 // above the one below otherwise. Counts only grow: each value keeps at least the uses it had.
 // Only the values whose count changes are written. A count is read as stored (SQLite may hold one
-// beyond 32 bits); one that would have to grow beyond the 32 bits a count is written in refuses the
-// move before anything is written. Should a write fail, the dictionary is read again, so the grid
-// shows what the server holds.
+// beyond 32 bits, up to the largest 64-bit number); one that would have to grow beyond the 32 bits
+// a count is written in refuses the move before anything is written, as does one that would have
+// to count past the largest stored number. Should a write fail, the dictionary is read again, so
+// the grid shows what the server holds.
 bool Tfrm_sm_datadic_desc_mtn::ExchangeRows(int row, int other) {
     const int values = Rows()->Values();
     std::vector<std::int32_t> rids;
@@ -153,14 +154,19 @@ bool Tfrm_sm_datadic_desc_mtn::ExchangeRows(int row, int other) {
     std::swap(rids[row], rids[other]);
     std::swap(counts[row], counts[other]);
     std::vector<std::int64_t> wanted(counts);
-    for (int i = values - 2; i >= 0; --i) wanted[i] = std::max(counts[i], wanted[i + 1] + 1);
-    for (int i = 0; i < values; ++i) {
-        if (wanted[i] == counts[i] || wanted[i] <= INT32_MAX) continue;
-        const int shown = i == row ? other : i == other ? row : i;
-        utl_public::ShowMessageDlg("移动后“" + Rows()->Text(shown, "name").toStdString() + "”的使用次数将是" +
-                                       std::to_string(wanted[i]) + "，超出了可以保存的范围(2147483647)，没有移动。",
-                                   orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
-        return false;
+    for (int i = values - 2; i >= 0; --i) {
+        if (counts[i] > wanted[i + 1]) continue;
+        // Just above the one below: beyond 32 bits this is no count that can be written, and
+        // the number is told as it would be, past the largest stored one too.
+        if (wanted[i + 1] >= INT32_MAX) {
+            const int shown = i == row ? other : i == other ? row : i;
+            utl_public::ShowMessageDlg("移动后“" + Rows()->Text(shown, "name").toStdString() + "”的使用次数将是" +
+                                           std::to_string(static_cast<std::uint64_t>(wanted[i + 1]) + 1) +
+                                           "，超出了可以保存的范围(2147483647)，没有移动。",
+                                       orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
+            return false;
+        }
+        wanted[i] = wanted[i + 1] + 1;
     }
 
     for (int i = values - 1; i >= 0; --i) {

@@ -184,8 +184,25 @@ void TValueGridWindow::SelectRow(int row) { d->grid->setCurrentIndex(d->rows->in
 bool TValueGridWindow::OnNewEntryRow() const { return CurrentRow() == d->rows->rowCount() - 1; }
 
 Variant TValueGridWindow::CellValue(const std::string& field) const {
-    if (OnNewEntryRow()) return Variant();
+    if (OnNewEntryRow() || KeptValue(field)) return Variant();
     return Variant(d->rows->Text(CurrentRow(), field).toStdString());
+}
+
+bool TValueGridWindow::KeptValue(const std::string& field) const {
+    return !OnNewEntryRow() && d->rows->Stored(CurrentRow(), field).isByteArray();
+}
+
+// The values without those an edit left empty over a stored value it cannot show: the user did not
+// touch them, so the row keeps them as stored.
+TOvParameters TValueGridWindow::withoutKeptValues(const TOvParameters& values) const {
+    TOvParameters sent;
+    for (int i = 0; i < values.ParamCount(); ++i) {
+        const std::string field = values.GetParamName(i);
+        const Variant value = values.GetParamByIndex(i);
+        const bool untouched = value.isEmpty() || value.isNull() || (value.isText() && value.text().empty());
+        if (!(untouched && KeptValue(field))) sent.SetParam(field, value);
+    }
+    return sent;
 }
 
 Variant TValueGridWindow::TextOrEmpty(const Variant& value) {
@@ -247,11 +264,13 @@ void TValueGridWindow::btn_insertClick() {
 }
 
 void TValueGridWindow::btn_updateClick() {
-    if (OnNewEntryRow() || !AfterHotkeyPress(d->btn_update) || !d->edt_Name->CheckNotEmpty() ||
+    // A name kept as stored is present, though its edit cannot show it.
+    const bool nameKept = KeptValue("name") && d->edt_Name->text().isEmpty();
+    if (OnNewEntryRow() || !AfterHotkeyPress(d->btn_update) || (!nameKept && !d->edt_Name->CheckNotEmpty()) ||
         !closedListsTakeTheirTexts(*EditPanel(), false))
         return;
     const std::int32_t rid = d->rows->Rid(CurrentRow());
-    OperationParams = EditValues(false);
+    OperationParams = withoutKeptValues(EditValues(false));
     // The row as read goes along, so that a change made at another desk since is not overwritten.
     if (const auto row = d->rows->AsRead(CurrentRow(), columnsOf(OperationParams)))
         row_as_read::SetRowAsRead(OperationParams, *row);

@@ -78,8 +78,13 @@ protected:
     void ListValues();
     void SetButtonState();
     bool OnNewEntryRow() const;
-    // The current row's text of the field as a value; empty on the new-entry row.
+    // The current row's text of the field as a value; empty on the new-entry row and for a value
+    // kept as stored.
     orvex::Variant CellValue(const std::string& field) const;
+    // Whether the current row's value of the field is one no edit shows (a byte array SQLite keeps
+    // in any column): its edit stays empty, and an update the user sends with that edit still
+    // empty leaves the value as stored.
+    bool KeptValue(const std::string& field) const;
     QTableView* Grid() const;
     TOvEdit* KeyEdit() const;
     // The name edit, the first beside the grid; a window adds its other edits to EditPanel().
@@ -105,6 +110,7 @@ private:
     QPushButton* addButton(QWidget* bar, QHBoxLayout* layout, const char* name, const char* caption,
                            const char* hint, void (TValueGridWindow::*click)());
     void setMoveButtonState();
+    TOvParameters withoutKeptValues(const TOvParameters& values) const;
 
     struct State;
     std::unique_ptr<State> d;

@@ -4,18 +4,21 @@
 #include <numeric>
 #include <utility>
 
+#include "client/controls/stored_value_text.h"
 #include "platform/recordset.h"
 #include "platform/variant.h"
 #include "shared/utl_public.h"
 
 namespace {
 
-// The current record's field as trimmed text; "" when the set has no such field.
+// The current record's field as trimmed text, a byte array named by its literal; "" when the set
+// has no such field.
 QString fieldText(const orvex::Recordset& rows, const std::string& field) {
     const int index = rows.findField(field);
     if (index < 0) return {};
     const orvex::Variant& value = rows.value(static_cast<std::size_t>(index));
-    return QString::fromStdString(utl_public::VarToTrimmedText(value.isEmpty() || value.isNull() ? "" : value.toText()));
+    const std::string text = orvex::client::StoredValueText(value);
+    return QString::fromStdString(value.isByteArray() ? text : utl_public::VarToTrimmedText(text));
 }
 
 // The current record's use count as stored: a whole number as it is, a text as the number it
@@ -58,6 +61,13 @@ QString TValueRows::Text(int row, const std::string& field) const {
     for (std::size_t c = 0; c < columns_.size(); ++c)
         if (columns_[c].field == field) return rows_[static_cast<std::size_t>(row)].texts.value(static_cast<int>(c));
     return {};
+}
+
+orvex::Variant TValueRows::Stored(int row, const std::string& field) const {
+    if (row < 0 || row >= Values() || !rows_[static_cast<std::size_t>(row)].record) return {};
+    const orvex::Recordset& record = *rows_[static_cast<std::size_t>(row)].record;
+    const int index = record.findField(field);
+    return index < 0 ? orvex::Variant() : record.cell(0, static_cast<std::size_t>(index));
 }
 
 std::int32_t TValueRows::Rid(int row) const {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/variant.h"
+
 namespace orvex {
 class Recordset;
 }
@@ -21,7 +23,8 @@ struct ValueColumn {
 };
 
 // The rows of a value grid (the glossary's entries, a data dictionary's values): per row the
-// record's rid, its use count ("orderno") and the shown columns' texts, trimmed; once opened,
+// record's rid, its use count ("orderno"), the shown columns' texts, trimmed, and the record as the
+// database answered it, whatever kind each value is (SQLite keeps a byte array in any column); once opened,
 // after the last value always the empty new-entry row (no rows at all before). The rid and the
 // count are the row's own, not cells. Main thread only.
 class TValueRows : public QAbstractTableModel {
@@ -38,8 +41,12 @@ public:
     // The number of values, the new-entry row not counted.
     int Values() const { return static_cast<int>(rows_.size()); }
     bool IsNewEntryRow(int row) const { return row == Values(); }
-    // The text of a shown column of the row by its field; "" on the new-entry row.
+    // The text of a shown column of the row by its field, a byte array named by its literal
+    // (X'..'); "" on the new-entry row.
     QString Text(int row, const std::string& field) const;
+    // The row's value of the field exactly as read; Unassigned on the new-entry row or for a field
+    // its record had not.
+    orvex::Variant Stored(int row, const std::string& field) const;
     std::int32_t Rid(int row) const;
     // The row as it was read: a one-row set of those of the columns its record had, each value
     // exactly as read (Null for none); nullptr on the new-entry row or when it had none of them.

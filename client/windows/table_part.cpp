@@ -15,6 +15,7 @@
 #include "client/controls/ovbuttons.h"
 #include "client/controls/ovcombobox.h"
 #include "client/controls/quoted_text.h"
+#include "client/controls/stored_value_text.h"
 #include "client/forms/application.h"
 #include "client/grid/ovdbgrids.h"
 #include "client/grid/ovimpexp.h"
@@ -43,19 +44,6 @@ std::int32_t ridOf(const Variant& rows) {
 
 void showInformation(const std::string& text) {
     utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
-}
-
-// A stored value as the notice names it: its text, and a byte array (which SQLite may keep in any
-// column) as the SQL literal of its bytes, as sqlite3's quote() writes it.
-std::string namedValue(const Variant& stored) {
-    if (!stored.isByteArray()) return stored.toText();
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text = "X'";
-    for (const std::uint8_t byte : stored.bytes()) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text + "'";
 }
 
 }  // namespace
@@ -336,7 +324,7 @@ void TablePart::SetEdit() {
         // noted, told once when the dialog opens over the row, and kept unless the user changes it.
         if (!empty) {
             const Variant stored = FieldValue(column);
-            if (!edit.fill(stored)) d->unshown.push_back({column, edit.declaration().label, namedValue(stored)});
+            if (!edit.fill(stored)) d->unshown.push_back({column, edit.declaration().label, orvex::client::StoredValueText(stored)});
         }
     }
     d->writeBack->Filled(d->dialog->Edits(), std::move(rowAsRead));
@@ -709,8 +697,10 @@ void TablePart::LoadExcelImport() {
         clearResult();
         if (d->operations->LoadExcel(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs) == 0)
             return;
+        // A stored row leaves the list, so that no later 导入 sends it again: after a refusal the
+        // list holds the refused row and those after it, and the next file's rows join only them.
+        rows->DeleteRecord(-1);
         d->importer->ShowProgress(total, number);
-        rows->NextRecord();
     }
     showInformation("数据导入完毕");
     d->grid->ClearColumnParams();

@@ -29,6 +29,7 @@ enum class EngineMessage {
     ReferenceNotAssigned,     // column: the reference column
     ReferenceInUse,           // column: the reference column
     ChangedSinceRead,         // column: the captions of the columns found changed
+    OrderTied,
 };
 
 // The message with "{table}" as "<caption>(<name>)" of the table, "{what}" and "{column}"

@@ -97,6 +97,7 @@ int TEntityBusinessObject::ExchgOrdno(const Variant&, std::int32_t rid0, std::in
     dpo_->SetRid(Variant(rid1));
     dpo_->LocateByPK();
     const Variant order1 = dpo_->GetRecordset()->value("orderno");
+    refuseTiedOrders(rid0, rid1, order0, order1);
     dpo_->Clear();
     dpo_->SetRid(Variant(rid0));
     dpo_->Set("orderno", order1);
@@ -107,6 +108,25 @@ int TEntityBusinessObject::ExchgOrdno(const Variant&, std::int32_t rid0, std::in
     ord0 = reportedOrder(order1);
     ord1 = reportedOrder(order0);
     return 1;
+}
+
+// A list shows rows of one order in whatever sequence the database gives them, so an exchange
+// between rows of one order, or leaving either row in a tie with a third, is no order anyone
+// could see again: it is refused before anything is written, rather than shown and lost.
+void TEntityBusinessObject::refuseTiedOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0,
+                                             const Variant& order1) {
+    bool tied = order0.isNull() && order1.isNull();
+    if (!tied) {
+        const auto counts = connection_.query(
+            "select count(*), count(distinct orderno) from " + settings_.name +
+                " where orderno in (select orderno from " + settings_.name + " where rid in (:H_rid0, :H_rid1))",
+            {{"H_rid0", Variant(rid0)}, {"H_rid1", Variant(rid1)}});
+        const std::int64_t rows = counts->cell(0, 0).toInt64();
+        const std::int64_t orders = counts->cell(0, 1).toInt64();
+        tied = rows > 2 || (rows == 2 && orders == 1);
+    }
+    if (tied)
+        throw BusinessError(engineMessage(EngineMessage::OrderTied, settings_.caption + "(" + settings_.name + ")"));
 }
 
 int TEntityBusinessObject::Insert(const Variant&, const Variant& InsertParamstr, std::int32_t&, std::string& rststr,

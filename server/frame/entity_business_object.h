@@ -73,6 +73,9 @@ protected:
     ado::Connection& connection_;
 
 private:
+    // Throws BusinessError when the two rows' orders tie with each other or with another row's.
+    void refuseTiedOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0, const Variant& order1);
+
     std::vector<std::unique_ptr<TEntityDataObject>> others_;
     std::unique_ptr<TEntityDataObject> dpo_;
 };

@@ -299,6 +299,38 @@ TEST_P(DictionaryWindow, AUseCountBeyondThirtyTwoBitsIsReadAsItIsAndNoMoveCutsIt
     closeWindow(w);
 }
 
+// A move that would have to count past the largest number SQLite stores (2^63−1) is refused like
+// one beyond 32 bits: a word, the grid as it was, nothing written.
+TEST_P(DictionaryWindow, AMovePastTheLargestStoredUseCountIsRefusedWithAWordAndNotShown) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a PostgreSQL integer column holds 32 bits";
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(9223372036854775807,'职务','经理')");
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(5,'职务','科长')");
+    const auto counts = [&] {
+        return toolAnswer("select group_concat(name || '=' || orderno, ',') from (select name, orderno from "
+                          "sm_datadic_desc where datadictype='职务' order by rid)");
+    };
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    list(*w, "职务");
+    ASSERT_EQ(names(*w), (std::vector<std::string>{"经理", "科长", ""}));
+    const struct {
+        const char* what;
+        int row;
+        const char* button;
+    } moves[] = {{"科长 up", 1, "btn_up"}, {"经理 down", 0, "btn_down"}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        recorder->clear();
+        select(*w, move.row);
+        valueButton(*w, move.button)->click();
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"移动后“科长”的使用次数将是9223372036854775808，超出了可以保存的范围("
+                                                         "2147483647)，没有移动。"});
+        EXPECT_EQ(names(*w), (std::vector<std::string>{"经理", "科长", ""})) << "the grid shows the order stored";
+        EXPECT_EQ(counts(), "经理=9223372036854775807,科长=5");
+    }
+    closeWindow(w);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DictionaryWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
                          BackendTestName);
 

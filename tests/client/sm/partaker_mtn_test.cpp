@@ -96,6 +96,25 @@ protected:
         button("btn_query")->click();
     }
 
+    // The texts joined by commas, as the database's own client prints them.
+    std::string joined(const std::string& text, const std::string& rows) const {
+        const bool sqlite = orvex::ado::ConnectionString::parse(database()).value("Provider") == "SQLite";
+        return toolAnswer("select " + std::string(sqlite ? "group_concat" : "string_agg") + "(" + text + ", ',') from (" +
+                          rows + ") listed");
+    }
+    // The rows of a workbook openpyxl reads, each row's cells joined by "|".
+    static QStringList workbookRows(const std::filesystem::path& workbook) {
+        QProcess reader;
+        reader.start(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import openpyxl, sys\n"
+                                     "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+                                     "    print('|'.join('' if v is None else str(v) for v in row))"),
+                      QString::fromStdString(workbook.string())});
+        if (!reader.waitForFinished(30000)) return {};
+        return QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
     std::int32_t zhang_ = 0, li_ = 0;
 };
 
@@ -234,6 +253,100 @@ TEST_P(PartakerWindow, AnImportRefusesAValueOutsideAClosedListAndNeverAddsToTheL
     EXPECT_EQ(shownTexts().back(), "数据导入完毕");
     EXPECT_EQ(joined("name || ':' || symbol", "select name, symbol from sm_partaker order by rid"), "钱七:先生,孙八:女士");
     EXPECT_EQ(listValues(), before) << "the list is the one the organisation closed";
+}
+
+// Rows once stored leave the import list: the next file's 导入 sends its own rows only, so a change
+// another desk made meanwhile to a row of the first file stays.
+TEST_P(PartakerWindow, RowsOnceImportedLeaveTheImportListAndAreNotSentAgainWithTheNextFile) {
+    ASSERT_NE(openAs("li", "pw2"), nullptr);
+    const auto first = folder() / "contacts.xlsx";
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                                {QStringLiteral(ORVEX_MAKE_CONTACTS_WORKBOOK), QString::fromStdString(first.string()),
+                                 QString()}),
+              0);
+    const auto second = folder() / "one-more.xlsx";
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import openpyxl, sys\nwb = openpyxl.Workbook()\n"
+                                                "wb.active.append(['名称', '电话'])\nwb.active.append(['赵九', '010-9999'])\n"
+                                                "wb.save(sys.argv[1])"),
+                                 QString::fromStdString(second.string())}),
+              0);
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        recorder->answerText(first.string());
+        form->OpenImportFile();
+        ASSERT_EQ(form->grdimport()->_RowCount(), 2);
+        form->btn_insertClick();
+        EXPECT_EQ(form->grdimport()->_RowCount(), 0) << "the stored rows left the list";
+        run("update sm_partaker set email = 'qian@another.desk' where name = '钱七'");
+        recorder->answerText(second.string());
+        form->OpenImportFile();
+        EXPECT_EQ(form->grdimport()->_RowCount(), 1) << "the list holds the next file's row alone";
+        form->btn_insertClick();
+        EXPECT_EQ(form->grdimport()->_RowCount(), 0);
+        form->btn_exitClick();
+    });
+    window()->btn_Excel_OnDropDown(0);
+    EXPECT_EQ(shownTexts().back(), "数据导入完毕");
+    EXPECT_EQ(joined("name || ':' || tel || ':' || email", "select name, tel, email from sm_partaker order by rid"),
+              "钱七:010-1111:qian@another.desk,孙八:021-2222:sun@example.cn,赵九:010-9999:");
+}
+
+// 上移 and 下移 where the display orders tie (with each other or, after the exchange, with a third
+// row): the list shows tied rows in whatever sequence the database gives, so no exchange could be
+// seen again. The move is refused with a word; the grid and the stored orders stay as they were.
+TEST_P(PartakerWindow, AMoveAmongEqualDisplayOrdersIsRefusedWithAWordAndNotShown) {
+    const struct {
+        const char* what;
+        std::vector<int> orders;  // of 周一, 吴二, 郑三
+        int row;
+        bool up;
+    } moves[] = {
+        {"5,5,5: the second up", {5, 5, 5}, 1, true},
+        {"5,5,5: the first down", {5, 5, 5}, 0, false},
+        {"1,2,2: the last up", {1, 2, 2}, 2, true},
+        {"1,2,2: the first down, into a tie with the last", {1, 2, 2}, 0, false},
+    };
+    ASSERT_NE(openAs("zhang", "pw1"), nullptr);
+    addContacts({{"周一", "010-1001"}, {"吴二", "010-1002"}, {"郑三", "010-1003"}});
+    const char* names[] = {"周一", "吴二", "郑三"};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        for (int i = 0; i < 3; ++i)
+            run("update sm_partaker set orderno = " + std::to_string(move.orders[static_cast<std::size_t>(i)]) +
+                " where name = '" + names[i] + "'");
+        const std::string orders = joined("name || '=' || orderno", "select name, orderno from sm_partaker order by rid");
+        ASSERT_NE(openAs("zhang", "pw1"), nullptr);
+        const std::vector<std::string> shownBefore = gridNames();
+        recorder->clear();
+        clickRow(move.row);
+        QTest::mouseClick(button(move.up ? "btn_up" : "btn_down"), Qt::LeftButton);
+        EXPECT_EQ(shownTexts(),
+                  std::vector<std::string>{"[通讯录(sm_partaker)]中有记录顺序相同的记录，移动后的顺序无法保存，本次移动未执行!"});
+        EXPECT_EQ(gridNames(), shownBefore) << "the grid shows no move";
+        EXPECT_EQ(joined("name || '=' || orderno", "select name, orderno from sm_partaker order by rid"), orders)
+            << "nothing is written";
+    }
+}
+
+// A byte array SQLite keeps in a text column is printed and exported as the dialog's notice names
+// it, its literal, not left blank (read back with pdftotext and openpyxl).
+TEST_P(PartakerWindow, AByteArrayIsPrintedAndExportedAsTheDialogNamesIt) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a PostgreSQL column holds its own kind only";
+    ASSERT_NE(openAs("zhang", "pw1"), nullptr);
+    addContacts({{"周一", "010-1001"}, {"吴二", "010-1002"}});
+    run("update sm_partaker set company = x'e58d95' where name = '吴二'");
+    ASSERT_EQ(toolAnswer("select quote(company) from sm_partaker where name = '吴二'"), "X'E58D95'");
+    ASSERT_NE(openAs("zhang", "pw1"), nullptr);
+    const std::string list = printToPdf(0, "list.pdf");
+    EXPECT_NE(list.find("X'E58D95'"), std::string::npos) << list;
+    const auto exported = folder() / "exported.xlsx";
+    recorder->answerText(exported.string());
+    window()->btn_Excel_OnDropDown(1);
+    const QStringList lines = workbookRows(exported);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("吴二|"))) << lines[2].toStdString();
+    EXPECT_EQ(lines[2].split('|').value(8).toStdString(), "X'E58D95'") << "工作单位";
 }
 
 TEST_P(PartakerWindow, TheListPrintsEveryRowAndTheCardsOnlyTheSelectedRows) {
