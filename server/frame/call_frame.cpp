@@ -154,6 +154,7 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
     }
 
     return runInTransaction(connect, rststr, [&] {
+        Variant written = prepared;
         for (const DictionaryColumn& dictionary : settings.dictionaryColumns) {
             Variant value = operationBag.GetParam(dictionary.column);
             if (value.isEmpty()) continue;
@@ -163,10 +164,19 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
             rststr.clear();
             rstrs = Variant();
             recorder.RecordValue(GlobalParamstr, recorderBag.GetData(), rstno, rststr, rstrs);
+            // A value the dictionary holds in another spelling is written as it is held.
+            if (rstrs.isRecordset() && rstrs.recordset()->recordCount() > 0) {
+                const orvex::Recordset& before = *rstrs.recordset();
+                const std::string stored = before.cell(0, static_cast<std::size_t>(before.fieldIndex("name"))).toText();
+                if (!value.isNull() && stored != value.toText()) {
+                    operationBag.SetParam(dictionary.column, Variant(stored));
+                    written = operationBag.GetData();
+                }
+            }
         }
         rststr.clear();
         rstrs = Variant();
-        operation(*bfo, prepared);
+        operation(*bfo, written);
     });
 }
 
