@@ -127,6 +127,7 @@ TEST_P(DossierTypeNames, ATypeNamedInAnotherCaseAtTheOtherDeskTakesTheStoredType
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{kTypePrompt, kTypePrompt})) << "nobody refused";
     EXPECT_EQ(storedTypes(), "E|E\\G");
     EXPECT_EQ(typeNodes(a()), (std::vector<std::string>{"E(0)", "E\\G(0)"}));
+    ASSERT_NE(node(a(), "E"), nullptr);
     EXPECT_EQ(node(a(), "E")->GetRid(), typeRid("E"));
     EXPECT_EQ(a()->CurrentTypePath(), "E\\G");
 }
@@ -161,7 +162,7 @@ TEST_P(DossierTypeNames, ADossierGivenATypeInAnotherCaseIsStoredWithTheStoredTyp
 // node, which shows the dossiers of both spellings and of their sub-types; deleted, every
 // spelling goes, and the reopened tree shows none.
 TEST_P(DossierTypeNames, ATypeStoredInTwoCasesIsOneNodeWithEveryDossierAndItsDeleteDeletesBothRows) {
-    run("drop index sm_datadic_desc_type_ak");
+    run("drop index if exists sm_datadic_desc_type_ak");
     addTypes({"E", "e", "e\\F"});
     addDossier("甲卷", "D-1", "E");
     addDossier("乙卷", "D-2", "e");
