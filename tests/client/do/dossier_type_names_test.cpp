@@ -274,4 +274,30 @@ TEST_P(DossierTypeNamesPicture, TheRefusalOfADossierWithAFileFiledElsewhere) {
     EXPECT_EQ(files()->_RowCount(), 1);
 }
 
+// The refusal of a type whose sub-types another desk changed, and the tree once the box is closed.
+TEST_P(DossierTypeNamesPicture, TheRefusalOfATypeWithSubTypesStoredElsewhere) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    addTypes({"B", "B\\Z"});
+    ASSERT_NE(openWindow(), nullptr);
+    run("delete from sm_datadic_desc where name = 'B\\Z'");
+    addTypes({"B\\Y"});
+    const auto previous = orvex::ui::installUiService(std::make_shared<QtUiService>());
+    frm_->window()->move(20, 20);
+    frm_->window()->resize(1000, 600);
+    frm_->activateWindow();
+    bool shot = false;
+    whenModal<QMessageBox>([&](QMessageBox* refusal) {
+        QTest::qWait(300);
+        shot = refusal->screen()->grabWindow(0).save(QString::fromStdString(std::string(folder) + "/type_subtypes_refusal.png"));
+        refusal->buttons().first()->click();
+    });
+    onType(frm_, "B", "pop_delsub");
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(std::string(folder) + "/type_subtypes_after.png")));
+    orvex::ui::installUiService(previous);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(typeNodes(frm_), (std::vector<std::string>{"B(0)", "B\\Y(0)"}));
+}
+
 }  // namespace
