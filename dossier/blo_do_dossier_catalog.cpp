@@ -64,7 +64,7 @@ int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant
     rststr.clear();
     rstrs = Variant();
     CallScope call(GlobalParamstr);
-    const TOvParameters bag = loadBag(Paramstr);
+    TOvParameters bag = loadBag(Paramstr);
     std::unique_ptr<orvex::server::TEntityBusinessObject> dossiers =
         orvex::server::makeBusinessObject(orvex::server::do_dossier_catalog_settings(), call.connection());
     Variant found;
@@ -85,10 +85,11 @@ int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant
             return;
         }
         if (rows > 1) throw orvex::server::BusinessError("案卷中存在多义性记录！");
+        // The new dossier is written with its values as the dictionary spells them.
         recordRequestValue(recorder, GlobalParamstr, bag, "dotype", kDossierKind, rstno);
         recordRequestValue(recorder, GlobalParamstr, bag, "limter", "案卷期限", rstno);
         std::string text;
-        dossiers->Insert(GlobalParamstr, Paramstr, rstno, text, rstrs);
+        dossiers->Insert(GlobalParamstr, bag.GetData(), rstno, text, rstrs);
     });
 }
 

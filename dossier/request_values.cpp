@@ -19,15 +19,21 @@ std::string requestText(const TOvParameters& bag, const std::string& key) {
 
 bool requestHolds(const TOvParameters& bag, const std::string& key) { return !bag.GetParam(key).isEmpty(); }
 
-void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, const TOvParameters& bag,
+void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, TOvParameters& bag,
                         const std::string& key, const std::string& dictionaryType, std::int32_t& rstno) {
     if (!requestHolds(bag, key)) return;
     TOvParameters value;
     value.SetParam("datadictype", Variant(dictionaryType));
     value.SetParam("name", bag.GetParam(key));
     std::string ignoredText;
-    Variant ignoredRows;
-    recorder.RecordValue(GlobalParamstr, value.GetData(), rstno, ignoredText, ignoredRows);
+    Variant before;
+    recorder.RecordValue(GlobalParamstr, value.GetData(), rstno, ignoredText, before);
+    // A value the dictionary holds in another spelling is written as it is held.
+    if (before.isRecordset() && before.recordset()->recordCount() > 0) {
+        const orvex::Recordset& row = *before.recordset();
+        const Variant stored = row.cell(0, static_cast<std::size_t>(row.fieldIndex("name")));
+        if (stored.toText() != bag.GetParam(key).toText()) bag.SetParam(key, stored);
+    }
 }
 
 }  // namespace orvex::dossier

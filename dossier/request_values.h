@@ -20,8 +20,10 @@ std::string requestText(const TOvParameters& bag, const std::string& key);
 bool requestHolds(const TOvParameters& bag, const std::string& key);
 
 // Records the bag's value of the key as a value of the dictionary type, when the bag holds the
-// key (an empty value is ignored by the recorder), inside the caller's transaction.
-void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, const TOvParameters& bag,
+// key (an empty value is ignored by the recorder), inside the caller's transaction. A value the
+// dictionary holds in another spelling (a dossier type in another letter case) takes that
+// spelling in the bag.
+void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, TOvParameters& bag,
                         const std::string& key, const std::string& dictionaryType, std::int32_t& rstno);
 
 }  // namespace orvex::dossier

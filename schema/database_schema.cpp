@@ -393,6 +393,11 @@ struct Catalog {
     }
 };
 
+// The key an older database's rows may break: one dossier type stored in two letter cases. Such a
+// database keeps both rows (the dossier window shows and deletes them as one type) and gets the
+// key from the first upgrade after they are one.
+const char* const kKeyWhereRowsAllow = "sm_datadic_desc_type_ak";
+
 // Adds what one statement of the scripts declares and the database lacks; what was added goes
 // to added. Only the kinds of statement the scripts hold are known: any other is refused, so
 // that a script never holds something an upgrade would pass over.
@@ -421,7 +426,20 @@ void addMissing(Catalog& catalog, const std::string& statement, std::vector<std:
     } else if (std::regex_search(statement, m, index)) {
         const std::string name = lowerCase(m[2]);
         if (catalog.hasIndex(name)) return;
-        catalog.connection.executeRaw(statement);
+        if (name == kKeyWhereRowsAllow) {
+            // Tried apart, so that rows breaking it leave the rest of the upgrade standing.
+            catalog.connection.executeRaw("savepoint orvex_key");
+            try {
+                catalog.connection.executeRaw(statement);
+            } catch (const ado::AdoError&) {
+                catalog.connection.executeRaw("rollback to savepoint orvex_key");
+                catalog.connection.executeRaw("release savepoint orvex_key");
+                return;
+            }
+            catalog.connection.executeRaw("release savepoint orvex_key");
+        } else {
+            catalog.connection.executeRaw(statement);
+        }
         added.push_back("index " + name);
     } else if (std::regex_search(statement, m, function)) {
         // Made again each time, the same text: there is no data in it to keep.

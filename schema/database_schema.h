@@ -66,7 +66,8 @@ void prepareReaderRole(const std::string& connectionString);
 // ("table sm_x", "column sm_x.y", "index sm_x_ak", and installFixedLists' changes), empty when the
 // database was current. A column
 // the database cannot add to a table that holds rows (or an index its rows break) fails with the
-// database's text and changes nothing.
+// database's text and changes nothing; only the dossier types' key (sm_datadic_desc_type_ak),
+// which a type stored in two letter cases breaks, is then left out and tried by the next upgrade.
 std::vector<std::string> upgradeDatabase(const std::string& connectionString);
 
 // The table that records the schema's version; made by code, so it is none of systemTableNames().

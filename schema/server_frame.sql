@@ -22,3 +22,8 @@ create table sm_datadic_desc (
     name varchar(100) not null default ''
 );
 create unique index sm_datadic_desc_ak on sm_datadic_desc (datadictype, name);
+-- A dossier type is one type whatever the letter case of A to Z in its name ("E" and "e"): its
+-- key folds those letters only, on both databases (the servers' recorder and the dossier window
+-- judge names by the same rule).
+create unique index sm_datadic_desc_type_ak on sm_datadic_desc (datadictype, lower(name@ASCII_ONLY@))
+    where datadictype = '案卷分类';

@@ -444,11 +444,22 @@ void Tfrm_do_dossier_catalog_mtn::dropRows(TOVDBGrids* grid, const char* field, 
     grid->SetFiltered(filtered);
 }
 
-bool Tfrm_do_dossier_catalog_mtn::holdsFiles(std::int32_t dossier) {
+std::string Tfrm_do_dossier_catalog_mtn::storedFiles(std::int32_t dossier) {
     Variant rows;
-    return RunServerQuery(GlobalParamstr(),
-                          "select rid from do_interior_catalog where dossier = " + std::to_string(dossier), rows) &&
-           rows.isRecordset() && rows.recordset()->recordCount() > 0;
+    if (!RunServerQuery(GlobalParamstr(),
+                        "select rid, fnumber, name from do_interior_catalog where dossier = " + std::to_string(dossier) +
+                            " order by orderno, rid",
+                        rows) ||
+        !rows.isRecordset())
+        return {};
+    const orvex::Recordset& files = *rows.recordset();
+    std::string named;
+    for (std::size_t i = 0; i < files.recordCount(); ++i) {
+        const std::int32_t rid = files.cell(i, 0).toInt32();
+        if (!holdsRow(grd_do_interior_catalog, "do_interior_catalog_rid", rid)) FilePart().AppendRow(rid);
+        named += "\r\n[" + files.cell(i, 1).toText() + "]" + files.cell(i, 2).toText();
+    }
+    return named;
 }
 
 void Tfrm_do_dossier_catalog_mtn::fillDossierHeading(bool rowSelected) {
@@ -498,15 +509,21 @@ void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
     for (std::size_t i = 0; i < ticked->recordCount(); ++i)
         dossiers.emplace_back(ticked->cell(i, ridField).toInt32(), ticked->cell(i, nameField).toText());
     progress_->Begin(grid, static_cast<int>(dossiers.size()));
+    // A dossier refused for the files it holds: current afterwards, so that its files show.
+    std::int32_t holdingFiles = 0;
     try {
         for (const auto& [rid, name] : dossiers) {
             progress_->SetStatus(qs("正在销毁:[" + name + "]"));
             // The server decides, whatever files the window loaded: another desk may have deleted
-            // them, or filed new ones. Files it refused for are told in the clerk's words; a dossier
-            // another desk destroyed leaves the grid after the server's word.
+            // them, or filed new ones. Files it refused for are told in the clerk's words, each
+            // named, and shown; a dossier another desk destroyed leaves the grid after the
+            // server's word.
             if (cio_do_dossier_catalog->DeleteUntold(GlobalParamstr(), rid, rstno, rststr, rstrs) == 0) {
-                if (holdsFiles(rid))
-                    throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!");
+                if (const std::string files = storedFiles(rid); !files.empty()) {
+                    holdingFiles = rid;
+                    throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!" +
+                                             files);
+                }
                 if (!DossierPart().Holds(rid)) dropRows(grid, "do_dossier_catalog_rid", rid);
                 orvex::client::showFailure(rststr);
                 throw std::runtime_error("案卷:[" + name + "]\r\n销毁失败");
@@ -520,6 +537,12 @@ void Tfrm_do_dossier_catalog_mtn::destroyDossiers(QWidget* sender) {
         progress_->End(grid);
         // The dossiers destroyed before the failure have left the grid; the tree counts what is left.
         recountTypes();
+        if (holdingFiles != 0 && grid->Locate(QStringLiteral("do_dossier_catalog_rid"), Variant(holdingFiles))) {
+            grid->set_RowIsEmpty(false);
+            DossierPart().SetRID();
+            DossierPart().SetEdit();
+            DossierPart().SetButtonState();
+        }
         throw;
     }
     progress_->End(grid);

@@ -113,8 +113,9 @@ private:
     bool holdsRow(TOVDBGrids* grid, const char* field, std::int32_t rid);
     // Removes every loaded row of the grid, shown by its filter or not, with the rid in the field.
     void dropRows(TOVDBGrids* grid, const char* field, std::int32_t rid);
-    // Whether the database holds files of the dossier now, loaded here or not.
-    bool holdsFiles(std::int32_t dossier);
+    // The files the database holds in the dossier now, each named on a line of its own ("" for
+    // none, or when they could not be read); those the file grid lacks are appended to it.
+    std::string storedFiles(std::int32_t dossier);
     // The merge dialog in step with the dossier selection, and the dossier dialog's heading.
     void fillDossierHeading(bool rowSelected);
     void ts_filehintChange(int index);

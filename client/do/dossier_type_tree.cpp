@@ -38,6 +38,7 @@ namespace {
 
 const char* const kTypeField = "do_dossier_catalog_dotype";
 const char* const kTypeDictionary = "案卷分类";
+const char* const kHasSubTypes = "要删除的分类有子项,请先删除子项后再删除该分类!";
 constexpr std::uint8_t kRootKind = 2;
 constexpr std::uint8_t kTypeKind = 3;
 // The escape character of the window's LIKE patterns: not the path separator "\", and no byte of
@@ -75,15 +76,23 @@ QStringList segments(const QString& path) {
     return names;
 }
 
-// Whether two type paths name the same type: their names alike, ignoring case, as a name typed or
-// read is matched to a node.
-bool samePath(const QStringList& one, const QStringList& other) {
-    return one.join(QLatin1Char('\\')).compare(other.join(QLatin1Char('\\')), Qt::CaseInsensitive) == 0;
+// Two type names are one type when they differ only in the letter case of A to Z ("E" and "e"),
+// as the dictionary's key of the dossier types and the server's recorder judge them; any other
+// character compares as it stands. Every name typed, read or shown is matched by this rule.
+bool sameTypeName(const QString& one, const QString& other) {
+    return orvex::codepage::equalsIgnoreCase(one.toStdString(), other.toStdString());
 }
+
+// A type path's key under that rule: its names joined, A to Z lower-cased.
+std::string typeKey(const QStringList& names) {
+    return orvex::codepage::asciiLower(names.join(QLatin1Char('\\')).toStdString());
+}
+
+bool samePath(const QStringList& one, const QStringList& other) { return typeKey(one) == typeKey(other); }
 
 TOvTreeNode* childNamed(TOvTreeNode* parent, const QString& name) {
     for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->Child(i)->BaseText().compare(name, Qt::CaseInsensitive) == 0) return parent->Child(i);
+        if (sameTypeName(parent->Child(i)->BaseText(), name)) return parent->Child(i);
     return nullptr;
 }
 
@@ -198,33 +207,73 @@ TOVDBGrids* DossierTypeTree::grid() const { return dossiers_.Grid(); }
 // ---- The tree ----
 
 void DossierTypeTree::Build() {
+    const auto types = storedTypes();
     {
         const QSignalBlocker quiet(tree_);
-        tree_->clear();
-        TOvTreeNode* root = tree_->AddChild(nullptr, QStringLiteral("所有"));
-        root->SetBaseText(QStringLiteral("所有"));
-        root->kind = kRootKind;
-        tree_->TextSlots[0] = QLatin1String(kTypeField);
-        tree_->TextSlots[1] = QStringLiteral("dotype");
-        tree_->TextSlots[2] = QString::fromUtf8(kTypeDictionary);
-        if (const auto types = storedTypes()) {
-            // The most used value first; a path's missing ancestors carry no row (rid 0) until
-            // their own value comes, whose rid they then carry: deleting a node deletes its own
-            // row, whatever order the values came in, and a node without one has none to delete.
-            std::set<const TOvTreeNode*> ownRow;
-            for (const StoredType& type : *types) {
-                TOvTreeNode* node = root;
-                for (const QString& name : type.names) {
-                    TOvTreeNode* child = childNamed(node, name);
-                    node = child ? child : addTypeNode(tree_, node, name, 0);
-                }
-                if (node != root && ownRow.insert(node).second) node->SetRid(type.rid);
-            }
-        }
-        tree_->expandAll();
-        tree_->setCurrentItem(root);
+        fill(types ? *types : std::vector<StoredType>{});
+        tree_->setCurrentItem(tree_->topLevelItem(0));
     }
     Select();
+}
+
+void DossierTypeTree::fill(const std::vector<StoredType>& types) {
+    const QSignalBlocker quiet(tree_);
+    tree_->clear();
+    spellings_.clear();
+    TOvTreeNode* root = tree_->AddChild(nullptr, QStringLiteral("所有"));
+    root->SetBaseText(QStringLiteral("所有"));
+    root->kind = kRootKind;
+    tree_->TextSlots[0] = QLatin1String(kTypeField);
+    tree_->TextSlots[1] = QStringLiteral("dotype");
+    tree_->TextSlots[2] = QString::fromUtf8(kTypeDictionary);
+    // The most used value first; a path's missing ancestors carry no row (rid 0) until their own
+    // value comes, whose rid they then carry: deleting a node deletes its own row, whatever order
+    // the values came in, and a node without one has none to delete. A name stored in two letter
+    // cases is one node, named as the first row spells it.
+    std::set<const TOvTreeNode*> ownRow;
+    for (const StoredType& type : types) {
+        TOvTreeNode* node = root;
+        for (qsizetype i = 0; i < type.names.size(); ++i) {
+            TOvTreeNode* child = childNamed(node, type.names[i]);
+            node = child ? child : addTypeNode(tree_, node, type.names[i], 0);
+            const QStringList prefix = type.names.mid(0, i + 1);
+            spellings_[typeKey(prefix)].insert(prefix.join(QLatin1Char('\\')));
+        }
+        if (node != root && ownRow.insert(node).second) node->SetRid(type.rid);
+    }
+    tree_->expandAll();
+}
+
+void DossierTypeTree::showStored(const std::vector<StoredType>& types, const QString& path) {
+    {
+        const QSignalBlocker quiet(tree_);
+        fill(types);
+        TOvTreeNode* node = nullptr;
+        for (QStringList names = segments(path); !node && !names.isEmpty(); names.removeLast())
+            node = nodeOf(names.join(QLatin1Char('\\')));
+        tree_->setCurrentItem(node ? node : static_cast<TOvTreeNode*>(tree_->topLevelItem(0)));
+    }
+    Select();
+    Recount();
+}
+
+TOvTreeNode* DossierTypeTree::nodeOf(const QString& path) const {
+    const QStringList wanted = segments(path);
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        auto* node = static_cast<TOvTreeNode*>(*it);
+        if (node->kind == kTypeKind && samePath(segments(node->path), wanted)) return node;
+    }
+    return nullptr;
+}
+
+std::string DossierTypeTree::predicateOf(const QString& path) const {
+    std::set<QString> spelt{path};
+    if (const auto it = spellings_.find(typeKey(segments(path))); it != spellings_.end())
+        spelt.insert(it->second.begin(), it->second.end());
+    std::string predicate;
+    for (const QString& spelling : spelt)
+        predicate += (predicate.empty() ? "" : " OR ") + typePredicate(spelling.toStdString());
+    return spelt.size() == 1 ? predicate : "(" + predicate + ")";
 }
 
 void DossierTypeTree::Recount() {
@@ -259,7 +308,7 @@ void DossierTypeTree::Count() {
         for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
             auto* node = static_cast<TOvTreeNode*>(*it);
             if (node->kind == kTypeKind) {
-                grid->SetFilter(QString::fromStdString(typePredicate(node->path.toStdString())));
+                grid->SetFilter(QString::fromStdString(predicateOf(node->path)));
                 grid->SetFiltered(true);
             } else {
                 grid->SetFiltered(false);
@@ -293,7 +342,7 @@ void DossierTypeTree::Select() {
     nodePanel_->setText(QStringLiteral("当前节点：") + node->Text());
     TOVDBGrids* grid = this->grid();
     if (node->kind == kTypeKind) {
-        grid->SetFilter(QString::fromStdString(typePredicate(curTypePath_)));
+        grid->SetFilter(QString::fromStdString(predicateOf(node->path)));
         grid->SetFiltered(true);
     } else {
         grid->SetFiltered(false);
@@ -351,14 +400,19 @@ void DossierTypeTree::AddTypes() {
         // A type shown only as the parent of others has no row of its own: named, it gets one.
         if (!child || child->GetRid() == 0) {
             const QString full = child ? child->path : (node->kind == kTypeKind ? node->path + QLatin1Char('\\') + name : name);
-            const std::int32_t rid = storeType(full);
-            if (rid == 0) return;
+            const std::optional<StoredType> stored = storeType(full);
+            if (!stored) return;
+            for (qsizetype i = 0; i < stored->names.size(); ++i) {
+                const QStringList prefix = stored->names.mid(0, i + 1);
+                spellings_[typeKey(prefix)].insert(prefix.join(QLatin1Char('\\')));
+            }
             if (!child) {
-                child = addTypeNode(tree_, node, name, rid);
+                // Named as the dictionary spells it.
+                child = addTypeNode(tree_, node, stored->names.isEmpty() ? name : stored->names.last(), stored->rid);
                 child->SetCount(0);
                 node->setExpanded(true);
             }
-            child->SetRid(rid);
+            child->SetRid(stored->rid);
         }
         node = child;
         tree_->setCurrentItem(node);
@@ -366,57 +420,76 @@ void DossierTypeTree::AddTypes() {
     Recount();
 }
 
-std::int32_t DossierTypeTree::storeType(const QString& path) {
+std::optional<DossierTypeTree::StoredType> DossierTypeTree::storeType(const QString& path) {
+    // A name the dictionary holds already, in whatever letter case, is that type: nothing is
+    // stored, also where the database's key would not refuse the second spelling.
+    std::optional<StoredType> stored = storedRow(path);
+    if (!stored || stored->rid != 0) return stored;
     TOvParameters& work = window_.WorkParams();
     work.Clear();
     work.SetParam("datadictype", Variant(std::string(kTypeDictionary)));
     work.SetParam("name", Variant(path.toStdString()));
     LastResult = dictionary_->InsertUntold(window_.GlobalParamstr(), work.GetData(), rstno, rststr, rstrs);
-    if (LastResult != 0) return firstRid(rstrs);
+    if (LastResult != 0) return StoredType{segments(path), firstRid(rstrs)};
     // Refused: a path another desk has stored since is the type asked for, and the node stands
     // for that desk's row; any other refusal is told.
-    const std::optional<std::int32_t> stored = storedRid(path);
-    if (stored && *stored == 0) orvex::client::showFailure(rststr);
-    return stored.value_or(0);
+    stored = storedRow(path);
+    if (stored && stored->rid == 0) {
+        orvex::client::showFailure(rststr);
+        return std::nullopt;
+    }
+    return stored;
 }
 
 void DossierTypeTree::DeleteType() {
     TOvTreeNode* node = tree_->Selected();
     if (!node) return;
-    // Any node with children is refused with the same words, the root 所有 too; sub-types another
-    // desk has deleted since the tree was read do not hold a type back.
-    if (node->childCount() > 0) {
-        const std::optional<bool> below = node->kind == kTypeKind ? holdsSubTypes(node->path) : std::optional(true);
-        if (!below) return;
-        if (*below) {
-            utl_public::ShowMessageDlg("要删除的分类有子项,请先删除子项后再删除该分类!", orvex::ui::mbOK,
-                                       orvex::ui::DialogKind::mtWarning);
+    // The root 所有 is no type of the dictionary: nothing to delete, and with types below it it is
+    // refused with the words of a type that has sub-types.
+    if (node->kind != kTypeKind) {
+        if (node->childCount() > 0)
+            utl_public::ShowMessageDlg(kHasSubTypes, orvex::ui::mbOK, orvex::ui::DialogKind::mtWarning);
+        return;
+    }
+    // The sub-types are those the dictionary holds now, not those the tree read: refused, the
+    // tree shows them.
+    const QString path = node->path;
+    const auto before = storedTypes();
+    if (!before) return;
+    const QStringList names = segments(path);
+    for (const StoredType& type : *before)
+        if (type.names.size() > names.size() && samePath(type.names.mid(0, names.size()), names)) {
+            utl_public::ShowMessageDlg(kHasSubTypes, orvex::ui::mbOK, orvex::ui::DialogKind::mtWarning);
+            showStored(*before, path);
             return;
         }
-        qDeleteAll(node->takeChildren());
-    }
-    // The root without children is no type of the dictionary: nothing to delete.
-    if (node->kind != kTypeKind) return;
     if (utl_public::ShowMessageDlg("是否真的要删除所选分类?", orvex::ui::mbOK | orvex::ui::mbCancel,
                                    orvex::ui::DialogKind::mtInformation) == orvex::ui::mrCancel)
         return;
-    // A type shown only as the parent of others may have got a row from another desk since the
-    // tree was read: the dictionary is asked, and a row it holds is deleted.
-    std::int32_t rid = node->GetRid();
-    if (rid == 0) {
-        const std::optional<std::int32_t> stored = storedRid(node->path);
-        if (!stored) return;
-        rid = *stored;
+    // Judged by name on the rows the dictionary holds once the clerk said yes: every spelling of
+    // the type goes, stored under whatever rid. The node's own row, gone from them, is asked for
+    // anyway while no other name holds it, so the server says it is gone.
+    const auto now = storedTypes();
+    if (!now) return;
+    std::vector<std::int32_t> rows;
+    bool ridRenamed = false;
+    for (const StoredType& type : *now) {
+        if (samePath(type.names, names)) rows.push_back(type.rid);
+        else if (type.rid == node->GetRid()) ridRenamed = true;
     }
-    if (rid != 0 && (LastResult = dictionary_->Delete(window_.GlobalParamstr(), rid, rstno, rststr, rstrs)) == 0) {
-        // Refused (the server has said why): the node stays while the dictionary holds its path,
-        // standing for the row it holds; a node whose row another desk deleted leaves the tree.
-        const std::optional<std::int32_t> stored = storedRid(node->path);
-        if (!stored) return;
-        if (*stored != 0) {
-            node->SetRid(*stored);
+    if (rows.empty() && node->GetRid() != 0 && !ridRenamed) rows.push_back(node->GetRid());
+    for (std::int32_t rid : rows)
+        if ((LastResult = dictionary_->Delete(window_.GlobalParamstr(), rid, rstno, rststr, rstrs)) == 0) {
+            // Refused (the server has said why): the tree shows what the dictionary holds now,
+            // and a type gone from it, deleted here or elsewhere, leaves it.
+            if (const auto after = storedTypes()) showStored(*after, path);
             return;
         }
+    if (ridRenamed) {
+        // Another desk renamed the type: nothing of its name is left to delete, and the tree
+        // shows the dictionary.
+        showStored(*now, path);
+        return;
     }
     // Its parent becomes the current type, so that the grid never filters by a type not shown.
     tree_->setCurrentItem(node->Parent());
@@ -437,23 +510,14 @@ std::optional<std::vector<DossierTypeTree::StoredType>> DossierTypeTree::storedT
     return types;
 }
 
-std::optional<std::int32_t> DossierTypeTree::storedRid(const QString& path) const {
+std::optional<DossierTypeTree::StoredType> DossierTypeTree::storedRow(const QString& path) const {
     const auto types = storedTypes();
     if (!types) return std::nullopt;
     // The first row of the path, as Build gives its node the first.
     const QStringList wanted = segments(path);
     for (const StoredType& type : *types)
-        if (samePath(type.names, wanted)) return type.rid;
-    return 0;
-}
-
-std::optional<bool> DossierTypeTree::holdsSubTypes(const QString& path) const {
-    const auto types = storedTypes();
-    if (!types) return std::nullopt;
-    const QStringList parent = segments(path);
-    for (const StoredType& type : *types)
-        if (type.names.size() > parent.size() && samePath(type.names.mid(0, parent.size()), parent)) return true;
-    return false;
+        if (samePath(type.names, wanted)) return type;
+    return StoredType{wanted, 0};
 }
 
 // ---- Dragging dossiers onto a type ----

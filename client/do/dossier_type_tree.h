@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,9 @@ class TPartsWindow;
 // selected node filters the dossier grid, 案卷检索 narrows it further by a text searched for as
 // typed, its menu adds and deletes types, and dossiers dragged onto a node take its type on the
 // server. It owns the current type, the menu and the tree's and the search edit's behaviour; the
-// window owns the widgets and lays them out. Main thread only; a child of the window.
+// window owns the widgets and lays them out. Two type names are one type when they differ only in
+// the letter case of A to Z (sameTypeName): such names are one node, which shows the dossiers of
+// every spelling the dictionary holds for it. Main thread only; a child of the window.
 class DossierTypeTree : public QObject {
 public:
     // The tree and the edit are the window's; dossiers is its dossier part; nodePanel is the status
@@ -60,9 +64,10 @@ public:
     // Asks for a type name (segments joined by "\") and adds what is new below the current node.
     // A path another desk has stored since is shown with that desk's row, and the rest goes on.
     void AddTypes();
-    // Deletes the current node's type when the dictionary holds no sub-type of it, after asking:
-    // its own row, or for a node shown without one the row the dictionary holds for its path now.
-    // A node whose row is gone from the dictionary leaves the tree, deleted here or elsewhere.
+    // Deletes the current node's type when the dictionary holds no sub-type of it now, after
+    // asking: every row the dictionary holds for its name then, whatever rid the tree read. A type
+    // refused for its sub-types shows the sub-types the dictionary holds. A node whose name is gone
+    // from the dictionary leaves the tree, deleted here or elsewhere.
     void DeleteType();
 
     // The drag of dossiers onto the tree; pos is in the tree's viewport, source is what is dragged.
@@ -83,21 +88,31 @@ private:
     void showCurrentNode();
     void searchChanged();
     void reassignTypes(TOvTreeNode* target);
-    // A new dictionary row of the type path: its rid, or the rid of the row another desk stored
-    // for it since; 0 when refused otherwise or unread (told once).
-    std::int32_t storeType(const QString& path);
 
-    // The dictionary's types as the database holds them now, in the order it gives them; nullopt
-    // when they could not be read (told once).
+    // A row of the dictionary: the type path's names and the row's rid.
     struct StoredType {
         QStringList names;
         std::int32_t rid = 0;
     };
+    // A new dictionary row of the type path, or the row the dictionary holds for it already
+    // (stored by another desk since, perhaps in another letter case); nullopt when refused
+    // otherwise or unread (told once).
+    std::optional<StoredType> storeType(const QString& path);
+    // The dictionary's types as the database holds them now, in the order it gives them; nullopt
+    // when they could not be read (told once).
     std::optional<std::vector<StoredType>> storedTypes() const;
-    // The rid of the first row of a type path, as the tree is built: 0 when there is none.
-    std::optional<std::int32_t> storedRid(const QString& path) const;
-    // Whether the dictionary holds a type below the path.
-    std::optional<bool> holdsSubTypes(const QString& path) const;
+    // The first row of a type path, as the tree is built: rid 0 when there is none.
+    std::optional<StoredType> storedRow(const QString& path) const;
+    // The nodes of the types, the current node untouched; the spellings of every node's path.
+    void fill(const std::vector<StoredType>& types);
+    // The tree anew from the types, the node of the path current (or its nearest ancestor shown),
+    // the grid filtered to it and every node counted.
+    void showStored(const std::vector<StoredType>& types, const QString& path);
+    // The node of a type path by sameTypeName; nullptr when the tree shows none.
+    TOvTreeNode* nodeOf(const QString& path) const;
+    // The dossier grid's filter for a type path: the dossiers of every spelling of it the
+    // dictionary held when the tree was read or took a new type, and of their sub-types.
+    std::string predicateOf(const QString& path) const;
 
     TPartsWindow& window_;
     TablePart& dossiers_;
@@ -110,6 +125,8 @@ private:
     Tcio_do_dossier_catalog* dossierObject_ = nullptr;
     std::string curTypePath_;
     std::string curTypeFilter_;
+    // The spellings of each type path the dictionary holds, by the path's folded key.
+    std::map<std::string, std::set<QString>> spellings_;
     // The outputs of the last server call.
     std::int32_t rstno = 0;
     std::string rststr;

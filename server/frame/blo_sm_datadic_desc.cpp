@@ -48,7 +48,8 @@ int blo_sm_datadic_desc_new(const Variant& GlobalParamstr, const Variant& newPar
     value.CheckAK("按唯一关键字进行记录的查找");
     std::string failure;
     const int done = orvex::server::runInTransaction(call.connect(), failure, [&] {
-        Thwo_sm_datadic_desc::CountUse(call.connection(), value.Get("datadictype"), name);
+        // The row of the value as the dictionary spells it.
+        value.Set("name", Thwo_sm_datadic_desc::CountUse(call.connection(), value.Get("datadictype"), name));
         value.QueryByAK();
         rstrs = Variant(value.GetRecordset());
     });

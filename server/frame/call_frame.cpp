@@ -158,7 +158,7 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
     }
 
     return runInTransaction(connect, rststr, [&] {
-        bool respelt = false;
+        Variant written = prepared;
         for (const DictionaryColumn& dictionary : settings.dictionaryColumns) {
             Variant value = operationBag.GetParam(dictionary.column);
             if (value.isEmpty()) continue;
@@ -168,7 +168,7 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
                 !(listed == value)) {
                 operationBag.SetParam(dictionary.column, listed);
                 value = std::move(listed);
-                respelt = true;
+                written = operationBag.GetData();
             }
             recorderBag.Clear();
             recorderBag.SetParam("datadictype", Variant(dictionary.dictionaryType));
@@ -176,10 +176,19 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
             rststr.clear();
             rstrs = Variant();
             recorder.RecordValue(GlobalParamstr, recorderBag.GetData(), rstno, rststr, rstrs);
+            // A value the dictionary holds in another spelling is written as it is held.
+            if (rstrs.isRecordset() && rstrs.recordset()->recordCount() > 0) {
+                const orvex::Recordset& before = *rstrs.recordset();
+                const std::string stored = before.cell(0, static_cast<std::size_t>(before.fieldIndex("name"))).toText();
+                if (!value.isNull() && stored != value.toText()) {
+                    operationBag.SetParam(dictionary.column, Variant(stored));
+                    written = operationBag.GetData();
+                }
+            }
         }
         rststr.clear();
         rstrs = Variant();
-        operation(*bfo, respelt ? operationBag.GetData() : prepared);
+        operation(*bfo, written);
     });
 }
 

@@ -1,9 +1,15 @@
 #include "server/frame/hwo_sm_datadic_desc.h"
 
+#include "platform/codepage.h"
 #include "server/frame/parameter_bags.h"
 #include "shared/closed_list.h"
 
 using orvex::Variant;
+
+namespace {
+// The dictionary type of the dossier types, whose values are compared by SameValue's rule.
+const char* const kDossierTypes = "案卷分类";
+}  // namespace
 
 int Thwo_sm_datadic_desc::RecordValue(const Variant&, const Variant& RecordParamstr, std::int32_t&,
                                       std::string& rststr, Variant& rstrs) {
@@ -16,7 +22,7 @@ int Thwo_sm_datadic_desc::RecordValue(const Variant&, const Variant& RecordParam
     orvex::server::TEntityDataObject& dpo = DataObject();
     dpo.Clear();
     dpo.Set("datadictype", bag.GetParam("datadictype"));
-    dpo.Set("name", name);
+    dpo.Set("name", StoredSpelling(connection_, dpo.Get("datadictype"), name));
     dpo.QueryByAK();
     auto before = dpo.GetRecordset();
 
@@ -25,7 +31,30 @@ int Thwo_sm_datadic_desc::RecordValue(const Variant&, const Variant& RecordParam
     return 1;
 }
 
-void Thwo_sm_datadic_desc::CountUse(orvex::ado::Connection& connection, const Variant& type, const Variant& name) {
+bool Thwo_sm_datadic_desc::SameValue(const std::string& type, const std::string& one, const std::string& other) {
+    if (type == kDossierTypes) return orvex::codepage::equalsIgnoreCase(one, other);
+    return one == other;
+}
+
+Variant Thwo_sm_datadic_desc::StoredSpelling(orvex::ado::Connection& connection, const Variant& type,
+                                             const Variant& name) {
+    const std::string text = name.isEmpty() || name.isNull() ? std::string() : name.toText();
+    if (type.isEmpty() || type.isNull() || type.toText() != kDossierTypes) return name;
+    // lower() narrows the rows to read (on PostgreSQL it may fold more than A to Z); the rule
+    // itself decides.
+    const auto rows = connection.query(
+        "select name from sm_datadic_desc where datadictype=:H_datadictype "
+        "and lower(name)=lower(cast(:H_name as varchar)) order by rid",
+        {{"H_datadictype", type}, {"H_name", Variant(text)}});
+    for (std::size_t row = 0; row < rows->recordCount(); ++row) {
+        const std::string stored = rows->cell(row, 0).toText();
+        if (SameValue(kDossierTypes, stored, text)) return Variant(stored);
+    }
+    return name;
+}
+
+Variant Thwo_sm_datadic_desc::CountUse(orvex::ado::Connection& connection, const Variant& type, const Variant& given) {
+    const Variant name = StoredSpelling(connection, type, given);
     // Insert-or-count in one statement: reading the count and writing count + 1 in two statements
     // would lose one of two concurrent recordings. The insert offers its row when the value is
     // known (the conflict then counts it) or the list is open; for a new value of a closed list it
@@ -38,6 +67,7 @@ void Thwo_sm_datadic_desc::CountUse(orvex::ado::Connection& connection, const Va
         "or not exists (select 1 from sm_datadic where name=:H_datadictype and canNew<>'是') "
         "on conflict(datadictype,name) do update set orderno=sm_datadic_desc.orderno+1",
         {{"H_datadictype", type}, {"H_name", name}});
+    return name;
 }
 
 Variant Thwo_sm_datadic_desc::ListedSpelling(orvex::ado::Connection& connection, const Variant& type,

@@ -14,15 +14,28 @@ public:
     // RecordParamstr: a bag with "datadictype" and "name". An empty or missing "name" records
     // nothing. A known value has its use count raised by one; a new value is stored with use
     // count 0, unless the type is a closed list (CountUse). rstrs: the value's row as it was
-    // before (no row for a new value). Returns 1; failures throw.
+    // before (no row for a new value): its name is the value as the dictionary spells it
+    // (StoredSpelling), which the caller writes. Returns 1; failures throw.
     int RecordValue(const orvex::Variant& GlobalParamstr, const orvex::Variant& RecordParamstr, std::int32_t& rstno,
                     std::string& rststr, orvex::Variant& rstrs);
 
     // The one statement every route that records a use runs: raises the count of a known value of
     // the type by one, and adds a new value with count 0 only when the type's list is open (its
     // sm_datadic row says canNew "是", or it has none): a closed list's values change only where
-    // they are maintained. One statement, so concurrent recordings all count. Failures throw.
-    static void CountUse(orvex::ado::Connection& connection, const orvex::Variant& type, const orvex::Variant& name);
+    // they are maintained. One statement, so concurrent recordings all count. The value counted is
+    // its stored spelling (StoredSpelling), which it returns. Failures throw.
+    static orvex::Variant CountUse(orvex::ado::Connection& connection, const orvex::Variant& type,
+                                   const orvex::Variant& name);
+
+    // Whether two values of the dictionary type are one value. The dossier types are names that
+    // are one type when they differ only in the letter case of A to Z ("E" and "e"), as the
+    // schema's key sm_datadic_desc_type_ak holds them; the values of every other type are one
+    // only when equal.
+    static bool SameValue(const std::string& type, const std::string& one, const std::string& other);
+    // The value as the dictionary holds it: the first stored value of the type that is one with
+    // name (SameValue), or name itself when none is.
+    static orvex::Variant StoredSpelling(orvex::ado::Connection& connection, const orvex::Variant& type,
+                                         const orvex::Variant& name);
 
     // The value a write of a dictionary column of the type stores for name: the listed value of a
     // closed list that name stands for in another letter case (closed_list::ListedSpelling), else

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -214,6 +215,69 @@ TEST(DatabaseSchema, AnUpgradeAddsWhatTheSchemaDeclaresAndKeepsEveryRow) {
     while (std::fgets(line, sizeof line, pipe)) out += line;
     ::pclose(pipe);
     EXPECT_EQ(out, "1\n" + std::to_string(schema::fixedLists().size() + 1) + "\n");
+}
+
+// A dossier type is one type whatever the letter case of A to Z in its name: the database's key
+// refuses "e" beside "E" (other dictionaries keep both, and other letters compare as they stand).
+// An older database that already holds a type in two cases keeps both rows through an upgrade,
+// which leaves the key out, and gets it from the first upgrade after one of them is gone. Read
+// back by sqlite3 on SQLite; on PostgreSQL when one is at hand.
+TEST(DatabaseSchema, TheDossierTypesKeyFoldsTheLettersAToZAndWaitsForAnOlderDatabasesTwins) {
+    const BothDatabases databases("orvex_type_key");
+    for (const std::string& cs : databases.list()) {
+        SCOPED_TRACE(cs.substr(0, cs.find(';')));
+        schema::createDatabase(cs);
+        ado::Connection db(cs);
+        db.open();
+        auto insert = [&](const std::string& type, const std::string& name) {
+            try {
+                db.executeRaw("insert into sm_datadic_desc(datadictype, name) values('" + type + "', '" + name + "')");
+                return true;
+            } catch (const ado::AdoError&) {
+                return false;
+            }
+        };
+        const struct {
+            const char* type;
+            const char* name;
+            bool stored;
+        } cases[] = {
+            {"案卷分类", "E", true},     {"案卷分类", "e", false},     {"案卷分类", "A\\x", true},
+            {"案卷分类", "a\\X", false}, {"案卷分类", "Ä", true},     {"案卷分类", "ä", true},
+            {"部门", "E", true},         {"部门", "e", true},
+        };
+        for (const auto& c : cases) EXPECT_EQ(insert(c.type, c.name), c.stored) << c.type << " " << c.name;
+        // An older database: no key, a type in two cases.
+        db.executeRaw("drop index sm_datadic_desc_type_ak");
+        ASSERT_TRUE(insert("案卷分类", "e"));
+        for (const std::string& change : schema::upgradeDatabase(cs))
+            EXPECT_FALSE(change.starts_with("index")) << change;
+        EXPECT_EQ(db.queryRaw("select count(*) from sm_datadic_desc where datadictype = '案卷分类'")
+                      ->value(std::size_t{0})
+                      .toInt64(),
+                  5);
+        EXPECT_TRUE(insert("案卷分类", "E\\Y"));
+        EXPECT_TRUE(insert("案卷分类", "e\\y")) << "no key yet";
+        db.executeRaw("delete from sm_datadic_desc where name in ('e', 'e\\y')");
+        EXPECT_EQ(schema::upgradeDatabase(cs), std::vector<std::string>{"index sm_datadic_desc_type_ak"});
+        EXPECT_FALSE(insert("案卷分类", "e"));
+    }
+    ado::ConnectionPool::instance().clear();
+    // Checked apart from our own reading: the file as the sqlite3 shell sees and writes it.
+    const auto shell = [&](const std::string& sql) {
+        FILE* pipe = ::popen(("sqlite3 " + databases.sqliteFile() + " \"" + sql + "\" 2>&1").c_str(), "r");
+        std::string out;
+        if (pipe == nullptr) return out;
+        char line[256] = {};
+        while (std::fgets(line, sizeof line, pipe)) out += line;
+        ::pclose(pipe);
+        return out;
+    };
+    EXPECT_EQ(shell("select group_concat(name, '|') from (select name from sm_datadic_desc where datadictype = "
+                    "'案卷分类' order by name)"),
+              "A\\x|E|E\\Y|Ä|ä\n");
+    const std::string refused = shell("insert into sm_datadic_desc(datadictype, name) values('案卷分类', 'a\\x')");
+    EXPECT_NE(refused.find("UNIQUE constraint failed"), std::string::npos) << refused;
 }
 
 }  // namespace

@@ -194,8 +194,8 @@ TEST_P(DossierWindow, DestroyStopsAtADossierWithFilesAndOnlyTheDestroyedOneLeave
     EXPECT_EQ(messages[0].caption, "案卷整卷删除");
     EXPECT_EQ(messages[0].text, "是否真的要销毁案卷?");
     EXPECT_EQ(messages[0].flags, orvex::ui::MB_OKCANCEL | orvex::ui::MB_ICONINFORMATION);
-    // One error naming the dossier and why, in the window's words.
-    EXPECT_EQ(messages[1].text, "案卷:[第二卷]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!");
+    // One error naming the dossier and why, in the window's words, and the files it holds.
+    EXPECT_EQ(messages[1].text, "案卷:[第二卷]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!\r\n[F-1]还在卷内");
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"第二卷", "第三卷"}));
     EXPECT_EQ(dossierNames(), (std::vector<std::string>{"第二卷", "第三卷"}));
     EXPECT_EQ(static_cast<TOvTreeNode*>(frm_->TypeTree()->topLevelItem(0))->Text(), QStringLiteral("所有(2)"))
@@ -206,17 +206,35 @@ TEST_P(DossierWindow, DestroyStopsAtADossierWithFilesAndOnlyTheDestroyedOneLeave
     EXPECT_TRUE(dossiers()->isEnabled());
 }
 
-TEST_P(DossierWindow, ADestroyRefusedForAFileAnotherDeskFiledSinceTheLoadIsToldInTheWindowsWords) {
+// The refusal names the file another desk filed since the load, and the window shows it in the
+// dossier, which is current then: the advice can be followed without reopening.
+TEST_P(DossierWindow, ADestroyRefusedForAFileAnotherDeskFiledSinceTheLoadNamesItAndShowsIt) {
+    addDossier("第一卷", "D-1");
     const std::int32_t dossier = addDossier("第二卷", "D-2");
     ASSERT_NE(openWindow(), nullptr);
     addFile("别处组卷", "F-9", dossier);
-    tick(1);
+    tick(2);
     pick(dossiers(), 1);
     recorder->clear();
     QTest::mouseClick(btn("btn_delete"), Qt::LeftButton);
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否真的要销毁案卷?",
-                                                      "案卷:[第二卷]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!"}));
-    EXPECT_EQ(toolAnswer("select name from do_dossier_catalog"), "第二卷");
+                                                      "案卷:[第二卷]\r\n销毁失败: 卷内还有文件, 请先删除卷内文件后再销毁!"
+                                                      "\r\n[F-9]别处组卷"}));
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog where name = '第二卷'"), "1");
+    EXPECT_EQ(frm_->Part(0).CurRid(), dossier) << "第二卷 is current";
+    ASSERT_EQ(files()->_RowCount(), 1);
+    pick(files(), 1);
+    Variant name;
+    files()->GetFieldValue(QStringLiteral("do_interior_catalog_name"), name);
+    EXPECT_EQ(name.toText(), "别处组卷");
+    // Its delete, then the destroy again.
+    btn("btn_filedelete")->click();
+    ASSERT_EQ(toolAnswer("select count(*) from do_interior_catalog"), "0");
+    recorder->clear();
+    tick(2);
+    btn("btn_delete")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否真的要销毁案卷?"});
+    EXPECT_EQ(toolAnswer("select name from do_dossier_catalog"), "第一卷");
 }
 
 TEST_P(DossierWindow, CancellingTheDestroyQuestionKeepsEveryDossier) {

@@ -232,6 +232,50 @@ TEST_P(DossierCatalog, CheckrowFindsOneCreatesNoneAndRefusesSeveral) {
     EXPECT_EQ(count("do_dossier_catalog"), 2);
 }
 
+// A dossier type is one type whatever the letter case of A to Z in its name: a dossier written
+// with a type the dictionary holds in another case (by insert, update or the row check) is stored
+// with the stored spelling, whose use is counted; other letters, and other dictionaries, are taken
+// as given.
+TEST_P(DossierCatalog, ATypeGivenInAnotherLetterCaseIsWrittenAndCountedAsTheDictionarySpellsIt) {
+    const std::int32_t kept = addDossier("K-01");
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷分类','E\\Ab')");
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷分类','Ä')");
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷期限','Y')");
+    const struct {
+        const char* route;
+        const char* dotype;
+        const char* limter;
+        const char* storedType;
+        const char* storedPeriod;
+    } cases[] = {
+        {"insert", "e\\aB", "y", "E\\Ab", "y"},
+        {"update", "E\\AB", "Y", "E\\Ab", "Y"},
+        {"checkrow", "e\\ab", "", "E\\Ab", ""},
+        {"insert", "ä", "", "ä", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " " + c.dotype);
+        const std::string fnumber = "N-" + std::to_string(++n);
+        Outcome written = callServer([&](auto& no, auto& str, auto& rs) {
+            const std::string route = c.route;
+            if (route == "update")
+                return blo_do_dossier_catalog_update(G(), kept, bag({{"dotype", c.dotype}, {"limter", c.limter}}), no, str, rs);
+            if (route == "checkrow")
+                return blo_do_dossier_catalog_checkrow(G(), bag({{"fnumber", fnumber}, {"dotype", c.dotype}}), no, str, rs);
+            return blo_do_dossier_catalog_insert(G(), bag({{"fnumber", fnumber}, {"dotype", c.dotype}, {"limter", c.limter}}),
+                                                 no, str, rs);
+        });
+        ASSERT_EQ(written.result, 1) << written.rststr;
+        const std::string where = std::string(c.route) == "update" ? "rid=" + std::to_string(kept) : "fnumber='" + fnumber + "'";
+        EXPECT_EQ(value("select dotype from do_dossier_catalog where " + where), c.storedType);
+        EXPECT_EQ(value("select limter from do_dossier_catalog where " + where), c.storedPeriod);
+    }
+    EXPECT_EQ(uses("案卷分类", "E\\Ab"), "3") << "counted three times, from 0";
+    EXPECT_EQ(value("select count(*) from sm_datadic_desc where datadictype='案卷分类'"), "3") << "Ä and ä are two";
+    EXPECT_EQ(value("select count(*) from sm_datadic_desc where datadictype='案卷期限'"), "2") << "Y and y are two";
+}
+
 TEST_P(DossierCatalog, UpkindRenamesAValueMergesOntoANamesakeAndRefusesADeletedOne) {
     addDossier("A-01", "", "文书");
     addDossier("B-01", "", "文书");
