@@ -31,16 +31,20 @@ namespace {
 
 enum class Lending { Out, Back, Move };
 
-// The failure texts of one operation: the file gone, the open lending gone.
+// The failure texts of one operation: the file gone, the open lending gone, and what follows the
+// file's state when it is no longer the lending the caller saw.
 struct LendingTexts {
     const char* fileMissing;
     const char* lendingMissing;
+    const char* refused;
 };
 
 const LendingTexts& textsOf(Lending operation) {
-    static const LendingTexts out{"文件不存在，可能被删除，不能借阅！", ""};
-    static const LendingTexts back{"文件不存在，可能被删除，不能归还！", "借阅历史不存在，可能被删除，不能归还！"};
-    static const LendingTexts move{"文件不存在，可能被删除，不能转移！", "借阅历史不存在，可能被删除，不能转移！"};
+    static const LendingTexts out{"文件不存在，可能被删除，不能借阅！", "", ""};
+    static const LendingTexts back{"文件不存在，可能被删除，不能归还！", "借阅历史不存在，可能被删除，不能归还！",
+                                   "，不能归还！"};
+    static const LendingTexts move{"文件不存在，可能被删除，不能转移！", "借阅历史不存在，可能被删除，不能转移！",
+                                   "，不能转移！"};
     return operation == Lending::Out ? out : operation == Lending::Back ? back : move;
 }
 
@@ -101,6 +105,7 @@ public:
                 recordBorrower(rstno);
                 lendOut(readDate(requestText(request_, "fjdate")));
             } else if (operation == Lending::Back) {
+                requireLendingSeen(operation);
                 closeOpenLending(operation, requestText(request_, "fdate"), false);
                 files_.Clear();
                 files_.SetRid(Variant(rid_));
@@ -108,6 +113,7 @@ public:
                 files_.Set("fstate", Variant(kFileOnShelf));
                 files_.UpdateByPK();
             } else {
+                requireLendingSeen(operation);
                 recordBorrower(rstno);
                 closeOpenLending(operation, orvex::formats::isoDate(orvex::clock::today()), true);
                 lendOut(readDate(requestText(request_, "fjdate")));
@@ -128,6 +134,23 @@ private:
         files_.SetRid(Variant(rid_));
         files_.QueryByPK();
         file_ = files_.GetRecordset();
+    }
+
+    // A return or a hand-on acts on the lending the caller saw ("finter", when the request names
+    // one): when the file is no longer out on that lending, nothing is written and the refusal
+    // says where the file is now.
+    void requireLendingSeen(Lending operation) {
+        if (!orvex::dossier::requestHolds(request_, "finter")) return;
+        const std::int32_t stored = file_->value("finter").toInt32();
+        if (requestInteger(request_, "finter") == stored) return;
+        if (stored == 0 || file_->value("fstate").toText() != kFileLent)
+            throw BusinessError(std::string("文件已经归还") + textsOf(operation).refused);
+        lendings_.Clear();
+        lendings_.SetRid(Variant(stored));
+        lendings_.QueryByPK();
+        const std::shared_ptr<Recordset> open = lendings_.GetRecordset();
+        if (open->recordCount() == 0) throw BusinessError(textsOf(operation).lendingMissing);
+        throw BusinessError("文件现在由[" + open->value("fjperson").toText() + "]借阅" + textsOf(operation).refused);
     }
 
     void recordBorrower(std::int32_t& rstno) {

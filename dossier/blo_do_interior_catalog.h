@@ -44,11 +44,14 @@ int blo_do_interior_catalog_outreg(const orvex::Variant& GlobalParamstr, const o
                                    std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
 
 // Takes the file back on "fdate" from "fbperson": its open lending is closed ("是", late or not
-// by the due date, days late) and the file is "未借" with finter 0.
+// by the due date, days late) and the file is "未借" with finter 0. A request that names the
+// lending it saw ("finter") is refused when the file is no longer out on it: "文件已经归还，不能
+// 归还！" for a file on the shelf, "文件现在由[borrower]借阅，不能归还！" for one out on another.
 int blo_do_interior_catalog_inreg(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
                                   std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
 
 // Hands the file on: its open lending is closed today (by the server's clock) by its own
-// borrower, and a new lending opened as outreg opens one.
+// borrower, and a new lending opened as outreg opens one. "finter" is judged as by inreg, the
+// refusals ending in "不能转移！".
 int blo_do_interior_catalog_move(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
                                  std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);

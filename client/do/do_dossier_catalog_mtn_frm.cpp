@@ -584,6 +584,29 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
         panels_[0]->clear();
         return;
     }
+    // The merge is judged on the dossiers the database holds: one another desk destroyed stops it
+    // before the target is made, and every such one leaves the grid.
+    std::string gone;
+    for (int row = 1; row <= grid->_RowCount(); ++row) {
+        grid->set_row(row);
+        Variant tick;
+        grid->GetFieldValue(QStringLiteral("selectcol"), tick);
+        const std::int32_t rid = DossierPart().FieldValue("rid").toInt32();
+        if (!tick.toBool() || DossierPart().Holds(rid)) continue;
+        if (gone.empty()) gone = DossierPart().FieldValue("name").toText();
+        dropRows(grid, "do_dossier_catalog_rid", rid);
+        --row;
+    }
+    if (!gone.empty()) {
+        panels_[0]->clear();
+        grid->set_RowIsEmpty(true);
+        recountTypes();
+        DossierPart().SetEdit();
+        DossierPart().SetRID();
+        DossierPart().SetButtonState();
+        throw std::runtime_error("案卷:[" + gone + "]不存在，可能被别人销毁\r\n合并失败");
+    }
+    grid->set_row(remembered);
     progress_->Begin(grid, count);
     bool targetTicked = false;
     Variant targetRows;
@@ -621,8 +644,10 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
             Variant result;
             if (cio_do_dossier_catalog->coali(GlobalParamstr(), bag.GetData(), no, text, result) == 0)
                 throw std::runtime_error("案卷:[" + name + "]\r\n合并失败");
-            // The row that follows the removed one takes its number.
-            if (cio_do_dossier_catalog->Delete(GlobalParamstr(), rid, no, text, result) != 0) grid->DeleteRecord(-1);
+            // The row that follows the removed one takes its number; so it does after a dossier
+            // another desk destroyed meanwhile.
+            const bool deleted = cio_do_dossier_catalog->Delete(GlobalParamstr(), rid, no, text, result) != 0;
+            if (deleted || !DossierPart().Holds(rid)) grid->DeleteRecord(-1);
             else ++row;
             progress_->Step();
         }

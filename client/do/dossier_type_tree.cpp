@@ -586,16 +586,16 @@ void DossierTypeTree::reassignTypes(TOvTreeNode* target) {
             if (!grid->GotoBookmark(marks[static_cast<std::size_t>(i - 1)])) continue;
             dossiers_.SetRID();
             work.Clear();
-            // The row's values as they are; an empty cell is left out, so the column keeps it.
-            for (const char* column : {"name", "fnumber", "dotype", "hfyear", "htyear", "limter", "hposition", "descr"}) {
-                const Variant value = dossiers_.FieldValue(column);
-                if (!value.isNull() && !value.isEmpty()) work.SetParam(column, value);
-            }
+            // The drag changes the type and nothing else, and only while the database holds the
+            // type the row showed.
             work.SetParam("dotype", Variant(code));
+            dossiers_.SetRowAsRead(work, {"dotype"});
             // A failure has been shown by the client object; the next dossier is tried.
             LastResult = dossierObject_->Update(window_.GlobalParamstr(), dossiers_.CurRid(), work.GetData(), rstno, rststr, rstrs);
+            // The row as stored: another desk's changes beside the new type, or what the refusal
+            // was for (a dossier destroyed meanwhile leaves the grid).
+            dossiers_.ShowStoredRow();
             if (LastResult == 0) continue;
-            grid->SetFieldValue(QLatin1String(kTypeField), Variant(code));
             progress_.SetBar(i);
         }
     } catch (...) {

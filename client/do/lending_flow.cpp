@@ -1,7 +1,9 @@
 #include "client/do/lending_flow.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDate>
@@ -88,33 +90,40 @@ private:
 
 }  // namespace
 
-// What tells lending, return and transfer apart: their caption, the state of the files they pass
-// over, their texts (a file's name goes between "文件:[" or the walking text and the rest), the
-// refusal of such a file before the dialog (none for the return) and the server call.
+// What tells lending, return and transfer apart: their caption (also the verb of their texts), the
+// state of the files they pass over, their texts (a file's name goes between "文件:[" or the walking
+// text and the rest), the refusal of a file in that state before the dialog (none for the return)
+// and the server call. Return and transfer act on the lending the clerk saw: the call names it.
 struct LendingFlow::Kind {
     std::string caption;
     std::string passedState;
     std::string noneStatus;
     std::string noneBox;
-    std::string refusal;  // after "文件:[" + name
+    std::string refusal;  // the reason, after "文件:[" + name + "]"
     unsigned refusalIcon;
     std::string walking;  // before name + "]"
     std::string failure;  // after "文件:[" + name
     int (Tcio_do_interior_catalog::*call)(const Variant&, const Variant&, std::int32_t&, std::string&, Variant&);
 
     bool returns() const { return call == &Tcio_do_interior_catalog::inreg; }
+    bool actsOnLending() const { return call != &Tcio_do_interior_catalog::outreg; }
+    // The box's text for a file the database holds otherwise than the clerk saw: the reason follows
+    // its name.
+    std::string refused(const std::string& name, const std::string& reason) const {
+        return "文件:[" + name + "]" + reason + "\r\n不允许" + caption + "！";
+    }
 
     static const Kind lend, giveBack, transfer;
 };
 
 const LendingFlow::Kind LendingFlow::Kind::lend{
-    "借阅", "已借", "没有文件要借阅", "没有文件要借阅, 请选择需要借阅的文件！", "]已经被借阅\r\n不允许借阅！",
+    "借阅", "已借", "没有文件要借阅", "没有文件要借阅, 请选择需要借阅的文件！", "已经被借阅",
     orvex::ui::MB_ICONINFORMATION, "正在借阅:[", "]\r\n借阅失败", &Tcio_do_interior_catalog::outreg};
 const LendingFlow::Kind LendingFlow::Kind::giveBack{
     "归还", "未借", "没有文件要归还", "没有文件要归还, 请选择需要归还的文件！", "",
     0, "正在归还:[", "]\r\n归还失败", &Tcio_do_interior_catalog::inreg};
 const LendingFlow::Kind LendingFlow::Kind::transfer{
-    "转移", "未借", "没有文件要转移", "没有文件要转移, 请选择需要转移的文件！", "]未借阅\r\n不允许转移！",
+    "转移", "未借", "没有文件要转移", "没有文件要转移, 请选择需要转移的文件！", "未借阅",
     0, "正在转移:[", "]\r\n转移失败", &Tcio_do_interior_catalog::move};
 
 // ---- Preparation ----
@@ -289,22 +298,85 @@ bool LendingFlow::checkTicked(TOVDBGrids* grid, const Kind& kind) {
     const unsigned box = orvex::ui::MB_OK;
     progress_.Begin(grid, static_cast<int>(count));
     progress_.SetStatus(QStringLiteral("正在扫描文件......"));
-    bool passed = true;
     if (count == 0) {
         progress_.SetStatus(qs(kind.noneStatus));
         orvex::ui::uiService()->messageBox(kind.caption, kind.noneBox, box | orvex::ui::MB_ICONINFORMATION);
-        passed = false;
+        progress_.End(grid);
+        return false;
     }
-    for (std::size_t i = 0; passed && !kind.refusal.empty() && i < count; ++i) {
-        if (ticked->cell(i, ticked->fieldIndex("do_interior_catalog_fstate")).toText() == kind.passedState) {
+    // The files are judged as the database holds them now: each ticked one first shows its
+    // stored row in both grids (or leaves them), whatever the refusal.
+    std::vector<std::optional<StoredFile>> stored;
+    for (std::size_t i = 0; i < count; ++i)
+        stored.push_back(showStoredFile(ticked->cell(i, ticked->fieldIndex("do_interior_catalog_rid")).toInt32()));
+    bool passed = true;
+    for (std::size_t i = 0; passed && i < count; ++i) {
+        // A question that failed has been told; nothing is judged on a guess.
+        if (!stored[i]) {
+            passed = false;
+            break;
+        }
+        const std::int32_t seen = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_finter")).toInt32();
+        const std::string reason = refusalReason(kind, seen, *stored[i]);
+        if (!reason.empty()) {
             const std::string name = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_name")).toText();
-            orvex::ui::uiService()->messageBox(kind.caption, "文件:[" + name + kind.refusal, box | kind.refusalIcon);
+            orvex::ui::uiService()->messageBox(kind.caption, kind.refused(name, reason), box | kind.refusalIcon);
             passed = false;
         }
         progress_.Step();
     }
     progress_.End(grid);
     return passed;
+}
+
+std::string LendingFlow::refusalReason(const Kind& kind, std::int32_t seenLending, const StoredFile& file) {
+    if (file.gone) return "不存在，可能被删除";
+    // A return or a transfer is meant for the lending the clerk saw, or for none.
+    if (kind.actsOnLending() && file.finter != seenLending)
+        return file.fstate == kind.passedState ? "已经归还" : "现在由[" + file.borrower + "]借阅";
+    if (!kind.refusal.empty() && file.fstate == kind.passedState) return kind.refusal;
+    return {};
+}
+
+std::optional<LendingFlow::StoredFile> LendingFlow::showStoredFile(std::int32_t rid) {
+    Variant rows;
+    if (!files_.FetchRow(rid, rows)) return std::nullopt;
+    const orvex::Recordset* row =
+        rows.isRecordset() && rows.recordset()->recordCount() > 0 ? rows.recordset().get() : nullptr;
+    for (TOVDBGrids* grid : {w_.files, w_.hints}) showInGrid(grid, rid, rows);
+    if (!row) return StoredFile{true, 0, {}, {}};
+    // The borrower is null for a file on the shelf (no lending joined).
+    const auto text = [&](const char* field) {
+        const std::string* value = row->value(field).textIf();
+        return value ? *value : std::string();
+    };
+    return StoredFile{false, row->value("do_interior_catalog_finter").toInt32(), text("do_interior_catalog_fstate"),
+                      text("do_interior_his_fjperson")};
+}
+
+void LendingFlow::showInGrid(TOVDBGrids* grid, std::int32_t rid, const Variant& rows) {
+    const QString key = QStringLiteral("do_interior_catalog_rid");
+    const bool stored = rows.isRecordset() && rows.recordset()->recordCount() > 0;
+    const bool filtered = grid->GetFiltered();
+    const bool onEmptyRow = grid->_RowIsEmpty();
+    const auto mark = grid->Bookmark();
+    grid->SetFiltered(false);
+    if (!stored) {
+        while (grid->Locate(key, Variant(rid))) grid->DeleteRecord(-1);
+    } else if (grid->Locate(key, Variant(rid))) {
+        // The reminder grid reads the lending's dates too while the file is out; a file back on
+        // the shelf stays in its sight with the state the file's row gives.
+        Variant lent;
+        const bool out = grid == w_.hints &&
+                         RunServerQuery(window_.GlobalParamstr(),
+                                        std::string(kHintQuery) + "and do_interior_catalog.rid = " + std::to_string(rid),
+                                        lent) &&
+                         lent.isRecordset() && lent.recordset()->recordCount() > 0;
+        grid->RefreshRecord(out ? lent : rows);
+    }
+    grid->GotoBookmark(mark);
+    grid->SetFiltered(filtered);
+    if (onEmptyRow) grid->set_RowIsEmpty(true);
 }
 
 bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* other) {
@@ -353,14 +425,15 @@ bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* oth
             const Variant rid = fieldOf(grid, "do_interior_catalog_rid");
             progress_.SetStatus(qs(kind.walking + name + "]"));
             window_.WorkParams().SetParam("rid", Variant(rid.toInt32()));
+            if (kind.actsOnLending())
+                window_.WorkParams().SetParam("finter", Variant(fieldOf(grid, "do_interior_catalog_finter").toInt32()));
             // A return is booked as made by the borrower.
             if (kind.returns()) window_.WorkParams().SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
             if ((fileObject_->*kind.call)(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr, rstrs) == 0 ||
                 !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) {
-                // Another desk may have lent, returned or handed on the file since this grid read
-                // it, which is why the server refused: the rows show what it holds now.
-                refreshLendingRow(grid, rid.toInt32());
-                if (other && other->Locate(QStringLiteral("do_interior_catalog_rid"), rid)) refreshLendingRow(other, rid.toInt32());
+                // Another desk may have lent, returned, handed on or deleted the file since this grid
+                // read it, which is why the server refused: the rows show what it holds now.
+                showStoredFile(rid.toInt32());
                 throw std::runtime_error("文件:[" + name + kind.failure);
             }
             const auto& state = *rstrs.recordset();

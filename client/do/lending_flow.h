@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QObject>
@@ -69,6 +70,13 @@ public:
 
 private:
     struct Kind;
+    // A file as the database holds it now: deleted, or its lending state and current borrower.
+    struct StoredFile {
+        bool gone;
+        std::int32_t finter;
+        std::string fstate;
+        std::string borrower;
+    };
     void applyHintFilter();
     bool reloadHints();
     void printHistory();
@@ -76,12 +84,21 @@ private:
     // the other one of the two.
     TOVDBGrids* lendingGrid() const;
     TOVDBGrids* otherGrid(const TOVDBGrids* grid) const;
-    // The ticked files of the grid before a dialog opens: none, or one the kind refuses, stops
-    // with its box.
+    // The ticked files of the grid before a dialog opens, judged as the database holds them (the
+    // rows show that first): none, or one the kind refuses, stops with its box.
     bool checkTicked(TOVDBGrids* grid, const Kind& kind);
-    // The kind's operation for each ticked file of the grid that it applies to; the file's new
-    // lending state goes into the grid and, found by rid, into the other grid. The first file the
-    // server refuses ends the walk with an error, its rows showing what the server now holds.
+    // Why the kind refuses the file, seen out on lending seenLending (0: on the shelf), as the
+    // database holds it; empty when it does not.
+    static std::string refusalReason(const Kind& kind, std::int32_t seenLending, const StoredFile& file);
+    // Reads the file's row as the file grid's query does and shows it wherever either grid holds
+    // it; a file the database no longer holds leaves both. nullopt when the question failed (told
+    // once), the grids unchanged. Each grid keeps its filter and its current row.
+    std::optional<StoredFile> showStoredFile(std::int32_t rid);
+    void showInGrid(TOVDBGrids* grid, std::int32_t rid, const orvex::Variant& rows);
+    // The kind's operation for each ticked file of the grid that it applies to (a return or a
+    // transfer naming the lending the row shows); the file's new lending state goes into the grid
+    // and, found by rid, into the other grid. The first file the server refuses ends the walk with
+    // an error, its rows showing what the server now holds (gone when it holds none).
     // True when the walk went through.
     bool walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* other);
     // The current row of the file grid or the reminder grid (the one holding the file) as the

@@ -52,6 +52,10 @@ public:
     void LoadRecords(const orvex::Variant& recordset);
     bool AppendRecords(const orvex::Variant& recordset);
     bool ReplaceRecord(const orvex::Variant& recordset, int recordNumber);
+    // The current record takes the values of the record set's current row for the fields the grid
+    // has (a null as a null), every check left as it is, whatever the filter; the record stays
+    // current unless the filter now hides it. False when there is no record to take them.
+    bool RefreshRecord(const orvex::Variant& recordset);
     void DeleteRecord(int recordNumber);
     bool DeleteCheckedRecords();
     void MoveRecordUp();

@@ -162,6 +162,31 @@ bool TDBGridEh::ReplaceRecord(const Variant& value, int recordNumber) {
     return replaced;
 }
 
+bool TDBGridEh::RefreshRecord(const Variant& value) {
+    const auto source = recordsetOf(value);
+    if (!records().isOpen() || records().recordCount() == 0 || source->recordCount() == 0) return false;
+    Freeze freeze(*this);
+    const auto mark = records().bookmark();
+    const bool filtered = records().filtered();
+    const int check = checkField();
+    try {
+        records().setFiltered(false);
+        records().gotoBookmark(mark);
+        takeKindsOf(*source);
+        for (std::size_t i = 0; i < source->fieldCount(); ++i) {
+            const int own = records().findField(source->fields()[i].name);
+            if (own >= 0 && own != check) records().setValue(static_cast<std::size_t>(own), source->value(i));
+        }
+    } catch (...) {
+        records().setFiltered(filtered);
+        records().gotoBookmark(mark);
+        throw;
+    }
+    records().setFiltered(filtered);
+    records().gotoBookmark(mark);
+    return true;
+}
+
 void TDBGridEh::DeleteRecord(int recordNumber) {
     if (!records().isOpen() || records().recordCount() == 0) return;
     const bool oneSelected = SelectedCount() == 1;

@@ -37,6 +37,19 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr TColor kSingleRowColor = 15463147;  // red 235, green 242, blue 235
 
+// Whether the grid's value shows as the stored one: a null, an unassigned value and the empty text
+// alike as an empty field; the grid may hold a value in a wider kind than the answer gives it.
+bool sameShown(const Variant& shown, const Variant& stored) {
+    const auto blank = [](const Variant& v) { return v.isNull() || v.isEmpty() || (v.textIf() && v.textIf()->empty()); };
+    if (blank(shown) || blank(stored)) return blank(shown) && blank(stored);
+    if (shown == stored) return true;
+    try {
+        return shown.toText() == stored.toText();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::int32_t ridOf(const Variant& rows) {
     if (!rows.isRecordset() || rows.recordset()->recordCount() == 0) return 0;
     return rows.recordset()->value("rid").toInt32();
@@ -288,13 +301,18 @@ void TablePart::ApplyLink() {
 }
 
 std::shared_ptr<orvex::Recordset> TablePart::readRow() const {
+    std::vector<std::string> columns;
+    for (const auto& edit : d->dialog->Edits())
+        if (!BagHasKey(d->window.CallParams(), edit.declaration().column)) columns.push_back(edit.declaration().column);
+    return rowAsShown(columns);
+}
+
+std::shared_ptr<orvex::Recordset> TablePart::rowAsShown(const std::vector<std::string>& columns) const {
     if (d->grid->_RowIsEmpty() || d->grid->_RowCount() == 0) return nullptr;
     const std::vector<orvex::FieldDef> gridFields = d->grid->FieldDefs();
     std::vector<orvex::FieldDef> fields;
     std::vector<Variant> values;
-    for (const auto& edit : d->dialog->Edits()) {
-        const std::string& column = edit.declaration().column;
-        if (BagHasKey(d->window.CallParams(), column)) continue;
+    for (const std::string& column : columns) {
         const std::string name = d->declaration.field(column);
         auto field = std::find_if(gridFields.begin(), gridFields.end(),
                                   [&](const orvex::FieldDef& def) { return def.name == name; });
@@ -310,6 +328,10 @@ std::shared_ptr<orvex::Recordset> TablePart::readRow() const {
     auto row = std::make_shared<orvex::Recordset>(std::move(fields));
     row->appendRow(std::move(values));
     return row;
+}
+
+void TablePart::SetRowAsRead(TOvParameters& bag, const std::vector<std::string>& columns) const {
+    if (const auto row = rowAsShown(columns)) row_as_read::SetRowAsRead(bag, *row);
 }
 
 void TablePart::SetEdit() {
@@ -474,6 +496,28 @@ bool TablePart::Holds(std::int32_t rid) {
            (rows.isRecordset() && rows.recordset()->recordCount() > 0);
 }
 
+TablePart::StoredRow TablePart::ShowStoredRow() {
+    TOVDBGrids* grid = d->grid;
+    if (grid->_RowCount() == 0) return StoredRow::Unknown;
+    Variant rows;
+    if (!FetchRow(FieldValue("rid").toInt32(), rows)) return StoredRow::Unknown;
+    const orvex::Recordset* stored =
+        rows.isRecordset() && rows.recordset()->recordCount() > 0 ? rows.recordset().get() : nullptr;
+    if (!stored) {
+        grid->DeleteRecord(-1);
+        return StoredRow::Gone;
+    }
+    for (std::size_t field = 0; field < stored->fieldCount(); ++field) {
+        Variant shown;
+        grid->GetFieldValue(qs(stored->fields()[field].name), shown);
+        if (!sameShown(shown, stored->value(field))) {
+            grid->RefreshRecord(rows);
+            return StoredRow::Changed;
+        }
+    }
+    return StoredRow::Unchanged;
+}
+
 void TablePart::AppendRow(std::int32_t rid) {
     Variant rows;
     if (FetchRow(rid, rows)) d->grid->AppendRecords(rows);
@@ -497,12 +541,42 @@ void TablePart::UpdateRecord() {
     d->lastResult =
         d->operations->Update(d->window.GlobalParamstr(), d->curRid, bag.GetData(), d->rstno, d->rststr, d->rstrs);
     SetFocusToFirstEdit();
-    if (d->lastResult == 0) return;
+    if (d->lastResult == 0) {
+        showStoredAfterRefusal();
+        return;
+    }
     ReplaceRow(row, ridOf(d->rstrs) != 0 ? ridOf(d->rstrs) : d->curRid);
     if (d->hooks.rowsChanged) d->hooks.rowsChanged();
     SetEdit();
     SetButtonState();
     d->dialog->accept();
+}
+
+void TablePart::showStoredAfterRefusal() {
+    const std::int32_t rid = d->curRid;
+    const StoredRow found = ShowStoredRow();
+    if (found == StoredRow::Unknown || found == StoredRow::Unchanged) return;
+    // A row another desk deleted, or changed out of this grid's filter, is no longer there to edit;
+    // one it changed is edited anew from what it holds.
+    if (found == StoredRow::Gone || d->grid->_RowCount() == 0 || FieldValue("rid").toInt32() != rid) {
+        d->grid->set_RowIsEmpty(true);
+        d->dialog->reject();
+        if (d->hooks.rowsChanged) d->hooks.rowsChanged();
+        SetEdit();
+        SetRID();
+        SetButtonState();
+        return;
+    }
+    // The dialog stays over the row read again, the user's own entries kept where the other desk
+    // left their columns alone: the next 确认 writes them over what is stored now.
+    d->writeBack->Reread(d->dialog->Edits(), readRow(), [this](DeclaredEdit& edit) {
+        if (BagHasKey(d->window.CallParams(), edit.declaration().column)) return;
+        edit.clear();
+        edit.fill(FieldValue(edit.declaration().column));
+    });
+    if (d->hooks.rowsChanged) d->hooks.rowsChanged();
+    if (d->hooks.editsFilled) d->hooks.editsFilled(true);
+    SetButtonState();
 }
 
 // ---- Deleting and moving ----

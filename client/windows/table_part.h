@@ -135,6 +135,18 @@ public:
     // Whether the table holds the row of the rid now, asked of the database (another desk may have
     // deleted it); true when the question failed (told once), so that no row leaves on a guess.
     bool Holds(std::int32_t rid);
+    // Puts the current data row's columns, as the grid shows them, in the bag as the row as read
+    // (shared/row_as_read.h), for a write made without the dialog: the server then refuses it when
+    // one of them changed since. Nothing on the empty row.
+    void SetRowAsRead(TOvParameters& bag, const std::vector<std::string>& columns) const;
+    // What ShowStoredRow found: the question failed (told once), the row as the grid showed it,
+    // changed since, or no longer stored.
+    enum class StoredRow { Unknown, Unchanged, Changed, Gone };
+    // The grid's current data row takes the row as the database holds it now (the grid's query),
+    // or leaves the grid when the table no longer holds it: what a window shows after another
+    // desk's change made the server refuse. A row that stays stays current (its filter may hide
+    // it); Unknown leaves the grid as it was.
+    StoredRow ShowStoredRow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -156,6 +168,9 @@ private:
     void SetEditToUpdateBloParam(TOvParameters& bag);
     void SetFocusToFirstEdit();
     void ReplaceRow(int row, std::int32_t rid);
+    // After the server refused to update the current row: the row as stored, in the grid and in
+    // the dialog (which closes when the row is gone or no longer shown).
+    void showStoredAfterRefusal();
     int ExchgOrdno(std::int32_t rid0, std::int32_t rid1);
     // The query dialog's conditions as the grid's macros; 1 after OK, 2 after cancel.
     int SetBlurFieldsToGridMacro();
@@ -172,6 +187,8 @@ private:
     // columns, each value as the grid holds it (Null where it shows the field empty); nullptr on
     // the empty row. Writes send it so that the server refuses to write over a change made since.
     std::shared_ptr<orvex::Recordset> readRow() const;
+    // The current grid row's columns that the grid shows, as readRow gives them.
+    std::shared_ptr<orvex::Recordset> rowAsShown(const std::vector<std::string>& columns) const;
     void enable(const std::string& name, bool on) const;
     void clearResult();
 

@@ -46,6 +46,24 @@ void WriteBackRule::Filled(const std::vector<DeclaredEdit>& edits, std::shared_p
     for (const DeclaredEdit& edit : edits) fields_.push_back({edit.declaration().column, edit.value(), false});
 }
 
+void WriteBackRule::Reread(std::vector<DeclaredEdit>& edits, std::shared_ptr<orvex::Recordset> rowAsRead,
+                           const std::function<void(DeclaredEdit&)>& fill) {
+    // Both rows are read from the same grid: a column's values are of one kind, a null for an empty field.
+    const auto cell = [](const std::shared_ptr<orvex::Recordset>& row, const std::string& column) {
+        const int field = row && row->recordCount() == 1 ? row->findField(column) : -1;
+        return field < 0 ? Variant::null() : row->cell(0, static_cast<std::size_t>(field));
+    };
+    for (DeclaredEdit& edit : edits) {
+        const std::string& column = edit.declaration().column;
+        Field* field = fieldOf(column);
+        const bool changedHere = field && (field->workedOn || !(edit.value() == field->whenFilled));
+        if (changedHere && cell(rowAsRead_, column) == cell(rowAsRead, column)) continue;
+        fill(edit);
+        if (field) *field = {column, edit.value(), false};
+    }
+    rowAsRead_ = std::move(rowAsRead);
+}
+
 WriteBackRule::Field* WriteBackRule::fieldOf(const std::string& column) {
     for (Field& field : fields_)
         if (sameName(field.column, column)) return &field;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ public:
     // The edits were just filled from rowAsRead (nullptr: emptied, no row read): each gives now
     // what it gave when filled, and none has been worked on.
     void Filled(const std::vector<DeclaredEdit>& edits, std::shared_ptr<orvex::Recordset> rowAsRead);
+    // The row was read again after another desk changed it: a field the user left alone, or whose
+    // column the other desk changed, takes the new stored value (fill gives it); a field the user
+    // worked on whose column is as it was keeps the user's entry, still to be written. rowAsRead
+    // is the row read now.
+    void Reread(std::vector<DeclaredEdit>& edits, std::shared_ptr<orvex::Recordset> rowAsRead,
+                const std::function<void(DeclaredEdit&)>& fill);
     // The row the edits were last filled from; nullptr when none.
     const std::shared_ptr<orvex::Recordset>& RowAsRead() const { return rowAsRead_; }
 

@@ -30,19 +30,6 @@ protected:
         DossierWindowTest::TearDown();
     }
 
-    // Books the file as lent out to the person, due on the date, as the server's lending does.
-    void lendInDatabase(const std::string& fnumber, const std::string& person, const std::string& due) {
-        const std::int32_t times = rows("select ftimes from do_interior_catalog where fnumber = :H_f",
-                                        {{"H_f", Variant(fnumber)}})->value("ftimes").toInt32() + 1;
-        run("insert into do_interior_his(orderno,fntimes,fnumber,fjdate,fjperson,fjdescr,fjends,fjbdate,bkstatus,fdate,"
-            "fbperson,ovstatus,ovdates) values(:H_o,:H_n,:H_f,'2026-12-01',:H_p,'',10,:H_due,'否','','','否',0)",
-            {{"H_o", Variant(++orderno_)}, {"H_n", Variant(times)}, {"H_f", Variant(fnumber)}, {"H_p", Variant(person)},
-             {"H_due", Variant(due)}});
-        const std::int32_t lending = rows("select rid from do_interior_his where fnumber = :H_f and fntimes = :H_n",
-                                          {{"H_f", Variant(fnumber)}, {"H_n", Variant(times)}})->value("rid").toInt32();
-        run("update do_interior_catalog set finter = :H_l, fstate = '已借', ftimes = :H_n where fnumber = :H_f",
-            {{"H_l", Variant(lending)}, {"H_n", Variant(times)}, {"H_f", Variant(fnumber)}});
-    }
     std::shared_ptr<orvex::Recordset> file(const std::string& fnumber) {
         return rows("select finter, fstate, ftimes from do_interior_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}});
     }
@@ -52,22 +39,6 @@ protected:
                     {{"H_f", Variant(fnumber)}});
     }
 
-    TOVDBGrids* hints() const { return frm_->HintGrid(); }
-    // Ticks the row of the file with that name.
-    void tick(TOVDBGrids* grid, const std::string& name, bool on = true) {
-        ASSERT_TRUE(grid->Locate(QStringLiteral("do_interior_catalog_name"), Variant(name))) << name;
-        grid->SetFieldValue(QStringLiteral("selectcol"), Variant(on));
-    }
-    // A field of the row of the named file as the grid shows it.
-    std::string shownField(TOVDBGrids* grid, const std::string& name, const char* field) const {
-        Variant all;
-        grid->GetDataNode(all);
-        const auto& set = *all.recordset();
-        for (std::size_t row = 0; row < set.recordCount(); ++row)
-            if (set.cell(row, set.fieldIndex("do_interior_catalog_name")).toText() == name)
-                return set.cell(row, set.fieldIndex(field)).toText();
-        return "<not shown>";
-    }
     Names shownNames(TOVDBGrids* grid) const {
         Variant all;
         grid->GetDataNode(all);
@@ -80,28 +51,6 @@ protected:
     void showPage(int page) {
         frm_->FileHintTabs()->setCurrentIndex(page);
         QApplication::processEvents();
-    }
-    // Clicks the button; true when it opened a modal dialog, which is then cancelled.
-    static bool opensADialog(QPushButton* button) {
-        bool opened = false;
-        QTimer watch;
-        watch.setInterval(10);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                opened = true;
-                dialog->reject();
-            }
-        });
-        watch.start();
-        button->click();
-        return opened;
-    }
-    // Fills the lending dialog and confirms it.
-    static void confirmLending(TMaintenanceDialog* dialog, const char* date, const char* person, int days) {
-        dialog->Edit("fjdate")->setValue(Variant(std::string(date)));
-        dialog->Edit("fjperson")->setValue(Variant(std::string(person)));
-        dialog->Edit("fjends")->setValue(Variant(std::int32_t{days}));
-        dialog->OkButton()->click();
     }
     void expectWalkEnded() {
         EXPECT_EQ(frm_->findChild<QProgressBar*>(), nullptr);
@@ -210,7 +159,7 @@ TEST_P(LendingWindow, AServerRefusalEndsTheWalkAndKeepsTheFilesLentBeforeIt) {
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"文件不存在，可能被删除，不能借阅！", "文件:[二号文]\r\n借阅失败"}));
     EXPECT_EQ(file("D-1")->value("fstate").toText(), "已借");
     EXPECT_EQ(shownField(files(), "一号文", "do_interior_catalog_fstate"), "已借");
-    EXPECT_EQ(shownField(files(), "二号文", "do_interior_catalog_fstate"), "未借");
+    EXPECT_EQ(shownField(files(), "二号文", "do_interior_catalog_fstate"), "<not shown>") << "deleted meanwhile";
     expectWalkEnded();
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
 // The dossier window as the desktop opens it, against a real dossier server: SQLite in this
-// process or PostgreSQL through orvex-host; dossiers and files put straight into its database.
+// process or PostgreSQL through orvex-host; dossiers, files and lendings put straight into its
+// database.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
+#include <QTimer>
 
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "platform/ado/connection_string.h"
@@ -67,9 +70,69 @@ protected:
             .toInt32();
     }
 
+    // Books the file as lent out to the person, due on the date, as the server's lending does.
+    void lendInDatabase(const std::string& fnumber, const std::string& person, const std::string& due) {
+        const std::int32_t times = rows("select ftimes from do_interior_catalog where fnumber = :H_f",
+                                        {{"H_f", orvex::Variant(fnumber)}})->value("ftimes").toInt32() + 1;
+        run("insert into do_interior_his(orderno,fntimes,fnumber,fjdate,fjperson,fjdescr,fjends,fjbdate,bkstatus,fdate,"
+            "fbperson,ovstatus,ovdates) values(:H_o,:H_n,:H_f,'2026-12-01',:H_p,'',10,:H_due,'否','','','否',0)",
+            {{"H_o", orvex::Variant(++orderno_)},
+             {"H_n", orvex::Variant(times)},
+             {"H_f", orvex::Variant(fnumber)},
+             {"H_p", orvex::Variant(person)},
+             {"H_due", orvex::Variant(due)}});
+        const std::int32_t lending = rows("select rid from do_interior_his where fnumber = :H_f and fntimes = :H_n",
+                                          {{"H_f", orvex::Variant(fnumber)}, {"H_n", orvex::Variant(times)}})
+                                         ->value("rid")
+                                         .toInt32();
+        run("update do_interior_catalog set finter = :H_l, fstate = '已借', ftimes = :H_n where fnumber = :H_f",
+            {{"H_l", orvex::Variant(lending)}, {"H_n", orvex::Variant(times)}, {"H_f", orvex::Variant(fnumber)}});
+    }
+
     TOVDBGrids* dossiers() const { return frm_->DossierGrid(); }
     TOVDBGrids* files() const { return frm_->FileGrid(); }
     QPushButton* btn(const char* name) const { return frm_->Button(name); }
+    TOVDBGrids* hints() const { return frm_->HintGrid(); }
+    // Ticks the row of the file with that name.
+    void tick(TOVDBGrids* grid, const std::string& name, bool on = true) {
+        ASSERT_TRUE(grid->Locate(QStringLiteral("do_interior_catalog_name"), orvex::Variant(name))) << name;
+        grid->SetFieldValue(QStringLiteral("selectcol"), orvex::Variant(on));
+    }
+    // A field of the row of the named file as the grid shows it (a null as nothing).
+    std::string shownField(TOVDBGrids* grid, const std::string& name, const char* field) const {
+        orvex::Variant all;
+        grid->GetDataNode(all);
+        const auto& set = *all.recordset();
+        for (std::size_t row = 0; row < set.recordCount(); ++row) {
+            if (set.cell(row, set.fieldIndex("do_interior_catalog_name")).toText() != name) continue;
+            const orvex::Variant& value = set.cell(row, set.fieldIndex(field));
+            return value.isNull() ? std::string() : value.toText();
+        }
+        return "<not shown>";
+    }
+
+    // Clicks the button; true when it opened a modal dialog, which is then cancelled.
+    static bool opensADialog(QPushButton* button) {
+        bool opened = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                dialog->reject();
+            }
+        });
+        watch.start();
+        button->click();
+        return opened;
+    }
+    // Fills the lending dialog and confirms it.
+    static void confirmLending(TMaintenanceDialog* dialog, const char* date, const char* person, int days) {
+        dialog->Edit("fjdate")->setValue(orvex::Variant(std::string(date)));
+        dialog->Edit("fjperson")->setValue(orvex::Variant(std::string(person)));
+        dialog->Edit("fjends")->setValue(orvex::Variant(std::int32_t{days}));
+        dialog->OkButton()->click();
+    }
     // Picks the grid's data row (1-based record number), as a click does.
     void pick(TOVDBGrids* grid, int record) {
         grid->set_row(record);

@@ -2,6 +2,7 @@
 // and PostgreSQL: the families with their departures and the lending state machine.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,18 +43,30 @@ protected:
                                                   no, str, rs);
         });
     }
-    Outcome inreg(std::int32_t file, const char* fdate, const char* fbperson = "李四") {
+    // A return or a hand-on; seen, when given, names the lending the caller saw ("finter").
+    Outcome inreg(std::int32_t file, const char* fdate, const char* fbperson = "李四",
+                  std::optional<std::int32_t> seen = std::nullopt) {
         return callServer([&](auto& no, auto& str, auto& rs) {
-            return blo_do_interior_catalog_inreg(G(), bag({{"rid", Variant(file)}, {"fdate", fdate}, {"fbperson", fbperson}}),
-                                                 no, str, rs);
+            return blo_do_interior_catalog_inreg(
+                G(), withSeen(bag({{"rid", Variant(file)}, {"fdate", fdate}, {"fbperson", fbperson}}), seen), no, str, rs);
         });
     }
-    Outcome move(std::int32_t file, const char* fjdate, std::int32_t fjends, const char* fjperson) {
+    Outcome move(std::int32_t file, const char* fjdate, std::int32_t fjends, const char* fjperson,
+                 std::optional<std::int32_t> seen = std::nullopt) {
         return callServer([&](auto& no, auto& str, auto& rs) {
             return blo_do_interior_catalog_move(
-                G(), bag({{"rid", Variant(file)}, {"fjdate", fjdate}, {"fjperson", fjperson}, {"fjends", Variant(fjends)}}),
+                G(),
+                withSeen(bag({{"rid", Variant(file)}, {"fjdate", fjdate}, {"fjperson", fjperson}, {"fjends", Variant(fjends)}}),
+                         seen),
                 no, str, rs);
         });
+    }
+    static Variant withSeen(const Variant& data, std::optional<std::int32_t> seen) {
+        if (!seen) return data;
+        TOvParameters request;
+        request.SetData(data);
+        request.SetParam("finter", Variant(*seen));
+        return request.GetData();
     }
     // "finter|fstate|ftimes" of the file.
     std::string fileState(std::int32_t file) {
@@ -244,6 +257,55 @@ TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
 
 // The dates a lending stores are "YYYY-MM-DD" whatever form the client sent, so that the reports'
 // date conditions find them; the last day a date can have is still a due date.
+// A return or a hand-on that names the lending its caller saw acts on that lending only: once the
+// file was returned, or returned and lent to someone else, it is refused with where the file is
+// now, and nothing is written; the lending seen still open goes through.
+TEST_P(InteriorCatalog, AReturnOrHandOnActsOnlyOnTheLendingItsCallerSaw) {
+    orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 14));
+    const std::int32_t dossier = addDossier("A-01");
+    const std::int32_t relent = addFile(dossier, "F-1");
+    const std::int32_t returned = addFile(dossier, "F-2");
+    for (std::int32_t file : {relent, returned}) ASSERT_EQ(outreg(file, "2026-12-01", 10).result, 1);
+    auto lendingOf = [&](std::int32_t file) {
+        return select("select finter from do_interior_catalog where rid=" + std::to_string(file))->value("finter").toInt32();
+    };
+    const std::int32_t seenRelent = lendingOf(relent);
+    const std::int32_t seenReturned = lendingOf(returned);
+    // What the other desk did meanwhile.
+    for (std::int32_t file : {relent, returned}) ASSERT_EQ(inreg(file, "2026-12-05").result, 1);
+    ASSERT_EQ(outreg(relent, "2026-12-06", 10, "李四").result, 1);
+    const std::string before = fileState(relent) + "/" + fileState(returned);
+    const std::vector<std::string> lendingsBefore = lendings();
+    struct Case {
+        const char* behaviour;
+        Outcome outcome;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"return a file lent again", inreg(relent, "2026-12-14", "张三", seenRelent), "文件现在由[李四]借阅，不能归还！"},
+        {"hand on a file lent again", move(relent, "2026-12-14", 7, "王五", seenRelent), "文件现在由[李四]借阅，不能转移！"},
+        {"return a returned file", inreg(returned, "2026-12-14", "张三", seenReturned), "文件已经归还，不能归还！"},
+        {"hand on a returned file", move(returned, "2026-12-14", 7, "王五", seenReturned), "文件已经归还，不能转移！"},
+        {"hand on a file seen on the shelf", move(relent, "2026-12-14", 7, "王五", 0), "文件现在由[李四]借阅，不能转移！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        EXPECT_EQ(c.outcome.result, 0);
+        EXPECT_EQ(c.outcome.rststr, c.message);
+        EXPECT_TRUE(c.outcome.rstrs.isEmpty());
+    }
+    EXPECT_EQ(fileState(relent) + "/" + fileState(returned), before);
+    EXPECT_EQ(lendings(), lendingsBefore);
+    EXPECT_EQ(uses("借阅人员", "王五"), "");
+    // The lending the caller sees now.
+    Outcome handed = move(relent, "2026-12-14", 7, "王五", lendingOf(relent));
+    ASSERT_EQ(handed.result, 1) << handed.rststr;
+    EXPECT_EQ(handed.text("fjperson"), "王五");
+    Outcome back = inreg(relent, "2026-12-15", "王五", lendingOf(relent));
+    ASSERT_EQ(back.result, 1) << back.rststr;
+    EXPECT_EQ(fileState(relent), "0|未借|3");
+}
+
 TEST_P(InteriorCatalog, LendingDatesAreStoredInOneForm) {
     orvex::clock::setFixedTime(orvex::formats::encodeDateTime({2005, 4, 2}, {9, 0, 0, 0}));
     const std::int32_t dossier = addDossier("A-01");

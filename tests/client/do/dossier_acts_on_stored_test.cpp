@@ -1,0 +1,611 @@
+// Two desks in the dossier window, each on its own session, on one database: SQLite in this process
+// and PostgreSQL through orvex-host. Desk B (its own window, its own client object, or a write by
+// SQL) changes what desk A still shows; A then drags, returns, hands on, lends, edits or merges on
+// its loaded rows. The action is judged on the row the database holds, nothing of B's is written
+// over, a refusal gives the database's reason, and A's window then shows the stored row, so its
+// next action works. Stored rows are read back by sqlite3 or psql. With ORVEX_SHOTS set (under
+// xvfb-run on the xcb platform), pictures of the drag and of a refused return.
+#include <QMessageBox>
+#include <QScreen>
+#include <QTabBar>
+#include <QTreeWidgetItemIterator>
+
+#include "client/calls/cio_do_interior_catalog.h"
+#include "client/controls/ovcheckboxtreeview.h"
+#include "client/controls/qt_ui_service.h"
+#include "client/forms/application.h"
+#include "tests/client/do/dossier_window_fixture.h"
+
+using orvex::Variant;
+
+namespace {
+
+const char* const kFileQuestion = "是否真的要删除所选文件?";
+
+// A return or a transfer, as the clerk starts and confirms it.
+struct LendingKind {
+    const char* button;
+    const char* verb;
+    // Fills the kind's dialog and confirms it.
+    std::function<void(TMaintenanceDialog*)> confirm;
+};
+
+class ActsOnStored : public DossierWindowTest {
+protected:
+    void TearDown() override {
+        if (b_) delete b_.data();
+        launcherB_.reset();
+        DossierWindowTest::TearDown();
+    }
+
+    // Desk A is the fixture's window (frm_); desk B a second one, on a session of its own.
+    void openDesks() {
+        ASSERT_NE(openWindow(), nullptr);
+        signIn("admin", kAdminPassword);
+        b_ = openDossierWindow(launcherB_);
+        ASSERT_NE(b_, nullptr);
+    }
+    Tfrm_do_dossier_catalog_mtn* b() const { return b_; }
+
+    // The dossier's stored columns, as the database's own client prints them.
+    std::string storedDossier(const std::string& fnumber) const {
+        return toolAnswer("select name, dotype, hfyear, htyear, hposition, descr from do_dossier_catalog where fnumber = '" +
+                          fnumber + "'");
+    }
+    // The same columns of the desk's dossier row, shown by the grid's filter or not.
+    static std::string shownDossier(TOVDBGrids* grid, const std::string& fnumber) {
+        Variant all;
+        const bool filtered = grid->GetFiltered();
+        grid->SetFiltered(false);
+        grid->GetDataNode(all);
+        grid->SetFiltered(filtered);
+        const auto& set = *all.recordset();
+        for (std::size_t row = 0; row < set.recordCount(); ++row) {
+            if (set.cell(row, set.fieldIndex("do_dossier_catalog_fnumber")).toText() != fnumber) continue;
+            std::string line;
+            for (const char* column : {"name", "dotype", "hfyear", "htyear", "hposition", "descr"})
+                line += std::string(line.empty() ? "" : "|") +
+                        set.cell(row, set.fieldIndex(std::string("do_dossier_catalog_") + column)).toText();
+            return line;
+        }
+        return "<not shown>";
+    }
+    // A dossier with every column the drag must keep.
+    std::int32_t fullDossier(const std::string& name, const std::string& fnumber) {
+        const std::int32_t rid = addDossier(name, fnumber);
+        run("update do_dossier_catalog set hfyear = '2020', htyear = '2022', hposition = '一号柜' where rid = :H_rid",
+            {{"H_rid", Variant(rid)}});
+        return rid;
+    }
+    // Picks the desk's dossier row of the number, as a click does.
+    static void pickDossier(Tfrm_do_dossier_catalog_mtn* desk, const std::string& fnumber) {
+        TOVDBGrids* grid = desk->DossierGrid();
+        ASSERT_TRUE(grid->Locate(QStringLiteral("do_dossier_catalog_fnumber"), Variant(fnumber))) << fnumber;
+        grid->set_row(grid->_row());
+        grid->set_RowIsEmpty(false);
+        QApplication::processEvents();
+    }
+    // Desk A drags its current dossier onto the type node, as a drop on the tree does.
+    void dragOnto(const QString& path) {
+        TOvCheckBoxTreeView* tree = frm_->TypeTree();
+        TOvTreeNode* target = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            auto* n = static_cast<TOvTreeNode*>(*it);
+            if (n->path == path && n->Parent() != nullptr) target = n;
+        }
+        ASSERT_NE(target, nullptr) << path.toStdString();
+        frm_->DoTreeDragDrop(tree, tree->viewport(), tree->visualItemRect(target).center(), dossiers());
+    }
+    // Desk B's own client object, for a lending made while desk A's dialog is open.
+    int otherDesk(int (Tcio_do_interior_catalog::*call)(const Variant&, const Variant&, std::int32_t&, std::string&,
+                                                           Variant&),
+                  std::initializer_list<std::pair<const char*, Variant>> keys) {
+        Tcio_do_interior_catalog desk(frm_->GlobalParams().GetParam("Server").toText());
+        TOvParameters bag;
+        for (const auto& [key, value] : keys) bag.SetParam(key, value);
+        std::int32_t no = 0;
+        std::string text;
+        Variant answer;
+        const int result = (desk.*call)(global(), bag.GetData(), no, text, answer);
+        EXPECT_EQ(result, 1) << text;
+        return result;
+    }
+    std::int32_t fileRid(const std::string& fnumber) {
+        return rows("select rid from do_interior_catalog where fnumber = :H_f", {{"H_f", Variant(fnumber)}})
+            ->value("rid")
+            .toInt32();
+    }
+    // Desk B returns the file and lends it to 李四, by its client object as its window does.
+    void returnedAndLentAgain(const std::string& fnumber) {
+        const Variant rid(fileRid(fnumber));
+        otherDesk(&Tcio_do_interior_catalog::inreg,
+                  {{"rid", rid}, {"fdate", Variant(std::string("2026-12-05"))}, {"fbperson", Variant(std::string("张三"))}});
+        otherDesk(&Tcio_do_interior_catalog::outreg, {{"rid", rid},
+                                                     {"fjdate", Variant(std::string("2026-12-06"))},
+                                                     {"fjperson", Variant(std::string("李四"))},
+                                                     {"fjdescr", Variant(std::string())},
+                                                     {"fjends", Variant(std::int32_t{10})}});
+    }
+    // Every lending of the file, oldest first: "fjperson,bkstatus,fbperson" each, ";" between.
+    std::string storedLendings(const std::string& fnumber) const {
+        const std::string line = "coalesce(fjperson, '') || ',' || bkstatus || ',' || coalesce(fbperson, '')";
+        const std::string where = " from do_interior_his where fnumber = '" + fnumber + "'";
+        return toolAnswer(GetParam() == Backend::SQLite
+                              ? "select group_concat(line, ';') from (select " + line + " as line" + where + " order by rid)"
+                              : "select string_agg(" + line + ", ';' order by rid)" + where);
+    }
+    // The file's state and its current borrower.
+    std::string storedFile(const std::string& fnumber) const {
+        return toolAnswer("select c.fstate, h.fjperson from do_interior_catalog c left join do_interior_his h "
+                          "on c.finter = h.rid where c.fnumber = '" + fnumber + "'");
+    }
+    std::string shownFile(TOVDBGrids* grid, const std::string& name) const {
+        return shownField(grid, name, "do_interior_catalog_fstate") + "|" +
+               shownField(grid, name, "do_interior_his_fjperson");
+    }
+    // Desk A's file grid on the first dossier, the named file ticked.
+    void tickFile(const std::string& name) {
+        pick(dossiers(), 1);
+        tick(files(), name);
+        pick(files(), 1);
+    }
+
+    static std::vector<LendingKind> returnAndTransfer() {
+        return {{"btn_inreg", "归还",
+                 [](TMaintenanceDialog* dialog) {
+                     dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-20")));
+                     dialog->OkButton()->click();
+                 }},
+                {"btn_move", "转移", [](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-20", "王五", 5); }}};
+    }
+
+    std::unique_ptr<TCallPgmFrm> launcherB_;
+    QPointer<Tfrm_do_dossier_catalog_mtn> b_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ActsOnStored, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+// ---- A drag onto a type ----
+
+TEST_P(ActsOnStored, ADragChangesTheTypeAndKeepsWhatAnotherDeskChanged) {
+    addTypes({"甲类", "乙类"});
+    struct Case {
+        const char* behaviour;
+        const char* fnumber;
+        std::function<void()> otherDesk;
+        const char* stored;
+    };
+    const std::vector<Case> cases = {
+        {"a name and a note given in 属性 at desk B", "K-1",
+         [&] {
+             pickDossier(b(), "K-1");
+             whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+                 dialog->Edit("name")->setValue(Variant(std::string("甲卷B2")));
+                 dialog->Edit("descr")->setValue(Variant(std::string("B的备注")));
+                 dialog->OkButton()->click();
+             });
+             b()->Button("btn_update")->click();
+         },
+         "甲卷B2|甲类|2020|2022|一号柜|B的备注"},
+        {"a note changed elsewhere", "K-2", [&] { run("update do_dossier_catalog set descr = '新备注' where fnumber = 'K-2'"); },
+         "乙卷|甲类|2020|2022|一号柜|新备注"},
+        {"a position changed elsewhere", "K-3",
+         [&] { run("update do_dossier_catalog set hposition = '二号柜' where fnumber = 'K-3'"); },
+         "丙卷|甲类|2020|2022|二号柜|备注"},
+        {"a year changed elsewhere", "K-4", [&] { run("update do_dossier_catalog set hfyear = '2019' where fnumber = 'K-4'"); },
+         "丁卷|甲类|2019|2022|一号柜|备注"},
+    };
+    const char* const names[] = {"甲卷", "乙卷", "丙卷", "丁卷"};
+    for (std::size_t i = 0; i < cases.size(); ++i) fullDossier(names[i], cases[i].fnumber);
+    openDesks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        c.otherDesk();
+        recorder->clear();
+        pickDossier(frm_, c.fnumber);
+        dragOnto(QStringLiteral("甲类"));
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        EXPECT_EQ(storedDossier(c.fnumber), c.stored);
+        EXPECT_EQ(shownDossier(dossiers(), c.fnumber), c.stored) << "desk A shows the stored row";
+    }
+}
+
+TEST_P(ActsOnStored, ADragOfADossierWhoseTypeAnotherDeskChangedIsRefusedAndShowsThatType) {
+    addTypes({"甲类", "乙类"});
+    fullDossier("甲卷", "L-1");
+    openDesks();
+    run("update do_dossier_catalog set dotype = '乙类', name = '甲卷B' where fnumber = 'L-1'");
+    recorder->clear();
+    pickDossier(frm_, "L-1");
+    dragOnto(QStringLiteral("甲类"));
+    const std::vector<std::string> texts = shownTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("已被别人修改"), std::string::npos) << texts[0];
+    EXPECT_EQ(storedDossier("L-1"), "甲卷B|乙类|2020|2022|一号柜|备注");
+    EXPECT_EQ(shownDossier(dossiers(), "L-1"), "甲卷B|乙类|2020|2022|一号柜|备注");
+    // The next drag starts from the type shown, and goes through.
+    recorder->clear();
+    pickDossier(frm_, "L-1");
+    dragOnto(QStringLiteral("甲类"));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(storedDossier("L-1"), "甲卷B|甲类|2020|2022|一号柜|备注");
+}
+
+// ---- Return and transfer act on the lending the clerk saw ----
+
+TEST_P(ActsOnStored, AReturnOrTransferOfAFileAnotherDeskReturnedAndLentAgainIsRefusedNamingTheBorrower) {
+    const std::int32_t dossier = addDossier("甲卷", "M");
+    addFile("归还的文", "M-1", dossier);
+    addFile("转移的文", "M-2", dossier);
+    lendInDatabase("M-1", "张三", "2026-12-11");
+    lendInDatabase("M-2", "张三", "2026-12-11");
+    openDesks();
+    const std::pair<const char*, const char*> lent[] = {{"M-1", "归还的文"}, {"M-2", "转移的文"}};
+    const std::vector<LendingKind> kinds = returnAndTransfer();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& [fnumber, name] = lent[i];
+        const LendingKind& kind = kinds[i];
+        SCOPED_TRACE(kind.verb);
+        pick(dossiers(), 1);
+        ASSERT_EQ(shownFile(files(), name), "已借|张三") << "desk A saw 张三's lending";
+        returnedAndLentAgain(fnumber);
+        const std::string lendings = storedLendings(fnumber);
+        ASSERT_EQ(lendings, "张三,是,张三;李四,否,");
+        tick(files(), "归还的文", i == 0);
+        tick(files(), "转移的文", i == 1);
+        pick(files(), 1);
+        recorder->clear();
+        EXPECT_FALSE(opensADialog(btn(kind.button)));
+        EXPECT_EQ(shownTexts(),
+                  std::vector<std::string>{std::string("文件:[") + name + "]现在由[李四]借阅\r\n不允许" + kind.verb + "！"});
+        EXPECT_EQ(storedLendings(fnumber), lendings) << "nothing written";
+        EXPECT_EQ(shownFile(files(), name), "已借|李四");
+        EXPECT_EQ(shownFile(hints(), name), "已借|李四");
+        // The next one acts on 李四's lending, now shown.
+        recorder->clear();
+        whenModal<TMaintenanceDialog>(kind.confirm);
+        btn(kind.button)->click();
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        const bool transfer = std::string(kind.verb) == "转移";
+        EXPECT_EQ(storedLendings(fnumber), std::string("张三,是,张三;李四,是,李四") + (transfer ? ";王五,否," : ""));
+        EXPECT_EQ(storedFile(fnumber), transfer ? "已借|王五" : "未借|");
+        EXPECT_EQ(shownFile(files(), name), storedFile(fnumber));
+    }
+}
+
+TEST_P(ActsOnStored, AReturnOrTransferConfirmedAfterAnotherDeskReturnedAndLentAgainIsRefusedByTheServer) {
+    const std::int32_t dossier = addDossier("甲卷", "N");
+    addFile("归还的文", "N-1", dossier);
+    addFile("转移的文", "N-2", dossier);
+    lendInDatabase("N-1", "张三", "2026-12-11");
+    lendInDatabase("N-2", "张三", "2026-12-11");
+    ASSERT_NE(openWindow(), nullptr);
+    const std::pair<const char*, const char*> lent[] = {{"N-1", "归还的文"}, {"N-2", "转移的文"}};
+    const std::vector<LendingKind> kinds = returnAndTransfer();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& [fnumber, name] = lent[i];
+        SCOPED_TRACE(kinds[i].verb);
+        pick(dossiers(), 1);
+        tick(files(), "归还的文", i == 0);
+        tick(files(), "转移的文", i == 1);
+        pick(files(), 1);
+        std::string lendings;
+        recorder->clear();
+        // The other desk's return and new lending happen while this desk's dialog is open.
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            returnedAndLentAgain(fnumber);
+            lendings = storedLendings(fnumber);
+            kinds[i].confirm(dialog);
+        });
+        orvex::client::Guarded([&] { btn(kinds[i].button)->click(); });
+        EXPECT_EQ(shownTexts(), (std::vector<std::string>{std::string("文件现在由[李四]借阅，不能") + kinds[i].verb + "！",
+                                                          std::string("文件:[") + name + "]\r\n" + kinds[i].verb + "失败"}));
+        EXPECT_EQ(storedLendings(fnumber), lendings) << "nothing written";
+        EXPECT_EQ(storedLendings(fnumber), "张三,是,张三;李四,否,");
+        EXPECT_EQ(shownFile(files(), name), "已借|李四");
+        EXPECT_EQ(shownFile(hints(), name), "已借|李四");
+    }
+}
+
+// ---- The reason of a refusal is the database's ----
+
+TEST_P(ActsOnStored, ALendingIsJudgedOnTheFilesStoredStateNotTheOneShown) {
+    const std::int32_t dossier = addDossier("甲卷", "P");
+    addFile("别人还的", "P-1", dossier);
+    addFile("别人借的", "P-2", dossier);
+    addFile("已还的", "P-3", dossier);
+    lendInDatabase("P-1", "张三", "2026-12-11");
+    lendInDatabase("P-3", "张三", "2026-12-11");
+    ASSERT_NE(openWindow(), nullptr);
+    // What another desk did after this one loaded.
+    otherDesk(&Tcio_do_interior_catalog::inreg, {{"rid", Variant(fileRid("P-1"))},
+                                                 {"fdate", Variant(std::string("2026-12-05"))},
+                                                 {"fbperson", Variant(std::string("张三"))}});
+    otherDesk(&Tcio_do_interior_catalog::outreg, {{"rid", Variant(fileRid("P-2"))},
+                                                  {"fjdate", Variant(std::string("2026-12-06"))},
+                                                  {"fjperson", Variant(std::string("李四"))},
+                                                  {"fjdescr", Variant(std::string())},
+                                                  {"fjends", Variant(std::int32_t{10})}});
+    otherDesk(&Tcio_do_interior_catalog::inreg, {{"rid", Variant(fileRid("P-3"))},
+                                                 {"fdate", Variant(std::string("2026-12-05"))},
+                                                 {"fbperson", Variant(std::string("张三"))}});
+    struct Case {
+        const char* behaviour;
+        const char* file;
+        const char* button;
+        const char* refusal;  // "" for none: the dialog opens
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {"借阅 of a file another desk returned", "别人还的", "btn_outreg", "", "未借|"},
+        {"转移 of a file another desk lent", "别人借的", "btn_move", "文件:[别人借的]现在由[李四]借阅\r\n不允许转移！", "已借|李四"},
+        {"归还 of a file already returned", "已还的", "btn_inreg", "文件:[已还的]已经归还\r\n不允许归还！", "未借|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        pick(dossiers(), 1);
+        for (const char* name : {"别人还的", "别人借的", "已还的"}) tick(files(), name, std::string(name) == c.file);
+        pick(files(), 1);
+        recorder->clear();
+        EXPECT_EQ(opensADialog(btn(c.button)), *c.refusal == '\0');
+        EXPECT_EQ(shownTexts(), *c.refusal == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.refusal});
+        EXPECT_EQ(shownFile(files(), c.file), c.shownAfter);
+    }
+    // The file another desk returned is lent from here now.
+    pick(dossiers(), 1);
+    for (const char* name : {"别人还的", "别人借的", "已还的"}) tick(files(), name, std::string(name) == "别人还的");
+    pick(files(), 1);
+    recorder->clear();
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-10", "王五", 5); });
+    btn("btn_outreg")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(storedFile("P-1"), "已借|王五");
+}
+
+// ---- After a refusal for a row gone or changed, the window shows the database ----
+
+TEST_P(ActsOnStored, AFileAnotherDeskDeletedLeavesTheWindowWhenAnyActionOnItIsRefused) {
+    struct Case {
+        const char* behaviour;
+        const char* button;
+        bool lent;
+        std::function<void()> act;  // after the button's click opened what it opens
+    };
+    const std::vector<Case> cases = {
+        {"修改", "btn_fileupdate", false,
+         [&] {
+             whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+                 dialog->Edit("name")->setValue(Variant(std::string("改名")));
+                 dialog->OkButton()->click();
+             });
+         }},
+        {"借阅", "btn_outreg", false, [] {}},
+        {"归还", "btn_inreg", true, [] {}},
+        {"转移", "btn_move", true, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        run("delete from do_interior_catalog");
+        run("delete from do_interior_his");
+        run("delete from do_dossier_catalog");
+        const std::int32_t dossier = addDossier("甲卷", "Q");
+        addFile("被删的文", "Q-1", dossier);
+        if (c.lent) lendInDatabase("Q-1", "张三", "2026-12-11");
+        ASSERT_NE(openWindow(), nullptr);
+        run("delete from do_interior_catalog");
+        pick(dossiers(), 1);
+        tick(files(), "被删的文");
+        pick(files(), 1);
+        recorder->clear();
+        c.act();
+        orvex::client::Guarded([&] { btn(c.button)->click(); });
+        const std::vector<std::string> texts = shownTexts();
+        ASSERT_EQ(texts.size(), 1u);
+        if (std::string(c.button) != "btn_fileupdate") {
+            EXPECT_EQ(texts[0], std::string("文件:[被删的文]不存在，可能被删除\r\n不允许") + c.behaviour + "！");
+        }
+        EXPECT_EQ(shownField(files(), "被删的文", "do_interior_catalog_fstate"), "<not shown>");
+        EXPECT_EQ(shownField(hints(), "被删的文", "do_interior_catalog_fstate"), "<not shown>");
+        EXPECT_FALSE(frm_->FileDialog()->isVisible());
+        EXPECT_FALSE(btn("btn_fileupdate")->isEnabled()) << "no file row is selected";
+        delete frm_.data();
+    }
+}
+
+TEST_P(ActsOnStored, ADossierAnotherDeskDestroyedLeavesTheWindowWhenItsEditOrDragIsRefused) {
+    addTypes({"甲类"});
+    struct Case {
+        const char* behaviour;
+        std::function<void()> act;
+        bool rowSelectedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"属性",
+         [&] {
+             whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+                 dialog->Edit("descr")->setValue(Variant(std::string("新备注")));
+                 dialog->OkButton()->click();
+             });
+             btn("btn_update")->click();
+         },
+         false},
+        // The drop leaves the tree's current type selected, as after any drop.
+        {"drag", [&] { dragOnto(QStringLiteral("甲类")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        run("delete from do_dossier_catalog");
+        fullDossier("甲卷", "R-1");
+        fullDossier("乙卷", "R-2");
+        openDesks();
+        b()->DossierGrid()->set_row(1);
+        b()->DossierGrid()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+        b()->Button("btn_delete")->click();
+        ASSERT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "1");
+        recorder->clear();
+        pickDossier(frm_, "R-1");
+        c.act();
+        EXPECT_EQ(shownTexts().size(), 1u);
+        EXPECT_EQ(shownDossier(dossiers(), "R-1"), "<not shown>");
+        if (!c.rowSelectedAfter) {
+            EXPECT_FALSE(btn("btn_update")->isEnabled()) << "no dossier row is selected";
+        }
+        EXPECT_FALSE(frm_->findChild<Tfrm_do_dossier_catalog_gaf*>()->isVisible());
+        EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "1");
+        delete b_.data();
+        delete frm_.data();
+    }
+}
+
+TEST_P(ActsOnStored, AMergeWithADossierAnotherDeskDestroyedMakesNothingAndTheNextMergeWorks) {
+    const std::int32_t first = addDossier("甲卷", "S-1");
+    addDossier("乙卷", "S-2");
+    addDossier("丙卷", "S-3");
+    addFile("甲文", "SF-1", first);
+    ASSERT_NE(openWindow(), nullptr);
+    run("delete from do_dossier_catalog where fnumber = 'S-2'");
+    auto merge = [&](std::initializer_list<int> records) {
+        for (int record : records) {
+            dossiers()->set_row(record);
+            dossiers()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+        }
+        pick(dossiers(), 1);
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            dialog->Edit("name")->setValue(Variant(std::string("合并卷")));
+            dialog->Edit("fnumber")->setValue(Variant(std::string("S-9")));
+            dialog->OkButton()->click();
+        });
+        orvex::client::Guarded([&] { btn("btn_hb")->click(); });
+    };
+    recorder->clear();
+    merge({1, 2});
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"案卷:[乙卷]不存在，可能被别人销毁\r\n合并失败"});
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog where fnumber = 'S-9'"), "0") << "no new dossier";
+    EXPECT_EQ(toolAnswer("select count(*) from do_interior_catalog where dossier = " + std::to_string(first)), "1");
+    EXPECT_EQ(shownDossier(dossiers(), "S-2"), "<not shown>");
+    EXPECT_TRUE(frm_->StatusPanel(0)->text().isEmpty());
+    // What is left ticked merges now.
+    recorder->clear();
+    merge({2});
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(toolAnswer("select name from do_dossier_catalog order by name"), "合并卷");
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "1");
+}
+
+// 属性 refused for another desk's change: the grid and the dialog show the row read again, the
+// clerk's entry kept where the other desk left its column alone, and the next 确认 stores it.
+TEST_P(ActsOnStored, AnEditRefusedForAnotherDesksChangeShowsTheStoredRowAndTheNextOneIsStored) {
+    struct Case {
+        const char* behaviour;
+        const char* otherDesk;
+        const char* shownAfterRefusal;  // name|descr in the dialog
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"another column changed", "update do_dossier_catalog set name = '甲卷B'", "甲卷B|A的备注",
+         "甲卷B||2020|2022|一号柜|A的备注"},
+        {"the same column changed", "update do_dossier_catalog set descr = 'B的备注'", "甲卷|B的备注",
+         "甲卷||2020|2022|一号柜|B的备注"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        run("delete from do_dossier_catalog");
+        fullDossier("甲卷", "T-1");
+        ASSERT_NE(openWindow(), nullptr);
+        run(c.otherDesk);
+        pickDossier(frm_, "T-1");
+        recorder->clear();
+        std::string shownAfterRefusal;
+        bool closedAfterSecond = false;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            dialog->Edit("descr")->setValue(Variant(std::string("A的备注")));
+            dialog->OkButton()->click();
+            shownAfterRefusal = dialog->Edit("name")->value().toText() + "|" + dialog->Edit("descr")->value().toText();
+            EXPECT_EQ(shownDossier(dossiers(), "T-1"), storedDossier("T-1")) << "the grid shows the stored row";
+            dialog->OkButton()->click();
+            closedAfterSecond = !dialog->isVisible();
+            if (!closedAfterSecond) dialog->CancelButton()->click();
+        });
+        btn("btn_update")->click();
+        const std::vector<std::string> texts = shownTexts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("请重新读取后再修改!"), std::string::npos) << texts[0];
+        EXPECT_EQ(shownAfterRefusal, c.shownAfterRefusal);
+        EXPECT_TRUE(closedAfterSecond);
+        EXPECT_EQ(storedDossier("T-1"), c.stored);
+        EXPECT_EQ(shownDossier(dossiers(), "T-1"), c.stored);
+        delete frm_.data();
+    }
+}
+
+// ---- Pictures on a real X server: skipped without ORVEX_SHOTS ----
+
+class ActsOnStoredPicture : public ActsOnStored {
+protected:
+    std::string shot(const char* name) const { return std::string(std::getenv("ORVEX_SHOTS")) + "/" + name; }
+    void place() {
+        frm_->window()->move(20, 20);
+        frm_->window()->resize(1240, 700);
+        frm_->activateWindow();
+        QTest::qWait(300);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ActsOnStoredPicture, testing::Values(Backend::SQLite), BackendTestName);
+
+// Desk A's window before and after dragging 甲卷, renamed and noted by another desk meanwhile,
+// onto 甲类: the other desk's name and note with A's type.
+TEST_P(ActsOnStoredPicture, ADragKeepsAnotherDesksChange) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    addTypes({"甲类", "乙类"});
+    fullDossier("甲卷", "K-1");
+    fullDossier("乙卷", "K-2");
+    ASSERT_NE(openWindow(), nullptr);
+    place();
+    pickDossier(frm_, "K-1");
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("89a-drag-before.png"))));
+    // The other desk's change, made after this desk loaded the row.
+    run("update do_dossier_catalog set name = '甲卷B2', descr = 'B的备注' where fnumber = 'K-1'");
+    dragOnto(QStringLiteral("甲类"));
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("89a-drag-after.png"))));
+    EXPECT_EQ(storedDossier("K-1"), "甲卷B2|甲类|2020|2022|一号柜|B的备注");
+}
+
+// The refusal of a return of 张三's lending after another desk returned the file and lent it to
+// 李四, over desk A's window, and the window once the box is closed.
+TEST_P(ActsOnStoredPicture, AReturnOfALendingNoLongerOpen) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    const std::int32_t dossier = addDossier("甲卷", "M");
+    addFile("借阅文件", "M-1", dossier);
+    lendInDatabase("M-1", "张三", "2026-12-11");
+    ASSERT_NE(openWindow(), nullptr);
+    place();
+    tickFile("借阅文件");
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("89a-return-before.png"))));
+    returnedAndLentAgain("M-1");
+    const auto previous = orvex::ui::installUiService(std::make_shared<QtUiService>());
+    bool shown = false;
+    whenModal<QMessageBox>([&](QMessageBox* refusal) {
+        QTest::qWait(300);
+        shown = refusal->screen()->grabWindow(0).save(QString::fromStdString(shot("89a-return-refused.png")));
+        refusal->buttons().first()->click();
+    });
+    btn("btn_inreg")->click();
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("89a-return-after.png"))));
+    // The reminder page names the borrower the database holds.
+    frm_->FileHintTabs()->setCurrentIndex(2);
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("89a-return-after-reminders.png"))));
+    orvex::ui::installUiService(previous);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(storedLendings("M-1"), "张三,是,张三;李四,否,");
+}
+
+}  // namespace
