@@ -57,6 +57,7 @@ private:
 // The cases' steps work on the fixture from outside it: its helpers are public.
 class DesktopFaultsTest : public WindowTest {
 public:
+    using WindowTest::hostRunning;
     void SetUp() override {
         WindowTest::SetUp();
         const char* server = std::getenv("ORVEX_TEST_PG");
@@ -270,9 +271,10 @@ TEST_F(DesktopFaultsTest, EachDossierWindowActionWithTheHostStoppedTellsOnceWrit
     const DossierAction actions[] = {
         {"借阅: a date typed, Tab to the borrower, then 确定",
          [](F& t) { t.addFile("借的文", "L-1", t.addDossier("借卷", "L")); },
-         [](F&, W* w) {
+         [](F& t, W* w) {
              tick(w->FileGrid(), "do_interior_catalog_name", "借的文");
-             whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
+             // The window reads the ticked files as stored first: with the host stopped, no dialog.
+             if (t.hostRunning()) whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
                  QWidget* date = dialog->Edit("fjdate")->control();
                  date->setFocus(Qt::MouseFocusReason);
                  type(date, QStringLiteral("2026-12-01"));
@@ -285,12 +287,12 @@ TEST_F(DesktopFaultsTest, EachDossierWindowActionWithTheHostStoppedTellsOnceWrit
              });
              click(w->Button("btn_outreg"));
          },
-         {}, 2, [](F& t) { return t.fileState("L-1") == "已借"; }},
+         {}, 1, [](F& t) { return t.fileState("L-1") == "已借"; }},
         {"归还",
          [](F& t) { t.addFile("还的文", "R-1", t.addDossier("还卷", "R"), true); },
-         [](F&, W* w) {
+         [](F& t, W* w) {
              tick(w->FileGrid(), "do_interior_catalog_name", "还的文");
-             whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
+             if (t.hostRunning()) whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
                  fillAndConfirm(dialog, {{"fdate", Variant(std::string("2026-12-05"))}});
              });
              click(w->Button("btn_inreg"));
@@ -298,9 +300,9 @@ TEST_F(DesktopFaultsTest, EachDossierWindowActionWithTheHostStoppedTellsOnceWrit
          {}, 1, [](F& t) { return t.fileState("R-1") == "未借"; }},
         {"转移",
          [](F& t) { t.addFile("转的文", "T-1", t.addDossier("转卷", "T"), true); },
-         [](F&, W* w) {
+         [](F& t, W* w) {
              tick(w->FileGrid(), "do_interior_catalog_name", "转的文");
-             whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
+             if (t.hostRunning()) whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
                  fillAndConfirm(dialog, {{"fjdate", Variant(std::string("2026-12-02"))},
                                          {"fjperson", Variant(std::string("赵六"))},
                                          {"fjends", Variant(std::int32_t{5})}});

@@ -115,6 +115,7 @@ protected:
         host_.reset();
     }
     void restartHost() { host_ = startHost(hostDatabase(database_), hostAddress_); }
+    bool hostRunning() const { return static_cast<bool>(host_); }
 
     // A new database made by orvex-initdb itself, with the fixture's super-user password and a
     // company name.
