@@ -30,23 +30,8 @@ struct LendingKind {
     std::function<void(TMaintenanceDialog*)> confirm;
 };
 
-class ActsOnStored : public DossierWindowTest {
+class ActsOnStored : public TwoDossierDesks {
 protected:
-    void TearDown() override {
-        if (b_) delete b_.data();
-        launcherB_.reset();
-        DossierWindowTest::TearDown();
-    }
-
-    // Desk A is the fixture's window (frm_); desk B a second one, on a session of its own.
-    void openDesks() {
-        ASSERT_NE(openWindow(), nullptr);
-        signIn("admin", kAdminPassword);
-        b_ = openDossierWindow(launcherB_);
-        ASSERT_NE(b_, nullptr);
-    }
-    Tfrm_do_dossier_catalog_mtn* b() const { return b_; }
-
     // The dossier's stored columns, as the database's own client prints them.
     std::string storedDossier(const std::string& fnumber) const {
         return toolAnswer("select name, dotype, hfyear, htyear, hposition, descr from do_dossier_catalog where fnumber = '" +
@@ -159,8 +144,6 @@ protected:
                 {"btn_move", "转移", [](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-20", "王五", 5); }}};
     }
 
-    std::unique_ptr<TCallPgmFrm> launcherB_;
-    QPointer<Tfrm_do_dossier_catalog_mtn> b_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, ActsOnStored, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

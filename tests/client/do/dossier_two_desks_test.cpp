@@ -26,24 +26,8 @@ const char* const kTypeQuestion = "是否真的要删除所选分类?";
 const char* const kTypePrompt = "请输入分类名称:";
 const char* const kHasSubTypes = "要删除的分类有子项,请先删除子项后再删除该分类!";
 
-class DossierTwoDesks : public DossierWindowTest {
+class DossierTwoDesks : public TwoDossierDesks {
 protected:
-    void TearDown() override {
-        if (b_) delete b_.data();
-        launcherB_.reset();
-        DossierWindowTest::TearDown();
-    }
-
-    // Desk A is the fixture's window (frm_); desk B a second one, on a session of its own.
-    void openDesks() {
-        ASSERT_NE(openWindow(), nullptr);
-        signIn("admin", kAdminPassword);
-        b_ = openDossierWindow(launcherB_);
-        ASSERT_NE(b_, nullptr);
-    }
-    Tfrm_do_dossier_catalog_mtn* a() const { return frm_; }
-    Tfrm_do_dossier_catalog_mtn* b() const { return b_; }
-
     // 第二卷 with its only file 卷内文件, loaded at both desks.
     std::int32_t oneDossierWithOneFile() {
         const std::int32_t dossier = addDossier("第二卷", "D-2");
@@ -83,20 +67,11 @@ protected:
         }
         return nullptr;
     }
-    // Selects the type node (the root for "") and runs a menu entry of the tree, as the user does.
-    static void onType(Tfrm_do_dossier_catalog_mtn* desk, const QString& path, const char* entry) {
-        TOvCheckBoxTreeView* tree = desk->TypeTree();
-        tree->setCurrentItem(path.isEmpty() ? tree->topLevelItem(0) : node(desk, path));
-        QApplication::processEvents();
-        desk->TypeMenu()->findChild<QAction*>(QLatin1String(entry))->trigger();
-    }
     std::string storedTypes() const {
         return toolAnswer("select count(*) || ':' || coalesce(min(name), '') || ':' || coalesce(max(name), '') "
                           "from sm_datadic_desc where datadictype = '案卷分类'");
     }
 
-    std::unique_ptr<TCallPgmFrm> launcherB_;
-    QPointer<Tfrm_do_dossier_catalog_mtn> b_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, DossierTwoDesks, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

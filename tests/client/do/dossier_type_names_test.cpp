@@ -25,32 +25,8 @@ const char* const kTypeQuestion = "是否真的要删除所选分类?";
 const char* const kTypePrompt = "请输入分类名称:";
 const char* const kHasSubTypes = "要删除的分类有子项,请先删除子项后再删除该分类!";
 
-class DossierTypeNames : public DossierWindowTest {
+class DossierTypeNames : public TwoDossierDesks {
 protected:
-    void TearDown() override {
-        if (b_) delete b_.data();
-        launcherB_.reset();
-        DossierWindowTest::TearDown();
-    }
-
-    // Desk A is the fixture's window (frm_); desk B a second one, on a session of its own.
-    void openDesks() {
-        ASSERT_NE(openWindow(), nullptr);
-        signIn("admin", kAdminPassword);
-        b_ = openDossierWindow(launcherB_);
-        ASSERT_NE(b_, nullptr);
-    }
-    Tfrm_do_dossier_catalog_mtn* a() const { return frm_; }
-    Tfrm_do_dossier_catalog_mtn* b() const { return b_; }
-
-    // The type tree's node of a path at the desk, as the tree spells it; nullptr when it shows none.
-    static TOvTreeNode* node(Tfrm_do_dossier_catalog_mtn* desk, const QString& path) {
-        for (QTreeWidgetItemIterator it(desk->TypeTree()); *it; ++it) {
-            auto* n = static_cast<TOvTreeNode*>(*it);
-            if (n->path == path && n->Parent() != nullptr) return n;
-        }
-        return nullptr;
-    }
     // Every type node of the desk's tree as "path(count)", parents before children.
     static std::vector<std::string> typeNodes(Tfrm_do_dossier_catalog_mtn* desk) {
         std::vector<std::string> shown;
@@ -59,15 +35,6 @@ protected:
             if (n->Parent() != nullptr) shown.push_back(n->path.toStdString() + "(" + std::to_string(n->Count()) + ")");
         }
         return shown;
-    }
-    // Selects the type node (the root for "") and runs a menu entry of the tree, as the user does.
-    static void onType(Tfrm_do_dossier_catalog_mtn* desk, const QString& path, const char* entry) {
-        TOvCheckBoxTreeView* tree = desk->TypeTree();
-        TOvTreeNode* target = path.isEmpty() ? static_cast<TOvTreeNode*>(tree->topLevelItem(0)) : node(desk, path);
-        ASSERT_NE(target, nullptr) << path.toStdString();
-        tree->setCurrentItem(target);
-        QApplication::processEvents();
-        desk->TypeMenu()->findChild<QAction*>(QLatin1String(entry))->trigger();
     }
     // The names of the dossiers the desk's dossier grid shows, in its order.
     static std::vector<std::string> shownDossiers(Tfrm_do_dossier_catalog_mtn* desk) {
@@ -105,8 +72,6 @@ protected:
         desk->DossierGrid()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
     }
 
-    std::unique_ptr<TCallPgmFrm> launcherB_;
-    QPointer<Tfrm_do_dossier_catalog_mtn> b_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, DossierTypeNames, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

@@ -11,7 +11,11 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
+#include <QAction>
+#include <QMenu>
+#include <QTreeWidgetItemIterator>
 
+#include "client/controls/ovcheckboxtreeview.h"
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "platform/ado/connection_string.h"
 #include "tests/client/windows/window_fixture.h"
@@ -144,3 +148,45 @@ protected:
     QPointer<Tfrm_do_dossier_catalog_mtn> frm_;
     std::int32_t orderno_ = 0;
 };
+
+// Two desks over one database: desk A is the fixture's window (frm_), desk B a second dossier
+// window on a session of its own.
+class TwoDossierDesks : public DossierWindowTest {
+protected:
+    void TearDown() override {
+        if (b_) delete b_.data();
+        launcherB_.reset();
+        DossierWindowTest::TearDown();
+    }
+
+    void openDesks() {
+        ASSERT_NE(openWindow(), nullptr);
+        signIn("admin", kAdminPassword);
+        b_ = openDossierWindow(launcherB_);
+        ASSERT_NE(b_, nullptr);
+    }
+    Tfrm_do_dossier_catalog_mtn* a() const { return frm_; }
+    Tfrm_do_dossier_catalog_mtn* b() const { return b_; }
+
+    // The type tree's node of a path at the desk, as the tree spells it; nullptr when it shows none.
+    static TOvTreeNode* node(Tfrm_do_dossier_catalog_mtn* desk, const QString& path) {
+        for (QTreeWidgetItemIterator it(desk->TypeTree()); *it; ++it) {
+            auto* n = static_cast<TOvTreeNode*>(*it);
+            if (n->path == path && n->Parent() != nullptr) return n;
+        }
+        return nullptr;
+    }
+    // Selects the type node (the root for "") and runs a menu entry of the tree, as the user does.
+    static void onType(Tfrm_do_dossier_catalog_mtn* desk, const QString& path, const char* entry) {
+        TOvCheckBoxTreeView* tree = desk->TypeTree();
+        TOvTreeNode* target = path.isEmpty() ? static_cast<TOvTreeNode*>(tree->topLevelItem(0)) : node(desk, path);
+        ASSERT_NE(target, nullptr) << path.toStdString();
+        tree->setCurrentItem(target);
+        QApplication::processEvents();
+        desk->TypeMenu()->findChild<QAction*>(QLatin1String(entry))->trigger();
+    }
+
+    std::unique_ptr<TCallPgmFrm> launcherB_;
+    QPointer<Tfrm_do_dossier_catalog_mtn> b_;
+};
+
