@@ -179,9 +179,9 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
             // A value the dictionary holds in another spelling is written as it is held.
             if (rstrs.isRecordset() && rstrs.recordset()->recordCount() > 0) {
                 const orvex::Recordset& before = *rstrs.recordset();
-                const std::string stored = before.cell(0, static_cast<std::size_t>(before.fieldIndex("name"))).toText();
-                if (!value.isNull() && stored != value.toText()) {
-                    operationBag.SetParam(dictionary.column, Variant(stored));
+                const Variant& stored = before.cell(0, static_cast<std::size_t>(before.fieldIndex("name")));
+                if (value.isText() && stored.isText() && stored.text() != value.text()) {
+                    operationBag.SetParam(dictionary.column, stored);
                     written = operationBag.GetData();
                 }
             }

@@ -38,8 +38,9 @@ bool Thwo_sm_datadic_desc::SameValue(const std::string& type, const std::string&
 
 Variant Thwo_sm_datadic_desc::StoredSpelling(orvex::ado::Connection& connection, const Variant& type,
                                              const Variant& name) {
-    const std::string text = name.isEmpty() || name.isNull() ? std::string() : name.toText();
-    if (type.isEmpty() || type.isNull() || type.toText() != kDossierTypes) return name;
+    // Only a text names a type: any other value (a byte array SQLite keeps, a number) is its own.
+    if (!type.isText() || type.text() != kDossierTypes || !name.isText()) return name;
+    const std::string& text = name.text();
     // lower() narrows the rows to read (on PostgreSQL it may fold more than A to Z); the rule
     // itself decides.
     const auto rows = connection.query(
@@ -47,8 +48,8 @@ Variant Thwo_sm_datadic_desc::StoredSpelling(orvex::ado::Connection& connection,
         "and lower(name)=lower(cast(:H_name as varchar)) order by rid",
         {{"H_datadictype", type}, {"H_name", Variant(text)}});
     for (std::size_t row = 0; row < rows->recordCount(); ++row) {
-        const std::string stored = rows->cell(row, 0).toText();
-        if (SameValue(kDossierTypes, stored, text)) return Variant(stored);
+        const Variant& stored = rows->cell(row, 0);
+        if (stored.isText() && SameValue(kDossierTypes, stored.text(), text)) return stored;
     }
     return name;
 }
