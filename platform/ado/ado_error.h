@@ -26,6 +26,10 @@ inline constexpr const char* kDatabaseBusy = "数据库正忙：另一个连接�
 // database's own words after "详细信息: ".
 inline constexpr const char* kDatabaseLocked = "数据库正忙：所需的数据正被另一个连接锁定，";
 
+// The SQLSTATE of a login the database server did not finish within the time a login may take
+// (it was too busy to answer, or the network held it up): not refused, only not answered.
+inline constexpr const char* kLoginUnansweredState = "08001";
+
 // A failure of the database layer: the database's own message when the database reported it,
 // otherwise the layer's message (no provider, no result set, a broken connection).
 class ORVEX_EXPORT AdoError : public std::runtime_error {

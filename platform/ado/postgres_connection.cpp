@@ -621,22 +621,28 @@ private:
     }
 
     // A session of the database as the user; throws AdoError with the server's message.
+    // A login that did not finish within the connect time is told apart from one the server
+    // refused (kLoginUnansweredState): its role and password may be quite right.
     static PGconn* connectAs(const PostgresLogin& login, const std::string& user, const std::string& options) {
+        constexpr std::chrono::seconds kConnectTime{10};
+        const std::string connectTime = std::to_string(kConnectTime.count());
         std::vector<const char*> keys{"host", "dbname", "client_encoding", "connect_timeout", "application_name",
                                       "options"};
-        std::vector<const char*> values{login.host.c_str(), login.database.c_str(), "UTF8", "10", "orvex",
-                                        options.c_str()};
+        std::vector<const char*> values{login.host.c_str(), login.database.c_str(), "UTF8", connectTime.c_str(),
+                                        "orvex", options.c_str()};
         if (!login.port.empty()) keys.push_back("port"), values.push_back(login.port.c_str());
         if (!user.empty()) keys.push_back("user"), values.push_back(user.c_str());
         if (!login.password.empty()) keys.push_back("password"), values.push_back(login.password.c_str());
         keys.push_back(nullptr);
         values.push_back(nullptr);
+        const auto started = std::chrono::steady_clock::now();
         PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
         if (conn == nullptr) throw AdoError("out of memory while connecting to the database server");
         if (PQstatus(conn) != CONNECTION_OK) {
             std::string message = trimmedMessage(PQerrorMessage(conn));
             PQfinish(conn);
-            throw AdoError(message);
+            const bool unanswered = std::chrono::steady_clock::now() - started >= kConnectTime;
+            throw AdoError(message, AdoError::Kind::Other, unanswered ? kLoginUnansweredState : "");
         }
         return conn;
     }

@@ -11,7 +11,7 @@ namespace orvex::server {
 
 namespace {
 
-enum class LoginTrouble { ServerUnreachable, SessionsFull, RoleNotSet };
+enum class LoginTrouble { ServerUnreachable, ServerBusy, SessionsFull, RoleNotSet };
 
 // Why the role's login was refused, as a new login of the server's own sees the database server
 // now (a session kept open from before would still work while the server refuses new logins).
@@ -40,15 +40,29 @@ LoginTrouble troubleOf(const std::string& ownConnectionString, const std::string
 void openClientLogin(std::optional<Tdpo_connect>& opened, const std::string& ownConnectionString,
                      const std::string& connectionString, const char* who, const char* notDone) {
     std::string failure;
-    try {
-        opened.emplace(connectionString);
-        return;
-    } catch (const ado::AdoError& e) {
-        failure = e.what();
-    }
+    bool unanswered = false;
+    const auto open = [&] {
+        try {
+            opened.emplace(connectionString);
+            return true;
+        } catch (const ado::AdoError& e) {
+            failure = e.what();
+            unanswered = e.state() == ado::kLoginUnansweredState;
+            return false;
+        }
+    };
+    if (open()) return;
     const std::string name = ado::ConnectionString::parse(connectionString).user();
+    // A login the database server did not get round to answering says nothing of the role.
+    const auto busy = [&] {
+        return std::string("数据库服务器没有及时完成") + who + name + "的登录（它可能正忙），" + notDone +
+               "请稍后再试。";
+    };
     std::string message;
-    switch (troubleOf(ownConnectionString, name)) {
+    switch (unanswered ? LoginTrouble::ServerBusy : troubleOf(ownConnectionString, name)) {
+    case LoginTrouble::ServerBusy:
+        message = busy();
+        break;
     case LoginTrouble::ServerUnreachable:
         message = std::string("服务器暂时连接不上数据库服务器（它可能正在重新启动、已停止或连接已满），") + notDone +
                   "请稍后再试；若一直如此，请检查数据库服务。";
@@ -59,14 +73,10 @@ void openClientLogin(std::optional<Tdpo_connect>& opened, const std::string& own
         break;
     case LoginTrouble::RoleNotSet:
         // The database server may have come back between the login and the look at it.
-        try {
-            opened.emplace(connectionString);
-            return;
-        } catch (const ado::AdoError& e) {
-            failure = e.what();
-        }
-        message = std::string("服务器不能以") + who + name + "登录数据库，" + notDone +
-                  "请在服务器上运行 orvex-install --database 重新设置数据库连接。";
+        if (open()) return;
+        message = unanswered ? busy()
+                             : std::string("服务器不能以") + who + name + "登录数据库，" + notDone +
+                                   "请在服务器上运行 orvex-install --database 重新设置数据库连接。";
         break;
     }
     throw std::runtime_error(message + "\n详细信息: " + failure);

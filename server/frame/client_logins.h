@@ -14,7 +14,8 @@ namespace orvex::server {
 // it ("查询用户", "管理用户"), `notDone` what did not happen ("查询没有进行。"). A login the database
 // refuses is looked at through the server's own connection `own`: a database server the
 // server cannot reach either (stopped, restarting, full) asks to try again later; a login whose
-// role has all its sessions in use asks the same; a login that works when tried once more (the
+// role has all its sessions in use asks the same, as does a login the database server did not
+// finish in its time (busy); a login that works when tried once more (the
 // server came back meanwhile) goes on; otherwise the role is not as this installation set it,
 // and orvex-install --database sets it again. Throws std::runtime_error with that message and
 // the database's words after it.

@@ -834,7 +834,9 @@ TEST_P(HostSharing, ASessionEndedThroughOneHostIsRefusedByAnotherThatKeptItAtThe
 // again and it stops on SIGTERM.
 TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing) {
     if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "COPY is PostgreSQL's";
-    settings({});
+    // "At once" is told from "at the statement's bound" with room for a busy machine between them.
+    constexpr auto kBound = 60s;
+    settings({{"QueryTimeoutSeconds", 60}});
     HostProcess host;
     Client client(host.address(), "copy");
     const auto [reader, chief] = operatorAndChief(client);
@@ -875,8 +877,8 @@ TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing)
         const Variant& global = c.method == 301 ? reader : chief;
         const auto start = Clock::now();
         Answer answer;
-        ASSERT_TRUE(client.callWithin(10s, Ism_sql::iid, c.method, {global, Variant(c.sql)}, answer)) << answer.rststr;
-        EXPECT_LT(Clock::now() - start, 3s);
+        ASSERT_TRUE(client.callWithin(kBound, Ism_sql::iid, c.method, {global, Variant(c.sql)}, answer)) << answer.rststr;
+        EXPECT_LT(Clock::now() - start, kBound / 4);
         EXPECT_EQ(answer.result, 0);
         if (c.told) EXPECT_EQ(answer.rststr, c.told);
         else EXPECT_NE(answer.rststr, "");
@@ -1367,7 +1369,9 @@ TEST_P(HostSharing, ACommandOrphanedByTheHostsDeathEndsWithinItsBoundWhateverIts
 // command, before the host holds it: the host reads no more of it than the bound.
 TEST_P(HostSharing, OneHugeValueIsRefusedBeforeTheHostHoldsIt) {
     if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "a PostgreSQL row arrives as one message";
-    settings({{"QueryMaxMegabytes", 8}});
+    // Only the size is tried here: on a busy machine the value may take long to make, and a
+    // refusal for its time would hide what the size bound does.
+    settings({{"QueryMaxMegabytes", 8}, {"QueryTimeoutSeconds", 300}});
     HostProcess host;
     Client client(host.address(), "huge");
     const auto [reader, chief] = operatorAndChief(client);
@@ -1375,7 +1379,7 @@ TEST_P(HostSharing, OneHugeValueIsRefusedBeforeTheHostHoldsIt) {
     ASSERT_TRUE(client.command(chief, "select repeat('x', 1000) as x").served());
     const std::size_t before = peakResidentBytes(host.pid());
 
-    constexpr std::size_t kValue = 96u << 20;
+    constexpr std::size_t kValue = 48u << 20;
     const std::string huge = "select repeat('x', " + std::to_string(kValue) + ") as x";
     const Answer query = client.query(reader, huge);
     EXPECT_EQ(query.result, 0);

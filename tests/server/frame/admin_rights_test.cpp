@@ -4,6 +4,12 @@
 // Whatever such a command makes or tries, the system's own login still works afterwards, the
 // database keeps its settings and rights, and an operator's query reads no secret.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <optional>
@@ -309,6 +315,37 @@ TEST(ClientLogins, ALoginNoDatabaseServerTakesNowAsksToTryAgainLater) {
         EXPECT_NE(said.find("\n详细信息: "), std::string::npos) << said;
     }
     EXPECT_FALSE(opened.has_value());
+}
+
+// A login the database server takes in but does not finish in its time (a server too busy to
+// answer) says nothing of the role either: it asks to try again later, and sends nobody to
+// reinstall, though the server's own login still works and finds no such role.
+TEST(ClientLogins, ALoginTheDatabaseServerDoesNotAnswerInTimeAsksToTryAgainLater) {
+    const char* own = std::getenv("ORVEX_TEST_PG");
+    if (own == nullptr) GTEST_SKIP() << "needs the PostgreSQL server of the tests";
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);  // connections wait in its queue, never accepted nor answered
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string unanswering = "Provider=PostgreSQL;Data Source=127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                                    ";Initial Catalog=orvex;Password=p;User ID=orvex_silent_admin";
+    std::optional<Tdpo_connect> opened;
+    try {
+        orvex::server::openClientLogin(opened, own, unanswering, "管理用户", "命令没有执行。");
+        ADD_FAILURE() << "a login nobody answered succeeded";
+    } catch (const std::runtime_error& e) {
+        const std::string said = e.what();
+        EXPECT_EQ(said.rfind("数据库服务器没有及时完成管理用户orvex_silent_admin的登录（它可能正忙），命令没有执行。请稍后再试。", 0), 0u)
+            << said;
+        EXPECT_EQ(said.find("orvex-install"), std::string::npos) << said;
+    }
+    EXPECT_FALSE(opened.has_value());
+    ::close(silent);
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(AdminRights);
