@@ -1,41 +1,68 @@
-// The kernel's count of received bytes is in linux/tcp.h's tcp_info: the C library's copy lacks it.
+// The byte bound is kept by recv() itself: libpq reads its socket through recv(), and this
+// library's definition comes before the C library's for every library loaded after it (libpq is
+// loaded as this library's own dependency). Outside a watched read it is the C library's.
 #include "platform/ado/receive_limit.h"
 
 #include "platform/ado/ado_error.h"
 
-#include <linux/tcp.h>
-#include <netinet/in.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <unordered_set>
 
 namespace orvex::ado {
 
-namespace {
+// The watched read under way on this thread, if any.
+struct ReceiveBudget {
+    static inline thread_local ReceiveLimit* reading = nullptr;
 
-// The bytes the socket has received since it was made; nullopt where it does not count them.
-std::optional<std::uint64_t> receivedBytes(int socket) {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
-        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
-        return std::nullopt;
-    return info.tcpi_bytes_received;
+    // How much of `length` a recv() of `socket` may take now; 0 once the bytes are spent, the
+    // socket then shut.
+    static std::size_t grant(int socket, std::size_t length, int flags) {
+        ReceiveLimit* limit = reading;
+        if (limit == nullptr || limit->session_ != socket || (flags & MSG_PEEK) != 0) return length;
+        if (limit->left_ == 0) {
+            limit->shut(ReceiveLimit::Cut::Bytes);
+            return 0;
+        }
+        return static_cast<std::size_t>(std::min<std::uint64_t>(length, limit->left_));
+    }
+    static void took(int socket, ssize_t taken, int flags) {
+        ReceiveLimit* limit = reading;
+        if (limit == nullptr || limit->session_ != socket || (flags & MSG_PEEK) != 0 || taken <= 0) return;
+        limit->left_ -= std::min<std::uint64_t>(limit->left_, static_cast<std::uint64_t>(taken));
+    }
+};
+
+}  // namespace orvex::ado
+
+extern "C" __attribute__((visibility("default"))) ssize_t recv(int socket, void* buffer, size_t length, int flags) {
+    using Recv = ssize_t (*)(int, void*, size_t, int);
+    static const Recv next = reinterpret_cast<Recv>(dlsym(RTLD_NEXT, "recv"));
+    const std::size_t granted = orvex::ado::ReceiveBudget::grant(socket, length, flags);
+    if (granted == 0 && length > 0) {
+        errno = ECONNRESET;  // the socket was shut for its bound
+        return -1;
+    }
+    const ssize_t taken = next(socket, buffer, granted, flags);
+    orvex::ado::ReceiveBudget::took(socket, taken, flags);
+    return taken;
 }
 
-}  // namespace
+namespace orvex::ado {
 
-// One thread for the process, looking at every watched socket each millisecond while there is
-// any (a millisecond of data is what a socket may receive beyond its bound). It stays a while
+// One thread for the process, looking at every watched socket's time each millisecond while
+// there is any. It stays a while
 // after the last went, so that a steady run of statements does not start one each, then leaves:
 // an idle process keeps no thread for it.
 class ReceiveWatcher {
@@ -89,13 +116,9 @@ private:
 };
 
 ReceiveLimit::ReceiveLimit(int socket, std::uint64_t bytes, Clock::time_point cutAt)
-    : socket_(::dup(socket)), cutAt_(cutAt.time_since_epoch().count()) {
+    : session_(socket), socket_(::dup(socket)), left_(bytes), cutAt_(cutAt.time_since_epoch().count()) {
     // Unwatched, the statement would run without its bounds: it does not run at all.
     if (socket_ < 0) throw AdoError(std::string(kStatementUnwatched) + std::strerror(errno));
-    if (const std::optional<std::uint64_t> received = receivedBytes(socket_)) {
-        counts_ = true;
-        until_ = *received + bytes;
-    }
     try {
         ReceiveWatcher::instance().add(*this);
     } catch (const std::system_error& e) {
@@ -116,14 +139,12 @@ void ReceiveLimit::cutBy(Clock::time_point at) {
     }
 }
 
+void ReceiveLimit::beginRead() { ReceiveBudget::reading = this; }
+
+void ReceiveLimit::endRead() { ReceiveBudget::reading = nullptr; }
+
 void ReceiveLimit::check(Clock::time_point now) {
-    if (cut_.load() != Cut::None) return;
-    if (now.time_since_epoch().count() >= cutAt_.load()) {
-        shut(Cut::Time);
-    } else if (counts_ && reading_.load()) {
-        const std::optional<std::uint64_t> received = receivedBytes(socket_);
-        if (received && *received >= until_) shut(Cut::Bytes);
-    }
+    if (cut_.load() == Cut::None && now.time_since_epoch().count() >= cutAt_.load()) shut(Cut::Time);
 }
 
 // Shut both ways, and reset when closed: a server that waits to send into a window this side no
