@@ -73,7 +73,7 @@ Dialect Connection::dialect() const {
 
 PhysicalConnection& Connection::session() {
     if (!connected()) throw AdoError("Operation is not allowed when the object is closed.");
-    if (allStatementsStopped()) throw AdoError("The server is stopping.");
+    if (allStatementsStopped()) throw AdoError(kServerStopping);
     return *session_;
 }
 

@@ -877,6 +877,8 @@ private:
     void checkCommand(PGresult* result) {
         if (!stopReason_.empty()) throw AdoError(stopReason_);
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        if (state != nullptr && std::string_view(state) == "57014" && allStatementsStopped())
+            throw AdoError(kServerStopping, AdoError::Kind::Other, state);
         if (state != nullptr && (std::string_view(state) == "57014" || std::string_view(state) == "55P03"))
             throw AdoError(std::string(kClientCommandTimedOut) + "\n详细信息: " + errorText(result),
                            AdoError::Kind::Other, state);
@@ -992,6 +994,9 @@ private:
         }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        // Cancelled by the server's own stop, not by its time.
+        if (state != nullptr && std::string_view(state) == "57014" && allStatementsStopped())
+            throw AdoError(kServerStopping, AdoError::Kind::Other, state);
         // A lock wait of the server's own statement that ran out: the database is busy, not broken.
         if (state != nullptr && std::string_view(state) == "55P03" && lockWaitSeconds_ > 0)
             throw AdoError(std::string(kDatabaseLocked) + "本次调用等待了 " + std::to_string(lockWaitSeconds_) +

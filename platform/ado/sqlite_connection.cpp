@@ -568,6 +568,7 @@ private:
         if (breaksSession(rc)) broken_ = true;
         // The authorizer's and the progress handler's reasons are clearer than SQLite's words.
         if (!refusal_.empty()) throw AdoError(refusal_);
+        if ((rc & 0xff) == SQLITE_INTERRUPT && allStatementsStopped()) throw AdoError(kServerStopping);
         if ((rc & 0xff) == SQLITE_INTERRUPT && stopReason_ != nullptr) throw AdoError(stopReason_);
         if ((rc & 0xff) == SQLITE_TOOBIG && bounds_ != nullptr)
             throw AdoError(std::string(client_ == Client::Command ? kClientCommandValueTooLarge : kClientQueryValueTooLarge) +

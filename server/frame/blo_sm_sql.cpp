@@ -9,6 +9,7 @@
 #include "server/frame/call_frame.h"
 #include "server/frame/client_logins.h"
 #include "server/frame/dpo_execsql.h"
+#include "server/frame/statement_failure.h"
 #include "server/frame/utl_sql.h"
 
 using orvex::Variant;
@@ -87,6 +88,7 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
             result = query(reader);
         }
     });
+    if (result == 0) rststr = orvex::server::statementFailureText(rststr, false);
     return result;
 }
 
@@ -99,10 +101,12 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
     if (database.adminConnectionString == database.connectionString) {
         Tdpo_execsql runner(call.connection());
         runner.SetBounds(database.clientQueryBounds);
-        return orvex::server::runInTransaction(call.connect(), rststr, [&] {
+        const int result = orvex::server::runInTransaction(call.connect(), rststr, [&] {
             runner.SetSql(Sqlstr);
             runner.ExecSql();
         });
+        if (result == 0) rststr = orvex::server::statementFailureText(rststr, true);
+        return result;
     }
     // On its own login, which owns nothing of the system and may only change the data: whatever
     // the text makes (a function, a trigger, a grant) runs with no more than those rights, and
@@ -125,5 +129,7 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
     });
     if (denied)
         rststr = orvex::server::adminRightRefusal(database.connectionString, database.adminConnectionString, rststr);
+    else if (result == 0)
+        rststr = orvex::server::statementFailureText(rststr, true);
     return result;
 }

@@ -560,7 +560,11 @@ TEST_P(HostSharing, AClientsStatementsNeitherFloodTheHostsLogNorHideWhatFailed) 
             const Answer answer = client.query(global, c.sql);
             ASSERT_EQ(answer.code, S_OK) << c.sql.substr(0, 60) << ": " << answer.rststr.substr(0, 200);
             EXPECT_EQ(answer.result, c.result) << c.sql.substr(0, 60) << ": " << answer.rststr.substr(0, 200);
-            EXPECT_EQ(answer.rststr.substr(0, c.told.size()), c.told) << c.sql.substr(0, 60);
+            // The database's own words follow the sentence that says in Chinese what happened.
+            const bool chinese = !c.told.empty() && static_cast<unsigned char>(c.told[0]) >= 0xE3;
+            const std::string told =
+                c.result == 0 && !chinese ? "查询没有进行：数据库不能执行这条语句。\n详细信息: " + c.told : c.told;
+            EXPECT_EQ(answer.rststr.substr(0, told.size()), told) << c.sql.substr(0, 60);
         }
     }
     // Forty megabytes of notices and names were asked for: the log took a few lines of each

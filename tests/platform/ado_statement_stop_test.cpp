@@ -49,7 +49,8 @@ TEST(StatementStop, StopsQueriesWithoutEndOnEitherDatabaseAndStartsNoMore) {
     orvex::ado::stopAllStatements();
     for (std::size_t i = 0; i < running.size(); ++i) {
         ASSERT_EQ(running[i].wait_for(std::chrono::seconds(10)), std::future_status::ready) << databases[i];
-        EXPECT_NE(running[i].get(), "ended by itself") << databases[i];
+        // Told that the server stops, not that the statement ran out of time.
+        EXPECT_EQ(running[i].get(), orvex::ado::kServerStopping) << databases[i];
     }
     for (const std::string& database : databases) {
         Connection connection(database);
@@ -58,7 +59,7 @@ TEST(StatementStop, StopsQueriesWithoutEndOnEitherDatabaseAndStartsNoMore) {
             connection.queryRaw("select 1");
             ADD_FAILURE() << "a statement started after the stop";
         } catch (const AdoError& e) {
-            EXPECT_STREQ(e.what(), "The server is stopping.");
+            EXPECT_STREQ(e.what(), orvex::ado::kServerStopping);
         }
     }
     if (databases.size() < 2) std::printf("PostgreSQL half skipped: ORVEX_TEST_PG is not set\n");

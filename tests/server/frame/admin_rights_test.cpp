@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <filesystem>
@@ -255,7 +256,13 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
     for (const Case& c : cases) {
         const Outcome done = command(c.sql);
         EXPECT_EQ(done.result, 0) << c.sql;
-        EXPECT_EQ(done.rststr, c.refusal) << c.sql;
+        // SQLite's own words follow the sentence that says in Chinese what happened.
+        const std::string line = c.refusal.substr(0, c.refusal.find('\n'));
+        const bool chinese =
+            std::any_of(line.begin(), line.end(), [](char b) { return static_cast<unsigned char>(b) >= 0xE3; });
+        EXPECT_EQ(done.rststr, chinese ? c.refusal
+                                       : "命令没有执行，所做的修改没有保存：数据库不能执行这条语句。\n详细信息: " + c.refusal)
+            << c.sql;
     }
     EXPECT_EQ(fileBytes(other), otherBefore);
     EXPECT_EQ(std::filesystem::file_size(empty), 0u);

@@ -73,19 +73,39 @@ TEST_P(RawSql, DbaccessRunsACommandAndRollsBackAFailedOne) {
     EXPECT_TRUE(done.rstrs.isEmpty());
     EXPECT_EQ(select("select seqno from sm_seqno where name='A'")->value(std::size_t{0}).toInt32(), 6);
 
+    // The database's words come after a Chinese sentence saying what happened.
+    const std::string notDone = "命令没有执行，所做的修改没有保存：数据库不能执行这条语句。\n详细信息: ";
     Outcome violation = command("update sm_seqno set name='A'");
     EXPECT_EQ(violation.result, 0);
     std::string expected = onPostgres() ? "duplicate key value violates unique constraint" : "UNIQUE constraint failed";
-    EXPECT_NE(violation.rststr.find(expected), std::string::npos) << violation.rststr;
+    EXPECT_EQ(violation.rststr.rfind(notDone + expected, 0), 0u) << violation.rststr;
     EXPECT_EQ(select("select count(*) from sm_seqno where name='B'")->value(std::size_t{0}).toInt32(), 1);
 
     Outcome empty = command("  ");
     EXPECT_EQ(empty.result, 0);
-    EXPECT_EQ(empty.rststr, "Command text was not set for the command object.");
+    EXPECT_EQ(empty.rststr, notDone + "Command text was not set for the command object.");
 
     Outcome syntax = command("updat sm_seqno");
     EXPECT_EQ(syntax.result, 0);
+    EXPECT_EQ(syntax.rststr.rfind(notDone, 0), 0u) << syntax.rststr;
     EXPECT_NE(syntax.rststr.find("syntax error"), std::string::npos) << syntax.rststr;
+
+    // A query's failure the same way; the system's own refusals stay as they are.
+    const struct {
+        const char* sql;
+        std::string told;
+    } queries[] = {
+        {"select * from no_such_table", "查询没有进行：数据库不能执行这条语句。\n详细信息: "},
+        {"select 1 as a; select 2 as b", onPostgres() ? "查询没有进行：数据库不能执行这条语句。\n详细信息: "
+                                                      : "查询没有进行：数据库不能执行这条语句。\n详细信息: A query may hold only one statement."},
+        {"update sm_seqno set seqno=0", "查询没有进行：数据库不能执行这条语句。\n详细信息: "},
+        {"select 1 as one limit 0 offset", "查询没有进行：数据库不能执行这条语句。\n详细信息: "},
+    };
+    for (const auto& q : queries) {
+        const Outcome answer = query(q.sql);
+        EXPECT_EQ(answer.result, 0) << q.sql;
+        EXPECT_EQ(answer.rststr.rfind(q.told, 0), 0u) << q.sql << ": " << answer.rststr;
+    }
 }
 
 // A command takes the file's write lock at its first write (SQLite): one whose first write finds
