@@ -27,6 +27,15 @@ bool isXmlName(QStringView name) {
     });
 }
 
+// Whether the reader takes `target` as a processing instruction's name as a save writes it back
+// ("<?target ?>"): the reader's own rule for names, which is not quite that of isXmlName (it
+// takes "ſ" first in a name in some places and not in others).
+bool readerTakesTarget(QStringView target) {
+    QXmlStreamReader probe(QStringLiteral("<?%1 ?><r/>").arg(target));
+    while (!probe.atEnd()) probe.readNext();
+    return !probe.hasError();
+}
+
 // Refuses, before any document is built from it, a layout of more columns than a grid holds, a
 // text with a control character XML does not allow or a processing instruction without a name
 // ("<?@ml?>") — the parser lets both through where a save would write them back into a file no
@@ -46,7 +55,8 @@ void checkText(const QString& text) {
     bool inColumns = false;  // within the root's <columns>
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::ProcessingInstruction && !isXmlName(reader.processingInstructionTarget()))
+        if (token == QXmlStreamReader::ProcessingInstruction &&
+            (!isXmlName(reader.processingInstructionTarget()) || !readerTakesTarget(reader.processingInstructionTarget())))
             throw GridLayoutDocument::Error(QStringLiteral("布局文件第 %1 行的处理指令没有有效的名称")
                                                 .arg(reader.lineNumber())
                                                 .toStdString());

@@ -31,6 +31,10 @@ inline constexpr const char* kClientCopyRefused =
     "SQL语句中不允许使用 COPY ... FROM STDIN 或 COPY ... TO STDOUT：服务器不在调用中与客户端交换数据";
 inline constexpr const char* kClientSecretRefused = "SQL语句中不允许读写会话表 sm_session 和人员密码 sm_opr.passwd";
 inline constexpr const char* kClientLargeObjectRefused = "SQL语句中不允许创建大对象：管理用户在数据库中不拥有任何对象";
+// A command the database only warned about did not do all it says (a GRANT or REVOKE the role
+// may not make changes nothing): it is undone, and the warning follows after "详细信息: ".
+inline constexpr const char* kClientCommandWarned =
+    "命令没有执行，所做的修改没有保存：数据库对这条命令给出了警告，它没有完全照命令去做";
 inline constexpr const char* kClientDefaultPrivilegesRefused =
     "SQL语句中不允许更改默认权限 ALTER DEFAULT PRIVILEGES：管理用户不能创建任何对象，也不保留自己的设置";
 

@@ -49,10 +49,20 @@ enum : Oid {
     kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
 };
 
-void receiveNotice(void*, const PGresult* notice) {
+// The first warning the server gave a client's command while it runs (see clientCommand).
+struct CommandWarning {
+    bool watching = false;
+    std::string text;
+};
+
+void receiveNotice(void* watched, const PGresult* notice) {
     const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY);
     const char* text = PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY);
     passNotice(severity ? severity : "NOTICE", text ? text : "");
+    auto* warning = static_cast<CommandWarning*>(watched);
+    const char* kind = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (warning->watching && warning->text.empty() && kind != nullptr && std::string_view(kind) == "WARNING")
+        warning->text = std::string(text ? text : "").substr(0, kNoticeBytes);
 }
 
 struct PgResult {
@@ -207,7 +217,7 @@ public:
         conn_ = seats.empty() ? connectAs(login, login.user, options) : connectSeated(login, std::stoul(seats), options);
         lockWaitSeconds_ = std::atoll(cs.value(kLockTimeoutKey).c_str()) / 1000;
         // libpq's own receiver writes every notice whole to standard error, the host's log.
-        PQsetNoticeReceiver(conn_, receiveNotice, nullptr);
+        PQsetNoticeReceiver(conn_, receiveNotice, &commandWarning_);
         try {
             prepareSession();
         } catch (...) {
@@ -548,10 +558,17 @@ public:
         commandDeadline_ = deadlineAfter(bounds.timeout);
         const std::vector<std::string> before = roleTraces();
         long long changed = 0;
+        commandWarning_ = {true, {}};
+        struct Unwatch {
+            CommandWarning& warning;
+            ~Unwatch() { warning.watching = false; }
+        } unwatch{commandWarning_};
         for (const std::string& statement : postgresStatementTexts(sql)) {
             armCommandBounds();
             PgResult result{commandText(statement.c_str())};
             checkCommand(result.result);
+            if (!commandWarning_.text.empty())
+                throw AdoError(std::string(kClientCommandWarned) + "\n详细信息: " + commandWarning_.text);
             changed = std::atoll(PQcmdTuples(result.result));
         }
         const std::vector<std::string> after = roleTraces();
@@ -1349,6 +1366,7 @@ private:
     bool retired_ = false;          // a client's text may have changed the session: not reused
     bool abandoned_ = false;        // shut by abandon(): nothing is sent or read on it again
     bool clientCommandRan_ = false; // its transaction holds a client's command (clientCommand)
+    CommandWarning commandWarning_;  // the notice receiver's, on this session's thread
     ClientQueryBounds commandBounds_;
     std::chrono::steady_clock::time_point commandDeadline_;
     std::string stopReason_;        // why a client query was cancelled on the server

@@ -255,6 +255,9 @@ TEST(GridLayout, UnreadableLayoutsRaiseTheEventAndLeaveTheGridEmptyAndUsable) {
         {Variant("not bytes"), "字节"},
         {bytes(QString::fromLatin1("<?xm\x17?>\n<grid><columns><c><name>a</name></c></columns></grid>")), "第 1 行含有 XML 不允许的控制字符"},
         {bytes("\n<?@ml?>\n<grid>cyr</grid>\n"), "布局文件第 2 行的处理指令没有有效的名称"},
+        // A name the reader takes here but not once a save wrote it back ("<?ſŪ ?>").
+        {bytes("<grid><columns><c><name>a</name><field>x<?\u017f\u016a?></field></c></columns></grid>"),
+         "布局文件第 1 行的处理指令没有有效的名称"},
     };
     for (const auto& c : cases) {
         TOVDBGrids grid;

@@ -170,6 +170,30 @@ TEST_P(AdminRights, PostgresCommandsCannotLockTheSystemOutNorOpenItsSecrets) {
     EXPECT_EQ(count("sm_seqno"), 2);
 }
 
+// A GRANT or REVOKE the administrator's login may not make changes nothing, and the database
+// only warns: the warning is the answer, and nothing of the command is kept.
+TEST_P(AdminRights, APostgresCommandTheDatabaseOnlyWarnsAboutAnswersTheWarningAndKeepsNothing) {
+    if (!onPostgres()) GTEST_SKIP() << "PostgreSQL's warnings";
+    const auto rights = [&] {
+        return select("select coalesce(array_to_string(relacl, ','), '') from pg_class where relname = 'sm_seqno'")
+            ->value(std::size_t{0})
+            .toText();
+    };
+    const std::string before = rights();
+    const int seqno = select("select seqno from sm_seqno where name='A'")->value(std::size_t{0}).toInt32();
+    for (const char* sql : {"grant select on sm_seqno to public",
+                            "update sm_seqno set seqno=seqno+1 where name='A'; revoke select on sm_seqno from public",
+                            "revoke all on sm_seqno from orvex"}) {
+        const Outcome done = command(sql);
+        EXPECT_EQ(done.result, 0) << sql;
+        EXPECT_EQ(done.rststr.rfind(std::string(orvex::ado::kClientCommandWarned) + "\n详细信息: ", 0), 0u)
+            << sql << ": " << done.rststr;
+        EXPECT_EQ(rights(), before) << sql;
+    }
+    EXPECT_EQ(select("select seqno from sm_seqno where name='A'")->value(std::size_t{0}).toInt32(), seqno);
+    EXPECT_EQ(command("update sm_seqno set seqno=seqno+1 where name='A'").result, 1);
+}
+
 // The administrator's login owns nothing and holds no right beyond the rows; a database made
 // by the previous version gets it when its rights are granted again.
 TEST_P(AdminRights, GrantingAgainGivesAnOlderDatabaseTheAdministratorsLogin) {

@@ -252,12 +252,12 @@ TEST_P(RawSql, NeitherQueryNorDbaccessManagesTheDatabaseServersRoles) {
     EXPECT_EQ(select(roles)->value(std::size_t{0}).toText(), rolesBefore);
     EXPECT_EQ(select(memberships)->value(std::size_t{0}).toText(), membershipsBefore);
 
-    // Words of the same spelling elsewhere, privileges, other settings and savepoints still pass.
+    // Words of the same spelling elsewhere, other settings and savepoints still pass. (A grant
+    // the login may not make only draws the database's warning, which refuses the command.)
     const char* passing[] = {
         "update sm_seqno set name='alter role x; set role y' where rid=-1",
         "with role_notes(role, \"user\") as (values('set role', 'commit')) "
-        "update sm_seqno set prefixstr=(select role from role_notes) where name='B'; "
-        "grant select on sm_seqno to public; revoke all on sm_seqno from public",
+        "update sm_seqno set prefixstr=(select role from role_notes) where name='B'",
         "select set_config('work_mem', '8MB', true)",
         "set local statement_timeout = '5s'",
         "savepoint a; update sm_seqno set seqno=seqno+1; rollback to savepoint a",
