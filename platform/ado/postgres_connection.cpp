@@ -526,6 +526,7 @@ public:
             return clientQuery(sql, bounds, false);
         }
         if (!stopReason_.empty()) throw AdoError(stopReason_);
+        throwIfStoppedByTheServer(failureState.c_str());
         if (!failure.empty()) throw AdoError(failure);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         return buildRecordset(std::move(fields), std::move(cells));
@@ -889,13 +890,18 @@ private:
     // The same as an SQL literal.
     static std::string quotedSetting(std::chrono::milliseconds timeout) { return "'" + serverBound(timeout) + "'"; }
 
+    // A statement cancelled (SQLSTATE `state`) by the server's own stop, not by its time, is told so.
+    static void throwIfStoppedByTheServer(const char* state) {
+        if (state != nullptr && std::string_view(state) == "57014" && allStatementsStopped())
+            throw AdoError(kServerStopping, AdoError::Kind::Other, state);
+    }
+
     // Checks the result of a client's command text, or of its commit: stopped here, or by the
     // server's own statement or lock time, it fails with the reason in Chinese.
     void checkCommand(PGresult* result) {
         if (!stopReason_.empty()) throw AdoError(stopReason_);
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        if (state != nullptr && std::string_view(state) == "57014" && allStatementsStopped())
-            throw AdoError(kServerStopping, AdoError::Kind::Other, state);
+        throwIfStoppedByTheServer(state);
         if (state != nullptr && (std::string_view(state) == "57014" || std::string_view(state) == "55P03"))
             throw AdoError(std::string(kClientCommandTimedOut) + "\n详细信息: " + errorText(result),
                            AdoError::Kind::Other, state);
@@ -1011,9 +1017,7 @@ private:
         }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        // Cancelled by the server's own stop, not by its time.
-        if (state != nullptr && std::string_view(state) == "57014" && allStatementsStopped())
-            throw AdoError(kServerStopping, AdoError::Kind::Other, state);
+        throwIfStoppedByTheServer(state);
         // A lock wait of the server's own statement that ran out: the database is busy, not broken.
         if (state != nullptr && std::string_view(state) == "55P03" && lockWaitSeconds_ > 0)
             throw AdoError(std::string(kDatabaseLocked) + "本次调用等待了 " + std::to_string(lockWaitSeconds_) +

@@ -22,9 +22,7 @@ bool saysItInChinese(std::string_view text) {
 
 std::string statementFailureText(const std::string& failure, bool command) {
     if (failure.empty() || saysItInChinese(failure)) return failure;
-    return std::string(command ? "命令没有执行，所做的修改没有保存：数据库不能执行这条语句。"
-                               : "查询没有进行：数据库不能执行这条语句。") +
-           "\n详细信息: " + failure;
+    return std::string(command ? kCommandFailed : kQueryFailed) + "\n详细信息: " + failure;
 }
 
 }  // namespace orvex::server

@@ -11,4 +11,8 @@ namespace orvex::server {
 // command, whose changes were not kept.
 std::string statementFailureText(const std::string& failure, bool command);
 
+// The sentences statementFailureText puts first, before "\n详细信息: ".
+inline constexpr const char* kQueryFailed = "查询没有进行：数据库不能执行这条语句。";
+inline constexpr const char* kCommandFailed = "命令没有执行，所做的修改没有保存：数据库不能执行这条语句。";
+
 }  // namespace orvex::server

@@ -18,6 +18,8 @@
 #include "platform/com/remoting_settings.h"
 #include "server/frame/login_throttle.h"
 #include "server/frame/password_hash.h"
+#include "server/frame/statement_failure.h"
+#include "platform/ado/statement_stop.h"
 #include "tests/com/com_environment.h"
 #include "tests/com/host_measures.h"
 #include "tests/com/raw_client.h"
@@ -563,7 +565,7 @@ TEST_P(HostSharing, AClientsStatementsNeitherFloodTheHostsLogNorHideWhatFailed) 
             // The database's own words follow the sentence that says in Chinese what happened.
             const bool chinese = !c.told.empty() && static_cast<unsigned char>(c.told[0]) >= 0xE3;
             const std::string told =
-                c.result == 0 && !chinese ? "查询没有进行：数据库不能执行这条语句。\n详细信息: " + c.told : c.told;
+                c.result == 0 && !chinese ? std::string(orvex::server::kQueryFailed) + "\n详细信息: " + c.told : c.told;
             EXPECT_EQ(answer.rststr.substr(0, told.size()), told) << c.sql.substr(0, 60);
         }
     }
@@ -1398,6 +1400,28 @@ TEST_P(HostSharing, OneHugeValueIsRefusedBeforeTheHostHoldsIt) {
     EXPECT_LT(growth, kValue / 2);
     EXPECT_TRUE(client.query(reader, "select 1 as one").served());
     EXPECT_TRUE(eventually([&] { return busyReaders() == 0; }, 5s));
+}
+
+// A host stopped while an operator's query and the administrator's command run tells both
+// callers that the server is stopping, not that their time ran out.
+TEST_P(HostSharing, AStatementRunningWhenTheHostStopsIsToldTheServerIsStopping) {
+    settings({{"QueryTimeoutSeconds", 60}});
+    HostProcess host;
+    Client client(host.address(), "stopping");
+    const auto [reader, chief] = operatorAndChief(client);
+    auto query = std::async(std::launch::async, [&, reader = reader] {
+        return Client(host.address(), "stopping-query").query(reader, endlessQuery());
+    });
+    auto command = std::async(std::launch::async, [&, chief = chief] {
+        return Client(host.address(), "stopping-command").command(chief, endlessQuery());
+    });
+    std::this_thread::sleep_for(1500ms);  // both are running in the database
+    EXPECT_EQ(host.stopWithin(30s), 0) << host.output();
+    for (auto* answer : {&query, &command}) {
+        const Answer told = answer->get();
+        EXPECT_EQ(told.result, 0);
+        EXPECT_EQ(told.rststr, orvex::ado::kServerStopping);
+    }
 }
 
 // No client's statement reads or writes an operator's password, in any form of statement: a

@@ -23,6 +23,7 @@
 #include "schema/database_schema.h"
 #include "server/frame/blo_sm_sql.h"
 #include "server/frame/client_logins.h"
+#include "server/frame/statement_failure.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/shell_output.h"
@@ -285,7 +286,7 @@ TEST_P(AdminRights, SqliteCommandsReachNoOtherFileNorTheSchemaNorTheSecrets) {
         const bool chinese =
             std::any_of(line.begin(), line.end(), [](char b) { return static_cast<unsigned char>(b) >= 0xE3; });
         EXPECT_EQ(done.rststr, chinese ? c.refusal
-                                       : "命令没有执行，所做的修改没有保存：数据库不能执行这条语句。\n详细信息: " + c.refusal)
+                                       : std::string(orvex::server::kCommandFailed) + "\n详细信息: " + c.refusal)
             << c.sql;
     }
     EXPECT_EQ(fileBytes(other), otherBefore);

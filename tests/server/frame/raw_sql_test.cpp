@@ -11,6 +11,7 @@
 #include "platform/ado/client_statements.h"
 #include "platform/ado/connection_string.h"
 #include "server/frame/blo_sm_seqno.h"
+#include "server/frame/statement_failure.h"
 #include "server/frame/blo_sm_sql.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
@@ -74,7 +75,7 @@ TEST_P(RawSql, DbaccessRunsACommandAndRollsBackAFailedOne) {
     EXPECT_EQ(select("select seqno from sm_seqno where name='A'")->value(std::size_t{0}).toInt32(), 6);
 
     // The database's words come after a Chinese sentence saying what happened.
-    const std::string notDone = "命令没有执行，所做的修改没有保存：数据库不能执行这条语句。\n详细信息: ";
+    const std::string notDone = std::string(orvex::server::kCommandFailed) + "\n详细信息: ";
     Outcome violation = command("update sm_seqno set name='A'");
     EXPECT_EQ(violation.result, 0);
     std::string expected = onPostgres() ? "duplicate key value violates unique constraint" : "UNIQUE constraint failed";
@@ -95,11 +96,11 @@ TEST_P(RawSql, DbaccessRunsACommandAndRollsBackAFailedOne) {
         const char* sql;
         std::string told;
     } queries[] = {
-        {"select * from no_such_table", "查询没有进行：数据库不能执行这条语句。\n详细信息: "},
-        {"select 1 as a; select 2 as b", onPostgres() ? "查询没有进行：数据库不能执行这条语句。\n详细信息: "
-                                                      : "查询没有进行：数据库不能执行这条语句。\n详细信息: A query may hold only one statement."},
-        {"update sm_seqno set seqno=0", "查询没有进行：数据库不能执行这条语句。\n详细信息: "},
-        {"select 1 as one limit 0 offset", "查询没有进行：数据库不能执行这条语句。\n详细信息: "},
+        {"select * from no_such_table", std::string(orvex::server::kQueryFailed) + "\n详细信息: "},
+        {"select 1 as a; select 2 as b", onPostgres() ? std::string(orvex::server::kQueryFailed) + "\n详细信息: "
+                                                      : std::string(orvex::server::kQueryFailed) + "\n详细信息: A query may hold only one statement."},
+        {"update sm_seqno set seqno=0", std::string(orvex::server::kQueryFailed) + "\n详细信息: "},
+        {"select 1 as one limit 0 offset", std::string(orvex::server::kQueryFailed) + "\n详细信息: "},
     };
     for (const auto& q : queries) {
         const Outcome answer = query(q.sql);
