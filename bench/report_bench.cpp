@@ -4,20 +4,20 @@
 //   loop; the "ratio" counter is engine time / loop time ("target": 1.3 or less).
 // - BM_PdfPages: painting the prepared pages into a PDF file; "pages_per_s" counts pages.
 // - BM_HostileSums/<memos>: a template of 160 (10 MB) or 60 (3.8 MB) memos, each a flat sum
-//   "[1+1+...+1]" as long as a memo's text may be (64 KB), read and prepared as the preview
-//   prepares it; "refused" is 1 when reading or preparing refused it, "peak_MB" the process's
+//   "[1+1+...+1]" as long as a memo's text may be (64 KB), read and prepared whole, every page
+//   written; "refused" is 1 when reading or preparing refused it, "peak_MB" the process's
 //   peak memory after it (run each alone).
 // - BM_LongDatePattern/<letters>: one memo formatting a date with a pattern of that many "d"
 //   (a memo's text holds 64 KB): the time to prepare it, which grows with the pattern's length.
 // - BM_ComputedTerms: three memos of 32,700 terms each on a band of 100,000 records: the time until
 //   the preparation is refused at the bound of terms computed ("refused" = 1).
 // - BM_LongComputedTexts/<records>: 60 memos "[UPPERCASE('<65,000 letters>')]" (a 3.7 MB template)
-//   on a data band of that many records (100,000: the most a report walks), read and prepared as
-//   the preview prepares it: the time until it is prepared or refused, "refused", "peak_MB" as
+//   on a data band of that many records (100,000: the most a report walks), read and prepared
+//   whole: the time until it is prepared or refused, "refused", "peak_MB" as
 //   above (run each alone).
 // - BM_PreviewFirstPage/<records>: the same template on that many records shown as the windows
-//   show a report (TOvReport::ShowReport), until the preview window has painted the page it shows
-//   first: the time, "shown" (0 when the preview was refused), "pages", "rss_MB" the process's
+//   show a report (TOvReport::ShowReport: laid out, the pages in view written), until the preview
+//   window has painted the page it shows first: the time, "shown" (0 when the preview was refused), "pages", "rss_MB" the process's
 //   memory with the preview open.
 // - BM_ThreePreviews/<records>: three such previews opened one after the other and left open:
 //   "rss_0_MB" before and "rss_1_MB".."rss_3_MB" after each, "shown" how many opened, "told" the
@@ -133,7 +133,7 @@ void BM_Prepare(benchmark::State& state) {
 }
 
 void BM_PdfPages(benchmark::State& state) {
-    const PreparedReport report = ReportEngine().prepare(document(), environment());
+    PreparedReport report = ReportEngine().prepare(document(), environment());
     QTemporaryDir dir;
     double total = 0;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "client/reports/ovreport.h"
 
 #include <algorithm>
+#include <deque>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -13,6 +14,26 @@
 #include "platform/ui_service.h"
 
 namespace {
+
+// A copy of the records a data set shows, in the order it shows them, on the record it stands on;
+// `held` grows by what the copy holds: its cells and their texts and bytes.
+void copyShownRecords(const orvex::RecordsetView& from, orvex::RecordsetView& to, std::size_t& held) {
+    to.reset(from.fields());
+    held += sizeof(to);
+    for (std::size_t row = 0; row < from.recordCount(); ++row) {
+        std::vector<orvex::Variant> values;
+        values.reserve(from.fields().size());
+        for (std::size_t field = 0; field < from.fields().size(); ++field) {
+            const orvex::Variant& cell = from.cellAt(row, field);
+            held += sizeof(cell);
+            if (cell.type() == orvex::VarType::Text) held += cell.text().size();
+            if (cell.type() == orvex::VarType::ByteArray) held += cell.bytes().size();
+            values.push_back(cell);
+        }
+        to.appendRow(std::move(values));
+    }
+    to.setRecNo(from.recNo());
+}
 
 const QString kMacroSection = QStringLiteral("MacSec");
 const QString kMasterSection = QStringLiteral("MastSec");
@@ -196,14 +217,47 @@ bool TOvReport::prepare(PreparedReport& report, const ReportEnvironment& environ
     }
 }
 
-TfrPreviewForm* TOvReport::ShowReport() {
+ReportEnvironment TOvReport::previewEnvironment(std::size_t& dataBytes) const {
+    // The preview writes its pages after this component may have loaded other data or gone: it
+    // keeps the data sets as they are now.
+    auto sets = std::make_shared<std::deque<std::pair<QString, orvex::RecordsetView>>>();
+    dataBytes = 0;
+    for (int i = 0; i < sections_.Count(); ++i) {
+        const TOvSecColumn* section = sections_.GetSection(i);
+        sets->emplace_back();
+        sets->back().first = section->SectionName();
+        copyShownRecords(section->DataSet(), sets->back().second, dataBytes);
+    }
+    ReportEnvironment env = environment();
+    env.findDataSet = [sets](const QString& name) -> const orvex::RecordsetView* {
+        for (const auto& [each, set] : *sets)
+            if (each == name) return &set;
+        return nullptr;
+    };
     // What the open previews hold counts towards the bound of this one: a few previews each just
     // under it cannot exhaust the desktop's memory together.
-    ReportEnvironment previewed = environment();
-    previewed.maxPreparedBytes = TfrPreviewForm::OpenPreviewsBound();
-    previewed.heldElsewhere = TfrPreviewForm::HeldByOpenPreviews();
+    env.maxPreparedBytes = TfrPreviewForm::OpenPreviewsBound();
+    env.heldElsewhere = TfrPreviewForm::HeldByOpenPreviews();
+    return env;
+}
+
+TfrPreviewForm* TOvReport::ShowReport() {
+    std::size_t dataBytes = 0;
+    ReportEnvironment previewed = previewEnvironment(dataBytes);
     PreparedReport report;
-    if (!prepare(report, previewed)) return nullptr;
+    try {
+        if (OnGetValue) {
+            // The handler answers while the report is prepared, when it and what it reads are here.
+            report = ReportEngine().prepare(document_, previewed);
+        } else {
+            report = ReportEngine().layOut(document_, std::move(previewed));
+            report.heldBytes += dataBytes;
+            if (!report.empty()) report.page(0);
+        }
+    } catch (const ReportError& e) {
+        showError(QString::fromUtf8(e.what()));
+        return nullptr;
+    }
     QString caption = QStringLiteral("预览");
     if (!Title.isEmpty()) caption += QStringLiteral(" - ") + Title;
     auto* form = new TfrPreviewForm(std::move(report), caption);

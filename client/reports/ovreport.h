@@ -62,9 +62,11 @@ public:
 
     // Prepares the pages (macro section first); false after showing the error.
     bool PrepareReport(PreparedReport& report);
-    // Prepares and shows the preview window "预览 - <Title>" (an MDI child of the report's own MDI
-    // area in normal state with MDIPreview); none when preparing failed, or when the report with
-    // what the open previews hold would pass their bound (the message names it).
+    // Lays the report out and shows the preview window "预览 - <Title>" (an MDI child of the
+    // report's own MDI area in normal state with MDIPreview) with its first page written; none when
+    // that failed, or when the report with what the open previews hold would pass their bound (the
+    // message names it). The preview keeps a copy of the sections' data and writes the other pages
+    // as they are shown; with OnGetValue, every page is written at once, while the handler is here.
     TfrPreviewForm* ShowReport();
     TfrPreviewForm* LastPreview() const { return lastPreview_; }
 
@@ -86,6 +88,8 @@ protected:
 
 private:
     ReportEnvironment environment() const;
+    // The environment of a preview, over copies of the sections' data (what they hold in dataBytes).
+    ReportEnvironment previewEnvironment(std::size_t& dataBytes) const;
     bool prepare(PreparedReport& report, const ReportEnvironment& environment);
     void showError(const QString& text) const;
     void applyColumns();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,11 @@
 // The prepared report: pages of placed objects with their computed texts, in pixels at 96 dots per
 // inch from the page's top-left corner. Tests read it; the preview, printing and PDF export paint
 // it. A value; it keeps the template it was prepared from alive, so `view` stays valid.
+//
+// A report only laid out (ReportEngine::layOut) knows its pages' sizes and where each band goes,
+// and computes a page's objects when the page is asked for: a report of many pages or long texts
+// shows its first page without computing the others, and holds the objects of the pages in use
+// only.
 
 struct PreparedObject {
     const TOvMemoView* view = nullptr;  // style: font, frame, colours, alignment
@@ -27,6 +33,8 @@ struct PreparedPage {
     QSizeF sizeMm;
     bool landscape = false;
     std::vector<PreparedObject> objects;
+    bool written = true;          // false while a laid-out page's objects are not computed
+    std::size_t heldBytes = 0;    // what its objects and their texts hold
 
     // The objects placed by memos of that name, in placing order.
     std::vector<const PreparedObject*> byName(const QString& memoName) const;
@@ -34,11 +42,30 @@ struct PreparedPage {
     const PreparedObject* findText(const QString& text) const;
 };
 
+// Computes the objects of a laid-out report's pages: the engine's, kept by the report.
+class PageWriter {
+public:
+    virtual ~PageWriter() = default;
+    // Places the page's objects with their texts and counts them in `page.heldBytes`, refusing
+    // (ReportError) a page that would take what the report holds (`held`) together with
+    // `heldElsewhere` past the bound the report was laid out under.
+    virtual void write(std::size_t index, PreparedPage& page, std::size_t held, std::size_t heldElsewhere) = 0;
+};
+
 struct PreparedReport {
     std::shared_ptr<const ReportDocument> document;
     std::vector<PreparedPage> pages;
-    // What the preparation counted towards its bound: the pages, their objects and their texts.
+    // What the report holds now: the layout, the pages written and their texts.
     std::size_t heldBytes = 0;
+    // A laid-out report's writer; none once every page is written for good.
+    std::shared_ptr<PageWriter> writer;
+    // What others hold towards the same bound, asked each time a page is written (the open
+    // previews); none for nothing.
+    std::function<std::size_t()> heldElsewhere;
 
     bool empty() const { return pages.empty(); }
+    // The page (0-based) with its objects, written now when it was not; throws ReportError.
+    const PreparedPage& page(std::size_t index);
+    // Drops the objects of a written page of a laid-out report; it is written again when asked.
+    void forgetPage(std::size_t index);
 };

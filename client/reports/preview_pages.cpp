@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 
+#include "client/reports/report_engine.h"
 #include "client/reports/report_printer.h"
 
 namespace {
@@ -15,9 +16,10 @@ constexpr double kGap = 10;
 constexpr double kMinZoom = 0.1, kMaxZoom = 8, kZoomStep = 1.25;
 }  // namespace
 
-TPreviewPages::TPreviewPages(const PreparedReport& report, QWidget* parent) : QAbstractScrollArea(parent), report_(report) {
+TPreviewPages::TPreviewPages(PreparedReport& report, QWidget* parent) : QAbstractScrollArea(parent), report_(report) {
     viewport()->setAutoFillBackground(false);
     painted_.assign(report_.pages.size(), false);
+    failed_.resize(report_.pages.size());
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
     layoutPages();
@@ -104,20 +106,52 @@ void TPreviewPages::scrollContentsBy(int, int) {
     emit previewChanged();
 }
 
+std::pair<int, int> TPreviewPages::pagesInView() const {
+    const double top = verticalScrollBar()->value(), bottom = top + viewport()->height();
+    const auto first = std::upper_bound(tops_.begin(), tops_.end(), top);
+    int from = std::max(0, static_cast<int>(first - tops_.begin()) - 1);
+    while (from < pageCount() && pageRect(from).bottom() <= top) ++from;
+    int to = from;
+    while (to < pageCount() && pageRect(to).top() <= bottom) ++to;
+    return {from, to};
+}
+
+bool TPreviewPages::paintPage(QPainter& painter, int index) {
+    const auto at = static_cast<std::size_t>(index);
+    bool failedNow = false;
+    if (failed_[at].isEmpty()) {
+        try {
+            paintPreparedPage(painter, report_.page(at));
+            return false;
+        } catch (const ReportError& e) {
+            failed_[at] = QString::fromUtf8(e.what());
+            failedNow = true;
+        }
+    }
+    const QRectF page(QPointF(0, 0), report_.pages[at].size);
+    painter.fillRect(page, Qt::white);
+    painter.drawText(page.adjusted(20, 20, -20, -20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, failed_[at]);
+    return failedNow;
+}
+
 void TPreviewPages::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Dark));
     if (tops_.empty()) return;
     const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF shown = QRectF(event->rect()).translated(scrolled);
-    // Only the pages that meet the area to paint are laid out and painted.
-    auto first = std::upper_bound(tops_.begin(), tops_.end(), shown.top());
-    int index = std::max(0, static_cast<int>(first - tops_.begin()) - 1);
+    // Pages out of view are let go; those that meet the area to paint are written and painted.
+    const auto [from, to] = pagesInView();
+    for (int index = 0; index < pageCount(); ++index)
+        if (index < from || index >= to) {
+            report_.forgetPage(static_cast<std::size_t>(index));
+            failed_[static_cast<std::size_t>(index)].clear();  // tried again when it comes back
+        }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    for (; index < pageCount(); ++index) {
+    QString failure;  // the first page that failed now: told once, after the paint
+    for (int index = from; index < to; ++index) {
         const QRectF rect = pageRect(index);
-        if (rect.top() > shown.bottom()) break;
         if (!rect.intersects(shown)) continue;
         const QRectF onView = rect.translated(-scrolled);
         painter.fillRect(onView.translated(3, 3), palette().color(QPalette::Shadow));
@@ -125,8 +159,9 @@ void TPreviewPages::paintEvent(QPaintEvent* event) {
         painter.setClipRect(onView.intersected(QRectF(event->rect())));
         painter.translate(onView.topLeft());
         painter.scale(zoom_, zoom_);
-        paintPreparedPage(painter, report_.pages[static_cast<std::size_t>(index)]);
+        if (paintPage(painter, index) && failure.isEmpty()) failure = failed_[static_cast<std::size_t>(index)];
         painter.restore();
         painted_[static_cast<std::size_t>(index)] = true;
     }
+    if (!failure.isEmpty()) QMetaObject::invokeMethod(this, [this, failure] { emit pageFailed(failure); }, Qt::QueuedConnection);
 }

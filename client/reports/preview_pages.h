@@ -9,12 +9,14 @@
 
 // The pages of a prepared report one under the other, each painted only while it is in view: a
 // preview of many pages or of long texts shows its first page at once and keeps no picture of a
-// page beyond the prepared report itself. Zoom, whole page and page width as a print preview has
-// them; opens at the page's width. Does not own the report, which must outlive it. Main thread only.
+// page beyond the prepared report itself. A laid-out report's page is written when it comes into
+// view and let go when it leaves it, so the report holds the objects of the pages in view only.
+// Zoom, whole page and page width as a print preview has them; opens at the page's width. Does not
+// own the report, which must outlive it. Main thread only.
 class TPreviewPages : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit TPreviewPages(const PreparedReport& report, QWidget* parent = nullptr);
+    explicit TPreviewPages(PreparedReport& report, QWidget* parent = nullptr);
 
     int pageCount() const { return static_cast<int>(report_.pages.size()); }
     // The page in the middle of the view, 1-based; 0 without pages.
@@ -26,12 +28,16 @@ public:
     void fitToWidth();
     void zoomIn();
     void zoomOut();
+    // The pages (0-based: the first and one past the last) that meet the view.
+    std::pair<int, int> pagesInView() const;
     // How many of the pages have been painted since the view was made: a page never in view is not.
     int pagesPainted() const { return static_cast<int>(std::count(painted_.begin(), painted_.end(), true)); }
 
 signals:
     // The zoom, the size or the page in view changed.
     void previewChanged();
+    // A page in view could not be written; raised once per page, after the paint.
+    void pageFailed(const QString& message);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,11 +52,15 @@ private:
     // The page's rectangle in the view's content, at the zoom.
     QRectF pageRect(int index) const;
     double widestPage() const;
+    // Paints the page at the painter's origin, writing it first; a page that cannot be written is
+    // painted blank with the reason. True when the writing failed now.
+    bool paintPage(QPainter& painter, int index);
 
-    const PreparedReport& report_;
+    PreparedReport& report_;
     double zoom_ = 1;
     Fit fit_ = Fit::Width;
     std::vector<double> tops_;  // each page's top in the content, at the zoom
     double contentWidth_ = 0, contentHeight_ = 0;
     std::vector<bool> painted_;
+    std::vector<QString> failed_;  // why a page in view could not be written, by page
 };

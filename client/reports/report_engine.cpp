@@ -16,18 +16,35 @@ namespace {
 // A data set as a band runs over it: its records and the current one.
 struct Cursor {
     QString name;
+    std::size_t index = 0;  // its place among the preparation's cursors
     const orvex::RecordsetView* view = nullptr;
     std::size_t count = 0;
     std::size_t row = 0;
+    std::size_t firstRow = 0;  // the row it stood on when first named
     int line = 0;
     bool virtualRecords = false;  // a count of empty records, not a data set
 };
 
-// The rows a footer's aggregates run over: rows[from..] of the cursor.
+// The rows a footer's aggregates run over: rows[from..to) of the cursor. The rows are shared, so
+// a band written after the layout still sees those its footer closed.
 struct Scope {
     Cursor* cursor = nullptr;
-    const std::vector<std::size_t>* rows = nullptr;
-    std::size_t from = 0;
+    std::shared_ptr<const std::vector<std::size_t>> rows;
+    std::size_t from = 0, to = 0;
+};
+
+// Where the layout put a band, with everything its texts are computed from: the records every
+// data set stood on, the band's own data set, its footer's rows, the page and line numbers.
+struct Placement {
+    const ReportPage* tpl = nullptr;
+    const TOvSecView* band = nullptr;
+    double y = 0;
+    int pageNo = 0, lineThrough = 0;
+    const Cursor* cursor = nullptr;
+    // Each cursor's row and line, by index: cursorsNamed of them from cursorsFrom in the
+    // preparation's list of them.
+    std::size_t cursorsFrom = 0, cursorsNamed = 0;
+    Scope scope;
 };
 
 enum SystemVariable {
@@ -65,10 +82,10 @@ QString missingDataSet(const QString& name) {
     return QStringLiteral("数据集 \"%1\" 不存在").arg(orvex::client::quotedPart(name));
 }
 
-class Preparer : public ExpressionContext {
+class Preparer final : public ExpressionContext, public PageWriter {
 public:
-    Preparer(const ReportDocument& document, const ReportEnvironment& environment)
-        : doc_(document), env_(environment), now_(orvex::clock::now().days) {
+    Preparer(std::shared_ptr<const ReportDocument> document, ReportEnvironment environment)
+        : keep_(std::move(document)), doc_(*keep_), env_(std::move(environment)), now_(orvex::clock::now().days) {
         for (const ReportVariable& variable : doc_.Variables) {
             dictionaryNames_.push_back(variable.Name);
             try {
@@ -92,10 +109,7 @@ public:
                 for (const TOvMemoView& view : band.Views) {
                     if (view.kind != ViewKind::Memo) continue;
                     try {
-                        auto memo = std::make_unique<MemoTemplate>(view.Memo, &terms_);
-                        needsTotal_ = needsTotal_ || memo->mentions(QStringLiteral("TOTALPAGES")) ||
-                                      memo->mentions(QStringLiteral("总页数"));
-                        templates_.emplace(&view, std::move(memo));
+                        templates_.emplace(&view, std::make_unique<MemoTemplate>(view.Memo, &terms_));
                     } catch (const ExpressionError& e) {
                         throw ReportError(view.Name, QString::fromStdString(e.what()));
                     }
@@ -103,15 +117,14 @@ public:
             }
     }
 
-    bool needsTotal() const { return needsTotal_; }
-
-    // With countOnly the pass lays the bands out without computing texts or raising band output:
-    // the first of two passes only counts the pages.
-    void run(PreparedReport& out, int totalPages, bool countOnly) {
-        countOnly_ = countOnly;
+    // Lays the bands out on the report's pages without computing a text: the pages with their
+    // sizes, and where each band goes with what its texts will be computed from. Filters and group
+    // conditions are computed, since they decide what goes where.
+    void layOut(PreparedReport& out) {
         out_ = &out;
         out.pages.clear();
-        totalPages_ = totalPages;
+        placements_.clear();
+        cursorsAt_.clear();
         virtualWalked_ = 0;
         held_ = 0;
         pageNo_ = 0;
@@ -120,14 +133,33 @@ public:
             tpl_ = &page;
             reprint_.clear();
             masterCursor_ = nullptr;
-            masterRows_.clear();
+            masterRows_ = std::make_shared<std::vector<std::size_t>>();
             newPage();
             if (const TOvSecView* title = page.findBand(stReportTitle)) output(*title, nullptr, {});
             runMaster();
             if (const TOvSecView* summary = page.findBand(stReportSummary)) output(*summary, masterCursor_, masterScope(0));
             endPage();
         }
+        totalPages_ = pageNo_;
         out.heldBytes = held_;
+        out_ = nullptr;
+    }
+
+    void write(std::size_t index, PreparedPage& page, std::size_t held, std::size_t heldElsewhere) override {
+        held_ = held;
+        env_.heldElsewhere = heldElsewhere;
+        page.objects.clear();
+        try {
+            for (const Placement& placement : placements_.at(index)) {
+                restore(placement);
+                writeBand(*placement.band, page);
+            }
+        } catch (...) {
+            page.objects = {};
+            throw;
+        }
+        page.objects.shrink_to_fit();
+        page.heldBytes = held_ - held;
     }
 
     // ---- ExpressionContext ----
@@ -192,7 +224,7 @@ public:
             const std::size_t keep = cursor->row;
             Cursor* keepBand = bandCursor_;
             bandCursor_ = cursor;
-            for (std::size_t i = scope_.from; i < scope_.rows->size(); ++i) {
+            for (std::size_t i = scope_.from; i < scope_.to; ++i) {
                 cursor->row = (*scope_.rows)[i];
                 forgetValues();
                 if (!argument) {
@@ -308,10 +340,11 @@ private:
             if (cursor.name == name) return &cursor;
         Cursor cursor;
         cursor.name = name;
+        cursor.index = cursors_.size();
         if (const orvex::RecordsetView* view = env_.findDataSet ? env_.findDataSet(name) : nullptr) {
             cursor.view = view;
             cursor.count = view->recordCount();
-            cursor.row = view->recNo() > 0 ? view->recNo() - 1 : 0;
+            cursor.row = cursor.firstRow = view->recNo() > 0 ? view->recNo() - 1 : 0;
         } else if (!name.isEmpty() && name[0] >= '1' && name[0] <= '9') {
             int digits = 0;
             while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
@@ -345,25 +378,26 @@ private:
         if (cursor->virtualRecords && ++virtualWalked_ > kMaxVirtualRecords) throw tooManyVirtual(band);
     }
 
-    Scope masterScope(std::size_t from) { return {masterCursor_, &masterRows_, from}; }
+    Scope masterScope(std::size_t from) { return {masterCursor_, masterRows_, from, masterRows_->size()}; }
 
     // ---- Pages and bands ----
 
     double px(std::int32_t tenths) const { return pixelsOfTenthMm(tenths); }
 
     void newPage() {
-        if (!out_->pages.empty()) out_->pages.back().objects.shrink_to_fit();  // a finished page holds what it shows
-        held_ += sizeof(PreparedPage);
+        held_ += sizeof(PreparedPage) + sizeof(std::vector<Placement>);
         PreparedPage page;
         page.size = QSizeF(px(tpl_->Width), px(tpl_->Height));
         page.sizeMm = QSizeF(tpl_->Width / 10.0, tpl_->Height / 10.0);
         page.landscape = tpl_->Landscape;
+        page.written = false;
         out_->pages.push_back(std::move(page));
+        placements_.emplace_back();
         ++pageNo_;
         y_ = px(tpl_->MarginTop);
         const TOvSecView* footer = tpl_->findBand(stPageFooter);
         bottom_ = px(tpl_->Height - tpl_->MarginBottom) - (footer ? footer->Height : 0);
-        pageFrom_ = masterRows_.size();
+        pageFrom_ = masterRows_->size();
         if (const TOvSecView* header = tpl_->findBand(stPageHeader)) place(*header, masterCursor_, masterScope(pageFrom_));
         for (const TOvSecView* band : reprint_) place(*band, masterCursor_, {});
         fresh_ = true;
@@ -385,14 +419,44 @@ private:
         fresh_ = false;
     }
 
+    // Puts the band at the current line of the page being laid out, with what its texts need.
     void place(const TOvSecView& band, Cursor* cursor, Scope scope) {
-        if (countOnly_) {
-            y_ += band.Height;
-            return;
+        Placement placement;
+        placement.tpl = tpl_;
+        placement.band = &band;
+        placement.y = y_;
+        placement.pageNo = pageNo_;
+        placement.lineThrough = lineThrough_;
+        placement.cursor = cursor;
+        placement.cursorsFrom = cursorsAt_.size();
+        placement.cursorsNamed = cursors_.size();
+        for (const Cursor& each : cursors_) cursorsAt_.emplace_back(each.row, each.line);
+        placement.scope = std::move(scope);
+        held_ += sizeof(Placement) + placement.cursorsNamed * sizeof(cursorsAt_[0]);
+        if (held_ > env_.maxPreparedBytes || env_.heldElsewhere > env_.maxPreparedBytes - held_) throw tooMuchHeld(band.Name);
+        placements_.back().push_back(std::move(placement));
+        y_ += band.Height;
+    }
+
+    // Brings back what the placement's texts are computed from.
+    void restore(const Placement& placement) {
+        tpl_ = placement.tpl;
+        y_ = placement.y;
+        pageNo_ = placement.pageNo;
+        lineThrough_ = placement.lineThrough;
+        for (Cursor& cursor : cursors_) {
+            const bool named = cursor.index < placement.cursorsNamed;
+            const auto& [row, line] = named ? cursorsAt_[placement.cursorsFrom + cursor.index] : std::pair{cursor.firstRow, 0};
+            cursor.row = row;
+            cursor.line = line;
         }
-        bandCursor_ = cursor;
-        scope_ = scope;
-        PreparedPage& page = out_->pages.back();
+        bandCursor_ = placement.cursor ? &cursors_[placement.cursor->index] : nullptr;
+        scope_ = placement.scope;
+        forgetValues();
+    }
+
+    // Places the band's objects with their texts on the page, at the line restored.
+    void writeBand(const TOvSecView& band, PreparedPage& page) {
         const std::size_t first = page.objects.size();
         const double left = px(tpl_->MarginLeft);
         for (const TOvMemoView& view : band.Views) {
@@ -418,7 +482,6 @@ private:
             hold(object);
             page.objects.push_back(std::move(object));
         }
-        y_ += band.Height;
         if (env_.onBandOutput) env_.onBandOutput(band, page.objects.data() + first, page.objects.size() - first);
     }
 
@@ -433,14 +496,14 @@ private:
         if (!object.text.isSharedWith(object.view->Memo)) held_ += storage(object.text);
         if (!object.computed.isSharedWith(object.view->Memo) && !object.computed.isSharedWith(object.text))
             held_ += storage(object.computed);
-        if (held_ > env_.maxPreparedBytes || env_.heldElsewhere > env_.maxPreparedBytes - held_) throw tooMuchHeld(*object.view);
+        if (held_ > env_.maxPreparedBytes || env_.heldElsewhere > env_.maxPreparedBytes - held_) throw tooMuchHeld(object.view->Name);
     }
 
-    ReportError tooMuchHeld(const TOvMemoView& view) const {
+    ReportError tooMuchHeld(const QString& name) const {
         const qulonglong bound = env_.maxPreparedBytes >> 20;
         if (env_.heldElsewhere == 0)
-            return ReportError(view.Name, QStringLiteral("报表的内容过多：一次准备的页面和文字最多 %1 MB，请减少要打印的记录").arg(bound));
-        return ReportError(view.Name, QStringLiteral("报表的内容过多：打开的预览窗口和本次准备的页面和文字合计最多 %1 MB，"
+            return ReportError(name, QStringLiteral("报表的内容过多：一次准备的页面和文字最多 %1 MB，请减少要打印的记录").arg(bound));
+        return ReportError(name, QStringLiteral("报表的内容过多：打开的预览窗口和本次准备的页面和文字合计最多 %1 MB，"
                                                      "打开的预览窗口已占 %2 MB，请关闭不用的预览窗口或减少要打印的记录")
                                           .arg(bound)
                                           .arg(qulonglong{(env_.heldElsewhere + (1 << 20) - 1) >> 20}));
@@ -471,7 +534,7 @@ private:
         // Group footers pair with headers by position, the innermost closing first.
         auto closeGroups = [&](std::size_t from) {
             const std::size_t keep = cursor->row;
-            cursor->row = masterRows_.back();
+            cursor->row = masterRows_->back();
             for (std::size_t i = groupHeaders.size(); i-- > from;)
                 if (i < groupFooters.size()) output(*groupFooters[i], cursor, masterScope(groupFrom[i]));
             cursor->row = keep;
@@ -491,20 +554,20 @@ private:
             if (started && changed < groupHeaders.size()) closeGroups(changed);
             for (std::size_t i = changed; i < groupHeaders.size(); ++i) {
                 groupValues[i] = values[i];
-                groupFrom[i] = masterRows_.size();
+                groupFrom[i] = masterRows_->size();
                 output(*groupHeaders[i], cursor, {});
             }
             started = true;
             ++cursor->line;
             ++lineThrough_;
             output(*data, cursor, {});
-            masterRows_.push_back(row);
+            masterRows_->push_back(row);
             runLevel(stDetailHeader);
         }
         if (started) closeGroups(0);
         reprint_.clear();
         if (const TOvSecView* footer = tpl_->findBand(stMasterFooter)) {
-            if (!masterRows_.empty()) cursor->row = masterRows_.back();
+            if (!masterRows_->empty()) cursor->row = masterRows_->back();
             output(*footer, cursor, masterScope(0));
         }
     }
@@ -515,28 +578,29 @@ private:
         const TOvSecView* data = tpl_->findBand(static_cast<TSecType>(headerType + 1));
         if (!data) return;
         Cursor* cursor = bandCursor(*data);
-        std::vector<std::size_t> rows;
+        auto rows = std::make_shared<std::vector<std::size_t>>();
         const TOvSecView* header = tpl_->findBand(headerType);
         for (std::size_t row = 0; row < cursor->count; ++row) {
             cursor->row = row;
             walk(*data, cursor);
             if (!passes(*data, cursor)) continue;
-            if (rows.empty() && header) output(*header, cursor, {});
+            if (rows->empty() && header) output(*header, cursor, {});
             ++cursor->line;
             ++lineThrough_;
             output(*data, cursor, {});
-            rows.push_back(row);
+            rows->push_back(row);
             if (headerType == stDetailHeader) runLevel(stSubDetailHeader);
         }
         const TOvSecView* footer = tpl_->findBand(static_cast<TSecType>(headerType + 2));
-        if (footer && !rows.empty()) {
-            cursor->row = rows.back();
-            output(*footer, cursor, {cursor, &rows, 0});
+        if (footer && !rows->empty()) {
+            cursor->row = rows->back();
+            output(*footer, cursor, {cursor, rows, 0, rows->size()});
         }
     }
 
+    std::shared_ptr<const ReportDocument> keep_;
     const ReportDocument& doc_;
-    const ReportEnvironment& env_;
+    ReportEnvironment env_;
     double now_;
     TermBudget terms_;  // the terms every expression of the report takes together
     std::map<const TOvMemoView*, std::unique_ptr<MemoTemplate>> templates_;
@@ -544,8 +608,6 @@ private:
     std::vector<QString> dictionaryNames_;
     std::vector<std::unique_ptr<ExprNode>> dictionary_;
     std::deque<Cursor> cursors_;
-    bool needsTotal_ = false;
-    bool countOnly_ = false;
     int depth_ = 0;
     // The variables' values with the generation they were computed in; a change of record, band or
     // page starts a new generation.
@@ -553,14 +615,16 @@ private:
     std::vector<bool> evaluating_;  // the variables whose values are being computed
     std::uint64_t generation_ = 1;
     std::uint64_t virtualWalked_ = 0;
-    std::size_t held_ = 0;  // the bytes the prepared pages hold so far
+    std::size_t held_ = 0;  // the bytes the report holds so far
+    std::vector<std::vector<Placement>> placements_;  // by page
+    std::vector<std::pair<std::size_t, int>> cursorsAt_;  // the placements' cursors, one after another
 
     PreparedReport* out_ = nullptr;
     const ReportPage* tpl_ = nullptr;
     Cursor* bandCursor_ = nullptr;
     Cursor* masterCursor_ = nullptr;
     Scope scope_;
-    std::vector<std::size_t> masterRows_;
+    std::shared_ptr<std::vector<std::size_t>> masterRows_;
     std::vector<const TOvSecView*> reprint_;
     std::size_t pageFrom_ = 0;
     double y_ = 0, bottom_ = 0;
@@ -573,29 +637,20 @@ private:
 ReportError::ReportError(const QString& memo, const QString& message)
     : std::runtime_error(QStringLiteral("报表对象 %1: %2").arg(orvex::client::quotedPart(memo), message).toStdString()), memoName(memo) {}
 
-PreparedReport ReportEngine::prepare(std::shared_ptr<const ReportDocument> document, const ReportEnvironment& environment) {
+PreparedReport ReportEngine::layOut(std::shared_ptr<const ReportDocument> document, ReportEnvironment environment) {
     PreparedReport report;
     report.document = document;
     if (!document || document->empty()) return report;
-    Preparer preparer(*document, environment);
-    int total = 0;
-    if (preparer.needsTotal()) {
-        preparer.run(report, 0, true);
-        total = static_cast<int>(report.pages.size());
-    }
-    preparer.run(report, total, false);
+    report.heldElsewhere = [elsewhere = environment.heldElsewhere] { return elsewhere; };
+    auto preparer = std::make_shared<Preparer>(std::move(document), std::move(environment));
+    preparer->layOut(report);
+    report.writer = std::move(preparer);
     return report;
 }
 
-std::vector<const PreparedObject*> PreparedPage::byName(const QString& memoName) const {
-    std::vector<const PreparedObject*> found;
-    for (const PreparedObject& object : objects)
-        if (object.view && object.view->Name == memoName) found.push_back(&object);
-    return found;
-}
-
-const PreparedObject* PreparedPage::findText(const QString& text) const {
-    for (const PreparedObject& object : objects)
-        if (object.text == text) return &object;
-    return nullptr;
+PreparedReport ReportEngine::prepare(std::shared_ptr<const ReportDocument> document, const ReportEnvironment& environment) {
+    PreparedReport report = layOut(std::move(document), environment);
+    for (std::size_t index = 0; index < report.pages.size(); ++index) report.page(index);
+    report.writer.reset();
+    return report;
 }

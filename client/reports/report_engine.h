@@ -15,9 +15,9 @@
 // The banded report engine: lays the template's bands out on pages over their data sets and gives
 // the prepared pages. Page header and footer on every page, report title and summary once,
 // master/detail/sub-detail data bands with their headers and footers, group headers and footers on
-// a condition's change, page breaks where a band does not fit or asks for a new page, and a second
-// pass for "TOTALPAGES" when a memo names it. One engine prepares one report at a time; main
-// thread or any single thread.
+// a condition's change, page breaks where a band does not fit or asks for a new page. The bands are
+// laid out first and the texts computed page by page after, so "TOTALPAGES" is known to every
+// page. One engine prepares one report at a time; main thread or any single thread.
 
 // A failure while preparing; the message names the memo.
 class ReportError : public std::runtime_error {
@@ -51,6 +51,11 @@ struct ReportEnvironment {
 
 class ReportEngine {
 public:
-    // Prepares the document's pages; throws ReportError. The result shares the document.
+    // Prepares the document's pages, every one written; throws ReportError. The result shares the
+    // document.
     PreparedReport prepare(std::shared_ptr<const ReportDocument> document, const ReportEnvironment& environment);
+    // Lays the document's pages out and writes none: PreparedReport::page() writes a page when it
+    // is asked for. The report keeps the environment, so the data sets it finds and the functions it
+    // calls must stay as they are while the report lives. Throws ReportError.
+    PreparedReport layOut(std::shared_ptr<const ReportDocument> document, ReportEnvironment environment);
 };

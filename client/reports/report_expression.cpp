@@ -485,19 +485,13 @@ MemoTemplate::MemoTemplate(const QString& memoText, TermBudget* budget) {
             else if (memoText[j] == ']' && --depth == 0) break;
         }
         if (j >= memoText.size()) fail(QStringLiteral("文本 \"%1\" 中的 \"[\" 没有结束").arg(bounded(memoText)));
-        if (!literal.isEmpty()) parts_.push_back({std::move(literal), nullptr, {}});
+        if (!literal.isEmpty()) parts_.push_back({std::move(literal), nullptr});
         literal.clear();
         const QString source = memoText.mid(i + 1, j - i - 1);
-        parts_.push_back({{}, Parser::parseBracket(source, budget), source});
+        parts_.push_back({{}, Parser::parseBracket(source, budget)});
         i = j + 1;
     }
-    if (!literal.isEmpty() || parts_.empty()) parts_.push_back({std::move(literal), nullptr, {}});
-}
-
-bool MemoTemplate::mentions(const QString& word) const {
-    for (const Part& part : parts_)
-        if (part.expr && part.source.contains(word, Qt::CaseInsensitive)) return true;
-    return false;
+    if (!literal.isEmpty() || parts_.empty()) parts_.push_back({std::move(literal), nullptr});
 }
 
 void MemoTemplate::evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const {

@@ -126,7 +126,6 @@ public:
     // Throws ExpressionError for an unclosed "[", a bad expression or a budget spent.
     explicit MemoTemplate(const QString& memoText, TermBudget* budget = nullptr);
     bool isLiteral() const { return parts_.size() == 1 && !parts_[0].expr; }
-    bool mentions(const QString& word) const;  // whether an expression names the word (any case)
     // The computed text (values as they are) and the shown text (values through displayFormat);
     // throws ExpressionError when either grows beyond kMaxComputedChars.
     void evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const;
@@ -135,7 +134,6 @@ private:
     struct Part {
         QString literal;
         std::unique_ptr<ExprNode> expr;
-        QString source;
     };
     std::vector<Part> parts_;
 };

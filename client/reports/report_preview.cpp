@@ -1,5 +1,7 @@
 #include "client/reports/report_preview.h"
 
+#include <vector>
+
 #include <QAction>
 #include <QLabel>
 #include <QPrinter>
@@ -31,11 +33,15 @@ void showError(const QString& text) {
                                        orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
 }
 
-std::size_t heldByOpenPreviews = 0;
+std::vector<const TfrPreviewForm*> openPreviews;
 std::size_t openPreviewsBound = kMaxPreparedBytes;
 }  // namespace
 
-std::size_t TfrPreviewForm::HeldByOpenPreviews() { return heldByOpenPreviews; }
+std::size_t TfrPreviewForm::HeldByOpenPreviews() {
+    std::size_t held = 0;
+    for (const TfrPreviewForm* form : openPreviews) held += form->report_.heldBytes;
+    return held;
+}
 std::size_t TfrPreviewForm::OpenPreviewsBound() { return openPreviewsBound; }
 void TfrPreviewForm::SetOpenPreviewsBound(std::size_t bytes) { openPreviewsBound = bytes; }
 
@@ -44,10 +50,13 @@ TfrPreviewForm::TfrPreviewForm(PreparedReport report, const QString& title, QWid
     setObjectName(QStringLiteral("frPreviewForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
-    heldByOpenPreviews += report_.heldBytes;
+    openPreviews.push_back(this);
+    // A page written later counts what the other previews hold by then.
+    report_.heldElsewhere = [this] { return HeldByOpenPreviews() - report_.heldBytes; };
     preview_ = new TPreviewPages(report_, this);
     preview_->setObjectName(QStringLiteral("PreviewPages"));
     connect(preview_, &TPreviewPages::previewChanged, this, &TfrPreviewForm::updatePageLabel);
+    connect(preview_, &TPreviewPages::pageFailed, this, &showError);
 
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tb_preview"));
@@ -85,7 +94,7 @@ TfrPreviewForm::TfrPreviewForm(PreparedReport report, const QString& title, QWid
     updatePageLabel();
 }
 
-TfrPreviewForm::~TfrPreviewForm() { heldByOpenPreviews -= report_.heldBytes; }
+TfrPreviewForm::~TfrPreviewForm() { std::erase(openPreviews, this); }
 
 void TfrPreviewForm::updatePageLabel() {
     pageLabel_->setText(QStringLiteral(" 第 %1 页 / 共 %2 页 ").arg(preview_->currentPage()).arg(preview_->pageCount()));

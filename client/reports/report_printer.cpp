@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include <QFile>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,6 +13,7 @@
 #include <QTextOption>
 
 #include "client/controls/controls_common.h"
+#include "client/reports/report_engine.h"
 
 namespace {
 
@@ -103,32 +105,46 @@ void setUpPrinter(QPrinter& printer, const PreparedReport& report) {
     printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 }
 
-void paintPages(QPainter& painter, QPrinter& printer, const PreparedReport& report, int from, int to) {
+void paintPages(QPainter& painter, QPrinter& printer, PreparedReport& report, int from, int to) {
     const int last = static_cast<int>(report.pages.size());
     const int first = from > 0 ? from : 1;
     const int end = to > 0 ? std::min(to, last) : last;
     const double scale = printer.resolution() / 96.0;
     for (int n = first; n <= end; ++n) {
+        const auto index = static_cast<std::size_t>(n - 1);
+        // A page written only for the paper is let go again: a long report holds one page at a time.
+        const bool inUse = report.pages[index].written;
+        const PreparedPage& page = report.page(index);
         if (n > first) printer.newPage();
         painter.save();
         painter.scale(scale, scale);
-        paintPreparedPage(painter, report.pages[static_cast<std::size_t>(n - 1)]);
+        paintPreparedPage(painter, page);
         painter.restore();
+        if (!inUse) report.forgetPage(index);
     }
 }
 
-bool printReport(const PreparedReport& report, QPrinter& printer, QString* error, int from, int to) {
+bool printReport(PreparedReport& report, QPrinter& printer, QString* error, int from, int to) {
     setUpPrinter(printer, report);
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error) *error = QStringLiteral("无法开始打印: %1").arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
         return false;
     }
-    paintPages(painter, printer, report, from, to);
+    try {
+        paintPages(painter, printer, report, from, to);
+    } catch (const ReportError& e) {
+        // A page that cannot be written ends the printing; a file left half written is removed.
+        printer.abort();
+        painter.end();
+        if (!printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
+        if (error) *error = QString::fromUtf8(e.what());
+        return false;
+    }
     return painter.end();
 }
 
-bool exportPdf(const PreparedReport& report, const QString& fileName, QString* error) {
+bool exportPdf(PreparedReport& report, const QString& fileName, QString* error) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(fileName);

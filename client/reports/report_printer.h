@@ -17,12 +17,14 @@ void paintPreparedPage(QPainter& painter, const PreparedPage& page);
 void setUpPrinter(QPrinter& printer, const PreparedReport& report);
 
 // Paints pages from..to (1-based, inclusive; 0 for all) on a printer already set up and begun by
-// the caller's painter, a new printer page before each page but the first.
-void paintPages(QPainter& painter, QPrinter& printer, const PreparedReport& report, int from = 0, int to = 0);
+// the caller's painter, a new printer page before each page but the first. A page of a laid-out
+// report is written for it and let go after, unless it was in use; throws ReportError for a page
+// that cannot be written.
+void paintPages(QPainter& painter, QPrinter& printer, PreparedReport& report, int from = 0, int to = 0);
 
 // Prints the report on the printer (or into the printer's output file); false with the reason
-// when the printer cannot be started.
-bool printReport(const PreparedReport& report, QPrinter& printer, QString* error, int from = 0, int to = 0);
+// when the printer cannot be started or a page cannot be written (a half-written file is removed).
+bool printReport(PreparedReport& report, QPrinter& printer, QString* error, int from = 0, int to = 0);
 
 // Writes the report as a PDF file; false with the reason when the file cannot be written.
-bool exportPdf(const PreparedReport& report, const QString& fileName, QString* error);
+bool exportPdf(PreparedReport& report, const QString& fileName, QString* error);

@@ -577,3 +577,77 @@ memo name=Total width=9 height=9 text="[SUM([Twice])]|[Twice]"
     EXPECT_EQ(textsOf(report, "Row"), QStringList({"2", "4", "6"}));
     EXPECT_EQ(textsOf(report, "Total"), QStringList({"12|6"}));
 }
+
+namespace {
+
+// What a page shows, a line per object: the memo, where it stands and its two texts.
+std::string pageContents(const PreparedPage& page) {
+    QStringList contents;
+    for (const PreparedObject& object : page.objects)
+        contents << QStringLiteral("%1 %2,%3 %4|%5")
+                        .arg(object.view->Name)
+                        .arg(object.rect.left())
+                        .arg(object.rect.top())
+                        .arg(object.text, object.computed);
+    return contents.join('\n').toStdString();
+}
+
+}  // namespace
+
+// A report laid out writes a page only when it is asked for, and writes it as a preparation of
+// the whole report does, in whatever order the pages are asked and however often: each page's
+// numbers, lines, the page's and the groups' sums, the detail rows of its master record and a
+// data set named only by a memo's text.
+TEST(ReportEngine, ALaidOutReportWritesEachPageWhenAskedAsThePreparationDoes) {
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*people(95)));
+    p.sections.emplace("DtlSec", viewOf(*people(30)));
+    p.sections.emplace("Other", viewOf(*people(4)));
+    p.sections.at("Other").setRecNo(3);
+    const QString source = QStringLiteral(R"(
+page width=2100 height=2970 margins=100,100,100,100
+band PageHeader name=PH height=40
+memo name=Title width=700 height=30 text="第[PAGE#]页 [Other.\"name\"] [DtlSec.\"name\"]"
+band GroupHeader name=GH height=20 condition="[dept]"
+memo name=Dept width=100 height=20 text="[dept] [LINE#] [LINETHROUGH#]"
+band MasterData name=MD height=20 dataset=MastSec
+memo name=Name width=100 height=20 text="[name] [LINE#] [CURRENT#]"
+band DetailData name=DD height=20 dataset=DtlSec filter="[DtlSec.\"dept\"] = [MastSec.\"dept\"]"
+memo name=Person width=100 height=20 text="[name] [MastSec.\"name\"]"
+band DetailFooter name=DF height=20
+memo name=Count width=100 height=20 text="[COUNT()] [SUM([amount])]"
+band GroupFooter name=GF height=20
+memo name=GroupSum width=200 height=20 text="[dept] [SUM([amount])]"
+band ReportSummary name=RS height=20
+memo name=Total width=200 height=20 text="[SUM([amount])] [COUNT()]"
+band PageFooter name=PF height=30
+memo name=PageNo width=300 height=20 text="[SUM([amount])] 第[PAGE#]页/共[TOTALPAGES]页"
+)");
+    const PreparedReport& prepared = p.run(source);
+    ASSERT_GE(prepared.pages.size(), 4u);
+
+    PreparedReport laidOut = ReportEngine().layOut(document(source), p.environment);
+    ASSERT_EQ(laidOut.pages.size(), prepared.pages.size());
+    for (const PreparedPage& page : laidOut.pages) EXPECT_FALSE(page.written);
+    const std::size_t layout = laidOut.heldBytes;
+    EXPECT_LT(layout, prepared.heldBytes / 2);
+
+    for (std::size_t index = laidOut.pages.size(); index-- > 0;) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(pageContents(laidOut.page(index)), pageContents(prepared.pages[index]));
+        EXPECT_EQ(laidOut.pages[index].heldBytes, prepared.pages[index].heldBytes);
+    }
+    EXPECT_EQ(laidOut.heldBytes, prepared.heldBytes);
+    for (std::size_t index = 1; index < laidOut.pages.size(); ++index) laidOut.forgetPage(index);
+    EXPECT_FALSE(laidOut.pages[2].written);
+    EXPECT_TRUE(laidOut.pages[2].objects.empty());
+    EXPECT_EQ(pageContents(laidOut.page(2)), pageContents(prepared.pages[2]));
+    EXPECT_EQ(laidOut.heldBytes, layout + laidOut.pages[0].heldBytes + laidOut.pages[2].heldBytes);
+    // The page's sums add up to the report's; a data set named first by a memo stands on its record.
+    EXPECT_EQ(textsOf(prepared, "Total"), QStringList({"4560 95"}));
+    double pageSums = 0;
+    for (const QString& text : textsOf(prepared, "PageNo")) pageSums += text.section(' ', 0, 0).toDouble();
+    EXPECT_EQ(pageSums, 4560);
+    EXPECT_EQ(textsOf(prepared, "Title").first().toStdString(), "第1页 人员3 人员1");
+    EXPECT_EQ(textsOf(prepared, "PageNo").last(), QStringLiteral("%1 第%2页/共%2页").arg(textsOf(prepared, "PageNo").last().section(' ', 0, 0)).arg(prepared.pages.size()));
+}

@@ -173,6 +173,131 @@ TEST_F(ReportOutputTest, APreviewPaintsOnlyThePagesItShows) {
     form->close();
 }
 
+// The pages of a preview that have their objects written, 1-based.
+std::vector<int> writtenPages(const TfrPreviewForm& form) {
+    std::vector<int> written;
+    for (std::size_t i = 0; i < form.report().pages.size(); ++i)
+        if (form.report().pages[i].written) written.push_back(static_cast<int>(i) + 1);
+    return written;
+}
+
+// The pages in the preview's view, 1-based.
+std::vector<int> pagesInView(const TfrPreviewForm& form) {
+    std::vector<int> pages;
+    const auto [from, to] = form.previewWidget()->pagesInView();
+    for (int index = from; index < to; ++index) pages.push_back(index + 1);
+    return pages;
+}
+
+// A preview of many pages writes the page it shows, and a page when it comes into view, letting go
+// of those that leave it; printing and PDF export write every page and keep only those in view.
+// The preview keeps the records it was opened on: the report given other records, then gone, a
+// page shown later still shows the records of its opening.
+TEST_F(ReportOutputTest, APreviewWritesThePagesItShowsFromTheRecordsItWasOpenedOn) {
+    report.Sections().FindSection("MastSec")->SetRecordset(people(3000));
+    PreparedReport whole;
+    ASSERT_TRUE(report.PrepareReport(whole));
+    auto owner = std::make_unique<TOvReport>();
+    owner->ModalPreview = false;
+    owner->LoadFromMemoryStream(report.SaveToMemoryStream());
+    owner->Title = report.Title;
+    owner->OperatorName = report.OperatorName;
+    owner->Company = report.Company;
+    owner->Sections().FindSection("MastSec")->SetRecordset(people(3000));
+    TfrPreviewForm* form = owner->ShowReport();
+    ASSERT_NE(form, nullptr);
+    form->grab();
+    EXPECT_EQ(writtenPages(*form), pagesInView(*form));
+    EXPECT_LE(writtenPages(*form).size(), 2u);
+    EXPECT_LT(form->report().heldBytes, whole.heldBytes);
+    EXPECT_EQ(form->report().pages[0].byName("PageMemo").front()->text, whole.pages[0].byName("PageMemo").front()->text);
+
+    owner->Sections().FindSection("MastSec")->SetRecordset(people(5));
+    owner.reset();
+    const int last = form->previewWidget()->pageCount();
+    form->findChild<QAction*>("btn_last")->trigger();
+    form->grab();
+    const std::vector<int> inView = pagesInView(*form);
+    EXPECT_EQ(writtenPages(*form), inView);
+    EXPECT_EQ(inView.back(), last);
+    QStringList shown, prepared;
+    for (const int page : inView) {
+        for (const PreparedObject& object : form->report().pages[static_cast<std::size_t>(page - 1)].objects) shown << object.text;
+        for (const PreparedObject& object : whole.pages[static_cast<std::size_t>(page - 1)].objects) prepared << object.text;
+    }
+    EXPECT_EQ(shown, prepared);
+    EXPECT_TRUE(shown.contains(QStringLiteral("人员3000")));
+
+    const QString pdf = dir.filePath("written.pdf");
+    ui_->answerText(pdf.toStdString());
+    ASSERT_TRUE(form->ExportPdf());
+    const QString text = pdfText(pdf);
+    for (const QString& expected : {QStringLiteral("人员1"), QStringLiteral("人员1500"), QStringLiteral("人员3000"),
+                                    QStringLiteral("第1页/共%1页").arg(last), QStringLiteral("第%1页/共%1页").arg(last)})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+    EXPECT_EQ(writtenPages(*form), inView);
+    form->close();
+}
+
+// A page that cannot be written when it comes into view, the open previews holding too much by
+// then, is refused with the bound named once and shown blank with the reason; brought into view
+// again after the other preview is closed, it is written.
+TEST_F(ReportOutputTest, APageTheOpenPreviewsLeaveNoRoomForIsRefusedNamingTheBound) {
+    const auto load = [](TOvReport& into, const QString& source) {
+        const ReptSource parsed = parseReptSource(source);
+        const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
+        orvex::MemoryStream stream;
+        stream.write(bytes.data(), bytes.size());
+        into.ModalPreview = false;
+        into.LoadFromMemoryStream(stream);
+    };
+    const QString letters(60000, 'a');
+    QString growing = QStringLiteral("page width=2100 height=2970 margins=100,100,100,100\nband MasterData name=MD height=150 dataset=18\n");
+    QString big = QStringLiteral("page\nband MasterData name=MD height=20 dataset=8\n");
+    for (int m = 0; m < 16; ++m) {
+        growing += QStringLiteral("memo name=G%1 width=100 height=20 text=\"[IIF([LINE#] > 6, UPPERCASE('%2'), 'x')]\"\n").arg(m).arg(letters);
+        big += QStringLiteral("memo name=B%1 width=100 height=20 text=\"[UPPERCASE('%2')]\"\n").arg(m).arg(letters);
+    }
+    TOvReport growingReport, bigReport;
+    load(growingReport, growing);
+    load(bigReport, big);
+    const std::size_t bound = TfrPreviewForm::OpenPreviewsBound();
+    TfrPreviewForm::SetOpenPreviewsBound(std::size_t{24} << 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(TfrPreviewForm::HeldByOpenPreviews(), 0u);
+
+    QPointer<TfrPreviewForm> growingForm = growingReport.ShowReport();
+    ASSERT_FALSE(growingForm.isNull());
+    growingForm->resize(900, 700);
+    growingForm->grab();
+    QPointer<TfrPreviewForm> bigForm = bigReport.ShowReport();
+    ASSERT_FALSE(bigForm.isNull());
+    ui_->clear();
+    growingForm->findChild<QAction*>("btn_last")->trigger();
+    growingForm->grab();
+    EXPECT_TRUE(writtenPages(*growingForm).empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ui_->shown().empty(); }));
+    ASSERT_EQ(ui_->shown().size(), 1u);
+    EXPECT_NE(ui_->shown()[0].text.find("报表的内容过多：打开的预览窗口和本次准备的页面和文字合计最多 24 MB"), std::string::npos)
+        << ui_->shown()[0].text;
+    growingForm->grab();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui_->shown().size(), 1u) << "the refusal is told once while the page stays in view";
+
+    bigForm->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bigForm.isNull(); }));
+    growingForm->findChild<QAction*>("btn_first")->trigger();
+    growingForm->grab();
+    growingForm->findChild<QAction*>("btn_last")->trigger();
+    growingForm->grab();
+    EXPECT_EQ(writtenPages(*growingForm), pagesInView(*growingForm));
+    EXPECT_EQ(writtenPages(*growingForm).back(), growingForm->previewWidget()->pageCount());
+    EXPECT_EQ(ui_->shown().size(), 1u);
+    growingForm->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TfrPreviewForm::HeldByOpenPreviews() == 0; }));
+    TfrPreviewForm::SetOpenPreviewsBound(bound);
+}
+
 // A memo of 65,000 letters in a rectangle that shows a few lines: what is drawn, on screen, on paper
 // and in a PDF, is the start of the text its rectangle shows, whatever its alignment, not the
 // whole text laid out beyond the rectangle; the prepared page still holds the whole text.
