@@ -7,7 +7,9 @@
 #include <QClipboard>
 #include <QPushButton>
 
+#include "client/calls/server_routines.h"
 #include "platform/ado/ado_error.h"
+#include "tests/client/windows/price_list/cio_tst_price.h"
 #include "tests/client/key_input.h"
 #include "tests/client/windows/window_fixture.h"
 
@@ -71,6 +73,7 @@ TEST_P(MoneyEntry, AnAmountTypedOrPastedIsStoredAsItIsOrRefusedWithNothingStored
             }
             if (n == 1) shootIfAsked(*dialog, "money_entry_typed");
             QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (c.refusedBySqlite && !shownTexts().empty()) shootNoticeIfAsked(*dialog, shownTexts().back(), "money_refused");
             if (dialog->isVisible()) dialog->CancelButton()->click();
         });
         QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
@@ -92,6 +95,7 @@ TEST_P(MoneyEntry, AStoredAmountIsShownAsStoredAndAValueNoAmountIsKeptUntilChang
     run("insert into tst_price (orderno, code, name, price) values (1, 'A', '甲', 100000000000.01)");
     run("insert into tst_price (orderno, code, name, price) values (2, 'B', '乙', 1.2345)");
     ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    shootIfAsked(*window(), "price_list_window");
     const auto openAndRename = [&](int row, const QString& name, QString& shown) {
         clickRow(row);
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
@@ -114,6 +118,43 @@ TEST_P(MoneyEntry, AStoredAmountIsShownAsStoredAndAValueNoAmountIsKeptUntilChang
     EXPECT_EQ(shown, QString());
     EXPECT_EQ(toolAnswer("select name from tst_price where code = 'B'"), "丁");
     EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = 'B'")), "1.2345");
+}
+
+TEST_P(MoneyEntry, AMoneyColumnReadsATextExactlyOrFailsTheCallWithNothingStored) {
+    // A bag's text, as another client could send it: the column's own reading, never a real.
+    const struct {
+        const char* text;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"100000000000.01", "100000000000.01"},
+        {" +12.5 ", "12.5"},
+        {"-0.0001", "-0.0001"},
+        {"", "0"},
+        {"1.23456", nullptr},
+        {"1e3", nullptr},
+        {"1,000", nullptr},
+        {"922337203685478", nullptr},
+    };
+    Tcio_tst_price prices(orvex::client::serverHostOf(global()));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string code = "T" + std::to_string(++n);
+        TOvParameters bag;
+        bag.SetParam("code", orvex::Variant(code));
+        bag.SetParam("price", orvex::Variant(std::string(c.text)));
+        std::int32_t rstno = 0;
+        std::string rststr;
+        orvex::Variant rstrs;
+        const int result = prices.Insert(global(), bag.GetData(), rstno, rststr, rstrs);
+        if (c.stored == nullptr) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(toolAnswer("select count(*) from tst_price where code = '" + code + "'"), "0");
+            continue;
+        }
+        EXPECT_EQ(result, 1) << rststr;
+        EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = '" + code + "'")), c.stored);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MoneyEntry, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QFile>
@@ -167,8 +168,12 @@ protected:
         const auto data = serverFolder_ / "Console" / "RunTimeData";
         std::filesystem::create_directories(data / "grid");
         std::filesystem::create_directories(data / "Report");
-        for (const char* subsystem : {"sm", "do", "../tests/client/windows/price_list"}) {
-            const std::filesystem::path source = std::filesystem::path(ORVEX_SOURCE_DIR) / "client" / subsystem;
+        const std::filesystem::path root(ORVEX_SOURCE_DIR);
+        std::vector<std::filesystem::path> sources{root / "client" / "sm", root / "client" / "do"};
+#ifdef ORVEX_PRICING_LIBRARY
+        sources.push_back(root / "tests" / "client" / "windows" / "price_list");  // the tests' own window
+#endif
+        for (const std::filesystem::path& source : sources) {
             if (std::filesystem::is_directory(source / "grid"))
                 for (const auto& entry : std::filesystem::directory_iterator(source / "grid"))
                     std::filesystem::copy_file(entry.path(), data / "grid" / entry.path().filename(),
