@@ -31,6 +31,8 @@ const MoneyCase kMoneyCases[] = {
     {"fifteen digits typed", "9999999999999.99", false, "9999999999999.99", "", false},
     {"a third decimal typed is refused, and leaving the entry empties it", "1.234", false, "0", "输入的浮点数无效", false},
     {"a paste with a third decimal is refused", "5.678", true, "0", "输入的浮点数无效", false},
+    {"a key taking the amount past the largest is refused", "922337203685477.59", false, "0", "输入的浮点数无效", false},
+    {"a paste past the largest amount is refused", "922337203685478", true, "0", "输入的浮点数无效", false},
     {"an amount past 2^45 with a cent, pasted", "100000000000000.01", true, "100000000000000.01", "", true},
 };
 
