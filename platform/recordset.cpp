@@ -169,13 +169,12 @@ Variant Recordset::convertForField(const FieldDef& field, const Variant& value) 
                 return Variant(value.toDouble());
             case AdoType::adCurrency: {
                 if (value.type() == VarType::Currency) return value;
-                // Texts, decimals and integers convert exactly; reals round to the nearest unit.
+                // Texts, decimals and integers convert exactly; a real is the amount its fifteen
+                // digits write (a real times 10000 would be off by units past 2^53).
                 if (value.type() == VarType::Decimal) return Variant(value.decimal().toCurrency());
                 if (value.type() == VarType::Text) return Variant(Decimal::fromString(value.text()).toCurrency());
                 if (value.isInteger()) return Variant(Decimal::fromString(value.toText()).toCurrency());
-                const double scaled = std::nearbyint(value.toDouble() * 10000.0);
-                if (!(std::fabs(scaled) < 9.2e18)) doesNotFit(field, "the number is out of range");
-                return Variant(Currency{static_cast<std::int64_t>(scaled)});
+                return Variant(currencyOfReal(value.toDouble()));
             }
             case AdoType::adDecimal:
             case AdoType::adNumeric: {

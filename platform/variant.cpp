@@ -1,5 +1,6 @@
 #include "platform/variant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -89,6 +90,46 @@ Currency Decimal::toCurrency() const {
     if (value > limit) throw VariantError("Overflow while converting variant of type (Decimal) into type (Currency)");
     const auto magnitude = static_cast<std::uint64_t>(value);
     return Currency{negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude)};
+}
+
+Currency currencyOfReal(double value) {
+    if (!std::isfinite(value))
+        throw VariantError("Could not convert variant of type (Double) into type (Currency)");
+    if (value == 0) return Currency{0};
+    // d.dddddddddddddde±x: the fifteen significant digits and where the point stands.
+    char text[40];
+    const char* end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    std::uint64_t digits = 0;
+    for (const char* at = text; *at != 'e'; ++at)
+        if (*at != '.') digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+    const char* e = std::find(static_cast<const char*>(text), end, 'e') + 1;
+    int exponent = 0;
+    std::from_chars(e + (*e == '+' ? 1 : 0), end, exponent);
+    // The digits stand for digits * 10^(exponent - 14).
+    const int power = exponent - 14;
+    if (power > 4) throw VariantError("Overflow while converting variant of type (Double) into type (Currency)");
+    if (power < -28) return Currency{0};  // below a hundred-millionth of a ten-thousandth
+    Decimal decimal;
+    decimal.negative = value < 0;
+    u128 scaled = digits;
+    for (int i = 0; i < power; ++i) scaled *= 10;
+    decimal.low = static_cast<std::uint64_t>(scaled);
+    decimal.high = static_cast<std::uint32_t>(scaled >> 64);
+    decimal.scale = static_cast<std::uint8_t>(power < 0 ? -power : 0);
+    try {
+        return decimal.toCurrency();
+    } catch (const VariantError&) {
+        throw VariantError("Overflow while converting variant of type (Double) into type (Currency)");
+    }
+}
+
+double realOfCurrency(Currency value) {
+    char text[32];
+    char* at = std::to_chars(text, text + sizeof text, value.scaled).ptr;
+    for (const char c : {'e', '-', '4'}) *at++ = c;
+    double real = 0;
+    std::from_chars(text, at, real);
+    return real;
 }
 
 std::string Decimal::toString() const {

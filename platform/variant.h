@@ -68,6 +68,14 @@ struct ORVEX_EXPORT Decimal {
     friend bool operator==(const Decimal&, const Decimal&) = default;
 };
 
+// The amount a real writes with its fifteen significant digits (the digits a real holds of any
+// decimal), in ten-thousandths rounded half to even: what a database that keeps an amount as a real
+// gives back for it. Throws VariantError for a real that is no number or lies beyond a currency
+// value.
+ORVEX_EXPORT Currency currencyOfReal(double value);
+// The real nearest to the amount (its decimal text correctly rounded).
+ORVEX_EXPORT double realOfCurrency(Currency value);
+
 // A date-time as the platform keeps it: days since 1899-12-30, the fraction the time of day.
 struct DateTime {
     double days = 0;

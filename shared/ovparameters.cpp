@@ -124,7 +124,14 @@ void TOvParameters::WriteParamValue(Recordset& data, const Variant& value) {
         case kEmpty: break;
         case kText: data.setValue("ParamString", value); break;
         case kInteger: data.setValue("ParamInteger", Variant(value.toInt32())); break;
-        case kFloat: data.setValue("ParamFloat", Variant(value.toDouble())); break;
+        case kFloat:
+            // An amount or a decimal keeps every digit in its text (a money column reads it back
+            // exactly); a real would keep fifteen.
+            if (value.type() == VarType::Currency || value.type() == VarType::Decimal)
+                data.setValue("ParamString", Variant(value.toText()));
+            else
+                data.setValue("ParamFloat", Variant(value.toDouble()));
+            break;
         case kDate: data.setValue("ParamDateTime", Variant(orvex::formats::dateOnly(value.dateTime()))); break;
         case kBoolean: data.setValue("ParamBoolean", value); break;
         case kLongText: data.setValue("ParamMemo", value); break;

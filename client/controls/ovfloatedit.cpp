@@ -136,7 +136,7 @@ bool TOvCustomDBFloatEdit::loneSign(const QString& text) {
     return clean == QLatin1String("-") || clean == QLatin1String("+");
 }
 
-Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
+Variant TOvCustomDBFloatEdit::ReadNumber(const QString& text) const {
     // A sign alone is no number yet: no value until a digit follows, and leaving refuses it.
     if (loneSign(text)) return Variant();
     // The thousand separators are the entry's own, placed to group the digits it holds.
@@ -148,7 +148,7 @@ Variant TOvCustomDBFloatEdit::readNumber(const QString& text) const {
 
 void TOvCustomDBFloatEdit::textEdited() {
     try {
-        number_ = readNumber(text());
+        number_ = ReadNumber(text());
     } catch (const std::invalid_argument&) {
         orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
         return;
@@ -202,7 +202,10 @@ void TOvCustomDBFloatEdit::PostText() {
     if (IsUnbound()) {
         Link().setOwnValue(number_);
     } else {
-        const QString text = number_.isEmpty() ? QString() : QString::fromStdString(orvex::formats::formatFloat(number_.toDouble()));
+        const QString text = number_.isEmpty() ? QString()
+                             : number_.type() == orvex::VarType::Currency
+                                 ? QString::fromStdString(orvex::formats::formatCurrency(number_.currency()))
+                                 : QString::fromStdString(orvex::formats::formatFloat(number_.toDouble()));
         Link().WriteField(text);
     }
     ClearTextModified();
@@ -229,6 +232,10 @@ bool TOvCustomDBFloatEdit::AcceptsTyped(QChar c) const {
     else candidate.insert(cursorPosition(), c);
     // A whole number beyond 32 bits cannot be the entry's value: the digit is refused, rather than
     // the number being lost when the entry is left.
+    return AcceptsNumber(candidate);
+}
+
+bool TOvCustomDBFloatEdit::AcceptsNumber(const QString& candidate) const {
     return cl::AcceptsNumberText(candidate, decimals_, {_MinValue(), _MaxValue()}) && FitsWholeNumber(candidate);
 }
 
@@ -264,7 +271,7 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
         // cut when the entry is left: refused as the key typing them is.
         if (!read || holdsControl || refusedSign || exponent || !FitsWholeNumber(this->text()) || loneSign(this->text()))
             throw std::invalid_argument(kInvalidFloat);
-        const Variant number = readNumber(this->text());
+        const Variant number = ReadNumber(this->text());
         if (wholeNumbers_ && !number.isEmpty() && std::trunc(number.toDouble()) != number.toDouble())
             throw std::invalid_argument(kInvalidFloat);
         number_ = number;
@@ -279,17 +286,19 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     MarkTextModified();
 }
 
-std::optional<QString> TOvCustomDBFloatEdit::PastedDigits(const QString& pasted) {
+std::optional<QString> TOvCustomDBFloatEdit::PastedDigits(const QString& pasted) const {
     if (!pasted.contains(thousandSeparator())) return pasted;
     // Separators group thousands of the number pasted, as the reader of every route has them
     // ("1,234"), or the paste is no number ("1,5", "1,2,3"); the entry then places its own.
     try {
-        cl::ReadExactNumber(pasted, -1);
+        ReadGivenText(pasted);
     } catch (const std::invalid_argument&) {
         return std::nullopt;
     }
     return QString(pasted).remove(thousandSeparator());
 }
+
+void TOvCustomDBFloatEdit::ReadGivenText(const QString& text) const { cl::ReadExactNumber(text, -1); }
 
 void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
     // Every thousand separator in the entry is its own grouping, not the operator's.

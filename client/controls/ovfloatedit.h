@@ -72,13 +72,24 @@ protected:
     void TakeMovedText(const QString& whole) override;
     // A pasted text without its thousand separators, which the entry places itself; nothing when
     // they group no thousands of the pasted number.
-    static std::optional<QString> PastedDigits(const QString& pasted);
+    std::optional<QString> PastedDigits(const QString& pasted) const;
+    // The entry's number of a text the operator typed or pasted (its own thousand separators in
+    // it); Unassigned for a text of blanks or a sign alone. Throws std::invalid_argument when the
+    // text is no number of the entry: never rounded into another.
+    virtual orvex::Variant ReadNumber(const QString& text) const;
+    // Reads a text given whole, its thousand separators where the operator put them; throws
+    // std::invalid_argument as ReadNumber does.
+    virtual void ReadGivenText(const QString& text) const;
+    // Whether the text the operator is typing (the window text with the key's character in it)
+    // can still become a number of the entry.
+    virtual bool AcceptsNumber(const QString& candidate) const;
     // Refuses a typed key with a beep and, the first time since the operator last emptied or
     // corrected the text, the entry's message: one box however many keys the typing refuses.
     void RefuseTyped();
     // The operator starts over (emptied or corrected the text, or the program showed a value):
     // the next refused key is told again.
     void forgetRefusal();
+    static bool loneSign(const QString& text);
 
     orvex::Variant number_;
     bool guarded_ = false;
@@ -88,8 +99,6 @@ protected:
     bool wholeNumbers_ = false;
 
 private:
-    static bool loneSign(const QString& text);
-    orvex::Variant readNumber(const QString& text) const;
     void textEdited();
 
     int decimals_ = 2;

@@ -10,6 +10,7 @@
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
 #include "client/controls/ovglossaryedit.h"
+#include "client/controls/ovmoneyedit.h"
 #include "platform/formats.h"
 
 using orvex::Variant;
@@ -30,6 +31,7 @@ QWidget* makeControl(const EditDeclaration& d, QWidget* panel) {
             return edit;
         }
         case EditKind::Integer: return new TOvIntegerEdit(panel);
+        case EditKind::Money: return new TOvMoneyEdit(panel);
         case EditKind::Glossary: return new TOvGlossaryEdit(panel);
         case EditKind::Plain: break;
     }
@@ -60,6 +62,7 @@ std::string editControlName(const EditDeclaration& d) {
         case EditKind::Date: return "dat_" + d.column;
         case EditKind::Glossary: return "gls_" + d.column;
         case EditKind::Integer: return "int_" + d.column;
+        case EditKind::Money: return "mny_" + d.column;
         case EditKind::Plain: break;
     }
     return "edt_" + d.column;

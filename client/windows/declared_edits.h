@@ -60,7 +60,7 @@ private:
     TOvCustomEComboBox* combo_ = nullptr;
 };
 
-// The objectName of an edit: edt_, prp_, dat_, int_ or gls_ and the column.
+// The objectName of an edit: edt_, prp_, dat_, int_, mny_ or gls_ and the column.
 std::string editControlName(const EditDeclaration& declaration);
 
 // Makes the edits on the panel, one row each from the top, labels on the left; returns them in

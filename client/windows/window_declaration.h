@@ -18,6 +18,7 @@ enum class EditKind {
     Memory,    // TOvMemoryEdit over a dictionary type's values, prp_<column>
     Date,      // TOvDateTimeEdit of the date kind, dat_<column>
     Integer,   // TOvIntegerEdit, int_<column>
+    Money,     // TOvMoneyEdit, an amount in whole cents sent as a currency value, mny_<column>
     Glossary,  // TOvGlossaryEdit, gls_<column>
 };
 
@@ -64,6 +65,10 @@ inline EditDeclaration DateEdit(std::string column, std::string label) {
 }
 inline EditDeclaration IntegerEdit(std::string column, std::string label) {
     return {std::move(column), std::move(label), EditKind::Integer, {}, false, 0, {}};
+}
+// An amount of a money column (numeric(19,4), ColumnKind::Money, a grid column of data type 货币).
+inline EditDeclaration MoneyEdit(std::string column, std::string label) {
+    return {std::move(column), std::move(label), EditKind::Money, {}, false, 0, {}};
 }
 inline EditDeclaration GlossaryEdit(std::string column, std::string label, std::string glossary, int maxLength = 0) {
     return {std::move(column), std::move(label), EditKind::Glossary, std::move(glossary), false, maxLength, {}};

@@ -30,6 +30,12 @@ inline constexpr const char* kDatabaseLocked = "数据库正忙：所需的数�
 // (it was too busy to answer, or the network held it up): not refused, only not answered.
 inline constexpr const char* kLoginUnansweredState = "08001";
 
+// Why an amount was not written: SQLite keeps a number with a fraction as a real, which holds
+// fifteen significant digits, and the amount has more. The amount, as the caller gave it, first.
+inline std::string amountNotKeptText(const std::string& amount) {
+    return "金额 " + amount + " 不能精确保存：SQLite 数据库以实数保存带小数的金额，至多15位有效数字；没有保存";
+}
+
 // A failure of the database layer: the database's own message when the database reported it,
 // otherwise the layer's message (no provider, no result set, a broken connection).
 class ORVEX_EXPORT AdoError : public std::runtime_error {

@@ -81,6 +81,10 @@ struct PgResults {
     std::vector<PGresult*> results;
 };
 
+// The type modifier of numeric(19,4): the precision in the high half, the scale in the low, plus
+// the four bytes of the header PostgreSQL counts in every modifier.
+constexpr int kCurrencyNumericModifier = ((19 << 16) | 4) + 4;
+
 FieldDef fieldFor(const PGresult* result, int column) {
     FieldDef field;
     field.name = PQfname(result, column);
@@ -95,7 +99,8 @@ FieldDef fieldFor(const PGresult* result, int column) {
     case kFloat4: field.type = AdoType::adSingle; break;
     case kFloat8: field.type = AdoType::adDouble; break;
     case kMoney: field.type = AdoType::adCurrency; break;
-    case kNumeric: field.type = AdoType::adNumeric; break;
+    // numeric(19,4) holds a currency value's digits exactly: the money column of both databases.
+    case kNumeric: field.type = modifier == kCurrencyNumericModifier ? AdoType::adCurrency : AdoType::adNumeric; break;
     case kDate: field.type = AdoType::adDBDate; break;
     case kTime: field.type = AdoType::adDBTime; break;
     case kTimestamp:

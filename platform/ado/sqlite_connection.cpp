@@ -138,6 +138,23 @@ bool isPasswordColumn(const char* table, const char* column) {
            sqlite3_stricmp(column, "passwd") == 0;
 }
 
+// A decimal's text without the zeros that end its fraction ("1.50" is "1.5", "2.0" is "2").
+std::string trimmedDecimal(std::string text) {
+    if (text.find('.') == std::string::npos) return text == "-0" ? "0" : text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
+// numeric(19,4) (or decimal): a currency value's digits exactly, the type of a money column on
+// both databases.
+bool isCurrencyNumeric(const std::string& decl) {
+    std::string plain;
+    for (char c : decl)
+        if (c != ' ') plain += c;
+    return plain == "numeric(19,4)" || plain == "decimal(19,4)";
+}
+
 // The record-set type of a column from its declared type, by SQLite's own affinity rules plus
 // the widths and kinds that the declaration names.
 bool declaredField(const char* declared, FieldDef& field) {
@@ -160,7 +177,7 @@ bool declaredField(const char* declared, FieldDef& field) {
     } else if (has("blob") || has("binary")) {
         field.type = AdoType::adLongVarBinary;
         field.definedSize = kLongFieldSize;
-    } else if (has("money")) field.type = AdoType::adCurrency;
+    } else if (has("money") || isCurrencyNumeric(decl)) field.type = AdoType::adCurrency;
     else if (has("real") || has("floa") || has("doub")) field.type = AdoType::adDouble;
     else if (has("timestamp") || has("datetime")) field.type = AdoType::adDBTimeStamp;
     else if (has("date")) field.type = AdoType::adDBDate;
@@ -1025,6 +1042,36 @@ private:
         }
     }
 
+    // SQLite has no exact decimal: a whole amount is kept as an integer, any other as the real that
+    // reads back as the very same amount; an amount no real keeps (more than fifteen significant
+    // digits) is refused before anything is written, never kept as another amount.
+    static int bindAmount(sqlite3_stmt* stmt, int index, Currency amount) {
+        if (amount.scaled % 10000 == 0) return sqlite3_bind_int64(stmt, index, amount.scaled / 10000);
+        const double real = realOfCurrency(amount);
+        bool same = false;
+        try {
+            same = currencyOfReal(real) == amount;
+        } catch (const VariantError&) {
+            // the real's fifteen digits round past the largest amount
+        }
+        if (!same) throw AdoError(amountNotKeptText(formats::formatCurrency(amount)));
+        return sqlite3_bind_double(stmt, index, real);
+    }
+    // A decimal is bound as the amount it is (four decimals at most), or as the real that writes
+    // it with its digits; refused otherwise.
+    static int bindDecimal(sqlite3_stmt* stmt, int index, const Decimal& decimal) {
+        const std::string text = trimmedDecimal(decimal.toString());
+        try {
+            const Currency amount = decimal.toCurrency();
+            if (formats::formatCurrency(amount) == text) return bindAmount(stmt, index, amount);
+        } catch (const VariantError&) {
+            // beyond a currency value: a real may still keep it
+        }
+        const double real = decimal.toDouble();
+        if (formats::formatFloat(real) != text) throw AdoError(amountNotKeptText(text));
+        return sqlite3_bind_double(stmt, index, real);
+    }
+
     void bindValue(sqlite3_stmt* stmt, int index, const Variant& value) {
         int rc = SQLITE_OK;
         switch (value.type()) {
@@ -1033,8 +1080,8 @@ private:
         case VarType::Boolean: rc = sqlite3_bind_int(stmt, index, value.boolean() ? 1 : 0); break;
         case VarType::Single:
         case VarType::Double: rc = sqlite3_bind_double(stmt, index, value.real()); break;
-        case VarType::Currency:
-        case VarType::Decimal: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
+        case VarType::Currency: rc = bindAmount(stmt, index, value.currency()); break;
+        case VarType::Decimal: rc = bindDecimal(stmt, index, value.decimal()); break;
         case VarType::Date: {
             std::string text = formats::isoDate(value.dateTime());
             if (value.dateTime().days != formats::dateOnly(value.dateTime()).days) text += " " + formats::isoTime(value.dateTime());

@@ -1,6 +1,7 @@
 #include "server/frame/entity_data_object.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/ado/ado_error.h"
@@ -17,6 +18,22 @@ std::string trimmedBlanks(const std::string& text) {
     if (begin == std::string::npos) return {};
     std::size_t end = text.find_last_not_of(" \t");
     return text.substr(begin, end - begin + 1);
+}
+
+// The amount a text writes exactly ("[-+]digits[.digits]", four decimals at most once its last
+// zeros are dropped), never read through a real; nothing for any other text or a larger amount.
+std::optional<Currency> exactAmount(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    try {
+        const Decimal decimal = Decimal::fromString(text);
+        const std::string written = decimal.toString();
+        const std::size_t point = written.find('.');
+        // A fifth decimal would be rounded away: the text is then no amount.
+        if (point != std::string::npos && written.find_last_not_of('0') > point + 4) return std::nullopt;
+        return decimal.toCurrency();
+    } catch (const VariantError&) {
+        return std::nullopt;
+    }
 }
 
 // A text bound to a number column is turned into the number before either database sees it: the
@@ -36,6 +53,12 @@ Variant numberFromText(const std::string& text, ColumnKind kind) {
         if (error != std::errc() || end != digits.data() + digits.size())
             throw ado::AdoError("Conversion failed when converting the varchar value '" + text + "' to data type int.");
         return Variant(static_cast<std::int32_t>(value));
+    }
+    if (kind == ColumnKind::Money) {
+        if (plain.empty()) return Variant(Currency{0});
+        const std::optional<Currency> amount = exactAmount(plain);
+        if (!amount) throw ado::AdoError("Error converting data type varchar to numeric.");
+        return Variant(*amount);
     }
     if (plain.empty()) return Variant(0.0);
     double value = 0;
@@ -74,6 +97,25 @@ bool numberOf(const Variant& value, double& number) {
     }
 }
 
+// A value as an amount: an amount as it is, a decimal, integer, text or real as the amount it
+// writes; nothing for anything else.
+std::optional<Currency> amountOf(const Variant& value) {
+    try {
+        switch (value.type()) {
+            case VarType::Currency: return value.currency();
+            case VarType::Decimal: return value.decimal().toCurrency();
+            case VarType::Text: return exactAmount(trimmedBlanks(value.text()));
+            case VarType::Single:
+            case VarType::Double: return currencyOfReal(value.real());
+            default:
+                if (value.isInteger()) return exactAmount(value.toText());
+                return std::nullopt;
+        }
+    } catch (const VariantError&) {
+        return std::nullopt;
+    }
+}
+
 // Whether the stored value is still the one the caller read. A dialog shows Null and the empty
 // text alike, so for a text column neither hides a value from its user; a number is compared as a
 // number, whichever of the database's or the wire's forms carried it, and its Null only equals an
@@ -86,6 +128,11 @@ bool sameAsRead(const Variant& read, const Variant& stored, ColumnKind kind) {
         return read.toText() == stored.toText();
     }
     if (blank(read) || stored.isNull()) return blank(read) && stored.isNull();
+    // Two amounts a real cannot tell apart are still two amounts.
+    if (kind == ColumnKind::Money) {
+        const std::optional<Currency> a = amountOf(read), b = amountOf(stored);
+        if (a && b) return *a == *b;
+    }
     double readNumber = 0, storedNumber = 0;
     if (numberOf(read, readNumber) && numberOf(stored, storedNumber)) return readNumber == storedNumber;
     return read.toText() == stored.toText();

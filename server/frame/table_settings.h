@@ -13,7 +13,8 @@ namespace orvex::server {
 
 class TEntityBusinessObject;
 
-enum class ColumnKind { Integer, Float, Text };
+// Money is a numeric(19,4) column: an amount, read and compared exactly, never through a real.
+enum class ColumnKind { Integer, Float, Money, Text };
 
 // What the delete of a row does to the rows of other tables that name it.
 enum class DeleteRule {

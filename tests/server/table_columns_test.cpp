@@ -28,7 +28,10 @@ std::string lowered(std::string name) {
 
 // The kind the settings give a column, from the type the database reports for it.
 ColumnKind kindOfType(const std::string& given) {
-    const std::string type = lowered(given);
+    std::string type = lowered(given);
+    type.erase(std::remove(type.begin(), type.end(), ' '), type.end());
+    if (type == "numeric(19,4)" || type == "decimal(19,4)") return ColumnKind::Money;
+    type = type.substr(0, type.find('('));
     if (type == "integer" || type == "bigint" || type == "smallint") return ColumnKind::Integer;
     if (type == "real" || type == "double" || type == "double precision" || type == "float" || type == "numeric")
         return ColumnKind::Float;
@@ -36,7 +39,13 @@ ColumnKind kindOfType(const std::string& given) {
 }
 
 const char* kindName(ColumnKind kind) {
-    return kind == ColumnKind::Integer ? "integer" : kind == ColumnKind::Float ? "float" : "text";
+    switch (kind) {
+        case ColumnKind::Integer: return "integer";
+        case ColumnKind::Float: return "float";
+        case ColumnKind::Money: return "money";
+        case ColumnKind::Text: break;
+    }
+    return "text";
 }
 
 class TableColumns : public ServerDatabaseTest {
@@ -45,12 +54,13 @@ protected:
     std::vector<std::string> databaseColumns(const std::string& table) {
         std::vector<std::string> columns;
         auto rows = onPostgres()
-                        ? select("select column_name, data_type from information_schema.columns where table_schema = "
-                                 "current_schema() and table_name = '" + table + "' order by ordinal_position")
+                        ? select("select column_name, case when data_type = 'numeric' then coalesce('numeric(' || "
+                                 "numeric_precision || ',' || numeric_scale || ')', data_type) else data_type end from "
+                                 "information_schema.columns where table_schema = current_schema() and table_name = '" +
+                                 table + "' order by ordinal_position")
                         : select("select name, type from pragma_table_info('" + table + "') order by cid");
         for (rows->first(); !rows->eof(); rows->next()) {
-            std::string type = rows->value(std::size_t{1}).toText();
-            type = type.substr(0, type.find('('));
+            const std::string type = rows->value(std::size_t{1}).toText();
             columns.push_back(lowered(rows->value(std::size_t{0}).toText()) + " " + kindName(kindOfType(type)));
         }
         return columns;

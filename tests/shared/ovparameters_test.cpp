@@ -43,8 +43,11 @@ TEST(TOvParameters, ValuesGoToTheColumnOfTheirKindAndReadBackAsText) {
         {Variant(std::int64_t{-2147483648LL}), "ParamInteger", Variant("-2147483648")},
         {Variant(2.5), "ParamFloat", Variant("2.5")},
         {Variant(1.5f), "ParamFloat", Variant("1.5")},
-        {Variant(Currency{12345}), "ParamFloat", Variant("1.2345")},
-        {Variant(Decimal::fromString("3.25")), "ParamFloat", Variant("3.25")},
+        // An amount or a decimal keeps every digit: its text, not a real.
+        {Variant(Currency{12345}), "ParamString", Variant("1.2345")},
+        {Variant(Currency{1000000000000000100}), "ParamString", Variant("100000000000000.01")},
+        {Variant(Decimal::fromString("3.25")), "ParamString", Variant("3.25")},
+        {Variant(Decimal::fromString("12345678901234567.89")), "ParamString", Variant("12345678901234567.89")},
         {Variant(today1530), "ParamDateTime", Variant("2026-12-13")},
         {Variant(true), "ParamBoolean", Variant("True")},
         {Variant(false), "ParamBoolean", Variant("False")},

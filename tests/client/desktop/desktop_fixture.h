@@ -208,6 +208,14 @@ protected:
         ASSERT_NE(registerDossiers, nullptr);
         ASSERT_EQ(registerDossiers(), orvex::com::S_OK);
 #endif
+#ifdef ORVEX_PRICING_LIBRARY
+        // The tests' own server with a money column, registered as the product's are.
+        static void* const pricing = dlopen(ORVEX_PRICING_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(pricing, nullptr) << dlerror();
+        auto registerPricing = reinterpret_cast<orvex::com::DllRegisterServerFunction>(dlsym(pricing, "DllRegisterServer"));
+        ASSERT_NE(registerPricing, nullptr);
+        ASSERT_EQ(registerPricing(), orvex::com::S_OK);
+#endif
     }
     // The tables, the super user and the company name in a new database.
     static void createDatabase(const std::string& connectionString) {

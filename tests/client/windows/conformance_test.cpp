@@ -37,6 +37,7 @@ struct Case {
 
 std::vector<Case> cases() {
     RegisterProgramWindows();
+    RegisterTestWindows();
     std::vector<Case> all;
     for (const QString& name : MaintenanceWindowClasses())
         for (int part = 0; part < MaintenanceWindowParts(name); ++part)
@@ -62,6 +63,7 @@ Variant sample(const EditDeclaration& edit, int n) {
     switch (edit.kind) {
         case EditKind::Date: return Variant(std::string("2001-02-0") + std::to_string(1 + n % 9));
         case EditKind::Integer: return Variant(std::int32_t(7 + n));
+        case EditKind::Money: return Variant(orvex::Currency{(1234567 + n) * 100});
         case EditKind::Memory: return Variant(std::string(n % 2 ? "甲" : "乙"));
         case EditKind::Plain:
         case EditKind::Glossary: break;

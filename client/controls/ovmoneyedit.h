@@ -1,0 +1,23 @@
+#pragma once
+
+#include "client/controls/ovfloatedit.h"
+
+// The money entry: the numeric entry whose value is an amount in whole cents, a currency value
+// read from the text by the amount reader (ReadExactCents) and never through a real, so that every
+// amount a currency value holds at two decimals is typed, pasted and shown digit for digit. It
+// has no stepping; the calculator's result is taken only when it is whole cents. Main thread only.
+class TOvMoneyEdit : public TOvCustomDBFloatEdit {
+    Q_OBJECT
+public:
+    explicit TOvMoneyEdit(QWidget* parent = nullptr);
+    // The amount grouped by thousands with its two decimals ("1,234.50").
+    QString DisplayText() const override;
+
+protected:
+    orvex::Variant ReadNumber(const QString& text) const override;
+    void ReadGivenText(const QString& text) const override;
+    bool AcceptsNumber(const QString& candidate) const override;
+    // Shows an amount, or a number or text that is one, exactly; throws EDBFloatError for a value
+    // that is no amount of whole cents (the entry then shows nothing).
+    void ShowValue(const orvex::Variant& value) override;
+};

@@ -1,0 +1,165 @@
+// The money entry of a declared dialog, in the tests' price-list window on SQLite in this process
+// and on PostgreSQL through orvex-host: an amount typed with key events or pasted with Ctrl+V is
+// stored as that very amount, read back by the database's own client (sqlite3, psql); a third
+// decimal is refused with the entry's message; an amount the database cannot keep exactly is
+// refused naming it, with nothing stored.
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+
+#include "client/calls/server_routines.h"
+#include "platform/ado/ado_error.h"
+#include "tests/client/windows/price_list/cio_tst_price.h"
+#include "tests/client/key_input.h"
+#include "tests/client/windows/window_fixture.h"
+
+namespace {
+
+struct MoneyCase {
+    const char* what;
+    const char* given;
+    bool pasted;           // Ctrl+V instead of keys
+    const char* stored;    // as the database's client prints it, last zeros of the fraction dropped
+    const char* told;      // the one message shown, or ""
+    bool refusedBySqlite;  // more than fifteen significant digits with a fraction
+};
+
+const MoneyCase kMoneyCases[] = {
+    {"cents typed", "12345.67", false, "12345.67", "", false},
+    {"a negative amount typed", "-12345.67", false, "-12345.67", "", false},
+    {"a paste grouped by thousands", "1,234,567.89", true, "1234567.89", "", false},
+    {"fifteen digits typed", "9999999999999.99", false, "9999999999999.99", "", false},
+    {"a third decimal typed is refused, and leaving the entry empties it", "1.234", false, "0", "输入的浮点数无效", false},
+    {"a paste with a third decimal is refused", "5.678", true, "0", "输入的浮点数无效", false},
+    {"a key taking the amount past the largest is refused", "922337203685477.59", false, "0", "输入的浮点数无效", false},
+    {"a paste past the largest amount is refused", "922337203685478", true, "0", "输入的浮点数无效", false},
+    {"an amount past 2^45 with a cent, pasted", "100000000000000.01", true, "100000000000000.01", "", true},
+};
+
+// A decimal's text without the zeros that end its fraction (psql shows numeric(19,4) with four).
+std::string trimmed(std::string text) {
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+class MoneyEntry : public WindowTest, public testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    }
+};
+
+TEST_P(MoneyEntry, AnAmountTypedOrPastedIsStoredAsItIsOrRefusedWithNothingStored) {
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    const bool sqlite = GetParam() == Backend::SQLite;
+    int n = 0;
+    for (const MoneyCase& c : kMoneyCases) {
+        SCOPED_TRACE(c.what);
+        const std::string code = "P" + std::to_string(++n);
+        recorder->clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            QWidget* codeEdit = dialog->Edit("code")->control();
+            codeEdit->setFocus(Qt::MouseFocusReason);
+            type(codeEdit, QString::fromStdString(code));
+            QWidget* price = dialog->Edit("price")->control();
+            EXPECT_EQ(price->objectName(), QStringLiteral("mny_price"));
+            price->setFocus(Qt::MouseFocusReason);
+            if (c.pasted) {
+                QApplication::clipboard()->setText(QString::fromUtf8(c.given));
+                QTest::keyClick(price, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                type(price, QString::fromUtf8(c.given));
+            }
+            if (n == 1) shootIfAsked(*dialog, "money_entry_typed");
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (c.refusedBySqlite && !shownTexts().empty()) shootNoticeIfAsked(*dialog, shownTexts().back(), "money_refused");
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
+        const std::string count = toolAnswer("select count(*) from tst_price where code = '" + code + "'");
+        if (sqlite && c.refusedBySqlite) {
+            EXPECT_EQ(count, "0") << "nothing stored: " << toolAnswer("select price, typeof(price) from tst_price where code = '" + code + "'");
+            ASSERT_FALSE(shownTexts().empty());
+            EXPECT_NE(shownTexts().back().find(orvex::ado::amountNotKeptText(c.given)), std::string::npos)
+                << shownTexts().back();
+            continue;
+        }
+        EXPECT_EQ(count, "1");
+        EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = '" + code + "'")), c.stored);
+        EXPECT_EQ(shownTexts(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    }
+}
+
+TEST_P(MoneyEntry, AStoredAmountIsShownAsStoredAndAValueNoAmountIsKeptUntilChanged) {
+    run("insert into tst_price (orderno, code, name, price) values (1, 'A', '甲', 100000000000.01)");
+    run("insert into tst_price (orderno, code, name, price) values (2, 'B', '乙', 1.2345)");
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    shootIfAsked(*window(), "price_list_window");
+    const auto openAndRename = [&](int row, const QString& name, QString& shown) {
+        clickRow(row);
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            shown = qobject_cast<QLineEdit*>(dialog->Edit("price")->control())->text();
+            QWidget* nameEdit = dialog->Edit("name")->control();
+            nameEdit->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+            type(nameEdit, name);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+    };
+    QString shown;
+    openAndRename(0, QStringLiteral("丙"), shown);
+    EXPECT_EQ(shown, QStringLiteral("100,000,000,000.01"));
+    EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = 'A'")), "100000000000.01");
+    // Ten-thousandths are no amount of the entry: shown empty, written back as stored.
+    openAndRename(1, QStringLiteral("丁"), shown);
+    EXPECT_EQ(shown, QString());
+    EXPECT_EQ(toolAnswer("select name from tst_price where code = 'B'"), "丁");
+    EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = 'B'")), "1.2345");
+}
+
+TEST_P(MoneyEntry, AMoneyColumnReadsATextExactlyOrFailsTheCallWithNothingStored) {
+    // A bag's text, as another client could send it: the column's own reading, never a real.
+    const struct {
+        const char* text;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"100000000000.01", "100000000000.01"},
+        {" +12.5 ", "12.5"},
+        {"-0.0001", "-0.0001"},
+        {"", "0"},
+        {"1.23456", nullptr},
+        {"1e3", nullptr},
+        {"1,000", nullptr},
+        {"922337203685478", nullptr},
+    };
+    Tcio_tst_price prices(orvex::client::serverHostOf(global()));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string code = "T" + std::to_string(++n);
+        TOvParameters bag;
+        bag.SetParam("code", orvex::Variant(code));
+        bag.SetParam("price", orvex::Variant(std::string(c.text)));
+        std::int32_t rstno = 0;
+        std::string rststr;
+        orvex::Variant rstrs;
+        const int result = prices.Insert(global(), bag.GetData(), rstno, rststr, rstrs);
+        if (c.stored == nullptr) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(toolAnswer("select count(*) from tst_price where code = '" + code + "'"), "0");
+            continue;
+        }
+        EXPECT_EQ(result, 1) << rststr;
+        EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = '" + code + "'")), c.stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MoneyEntry, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+}  // namespace

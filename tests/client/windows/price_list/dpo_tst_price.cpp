@@ -1,0 +1,30 @@
+#include "tests/client/windows/price_list/dpo_tst_price.h"
+
+#include "server/frame/table_registry.h"
+
+namespace orvex::server {
+
+const TableSettings& tst_price_settings() {
+    static const TableSettings settings = [] {
+        TableSettings t;
+        t.name = "tst_price";
+        t.caption = "价格表";
+        t.columns = {
+            {.name = "rid", .kind = ColumnKind::Integer, .notNull = false, .defaulted = false},
+            {.name = "orderno", .caption = "记录顺序", .kind = ColumnKind::Integer},
+            {.name = "code", .caption = "编号"},
+            {.name = "name", .caption = "名称"},
+            {.name = "price", .caption = "价格", .kind = ColumnKind::Money},
+        };
+        t.uniqueKey = {"code"};
+        t.queryColumns = {{"rid", QueryOperator::Equal}, {"code", QueryOperator::Contains}, {"name", QueryOperator::Contains}};
+        t.searchColumns = {{"code", true}, {"name", true}};
+        t.displayOrder = true;
+        return t;
+    }();
+    return settings;
+}
+
+ORVEX_REGISTER_TABLE(tst_price_settings)
+
+}  // namespace orvex::server

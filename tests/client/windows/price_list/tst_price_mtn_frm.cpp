@@ -1,0 +1,22 @@
+#include "tests/client/windows/price_list/tst_price_mtn_frm.h"
+
+#include "client/windows/window_catalogue.h"
+
+namespace {
+
+WindowDeclaration prices() {
+    WindowDeclaration d;
+    d.table = "tst_price";
+    d.entityCaption = "价格";
+    d.formCaption = "价格表维护";
+    d.dialogCaption = "价格表维护";
+    d.buttons = ButtonInsert | ButtonDelete | ButtonUpdate | ButtonUp | ButtonDown | ButtonHelp | ButtonExit;
+    d.edits = {PlainEdit("code", "编号", 12).Required(), PlainEdit("name", "名称", 40), MoneyEdit("price", "价格")};
+    return d;
+}
+
+}  // namespace
+
+Tfrm_tst_price_mtn::Tfrm_tst_price_mtn(QWidget* owner) : MaintenanceWindowOver(prices(), owner) {}
+
+void RegisterTestWindows() { RegisterMaintenanceWindow<Tfrm_tst_price_mtn>(); }
