@@ -1,6 +1,7 @@
 // A number reaches a grid's number column by four routes — the cell editor typed and pasted, a text
 // file and a workbook — and each route reads it by the one reader: the same number, or the same
 // refusal naming the column, the value and why (an import names the row too), never another number.
+#include <algorithm>
 #include <charconv>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include "client/controls/qt_ui_service.h"
 #include "client/grid/column_value.h"
 #include "client/grid/grid_import.h"
+#include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
 #include "grid_files_fixture.h"
 #include "tests/client/cell_editor_input.h"
@@ -351,17 +353,28 @@ protected:
         const orvex::Variant sent = wire.cell(0, 0);
         EXPECT_EQ(sent.type(), column == kSeats ? orvex::VarType::Int64 : orvex::VarType::Currency);
         const char* type = column == kSeats ? "bigint" : "numeric(19,4)";
-        // SQLite keeps integers exactly; an amount it keeps as a double (its only kind for one).
-        if (column == kSeats) {
-            // A file of its own each time: the connection pool keeps a file it opened open.
-            static int files = 0;
-            const QString path = file(QStringLiteral("numbers-%1.db").arg(++files));
-            shell("sqlite3 " + path.toStdString() + " 'create table t (n " + type + ")'");
-            orvex::ado::Connection sqlite("Provider=SQLite;Data Source=" + path.toStdString());
-            sqlite.open();
+        // SQLite keeps integers exactly. An amount with a fraction it keeps as a real, of fifteen
+        // significant digits: one of more is refused naming it, with nothing stored.
+        // A file of its own each time: the connection pool keeps a file it opened open.
+        static int files = 0;
+        const QString path = file(QStringLiteral("numbers-%1.db").arg(++files));
+        shell("sqlite3 " + path.toStdString() + " 'create table t (n " + type + ")'");
+        orvex::ado::Connection sqlite("Provider=SQLite;Data Source=" + path.toStdString());
+        sqlite.open();
+        const bool kept = column == kSeats || significantDigits(expected) <= 15 || expected.find('.') == std::string::npos;
+        try {
             sqlite.execute("insert into t (n) values (:n)", {{"n", sent}});
-            sqlite.close();
-            EXPECT_EQ(shell("sqlite3 " + path.toStdString() + " 'select n, typeof(n) from t'"), expected + "|integer\n");
+            EXPECT_TRUE(kept) << expected << " was stored in SQLite";
+        } catch (const orvex::ado::AdoError& e) {
+            EXPECT_FALSE(kept) << e.what();
+            EXPECT_NE(std::string(e.what()).find(orvex::ado::amountNotKeptText(expected)), std::string::npos) << e.what();
+        }
+        sqlite.close();
+        if (kept) {
+            const char* kind = column == kSeats || expected.find('.') == std::string::npos ? "|integer\n" : "|real\n";
+            EXPECT_EQ(shell("sqlite3 " + path.toStdString() + " 'select n, typeof(n) from t'"), expected + kind);
+        } else {
+            EXPECT_EQ(shell("sqlite3 " + path.toStdString() + " 'select count(*) from t'"), "0\n");
         }
         const char* pg = std::getenv("ORVEX_TEST_PG");
         if (pg == nullptr || *pg == '\0') return;
@@ -374,6 +387,14 @@ protected:
         postgres.close();
         const std::string shown = column == kSeats ? expected : expected + (expected.find('.') == std::string::npos ? ".0000" : "00");
         EXPECT_EQ(shell("psql -X -w -A -t -c 'select n from " + table + "'"), shown + "\n");
+    }
+
+    // The digits of a decimal's text from its first one that is not 0.
+    static std::size_t significantDigits(const std::string& text) {
+        const std::size_t first = text.find_first_of("123456789");
+        if (first == std::string::npos) return 0;
+        return static_cast<std::size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; }));
     }
 
     static std::string shell(const std::string& command) {
