@@ -17,32 +17,70 @@ GridModel::GridModel(const GridColumns& columns, const QString& moneyIndicate, Q
     connect(this, &QAbstractItemModel::rowsRemoved, this, stale);
 }
 
-double GridModel::columnSum(int column) const {
+namespace {
+
+// A value in ten-thousandths when it is an integer or an amount, which add without losing a digit;
+// none for a real, a text or another kind.
+std::optional<__int128> exactUnits(const orvex::Variant& value) {
+    if (value.isInteger()) return static_cast<__int128>(value.toInt64()) * 10000;
+    if (value.type() == orvex::VarType::Currency) return value.currency().scaled;
+    return std::nullopt;
+}
+
+// Ten-thousandths as a decimal text, its fraction's last zeros dropped.
+QString unitsText(__int128 units) {
+    const bool negative = units < 0;
+    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(units)
+                                           : static_cast<unsigned __int128>(units);
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + static_cast<char16_t>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude);
+    while (digits.size() < 5) digits.prepend(u'0');
+    QString text = digits.left(digits.size() - 4);
+    QString fraction = digits.right(4);
+    while (fraction.endsWith(u'0')) fraction.chop(1);
+    if (!fraction.isEmpty()) text += u'.' + fraction;
+    return negative ? u'-' + text : text;
+}
+
+}  // namespace
+
+const GridModel::ColumnTotal& GridModel::columnTotal(int column) const {
+    static const ColumnTotal none;
     const int field = fieldOf(column);
-    if (field < 0) return 0;
+    if (field < 0) return none;
     if (sums_.size() != columns_.size()) sums_.assign(columns_.size(), std::nullopt);
-    auto& sum = sums_[static_cast<std::size_t>(column)];
-    if (sum) return *sum;
-    double total = 0;
+    auto& total = sums_[static_cast<std::size_t>(column)];
+    if (total) return *total;
+    total.emplace();
+    __int128 units = 0;
+    bool exact = true;
     for (std::size_t row = 0; row < records_.recordCount(); ++row) {
         const orvex::Variant& value = records_.cellAt(row, static_cast<std::size_t>(field));
         if (value.isNull() || value.isEmpty()) continue;
         try {
-            total += value.toDouble();
+            total->real += value.toDouble();
         } catch (const orvex::VariantError&) {
-            // A value that is no number adds nothing, as an empty one.
+            continue;  // a value that is no number adds nothing, as an empty one
         }
+        const std::optional<__int128> own = exactUnits(value);
+        if (own) units += *own;
+        exact = exact && own.has_value();
     }
-    sum = total;
-    return total;
+    total->text = exact ? unitsText(units) : QString::number(total->real, 'g', 15);
+    return *total;
 }
+
+double GridModel::columnSum(int column) const { return columnTotal(column).real; }
 
 QString GridModel::footerValue(int column) const {
     if (column < 0 || column >= static_cast<int>(columns_.size())) return {};
     const TColumnEh& c = *columns_[static_cast<std::size_t>(column)];
     const std::size_t count = records_.isOpen() ? records_.recordCount() : 0;
     switch (c.FooterValueType) {
-        case fvtSum: return count ? QString::number(columnSum(column), 'g', 15) : QStringLiteral("0");
+        case fvtSum: return count ? columnTotal(column).text : QStringLiteral("0");
         case fvtAvg: return count ? QString::number(columnSum(column) / static_cast<double>(count), 'g', 15) : QString();
         case fvtCount: return QString::number(count);
         case fvtStaticText: return c.FooterValue;

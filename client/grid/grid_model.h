@@ -56,6 +56,14 @@ public:
     // add nothing); 0 for a column without a field. Each column's sum is counted when first asked
     // for and kept until the model reports a change.
     double columnSum(int column) const;
+    // The sum as a real and as the sum row's text: every digit when all the values are integers
+    // or amounts (a sum of 64-bit codes or of cents loses none), fifteen significant digits of the
+    // real otherwise.
+    struct ColumnTotal {
+        double real = 0;
+        QString text = QStringLiteral("0");
+    };
+    const ColumnTotal& columnTotal(int column) const;
     // The sum row's value text of a column by its footer type (sum, average, count, fixed text,
     // the current record's value), before rounding; empty when the column shows none.
     QString footerValue(int column) const;
@@ -96,7 +104,7 @@ private:
     std::vector<int> fieldOf_;
     bool emptyRow_ = false;
     bool editable_ = false;
-    mutable std::vector<std::optional<double>> sums_;
+    mutable std::vector<std::optional<ColumnTotal>> sums_;
     bool counting_ = false;
     mutable std::unordered_set<int> touched_;
 };

@@ -575,6 +575,30 @@ TEST_F(NumberRoutes, AWorkbookCellIsWhatTheSheetShowsOrItsRowIsRefusedNamingIt) 
     }
 }
 
+// The sum row adds integers and amounts without a double: a sum of 64-bit codes or of cents
+// shows every digit; a column of reals shows its real sum, as before.
+TEST(LongSums, TheSumRowAddsEveryDigitOfIntegersAndAmounts) {
+    TOVDBGrids grid;
+    grid.LoadLayout(grid_test::layout(
+        {"<name>seats</name><label>座位数</label><datatype>整形</datatype><field>r.seats</field><sumflag>合计</sumflag>",
+         "<name>rate</name><label>比率</label><datatype>浮点</datatype><dispprecision>2</dispprecision><field>r.rate</field><sumflag>合计</sumflag>",
+         "<name>amount</name><label>金额</label><datatype>货币</datatype><dispprecision>2</dispprecision><field>r.amount</field>"
+         "<sumflag>合计</sumflag>"}));
+    const std::vector<orvex::FieldDef> fields{
+        {"seats", orvex::AdoType::adBigInt}, {"rate", orvex::AdoType::adDouble}, {"amount", orvex::AdoType::adCurrency}};
+    grid.UseOwnDataSet(fields);
+    auto set = std::make_shared<orvex::Recordset>(fields);
+    set->appendRow({orvex::Variant(std::int64_t{9007199254740993}), orvex::Variant(0.1), orvex::Variant(orvex::Currency{1000000000000000100})});
+    set->appendRow({orvex::Variant(std::int64_t{1}), orvex::Variant(0.2), orvex::Variant(orvex::Currency{200})});
+    set->appendRow({orvex::Variant(std::int64_t{9223372036854775807}), orvex::Variant(-0.3), orvex::Variant(orvex::Currency{0})});
+    set->first();
+    grid.LoadRecords(orvex::Variant(set));
+    grid.set_UseSumRow(true);
+    EXPECT_EQ(grid.FooterText(0), QStringLiteral("9232379236109516801")) << "past the int64 range, every digit";
+    EXPECT_EQ(grid.FooterText(1), QStringLiteral("0.00"));
+    EXPECT_EQ(grid.FooterText(2), QStringLiteral("100,000,000,000,000.03"));
+}
+
 TEST_F(LongNumbers, AnXlsTruthOrErrorValueIsNoNumber) {
     struct Case {
         const char* behaviour;
