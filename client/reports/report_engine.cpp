@@ -261,10 +261,14 @@ private:
     void forgetValues() { ++generation_; }
 
     ReportValue bandExpression(const TOvSecView& band, const QString& text, Cursor* cursor) {
+        // A band without an expression gives every row the same value: a group header without a
+        // condition holds all the rows as one group.
+        const auto found = bandExpressions_.find(&text);
+        if (found == bandExpressions_.end()) return {};
         bandCursor_ = cursor;
         forgetValues();
         try {
-            return bandExpressions_.at(&text)->evaluate(*this);
+            return found->second->evaluate(*this);
         } catch (const ExpressionError& e) {
             throw ReportError(band.Name, QString::fromStdString(e.what()));
         }

@@ -15,7 +15,8 @@
 // The banded report engine: lays the template's bands out on pages over their data sets and gives
 // the prepared pages. Page header and footer on every page, report title and summary once,
 // master/detail/sub-detail data bands with their headers and footers, group headers and footers on
-// a condition's change, page breaks where a band does not fit or asks for a new page. The bands are
+// a condition's change (a group header without a condition holds all the rows as one group), page
+// breaks where a band does not fit or asks for a new page. The bands are
 // laid out first and the texts computed page by page after, so "TOTALPAGES" is known to every
 // page. One engine prepares one report at a time; main thread or any single thread.
 

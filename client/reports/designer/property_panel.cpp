@@ -40,6 +40,7 @@ TObjectInspector::TObjectInspector(QWidget* parent) : QWidget(parent), form_(new
     dataSet_->setEditable(true);
     bandHeight_ = addNumber(QStringLiteral("BandHeight"), 1, 10000);
     useMultiTitle_ = addCheck(QStringLiteral("UseMultiTitle"));
+    condition_ = addText(QStringLiteral("Condition"));
     name_ = addText(QStringLiteral("Name"));
     text_ = addText(QStringLiteral("Memo"));
     left_ = addNumber(QStringLiteral("Left"), -10000, 10000);
@@ -140,6 +141,7 @@ void TObjectInspector::load(const TOvSecView* band, const TOvMemoView* view, con
     const bool isMemo = view && view->kind == ViewKind::Memo;
     for (const char* n : {"BandName", "DataSet", "BandHeight"}) show(n, isBand);
     show(QStringLiteral("UseMultiTitle"), isBand && band->Type == stMasterHeader);
+    show(QStringLiteral("Condition"), isBand && band->Type == stGroupHeader);
     for (const char* n : {"Name", "Left", "Top", "Width", "Height", "Visible", "FrameWidth", "FrameColor"})
         show(n, view != nullptr);
     for (const char* n : {"Memo", "Alignment", "VAlignment", "FrameLeft", "FrameTop", "FrameRight", "FrameBottom",
@@ -153,6 +155,7 @@ void TObjectInspector::load(const TOvSecView* band, const TOvMemoView* view, con
         dataSet_->setEditText(band->DataSet);
         bandHeight_->setValue(band->Height);
         useMultiTitle_->setChecked(band->UseMultiTitle);
+        condition_->setText(band->Condition);
     }
     if (view) {
         name_->setText(view->Name);
@@ -195,6 +198,7 @@ void TObjectInspector::store(TOvSecView& band, TOvMemoView* view) const {
         band.DataSet = dataSet_->currentText().trimmed();
         band.Height = bandHeight_->value();
         if (band.Type == stMasterHeader) band.UseMultiTitle = useMultiTitle_->isChecked();
+        if (band.Type == stGroupHeader) band.Condition = condition_->text().trimmed();
         return;
     }
     if (!name_->text().trimmed().isEmpty()) view->Name = name_->text().trimmed();

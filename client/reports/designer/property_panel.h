@@ -14,7 +14,8 @@ class QSpinBox;
 // The object inspector: the properties of the selected memo view, line or band. Editing a value
 // emits edited(); the designer then takes the values with store(). The memo's TreeText,
 // FieldName, FieldType (the field-type list in its order) and FieldSize follow the font style;
-// the band's UseMultiTitle is offered only on master headers. Main thread only.
+// the band's UseMultiTitle is offered only on master headers, its Condition (the expression whose
+// change starts a group) only on group headers. Main thread only.
 class TObjectInspector : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ private:
     QComboBox* dataSet_;
     QSpinBox* bandHeight_;
     QCheckBox* useMultiTitle_;
+    QLineEdit* condition_;
     // View.
     QLineEdit *name_, *text_, *displayFormat_, *treeText_, *fieldName_, *fontName_, *fontColor_, *frameColor_,
         *fillColor_;

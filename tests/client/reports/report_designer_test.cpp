@@ -416,6 +416,62 @@ TEST_F(ReportDesignerTest, InspectorOffersTheMemosAddedPropertiesAndUseMultiTitl
     EXPECT_TRUE(designer_->reportPage().Bands[0].UseMultiTitle);
 }
 
+// Types the text into one of the inspector's line editors and finishes it with Enter.
+void typeInto(TObjectInspector* inspector, const char* property, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(inspector->editor(property));
+    ASSERT_TRUE(edit) << property;
+    ASSERT_TRUE(inspector->isOffered(property)) << property;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+TEST_F(ReportDesignerTest, AGroupHeaderMadeInTheDesignerGroupsAllRowsUntilItsConditionIsSet) {
+    open();
+    report_.Sections().Clear();
+    const int header = designer_->insertBand(stGroupHeader);
+    const int data = designer_->insertBand(stMasterData);
+    const int footer = designer_->insertBand(stGroupFooter);
+    report_.Sections().FindSection("MastSec")->SetRecordset(people(25));
+    designer_->updateTools();
+    TObjectInspector* inspector = designer_->inspector();
+    DesignerPage* page = designer_->page();
+    page->setSelection({{data, -1}});
+    auto* dataSet = qobject_cast<QComboBox*>(inspector->editor("DataSet"));
+    ASSERT_TRUE(dataSet);
+    dataSet->setCurrentIndex(dataSet->findText("MastSec"));
+    emit dataSet->activated(dataSet->currentIndex());
+    const QString name = designer_->reportPage().Bands[data].Views[designer_->dropField(data, {0, 0}, "MastSec", "name")].Name;
+    const QString sum = designer_->reportPage().Bands[footer].Views[designer_->insertView(footer, ViewKind::Memo, {0, 0, 300, 20})].Name;
+    page->setSelection({{footer, 0}});
+    typeInto(inspector, "Memo", "[dept] [COUNT()]");
+    page->setSelection({{header, -1}});
+    EXPECT_TRUE(inspector->isOffered("Condition"));
+    page->setSelection({{data, -1}});
+    EXPECT_FALSE(inspector->isOffered("Condition")) << "only a group header has a condition";
+
+    // Without a condition every row is in the one group, closed once at the end: the preview
+    // opens, and the pages hold every row and one group footer.
+    EXPECT_NE(designer_->preview(), nullptr);
+    EXPECT_TRUE(ui_->shown().empty());
+    PreparedReport prepared;
+    ASSERT_TRUE(report_.PrepareReport(prepared));
+    EXPECT_EQ(textsOf(prepared, name).size(), 25);
+    EXPECT_EQ(textsOf(prepared, sum), QStringList{"部门2 25"});
+
+    // The condition typed into the inspector starts a group at each change of department.
+    page->setSelection({{header, -1}});
+    typeInto(inspector, "Condition", "[dept]");
+    EXPECT_EQ(designer_->reportPage().Bands[header].Condition, "[dept]");
+    EXPECT_NE(designer_->preview(), nullptr);
+    ASSERT_TRUE(report_.PrepareReport(prepared));
+    EXPECT_EQ(textsOf(prepared, sum), (QStringList{"部门0 10", "部门1 10", "部门2 5"}));
+    EXPECT_TRUE(ui_->shown().empty());
+    EXPECT_EQ(savedTemplate().document.Pages[0].Bands[header].Condition, "[dept]");
+}
+
 TEST_F(ReportDesignerTest, SettingsAreKeptPerUserAndTheFieldsWindowReopensOnlyWithData) {
     open(kListTemplate);
     report_.Sections().FindSection("MastSec")->SetRecordset(people(2));
