@@ -22,6 +22,11 @@
 // - BM_ThreePreviews/<records>: three such previews opened one after the other and left open:
 //   "rss_0_MB" before and "rss_1_MB".."rss_3_MB" after each, "shown" how many opened, "told" the
 //   first message shown (1 when a preview was refused with one).
+// - BM_EventLoopWait/<records>: the preview of the same template on that many records opened as the
+//   windows open it, paged through to its last page with 下页 (each page waited for until it is
+//   written), then exported to PDF: "longest_wait_ms", the longest the event loop waited for its
+//   next turn meanwhile (a timer asks every millisecond), "open_ms" the time the preview took to
+//   open (its first page written before it shows), "export_ms" the export's time, "pages".
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <chrono>
@@ -32,8 +37,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "bench/hostile_templates.h"
 #include "bench/process_memory.h"
@@ -287,6 +295,84 @@ void BM_ThreePreviews(benchmark::State& state) {
     orvex::ui::installUiService(previous);
 }
 
+// The longest time between two turns of the event loop since it was started: a timer asks every
+// millisecond and each turn notes how long it was since the one before.
+class LoopWatch {
+public:
+    LoopWatch() {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
+    }
+    void start() {
+        last_ = Clock::now();
+        longest_ = {};
+        timer_.start();
+    }
+    double longestMs() {
+        turn();
+        timer_.stop();
+        return seconds(longest_) * 1000;
+    }
+
+private:
+    void turn() {
+        const auto now = Clock::now();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    Clock::duration longest_{};
+};
+
+// Runs the event loop until the pages in the preview's view are written.
+void waitForPagesInView(TfrPreviewForm& form) {
+    const auto written = [&] {
+        const auto [from, to] = form.previewWidget()->pagesInView();
+        for (int index = from; index < to; ++index)
+            if (!form.report().pages[static_cast<std::size_t>(index)].written) return false;
+        return true;
+    };
+    while (!written()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+void BM_EventLoopWait(benchmark::State& state) {
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    QTemporaryDir dir;
+    LoopWatch watch;
+    for (auto _ : state) {
+        auto report = longTextsReport(static_cast<int>(state.range(0)));
+        const auto t0 = Clock::now();
+        QPointer<TfrPreviewForm> form = report->ShowReport();
+        state.counters["open_ms"] = seconds(Clock::now() - t0) * 1000;
+        if (!form) {
+            state.SkipWithError("the preview was refused");
+            break;
+        }
+        form->resize(900, 700);
+        watch.start();
+        const auto t1 = Clock::now();
+        waitForPagesInView(*form);
+        while (form->previewWidget()->currentPage() < form->previewWidget()->pageCount()) {
+            form->findChild<QAction*>("btn_next")->trigger();
+            waitForPagesInView(*form);
+        }
+        const auto t2 = Clock::now();
+        boxes->answerText(dir.filePath("long.pdf").toStdString());
+        if (!form->ExportPdf()) state.SkipWithError("the PDF was not written");
+        const auto t3 = Clock::now();
+        state.counters["longest_wait_ms"] = watch.longestMs();
+        state.SetIterationTime(seconds(t3 - t1));
+        state.counters["paging_ms"] = seconds(t2 - t1) * 1000;
+        state.counters["export_ms"] = seconds(t3 - t2) * 1000;
+        state.counters["pages"] = static_cast<double>(form->report().pages.size());
+        delete form.data();
+    }
+    state.counters["peak_MB"] = bench::peakMegabytes();
+    orvex::ui::installUiService(previous);
+}
+
 void BM_HugeTemplate(benchmark::State& state) {
     const std::string bytes = bench::hugeTemplate(static_cast<int>(state.range(0)));
     auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
@@ -353,6 +439,7 @@ BENCHMARK(BM_HostileSums)->Arg(160)->Arg(60)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_LongComputedTexts)->Arg(100)->Arg(400)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PreviewFirstPage)->Arg(1)->Arg(5)->Arg(130)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ThreePreviews)->Arg(5)->Arg(130)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EventLoopWait)->Arg(130)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeTemplate)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PdfPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "client/reports/report_engine.h"
 #include "client/reports/report_printer.h"
@@ -22,6 +24,10 @@ TPreviewPages::TPreviewPages(PreparedReport& report, QWidget* parent) : QAbstrac
     failed_.resize(report_.pages.size());
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
+    writing_ = new QTimer(this);
+    writing_->setSingleShot(true);
+    writing_->setInterval(0);
+    connect(writing_, &QTimer::timeout, this, &TPreviewPages::writeSlice);
     layoutPages();
 }
 
@@ -116,22 +122,72 @@ std::pair<int, int> TPreviewPages::pagesInView() const {
     return {from, to};
 }
 
-bool TPreviewPages::paintPage(QPainter& painter, int index) {
+void TPreviewPages::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Home: setCurrentPage(1); break;
+        case Qt::Key_End: setCurrentPage(pageCount()); break;
+        case Qt::Key_PageUp: setCurrentPage(currentPage() - 1); break;
+        case Qt::Key_PageDown: setCurrentPage(currentPage() + 1); break;
+        default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+bool TPreviewPages::paintPage(QPainter& painter, int index, const std::function<bool()>& stop) {
     const auto at = static_cast<std::size_t>(index);
+    const QRectF page(QPointF(0, 0), report_.pages[at].size);
     bool failedNow = false;
     if (failed_[at].isEmpty()) {
         try {
-            paintPreparedPage(painter, report_.page(at));
+            if (report_.writePage(at, stop)) {
+                paintPreparedPage(painter, report_.pages[at]);
+                return false;
+            }
+            painter.fillRect(page, Qt::white);
+            painter.drawText(page.adjusted(20, 20, -20, -20), Qt::AlignLeft | Qt::AlignTop,
+                             QStringLiteral("正在生成第 %1 页……").arg(index + 1));
+            writing_->start();
             return false;
         } catch (const ReportError& e) {
             failed_[at] = QString::fromUtf8(e.what());
             failedNow = true;
         }
     }
-    const QRectF page(QPointF(0, 0), report_.pages[at].size);
     painter.fillRect(page, Qt::white);
     painter.drawText(page.adjusted(20, 20, -20, -20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, failed_[at]);
     return failedNow;
+}
+
+bool TPreviewPages::failureInView(int from, int to) const {
+    return std::any_of(failed_.begin() + from, failed_.begin() + to, [](const QString& reason) { return !reason.isEmpty(); });
+}
+
+void TPreviewPages::writeSlice() {
+    const auto stop = writingSliceFromNow();
+    const auto [from, to] = pagesInView();
+    for (int index = from; index < to; ++index) {
+        const auto at = static_cast<std::size_t>(index);
+        if (report_.pages[at].written || !failed_[at].isEmpty()) continue;
+        try {
+            if (!report_.writePage(at, stop)) {
+                writing_->start();
+                return;
+            }
+        } catch (const ReportError& e) {
+            const bool told = failureInView(from, to);
+            failed_[at] = QString::fromUtf8(e.what());
+            if (!told) emit pageFailed(failed_[at]);
+        }
+        viewport()->update();
+        if (stop()) {
+            writing_->start();
+            return;
+        }
+    }
 }
 
 void TPreviewPages::paintEvent(QPaintEvent* event) {
@@ -149,7 +205,11 @@ void TPreviewPages::paintEvent(QPaintEvent* event) {
         }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QString failure;  // the first page that failed now: told once, after the paint
+    // A failure is told once while the pages in view stay: the first that failed now, after the
+    // paint, unless one in view failed before.
+    const bool toldBefore = failureInView(from, to);
+    QString failure;
+    const auto stop = writingSliceFromNow();
     for (int index = from; index < to; ++index) {
         const QRectF rect = pageRect(index);
         if (!rect.intersects(shown)) continue;
@@ -159,9 +219,9 @@ void TPreviewPages::paintEvent(QPaintEvent* event) {
         painter.setClipRect(onView.intersected(QRectF(event->rect())));
         painter.translate(onView.topLeft());
         painter.scale(zoom_, zoom_);
-        if (paintPage(painter, index) && failure.isEmpty()) failure = failed_[static_cast<std::size_t>(index)];
+        if (paintPage(painter, index, stop) && failure.isEmpty()) failure = failed_[static_cast<std::size_t>(index)];
         painter.restore();
         painted_[static_cast<std::size_t>(index)] = true;
     }
-    if (!failure.isEmpty()) QMetaObject::invokeMethod(this, [this, failure] { emit pageFailed(failure); }, Qt::QueuedConnection);
+    if (!failure.isEmpty() && !toldBefore) QMetaObject::invokeMethod(this, [this, failure] { emit pageFailed(failure); }, Qt::QueuedConnection);
 }

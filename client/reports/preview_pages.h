@@ -1,18 +1,24 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <QAbstractScrollArea>
 
 #include "client/reports/prepared_report.h"
 
+class QTimer;
+
 // The pages of a prepared report one under the other, each painted only while it is in view: a
 // preview of many pages or of long texts shows its first page at once and keeps no picture of a
 // page beyond the prepared report itself. A laid-out report's page is written when it comes into
 // view and let go when it leaves it, so the report holds the objects of the pages in view only.
-// Zoom, whole page and page width as a print preview has them; opens at the page's width. Does not
-// own the report, which must outlive it. Main thread only.
+// A page that takes long to write is written in slices between which the event loop runs, shown as
+// being written meanwhile: the view repaints, scrolls and answers keys while it is written. Zoom,
+// whole page and page width as a print preview has them; opens at the page's width; Home, End,
+// PgUp and PgDn go to the first, last, previous and next page. Does not own the report, which must
+// outlive it. Main thread only.
 class TPreviewPages : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -40,6 +46,7 @@ signals:
     void pageFailed(const QString& message);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -52,9 +59,14 @@ private:
     // The page's rectangle in the view's content, at the zoom.
     QRectF pageRect(int index) const;
     double widestPage() const;
-    // Paints the page at the painter's origin, writing it first; a page that cannot be written is
-    // painted blank with the reason. True when the writing failed now.
-    bool paintPage(QPainter& painter, int index);
+    // Paints the page at the painter's origin, writing it first while `stop` lets it; a page not
+    // written yet is painted as being written and goes on in the next slices, a page that cannot
+    // be written is painted blank with the reason. True when the writing failed now.
+    bool paintPage(QPainter& painter, int index, const std::function<bool()>& stop);
+    // Writes a slice of the pages in view that are not written yet, telling a page that cannot be.
+    void writeSlice();
+    // Whether a page among from..to (0-based, the last excluded) could not be written.
+    bool failureInView(int from, int to) const;
 
     PreparedReport& report_;
     double zoom_ = 1;
@@ -63,4 +75,5 @@ private:
     double contentWidth_ = 0, contentHeight_ = 0;
     std::vector<bool> painted_;
     std::vector<QString> failed_;  // why a page in view could not be written, by page
+    QTimer* writing_;              // the next slice of the pages in view still to write
 };

@@ -145,21 +145,34 @@ public:
         out_ = nullptr;
     }
 
-    void write(std::size_t index, PreparedPage& page, std::size_t held, std::size_t heldElsewhere) override {
-        held_ = held;
+    bool write(std::size_t index, PreparedPage& page, std::size_t held, std::size_t heldElsewhere,
+               const std::function<bool()>& stop) override {
+        const std::vector<Placement>& placements = placements_.at(index);
+        // The page goes on where it stopped: in the band after those written, past its views placed.
+        std::size_t view = page.objects.size();
+        for (std::size_t done = 0; done < page.bandsWritten; ++done) view -= placements[done].band->Views.size();
+        held_ = held + page.heldBytes;
         env_.heldElsewhere = heldElsewhere;
-        page.objects.clear();
         try {
-            for (const Placement& placement : placements_.at(index)) {
+            for (; page.bandsWritten < placements.size(); view = 0) {
+                const Placement& placement = placements[page.bandsWritten];
                 restore(placement);
-                writeBand(*placement.band, page);
+                const bool whole = writeBand(*placement.band, page, view, stop);
+                if (whole) ++page.bandsWritten;
+                if (!whole || (page.bandsWritten < placements.size() && stop && stop())) {
+                    page.heldBytes = held_ - held;
+                    return false;
+                }
             }
         } catch (...) {
             page.objects = {};
+            page.heldBytes = 0;
+            page.bandsWritten = 0;
             throw;
         }
         page.objects.shrink_to_fit();
         page.heldBytes = held_ - held;
+        return true;
     }
 
     // ---- ExpressionContext ----
@@ -459,11 +472,13 @@ private:
         forgetValues();
     }
 
-    // Places the band's objects with their texts on the page, at the line restored.
-    void writeBand(const TOvSecView& band, PreparedPage& page) {
-        const std::size_t first = page.objects.size();
+    // Places the band's objects from its view `from` on with their texts on the page, at the line
+    // restored; false when `stop` answered true after a memo with views of the band left to place.
+    bool writeBand(const TOvSecView& band, PreparedPage& page, std::size_t from, const std::function<bool()>& stop) {
+        const std::size_t first = page.objects.size() - from;
         const double left = px(tpl_->MarginLeft);
-        for (const TOvMemoView& view : band.Views) {
+        for (std::size_t index = from; index < band.Views.size(); ++index) {
+            const TOvMemoView& view = band.Views[index];
             PreparedObject object;
             object.view = &view;
             object.band = &band;
@@ -485,8 +500,10 @@ private:
             }
             hold(object);
             page.objects.push_back(std::move(object));
+            if (index + 1 < band.Views.size() && stop && stop()) return false;
         }
         if (env_.onBandOutput) env_.onBandOutput(band, page.objects.data() + first, page.objects.size() - first);
+        return true;
     }
 
     // Counts what a placed object keeps towards the preparation's bound: the object and the storage

@@ -3,8 +3,11 @@
 #include <vector>
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -26,7 +29,13 @@ const QString next = QStringLiteral("下页");
 const QString last = QStringLiteral("末页");
 const QString close = QStringLiteral("关闭");
 const QString error = QStringLiteral("错误");
+const QString cancel = QStringLiteral("取消");
+const QString printing = QStringLiteral("正在打印");
+const QString exporting = QStringLiteral("正在导出PDF");
 }  // namespace caption
+
+// A print or export shorter than this shows no progress window.
+constexpr int kProgressAfterMs = 500;
 
 void showError(const QString& text) {
     orvex::ui::uiService()->messageBox(caption::error.toStdString(), text.toStdString(),
@@ -115,12 +124,9 @@ bool TfrPreviewForm::Print() {
     printer.setDocName(windowTitle());
     printer.setCopyCount(request.copies);
     printer.setCollateCopies(request.collate);
-    QString error;
-    if (!printReport(report_, printer, &error, request.fromPage, request.toPage)) {
-        showError(error);
-        return false;
-    }
-    return true;
+    return writeOut(caption::print, caption::printing, [&](const OutputProgress& progress, QString* error) {
+        return printReport(report_, printer, error, request.fromPage, request.toPage, progress);
+    });
 }
 
 bool TfrPreviewForm::ExportPdf() {
@@ -131,10 +137,52 @@ bool TfrPreviewForm::ExportPdf() {
     if (report_.document && !report_.document->Info.Name.isEmpty()) request.fileName = report_.document->Info.Name.toStdString() + ".pdf";
     std::string fileName;
     if (!orvex::ui::uiService()->saveFileDialog(request, fileName)) return false;
+    return writeOut(caption::pdf, caption::exporting, [&](const OutputProgress& progress, QString* error) {
+        return exportPdf(report_, QString::fromStdString(fileName), error, progress);
+    });
+}
+
+bool TfrPreviewForm::writeOut(const QString& title, const QString& doing,
+                              const std::function<bool(const OutputProgress& progress, QString* error)>& output) {
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("dlg_progress"));
+    progress.setWindowTitle(title);
+    progress.setCancelButtonText(caption::cancel);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressAfterMs);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    writingOut_ = true;
     QString error;
-    if (!exportPdf(report_, QString::fromStdString(fileName), &error)) {
-        showError(error);
-        return false;
+    const bool written = output(
+        [&](int done, int total) {
+            progress.setMaximum(std::max(1, total));
+            progress.setLabelText(QStringLiteral("%1：第 %2 页 / 共 %3 页").arg(doing).arg(std::min(done + 1, total)).arg(total));
+            // Set only when it moves: the same value again would put off showing the window.
+            if (progress.value() != done) progress.setValue(done);
+            // The windows repaint and answer, the cancel button too, while the pages are written.
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        },
+        &error);
+    writingOut_ = false;
+    progress.close();
+    if (!written && !error.isEmpty()) showError(error);
+    return written;
+}
+
+void TfrPreviewForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The keys go to the pages from the start, not to the tool bar or nowhere.
+    preview_->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrPreviewForm::closeEvent(QCloseEvent* event) {
+    // The pages a print or export is writing stay until it ends: its progress window cancels it.
+    if (writingOut_) {
+        event->ignore();
+        return;
     }
-    return true;
+    QWidget::closeEvent(event);
 }

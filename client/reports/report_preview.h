@@ -5,16 +5,18 @@
 #include <QWidget>
 
 #include "client/reports/prepared_report.h"
-
 #include "client/reports/preview_pages.h"
+#include "client/reports/report_printer.h"
 
 class QLabel;
 
 // The preview window of a prepared report: its pages, each written and painted when it comes into
 // view, with zoom, printing of the whole document through the UI service's print dialog and export
-// of it to PDF through its save dialog. Owns the prepared report, which counts towards what all
-// open previews hold together while the window lives: a page is written only while what they hold
-// with it stays within the bound. Main thread only; deletes itself when closed.
+// of it to PDF through its save dialog. Opens with the keys going to its pages. A print or export
+// shows its progress page by page in a window that can cancel it, the event loop running between
+// its slices, and stays open until it is done. Owns the prepared report, which counts towards
+// what all open previews hold together while the window lives: a page is written only while what
+// they hold with it stays within the bound. Main thread only; deletes itself when closed.
 class TfrPreviewForm : public QWidget {
     Q_OBJECT
 public:
@@ -36,10 +38,19 @@ public:
     // Asks for a file name and writes the pages as PDF; false when cancelled or failed.
     bool ExportPdf();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void updatePageLabel();
+    // Runs a print or export under a progress window titled `title`, "<doing>：第 n 页 / 共 m 页";
+    // false when it failed (the reason is shown) or was cancelled.
+    bool writeOut(const QString& title, const QString& doing,
+                  const std::function<bool(const OutputProgress& progress, QString* error)>& output);
 
     PreparedReport report_;
     TPreviewPages* preview_;
     QLabel* pageLabel_;
+    bool writingOut_ = false;  // a print or export is running
 };

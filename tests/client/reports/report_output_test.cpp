@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "client/reports/ovreport.h"
 #include "client/reports/report_preview.h"
@@ -239,6 +243,139 @@ TEST_F(ReportOutputTest, APreviewWritesThePagesItShowsFromTheRecordsItWasOpenedO
     form->close();
 }
 
+// A report whose pages take long to write and little to hold: 60 memos on each of a data band's
+// `records` virtual records, each computing the upper case of 60,000 letters to show the line's
+// number, and under them the line "第n行".
+void loadSlowPages(TOvReport& report, int records) {
+    const QString letters(60000, 'a');
+    QString source = QStringLiteral("page width=2100 height=2970 margins=100,100,100,100\nband MasterData name=MD height=40 dataset=%1\n"
+                                    "memo name=L top=20 width=200 height=20 text=\"第[LINE#]行\"\n").arg(records);
+    for (int m = 0; m < 60; ++m)
+        source += QStringLiteral("memo name=S%1 left=%2 width=12 height=20 text=\"[IIF(UPPERCASE('%3') = 'A', 'x', [LINE#])]\"\n")
+                      .arg(m).arg(m * 12).arg(letters);
+    const ReptSource parsed = parseReptSource(source);
+    const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
+    orvex::MemoryStream stream;
+    stream.write(bytes.data(), bytes.size());
+    report.ModalPreview = false;
+    report.LoadFromMemoryStream(stream);
+}
+
+// A page that takes long to write is written in slices: the event loop runs before it is written,
+// while it shows as being written, and the page is painted once written.
+TEST_F(ReportOutputTest, APreviewWritesALongPageWhileTheEventLoopRuns) {
+    TOvReport slow;
+    loadSlowPages(slow, 200);
+    QPointer<TfrPreviewForm> form = slow.ShowReport();
+    ASSERT_FALSE(form.isNull());
+    form->grab();
+    form->findChild<QAction*>("btn_last")->trigger();
+    form->grab();
+    const PreparedPage& last = form->report().pages.back();
+    ASSERT_FALSE(last.written) << "the page was written in one go, the event loop waiting";
+    bool turned = false, writtenWhenTurned = true;
+    QTimer::singleShot(0, [&] {
+        turned = true;
+        writtenWhenTurned = last.written;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last.written; }, 120000));
+    EXPECT_TRUE(turned);
+    EXPECT_FALSE(writtenWhenTurned);
+    EXPECT_EQ(last.byName("S59").back()->text, "200");
+    EXPECT_EQ(last.byName("L").back()->text, "第200行");
+    EXPECT_TRUE(ui_->shown().empty());
+    form->close();
+}
+
+// A long print or export shows its progress page by page and can be cancelled with the progress
+// window's button: cancelled, it leaves the file that was there, or none, and no other file; let
+// run, it writes every page. Both through the preview's 导出PDF and 打印 into a file.
+TEST_F(ReportOutputTest, ALongPrintOrExportShowsItsProgressAndACancelLeavesNoFile) {
+    struct Case {
+        const char* behaviour;
+        bool (TfrPreviewForm::*output)();
+        const char* doing;
+        bool fileThere;
+    };
+    const Case cases[] = {
+        {"导出PDF into a new file", &TfrPreviewForm::ExportPdf, "正在导出PDF", false},
+        {"导出PDF over a file that was there", &TfrPreviewForm::ExportPdf, "正在导出PDF", true},
+        {"打印 into a file", &TfrPreviewForm::Print, "正在打印", false},
+    };
+    TOvReport slow;
+    loadSlowPages(slow, 1000);
+    QPointer<TfrPreviewForm> form = slow.ShowReport();
+    ASSERT_FALSE(form.isNull());
+    const int pages = form->previewWidget()->pageCount();
+    ASSERT_GE(pages, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("out.pdf");
+        if (c.fileThere) {
+            QFile there(file);
+            ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+            there.write("before");
+        }
+        // The user waits for the progress window, reads it, and cancels with its button.
+        QStringList seen;
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* progress = form->findChild<QProgressDialog*>("dlg_progress");
+            if (!progress || !progress->isVisible()) return;
+            seen << progress->labelText();
+            if (auto* cancel = progress->findChild<QPushButton*>()) QTest::mouseClick(cancel, Qt::LeftButton);
+            user.stop();
+        });
+        user.start();
+        ui_->clear();
+        ui_->answerText(file.toStdString());
+        EXPECT_FALSE((form->*c.output)());
+        EXPECT_EQ(ui_->shown().size(), 1u) << "nothing is told but the file or print dialog";
+        ASSERT_FALSE(seen.isEmpty()) << "no progress was shown";
+        EXPECT_TRUE(seen.front().startsWith(QStringLiteral("%1：第 ").arg(QString::fromUtf8(c.doing))));
+        EXPECT_TRUE(seen.front().endsWith(QStringLiteral(" 页 / 共 %1 页").arg(pages))) << seen.front().toStdString();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), c.fileThere ? QStringList{"out.pdf"} : QStringList{});
+        if (c.fileThere) {
+            QFile there(file);
+            ASSERT_TRUE(there.open(QIODevice::ReadOnly));
+            EXPECT_EQ(there.readAll(), "before");
+        }
+        EXPECT_FALSE(form.isNull());
+    }
+    form->close();
+
+    // Let run, the progress goes through every page and the file holds them all.
+    TOvReport shorter;
+    loadSlowPages(shorter, 200);
+    form = shorter.ShowReport();
+    ASSERT_FALSE(form.isNull());
+    QStringList seen;
+    QTimer reader;
+    reader.setInterval(0);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (auto* progress = form->findChild<QProgressDialog*>("dlg_progress"))
+            if (seen.isEmpty() || seen.back() != progress->labelText()) seen << progress->labelText();
+    });
+    reader.start();
+    const QString pdf = dir.filePath("long.pdf");
+    ui_->answerText(pdf.toStdString());
+    ASSERT_TRUE(form->ExportPdf());
+    reader.stop();
+    const int count = form->previewWidget()->pageCount();
+    QStringList expected;
+    for (int page = 1; page <= count; ++page) expected << QStringLiteral("正在导出PDF：第 %1 页 / 共 %2 页").arg(page).arg(count);
+    seen.removeAll(QString());
+    seen.removeDuplicates();
+    EXPECT_EQ(seen, expected);
+    const QString text = pdfText(pdf);
+    for (const char* line : {"第1行", "第100行", "第200行"}) EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
+    EXPECT_EQ(text.count(QChar('\f')), count);
+    EXPECT_EQ(QDir(dir.path()).entryList({"long.pdf*"}, QDir::Files), QStringList{"long.pdf"});
+    form->close();
+}
+
 // A page that cannot be written when it comes into view, the open previews holding too much by
 // then, is refused with the bound named once and shown blank with the reason; brought into view
 // again after the other preview is closed, it is written.
@@ -290,7 +427,8 @@ TEST_F(ReportOutputTest, APageTheOpenPreviewsLeaveNoRoomForIsRefusedNamingTheBou
     growingForm->grab();
     growingForm->findChild<QAction*>("btn_last")->trigger();
     growingForm->grab();
-    EXPECT_EQ(writtenPages(*growingForm), pagesInView(*growingForm));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return writtenPages(*growingForm) == pagesInView(*growingForm); }));
+    ASSERT_FALSE(writtenPages(*growingForm).empty());
     EXPECT_EQ(writtenPages(*growingForm).back(), growingForm->previewWidget()->pageCount());
     EXPECT_EQ(ui_->shown().size(), 1u);
     growingForm->close();
