@@ -24,28 +24,35 @@ struct Utf16Characters {
     }
 };
 
-// The characters of a UTF-8 text; a byte that starts no character of three bytes or fewer reads as
-// U+FFFD, which is no character of a number either.
+// The characters of a UTF-8 text; bytes that are no character read as U+FFFD, which is no
+// character of a number either.
 struct Utf8Characters {
     std::string_view text;
     std::size_t at = 0;
+    // A character in its shortest form only: an overlong form (C0 B1 for "1"), a surrogate, a
+    // lead without its continuation bytes or a stray continuation byte is no character, so it
+    // can never stand for a digit or a sign.
     bool next(char32_t& c) {
         if (at >= text.size()) return false;
         const auto byte = [this](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
         const char32_t lead = byte(at);
-        if (lead < 0x80) {
-            c = lead;
+        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        c = 0xFFFD;
+        if (length == 0 || at + length > text.size()) {
             at += 1;
-        } else if ((lead & 0xE0) == 0xC0 && at + 1 < text.size()) {
-            c = ((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F);
-            at += 2;
-        } else if ((lead & 0xF0) == 0xE0 && at + 2 < text.size()) {
-            c = ((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
-            at += 3;
-        } else {
-            c = 0xFFFD;
-            at += 1;
+            return true;
         }
+        char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((byte(at + i) & 0xC0) != 0x80) {
+                at += 1;
+                return true;
+            }
+            value = (value << 6) | (byte(at + i) & 0x3F);
+        }
+        at += length;
+        if (value >= kShortest[length] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) c = value;
         return true;
     }
 };

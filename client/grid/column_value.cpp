@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "client/controls/exact_number.h"
+#include "client/grid/sheet_data.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ constexpr double kIntegerEnd = 9223372036854775808.0;
 constexpr std::int64_t kCentsMost = 92233720368547758;
 
 [[noreturn]] void refuse(const char* why) { throw std::invalid_argument(why); }
+
+// A refusal naming what the sheet shows of its number.
+[[noreturn]] void refuseShown(const char* why, double value) {
+    throw std::invalid_argument(QString::fromUtf8(why).arg(QString::fromStdString(SheetShownNumber(value))).toStdString());
+}
 
 orvex::Variant amount(std::int64_t cents) { return orvex::Variant(orvex::Currency{cents * 100}); }
 
@@ -51,7 +57,7 @@ orvex::Variant moneyValue(double value) {
         if (cents < -kCentsMost || cents > kCentsMost) continue;
         const double d = nearestDouble(cents);
         if (value != d && value != std::nextafter(d, inf) && value != std::nextafter(d, -inf)) continue;
-        if (found) refuse(cl::kAmountCentsText);
+        if (found) refuseShown(column_value_text::amountDigits, value);
         found = cents;
     }
     if (!found) refuse(cl::kAmountCentsText);
@@ -81,6 +87,7 @@ orvex::Variant fromDouble(TColumnValueKind kind, double value) {
     if (kind == TColumnValueKind::Money) return moneyValue(value);
     if (std::trunc(value) != value) refuse(cl::kIntegerFractionText);
     if (!(value >= -kIntegerEnd && value < kIntegerEnd)) refuse(cl::kIntegerRangeText);
+    if (IsBeyondSheetDigits(value)) refuseShown(column_value_text::integerDigits, value);
     return orvex::Variant(static_cast<std::int64_t>(value));
 }
 
@@ -125,4 +132,22 @@ orvex::Variant ReadColumnValue(TColumnValueKind kind, const orvex::Variant& give
         default: break;
     }
     return fromDouble(kind, given.toDouble());
+}
+
+void RefuseOutsideField(orvex::AdoType fieldType, const orvex::Variant& value) {
+    using orvex::AdoType;
+    if (!value.isInteger()) return;
+    std::int64_t least = 0, most = 0;
+    switch (fieldType) {
+        case AdoType::adInteger: least = std::numeric_limits<std::int32_t>::min(); most = std::numeric_limits<std::int32_t>::max(); break;
+        case AdoType::adUnsignedInt: most = std::numeric_limits<std::uint32_t>::max(); break;
+        case AdoType::adSmallInt: least = std::numeric_limits<std::int16_t>::min(); most = std::numeric_limits<std::int16_t>::max(); break;
+        case AdoType::adUnsignedSmallInt: most = std::numeric_limits<std::uint16_t>::max(); break;
+        case AdoType::adTinyInt: least = std::numeric_limits<std::int8_t>::min(); most = std::numeric_limits<std::int8_t>::max(); break;
+        case AdoType::adUnsignedTinyInt: most = std::numeric_limits<std::uint8_t>::max(); break;
+        default: return;
+    }
+    const std::int64_t integer = value.integer();
+    if (integer < least || integer > most)
+        throw std::invalid_argument(QStringLiteral("超出整数的范围(%1 至 %2)").arg(least).arg(most).toStdString());
 }

@@ -19,6 +19,12 @@ enum class TColumnValueKind { Text, Integer, Float, Money };
 namespace column_value_text {
 inline constexpr const char* truthValue = "单元格是逻辑值(TRUE/FALSE), 不是数字";
 inline constexpr const char* dateValue = "单元格是日期, 不是数字";
+// A sheet's number whose double cannot keep apart the integers, or the cents, beside it: what the
+// sheet shows of it (%1, its fifteen significant digits) and what the operator can do.
+inline constexpr const char* integerDigits =
+    "工作表的数字只有15位有效数字, 这个数在工作表中显示为%1, 存不准它的每一位; 请在工作表中把这样的数存为文本后再导入";
+inline constexpr const char* amountDigits =
+    "工作表的数字只有15位有效数字, 这个金额在工作表中显示为%1, 存不准它的分; 请在工作表中把这样的金额存为文本后再导入";
 }  // namespace column_value_text
 
 // The kind of a column: its layout's data type (整形 5, 货币 8, 浮点 11) or its field's type (the
@@ -31,7 +37,13 @@ TColumnValueKind ColumnValueKind(orvex::AdoType fieldType, std::uint8_t dataType
 // column's by ReadExactNumber; a text of blanks only is Null. A workbook's number is a double
 // already: a float column takes it as it is, an integer column when it is a whole number, a money
 // column the amount it is exactly, or the one amount whose nearest double it is or lies one step
-// from. Anything else — a number beyond the kind's range, a fraction in an integer column, a text
-// the reader refuses, a double two amounts share, a truth value or a date — throws
+// from. Anything else — a number beyond the kind's range, a fraction in an integer column, an
+// integer from 2^53 on (the double of more than one), a text the reader refuses, a double two
+// amounts share, a truth value or a date — throws
 // std::invalid_argument with the reason. A Text column's value comes back unchanged.
 orvex::Variant ReadColumnValue(TColumnValueKind kind, const orvex::Variant& given);
+
+// Throws std::invalid_argument naming the field's range when an integer read for it lies outside
+// what its type holds (a 32-bit integer's -2147483648 至 2147483647, a 16-bit one's, a byte's);
+// any other value or field passes.
+void RefuseOutsideField(orvex::AdoType fieldType, const orvex::Variant& value);

@@ -99,6 +99,7 @@ QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::V
 struct ImportedColumn {
     bool date = false;
     TColumnValueKind kind = TColumnValueKind::Text;
+    orvex::AdoType field = orvex::AdoType::adVarChar;
 };
 
 // How the grid column a header names reads its values; its field names the field's type.
@@ -109,9 +110,9 @@ ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         const TColumnEh& column = *grid.Column(i);
         if (column.TitleCaption.compare(title, Qt::CaseInsensitive) == 0)
-            return {IsDateColumn(column.DataType), ColumnValueKind(type, column.DataType)};
+            return {IsDateColumn(column.DataType), ColumnValueKind(type, column.DataType), type};
     }
-    return {false, ColumnValueKind(type, 0)};
+    return {false, ColumnValueKind(type, 0), type};
 }
 
 // What an imported cell stores: a text keeps to the entries' one rule (no control character, no
@@ -119,7 +120,7 @@ ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const
 // system's form, a number column's the number it says, and a text column's number the number in
 // full as the file writes it. A cell the reader could not read, a text that names no one date, or
 // no number the column holds exactly, throws, so the row is refused naming the cell.
-orvex::Variant importedValue(const orvex::Variant& value, const WrittenCell* written, const ImportedColumn& column) {
+orvex::Variant readImported(const orvex::Variant& value, const WrittenCell* written, const ImportedColumn& column) {
     if (written && !written->refusal.empty()) throw std::invalid_argument(written->refusal);
     if (column.date) {
         if (value.isEmpty() || value.isNull()) return value;
@@ -130,14 +131,18 @@ orvex::Variant importedValue(const orvex::Variant& value, const WrittenCell* wri
         return orvex::Variant(ReadColumnDate(value).toStdString());
     }
     // A number the file writes with more than its double says (a long code, an exponent): an
-    // integer column takes it when the double the sheet holds is exactly the number written,
-    // every digit of it, and a text column takes it as written, in full.
+    // integer column takes it when the double the sheet holds is an integer it keeps apart from
+    // its neighbours and the number written is that integer, and a text column takes it as
+    // written, in full.
     if (written && value.type() == orvex::VarType::Double) {
         if (column.kind == TColumnValueKind::Integer) {
+            // What the file writes is judged first (a fraction, the range), then the double.
             const orvex::Variant integer = ReadColumnValue(column.kind, orvex::Variant(written->text));
-            // Both exact in a long double: a double's 53 bits and a 64-bit integer's.
-            if (integer.isNull() || static_cast<long double>(integer.integer()) != static_cast<long double>(value.real()))
-                throw std::invalid_argument(import_text::numberNotHeld.arg(plainNumber(value.real())).toStdString());
+            const orvex::Variant held = ReadColumnValue(column.kind, value);
+            if (integer.isNull() || integer.integer() != held.integer())
+                throw std::invalid_argument(QString::fromUtf8(column_value_text::integerDigits)
+                                                .arg(QString::fromStdString(SheetShownNumber(value.real())))
+                                                .toStdString());
             return integer;
         }
         if (column.kind == TColumnValueKind::Text) return orvex::Variant(PlainNumberText(QString::fromStdString(written->text)).toStdString());
@@ -149,6 +154,13 @@ orvex::Variant importedValue(const orvex::Variant& value, const WrittenCell* wri
     const std::string* text = value.textIf();
     if (text == nullptr) return value;
     return orvex::Variant(orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true).toStdString());
+}
+
+// The value read, refused naming the field's range where its integer type holds less.
+orvex::Variant importedValue(const orvex::Variant& value, const WrittenCell* written, const ImportedColumn& column) {
+    orvex::Variant read = readImported(value, written, column);
+    RefuseOutsideField(column.field, read);
+    return read;
 }
 
 // The missing-fields question of both kinds of file: a visible grid column whose caption no header

@@ -52,9 +52,6 @@ inline const QString noRowEnd = QStringLiteral("工作表的%1行都有数据, �
 // line, a sheet's row), the column's title and the value; the reader's reason may follow on a line
 // of its own.
 inline const QString cellFailed = QStringLiteral("第%1行“%2”列的值“%3”不能存入该列, 从这一行起没有导入.");
-// Why a workbook's number cell is no integer of its column: the double the sheet holds (its
-// number written out) is not the number the file writes, whose digits a double cannot hold.
-inline const QString numberNotHeld = QStringLiteral("工作表存的数是%1, 不是单元格写的数(超出了工作表数字的精度)");
 // A text file in GBK with a line that is not: the line's number.
 inline const QString textLineUnreadable =
     QStringLiteral("文本文件第%1行的文字不是GBK编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");

@@ -203,6 +203,7 @@ bool GridModel::setText(const QModelIndex& index, const QString& text) {
         orvex::Variant value = orvex::Variant::null();
         if (IsDateColumn(dataType) && !text.trimmed().isEmpty()) value = orvex::Variant(ReadColumnDate(text).toStdString());
         else if (!text.isEmpty()) value = ReadColumnValue(kind, orvex::Variant(text.toStdString()));
+        RefuseOutsideField(records_.fields()[field].type, value);
         records_.setValue(field, value);
     } catch (...) {
         records_.setRecNo(keep);

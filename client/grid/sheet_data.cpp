@@ -1,5 +1,10 @@
 #include "client/grid/sheet_data.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QString>
 
 namespace {
@@ -52,4 +57,60 @@ std::string TooManyRowsText(const WorkbookLimits& limits) {
 
 std::string TooManyColumnsText(const WorkbookLimits& limits) {
     return QStringLiteral("工作表的列数超出范围(最多%1列)").arg(limits.maxColumns).toStdString();
+}
+
+namespace {
+
+// Why a number cell shown as a date reads as no date: the row that holds it is refused naming it.
+namespace unreadable {
+const char* const beforeDates = "工作表不把这个数显示为日期(日期从1900-01-01起)";
+const char* const leapDay = "工作表显示的1900-02-29并不存在(1900年不是闰年)";
+const char* const afterDates = "工作表不把这个数显示为日期(日期到9999-12-31止)";
+}  // namespace unreadable
+
+// The serial of 9999-12-31 (from 1899-12-30), the last date a sheet shows.
+constexpr double kLastSerial = 2958465;
+
+orvex::Variant refused(const std::string& text, const char* why, WrittenCell& written) {
+    written = {text, why};
+    return orvex::Variant(text);
+}
+
+}  // namespace
+
+orvex::Variant SheetSerialValue(double serial, SheetShown shown, bool date1904, const std::string& text, WrittenCell& written) {
+    if (shown == SheetShown::Number) return orvex::Variant(serial);
+    if (shown == SheetShown::Time && serial >= 0 && serial < 1) return orvex::Variant(orvex::DateTime{serial});
+    // The date type counts days from 1899-12-30 in the one calendar the sheet shows after March
+    // 1900: only the 1900 system's first two months are a day off.
+    const double days = date1904 ? serial + 1462 : serial < 61 ? serial + 1 : serial;
+    if (!(serial >= (date1904 ? 0 : 1))) return refused(text, unreadable::beforeDates, written);
+    if (!date1904 && serial >= 60 && serial < 61) return refused(text, unreadable::leapDay, written);
+    if (!(days < kLastSerial + 1)) return refused(text, unreadable::afterDates, written);
+    return orvex::Variant(orvex::DateTime{days});
+}
+
+bool IsBeyondSheetDigits(double value) { return std::trunc(value) == value && std::fabs(value) >= 9007199254740992.0; }
+
+std::string SheetShownNumber(double value) {
+    // "-d.dddddddddddddde+NN": the digits, then the places the exponent says.
+    char scientific[40];
+    std::snprintf(scientific, sizeof scientific, "%.14e", value);
+    std::string digits, shown;
+    const char* at = scientific;
+    if (*at == '-') shown += *at++;
+    for (; *at != 'e'; ++at)
+        if (*at != '.') digits += *at;
+    const int exponent = std::atoi(at + 1);
+    if (exponent < 0) {
+        digits.insert(0, static_cast<std::size_t>(-exponent), '0');
+    } else {
+        while (static_cast<int>(digits.size()) < exponent + 1) digits += '0';
+    }
+    const std::size_t whole = static_cast<std::size_t>(std::max(exponent, 0)) + 1;
+    std::string fraction = digits.substr(whole);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    shown += digits.substr(0, whole);
+    if (!fraction.empty()) shown += "." + fraction;
+    return shown == "-0" ? "0" : shown;
 }

@@ -38,6 +38,31 @@ struct SheetData {
     void setWritten(std::size_t row, std::size_t column, WrittenCell cell);
 };
 
+// Why an error value (#DIV/0!, #N/A ...) of either kind of workbook is refused where it is imported.
+inline constexpr const char* kErrorCellText = "单元格是错误值, 不是数据";
+
+// What a number cell's format shows of its number: the number, a date (with or without its time)
+// or a time of day.
+enum class SheetShown : std::uint8_t { Number, Date, Time };
+
+// The value a number cell of the format shows, by the one date rule of both kinds of workbook: a
+// date-time for a date or time, counted from 1900-01-00 with the 1900-02-29 that never was (so
+// serials before March 1900 are one day short of the date type's day 0, 1899-12-30) or from
+// 1904-01-01, every fourth year a leap year but the centuries not divisible by 400; a time format's
+// number below one day is a time of day. A serial the sheet shows no date for (before the first,
+// after 9999-12-31, the day that never was) gives its text as a cell the reader cannot read, with
+// `written` saying why. A Number comes back as the double. `text` is the number as the file writes it.
+orvex::Variant SheetSerialValue(double serial, SheetShown shown, bool date1904, const std::string& text, WrittenCell& written);
+
+// A number as a sheet shows it: its fifteen significant digits, every place before the point
+// written out, no zeros after the last decimal (123456789012344992 shows as 123456789012345000,
+// 100000000000000.015625 as 100000000000000). Any thread.
+std::string SheetShownNumber(double value);
+
+// Whether a sheet's number is an integer too large for its double to keep its digits apart
+// (2^53 and beyond: 9007199254740993 and 9007199254740992 are one double).
+bool IsBeyondSheetDigits(double value);
+
 // Why a workbook gave no sheet: unreadable (damaged, not a workbook, over the limits), without any
 // sheet, or naming a first sheet that is not there.
 enum class WorkbookFault { None, Unreadable, NoSheet, SheetMissing };

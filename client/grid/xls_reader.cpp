@@ -2,12 +2,11 @@
 
 #include <freexl.h>
 
-#include <QDate>
-#include <QDateTime>
-#include <QFile>
-#include <QTime>
+#include <charconv>
 
-#include "client/grid/xls_truth_cells.h"
+#include <QFile>
+
+#include "client/grid/xls_records.h"
 
 namespace {
 
@@ -31,24 +30,26 @@ private:
     const void* handle_ = nullptr;
 };
 
-// freexl gives dates and times as texts "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" and "HH:MM:SS".
-orvex::Variant dateTimeValue(const char* text, unsigned char type) {
-    const QString value = QString::fromLatin1(text);
-    static const QDate epoch(1899, 12, 30);
-    double days = 0;
-    if (type == FREEXL_CELL_TIME) {
-        const QTime t = QTime::fromString(value, QStringLiteral("HH:mm:ss"));
-        if (!t.isValid()) return orvex::Variant(value.toStdString());
-        return orvex::Variant(orvex::DateTime{t.msecsSinceStartOfDay() / 86400000.0});
+// A number as the file writes it, in its shortest plain text.
+std::string numberText(double value) {
+    char text[400];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+}
+
+const char* const kNoSerial = "单元格的日期无法读取(文件中没有它的数)";
+
+// A cell the library shows as a date, a date-time or a time: what the file's own number shows by
+// the one date rule both kinds of workbook share. The library's date text is not used: its
+// calendar counts 2100, 2200 and 2300 as leap years.
+orvex::Variant dateTimeValue(const XlsSheetRecords& records, std::uint64_t key, unsigned char type, const char* libraryText,
+                             WrittenCell& written) {
+    const auto number = records.numbers.find(key);
+    if (number == records.numbers.end()) {
+        written = {libraryText ? libraryText : "?", kNoSerial};
+        return orvex::Variant(written.text);
     }
-    const QDate date = QDate::fromString(value.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) return orvex::Variant(value.toStdString());
-    days = static_cast<double>(epoch.daysTo(date));
-    if (type == FREEXL_CELL_DATETIME) {
-        const QTime t = QTime::fromString(value.mid(11), QStringLiteral("HH:mm:ss"));
-        if (t.isValid()) days += t.msecsSinceStartOfDay() / 86400000.0;
-    }
-    return orvex::Variant(orvex::DateTime{days});
+    const SheetShown shown = type == FREEXL_CELL_TIME ? SheetShown::Time : SheetShown::Date;
+    return SheetSerialValue(number->second, shown, records.date1904, numberText(number->second), written);
 }
 
 // An error value as a spreadsheet shows it, by its code.
@@ -65,8 +66,6 @@ std::string errorText(int code) {
     }
 }
 
-const char* const kErrorCell = "单元格是错误值, 不是数据";
-
 }  // namespace
 
 SheetData readXls(const QString& path, const WorkbookLimits& limits) {
@@ -82,10 +81,11 @@ SheetData readXls(const QString& path, const WorkbookLimits& limits) {
     if (columns > limits.maxColumns) throw WorkbookError(TooManyColumnsText(limits));
     if (rows > limits.maxRows) throw WorkbookError(TooManyRowsText(limits));
     if (static_cast<std::size_t>(rows) * columns > limits.maxCells) throw WorkbookError(TooManyCellsText(limits));
-    // The library gives truth and error values as integers; the file's records tell them apart.
+    // The library gives truth and error values as integers and dates as texts of its own calendar;
+    // the file's records tell them apart and hold the numbers behind the dates.
     QFile file(path);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    const auto truthCells = ReadXlsTruthCells(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const XlsSheetRecords records = ReadXlsSheetRecords(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     SheetData sheet;
     sheet.rows.resize(rows);
     for (unsigned int r = 0; r < rows; ++r) {
@@ -94,25 +94,35 @@ SheetData readXls(const QString& path, const WorkbookLimits& limits) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell{};
             if (freexl_get_cell_value(xls.get(), r, c, &cell) != FREEXL_OK) throw WorkbookError("工作表的单元格无法读取");
+            const std::uint64_t key = (static_cast<std::uint64_t>(r) << 16) | c;
             switch (cell.type) {
             case FREEXL_CELL_INT: {
-                const auto kind = truthCells.find((static_cast<std::uint64_t>(r) << 16) | c);
-                if (kind == truthCells.end()) {
+                const auto kind = records.truth.find(key);
+                if (kind == records.truth.end()) {
                     cells[c] = orvex::Variant(static_cast<double>(cell.value.int_value));
                 } else if (kind->second.kind == XlsCellKind::Truth) {
                     cells[c] = orvex::Variant(kind->second.value != 0);
                 } else {
                     cells[c] = orvex::Variant(errorText(kind->second.value));
-                    sheet.setWritten(r, c, {errorText(kind->second.value), kErrorCell});
+                    sheet.setWritten(r, c, {errorText(kind->second.value), kErrorCellText});
                 }
                 break;
             }
-            case FREEXL_CELL_DOUBLE: cells[c] = orvex::Variant(cell.value.double_value); break;
+            case FREEXL_CELL_DOUBLE:
+                cells[c] = orvex::Variant(cell.value.double_value);
+                // An integer whose digits the double cannot keep apart is what the sheet shows.
+                if (IsBeyondSheetDigits(cell.value.double_value)) sheet.setWritten(r, c, {SheetShownNumber(cell.value.double_value), {}});
+                break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT: cells[c] = orvex::Variant(std::string(cell.value.text_value)); break;
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: cells[c] = dateTimeValue(cell.value.text_value, cell.type); break;
+            case FREEXL_CELL_TIME: {
+                WrittenCell written;
+                cells[c] = dateTimeValue(records, key, cell.type, cell.value.text_value, written);
+                sheet.setWritten(r, c, std::move(written));
+                break;
+            }
             default: break;
             }
         }

@@ -75,8 +75,7 @@ WorkbookInfo readWorkbookInfo(WorkbookArchive& zip) {
     return info;
 }
 
-// What a cell's number format shows of its number.
-enum class Shown : std::uint8_t { Number, Date, Time };
+using Shown = SheetShown;
 
 // What a custom number format shows: a date for a year or day letter (or a month's "m" without an
 // hour or second beside it), a time for an hour or second letter alone; the letters counted
@@ -277,41 +276,22 @@ private:
     std::size_t slots_ = 0;
 };
 
-enum class CellKind { Number, Shared, Text, Boolean, IsoDate };
+enum class CellKind { Number, Shared, Text, Boolean, IsoDate, Error };
 
 // Why the reader cannot read a cell: the file's value is refused when a row that holds it is
 // imported, naming the cell.
 namespace unreadable {
 const char* const number = "单元格的数值无法读取(不是工作表写数字的形式)";
 const char* const isoDate = "单元格的日期无法读取(不是存在的日期或时间)";
-const char* const beforeDates = "工作表不把这个数显示为日期(日期从1900-01-01起)";
-const char* const leapDay = "工作表显示的1900-02-29并不存在(1900年不是闰年)";
-const char* const afterDates = "工作表不把这个数显示为日期(日期到9999-12-31止)";
 }  // namespace unreadable
 
 // The longest text a number is written with: a double written out has some 330 characters.
 constexpr qsizetype kLongestNumberText = 350;
 
-// The serial of 9999-12-31, the last date a sheet shows.
-constexpr double kLastSerial = 2958465;
-
 // What a cell's text says when the reader cannot read it: refused when imported, naming the cell.
 orvex::Variant refusedCell(const QString& text, const char* why, WrittenCell& written) {
     written = {text.left(kLongestNumberText).toStdString(), why};
     return orvex::Variant(written.text);
-}
-
-// A number a cell formatted as a date shows: the date-time of its serial, which counts days from
-// 1900-01-00 with the 1900-02-29 that never was (day 0 of the date type is 1899-12-30, so serials
-// before March 1900 are one day short), or from 1904-01-01. A serial the sheet shows no date for is
-// refused, as is the day that does not exist; a time format's number below one day is a time of day.
-orvex::Variant dateValue(double serial, Shown shown, bool date1904, const QString& text, WrittenCell& written) {
-    if (shown == Shown::Time && serial >= 0 && serial < 1) return orvex::Variant(orvex::DateTime{serial});
-    const double days = date1904 ? serial + 1462 : serial < 61 ? serial + 1 : serial;
-    if (serial < (date1904 ? 0 : 1)) return refusedCell(text, unreadable::beforeDates, written);
-    if (!date1904 && serial >= 60 && serial < 61) return refusedCell(text, unreadable::leapDay, written);
-    if (days >= kLastSerial + 1) return refusedCell(text, unreadable::afterDates, written);
-    return orvex::Variant(orvex::DateTime{days});
 }
 
 // A number cell's value: its double, or a date-time where its format shows a date or time. Its
@@ -325,11 +305,13 @@ orvex::Variant numberValue(const QString& raw, Shown shown, bool date1904, Writt
     if (text.size() > kLongestNumberText || bytes.isEmpty() || read.ec != std::errc() ||
         read.ptr != bytes.constData() + bytes.size() || !std::isfinite(number))
         return refusedCell(raw.trimmed(), unreadable::number, written);
-    if (shown != Shown::Number) return dateValue(number, shown, date1904, text, written);
+    if (shown != Shown::Number) return SheetSerialValue(number, shown, date1904, bytes.toStdString(), written);
     char plain[400];
     const auto end = std::to_chars(plain, plain + sizeof plain, number, std::chars_format::fixed).ptr;
     if (std::string_view(plain, static_cast<std::size_t>(end - plain)) != std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
         written = {bytes.toStdString(), {}};
+    else if (IsBeyondSheetDigits(number))
+        written = {SheetShownNumber(number), {}};
     return orvex::Variant(number);
 }
 
@@ -425,8 +407,8 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
             // The cell's kind, taken before the reader moves on.
             const QStringView t = attributes.value(QLatin1String("t"));
             const CellKind type = t == QLatin1String("s")                ? CellKind::Shared
-                                  : t == QLatin1String("str") || t == QLatin1String("e") ||
-                                            t == QLatin1String("inlineStr") ? CellKind::Text
+                                  : t == QLatin1String("str") || t == QLatin1String("inlineStr") ? CellKind::Text
+                                  : t == QLatin1String("e")               ? CellKind::Error
                                   : t == QLatin1String("b")               ? CellKind::Boolean
                                   : t == QLatin1String("d")               ? CellKind::IsoDate
                                                                           : CellKind::Number;
@@ -455,6 +437,9 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                             if (static_cast<std::size_t>(decoded.size()) > limits.maxCellChars)
                                 throw WorkbookError(CellTooLongText(part.name(), limits.maxCellChars));
                             value = orvex::Variant(decoded.toStdString());
+                        } else if (type == CellKind::Error) {
+                            // An error value is no data, as in an .xls.
+                            value = refusedCell(text.trimmed(), kErrorCellText, written);
                         } else if (type == CellKind::IsoDate) {
                             value = isoDateValue(text.trimmed(), written);
                         } else if (type == CellKind::Boolean) {

@@ -134,6 +134,43 @@ TEST(FloatText, AnIntegerAndAnAmountAreReadWithEveryDigit) {
     }
 }
 
+// A file's UTF-8 bytes are read as characters in their shortest form only: the overlong forms of
+// digits (C0 B1 for "1"), a surrogate or a stray continuation byte are no digits, so they are refused
+// as the integer, amount and number readers refuse any other letter.
+TEST(FloatText, TheUtf8ReadersTakeNoOverlongDigits) {
+    const struct {
+        const char* behaviour;
+        std::string bytes;
+        const char* integer;  // what each reader gives
+        const char* cents;
+    } cases[] = {
+        {"digits in two bytes each", "\xC0\xB1\xC0\xB2", "无效的整数", "无效的金额"},
+        {"a digit in three bytes", "\xE0\x80\xB1", "无效的整数", "无效的金额"},
+        {"a digit in four bytes", "\xF0\x80\x80\xB1", "无效的整数", "无效的金额"},
+        {"a sign in two bytes", "\xC0\xAD" "5", "无效的整数", "无效的金额"},
+        {"a stray continuation byte", "1\x80", "无效的整数", "无效的金额"},
+        {"a lead without its continuation", "\xE0" "12", "无效的整数", "无效的金额"},
+        {"a surrogate", "\xED\xA0\x80" "1", "无效的整数", "无效的金额"},
+        {"full-width digits, in their own form", "\xEF\xBC\x91\xEF\xBC\x92", "12", "1200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        auto read = [&](bool cents) -> std::string {
+            try {
+                const auto value = cents ? cl::ReadExactCents(std::string_view(c.bytes)) : cl::ReadExactInteger(std::string_view(c.bytes));
+                return value ? std::to_string(*value) : "none";
+            } catch (const std::invalid_argument& error) {
+                return error.what();
+            }
+        };
+        EXPECT_EQ(read(false), c.integer);
+        EXPECT_EQ(read(true), c.cents);
+        if (c.integer[0] < '0' || c.integer[0] > '9') {
+            EXPECT_THROW(cl::ReadExactNumber(std::string_view(c.bytes), -1), std::invalid_argument) << "the number reader too";
+        }
+    }
+}
+
 TEST(FloatText, Reading) {
     struct Case {
         QString text;

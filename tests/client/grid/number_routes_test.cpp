@@ -24,15 +24,14 @@ using namespace grid_files_test;
 
 namespace {
 
-// A grid of the three kinds of number column, over a 64-bit integer field (SQLite's integers), a
-// double and a currency field.
-std::unique_ptr<TOVDBGrids> numberGrid() {
+// A grid of the three kinds of number column, over an integer field (64-bit unless told: SQLite's
+// integers), a double and a currency field.
+std::unique_ptr<TOVDBGrids> numberGrid(orvex::AdoType integerType = orvex::AdoType::adBigInt) {
     auto grid = std::make_unique<TOVDBGrids>();
     grid->LoadLayout(grid_test::layout({"<name>seats</name><label>座位数</label><datatype>整形</datatype><field>r.seats</field>",
                                         "<name>rate</name><label>比率</label><datatype>浮点</datatype><field>r.rate</field>",
                                         "<name>amount</name><label>金额</label><datatype>货币</datatype><field>r.amount</field>"}));
-    grid->UseOwnDataSet({{"seats", orvex::AdoType::adBigInt}, {"rate", orvex::AdoType::adDouble},
-                         {"amount", orvex::AdoType::adCurrency}});
+    grid->UseOwnDataSet({{"seats", integerType}, {"rate", orvex::AdoType::adDouble}, {"amount", orvex::AdoType::adCurrency}});
     return grid;
 }
 
@@ -78,7 +77,7 @@ protected:
     // column then holds ("refused" when the route refused it) and the boxes shown.
     std::pair<std::string, std::vector<std::string>> through(Route route, int column, const QString& text) {
         ui->clear();
-        auto grid = numberGrid();
+        auto grid = numberGrid(integerType);
         if (route == Route::Typed || route == Route::Pasted) return edited(*grid, route, column, text);
         QString row[] = {QStringLiteral("2"), QStringLiteral("0.25"), QStringLiteral("2")};
         if (route == Route::TextFile) {
@@ -101,6 +100,8 @@ protected:
         if (rowsOf(*grid).recordCount() == 1u) return {"refused", boxes()};
         return {stored(*grid, 1, column), boxes()};
     }
+
+    orvex::AdoType integerType = orvex::AdoType::adBigInt;  // the integer column's field
 
     // A workbook of the three columns: a first row, then one whose cells are the Python values
     // given. Its doubles are written as a spreadsheet writes them, with every digit that tells
@@ -207,6 +208,31 @@ TEST_F(NumberRoutes, ATextIsTheSameNumberOrTheSameRefusalByEveryRoute) {
     }
 }
 
+// A column over a 32-bit integer field takes what it holds and refuses a number past it naming
+// its range, by every route.
+TEST_F(NumberRoutes, ANarrowIntegerColumnNamesItsRange) {
+    integerType = orvex::AdoType::adInteger;
+    const std::string range = "超出整数的范围(-2147483648 至 2147483647)";
+    const struct {
+        const char* text;
+        std::string stored;
+    } cases[] = {{"2147483647", "2147483647"}, {"-2147483648", "-2147483648"}, {"2147483648", "refused"}, {"-2147483649", "refused"}};
+    for (const auto& c : cases) {
+        for (const Route route : {Route::Typed, Route::Pasted, Route::TextFile, Route::Workbook}) {
+            SCOPED_TRACE(std::string(c.text) + " by route " + std::to_string(static_cast<int>(route)));
+            const auto [value, told] = through(route, kSeats, QString::fromLatin1(c.text));
+            EXPECT_EQ(value, c.stored);
+            if (c.stored != "refused") {
+                EXPECT_TRUE(told.empty());
+            } else if (route == Route::Typed || route == Route::Pasted) {
+                EXPECT_EQ(told, std::vector<std::string>{"“座位数”列的值“" + std::string(c.text) + "”无效, 未修改.\n" + range});
+            } else {
+                EXPECT_EQ(told, std::vector<std::string>{importRefusal("座位数", QString::fromLatin1(c.text), range)});
+            }
+        }
+    }
+}
+
 TEST_F(NumberRoutes, AWorkbooksOwnValuesAreTakenAsTheyAreOrRefusedNamingTheCell) {
     struct Case {
         const char* behaviour;
@@ -229,7 +255,7 @@ TEST_F(NumberRoutes, AWorkbooksOwnValuesAreTakenAsTheyAreOrRefusedNamingTheCell)
         {"-1e19 in the integer column", kSeats, "-1e19", "refused", "-1e+19", kIntegerRange},
         {"1e20 in the integer column", kSeats, "1e20", "refused", "1e+20", kIntegerRange},
         {"the same double written with sixteen digits", kSeats, "9223372036854774784.0", "refused", "9.223372036854775e+18",
-         "工作表存的数是9223372036854774784, 不是单元格写的数(超出了工作表数字的精度)"},
+         "工作表的数字只有15位有效数字, 这个数在工作表中显示为9223372036854770000, 存不准它的每一位; 请在工作表中把这样的数存为文本后再导入"},
         {"TRUE in the integer column", kSeats, "True", "refused", "TRUE", kTruth},
         {"FALSE in the money column", kAmount, "False", "refused", "FALSE", kTruth},
         {"a date in the money column", kAmount, "datetime.date(2024, 1, 2)", "refused", "2024-01-02", kDate},
@@ -389,6 +415,28 @@ protected:
         EXPECT_EQ(shell("psql -X -w -A -t -c 'select n from " + table + "'"), shown + "\n");
     }
 
+    // A value of a column of the SQL type into a table of SQLite and one of PostgreSQL, read back
+    // by their own clients as the text expected.
+    void storedAsWritten(const std::string& type, const orvex::Variant& value, const std::string& expected) {
+        static int files = 0;
+        const QString path = file(QStringLiteral("written-%1.db").arg(++files));
+        shell("sqlite3 " + path.toStdString() + " 'create table t (n " + type + ")'");
+        orvex::ado::Connection sqlite("Provider=SQLite;Data Source=" + path.toStdString());
+        sqlite.open();
+        sqlite.execute("insert into t (n) values (:n)", {{"n", value}});
+        sqlite.close();
+        EXPECT_EQ(shell("sqlite3 " + path.toStdString() + " 'select n from t'"), expected + "\n");
+        const char* pg = std::getenv("ORVEX_TEST_PG");
+        if (pg == nullptr || *pg == '\0') return;
+        orvex::ado::Connection postgres(pg);
+        postgres.open();
+        const std::string table = "sheet_cells_" + std::to_string(files);
+        postgres.execute("create table " + table + " (n " + type + ")");
+        postgres.execute("insert into " + table + " (n) values (:n)", {{"n", value}});
+        postgres.close();
+        EXPECT_EQ(shell("psql -X -w -A -t -c 'select n from " + table + "'"), expected + "\n");
+    }
+
     // The digits of a decimal's text from its first one that is not 0.
     static std::size_t significantDigits(const std::string& text) {
         const std::size_t first = text.find_first_of("123456789");
@@ -409,8 +457,14 @@ protected:
 }  // namespace
 
 TEST_F(LongNumbers, EveryDigitIsStoredOrTheCellRefusedOnEveryRoute) {
-    const std::string notWritten = "工作表存的数是%1, 不是单元格写的数(超出了工作表数字的精度)";
-    auto held = [&](const char* number) { return QString::fromStdString(notWritten).arg(number).toStdString(); };
+    // A sheet's number from 2^53 on is the double of more than one integer, an amount past 2^45
+    // with cents that of more than one amount: refused naming what the sheet shows of it.
+    auto held = [](const char* shown) {
+        return "工作表的数字只有15位有效数字, 这个数在工作表中显示为" + std::string(shown) + ", 存不准它的每一位; 请在工作表中把这样的数存为文本后再导入";
+    };
+    auto heldCents = [](const char* shown) {
+        return "工作表的数字只有15位有效数字, 这个金额在工作表中显示为" + std::string(shown) + ", 存不准它的分; 请在工作表中把这样的金额存为文本后再导入";
+    };
     const std::string kAmountRange = "超出金额的范围(-922337203685477.58 至 922337203685477.58)";
     struct Case {
         const char* behaviour;
@@ -422,25 +476,32 @@ TEST_F(LongNumbers, EveryDigitIsStoredOrTheCellRefusedOnEveryRoute) {
         std::string numberWhy;
         std::string xlsCell;       // an .xls number cell (a double)
         std::string xlsWhy;
+        // The refused cell's value as an .xlsx number cell and an .xls cell show it, where not as
+        // written: an integer from 2^53 on is what the sheet shows, fifteen significant digits.
+        const char* numberShows = nullptr;
+        const char* xlsShows = nullptr;
     };
     const Case cases[] = {
         {"sixteen digits a double holds", kSeats, "1234567890123456", "1234567890123456", "", "1234567890123456", "",
          "1234567890123456", ""},
         {"sixteen digits a double does not hold", kSeats, "9007199254740993", "9007199254740993", "", "refused",
-         held("9007199254740992"), "9007199254740992", ""},
-        {"eighteen digits", kSeats, "123456789012345678", "123456789012345678", "", "refused", held("123456789012345680"),
-         "123456789012345680", ""},
-        {"nineteen digits", kSeats, "1234567890123456789", "1234567890123456789", "", "refused", held("1234567890123456768"),
-         "1234567890123456768", ""},
-        {"the largest 64-bit integer", kSeats, "9223372036854775807", "9223372036854775807", "", "refused",
-         held("9223372036854775808"), "refused", kIntegerRange},
-        {"the smallest 64-bit integer", kSeats, "-9223372036854775808", "-9223372036854775808", "", "-9223372036854775808", "",
-         "-9223372036854775808", ""},
+         held("9007199254740990"), "refused", held("9007199254740990"), nullptr, "9007199254740990"},
+        {"eighteen digits", kSeats, "123456789012345678", "123456789012345678", "", "refused", held("123456789012346000"),
+         "refused", held("123456789012346000"), nullptr, "123456789012346000"},
+        {"nineteen digits", kSeats, "1234567890123456789", "1234567890123456789", "", "refused", held("1234567890123460000"),
+         "refused", held("1234567890123460000"), nullptr, "1234567890123460000"},
+        {"the largest 64-bit integer", kSeats, "9223372036854775807", "9223372036854775807", "", "refused", kIntegerRange,
+         "refused", kIntegerRange, nullptr, "9223372036854780000"},
+        {"the smallest 64-bit integer", kSeats, "-9223372036854775808", "-9223372036854775808", "", "refused", kIntegerRange,
+         "refused", kIntegerRange, "-9223372036854780000", "-9223372036854780000"},
         {"one past the largest", kSeats, "9223372036854775808", "refused", kIntegerRange, "refused", kIntegerRange, "refused",
-         kIntegerRange},
-        {"one past the smallest", kSeats, "-9223372036854775809", "refused", kIntegerRange, "refused", kIntegerRange,
-         "-9223372036854775808", ""},
-        {"a cent above 2^46", kAmount, "100000000000000.01", "100000000000000.01", "", "refused", kCents, "refused", kCents},
+         kIntegerRange, "9223372036854780000", "9223372036854780000"},
+        {"one past the smallest", kSeats, "-9223372036854775809", "refused", kIntegerRange, "refused", kIntegerRange, "refused",
+         kIntegerRange, nullptr, "-9223372036854780000"},
+        {"a cent above 2^46", kAmount, "100000000000000.01", "100000000000000.01", "", "refused", heldCents("100000000000000"),
+         "refused", heldCents("100000000000000")},
+        {"a cent above 2^45", kAmount, "35184372088832.01", "35184372088832.01", "", "refused", heldCents("35184372088832"),
+         "refused", heldCents("35184372088832")},
         {"a quarter above 2^45", kAmount, "35184372088832.25", "35184372088832.25", "", "35184372088832.25", "",
          "35184372088832.25", ""},
         {"the largest amount", kAmount, "922337203685477.58", "922337203685477.58", "", "refused", kAmountRange, "refused",
@@ -471,13 +532,15 @@ TEST_F(LongNumbers, EveryDigitIsStoredOrTheCellRefusedOnEveryRoute) {
         }
         {
             SCOPED_TRACE("an .xlsx number cell");
-            expect(handCell(c.column, QStringLiteral("<c><v>%1</v></c>").arg(text)), c.column, c.numberCell, c.numberWhy, text);
+            expect(handCell(c.column, QStringLiteral("<c><v>%1</v></c>").arg(text)), c.column, c.numberCell, c.numberWhy,
+                   c.numberShows ? QString::fromLatin1(c.numberShows) : text);
         }
         {
             SCOPED_TRACE("an .xls number cell");
             char shown[64];
             const auto end = std::to_chars(shown, shown + sizeof shown, std::stod(c.text), std::chars_format::fixed).ptr;
-            expect(xlsCell(c.column, text), c.column, c.xlsCell, c.xlsWhy, QString::fromLatin1(shown, end - shown));
+            expect(xlsCell(c.column, text), c.column, c.xlsCell, c.xlsWhy,
+                   c.xlsShows ? QString::fromLatin1(c.xlsShows) : QString::fromLatin1(shown, end - shown));
         }
         if (c.stored != "refused") {
             SCOPED_TRACE("in the databases");
@@ -630,4 +693,113 @@ TEST_F(LongNumbers, AnXlsTruthOrErrorValueIsNoNumber) {
                           "book.save(sys.argv[1])"),
            {file("error.xls")});
     expect(imported(file("error.xls"), kSeats), kSeats, "refused", "单元格是错误值, 不是数据", QStringLiteral("#DIV/0!"));
+    // The same error value in an .xlsx is refused for the same reason.
+    expect(handCell(kSeats, QStringLiteral("<c t=\"e\"><v>#DIV/0!</v></c>")), kSeats, "refused", "单元格是错误值, 不是数据",
+           QStringLiteral("#DIV/0!"));
+}
+
+namespace {
+
+// One cell written twice, by xlwt into an .xls and by openpyxl into an .xlsx: a first row, then one
+// whose cell in the column is the Python value given, shown by the number format given (none: the
+// writer's own).
+const char* const kBothWorkbooks = R"(import sys, datetime, xlwt, openpyxl
+xls, xlsx, column, value, form = sys.argv[1], sys.argv[2], int(sys.argv[3]), eval(sys.argv[4]), sys.argv[5]
+titles = ['日期', '备注', '座位数', '金额']
+rows = [[datetime.date(2024, 1, 2), 'x', 2, 2], [datetime.date(2024, 1, 2), 'x', 2, 2]]
+rows[1][column] = value
+def shown(r, c):
+    return form if r == 1 and c == column and form else 'YYYY-MM-DD' if c == 0 else None
+book = xlwt.Workbook(encoding='utf-8')
+sheet = book.add_sheet('S')
+for c, t in enumerate(titles): sheet.write(0, c, t)
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        f = shown(r, c)
+        sheet.write(r + 1, c, v, xlwt.easyxf(num_format_str=f) if f else xlwt.Style.default_style)
+book.save(xls)
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(titles)
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        cell = ws.cell(row=r + 2, column=c + 1, value=v)
+        f = shown(r, c)
+        if f: cell.number_format = f
+wb.save(xlsx)
+)";
+
+}  // namespace
+
+// An .xls and an .xlsx holding the same cell give the same value or the same refusal: the date the
+// sheet shows from its serial by the one date rule (never the .xls library's own calendar, which
+// makes 2100, 2200 ... leap years), and an integer past a double's digits as the sheet shows it
+// (fifteen significant digits) or refused saying so and what to do. What is stored reaches SQLite
+// and PostgreSQL as it is, read back by sqlite3 and psql.
+TEST_F(LongNumbers, AnXlsCellIsTheValueTheSameCellOfAnXlsxIs) {
+    enum { kDay, kNote, kSeatsHere };
+    const char* const titles[] = {"日期", "备注", "座位数"};
+    const std::string beforeDates = "工作表不把这个数显示为日期(日期从1900-01-01起)";
+    const std::string afterDates = "工作表不把这个数显示为日期(日期到9999-12-31止)";
+    auto digits = [](const char* shown) {
+        return "工作表的数字只有15位有效数字, 这个数在工作表中显示为" + std::string(shown) +
+               ", 存不准它的每一位; 请在工作表中把这样的数存为文本后再导入";
+    };
+    struct Case {
+        const char* behaviour;
+        int column;
+        const char* value;   // the Python value both writers write
+        const char* format;  // its number format
+        std::string stored;  // what the column holds; "refused" with the value shown and why
+        const char* shown;
+        std::string why;
+        const char* xlsxWrites = nullptr;  // where the .xlsx writes the cell otherwise than it shows
+    };
+    const Case cases[] = {
+        {"a date after 2100-02-28", kDay, "datetime.date(2173, 10, 14)", "YYYY-MM-DD", "2173-10-14", "", ""},
+        {"the last day of 2999", kDay, "datetime.date(2999, 12, 31)", "YYYY-MM-DD", "2999-12-31", "", ""},
+        {"the last date a sheet shows", kDay, "datetime.date(9999, 12, 31)", "YYYY-MM-DD", "9999-12-31", "", ""},
+        {"the first of March 2100", kDay, "datetime.date(2100, 3, 1)", "YYYY-MM-DD", "2100-03-01", "", ""},
+        {"serial 2958466", kDay, "2958466", "YYYY-MM-DD", "refused", "2958466", afterDates},
+        {"serial 0", kDay, "0", "YYYY-MM-DD", "refused", "0", beforeDates},
+        {"serial -1", kDay, "-1", "YYYY-MM-DD", "refused", "-1", beforeDates},
+        {"a date with a time shown as a date", kDay, "datetime.datetime(2173, 10, 14, 18, 0)", "YYYY-MM-DD", "refused",
+         "2173-10-14 18:00:00", "单元格是日期和时间, 日期列只能存日期"},
+        {"a date and time", kDay, "datetime.datetime(2999, 12, 31, 6, 0)", "YYYY-MM-DD HH:MM:SS", "refused",
+         "2999-12-31 06:00:00", "单元格是日期和时间, 日期列只能存日期"},
+        {"an identity number in a text column", kNote, "110101199001011000", "", "110101199001011000", "", ""},
+        {"eighteen digits in a text column", kNote, "123456789012345000", "", "123456789012345000", "", ""},
+        {"an identity number in an integer column", kSeatsHere, "110101199001011000", "", "refused", "110101199001011000",
+         digits("110101199001011000"), "1.10101199001011e+17"},
+        {"eighteen digits in an integer column", kSeatsHere, "123456789012345000", "", "refused", "123456789012345000",
+         digits("123456789012345000"), "1.23456789012345e+17"},
+        {"2^53 + 2 in an integer column", kSeatsHere, "9007199254740994", "", "refused", "9007199254740990",
+         digits("9007199254740990")},
+        {"an integer a double holds", kSeatsHere, "9007199254740991", "", "9007199254740991", "", ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* kind : {"xls", "xlsx"}) {
+            SCOPED_TRACE(std::string(c.behaviour) + " in an ." + kind);
+            ui->clear();
+            python(QString::fromUtf8(kBothWorkbooks), {file("cell.xls"), file("cell.xlsx"), QString::number(c.column),
+                                                        QString::fromLatin1(c.value), QString::fromLatin1(c.format)});
+            auto grid = sheetGrid();
+            ImportGridFile(1, grid.get(), file(QStringLiteral("cell.") + QLatin1String(kind)), {}, {}, true);
+            if (c.stored == "refused") {
+                EXPECT_EQ(rowsOf(*grid).recordCount(), 1u) << "the row before stays, the row itself goes";
+                EXPECT_EQ(boxes(), std::vector<std::string>{QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n")
+                                                                .arg(QString::fromUtf8(titles[c.column]),
+                                                                     QString::fromLatin1(c.xlsxWrites && std::string(kind) == "xlsx"
+                                                                                             ? c.xlsxWrites : c.shown))
+                                                                .toStdString() +
+                                                            c.why});
+                continue;
+            }
+            EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes()[0]);
+            ASSERT_EQ(rowsOf(*grid).recordCount(), 2u);
+            EXPECT_EQ(stored(*grid, 1, c.column), c.stored);
+            storedAsWritten(c.column == kDay ? "date" : c.column == kNote ? "varchar(100)" : "bigint",
+                            rowsOf(*grid).cell(1, static_cast<std::size_t>(c.column)), c.stored);
+        }
+    }
 }

@@ -1,4 +1,4 @@
-#include "client/grid/xls_truth_cells.h"
+#include "client/grid/xls_records.h"
 
 #include <cstring>
 #include <optional>
@@ -99,34 +99,76 @@ private:
     std::string directory_, miniStream_;
 };
 
-constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kBoolErr = 0x0205;
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kDateMode = 0x0022, kBoolErr = 0x0205,
+                        kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kFormula = 0x0006;
+
+double f64(std::string_view bytes, std::size_t at) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// An RK number: a 30-bit integer or a double's upper 30 bits, either perhaps a hundredth of it.
+double rkValue(std::uint32_t rk) {
+    double value = 0;
+    if (rk & 2) {
+        value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return rk & 1 ? value / 100 : value;
+}
+
+std::uint64_t cellKey(std::uint16_t row, std::uint16_t column) { return (static_cast<std::uint64_t>(row) << 16) | column; }
+
+// One cell record of the sheet, into what it holds.
+void readCellRecord(std::string_view record, std::uint16_t type, XlsSheetRecords& out) {
+    const std::size_t length = record.size();
+    if (length < 4) return;
+    const std::uint16_t row = u16(record, 0), column = u16(record, 2);
+    if (type == kBoolErr && length >= 8) {
+        out.truth[cellKey(row, column)] = {record[7] == 0 ? XlsCellKind::Truth : XlsCellKind::Error, static_cast<std::uint8_t>(record[6])};
+    } else if (type == kNumber && length >= 14) {
+        out.numbers[cellKey(row, column)] = f64(record, 6);
+    } else if (type == kRk && length >= 10) {
+        out.numbers[cellKey(row, column)] = rkValue(u32(record, 6));
+    } else if (type == kMulRk && length >= 6) {
+        // Row, first column, then six bytes a cell (format, RK), then the last column.
+        for (std::size_t at = 4, c = column; at + 6 + 2 <= length; at += 6, ++c)
+            out.numbers[cellKey(row, static_cast<std::uint16_t>(c))] = rkValue(u32(record, at + 2));
+    } else if (type == kFormula && length >= 14) {
+        // A result whose last two bytes are FFFF is a text, truth, error or nothing, not a number.
+        if (u16(record, 12) != 0xFFFF) out.numbers[cellKey(row, column)] = f64(record, 6);
+    }
+}
 
 }  // namespace
 
-std::unordered_map<std::uint64_t, XlsTruthCell> ReadXlsTruthCells(std::string_view bytes) {
-    std::unordered_map<std::uint64_t, XlsTruthCell> cells;
+XlsSheetRecords ReadXlsSheetRecords(std::string_view bytes) {
+    XlsSheetRecords records;
     const CompoundFile file(bytes);
     std::optional<std::string> book = file.stream(u"Workbook");
     if (!book) book = file.stream(u"Book");
-    if (!book) return cells;
+    if (!book) return records;
     const std::string_view stream(*book);
     // The globals name where each sheet's records start; the first sheet is the one imported.
     std::optional<std::size_t> sheet;
-    for (std::size_t at = 0; at + 4 <= stream.size() && !sheet;) {
+    for (std::size_t at = 0; at + 4 <= stream.size();) {
         const std::uint16_t type = u16(stream, at), length = u16(stream, at + 2);
-        if (type == kBoundSheet) sheet = u32(stream, at + 4);
+        if (type == kBoundSheet && !sheet) sheet = u32(stream, at + 4);
+        if (type == kDateMode && length >= 2) records.date1904 = u16(stream, at + 4) != 0;
         if (type == kEof) break;
         at += 4 + length;
     }
-    if (!sheet || *sheet + 4 > stream.size() || u16(stream, *sheet) != kBof) return cells;
+    if (!sheet || *sheet + 4 > stream.size() || u16(stream, *sheet) != kBof) return records;
     for (std::size_t at = *sheet + 4 + u16(stream, *sheet + 2); at + 4 <= stream.size();) {
         const std::uint16_t type = u16(stream, at), length = u16(stream, at + 2);
-        if (type == kEof) break;
-        if (type == kBoolErr && length >= 8 && at + 12 <= stream.size()) {
-            const std::uint64_t key = (static_cast<std::uint64_t>(u16(stream, at + 4)) << 16) | u16(stream, at + 6);
-            cells[key] = {stream[at + 11] == 0 ? XlsCellKind::Truth : XlsCellKind::Error, static_cast<std::uint8_t>(stream[at + 10])};
-        }
+        if (type == kEof || at + 4 + length > stream.size()) break;
+        readCellRecord(stream.substr(at + 4, length), type, records);
         at += 4 + length;
     }
-    return cells;
+    return records;
 }
