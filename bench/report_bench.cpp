@@ -25,10 +25,12 @@
 // - BM_EventLoopWait/<records>: the preview of the same template on that many records opened as the
 //   windows open it, paged through to its last page with 下页 (each page waited for until it is
 //   written), then exported to PDF: "longest_wait_ms", the longest the event loop waited for its
-//   next turn meanwhile (a timer asks every millisecond), "open_ms" the time the preview took to
-//   open (its first page written before it shows), "export_ms" the export's time, "pages".
+//   next turn meanwhile (a timer asks every millisecond), of it "paging_wait_ms" while paged and
+//   "export_wait_ms" while exported; "open_ms" the time the preview took to open (its first page
+//   written before it shows), "paging_ms" and "export_ms" the times of both, "pages".
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -308,11 +310,14 @@ public:
         longest_ = {};
         timer_.start();
     }
+    // The longest wait since the start or the last call, and a new start.
     double longestMs() {
         turn();
-        timer_.stop();
-        return seconds(longest_) * 1000;
+        const double longest = seconds(longest_) * 1000;
+        longest_ = {};
+        return longest;
     }
+    void stop() { timer_.stop(); }
 
 private:
     void turn() {
@@ -359,10 +364,15 @@ void BM_EventLoopWait(benchmark::State& state) {
             waitForPagesInView(*form);
         }
         const auto t2 = Clock::now();
+        const double paging = watch.longestMs();
         boxes->answerText(dir.filePath("long.pdf").toStdString());
         if (!form->ExportPdf()) state.SkipWithError("the PDF was not written");
         const auto t3 = Clock::now();
-        state.counters["longest_wait_ms"] = watch.longestMs();
+        const double exporting = watch.longestMs();
+        watch.stop();
+        state.counters["paging_wait_ms"] = paging;
+        state.counters["export_wait_ms"] = exporting;
+        state.counters["longest_wait_ms"] = std::max(paging, exporting);
         state.SetIterationTime(seconds(t3 - t1));
         state.counters["paging_ms"] = seconds(t2 - t1) * 1000;
         state.counters["export_ms"] = seconds(t3 - t2) * 1000;

@@ -107,8 +107,9 @@ void TPreviewPages::resizeEvent(QResizeEvent* event) {
     emit previewChanged();
 }
 
-void TPreviewPages::scrollContentsBy(int, int) {
-    viewport()->update();
+void TPreviewPages::scrollContentsBy(int dx, int dy) {
+    // What stays in view is moved, and only what comes into view is painted.
+    viewport()->scroll(dx, dy);
     emit previewChanged();
 }
 
@@ -137,14 +138,14 @@ void TPreviewPages::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-bool TPreviewPages::paintPage(QPainter& painter, int index, const std::function<bool()>& stop) {
+bool TPreviewPages::paintPage(QPainter& painter, int index, const QRectF& shown, const std::function<bool()>& stop) {
     const auto at = static_cast<std::size_t>(index);
     const QRectF page(QPointF(0, 0), report_.pages[at].size);
     bool failedNow = false;
     if (failed_[at].isEmpty()) {
         try {
             if (report_.writePage(at, stop)) {
-                paintPreparedPage(painter, report_.pages[at]);
+                paintPreparedPage(painter, report_.pages[at], shown);
                 return false;
             }
             painter.fillRect(page, Qt::white);
@@ -219,7 +220,10 @@ void TPreviewPages::paintEvent(QPaintEvent* event) {
         painter.setClipRect(onView.intersected(QRectF(event->rect())));
         painter.translate(onView.topLeft());
         painter.scale(zoom_, zoom_);
-        if (paintPage(painter, index, stop) && failure.isEmpty()) failure = failed_[static_cast<std::size_t>(index)];
+        // The part of the page that the area to paint shows, in the page's pixels.
+        const QRectF part = onView.intersected(QRectF(event->rect())).translated(-onView.topLeft());
+        const QRectF shownPart(part.topLeft() / zoom_, part.size() / zoom_);
+        if (paintPage(painter, index, shownPart, stop) && failure.isEmpty()) failure = failed_[static_cast<std::size_t>(index)];
         painter.restore();
         painted_[static_cast<std::size_t>(index)] = true;
     }

@@ -59,10 +59,11 @@ private:
     // The page's rectangle in the view's content, at the zoom.
     QRectF pageRect(int index) const;
     double widestPage() const;
-    // Paints the page at the painter's origin, writing it first while `stop` lets it; a page not
-    // written yet is painted as being written and goes on in the next slices, a page that cannot
-    // be written is painted blank with the reason. True when the writing failed now.
-    bool paintPage(QPainter& painter, int index, const std::function<bool()>& stop);
+    // Paints the page at the painter's origin (the objects reaching into `shown`, in the page's
+    // pixels), writing it first while `stop` lets it; a page not written yet is painted as being
+    // written and goes on in the next slices, a page that cannot be written is painted blank with
+    // the reason. True when the writing failed now.
+    bool paintPage(QPainter& painter, int index, const QRectF& shown, const std::function<bool()>& stop);
     // Writes a slice of the pages in view that are not written yet, telling a page that cannot be.
     void writeSlice();
     // Whether a page among from..to (0-based, the last excluded) could not be written.

@@ -95,9 +95,16 @@ void paintObject(QPainter& painter, const PreparedObject& object) {
 
 }  // namespace
 
-void paintPreparedPage(QPainter& painter, const PreparedPage& page) {
+void paintPreparedPage(QPainter& painter, const PreparedPage& page, const QRectF& shown) {
     painter.fillRect(QRectF(QPointF(0, 0), page.size), Qt::white);
-    for (const PreparedObject& object : page.objects) paintObject(painter, object);
+    for (const PreparedObject& object : page.objects) {
+        // Laying a text out costs the same whether it is clipped or not: what is not shown is left.
+        if (!shown.isNull()) {
+            const double pad = std::max(1, object.view->FrameWidth) + 1.0;
+            if (!object.rect.normalized().adjusted(-pad, -pad, pad, pad).intersects(shown)) continue;
+        }
+        paintObject(painter, object);
+    }
 }
 
 void setUpPrinter(QPrinter& printer, const PreparedReport& report) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QRectF>
 #include <QString>
 
 #include "client/reports/prepared_report.h"
@@ -12,8 +13,9 @@ class QPrinter;
 // Painting prepared pages: on any painter in 96-dpi pixels, on a printer page by page, and into a
 // PDF file. Main thread only (fonts, and the report's own functions that pages are written with).
 
-// Paints one page; the painter's coordinates are pixels at 96 dots per inch.
-void paintPreparedPage(QPainter& painter, const PreparedPage& page);
+// Paints one page; the painter's coordinates are pixels at 96 dots per inch. Given a part of the
+// page (`shown`, in the page's pixels), only the objects that reach into it are painted.
+void paintPreparedPage(QPainter& painter, const PreparedPage& page, const QRectF& shown = {});
 
 // Sets the printer's paper to the report's first page, without margins.
 void setUpPrinter(QPrinter& printer, const PreparedReport& report);
