@@ -37,20 +37,31 @@ inline std::string amountNotKeptText(const std::string& amount) {
 }
 
 // A failure of the database layer: the database's own message when the database reported it,
-// otherwise the layer's message (no provider, no result set, a broken connection).
+// otherwise the layer's message (no provider, no result set, a broken connection), or a message of
+// the system's own that says in Chinese what happened (see told()).
 class ORVEX_EXPORT AdoError : public std::runtime_error {
 public:
     // What kind of failure, where a caller must tell them apart.
     enum class Kind { Other, UniqueViolation };
+    // Where the text comes from: the database's or a library's own words, which a user is told
+    // what happened before, or the system's own message, which says it already.
+    enum class Origin { Database, System };
 
-    explicit AdoError(const std::string& message, Kind kind = Kind::Other, std::string state = {})
-        : std::runtime_error(message), kind_(kind), state_(std::move(state)) {}
+    explicit AdoError(const std::string& message, Kind kind = Kind::Other, std::string state = {},
+                      Origin origin = Origin::Database)
+        : std::runtime_error(message), kind_(kind), origin_(origin), state_(std::move(state)) {}
+    // A failure whose text is the system's own message.
+    static AdoError told(const std::string& message, std::string state = {}) {
+        return AdoError(message, Kind::Other, std::move(state), Origin::System);
+    }
     Kind kind() const { return kind_; }
+    Origin origin() const { return origin_; }
     // The database's SQLSTATE of the failure, where it gave one.
     const std::string& state() const { return state_; }
 
 private:
     Kind kind_;
+    Origin origin_;
     std::string state_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/client_query.h"
+#include "platform/ado/receive_limit.h"
 #include "platform/codepage.h"
 #include "platform/recordset.h"
 #include "platform/variant.h"
@@ -24,7 +26,7 @@ namespace orvex::ado {
 // and its client library would send the text cut at it, so neither database takes one.
 inline void refuseNulInText(std::string_view text) {
     if (text.find('\0') != std::string_view::npos)
-        throw AdoError("文本中含有空字符(NUL), 不能存入数据库", AdoError::Kind::Other, "22021");
+        throw AdoError::told("文本中含有空字符(NUL), 不能存入数据库", "22021");
 }
 
 // A session's prepared statements by their text, at most kCapacity of them: a program runs a
@@ -89,9 +91,11 @@ inline std::string tooLargeText(const char* what, const ClientQueryBounds& bound
 
 // The size of a client's rows as they are read, held to the bounds: throws the too-large message
 // at the first row or byte beyond them. The rows of a query's answer are counted in the
-// process's answer budget as well (see AnswerBudget); the rows of a command's selects are dropped
-// as they come, so they hold nothing there.
-class AnswerSize {
+// process's answer budget as well (see AnswerBudget), from the moment their bytes are about to
+// be read off the wire (reserve(), told by the ReceiveLimit that holds the reads) to the cells
+// made of them: the larger of the two counts. The rows of a command's selects are dropped as they
+// come, so they hold nothing there.
+class AnswerSize final : public ReceiveReservation {
 public:
     enum class Rows { Answered, Dropped };
     explicit AnswerSize(Rows rows = Rows::Answered) : kind_(rows) {}
@@ -102,23 +106,35 @@ public:
         bytes_ += bytes + sizeof(Variant);
         // In steps of 64 KB, so that a long answer of small cells does not ask for each; the host
         // counts the rest with the whole answer.
-        if (kind_ == Rows::Answered && bytes_ - counted_ >= kAnswerStep) {
-            AnswerBudget::take(bytes_ - counted_);
-            counted_ = bytes_;
-        }
+        if (bytes_ > counted_ && bytes_ - counted_ >= kAnswerStep) count(bytes_);
     }
     void endRow(const ClientQueryBounds& bounds) {
         ++rows_;
         if (rows_ > bounds.maxRows || bytes_ > bounds.maxBytes)
-            throw AdoError(tooLargeText(kind_ == Rows::Answered ? kClientQueryTooLarge : kClientCommandTooLarge, bounds));
+            throw AdoError::told(tooLargeText(kind_ == Rows::Answered ? kClientQueryTooLarge : kClientCommandTooLarge, bounds));
     }
+
+    // Bytes about to be read off the wire for the answer: counted before they are read, so that
+    // what the process holds of answers never passes its bound while rows are still arriving.
+    void reserve(std::size_t bytes) override {
+        wire_ += bytes;
+        if (wire_ > counted_) count(std::max(wire_, counted_ + kAnswerStep));
+    }
+    void unused(std::size_t bytes) override { wire_ -= std::min(wire_, bytes); }
 
 private:
     static constexpr std::size_t kAnswerStep = 64 * 1024;
+    // Counts the answer as `total` bytes in the process's budget (throwing when there is no room).
+    void count(std::size_t total) {
+        if (kind_ != Rows::Answered) return;
+        AnswerBudget::take(total - counted_);
+        counted_ = total;
+    }
     Rows kind_;
     std::size_t rows_ = 0;
     std::size_t bytes_ = 0;
-    std::size_t counted_ = 0;  // of bytes_, taken from the process's answer budget
+    std::size_t wire_ = 0;     // bytes reserved off the wire and not given back
+    std::size_t counted_ = 0;  // taken from the process's answer budget
 };
 
 // Grows a varchar field's defined size to a value's width in GBK bytes: the database may count

@@ -127,7 +127,7 @@ void AnswerBudget::take(std::size_t readBytes) {
         if ((!room && givers == 0) || a.freed.wait_until(lock, deadline) == std::cv_status::timeout) {
             if (mayGo()) break;
             if (holding) --a.sharesWaiting;
-            throw AdoError(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) +
+            throw AdoError::told(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) +
                            " MB，请稍后再试或缩小查询范围");
         }
     }

@@ -158,12 +158,12 @@ void refusePostgresClusterStatements(const std::string& sql) {
         for (std::size_t at = 0; !role && at + 2 < statement.size(); ++at)
             role = word(at) == "set_config" && statement[at + 1].value == "(" &&
                    statement[at + 2].kind == Token::Kind::Text && names(statement[at + 2].value);
-        if (role) throw AdoError(kClientRoleRefused);
+        if (role) throw AdoError::told(kClientRoleRefused);
 
         const bool endsTransaction = first == "begin" || first == "commit" || first == "end" || first == "abort" ||
                                      (first == "rollback" && !has("to")) ||
                                      ((first == "start" || first == "prepare") && word(1) == "transaction");
-        if (endsTransaction) throw AdoError(kClientTransactionRefused);
+        if (endsTransaction) throw AdoError::told(kClientTransactionRefused);
     }
 }
 

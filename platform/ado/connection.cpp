@@ -73,7 +73,7 @@ Dialect Connection::dialect() const {
 
 PhysicalConnection& Connection::session() {
     if (!connected()) throw AdoError("Operation is not allowed when the object is closed.");
-    if (allStatementsStopped()) throw AdoError(kServerStopping);
+    if (allStatementsStopped()) throw AdoError::told(kServerStopping);
     return *session_;
 }
 
@@ -95,7 +95,8 @@ auto Connection::guarded(Run run, bool sends) -> decltype(run()) {
             giveBack();
             // The operator reads why in Chinese first, the driver's words after.
             if (!retry && lost && !std::string_view(e.what()).starts_with(kDatabaseUnreachable))
-                throw AdoError(std::string(kDatabaseConnectionLost) + "\n详细信息: " + e.what(), e.kind(), e.state());
+                throw AdoError(std::string(kDatabaseConnectionLost) + "\n详细信息: " + e.what(), e.kind(), e.state(),
+                               AdoError::Origin::System);
             if (!retry) throw;
             // Nothing of the caller's reached the lost session, so running the step on a fresh one
             // changes nothing; the idle sessions of the same server were lost with it.

@@ -66,7 +66,7 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
         if (database.maxOpen == 0 || database.open < database.maxOpen || heldByThread[&database] > 0) break;
         if (freed_.wait_until(lock, until) == std::cv_status::timeout && database.idle.empty() &&
             database.open >= database.maxOpen)
-            throw AdoError(boundReached(database.maxOpen, database.wait));
+            throw AdoError::told(boundReached(database.maxOpen, database.wait));
     }
     ++database.open;
     ++inUse_;
@@ -82,7 +82,8 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
             // read only the first part: the reason names the database server's address.
             const std::string reason =
                 passFailure("database unreachable", e.what()) ? reasonWithoutPlace(e.what()) : std::string(e.what());
-            throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + reason, e.kind(), e.state());
+            throw AdoError(std::string(kDatabaseUnreachable) + "\n详细信息: " + reason, e.kind(), e.state(),
+                           AdoError::Origin::System);
         }
     } catch (...) {
         lock.lock();

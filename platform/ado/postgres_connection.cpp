@@ -16,7 +16,6 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -376,15 +375,12 @@ public:
     // to its bounds as it arrives, and cancelled on the server at the deadline or when the
     // caller is gone. A leading check goes just ahead of the client's statement: failing there,
     // it aborts the pipeline, so the statement is skipped, and it is judged before anything of
-    // the statement is. A text the session has seen answer before is kept prepared (see
-    // keptClientText), so the server neither parses nor plans it again.
+    // the statement is.
+    // The text always runs as the unnamed statement, which the next statement replaces: a reader's
+    // session serves one operator after another, and a statement it kept prepared would show its
+    // text, values and all, to whoever comes next (pg_prepared_statements).
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
         refusePostgresClusterStatements(sql);
-        return clientQuery(sql, bounds, true);
-    }
-
-    // As above; mayKeep false runs the text as the unnamed statement whatever the session keeps.
-    std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds, bool mayKeep) {
         drain();
         beginPendingWrite();  // the query then runs in a savepoint of the write
         std::optional<Bound> leading;
@@ -392,19 +388,15 @@ public:
         const bool idle = !readOnlyPending_ && !readOnlyOpen_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
         const bool writing = !readOnlyPending_ && !readOnlyOpen_ && !idle;
         const bool begins = readOnlyPending_ || idle;
-        // Only a query in a transaction of its own runs as a kept statement: should the kept
-        // statement fail for being kept, that transaction is ended and the query run again.
-        const std::optional<KeptText> kept = mayKeep && idle ? keptClientText(sql) : std::nullopt;
         readOnlyPending_ = false;
         readOnlyOpen_ = readOnlyOpen_ || begins;
 
         // The pipeline's steps in order; each gives its results, then the end of them.
-        enum class Step { Begin, Savepoint, Check, Prepare, Statement, UndoSavepoint, Rollback, Locks };
+        enum class Step { Begin, Savepoint, Check, Statement, UndoSavepoint, Rollback, Locks };
         std::vector<Step> steps;
         if (begins) steps.push_back(Step::Begin);
         if (writing) steps.push_back(Step::Savepoint);
         if (leading) steps.push_back(Step::Check);
-        if (kept && kept->prepares) steps.push_back(Step::Prepare);
         steps.push_back(Step::Statement);
         if (writing) steps.push_back(Step::UndoSavepoint);
         if (idle) steps.push_back(Step::Rollback);
@@ -419,10 +411,7 @@ public:
             case Step::Savepoint:
                 return PQsendQueryParams(conn_, "savepoint orvex_client", 0, nullptr, nullptr, nullptr, nullptr, 0);
             case Step::Check: return sendBound(*leading);
-            case Step::Prepare: return PQsendPrepare(conn_, kept->name.c_str(), sql.c_str(), 0, nullptr);
-            case Step::Statement:
-                return kept ? PQsendQueryPrepared(conn_, kept->name.c_str(), 0, nullptr, nullptr, nullptr, 0)
-                            : PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            case Step::Statement: return PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
             case Step::UndoSavepoint:
                 return PQsendQueryParams(conn_, "rollback to savepoint orvex_client", 0, nullptr, nullptr, nullptr,
                                          nullptr, 0);
@@ -434,9 +423,9 @@ public:
         };
         const auto deadline = deadlineAfter(bounds.timeout);
         stopReason_.clear();
-        std::optional<Receiving> receiving;
-        receiving.emplace(*this, wireBound(bounds), later(deadline, kStopGrace),
-                          tooLargeText(kClientQueryTooLarge, bounds), kClientQueryTimedOut);
+        AnswerSize size;
+        Receiving receiving(*this, wireBound(bounds), later(deadline, kStopGrace),
+                            tooLargeText(kClientQueryTooLarge, bounds), kClientQueryTimedOut, &size);
         if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         bool sent = true;
         for (std::size_t i = 0; i < steps.size() && sent; ++i) sent = send(steps[i]) == 1;
@@ -448,9 +437,9 @@ public:
 
         std::vector<FieldDef> fields;
         Recordset::Cells cells;
-        AnswerSize size;
         std::string failure;       // the first error among the pipeline's statements
         std::string failureState;  // its SQLSTATE
+        AdoError::Origin failureOrigin = AdoError::Origin::Database;
         const auto fail = [&](const PGresult* result) {
             if (!failure.empty()) return;
             failure = errorText(result);
@@ -458,7 +447,6 @@ public:
             failureState = state ? state : "";
         };
         bool rowsCame = false;
-        bool prepared = false;  // the text is now prepared under kept->name
         bool locksCounted = false;  // the session's advisory locks were counted after the statement
         bool locksHeld = false;     // and it held some
         PgResult checked{nullptr};
@@ -477,7 +465,6 @@ public:
                 }
                 PgResult owned{result};
                 const ExecStatusType status = PQresultStatus(result);
-                if (step == Step::Prepare && status == PGRES_COMMAND_OK) prepared = true;
                 if (step == Step::Locks && status == PGRES_TUPLES_OK) {
                     locksCounted = true;
                     locksHeld = heldLocks(result);
@@ -491,7 +478,10 @@ public:
                         fail(result);
                     } else {
                         retired_ = true;  // not a query: it may have changed the session outside the transaction
-                        if (failure.empty()) failure = kClientQueryNotAQuery;
+                        if (failure.empty()) {
+                            failure = kClientQueryNotAQuery;
+                            failureOrigin = AdoError::Origin::System;
+                        }
                     }
                     continue;
                 }
@@ -500,7 +490,7 @@ public:
             }
             if (abandoned_ || PQstatus(conn_) != CONNECTION_OK) break;
         }
-        if (abandoned_) throw AdoError(stopReason_);
+        if (abandoned_) throw AdoError::told(stopReason_);
         if (PQstatus(conn_) == CONNECTION_OK) {
             PQclear(awaitResult(deadline));  // the pipeline's synchronisation point
             PQexitPipelineMode(conn_);
@@ -516,23 +506,11 @@ public:
                 locksHeld = true;
             }
             if (locksHeld) retired_ = true;
-            // A statement prepared is the session's until deallocated, whatever came of its run.
-            if (prepared) keepClientText(sql, kept->name);
         }
         if (leading) judgeAnswer(*lead_, checked.result);
-        const bool answered = stopReason_.empty() && failure.empty() && rowsCame;
-        if (answered && idle && !kept) noteAnsweredText(sql);
-        // The kept statement no longer fits its text: the table's columns changed since it was
-        // prepared, or the statement is gone. Prepared anew the next time; run unnamed now.
-        if (kept && !kept->prepares && (failureState == kStaleResultType || failureState == kNoSuchStatement) &&
-            PQstatus(conn_) == CONNECTION_OK) {
-            forgetClientText(sql);
-            receiving.reset();
-            return clientQuery(sql, bounds, false);
-        }
-        if (!stopReason_.empty()) throw AdoError(stopReason_);
+        if (!stopReason_.empty()) throw AdoError::told(stopReason_);
         throwIfStoppedByTheServer(failureState.c_str());
-        if (!failure.empty()) throw AdoError(failure);
+        if (!failure.empty()) throw AdoError(failure, AdoError::Kind::Other, {}, failureOrigin);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         return buildRecordset(std::move(fields), std::move(cells));
     }
@@ -574,14 +552,14 @@ public:
             PgResult result{commandText(statement.c_str())};
             checkCommand(result.result);
             if (!commandWarning_.text.empty())
-                throw AdoError(std::string(kClientCommandWarned) + "\n详细信息: " + commandWarning_.text);
+                throw AdoError::told(std::string(kClientCommandWarned) + "\n详细信息: " + commandWarning_.text);
             changed = std::atoll(PQcmdTuples(result.result));
         }
         const std::vector<std::string> after = roleTraces();
-        if (after[kRoleTraceLargeObjects] != before[kRoleTraceLargeObjects]) throw AdoError(kClientLargeObjectRefused);
+        if (after[kRoleTraceLargeObjects] != before[kRoleTraceLargeObjects]) throw AdoError::told(kClientLargeObjectRefused);
         if (!std::equal(after.begin() + kRoleTraceDefaultPrivileges, after.end(), before.begin() + kRoleTraceDefaultPrivileges))
-            throw AdoError(kClientDefaultPrivilegesRefused);
-        if (after != before || after[kRoleTraceUser] != after[kRoleTraceSessionUser]) throw AdoError(kClientRoleRefused);
+            throw AdoError::told(kClientDefaultPrivilegesRefused);
+        if (after != before || after[kRoleTraceUser] != after[kRoleTraceSessionUser]) throw AdoError::told(kClientRoleRefused);
         return changed;
     }
 
@@ -622,7 +600,7 @@ private:
         PgResult result{PQexec(conn_, text)};
         check(result.result);
         if (PQresultStatus(result.result) != PGRES_TUPLES_OK || PQntuples(result.result) != 1)
-            throw AdoError(kClientRoleRefused);
+            throw AdoError::told(kClientRoleRefused);
         std::vector<std::string> values;
         for (int c = 0; c < PQnfields(result.result); ++c) values.emplace_back(PQgetvalue(result.result, 0, c));
         return values;
@@ -754,8 +732,13 @@ private:
         if (!receiving_) return PQconsumeInput(conn_) == 1;
         const bool read = receiving_->limit.read([&] { return PQconsumeInput(conn_) == 1; });
         if (receiving_->limit.cut() == ReceiveLimit::Cut::None) return read;
-        if (stopReason_.empty())
-            stopReason_ = receiving_->limit.cut() == ReceiveLimit::Cut::Bytes ? receiving_->tooLarge : receiving_->timedOut;
+        if (stopReason_.empty()) {
+            switch (receiving_->limit.cut()) {
+            case ReceiveLimit::Cut::Bytes: stopReason_ = receiving_->tooLarge; break;
+            case ReceiveLimit::Cut::Refused: stopReason_ = receiving_->limit.refusal(); break;
+            default: stopReason_ = receiving_->timedOut; break;
+            }
+        }
         interrupt();  // it may be running still, without sending anything
         abandon();
         return false;
@@ -866,12 +849,13 @@ private:
     // How long a cancelled statement may take to end in the server before its session is shut.
     static constexpr std::chrono::milliseconds kStopGrace{2000};
 
-    // What the server may send for the client's statement under way (see ReceiveLimit), and what
-    // the statement is told when that shut its session; for the statement's run.
+    // What the server may send for the client's statement under way (see ReceiveLimit), each read
+    // of a query's answer reserved first in the process's memory for answers (`reservation`), and
+    // what the statement is told when that shut its session; for the statement's run.
     struct Receiving {
         Receiving(PostgresConnection& session, std::uint64_t bytes, std::chrono::steady_clock::time_point cutAt,
-                  std::string tooLarge, const char* timedOut)
-            : session(session), limit(PQsocket(session.conn_), bytes, cutAt), tooLarge(std::move(tooLarge)),
+                  std::string tooLarge, const char* timedOut, ReceiveReservation* reservation = nullptr)
+            : session(session), limit(PQsocket(session.conn_), bytes, cutAt, reservation), tooLarge(std::move(tooLarge)),
               timedOut(timedOut) {
             session.receiving_ = this;
         }
@@ -898,18 +882,17 @@ private:
     // A statement cancelled (SQLSTATE `state`) by the server's own stop, not by its time, is told so.
     static void throwIfStoppedByTheServer(const char* state) {
         if (state != nullptr && std::string_view(state) == "57014" && allStatementsStopped())
-            throw AdoError(kServerStopping, AdoError::Kind::Other, state);
+            throw AdoError::told(kServerStopping, state);
     }
 
     // Checks the result of a client's command text, or of its commit: stopped here, or by the
     // server's own statement or lock time, it fails with the reason in Chinese.
     void checkCommand(PGresult* result) {
-        if (!stopReason_.empty()) throw AdoError(stopReason_);
+        if (!stopReason_.empty()) throw AdoError::told(stopReason_);
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         throwIfStoppedByTheServer(state);
         if (state != nullptr && (std::string_view(state) == "57014" || std::string_view(state) == "55P03"))
-            throw AdoError(std::string(kClientCommandTimedOut) + "\n详细信息: " + errorText(result),
-                           AdoError::Kind::Other, state);
+            throw AdoError::told(std::string(kClientCommandTimedOut) + "\n详细信息: " + errorText(result), state);
         check(result);
     }
 
@@ -1018,16 +1001,16 @@ private:
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) return;
         if (isCopy(status)) {
             endCopy(status);
-            throw AdoError(kClientCopyRefused);
+            throw AdoError::told(kClientCopyRefused);
         }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         throwIfStoppedByTheServer(state);
         // A lock wait of the server's own statement that ran out: the database is busy, not broken.
         if (state != nullptr && std::string_view(state) == "55P03" && lockWaitSeconds_ > 0)
-            throw AdoError(std::string(kDatabaseLocked) + "本次调用等待了 " + std::to_string(lockWaitSeconds_) +
-                               " 秒仍未轮到，没有完成，请稍后再试\n详细信息: " + (primary ? primary : ""),
-                           AdoError::Kind::Other, state);
+            throw AdoError::told(std::string(kDatabaseLocked) + "本次调用等待了 " + std::to_string(lockWaitSeconds_) +
+                                   " 秒仍未轮到，没有完成，请稍后再试\n详细信息: " + (primary ? primary : ""),
+                               state);
         bool unique = state != nullptr && std::string_view(state) == "23505";
         throw AdoError(primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_)),
                        unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other, state ? state : "");
@@ -1257,57 +1240,6 @@ private:
         check(result.result);
     }
 
-    // A client's text the session keeps prepared, and the name to run it as.
-    struct ClientText {
-        std::string name;
-        unsigned uses = 0;  // executions since it was prepared
-    };
-    struct KeptText {
-        std::string name;
-        bool prepares = false;  // prepared in this query's round trip
-    };
-    // What a kept statement's failure says when it no longer fits its text: its table's columns
-    // changed (cached plan must not change result type), or it is gone.
-    static constexpr std::string_view kStaleResultType = "0A000";
-    static constexpr std::string_view kNoSuchStatement = "26000";
-    // Texts answered once, by their hashes, before the set starts over; and the kept texts.
-    static constexpr std::size_t kAnsweredTextsNoted = 1024;
-    static constexpr std::size_t kClientTextsKept = 64;
-
-    // How a client's text runs: as a statement the session keeps (the server neither parses nor
-    // plans it again), or, on its first answer, as the unnamed statement. A text is prepared the
-    // second time it comes, in that query's own round trip, so a program's fixed texts are kept
-    // while a text built with values for one run costs the server nothing to keep. A kept
-    // statement is prepared anew after kExecutionsPerPlan runs, as the frame's statements are.
-    std::optional<KeptText> keptClientText(const std::string& sql) {
-        if (sql.size() > kClientTextKept) return std::nullopt;
-        if (ClientText* found = clientTexts_.find(sql)) {
-            if (++found->uses <= kExecutionsPerPlan) return KeptText{found->name, false};
-            forgetClientText(sql);
-        } else if (answeredTexts_.count(std::hash<std::string>{}(sql)) == 0) {
-            return std::nullopt;
-        }
-        return KeptText{"c" + std::to_string(++statementNumber_), true};
-    }
-
-    void noteAnsweredText(const std::string& sql) {
-        if (sql.size() > kClientTextKept) return;
-        if (answeredTexts_.size() >= kAnsweredTextsNoted) answeredTexts_.clear();
-        answeredTexts_.insert(std::hash<std::string>{}(sql));
-    }
-
-    // Keeps a text prepared under the name; one dropped to make room is deallocated on the server.
-    void keepClientText(const std::string& sql, const std::string& name) {
-        clientTexts_.add(sql, ClientText{name, 1}, [this](ClientText& victim) { deallocate(victim.name); });
-    }
-
-    void forgetClientText(const std::string& sql) {
-        if (ClientText* found = clientTexts_.find(sql)) deallocate(found->name);
-        clientTexts_.erase(sql);
-    }
-
-    void deallocate(const std::string& name) { PQclear(PQexec(conn_, ("deallocate " + name).c_str())); }
-
     // Reads the answer of a commit that went out without waiting.
     void drain() {
         if (abandoned_) throw AdoError("The session was closed: a statement left it in a state no call expects.");
@@ -1365,8 +1297,6 @@ private:
     std::string seatServer_;  // the server and reader whose seat_ this session holds
     unsigned seat_ = 0;       // 0: logged in as a role of its own
     StatementCache<Prepared> cache_;
-    StatementCache<ClientText> clientTexts_{kClientCacheBytes, kClientTextsKept};
-    std::unordered_set<std::size_t> answeredTexts_;
     unsigned statementNumber_ = 0;
     bool readOnlyPending_ = false;  // asked for, not begun on the server yet
     bool readOnlyOpen_ = false;     // begun on the server

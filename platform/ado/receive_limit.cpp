@@ -1,11 +1,13 @@
-// The byte bound is kept by recv() itself: libpq reads its socket through recv(), and this
-// library's definition comes before the C library's for every library loaded after it (libpq is
-// loaded as this library's own dependency). Outside a watched read it is the C library's.
+// The byte bound is kept by recv() itself: libpq reads its sockets through recv(), and its own
+// slot for recv() is pointed at receive() (an ImportSlot), so that libpq alone reads through it
+// whatever order the process loaded its libraries in, dlopen included, and no other library's
+// reads (the X server's events, a mail session's) pass this way.
 #include "platform/ado/receive_limit.h"
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/import_slot.h"
 
-#include <dlfcn.h>
+#include <libpq-fe.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <system_error>
 #include <mutex>
@@ -25,9 +28,12 @@ namespace orvex::ado {
 // The watched read under way on this thread, if any.
 struct ReceiveBudget {
     static inline thread_local ReceiveLimit* reading = nullptr;
+    // A read reserved in the process's memory takes at most this much at a time, so that what is
+    // reserved and not yet filled stays small.
+    static constexpr std::size_t kReservedRead = 256 * 1024;
 
-    // How much of `length` a recv() of `socket` may take now; 0 once the bytes are spent, the
-    // socket then shut.
+    // How much of `length` a recv() of `socket` may take now; 0 once the bytes are spent or the
+    // reservation refused them, the socket then shut.
     static std::size_t grant(int socket, std::size_t length, int flags) {
         ReceiveLimit* limit = reading;
         if (limit == nullptr || limit->session_ != socket || (flags & MSG_PEEK) != 0) return length;
@@ -35,31 +41,71 @@ struct ReceiveBudget {
             limit->shut(ReceiveLimit::Cut::Bytes);
             return 0;
         }
-        return static_cast<std::size_t>(std::min<std::uint64_t>(length, limit->left_));
+        auto granted = static_cast<std::size_t>(std::min<std::uint64_t>(length, limit->left_));
+        if (limit->reservation_ == nullptr || granted == 0) return granted;
+        granted = std::min(granted, kReservedRead);
+        // Nothing may leave here into libpq's C code but a count.
+        try {
+            limit->reservation_->reserve(granted);
+        } catch (const std::exception& e) {
+            limit->refusal_ = e.what();
+            limit->shut(ReceiveLimit::Cut::Refused);
+            return 0;
+        }
+        return granted;
     }
-    static void took(int socket, ssize_t taken, int flags) {
+    static void took(int socket, std::size_t granted, ssize_t taken, int flags) {
         ReceiveLimit* limit = reading;
-        if (limit == nullptr || limit->session_ != socket || (flags & MSG_PEEK) != 0 || taken <= 0) return;
-        limit->left_ -= std::min<std::uint64_t>(limit->left_, static_cast<std::uint64_t>(taken));
+        if (limit == nullptr || limit->session_ != socket || (flags & MSG_PEEK) != 0) return;
+        const std::size_t read = taken > 0 ? static_cast<std::size_t>(taken) : 0;
+        limit->left_ -= std::min<std::uint64_t>(limit->left_, read);
+        if (limit->reservation_ != nullptr && granted > read) limit->reservation_->unused(granted - read);
     }
 };
 
-}  // namespace orvex::ado
+namespace {
 
-extern "C" __attribute__((visibility("default"))) ssize_t recv(int socket, void* buffer, size_t length, int flags) {
-    using Recv = ssize_t (*)(int, void*, size_t, int);
-    static const Recv next = reinterpret_cast<Recv>(dlsym(RTLD_NEXT, "recv"));
-    const std::size_t granted = orvex::ado::ReceiveBudget::grant(socket, length, flags);
+using Recv = ssize_t (*)(int, void*, size_t, int);
+
+// libpq's slot for recv(), pointed at receive() once for the process; `next` is what it called
+// before (the C library's recv()).
+struct LibpqReads {
+    LibpqReads() : slot(reinterpret_cast<const void*>(&PQconsumeInput), "recv") {
+        if (!slot.found()) return;
+        next = reinterpret_cast<Recv>(slot.target());
+        const bool redirected = next != nullptr && next != &ReceiveLimit::receive &&
+                                slot.redirect(reinterpret_cast<void*>(&ReceiveLimit::receive));
+        if (!redirected) next = nullptr;
+    }
+    // Whether libpq reads through receive() now; why not in `why` when not.
+    bool held(std::string& why) const {
+        if (next != nullptr && slot.target() == reinterpret_cast<void*>(&ReceiveLimit::receive)) return true;
+        why = slot.why().empty() ? "libpq no longer reads through this library" : slot.why();
+        return false;
+    }
+
+    ImportSlot slot;
+    Recv next = nullptr;
+};
+
+LibpqReads& libpqReads() {
+    static LibpqReads* reads = new LibpqReads;  // never destroyed: libpq may read as statics go
+    return *reads;
+}
+
+}  // namespace
+
+ssize_t ReceiveLimit::receive(int socket, void* buffer, std::size_t length, int flags) {
+    const std::size_t granted = ReceiveBudget::grant(socket, length, flags);
     if (granted == 0 && length > 0) {
         errno = ECONNRESET;  // the socket was shut for its bound
         return -1;
     }
-    const ssize_t taken = next(socket, buffer, granted, flags);
-    orvex::ado::ReceiveBudget::took(socket, taken, flags);
+    const Recv next = libpqReads().next;
+    const ssize_t taken = next ? next(socket, buffer, granted, flags) : ::recv(socket, buffer, granted, flags);
+    ReceiveBudget::took(socket, granted, taken, flags);
     return taken;
 }
-
-namespace orvex::ado {
 
 // One thread for the process, looking at every watched socket's time each millisecond while
 // there is any. It stays a while
@@ -115,15 +161,17 @@ private:
     bool running_ = false;                       // a thread watches; Guarded by mutex_
 };
 
-ReceiveLimit::ReceiveLimit(int socket, std::uint64_t bytes, Clock::time_point cutAt)
-    : session_(socket), socket_(::dup(socket)), left_(bytes), cutAt_(cutAt.time_since_epoch().count()) {
+ReceiveLimit::ReceiveLimit(int socket, std::uint64_t bytes, Clock::time_point cutAt, ReceiveReservation* reservation)
+    : session_(socket), socket_(-1), left_(bytes), reservation_(reservation), cutAt_(cutAt.time_since_epoch().count()) {
     // Unwatched, the statement would run without its bounds: it does not run at all.
-    if (socket_ < 0) throw AdoError(std::string(kStatementUnwatched) + std::strerror(errno));
+    if (std::string why; !libpqReads().held(why)) throw AdoError::told(kStatementUnbounded + why);
+    socket_ = ::dup(socket);
+    if (socket_ < 0) throw AdoError::told(std::string(kStatementUnwatched) + std::strerror(errno));
     try {
         ReceiveWatcher::instance().add(*this);
     } catch (const std::system_error& e) {
         ::close(socket_);
-        throw AdoError(std::string(kStatementUnwatched) + e.what());
+        throw AdoError::told(std::string(kStatementUnwatched) + e.what());
     }
 }
 

@@ -584,19 +584,22 @@ private:
         failure_ = rc;
         if (breaksSession(rc)) broken_ = true;
         // The authorizer's and the progress handler's reasons are clearer than SQLite's words.
-        if (!refusal_.empty()) throw AdoError(refusal_);
-        if ((rc & 0xff) == SQLITE_INTERRUPT && allStatementsStopped()) throw AdoError(kServerStopping);
-        if ((rc & 0xff) == SQLITE_INTERRUPT && stopReason_ != nullptr) throw AdoError(stopReason_);
+        if (!refusal_.empty()) throw AdoError::told(refusal_);
+        if ((rc & 0xff) == SQLITE_INTERRUPT && allStatementsStopped()) throw AdoError::told(kServerStopping);
+        if ((rc & 0xff) == SQLITE_INTERRUPT && stopReason_ != nullptr) throw AdoError::told(stopReason_);
         if ((rc & 0xff) == SQLITE_TOOBIG && bounds_ != nullptr)
-            throw AdoError(std::string(client_ == Client::Command ? kClientCommandValueTooLarge : kClientQueryValueTooLarge) +
+            throw AdoError::told(std::string(client_ == Client::Command ? kClientCommandValueTooLarge : kClientQueryValueTooLarge) +
                            "（至多 " + std::to_string(bounds_->maxBytes >> 20) + " MB）");
         bool unique = rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
-        throw AdoError(message(rc), unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other);
+        throw AdoError(message(rc), unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other, {}, origin(rc));
     }
 
     // SQLite's words for the failure. A wait for another session's write that ran out is told in
     // Chinese first, naming what waited (in WAL mode only a write waits: reads never do) and the
     // file.
+    static AdoError::Origin origin(int rc) {
+        return (rc & 0xff) == SQLITE_BUSY ? AdoError::Origin::System : AdoError::Origin::Database;
+    }
     std::string message(int rc) const {
         const std::string words = sqlite3_errmsg(db_);
         if ((rc & 0xff) != SQLITE_BUSY) return words;
@@ -636,7 +639,7 @@ private:
         failure_ = SQLITE_OK;
         const OperatorPasswords before = operatorPasswords();
         const long long changed = execute(sql, {}, true);
-        if (!samePasswords(before, operatorPasswords())) throw AdoError(kClientSecretRefused);
+        if (!samePasswords(before, operatorPasswords())) throw AdoError::told(kClientSecretRefused);
         return changed;
     }
 
@@ -962,7 +965,7 @@ private:
         std::map<int, int> cursors;  // cursor: the secret column on it
         for (const ProgramStep& step : steps) {
             const std::string_view op = step.op;
-            if (op == "VOpen") throw AdoError(kClientEngineTableRefused);
+            if (op == "VOpen") throw AdoError::told(kClientEngineTableRefused);
             if (op == "OpenDup") {
                 if (const auto held = cursors.find(step.p2); held != cursors.end()) cursors[step.p1] = held->second;
                 else cursors.erase(step.p1);
@@ -972,7 +975,7 @@ private:
                 const auto secret = secrets.find(step.p2);
                 const bool onFile = secret != secrets.end() && step.p3 == 0 && op != "OpenEphemeral" &&
                                     op != "OpenAutoindex" && op != "OpenPseudo" && op != "SorterOpen";
-                if (onFile && secret->second < 0 && !analyze) throw AdoError(kClientSecretRefused);
+                if (onFile && secret->second < 0 && !analyze) throw AdoError::told(kClientSecretRefused);
                 const bool reads = onFile && (op == "OpenRead" || op == "ReopenIdx");
                 if (reads) cursors[step.p1] = secret->second;
                 else cursors.erase(step.p1);
@@ -981,7 +984,7 @@ private:
             const auto held = cursors.find(op == "RowCell" ? step.p2 : step.p1);
             if (held == cursors.end() || held->second < 0) continue;
             if (op == "RowData" || op == "RowCell" || (op == "Column" && held->second == step.p2))
-                throw AdoError(kClientSecretRefused);
+                throw AdoError::told(kClientSecretRefused);
         }
     }
 
@@ -1054,7 +1057,7 @@ private:
         } catch (const VariantError&) {
             // the real's fifteen digits round past the largest amount
         }
-        if (!same) throw AdoError(amountNotKeptText(formats::formatCurrency(amount)));
+        if (!same) throw AdoError::told(amountNotKeptText(formats::formatCurrency(amount)));
         return sqlite3_bind_double(stmt, index, real);
     }
     // A decimal is bound as the amount it is (four decimals at most), or as the real that writes
@@ -1068,7 +1071,7 @@ private:
             // beyond a currency value: a real may still keep it
         }
         const double real = decimal.toDouble();
-        if (formats::formatFloat(real) != text) throw AdoError(amountNotKeptText(text));
+        if (formats::formatFloat(real) != text) throw AdoError::told(amountNotKeptText(text));
         return sqlite3_bind_double(stmt, index, real);
     }
 

@@ -18,6 +18,10 @@ namespace {
 
 constexpr const char* kPermissionDenied = "42501";
 
+std::string commandFailureText(const std::exception& failure) {
+    return orvex::server::statementFailureText(failure, true);
+}
+
 }  // namespace
 
 int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, std::int32_t&, std::string& rststr,
@@ -31,7 +35,7 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
     const auto query = [&](Tdpo_connect& connect) {
         Tdpo_execsql runner(connect.GetConnection());
         runner.SetBounds(database.clientQueryBounds);
-        return orvex::server::guardCall(rststr, [&] {
+        return orvex::server::guardStatement(rststr, false, [&] {
             runner.SetSql(utl_sql::PrepareSql(Sqlstr));
             runner.Open();
             rstrs = Variant(runner.GetRecordset());
@@ -88,7 +92,6 @@ int blo_sm_sql_query(const Variant& GlobalParamstr, const std::string& Sqlstr, s
             result = query(reader);
         }
     });
-    if (result == 0) rststr = orvex::server::statementFailureText(rststr, false);
     return result;
 }
 
@@ -101,12 +104,13 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
     if (database.adminConnectionString == database.connectionString) {
         Tdpo_execsql runner(call.connection());
         runner.SetBounds(database.clientQueryBounds);
-        const int result = orvex::server::runInTransaction(call.connect(), rststr, [&] {
-            runner.SetSql(Sqlstr);
-            runner.ExecSql();
-        });
-        if (result == 0) rststr = orvex::server::statementFailureText(rststr, true);
-        return result;
+        return orvex::server::runInTransaction(
+            call.connect(), rststr,
+            [&] {
+                runner.SetSql(Sqlstr);
+                runner.ExecSql();
+            },
+            false, commandFailureText);
     }
     // On its own login, which owns nothing of the system and may only change the data: whatever
     // the text makes (a function, a trigger, a grant) runs with no more than those rights, and
@@ -117,19 +121,20 @@ int blo_sm_sql_dbaccess(const Variant& GlobalParamstr, const std::string& Sqlstr
                                    "命令没有执行。");
     Tdpo_execsql runner(opened->GetConnection());
     runner.SetBounds(database.clientQueryBounds);
-    bool denied = false;
-    const int result = orvex::server::runInTransaction(*opened, rststr, [&] {
-        runner.SetSql(Sqlstr);
-        try {
-            runner.ExecSql();
-        } catch (const orvex::ado::AdoError& e) {
-            denied = e.state() == kPermissionDenied;
-            throw;
-        }
-    });
-    if (denied)
-        rststr = orvex::server::adminRightRefusal(database.connectionString, database.adminConnectionString, rststr);
-    else if (result == 0)
-        rststr = orvex::server::statementFailureText(rststr, true);
+    std::string deniedBy;  // the database's words refusing the role a right, if it did
+    const int result = orvex::server::runInTransaction(
+        *opened, rststr,
+        [&] {
+            runner.SetSql(Sqlstr);
+            try {
+                runner.ExecSql();
+            } catch (const orvex::ado::AdoError& e) {
+                if (e.state() == kPermissionDenied) deniedBy = e.what();
+                throw;
+            }
+        },
+        false, commandFailureText);
+    if (!deniedBy.empty())
+        rststr = orvex::server::adminRightRefusal(database.connectionString, database.adminConnectionString, deniedBy);
     return result;
 }

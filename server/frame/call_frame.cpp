@@ -92,7 +92,8 @@ void CallScope::endReads(bool readsAnswered) {
     }
 }
 
-int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps, bool readOnly) {
+int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps, bool readOnly,
+                     FailureText failureText) {
     bool begun = false;
     try {
         connect.BeginTrans(readOnly);
@@ -100,11 +101,11 @@ int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::func
         steps();
         // A caller that gave up is told nothing of the write: it is undone, so that a caller told
         // the call failed who sends it again does not find it made twice.
-        if (ado::CallWatch::currentAbandoned()) throw ado::AdoError(ado::kCallerGaveUp);
+        if (ado::CallWatch::currentAbandoned()) throw ado::AdoError::told(ado::kCallerGaveUp);
         connect.CommitTrans();
         return 1;
     } catch (const std::exception& e) {
-        rststr = e.what();
+        rststr = failureText ? failureText(e) : e.what();
     } catch (...) {
         rststr = "服务器内部错误";
     }

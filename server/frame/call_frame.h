@@ -37,10 +37,13 @@ int guardCall(std::string& rststr, Call&& call) noexcept {
     return 0;
 }
 
-// Begins a transaction, runs the steps and commits; on a failure records the message, rolls
-// back what was begun and returns 0.
+// What a failure tells the caller.
+using FailureText = std::string (*)(const std::exception& failure);
+
+// Begins a transaction, runs the steps and commits; on a failure records the message (the
+// exception's own text, or what failureText makes of it), rolls back what was begun and returns 0.
 int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::function<void()>& steps,
-                     bool readOnly = false);
+                     bool readOnly = false, FailureText failureText = nullptr);
 
 // What every transaction function does first: rebuilds the global bag, opens the call's own
 // connection to the server's database and checks, on it, the session the bag names; the session

@@ -1,28 +1,25 @@
 #include "server/frame/statement_failure.h"
 
-#include <string_view>
+#include "platform/ado/ado_error.h"
+#include "server/frame/server_error.h"
 
 namespace orvex::server {
 
 namespace {
 
-// Whether the first line names what happened in Chinese: a character of the CJK blocks or their
-// punctuation (U+3000 to U+9FFF, and the full-width forms), as the system's own messages begin.
-bool saysItInChinese(std::string_view text) {
-    const std::string_view line = text.substr(0, text.find('\n'));
-    for (std::size_t i = 0; i + 2 < line.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        if (lead >= 0xE3 && lead <= 0xE9) return true;  // U+3000..U+9FFF
-        if (lead == 0xEF && static_cast<unsigned char>(line[i + 1]) >= 0xBC) return true;  // U+FF00..
-    }
-    return false;
+// Whether the failure's text is the system's own message, by where it was raised.
+bool toldBySystem(const std::exception& failure) {
+    if (const auto* ado = dynamic_cast<const ado::AdoError*>(&failure))
+        return ado->origin() == ado::AdoError::Origin::System;
+    return dynamic_cast<const BusinessError*>(&failure) != nullptr;
 }
 
 }  // namespace
 
-std::string statementFailureText(const std::string& failure, bool command) {
-    if (failure.empty() || saysItInChinese(failure)) return failure;
-    return std::string(command ? kCommandFailed : kQueryFailed) + "\n详细信息: " + failure;
+std::string statementFailureText(const std::exception& failure, bool command) {
+    const std::string text = failure.what();
+    if (toldBySystem(failure)) return text;
+    return std::string(command ? kCommandFailed : kQueryFailed) + "\n详细信息: " + text;
 }
 
 }  // namespace orvex::server

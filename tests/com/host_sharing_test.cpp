@@ -15,6 +15,7 @@
 #include "platform/ado/client_query.h"
 #include "platform/ado/client_statements.h"
 #include "platform/ado/connection_string.h"
+#include "platform/net.h"
 #include "platform/com/remoting_settings.h"
 #include "server/frame/login_throttle.h"
 #include "server/frame/password_hash.h"
@@ -652,6 +653,39 @@ TEST_P(HostSharing, OneOperatorsQueryCanNeitherStopNorSeeAnothers) {
     EXPECT_EQ(waited.outputs.back().recordset()->value("waited").toInt64(), 1);
 }
 
+// The reader's sessions serve one operator after another: what one operator's queries leave on a
+// session (their texts, with the values typed into them) is not there for the next to look up.
+TEST_P(HostSharing, AnOperatorsQueryTextsAreNotThereForTheNextOperatorToLookUp) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "statements prepared on a session are PostgreSQL's";
+    settings({});
+    addOperator("su", "s1");
+    addOperator("lu", "l1");
+    const std::string address = ComEnvironment::instance().host().address();
+    Client first(address, "prepared-first");
+    Client second(address, "prepared-second");
+    const Variant info = first.getInfo(product_);
+    Variant firstBag, secondBag;
+    ASSERT_EQ(first.login(info, "su", "s1", &firstBag).rstno, 0);
+    ASSERT_EQ(second.login(info, "lu", "l1", &secondBag).rstno, 0);
+    const std::string typed = "机密" + std::to_string(::getpid());
+    const std::string text = "select count(*) as n from sm_opr where name = '" + typed + "'";
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(first.query(firstBag, text).served());
+
+    // Looked up again and again, so that whichever of the reader's sessions serves the lookup,
+    // the one the first operator's queries ran on is among them.
+    for (const char* lookup : {"select name, statement from pg_prepared_statements",
+                               "select name, statement from pg_catalog.pg_prepared_statement()"}) {
+        for (int i = 0; i < 4; ++i) {
+            const Answer seen = second.query(secondBag, lookup);
+            ASSERT_TRUE(seen.served()) << seen.rststr;
+            const auto rows = seen.outputs.back().recordset();
+            for (rows->first(); !rows->eof(); rows->next())
+                EXPECT_EQ(rows->value("statement").toText().find(typed), std::string::npos)
+                    << lookup << ": " << rows->value("statement").toText();
+        }
+    }
+}
+
 // An advisory lock an operator's query takes for its session goes with the call, whether the query
 // was answered or failed after taking it: the session that holds one is closed, not pooled, so it
 // holds nobody up afterwards.
@@ -692,8 +726,8 @@ TEST_P(HostSharing, AnAdvisoryLockTakenInAnOperatorsQueryEndsWithTheQuery) {
 }
 
 TEST_P(HostSharing, AQueryTextRepeatedThroughTheHostAnswersForTheTableAsItIsAfterItsColumnsChange) {
-    // The host keeps a text that comes again prepared on its session; a table changed under it
-    // still answers with the columns it has now.
+    // A text that comes again, with a table changed between its runs, answers with the columns
+    // the table has now.
     settings({});
     addOperator("han", "h1");
     Client client(ComEnvironment::instance().host().address(), "kept-text");
@@ -761,6 +795,62 @@ TEST_P(HostSharing, TheHostsPeakMemoryUnderAnswersStaysWithinTheAnswerBound) {
     // The bound is what the host holds of answers; a few MiB beside it are the transport's buffers
     // and the serving threads' own.
     EXPECT_LE(growth, kBound + (2u << 20));
+}
+
+// Values far larger than a query may receive, asked for at once: each is cut at the query's own
+// bound, and what they all hold while still arriving, in libpq's buffers before any row is made,
+// counts in the host's bound for answers before it is read. Over TCP and over the server's Unix
+// socket alike.
+TEST_P(HostSharing, HugeValuesStillArrivingAtOnceKeepTheHostWithinItsAnswerBound) {
+    if (GetParam() != Database::PostgreSQL) GTEST_SKIP() << "SQLite refuses such a value while it is built";
+    constexpr std::size_t kBound = 128u << 20;
+    addOperator("xu", "x1");
+    RemotingSettings bounds({{"AnswerMegabytes", kBound >> 20}});
+    ado::ConnectionString overSocket = ado::ConnectionString::parse(connectionString_);
+    const std::string port = net::splitHostPort(overSocket.value("Data Source")).port;
+    const char* serverFolder = std::getenv("ORVEX_PG_TMPDIR");  // where scripts/with-postgres puts the socket
+    if (serverFolder == nullptr) GTEST_SKIP() << "ORVEX_PG_TMPDIR is not set";
+    overSocket.setValue("Data Source", std::string(serverFolder) + "/sock:" + port);
+    const struct {
+        const char* transport;
+        std::string connectionString;
+    } transports[] = {{"TCP", connectionString_}, {"Unix socket", overSocket.toString()}};
+    for (const auto& t : transports) {
+        SCOPED_TRACE(t.transport);
+        const std::string product = product_ + (t.connectionString == connectionString_ ? "Tcp" : "Sock");
+        ComEnvironment::instance().addProduct(
+            product, {{"QueryMaxMegabytes", 64}, {"QueryTimeoutSeconds", 120}, {"QueriesPerOperator", 8}},
+            t.connectionString);
+        HostProcess host;
+        constexpr int kValues = 8;
+        std::vector<std::unique_ptr<Client>> askers;
+        for (int i = 0; i < kValues; ++i)
+            askers.push_back(std::make_unique<Client>(host.address(), "arriving-" + std::to_string(i)));
+        Variant global;
+        ASSERT_EQ(askers[0]->login(askers[0]->getInfo(product), "xu", "x1", &global).rstno, 0);
+        for (auto& asker : askers) ASSERT_TRUE(asker->query(global, kilobyteRows(100)).served());
+        const std::size_t before = peakResidentBytes(host.pid());
+
+        std::vector<Answer> answers(kValues);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kValues; ++i)
+            threads.emplace_back([&, i] {
+                answers[static_cast<std::size_t>(i)] =
+                    askers[static_cast<std::size_t>(i)]->query(global, "select repeat('x', 100 * 1048576) as v");
+            });
+        for (std::thread& thread : threads) thread.join();
+        const std::size_t growth = peakResidentBytes(host.pid()) - before;
+        std::printf("%s: %d values of 100 MiB at once under a bound of %zu MiB: the host grew by %zu MiB at its peak\n",
+                    t.transport, kValues, kBound >> 20, growth >> 20);
+        for (const Answer& answer : answers) {
+            EXPECT_EQ(answer.result, 0);
+            const bool told = answer.rststr.rfind(ado::kClientQueryTooLarge, 0) == 0 ||
+                              answer.rststr.rfind(ado::kClientAnswersFull, 0) == 0;
+            EXPECT_TRUE(told) << answer.rststr;
+        }
+        EXPECT_LE(growth, kBound);
+        EXPECT_TRUE(askers[0]->query(global, "select 1 as one").served());
+    }
 }
 
 TEST_P(HostSharing, APasswordChangedThroughOneHostEndsTheSessionsOnEveryOther) {

@@ -544,7 +544,7 @@ TEST(AdoConnectionPostgres, AKeptStatementIsPlannedAgainForTheTableAsItHasGrown)
     ConnectionPool::instance().clear();
 }
 
-TEST(AdoConnectionPostgres, AClientsTextIsKeptPreparedFromItsSecondAnswerAndAnswersForTheTableAsItIsNow) {
+TEST(AdoConnectionPostgres, AClientsTextIsNeverKeptPreparedAndAnswersForTheTableAsItIsNow) {
     const char* server = std::getenv("ORVEX_TEST_PG");
     if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
     const std::string table = "kept" + std::to_string(::getpid());
@@ -567,20 +567,20 @@ TEST(AdoConnectionPostgres, AClientsTextIsKeptPreparedFromItsSecondAnswerAndAnsw
         EXPECT_EQ(connection.clientQuery(all, {})->recordCount(), 2u);
         EXPECT_EQ(prepared(all), 0) << "a text answered once runs unnamed";
         for (int i = 0; i < 3; ++i) EXPECT_EQ(connection.clientQuery(all, {})->recordCount(), 2u);
-        EXPECT_EQ(prepared(all), 1) << "from its second answer on, one statement serves it";
+        EXPECT_EQ(prepared(all), 0) << "a text answered again still runs unnamed: the session shows it to nobody after";
         EXPECT_EQ(connection.clientQuery(oneOff, {})->value("name").toText(), "f");
         EXPECT_EQ(prepared(oneOff), 0);
         EXPECT_EQ(prepared("begin read only") + prepared("rollback"), 2);
 
-        // The table changes its columns under the kept statement: the answer has the new ones.
+        // The table changes its columns between two runs of the text: the answer has the new ones.
         connection.executeRaw("alter table " + table + " add column note varchar(10) default 'n'");
         auto rows = connection.clientQuery(all, {});
         EXPECT_EQ(rows->fieldCount(), 3u);
         EXPECT_EQ(rows->value("note").toText(), "n");
         EXPECT_EQ(connection.clientQuery(all, {})->fieldCount(), 3u);
-        EXPECT_EQ(prepared(all), 1);
+        EXPECT_EQ(prepared(all), 0);
 
-        // A kept statement that fails as it runs says why, and the session goes on working.
+        // A text that fails as it runs says why, and the session goes on working.
         for (int i = 0; i < 2; ++i) EXPECT_EQ(connection.clientQuery(ratio, {})->value("q").toInt32(), 10);
         connection.executeRaw("delete from " + table + " where id=6");
         try {
@@ -591,7 +591,7 @@ TEST(AdoConnectionPostgres, AClientsTextIsKeptPreparedFromItsSecondAnswerAndAnsw
         }
         EXPECT_EQ(connection.clientQuery(all, {})->recordCount(), 1u);
 
-        // A check that fails ahead of a kept text: the database never runs the text.
+        // A check that fails ahead of a text run before: the database never runs the text.
         Connection observer(server);
         observer.open();
         const auto held = [&] {
@@ -603,7 +603,7 @@ TEST(AdoConnectionPostgres, AClientsTextIsKeptPreparedFromItsSecondAnswerAndAnsw
         for (int i = 0; i < 2; ++i) connection.clientQuery(lock, {});
         connection.clientQuery("select pg_advisory_unlock_all() is null as freed", {});
         ASSERT_EQ(held(), 0);
-        ASSERT_EQ(prepared(lock), 1);
+        ASSERT_EQ(prepared(lock), 0);
         LeadingCheck refusing;
         refusing.sql = "select 1/count(*) from (select 1) t where :H_live=1";
         refusing.parameters = {{"H_live", Variant(std::int32_t{0})}};

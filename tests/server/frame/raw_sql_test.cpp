@@ -109,6 +109,44 @@ TEST_P(RawSql, DbaccessRunsACommandAndRollsBackAFailedOne) {
     }
 }
 
+// The database's words quote the statement's own names, values and letters, Chinese ones too: the
+// caller is still told first, in the system's words, that the database could not run it, and the
+// administrator that nothing of the command was kept.
+TEST_P(RawSql, AFailureQuotingChineseIsToldInTheSystemsWordsFirst) {
+    const struct {
+        const char* sql;
+        bool command;
+        bool failsOnSqlite;  // SQLite compares a text with an integer column without converting it
+        const char* quoted;
+    } cases[] = {
+        {"select 姓名 from sm_opr", false, true, "姓名"},
+        {"select * from 设备", false, true, "设备"},
+        {"select rid from sm_opr where rid = '张三'", false, false, "张三"},
+        {"ＳＥＬＥＣＴ 1", false, true, "ＳＥＬＥＣＴ"},
+        {"update sm_seqno set 名称 = 'x'", true, true, "名称"},
+        {"insert into 设备 values (1)", true, true, "设备"},
+        {"delete from sm_seqno where rid = '张三'", true, false, "张三"},
+        {"ＤＥＬＥＴＥ from sm_seqno", true, true, "ＤＥＬＥＴＥ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Outcome outcome = c.command ? command(c.sql) : query(c.sql);
+        if (!onPostgres() && !c.failsOnSqlite) {
+            EXPECT_EQ(outcome.result, 1) << outcome.rststr;
+            continue;
+        }
+        EXPECT_EQ(outcome.result, 0);
+        const std::string told =
+            std::string(c.command ? orvex::server::kCommandFailed : orvex::server::kQueryFailed) + "\n详细信息: ";
+        EXPECT_EQ(outcome.rststr.rfind(told, 0), 0u) << outcome.rststr;
+        EXPECT_NE(outcome.rststr.find(c.quoted, told.size()), std::string::npos) << outcome.rststr;
+        if (c.command) {
+            EXPECT_NE(outcome.rststr.find("所做的修改没有保存"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(count("sm_seqno"), 2);
+}
+
 // A command takes the file's write lock at its first write (SQLite): one whose first write finds
 // the file written by another session since its first read runs again from its start, and is done
 // once, whole.
