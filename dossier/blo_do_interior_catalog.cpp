@@ -7,7 +7,6 @@
 
 #include "dossier/dpo_do_interior_his.h"
 #include "dossier/request_values.h"
-#include "platform/clock.h"
 #include "platform/formats.h"
 #include "server/frame/call_frame.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
@@ -115,8 +114,11 @@ public:
             } else {
                 requireLendingSeen(operation);
                 recordBorrower(rstno);
-                closeOpenLending(operation, orvex::formats::isoDate(orvex::clock::today()), true);
-                lendOut(readDate(requestText(request_, "fjdate")));
+                // The file passes from one borrower to the next on one day: the old lending ends
+                // when the new one begins, so that no two lendings of the file are open at once.
+                const DateTime handedOn = readDate(requestText(request_, "fjdate"));
+                closeOpenLending(operation, orvex::formats::isoDate(handedOn), true);
+                lendOut(handedOn);
             }
         });
         if (result == 1) rstrs = lendingState(call_.connection(), rid_, operation == Lending::Back);
@@ -158,7 +160,7 @@ private:
     }
 
     // Closes the file's open lending on the return date; the returner is the request's, or, when
-    // handing on, the lending's own borrower.
+    // handing on, the lending's own borrower. A hand-on dated before that lending began is refused.
     void closeOpenLending(Lending operation, const std::string& returnedText, bool handedOn) {
         lendings_.Clear();
         lendings_.SetRid(Variant(file_->value("finter").toInt32()));
@@ -166,7 +168,11 @@ private:
         const std::shared_ptr<Recordset> open = lendings_.GetRecordset();
         if (open->recordCount() == 0) throw BusinessError(textsOf(operation).lendingMissing);
         const DateTime returned = readDate(returnedText);
-        const DateTime due = plusDays(readDate(open->value("fjdate").toText()), open->value("fjends").toInt32());
+        const DateTime lent = readDate(open->value("fjdate").toText());
+        if (handedOn && returned.days < lent.days)
+            throw BusinessError("转移日期[" + orvex::formats::isoDate(returned) + "]早于借阅日期[" +
+                                orvex::formats::isoDate(lent) + "]，不能转移！");
+        const DateTime due = plusDays(lent, open->value("fjends").toInt32());
         const long long spare = daysBetween(due, returned);
         const std::int32_t lending = open->value("rid").toInt32();
         const Variant returner =

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -399,9 +400,11 @@ struct Catalog {
 const char* const kKeyWhereRowsAllow = "sm_datadic_desc_type_ak";
 
 // Adds what one statement of the scripts declares and the database lacks; what was added goes
-// to added. Only the kinds of statement the scripts hold are known: any other is refused, so
-// that a script never holds something an upgrade would pass over.
-void addMissing(Catalog& catalog, const std::string& statement, std::vector<std::string>& added) {
+// to added, a key its rows break to leftOut with why. Only the kinds of statement the scripts
+// hold are known: any other is refused, so that a script never holds something an upgrade would
+// pass over.
+void addMissing(Catalog& catalog, const std::string& statement, std::vector<std::string>& added,
+                std::vector<std::string>& leftOut) {
     static const std::regex table(R"(^create\s+table\s+(\w+)\s*\(([\s\S]*)\)$)", std::regex::icase);
     static const std::regex index(R"(^create\s+(unique\s+)?index\s+(\w+)\s+on\s)", std::regex::icase);
     static const std::regex function(R"(^create\s+function\s)", std::regex::icase);
@@ -431,9 +434,11 @@ void addMissing(Catalog& catalog, const std::string& statement, std::vector<std:
             catalog.connection.executeRaw("savepoint orvex_key");
             try {
                 catalog.connection.executeRaw(statement);
-            } catch (const ado::AdoError&) {
+            } catch (const ado::AdoError& e) {
                 catalog.connection.executeRaw("rollback to savepoint orvex_key");
                 catalog.connection.executeRaw("release savepoint orvex_key");
+                const std::string twins = dossierTypeTwins(catalog.connection);
+                leftOut.push_back("没有加上数据表sm_datadic_desc的键" + name + ": " + (twins.empty() ? e.what() : twins));
                 return;
             }
             catalog.connection.executeRaw("release savepoint orvex_key");
@@ -502,7 +507,29 @@ std::string schemaVersion() {
     return text;
 }
 
-std::vector<std::string> upgradeDatabase(const std::string& connectionString) {
+std::string dossierTypeTwins(ado::Connection& connection) {
+    const auto rows =
+        connection.queryRaw("select name from sm_datadic_desc where datadictype = '案卷分类' order by name");
+    // The key's own rule: A to Z folded, every other character as it stands.
+    std::map<std::string, std::vector<std::string>> spellings;
+    for (rows->first(); !rows->eof(); rows->next()) {
+        const std::string name = rows->value(std::size_t{0}).toText();
+        spellings[codepage::asciiLower(name)].push_back(name);
+    }
+    std::string twins;
+    for (const auto& [key, names] : spellings) {
+        if (names.size() < 2) continue;
+        std::string line;
+        for (const std::string& name : names) line += (line.empty() ? "[" : "和[") + name + "]";
+        twins += (twins.empty() ? "" : "; ") + line;
+    }
+    if (twins.empty()) return {};
+    return "数据表sm_datadic_desc(数据字典说明)的\"案卷分类\"中有只是字母大小写不同的名字: " + twins +
+           "。它们是同一个分类, 只能有一种写法。请在\"数据字典说明维护\"的\"案卷分类\"中删除多余的写法"
+           "(用这些分类的案卷不用改, 仍在同一个分类下), 然后再升级数据库。";
+}
+
+std::vector<std::string> upgradeDatabase(const std::string& connectionString, std::vector<std::string>* leftOut) {
     ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
     const std::string provider = parsed.value("Provider");
     const bool sqlite = codepage::equalsIgnoreCase(provider, "SQLite");
@@ -512,15 +539,18 @@ std::vector<std::string> upgradeDatabase(const std::string& connectionString) {
     connection.open();
     if (!sqlite) ensureClientReader(connection, parsed);
     std::vector<std::string> added;
+    std::vector<std::string> missing;
     withGrantsInOneTransaction(connection, parsed, !sqlite, [&] {
         Catalog catalog{connection, sqlite};
         for (const SchemaScript& script : schemaScripts())
             if (script.dialect == (sqlite ? "sqlite" : "postgresql"))
-                for (const std::string& statement : scriptStatements(script.sql)) addMissing(catalog, statement, added);
+                for (const std::string& statement : scriptStatements(script.sql))
+                    addMissing(catalog, statement, added, missing);
         // The product's lists as it declares them, over whatever the installation made of them.
         for (std::string& change : installFixedLists(connection)) added.push_back(std::move(change));
-        recordVersion(connection);
+        if (missing.empty()) recordVersion(connection);
     });
+    if (leftOut) *leftOut = std::move(missing);
     return added;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/connection.h"
+
 // Creating a new, empty database of the system.
 namespace orvex::schema {
 
@@ -67,8 +69,18 @@ void prepareReaderRole(const std::string& connectionString);
 // database was current. A column
 // the database cannot add to a table that holds rows (or an index its rows break) fails with the
 // database's text and changes nothing; only the dossier types' key (sm_datadic_desc_type_ak),
-// which a type stored in two letter cases breaks, is then left out and tried by the next upgrade.
-std::vector<std::string> upgradeDatabase(const std::string& connectionString);
+// which a type stored in two letter cases breaks, is then left out and tried by the next upgrade:
+// everything else is added, the version is not recorded (the database is not at it yet), and
+// leftOut, when given, gets one text for the user naming the key, its table, the names that break
+// it and what to do (dossierTypeTwins).
+std::vector<std::string> upgradeDatabase(const std::string& connectionString,
+                                         std::vector<std::string>* leftOut = nullptr);
+
+// The dossier types (sm_datadic_desc rows of "案卷分类") that the database holds in spellings
+// differing only in the letter case of A to Z, which the types' key takes as one name: a text for
+// the user naming the table and each type's spellings and saying what to do; "" when there are
+// none. Database failures throw ado::AdoError.
+std::string dossierTypeTwins(ado::Connection& connection);
 
 // The table that records the schema's version; made by code, so it is none of systemTableNames().
 inline constexpr const char* kSchemaVersionTable = "sm_schema_version";

@@ -199,10 +199,17 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         // A database made by an earlier version gets what this version's schema adds; the servers
         // log the clients' reader in with the password just set, which may be new.
         try {
-            const std::vector<std::string> added = orvex::schema::upgradeDatabase(connectionString);
+            std::vector<std::string> leftOut;
+            const std::vector<std::string> added = orvex::schema::upgradeDatabase(connectionString, &leftOut);
             for (const std::string& item : added) std::printf("orvex-install: added %s\n", item.c_str());
-            std::printf("orvex-install: 数据库的结构已是%s版%s\n", orvex::schema::schemaVersion().c_str(),
-                        added.empty() ? "(没有需要补上的)" : "");
+            // A key the rows break is told with what to do; the database works on without it.
+            for (const std::string& item : leftOut) std::fprintf(stderr, "orvex-install: %s\n", item.c_str());
+            if (!leftOut.empty())
+                std::printf("orvex-install: 数据库的结构还不是%s版: 除了上面没有加上的键, 其余都已补上\n",
+                            orvex::schema::schemaVersion().c_str());
+            else
+                std::printf("orvex-install: 数据库的结构已是%s版%s\n", orvex::schema::schemaVersion().c_str(),
+                            added.empty() ? "(没有需要补上的)" : "");
         } catch (const std::exception& e) {
             orvex::ado::ConnectionPool::instance().clear();
             std::fprintf(stderr, "orvex-install: 数据库不能升级到这个版本, 什么也没有改变: %s\n", e.what());

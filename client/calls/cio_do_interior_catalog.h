@@ -30,4 +30,13 @@ public:
     // Hands the file "rid" on to a new borrower; rstrs as outreg's.
     int move(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
              std::string& rststr, orvex::Variant& rstrs);
+    // As outreg, inreg and move, except that a refusal of the server is left in rststr for the
+    // window to tell once it shows the file as stored (a refusal that ends the user's action is
+    // raised all the same).
+    int outregUntold(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
+                     std::string& rststr, orvex::Variant& rstrs);
+    int inregUntold(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
+                    std::string& rststr, orvex::Variant& rstrs);
+    int moveUntold(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
+                   std::string& rststr, orvex::Variant& rstrs);
 };

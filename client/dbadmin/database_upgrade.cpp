@@ -124,6 +124,9 @@ void CopyDatabaseTables(const std::string& sourceConnection, const std::string& 
                 !codepage::equalsIgnoreCase(name, schema::kSchemaVersionTable))
                 names.push_back(name);
         if (tables) tables(0, static_cast<long long>(names.size()));
+        // The target's key takes a dossier type's spellings in two letter cases as one name: such
+        // twins are named before anything is copied, with what to do.
+        if (const std::string twins = schema::dossierTypeTwins(source); !twins.empty()) throw DatabaseAdminError(twins);
 
         target.beginTrans();
         try {

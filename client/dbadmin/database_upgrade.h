@@ -30,7 +30,9 @@ void PrepareUpgradeDatabase(const std::string& connectionString);
 // of the target in ONE transaction on the target, with the same rids, then moves each identity
 // sequence past the largest rid and adds the values of the fixed dictionary lists the copy lacks.
 // Progress: `tables` after each table, `records` after each record. Throws DatabaseAdminError
-// after rolling back: the target's tables are then as they were before the copy.
+// after rolling back: the target's tables are then as they were before the copy. A source whose
+// dossier types break the target's key (schema::dossierTypeTwins) is refused with that text
+// before anything is copied.
 void CopyDatabaseTables(const std::string& sourceConnection, const std::string& targetConnection,
                         const CopyProgress& tables, const CopyProgress& records);
 

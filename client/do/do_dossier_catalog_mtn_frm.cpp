@@ -304,7 +304,7 @@ void Tfrm_do_dossier_catalog_mtn::buildForm() {
                                              LendingFlow::Widgets{grd_do_interior_catalog, grd_do_interior_hint, tv_hinttype,
                                                                   spl_hinttype, rpt_do_interior_inout_his, btn_rptPrint,
                                                                   ts_filehint},
-                                             *progress_);
+                                             *progress_, [this] { rereadDossier(); });
     declareParts();
     grd_do_interior_hint->set_OnDelRecord([this](QObject*) {
         orvex::client::Guarded([this] { destroyDossiers(Button("btn_delete")); });
@@ -460,6 +460,16 @@ std::string Tfrm_do_dossier_catalog_mtn::storedFiles(std::int32_t dossier) {
         named += "\r\n[" + files.cell(i, 1).toText() + "]" + files.cell(i, 2).toText();
     }
     return named;
+}
+
+void Tfrm_do_dossier_catalog_mtn::rereadDossier() {
+    if (grd_do_dossier_catalog->_RowIsEmpty() || DossierPart().ShowStoredRow() != TablePart::StoredRow::Gone) return;
+    // Its files are another dossier's now; no dossier is current until one is picked.
+    grd_do_dossier_catalog->set_RowIsEmpty(true);
+    DossierPart().SetRID();
+    DossierPart().SetEdit();
+    DossierPart().SetButtonState();
+    recountTypes();
 }
 
 void Tfrm_do_dossier_catalog_mtn::fillDossierHeading(bool rowSelected) {

@@ -116,6 +116,9 @@ private:
     // The files the database holds in the dossier now, each named on a line of its own ("" for
     // none, or when they could not be read); those the file grid lacks are appended to it.
     std::string storedFiles(std::int32_t dossier);
+    // The current dossier as the database holds it now: gone (destroyed or merged by another
+    // desk), it leaves the grid and no dossier is current.
+    void rereadDossier();
     // The merge dialog in step with the dossier selection, and the dossier dialog's heading.
     void fillDossierHeading(bool rowSelected);
     void ts_filehintChange(int index);

@@ -268,12 +268,40 @@ TOvTreeNode* DossierTypeTree::nodeOf(const QString& path) const {
 
 std::string DossierTypeTree::predicateOf(const QString& path) const {
     std::set<QString> spelt{path};
-    if (const auto it = spellings_.find(typeKey(segments(path))); it != spellings_.end())
-        spelt.insert(it->second.begin(), it->second.end());
+    const std::string key = typeKey(segments(path));
+    for (const auto* known : {&spellings_, &loadedSpellings_})
+        if (const auto it = known->find(key); it != known->end()) spelt.insert(it->second.begin(), it->second.end());
     std::string predicate;
     for (const QString& spelling : spelt)
         predicate += (predicate.empty() ? "" : " OR ") + typePredicate(spelling.toStdString());
     return spelt.size() == 1 ? predicate : "(" + predicate + ")";
+}
+
+void DossierTypeTree::learnLoadedSpellings() {
+    TOVDBGrids* grid = this->grid();
+    Variant all;
+    {
+        const auto held = grid->HoldDataScroll();
+        const bool filtered = grid->GetFiltered();
+        grid->SetFiltered(false);
+        grid->GetDataNode(all);
+        grid->SetFiltered(filtered);
+    }
+    loadedSpellings_.clear();
+    if (!all.isRecordset()) return;
+    const orvex::Recordset& rows = *all.recordset();
+    const int field = rows.fieldIndex(kTypeField);
+    if (field < 0) return;
+    std::set<QString> types;
+    for (std::size_t row = 0; row < rows.recordCount(); ++row) types.insert(QString::fromStdString(rows.cell(row, field).toText()));
+    // Every leading part of a stored path is a spelling of its node: "e\X" also shows under E.
+    for (const QString& type : types) {
+        const QStringList parts = type.split(QLatin1Char('\\'));
+        for (qsizetype n = 1; n <= parts.size(); ++n) {
+            const QString prefix = parts.mid(0, n).join(QLatin1Char('\\'));
+            if (const QStringList names = segments(prefix); !names.isEmpty()) loadedSpellings_[typeKey(names)].insert(prefix);
+        }
+    }
 }
 
 void DossierTypeTree::Recount() {
@@ -293,6 +321,7 @@ void DossierTypeTree::Count() {
     const bool filtered = grid->GetFiltered();
     const auto mark = grid->Bookmark();
     const bool onEmptyRow = grid->_RowIsEmpty();
+    learnLoadedSpellings();
     // Counting runs the grid through each type's filter; the window hears nothing of it, and the
     // grid comes back with its filter and its current row.
     const auto held = grid->HoldDataScroll();
@@ -342,6 +371,7 @@ void DossierTypeTree::Select() {
     nodePanel_->setText(QStringLiteral("当前节点：") + node->Text());
     TOVDBGrids* grid = this->grid();
     if (node->kind == kTypeKind) {
+        learnLoadedSpellings();
         grid->SetFilter(QString::fromStdString(predicateOf(node->path)));
         grid->SetFiltered(true);
     } else {
@@ -590,12 +620,16 @@ void DossierTypeTree::reassignTypes(TOvTreeNode* target) {
             // type the row showed.
             work.SetParam("dotype", Variant(code));
             dossiers_.SetRowAsRead(work, {"dotype"});
-            // A failure has been shown by the client object; the next dossier is tried.
-            LastResult = dossierObject_->Update(window_.GlobalParamstr(), dossiers_.CurRid(), work.GetData(), rstno, rststr, rstrs);
+            LastResult =
+                dossierObject_->UpdateUntold(window_.GlobalParamstr(), dossiers_.CurRid(), work.GetData(), rstno, rststr, rstrs);
             // The row as stored: another desk's changes beside the new type, or what the refusal
-            // was for (a dossier destroyed meanwhile leaves the grid).
+            // was for (a dossier destroyed meanwhile leaves the grid); then the refusal is told,
+            // and the next dossier is tried.
             dossiers_.ShowStoredRow();
-            if (LastResult == 0) continue;
+            if (LastResult == 0) {
+                if (!rststr.empty()) orvex::client::showFailure(rststr);
+                continue;
+            }
             progress_.SetBar(i);
         }
     } catch (...) {

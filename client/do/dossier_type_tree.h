@@ -111,8 +111,13 @@ private:
     // The node of a type path by sameTypeName; nullptr when the tree shows none.
     TOvTreeNode* nodeOf(const QString& path) const;
     // The dossier grid's filter for a type path: the dossiers of every spelling of it the
-    // dictionary held when the tree was read or took a new type, and of their sub-types.
+    // dictionary held when the tree was read or took a new type, or a loaded dossier holds, and
+    // of their sub-types.
     std::string predicateOf(const QString& path) const;
+    // The spellings of the types the loaded dossiers hold, read from every row the grid holds
+    // (its filter aside), by sameTypeName: a dossier keeps the spelling it was stored with, which
+    // the dictionary may no longer hold.
+    void learnLoadedSpellings();
 
     TPartsWindow& window_;
     TablePart& dossiers_;
@@ -127,6 +132,8 @@ private:
     std::string curTypeFilter_;
     // The spellings of each type path the dictionary holds, by the path's folded key.
     std::map<std::string, std::set<QString>> spellings_;
+    // The same of the loaded dossiers' types, as they were last counted or filtered.
+    std::map<std::string, std::set<QString>> loadedSpellings_;
     // The outputs of the last server call.
     std::int32_t rstno = 0;
     std::string rststr;

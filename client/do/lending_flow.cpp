@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -93,7 +94,8 @@ private:
 // What tells lending, return and transfer apart: their caption (also the verb of their texts), the
 // state of the files they pass over, their texts (a file's name goes between "文件:[" or the walking
 // text and the rest), the refusal of a file in that state before the dialog (none for the return)
-// and the server call. Return and transfer act on the lending the clerk saw: the call names it.
+// and the server call, which leaves a refusal for the walk to tell. Return and transfer act on the
+// lending the clerk saw: the call names it.
 struct LendingFlow::Kind {
     std::string caption;
     std::string passedState;
@@ -105,8 +107,8 @@ struct LendingFlow::Kind {
     std::string failure;  // after "文件:[" + name
     int (Tcio_do_interior_catalog::*call)(const Variant&, const Variant&, std::int32_t&, std::string&, Variant&);
 
-    bool returns() const { return call == &Tcio_do_interior_catalog::inreg; }
-    bool actsOnLending() const { return call != &Tcio_do_interior_catalog::outreg; }
+    bool returns() const { return call == &Tcio_do_interior_catalog::inregUntold; }
+    bool actsOnLending() const { return call != &Tcio_do_interior_catalog::outregUntold; }
     // The box's text for a file the database holds otherwise than the clerk saw: the reason follows
     // its name.
     std::string refused(const std::string& name, const std::string& reason) const {
@@ -118,18 +120,19 @@ struct LendingFlow::Kind {
 
 const LendingFlow::Kind LendingFlow::Kind::lend{
     "借阅", "已借", "没有文件要借阅", "没有文件要借阅, 请选择需要借阅的文件！", "已经被借阅",
-    orvex::ui::MB_ICONINFORMATION, "正在借阅:[", "]\r\n借阅失败", &Tcio_do_interior_catalog::outreg};
+    orvex::ui::MB_ICONINFORMATION, "正在借阅:[", "]\r\n借阅失败", &Tcio_do_interior_catalog::outregUntold};
 const LendingFlow::Kind LendingFlow::Kind::giveBack{
     "归还", "未借", "没有文件要归还", "没有文件要归还, 请选择需要归还的文件！", "",
-    0, "正在归还:[", "]\r\n归还失败", &Tcio_do_interior_catalog::inreg};
+    0, "正在归还:[", "]\r\n归还失败", &Tcio_do_interior_catalog::inregUntold};
 const LendingFlow::Kind LendingFlow::Kind::transfer{
     "转移", "未借", "没有文件要转移", "没有文件要转移, 请选择需要转移的文件！", "未借阅",
-    0, "正在转移:[", "]\r\n转移失败", &Tcio_do_interior_catalog::move};
+    0, "正在转移:[", "]\r\n转移失败", &Tcio_do_interior_catalog::moveUntold};
 
 // ---- Preparation ----
 
-LendingFlow::LendingFlow(TPartsWindow& window, TablePart& files, const Widgets& widgets, LongRunProgress& progress)
-    : window_(window), files_(files), w_(widgets), progress_(progress) {
+LendingFlow::LendingFlow(TPartsWindow& window, TablePart& files, const Widgets& widgets, LongRunProgress& progress,
+                         std::function<void()> rereadDossier)
+    : window_(window), files_(files), w_(widgets), progress_(progress), rereadDossier_(std::move(rereadDossier)) {
     for (TOVDBGrids* grid : {w_.files, w_.hints}) {
         QAbstractItemDelegate* plain = grid->itemDelegate();
         grid->setItemDelegate(new LendingStateDelegate(grid));
@@ -309,6 +312,19 @@ bool LendingFlow::checkTicked(TOVDBGrids* grid, const Kind& kind) {
     std::vector<std::optional<StoredFile>> stored;
     for (std::size_t i = 0; i < count; ++i)
         stored.push_back(showStoredFile(ticked->cell(i, ticked->fieldIndex("do_interior_catalog_rid")).toInt32()));
+    // The file grid shows the current dossier's files; the reminders show files of any dossier.
+    const int dossierField = grid == w_.files ? ticked->fieldIndex("do_interior_catalog_dossier") : -1;
+    std::vector<std::string> reasons(count);
+    bool moved = false;
+    for (std::size_t i = 0; i < count && stored[i]; ++i) {
+        const std::int32_t seenDossier = dossierField >= 0 ? ticked->cell(i, dossierField).toInt32() : 0;
+        const std::int32_t seen = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_finter")).toInt32();
+        reasons[i] = refusalReason(kind, seen, seenDossier, *stored[i]);
+        moved = moved || (seenDossier != 0 && !stored[i]->gone && stored[i]->dossier != seenDossier);
+    }
+    // A file leaves its dossier when another desk merges that dossier into another one (which
+    // destroys it) or files it elsewhere: the dossier shows as stored before the box tells why.
+    if (moved && rereadDossier_) rereadDossier_();
     bool passed = true;
     for (std::size_t i = 0; passed && i < count; ++i) {
         // A question that failed has been told; nothing is judged on a guess.
@@ -316,11 +332,9 @@ bool LendingFlow::checkTicked(TOVDBGrids* grid, const Kind& kind) {
             passed = false;
             break;
         }
-        const std::int32_t seen = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_finter")).toInt32();
-        const std::string reason = refusalReason(kind, seen, *stored[i]);
-        if (!reason.empty()) {
+        if (!reasons[i].empty()) {
             const std::string name = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_name")).toText();
-            orvex::ui::uiService()->messageBox(kind.caption, kind.refused(name, reason), box | kind.refusalIcon);
+            orvex::ui::uiService()->messageBox(kind.caption, kind.refused(name, reasons[i]), box | kind.refusalIcon);
             passed = false;
         }
         progress_.Step();
@@ -329,13 +343,24 @@ bool LendingFlow::checkTicked(TOVDBGrids* grid, const Kind& kind) {
     return passed;
 }
 
-std::string LendingFlow::refusalReason(const Kind& kind, std::int32_t seenLending, const StoredFile& file) {
+std::string LendingFlow::refusalReason(const Kind& kind, std::int32_t seenLending, std::int32_t seenDossier,
+                                       const StoredFile& file) const {
     if (file.gone) return "不存在，可能被删除";
+    // The clerk ticked a file of the dossier shown; one now in another dossier is acted on there.
+    if (seenDossier != 0 && file.dossier != seenDossier) return movedTo(file.dossier);
     // A return or a transfer is meant for the lending the clerk saw, or for none.
     if (kind.actsOnLending() && file.finter != seenLending)
         return file.fstate == kind.passedState ? "已经归还" : "现在由[" + file.borrower + "]借阅";
     if (!kind.refusal.empty() && file.fstate == kind.passedState) return kind.refusal;
     return {};
+}
+
+std::string LendingFlow::movedTo(std::int32_t dossier) const {
+    Variant rows;
+    const bool named = RunServerQuery(window_.GlobalParamstr(),
+                                      "select name from do_dossier_catalog where rid = " + std::to_string(dossier), rows) &&
+                       rows.isRecordset() && rows.recordset()->recordCount() > 0;
+    return named ? "已移到案卷[" + rows.recordset()->value(std::size_t{0}).toText() + "]" : "已移到别的案卷";
 }
 
 std::optional<LendingFlow::StoredFile> LendingFlow::showStoredFile(std::int32_t rid) {
@@ -344,13 +369,14 @@ std::optional<LendingFlow::StoredFile> LendingFlow::showStoredFile(std::int32_t 
     const orvex::Recordset* row =
         rows.isRecordset() && rows.recordset()->recordCount() > 0 ? rows.recordset().get() : nullptr;
     for (TOVDBGrids* grid : {w_.files, w_.hints}) showInGrid(grid, rid, rows);
-    if (!row) return StoredFile{true, 0, {}, {}};
+    if (!row) return StoredFile{true, 0, 0, {}, {}};
     // The borrower is null for a file on the shelf (no lending joined).
     const auto text = [&](const char* field) {
         const std::string* value = row->value(field).textIf();
         return value ? *value : std::string();
     };
-    return StoredFile{false, row->value("do_interior_catalog_finter").toInt32(), text("do_interior_catalog_fstate"),
+    return StoredFile{false, row->value("do_interior_catalog_dossier").toInt32(),
+                      row->value("do_interior_catalog_finter").toInt32(), text("do_interior_catalog_fstate"),
                       text("do_interior_his_fjperson")};
 }
 
@@ -432,8 +458,10 @@ bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* oth
             if ((fileObject_->*kind.call)(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr, rstrs) == 0 ||
                 !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) {
                 // Another desk may have lent, returned, handed on or deleted the file since this grid
-                // read it, which is why the server refused: the rows show what it holds now.
+                // read it, which is why the server refused: the rows show what it holds now, then
+                // the server's reason is told.
                 showStoredFile(rid.toInt32());
+                if (!rststr.empty()) orvex::client::showFailure(rststr);
                 throw std::runtime_error("文件:[" + name + kind.failure);
             }
             const auto& state = *rstrs.recordset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,10 @@ public:
         QTabBar* pages;                // the tab set that selects the page
     };
     // files is the window's file part; the walks show their progress through progress.
-    LendingFlow(TPartsWindow& window, TablePart& files, const Widgets& widgets, LongRunProgress& progress);
+    // rereadDossier shows the current dossier as the database holds it now (it leaves the window
+    // when it is gone): called when a ticked file has left it for another dossier.
+    LendingFlow(TPartsWindow& window, TablePart& files, const Widgets& widgets, LongRunProgress& progress,
+                std::function<void()> rereadDossier);
     ~LendingFlow() override;
 
     // The client objects and the dialogs, made by the window with its others; then the reminder
@@ -70,9 +74,11 @@ public:
 
 private:
     struct Kind;
-    // A file as the database holds it now: deleted, or its lending state and current borrower.
+    // A file as the database holds it now: deleted, or its dossier, its lending state and current
+    // borrower.
     struct StoredFile {
         bool gone;
+        std::int32_t dossier;
         std::int32_t finter;
         std::string fstate;
         std::string borrower;
@@ -85,11 +91,15 @@ private:
     TOVDBGrids* lendingGrid() const;
     TOVDBGrids* otherGrid(const TOVDBGrids* grid) const;
     // The ticked files of the grid before a dialog opens, judged as the database holds them (the
-    // rows show that first): none, or one the kind refuses, stops with its box.
+    // rows, and the dossier a file left, show that first): none, or one the kind refuses, stops
+    // with its box.
     bool checkTicked(TOVDBGrids* grid, const Kind& kind);
-    // Why the kind refuses the file, seen out on lending seenLending (0: on the shelf), as the
-    // database holds it; empty when it does not.
-    static std::string refusalReason(const Kind& kind, std::int32_t seenLending, const StoredFile& file);
+    // Why the kind refuses the file, seen out on lending seenLending (0: on the shelf) in dossier
+    // seenDossier (0: in any), as the database holds it; empty when it does not.
+    std::string refusalReason(const Kind& kind, std::int32_t seenLending, std::int32_t seenDossier,
+                              const StoredFile& file) const;
+    // The reason for a file that another desk moved to the dossier: its name, as stored now.
+    std::string movedTo(std::int32_t dossier) const;
     // Reads the file's row as the file grid's query does and shows it wherever either grid holds
     // it; a file the database no longer holds leaves both. nullopt when the question failed (told
     // once), the grids unchanged. Each grid keeps its filter and its current row.
@@ -120,6 +130,7 @@ private:
     TablePart& files_;
     Widgets w_;
     LongRunProgress& progress_;
+    std::function<void()> rereadDossier_;
     std::unique_ptr<Tcio_sm_file> fileStore_;
     std::unique_ptr<Tcio_do_interior_inout_his> historyObject_;
     Tcio_do_interior_catalog* fileObject_ = nullptr;

@@ -249,9 +249,20 @@ TEST(DatabaseSchema, TheDossierTypesKeyFoldsTheLettersAToZAndWaitsForAnOlderData
         for (const auto& c : cases) EXPECT_EQ(insert(c.type, c.name), c.stored) << c.type << " " << c.name;
         // An older database: no key, a type in two cases.
         db.executeRaw("drop index sm_datadic_desc_type_ak");
+        db.executeRaw("update sm_schema_version set version = 'older'");
         ASSERT_TRUE(insert("案卷分类", "e"));
-        for (const std::string& change : schema::upgradeDatabase(cs))
+        std::vector<std::string> leftOut;
+        for (const std::string& change : schema::upgradeDatabase(cs, &leftOut))
             EXPECT_FALSE(change.starts_with("index")) << change;
+        ASSERT_EQ(leftOut.size(), 1u);
+        EXPECT_TRUE(leftOut[0].starts_with("没有加上数据表sm_datadic_desc的键sm_datadic_desc_type_ak: 数据表sm_datadic_desc(数据字典说明)"
+                                           "的\"案卷分类\"中有只是字母大小写不同的名字: [E]和[e]。"))
+            << leftOut[0];
+        EXPECT_EQ(db.queryRaw("select count(*) from sm_schema_version where version = '" + schema::schemaVersion() + "'")
+                      ->value(std::size_t{0})
+                      .toInt64(),
+                  0)
+            << "not recorded as current without its key";
         EXPECT_EQ(db.queryRaw("select count(*) from sm_datadic_desc where datadictype = '案卷分类'")
                       ->value(std::size_t{0})
                       .toInt64(),
@@ -259,7 +270,8 @@ TEST(DatabaseSchema, TheDossierTypesKeyFoldsTheLettersAToZAndWaitsForAnOlderData
         EXPECT_TRUE(insert("案卷分类", "E\\Y"));
         EXPECT_TRUE(insert("案卷分类", "e\\y")) << "no key yet";
         db.executeRaw("delete from sm_datadic_desc where name in ('e', 'e\\y')");
-        EXPECT_EQ(schema::upgradeDatabase(cs), std::vector<std::string>{"index sm_datadic_desc_type_ak"});
+        EXPECT_EQ(schema::upgradeDatabase(cs, &leftOut), std::vector<std::string>{"index sm_datadic_desc_type_ak"});
+        EXPECT_EQ(leftOut, std::vector<std::string>{});
         EXPECT_FALSE(insert("案卷分类", "e"));
     }
     ado::ConnectionPool::instance().clear();

@@ -228,6 +228,26 @@ done
 "$install" --check --product Other && fail "--check found another product"
 end
 
+begin "orvex-install: an older database holding a dossier type in two letter cases is told which key waits and why"
+export ORVEX_REGISTRY=$work/registry-twins
+db="$work/twins.db"
+"$initdb" "$(sqlite_cs "$db")" >/dev/null 2>&1 || fail "initdb of the twins' database failed"
+sqlite3 "$db" "drop index sm_datadic_desc_type_ak; insert into sm_datadic_desc(orderno, datadictype, name) values(0, '案卷分类', 'E'), (0, '案卷分类', 'e'); update sm_schema_version set version = 'older'"
+"$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>"$work/err" || fail "--database over the twins failed: $(cat "$work/out" "$work/err")"
+grep -qF "没有加上数据表sm_datadic_desc的键sm_datadic_desc_type_ak: 数据表sm_datadic_desc(数据字典说明)的\"案卷分类\"中有只是字母大小写不同的名字: [E]和[e]。" "$work/err" ||
+    fail "the key left out was not told: $(cat "$work/err")"
+grep -qF "请在\"数据字典说明维护\"的\"案卷分类\"中删除多余的写法" "$work/err" || fail "no word of what to do: $(cat "$work/err")"
+grep -q "数据库的结构还不是" "$work/out" && ! grep -q "没有需要补上的" "$work/out" || fail "the run said: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select group_concat(name, '|') from (select name from sm_datadic_desc where datadictype = '案卷分类' order by name); select count(*) from sqlite_master where name = 'sm_datadic_desc_type_ak'; select version from sm_schema_version") == $'E|e\n0\nolder' ]] ||
+    fail "after the run: $(sqlite3 "$db" "select name from sm_datadic_desc where datadictype = '案卷分类'; select version from sm_schema_version")"
+# Once one spelling is gone, the next run adds the key and records the version.
+sqlite3 "$db" "delete from sm_datadic_desc where name = 'e'"
+"$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>"$work/err" || fail "the second run failed: $(cat "$work/out" "$work/err")"
+grep -q "added index sm_datadic_desc_type_ak" "$work/out" && [[ ! -s $work/err ]] || fail "the second run said: $(cat "$work/out" "$work/err")"
+[[ $(sqlite3 "$db" "select count(*) from sqlite_master where name = 'sm_datadic_desc_type_ak'; select count(*) from sm_schema_version where version <> 'older'") == $'1\n1' ]] ||
+    fail "the key or the version is missing after the second run"
+end
+
 begin "orvex-install: --edition-settings removes what only the other edition uses"
 export ORVEX_REGISTRY=$work/registry-editions
 hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg

@@ -633,6 +633,16 @@ protected:
         return {settings.Console().GetDBType(), settings.Console().GetDBconnStr()};
     }
 
+    // The next login dialog is answered with the user orvex and the password, as typed.
+    void answerTypedLogin(const std::string& password) {
+        whenModal<Tfrm_ConfigDB>([password](Tfrm_ConfigDB* config) {
+            config->rb_default->click();
+            config->edt_name->setText(QStringLiteral("orvex"));
+            config->edt_key->setText(QString::fromStdString(password));
+            config->btn_OK->click();
+        });
+    }
+
     std::string previousHost_, previousPort_, socketFolder_;
 };
 
@@ -768,14 +778,7 @@ TEST_F(UpgradeTest, AFailureOnTheThirdTableLeavesTheTargetEmptyAndTheSettingsUnc
     session->GlobalParams().SetParam("product", orvex::Variant(product));
     const std::string password = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG")).password();
 
-    const auto typedLogin = [&] {
-        whenModal<Tfrm_ConfigDB>([&](Tfrm_ConfigDB* config) {
-            config->rb_default->click();
-            config->edt_name->setText(QStringLiteral("orvex"));
-            config->edt_key->setText(QString::fromStdString(password));
-            config->btn_OK->click();
-        });
-    };
+    const auto typedLogin = [&] { answerTypedLogin(password); };
     Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
     dialog.InitDialog();
     typedLogin();
@@ -810,6 +813,59 @@ TEST_F(UpgradeTest, AFailureOnTheThirdTableLeavesTheTargetEmptyAndTheSettingsUnc
     EXPECT_EQ(rids(target, "sm_opr"), rids(connectionString(), "sm_opr"));
     EXPECT_EQ(operatorsSeenByALaterStart(stored), count(connectionString(), "sm_opr"));
     EXPECT_EQ(session->GlobalParams().GetParam("DBconnStr").toText().find(password), std::string::npos);
+}
+
+// A single-user database of an older version holding a dossier type as E and e, which the
+// PostgreSQL key takes as one name: the dialog names the table, both spellings and what to do,
+// and nothing is lost (the file unchanged, the target's tables empty, the settings kept). Done
+// as it says, the next attempt moves the database, the key in place.
+TEST_F(UpgradeTest, TwinDossierTypesAreNamedWithWhatToDoAndTheNextAttemptAfterwardsMoves) {
+    started();
+    const fs::path file = orvex::ado::ConnectionString::parse(connectionString()).value("Data Source");
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("drop index sm_datadic_desc_type_ak");
+        db.executeRaw("insert into sm_datadic_desc(orderno,datadictype,name) values(0,'案卷分类','E'),(0,'案卷分类','e')");
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    const std::string typesBefore = sqlite3Answer(
+        file, "select group_concat(name, '|') from (select name from sm_datadic_desc where datadictype = '案卷分类' order by name)");
+    ASSERT_EQ(typesBefore, "E|e");
+    const auto settingsBefore = storedSettings();
+    const std::string product = "orvex_upgt" + std::to_string(::getpid());
+    session->GlobalParams().SetParam("product", orvex::Variant(product));
+    const std::string password = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG")).password();
+    const std::string target =
+        "Provider=PostgreSQL;Persist Security Info=True;User ID = orvex;Password=" + password + ";Initial Catalog=" + product;
+    Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    const auto typedLogin = [&] { answerTypedLogin(password); };
+    typedLogin();
+    dialog.btn_ok->click();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1],
+              "数据表sm_datadic_desc(数据字典说明)的\"案卷分类\"中有只是字母大小写不同的名字: [E]和[e]。它们是同一个分类, "
+              "只能有一种写法。请在\"数据字典说明维护\"的\"案卷分类\"中删除多余的写法(用这些分类的案卷不用改, 仍在同一个分类下), "
+              "然后再升级数据库。");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(storedSettings(), settingsBefore);
+    EXPECT_EQ(sqlite3Answer(file, "select group_concat(name, '|') from (select name from sm_datadic_desc where datadictype = "
+                                  "'案卷分类' order by name)"),
+              typesBefore);
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_datadic_desc"), "0");
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_opr"), "0");
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("delete from sm_datadic_desc where name = 'e'");
+    }
+    recorder->clear();
+    typedLogin();
+    dialog.btn_ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages().empty() ? std::string() : messages().back());
+    EXPECT_EQ(psqlAnswer(target, "select string_agg(name, '|') from sm_datadic_desc where datadictype = '案卷分类'"), "E");
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from pg_indexes where indexname = 'sm_datadic_desc_type_ak'"), "1");
 }
 
 // A PostgreSQL database left empty by an earlier attempt of an older version (without a table and a

@@ -291,6 +291,179 @@ TEST_P(ActsOnStored, AReturnOrTransferConfirmedAfterAnotherDeskReturnedAndLentAg
     }
 }
 
+// ---- A file another desk moved to another dossier ----
+
+// Desk A shows 甲卷 with a file ticked; desk B merges 甲卷 into 乙卷 (destroying 甲卷), or the file
+// is filed into 乙卷 by SQL. A's 借阅, 归还 or 转移 is refused before its dialog, naming 乙卷;
+// nothing is written, the file leaves A's grid, and so does 甲卷 when it is gone. A then finds the
+// file under 乙卷 and the action goes through there.
+TEST_P(ActsOnStored, ALendingOfAFileAnotherDeskMovedIsRefusedBeforeItsDialogNamingItsDossierAndWorksThere) {
+    struct Move {
+        const char* behaviour;
+        bool merged;
+    };
+    const Move moves[] = {{"甲卷 merged into 乙卷 at desk B", true}, {"the file filed into 乙卷 by SQL", false}};
+    struct Action {
+        const char* button;
+        const char* verb;
+        bool lent;
+        std::function<void(TMaintenanceDialog*)> confirm;
+        const char* storedAfter;
+    };
+    const std::vector<LendingKind> lending = returnAndTransfer();
+    const std::vector<Action> actions = {
+        {"btn_outreg", "借阅", false, [](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-20", "王五", 5); },
+         "已借|王五"},
+        {"btn_inreg", "归还", true, lending[0].confirm, "未借|"},
+        {"btn_move", "转移", true, lending[1].confirm, "已借|王五"},
+    };
+    for (const Move& move : moves) {
+        for (const Action& action : actions) {
+            SCOPED_TRACE(std::string(move.behaviour) + ", " + action.verb);
+            run("delete from do_interior_his");
+            run("delete from do_interior_catalog");
+            run("delete from do_dossier_catalog");
+            const std::int32_t first = addDossier("甲卷", "U-1");
+            const std::int32_t second = addDossier("乙卷", "U-2");
+            addFile("移走的文", "UF-1", first);
+            addFile("乙的文", "UF-2", second);
+            if (action.lent) lendInDatabase("UF-1", "张三", "2026-12-11");
+            openDesks();
+            pickDossier(frm_, "U-1");
+            tick(files(), "移走的文");
+            pick(files(), 1);
+            if (move.merged) {
+                for (int record : {1, 2}) {
+                    b()->DossierGrid()->set_row(record);
+                    b()->DossierGrid()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+                }
+                pickDossier(b(), "U-2");
+                whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) { dialog->OkButton()->click(); });
+                b()->Button("btn_hb")->click();
+                ASSERT_EQ(toolAnswer("select name from do_dossier_catalog"), "乙卷");
+            } else {
+                run("update do_interior_catalog set dossier = :H_d where fnumber = 'UF-1'", {{"H_d", Variant(second)}});
+            }
+            ASSERT_EQ(toolAnswer("select dossier from do_interior_catalog where fnumber = 'UF-1'"), std::to_string(second));
+            const std::string lendings = storedLendings("UF-1");
+            const std::string file = storedFile("UF-1");
+            recorder->clear();
+            EXPECT_FALSE(opensADialog(btn(action.button)));
+            EXPECT_EQ(shownTexts(),
+                      std::vector<std::string>{std::string("文件:[移走的文]已移到案卷[乙卷]\r\n不允许") + action.verb + "！"});
+            EXPECT_EQ(storedLendings("UF-1"), lendings) << "nothing written";
+            EXPECT_EQ(storedFile("UF-1"), file);
+            EXPECT_EQ(shownField(files(), "移走的文", "do_interior_catalog_fstate"), "<not shown>");
+            EXPECT_EQ(shownDossier(dossiers(), "U-1") == "<not shown>", move.merged) << "甲卷 leaves A when it is gone";
+            // Where the file is now, the action goes through.
+            pickDossier(frm_, "U-2");
+            tick(files(), "移走的文");
+            pick(files(), 1);
+            recorder->clear();
+            whenModal<TMaintenanceDialog>(action.confirm);
+            btn(action.button)->click();
+            EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+            EXPECT_EQ(storedFile("UF-1"), action.storedAfter);
+            EXPECT_EQ(shownFile(files(), "移走的文"), action.storedAfter);
+            delete b_.data();
+            delete frm_.data();
+        }
+    }
+}
+
+// ---- A refusal's box shows over the stored row ----
+
+// The server refuses for another desk's change (a return or transfer confirmed after the file was
+// returned and lent to 李四; a drag after the dossier's type was changed): while each box is open,
+// the row behind it already shows what the database holds.
+TEST_P(ActsOnStored, WhileARefusalsBoxIsOpenTheRowBehindItShowsTheStoredRow) {
+    addTypes({"甲类", "乙类"});
+    const std::int32_t dossier = fullDossier("甲卷", "W");
+    addFile("归还的文", "W-1", dossier);
+    addFile("转移的文", "W-2", dossier);
+    lendInDatabase("W-1", "张三", "2026-12-11");
+    lendInDatabase("W-2", "张三", "2026-12-11");
+    ASSERT_NE(openWindow(), nullptr);
+    std::vector<std::string> behind;
+    std::function<std::string()> row;
+    recorder->onShown([&](const orvex::ui::RecordingUiService::Shown&) { behind.push_back(row()); });
+    const std::pair<const char*, const char*> lent[] = {{"W-1", "归还的文"}, {"W-2", "转移的文"}};
+    const std::vector<LendingKind> kinds = returnAndTransfer();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& [fnumber, name] = lent[i];
+        SCOPED_TRACE(kinds[i].verb);
+        pick(dossiers(), 1);
+        tick(files(), "归还的文", i == 0);
+        tick(files(), "转移的文", i == 1);
+        pick(files(), 1);
+        row = [&, name = std::string(name)] { return shownFile(files(), name) + "," + shownFile(hints(), name); };
+        behind.clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            returnedAndLentAgain(fnumber);
+            kinds[i].confirm(dialog);
+        });
+        orvex::client::Guarded([&] { btn(kinds[i].button)->click(); });
+        EXPECT_EQ(behind, (std::vector<std::string>{"已借|李四,已借|李四", "已借|李四,已借|李四"}));
+    }
+    SCOPED_TRACE("the drag");
+    run("update do_dossier_catalog set dotype = '乙类', name = '甲卷B' where fnumber = 'W'");
+    row = [&] { return shownDossier(dossiers(), "W"); };
+    behind.clear();
+    pickDossier(frm_, "W");
+    dragOnto(QStringLiteral("甲类"));
+    EXPECT_EQ(behind, std::vector<std::string>{"甲卷B|乙类|2020|2022|一号柜|备注"});
+    recorder->onShown(nullptr);
+}
+
+// ---- A back-dated transfer ----
+
+// Desk B lends the file to 李四 from 12-10; desk A, opened then, hands it on to 王五 with an
+// earlier date (refused, nothing written), then dated 12-12: 李四's lending ends on 12-12, the
+// day 王五's begins, and no two lendings are open at once.
+TEST_P(ActsOnStored, ABackDatedTransferEndsTheOldLendingWhenTheNewOneBeginsAndNoEarlier) {
+    const std::int32_t dossier = addDossier("甲卷", "V");
+    addFile("转移的文", "V-1", dossier);
+    openDesks();
+    pickDossier(b(), "V");
+    ASSERT_TRUE(b()->FileGrid()->Locate(QStringLiteral("do_interior_catalog_name"), Variant(std::string("转移的文"))));
+    b()->FileGrid()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+    whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-10", "李四", 10); });
+    b()->Button("btn_outreg")->click();
+    // Every lending of the file, oldest first: "fjdate,fdate,bkstatus,fjperson", ";" between.
+    const auto history = [&] {
+        const std::string line = "fjdate || ',' || coalesce(fdate, '') || ',' || bkstatus || ',' || fjperson";
+        const std::string where = " from do_interior_his where fnumber = 'V-1'";
+        return toolAnswer(GetParam() == Backend::SQLite
+                              ? "select group_concat(line, ';') from (select " + line + " as line" + where + " order by rid)"
+                              : "select string_agg(" + line + ", ';' order by rid)" + where);
+    };
+    ASSERT_EQ(history(), "2026-12-10,,否,李四");
+    delete frm_.data();
+    ASSERT_NE(openWindow(), nullptr);
+    const struct {
+        const char* date;
+        std::vector<std::string> shown;
+        const char* history;
+        const char* file;
+    } cases[] = {
+        {"2026-12-09", {"转移日期[2026-12-09]早于借阅日期[2026-12-10]，不能转移！", "文件:[转移的文]\r\n转移失败"},
+         "2026-12-10,,否,李四", "已借|李四"},
+        {"2026-12-12", {}, "2026-12-10,2026-12-12,是,李四;2026-12-12,,否,王五", "已借|王五"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        tickFile("转移的文");
+        recorder->clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) { confirmLending(dialog, c.date, "王五", 5); });
+        orvex::client::Guarded([&] { btn("btn_move")->click(); });
+        EXPECT_EQ(shownTexts(), c.shown);
+        EXPECT_EQ(history(), c.history);
+        EXPECT_EQ(storedFile("V-1"), c.file);
+        EXPECT_EQ(shownFile(files(), "转移的文"), c.file);
+    }
+    EXPECT_EQ(toolAnswer("select count(*) from do_interior_his where bkstatus = '否'"), "1") << "one lending open";
+}
+
 // ---- The reason of a refusal is the database's ----
 
 TEST_P(ActsOnStored, ALendingIsJudgedOnTheFilesStoredStateNotTheOneShown) {
@@ -589,6 +762,57 @@ TEST_P(ActsOnStoredPicture, AReturnOfALendingNoLongerOpen) {
     orvex::ui::installUiService(previous);
     EXPECT_TRUE(shown);
     EXPECT_EQ(storedLendings("M-1"), "张三,是,张三;李四,否,");
+}
+
+// On PostgreSQL through orvex-host: desk A's 借阅 of a file in 甲卷 after desk B merged 甲卷 into
+// 乙卷; the refusal over A's window, which no longer lists the file nor 甲卷.
+class MovedFilePicture : public ActsOnStoredPicture {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, MovedFilePicture, testing::Values(Backend::PostgresThroughHost), BackendTestName);
+
+TEST_P(MovedFilePicture, ALendingOfAFileWhoseDossierAnotherDeskMerged) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    const std::int32_t first = addDossier("甲卷", "U-1");
+    const std::int32_t second = addDossier("乙卷", "U-2");
+    addFile("移走的文", "UF-1", first);
+    addFile("乙的文", "UF-2", second);
+    openDesks();
+    b()->window()->hide();
+    place();
+    pickDossier(frm_, "U-1");
+    tick(files(), "移走的文");
+    pick(files(), 1);
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("97-moved-before.png"))));
+    for (int record : {1, 2}) {
+        b()->DossierGrid()->set_row(record);
+        b()->DossierGrid()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+    }
+    pickDossier(b(), "U-2");
+    whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) { dialog->OkButton()->click(); });
+    b()->Button("btn_hb")->click();
+    const auto previous = orvex::ui::installUiService(std::make_shared<QtUiService>());
+    bool shown = false;
+    bool dialogOpened = false;
+    whenModal<QMessageBox>([&](QMessageBox* refusal) {
+        QTest::qWait(300);
+        shown = refusal->screen()->grabWindow(0).save(QString::fromStdString(shot("97-moved-refused.png")));
+        refusal->buttons().first()->click();
+        QTimer::singleShot(200, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialogOpened = true;
+                dialog->reject();
+            }
+        });
+    });
+    btn("btn_outreg")->click();
+    QTest::qWait(400);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("97-moved-after.png"))));
+    orvex::ui::installUiService(previous);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(dialogOpened);
+    EXPECT_EQ(toolAnswer("select fstate from do_interior_catalog where fnumber = 'UF-1'"), "未借");
 }
 
 }  // namespace

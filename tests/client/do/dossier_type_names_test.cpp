@@ -149,6 +149,38 @@ TEST_P(DossierTypeNames, ATypeStoredInTwoCasesIsOneNodeWithEveryDossierAndItsDel
     EXPECT_EQ(shownDossiers(frm_).size(), 3u) << "the dossiers keep their types";
 }
 
+// An older database holding E and e: desk A deletes the node (both rows) and names E again. The
+// dossiers stored as e and e\F keep their types, and show under E at desk B, opened now, and at
+// A reopened, as at A before: the node's filter takes the spellings the dossiers hold.
+TEST_P(DossierTypeNames, ADossierOfATypeInAnotherCaseShowsUnderItsNodeAtAnotherDeskAndAfterAReopen) {
+    run("drop index if exists sm_datadic_desc_type_ak");
+    addTypes({"E", "e"});
+    addDossier("大写卷", "D-1", "E");
+    addDossier("小写卷", "D-2", "e");
+    addDossier("子类卷", "D-3", "e\\F");
+    ASSERT_NE(openWindow(), nullptr);
+    recorder->clear();
+    onType(frm_, "E", "pop_delsub");
+    recorder->answerText("E");
+    onType(frm_, "", "pop_newsub");
+    ASSERT_EQ(storedTypes(), "E");
+    const std::vector<std::string> all{"大写卷", "小写卷", "子类卷"};
+    signIn("admin", kAdminPassword);
+    b_ = openDossierWindow(launcherB_);
+    ASSERT_NE(b_, nullptr);
+    delete frm_.data();
+    ASSERT_NE(openWindow(), nullptr);
+    for (Tfrm_do_dossier_catalog_mtn* desk : {b(), a()}) {
+        SCOPED_TRACE(desk == b() ? "desk B" : "desk A reopened");
+        EXPECT_EQ(typeNodes(desk), std::vector<std::string>{"E(3)"});
+        selectType(desk, "E");
+        EXPECT_EQ(shownDossiers(desk), all);
+        selectType(desk, "");
+        EXPECT_EQ(shownDossiers(desk), all);
+    }
+    EXPECT_EQ(storedType("D-2") + "|" + storedType("D-3"), "e|e\\F") << "the dossiers keep their types";
+}
+
 // Another desk changed the sub-types after A read the tree (by SQL): A's delete asks the
 // dictionary, is refused for the sub-types it holds now, and A's tree then shows them.
 TEST_P(DossierTypeNames, ATypeIsRefusedForTheSubTypesAnotherDeskStoredAndTheTreeShowsThem) {
