@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -622,9 +624,100 @@ const char* registryRootName(RegistryRoot root) {
     return "";
 }
 
-Registry::Registry(RegistryRoot root)
-    : root_(root),
-      hive_(RegistryHive::forFile(registryDirectory() / (std::string(registryRootName(root)) + ".reg"), root)) {}
+namespace {
+
+// The journal of a replacement of the hive files: the folder, relative to the hives' own, whose
+// files are to stand in their place.
+constexpr const char* kReplacementJournal = ".settings-replace";
+
+void syncFolder(const fs::path& folder) {
+    const FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory) ::fsync(directory.get());
+}
+
+// The renames a journal names, each of which may have been done already; then the journal goes.
+void finishReplacement(const fs::path& folder, const std::function<void()>& between) {
+    std::ifstream journal(folder / kReplacementJournal);
+    std::string relative;
+    if (!journal || !std::getline(journal, relative) || relative.empty()) return;
+    const fs::path staged = folder / relative;
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(staged, error))
+        if (entry.path().extension() == ".reg") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0 && between) between();
+        fs::rename(files[i], folder / files[i].filename(), error);
+    }
+    syncFolder(folder);
+    fs::remove(folder / kReplacementJournal, error);
+    syncFolder(folder);
+    fs::remove_all(staged, error);
+}
+
+// Before an accessor reads: a replacement a stopped process left half done is finished, so
+// nobody reads one hive new and another old.
+void finishInterruptedReplacement(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::exists(folder / kReplacementJournal, error)) return;
+    try {
+        const RegistryFolderLock lock(folder);
+        finishReplacement(folder, {});
+    } catch (const RegistryError&) {
+        // A folder this process may not lock is one it may not write either; its readers see
+        // the files as they stand.
+    }
+}
+
+}  // namespace
+
+RegistryFolderLock::RegistryFolderLock(const fs::path& folder) {
+    createPrivateDirectories(folder);
+    for (RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot}) {
+        const fs::path file = folder / (std::string(registryRootName(root)) + ".reg.lock");
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            for (int held : locks_) ::close(held);
+            fileError("Cannot lock the", folder / (std::string(registryRootName(root)) + ".reg"), error);
+        }
+        locks_.push_back(fd);
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+}
+
+RegistryFolderLock::~RegistryFolderLock() {
+    for (int fd : locks_) ::close(fd);
+}
+
+void replaceRegistryFiles(const fs::path& folder, const fs::path& staged, const std::function<void()>& between) {
+    const fs::path journal = folder / kReplacementJournal;
+    const std::string temp = (folder / (std::string(kReplacementJournal) + ".new")).string();
+    {
+        const FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (!fd) fileError("Cannot write the", journal, errno);
+        const std::string text = staged.lexically_relative(folder).string() + "\n";
+        if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd.get()) != 0) {
+            const int error = errno == 0 ? ENOSPC : errno;
+            ::unlink(temp.c_str());
+            fileError("Cannot write the", journal, error);
+        }
+    }
+    if (::rename(temp.c_str(), journal.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        fileError("Cannot write the", journal, error);
+    }
+    syncFolder(folder);
+    finishReplacement(folder, between);
+}
+
+Registry::Registry(RegistryRoot root) : Registry(root, registryDirectory()) {}
+
+Registry::Registry(RegistryRoot root, const fs::path& folder)
+    : root_(root), hive_((finishInterruptedReplacement(folder),
+                          RegistryHive::forFile(folder / (std::string(registryRootName(root)) + ".reg"), root))) {}
 
 fs::path Registry::filePath() const { return hive_->file(); }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,29 @@ ORVEX_EXPORT std::filesystem::path registryDirectory();
 // The platform's name of a root, as written in the hive file ("HKEY_CURRENT_USER").
 ORVEX_EXPORT const char* registryRootName(RegistryRoot root);
 
+// Holds the write lock of every hive file of the folder (the locks each write takes) for its
+// lifetime, so that no write lands between reading the hives and replacing them. The folder is
+// created when missing. A process holding it must not write that folder's hives through Registry.
+class ORVEX_EXPORT RegistryFolderLock {
+public:
+    explicit RegistryFolderLock(const std::filesystem::path& folder);
+    ~RegistryFolderLock();
+    RegistryFolderLock(const RegistryFolderLock&) = delete;
+    RegistryFolderLock& operator=(const RegistryFolderLock&) = delete;
+
+private:
+    std::vector<int> locks_;
+};
+
+// With the folder's RegistryFolderLock held: puts the hive files that `staged` (a folder inside
+// `folder`, on the same file system) holds in place of the folder's, all of them or, after a
+// stop, none until they all are: a journal in the folder names `staged` first, and the first
+// Registry of that folder in the next process finishes the renames the journal names. `between`
+// runs between two renames. `staged` is gone afterwards. Throws RegistryError when the journal
+// cannot be written (nothing was replaced then).
+ORVEX_EXPORT void replaceRegistryFiles(const std::filesystem::path& folder, const std::filesystem::path& staged,
+                                       const std::function<void()>& between = {});
+
 // An accessor to one root, shaped like the platform's registry object: open one key, read and
 // write its values, close it. The hive file is chosen at construction from registryDirectory().
 // One thread uses an accessor at a time; any number of accessors, in any threads and processes,
@@ -52,6 +76,8 @@ ORVEX_EXPORT const char* registryRootName(RegistryRoot root);
 class ORVEX_EXPORT Registry {
 public:
     explicit Registry(RegistryRoot root);
+    // The root's hive in that folder instead of registryDirectory().
+    Registry(RegistryRoot root, const std::filesystem::path& folder);
 
     RegistryRoot root() const { return root_; }
     std::filesystem::path filePath() const;  // the hive file

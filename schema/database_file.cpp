@@ -106,4 +106,6 @@ std::string newDatabaseFileProblem(const std::string& path) {
            "要建立一个新的空数据库, 请先把它移开或改名。";
 }
 
+std::string firstPasswordMarker(const std::string& path) { return path + ".password-not-shown"; }
+
 }  // namespace orvex::schema

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The single-user edition's database file, as the user meets it: one text for each way the file
@@ -18,5 +19,14 @@ std::string databaseFileProblem(const std::string& path, bool installed);
 // What keeps a new database from being made in the file: databaseFileProblem's answer, or that
 // the file already holds the system's tables; "" for a missing or empty file. Writes nothing.
 std::string newDatabaseFileProblem(const std::string& path);
+
+// The file beside a new database that says its first password has not been shown yet: made
+// before the database, removed by whoever showed the password. A database found with it was never
+// handed to anyone, so it is not the user's to keep as it stands.
+std::string firstPasswordMarker(const std::string& path);
+
+// What a new SQLite database takes on its disk while it is made (its file and its write-ahead
+// log, with room to spare): less free room than this is a full disk for it.
+inline constexpr std::uint64_t kNewDatabaseBytes = 4u << 20;
 
 }  // namespace orvex::schema

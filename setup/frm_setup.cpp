@@ -25,6 +25,7 @@
 
 #include "platform/registry.h"
 #include "platform/ui_service.h"
+#include "setup/stop_point.h"
 #include "setup/target_folder.h"
 
 using namespace orvex::ui;
@@ -386,6 +387,7 @@ bool Tfrm_SetUp::btn_SetupClick() {
         return false;
     }
     if (!run.firstPassword().isEmpty()) {
+        orvex::setup::stopPoint("password");
         password_->setText(run.firstPassword());
         passwordBox_->show();
         password_->setFocus();
@@ -406,6 +408,11 @@ bool Tfrm_SetUp::btn_SetupClick() {
         status_->setText(run.incompleteText());
         inUse_->setText(run.inUseText());
         inUse_->show();
+    }
+    // The password counts as shown once the page holding it has been painted.
+    if (!run.firstPassword().isEmpty()) {
+        repaint();
+        run.passwordShown();
     }
     return ok;
 }

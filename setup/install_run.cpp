@@ -1,5 +1,7 @@
 #include "setup/install_run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -15,11 +17,15 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
+#include "platform/disk_space.h"
 #include "platform/registry.h"
 #include "platform/ui_service.h"
+#include "schema/database_file.h"
 #include "setup/settings_transaction.h"
 #include "setup/setup_utils.h"
+#include "setup/stop_point.h"
 #include "setup/target_folder.h"
 
 namespace orvex::setup {
@@ -116,8 +122,21 @@ bool readPackageInfo(const QString& scriptPath, PackageInfo& info, QString& mess
     return true;
 }
 
+// The script's "\" are its separators, but the folder the user chose is a name as it stands: a
+// "\" in it stays part of that name.
+QString InstallRun::localPath(const QString& scriptPath) const {
+    const QString& folder = choice_.targetFolder;
+    if (!folder.isEmpty() && scriptPath.startsWith(folder)) return folder + nativePath(scriptPath.mid(folder.size()));
+    return nativePath(scriptPath);
+}
+
 InstallRun::InstallRun(SetupEnvironment env, PackageInfo info, ui::UiService& ui)
     : env_(std::move(env)), info_(std::move(info)), ui_(ui) {}
+
+void InstallRun::passwordShown() {
+    if (!passwordMarker_.isEmpty()) QFile::remove(passwordMarker_);
+    passwordMarker_.clear();
+}
 
 void InstallRun::status(const QString& text) {
     if (status_) status_(text);
@@ -204,6 +223,7 @@ bool InstallRun::run(const InstallChoice& choice) {
     targetUnwritable_ = otherFolderDeclined_ = partRan_ = false;
     copied_.clear();
     notInPlace_.clear();
+    diskFull_.clear();
     commands_.clear();
     lastMessage_.clear();
     if (!choice_.targetFolder.endsWith('/')) choice_.targetFolder += '/';
@@ -242,6 +262,7 @@ bool InstallRun::run(const InstallChoice& choice) {
 
 QString InstallRun::incompleteText() const {
     const QString again = "然后重新运行安装程序完成安装。";
+    if (!diskFull_.empty()) return "安装未完成: " + QString::fromStdString(diskFull_) + ", " + again;
     if (!notInPlace_.isEmpty()) {
         const QString files = notInPlace_.size() == 1 ? "文件" + notInPlace_.front()
                                                       : "文件" + notInPlace_.front() + "等" + QString::number(notInPlace_.size()) + "个文件";
@@ -274,6 +295,7 @@ bool InstallRun::installPart(const QString& part, const QDomElement& edition) {
         fail(problem);
         return false;
     }
+    if (finished) stopPoint("committed");
     return finished;
 }
 
@@ -315,8 +337,11 @@ bool InstallRun::InstallSection(const QString& part, const QDomElement& edition)
         // in place: a run that stops at a file has made no database and registered nothing.
         ok = CheckOS(section.firstChildElement("OSSetting"), part) &&
              CopyDirs(section.firstChildElement("Dirs"), record) && notInPlace_.isEmpty() && runCommands();
+        if (ok) stopPoint("commands");
         if (ok && hasChild(section, "ShortCuts")) MakeShortCuts(section.firstChildElement("ShortCuts"), record);
+        if (ok) stopPoint("shortcuts");
         if (ok && hasChild(section, "Register")) ok = WriteRegistry(section.firstChildElement("Register"), record);
+        if (ok) stopPoint("registry");
     }
     if (!saveRecord(record)) {
         say(kCaption, "无法生成卸载配置文件", MB_OK | MB_ICONERROR);
@@ -333,7 +358,7 @@ QString InstallRun::partFolderName(const QString& part, const QDomElement& secti
     const QString root = choice_.targetFolder;
     for (QDomElement entry = section.firstChildElement("Dirs").firstChildElement(); !entry.isNull();
          entry = entry.nextSiblingElement()) {
-        const QString target = nativePath(childText(entry, "TargetFileDir"));
+        const QString target = localPath(childText(entry, "TargetFileDir"));
         if (!target.startsWith(root)) continue;
         const QString top = target.mid(root.size()).section('/', 0, 0);
         if (top.compare(part, Qt::CaseInsensitive) == 0) return top;
@@ -363,7 +388,27 @@ static QDomElement addTextElement(QDomDocument& record, QDomElement parent, cons
     return e;
 }
 
+// The bytes of the package's files that a copy would put in place (the ones not already there).
+std::uint64_t InstallRun::bytesToCopy(const QDomElement& dirs) const {
+    std::uint64_t bytes = 0;
+    for (QDomElement entry = dirs.firstChildElement(); !entry.isNull(); entry = entry.nextSiblingElement()) {
+        const QString source = env_.programFolder + nativePath(childText(entry, "SourceFileDir"));
+        QString target = localPath(childText(entry, "TargetFileDir"));
+        if (!target.endsWith('/')) target += '/';
+        for (const QFileInfo& file : QDir(source).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+            if (timeText(s(file.filePath())) != timeText(s(target + file.fileName()))) bytes += file.size();
+    }
+    return bytes;
+}
+
 bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
+    // Files that cannot all fit are not begun: the disk is named, with what is wanted there.
+    pendingBytes_ = bytesToCopy(dirs);
+    if (pendingBytes_ > disk::freeBytes(s(choice_.targetFolder))) {
+        diskFull_ = disk::diskFullText(s(choice_.targetFolder), "安装" + s(info_.chName) + "的文件", pendingBytes_);
+        fail(QString::fromStdString(diskFull_) + ", 然后重新运行安装程序。");
+        return false;
+    }
     QDomElement files = ensureChild(record, "UninstallFiles");
     QDomElement operate = ensureChild(record, "UninstallOperate");
     int count = 0;
@@ -381,7 +426,7 @@ bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
             say(kCaption, "安装包中" + source + "丢失!请重新获取正确的完整的" + info_.chName + "安装包", MB_OK | MB_ICONERROR);
             return false;
         }
-        QString target = nativePath(childText(entry, "TargetFileDir"));
+        QString target = localPath(childText(entry, "TargetFileDir"));
         if (!target.endsWith('/')) target += '/';
         const QString type = childText(entry, "UninstallType");
         QDomElement dir = addTextElement(record, files, "Dir", {});
@@ -393,6 +438,7 @@ bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
         for (const QString& name : names) {
             addTextElement(record, filePath, "FileName", target + name).setAttribute("UninstallType", type);
             const CopyOutcome outcome = copyOneFile(source + name, target + name, name);
+            if (outcome == CopyOutcome::Copied) pendingBytes_ -= std::min<std::uint64_t>(pendingBytes_, QFileInfo(source + name).size());
             if (outcome == CopyOutcome::Stopped) {
                 notInPlace_ << target + name;
                 return false;
@@ -420,15 +466,15 @@ bool InstallRun::CopyDirs(const QDomElement& dirs, QDomDocument& record) {
 }
 
 // Copies through a temporary file renamed over the target, so a running program keeps its old
-// file and never sees a half-written one; the source's time goes with the copy. True only when
-// the new file stands at the target's name.
-static bool replaceFile(const fs::path& source, const fs::path& target) {
+// file and never sees a half-written one; the source's time goes with the copy. No error only
+// when the new file stands at the target's name.
+static std::error_code replaceFile(const fs::path& source, const fs::path& target) {
     std::error_code ec, ignored;
     const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".setup-tmp");
     fs::remove(temp, ignored);
     if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) {
         fs::remove(temp, ignored);
-        return false;
+        return ec ? ec : std::make_error_code(std::errc::io_error);
     }
     fs::permissions(temp, fs::perms::owner_write, fs::perm_options::add, ignored);
     fs::last_write_time(temp, fs::last_write_time(source, ignored), ignored);
@@ -436,7 +482,7 @@ static bool replaceFile(const fs::path& source, const fs::path& target) {
     // answer; removing the temporary file must not clear it.
     fs::rename(temp, target, ec);
     if (ec) fs::remove(temp, ignored);
-    return !ec;
+    return ec;
 }
 
 InstallRun::CopyOutcome InstallRun::copyOneFile(const QString& sourceText, const QString& targetText, const QString& name) {
@@ -447,7 +493,14 @@ InstallRun::CopyOutcome InstallRun::copyOneFile(const QString& sourceText, const
     const bool folder = fs::is_directory(target, ec);
     if (exists && !folder && timeText(source) == timeText(target)) return CopyOutcome::Unchanged;
     status("正在拷贝" + name);
-    while (!replaceFile(source, target)) {
+    for (std::error_code error; (error = replaceFile(source, target));) {
+        // A full disk is said as such: no answer but making room helps.
+        if (error == std::errc::no_space_on_device) {
+            diskFull_ = disk::diskFullText(s(QFileInfo(targetText).path()), "安装" + s(info_.chName) + "的其余文件",
+                                           pendingBytes_);
+            say("错误", QString::fromStdString(diskFull_) + ", 然后重新运行安装程序。", MB_OK | MB_ICONERROR);
+            return CopyOutcome::Stopped;
+        }
         if (!exists) {
             const int answer = say("错误", "拷贝文件" + name + "失败", MB_ABORTRETRYIGNORE | MB_ICONWARNING);
             if (answer == IDABORT) return CopyOutcome::Stopped;
@@ -490,7 +543,18 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
     }
     // A new database's super user gets a password that is shown only this once.
     const QRegularExpressionMatch password = QRegularExpression(QString(kFirstPasswordMarker) + "(\\S+)").match(output);
-    if (password.hasMatch()) firstPassword_ = password.captured(1);
+    if (password.hasMatch()) {
+        firstPassword_ = password.captured(1);
+        const qsizetype database = args.indexOf("--database");
+        if (database >= 0 && database + 1 < args.size()) {
+            try {
+                const std::string file = ado::ConnectionString::parse(s(args[database + 1])).value("Data Source");
+                if (!file.empty()) passwordMarker_ = QString::fromStdString(schema::firstPasswordMarker(file));
+            } catch (const std::exception&) {
+            }
+        }
+        stopPoint("database");
+    }
     if (exitCode != 0) {
         // What the user can do comes first; the program's own lines follow as the detail.
         QString text = "执行任务出错: " + commandLine + " (" + QString::number(exitCode) + ")";
@@ -505,12 +569,14 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
 }
 
 // A desktop entry's argument: quoted, its quote, backquote, dollar and backslash escaped for the
-// quoting and once more for the value's own escapes (a backslash becomes four).
+// quoting and once more for the value's own escapes (a backslash becomes four), and "%" doubled,
+// as a field code would otherwise take it.
 static QString desktopEntryArgument(const QString& text) {
     QString out = "\"";
     for (QChar c : text) {
         if (c == '"' || c == '`' || c == '$') out += "\\\\";
         if (c == '\\') out += "\\\\\\";
+        if (c == '%') out += '%';
         out += c;
     }
     return out + "\"";
@@ -528,6 +594,9 @@ static QString desktopEntryArgumentText(const QString& argument) {
         } else if (inner.mid(i, 2) == "\\\\" && i + 2 < inner.size()) {
             out += inner[i + 2];
             i += 2;
+        } else if (inner.mid(i, 2) == "%%") {
+            out += '%';
+            i += 1;
         } else {
             out += inner[i];
         }
@@ -541,31 +610,40 @@ static QString settingsPrefix(const QString& settingsFolder) {
     return settingsFolder.isEmpty() ? QString() : "env " + desktopEntryArgument("ORVEX_REGISTRY=" + settingsFolder) + " ";
 }
 
-// The shortcut's file: the script's name, unless another installation's shortcut holds it; then
-// "<name> (2)", "(3)" ... , the first free one or the one this installation made before. A
-// shortcut is this installation's when it starts this program with these settings, or starts
-// with these settings a program that is no longer there (the installation was moved): one that
-// starts another installation, or this one with other settings, is never rewritten.
-static QString ownShortcutName(const QString& target, const QString& settingsFolder, const QString& program) {
+// The program a desktop entry starts with these settings; "" when it starts none, or starts one
+// with other settings.
+static QString programStartedWith(const QString& file, const QString& prefix) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.startsWith("Exec=")) continue;
+        const QString exec = QString::fromUtf8(line.mid(5));
+        return exec.startsWith(prefix) ? desktopEntryArgumentText(exec.mid(prefix.size())) : QString();
+    }
+    return {};
+}
+
+// The shortcut's file: the one of the script's name, "<name> (2)", "(3)" ... that starts a
+// program with these settings, else the first free one. One settings folder names one
+// installation, so it keeps one shortcut of each name: a shortcut started with these settings is
+// this installation's, wherever the program it starts (the installation was moved), and any
+// other such one left from an earlier folder is `stale`. One that starts with other settings is
+// never rewritten.
+static QString ownShortcutName(const QString& target, const QString& settingsFolder, QStringList& stale) {
     const QString prefix = settingsPrefix(settingsFolder);
-    const QString mine = prefix + desktopEntryArgument(program);
-    const auto belongsElsewhere = [&](const QString& file) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) return false;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (!line.startsWith("Exec=")) continue;
-            const QString exec = QString::fromUtf8(line.mid(5));
-            if (exec == mine) return false;
-            const QString started = exec.startsWith(prefix) ? desktopEntryArgumentText(exec.mid(prefix.size())) : QString();
-            return started.isEmpty() || QFileInfo::exists(started);
-        }
-        return false;
-    };
     const QFileInfo info(target);
-    QString candidate = target;
-    for (int number = 2; number < 100 && belongsElsewhere(candidate); ++number)
-        candidate = info.path() + "/" + info.completeBaseName() + QStringLiteral(" (%1).").arg(number) + info.suffix();
-    return candidate;
+    QString own, free;
+    for (int number = 1; number < 100; ++number) {
+        const QString candidate =
+            number == 1 ? target : info.path() + "/" + info.completeBaseName() + QStringLiteral(" (%1).").arg(number) + info.suffix();
+        if (!QFileInfo::exists(candidate)) {
+            if (free.isEmpty()) free = candidate;
+        } else if (!programStartedWith(candidate, prefix).isEmpty()) {
+            if (own.isEmpty()) own = candidate;
+            else stale << candidate;
+        }
+    }
+    return own.isEmpty() ? free : own;
 }
 
 void InstallRun::MakeShortCuts(const QDomElement& shortCuts, QDomDocument& record) {
@@ -574,8 +652,8 @@ void InstallRun::MakeShortCuts(const QDomElement& shortCuts, QDomDocument& recor
         QDomElement dir = addTextElement(record, files, "Dir", {});
         QDomElement filePath = addTextElement(record, dir, "FilePath", {});
         if (!hasChild(entry, "Locate") || !hasChild(entry, "Target")) continue;
-        const QString locate = nativePath(childText(entry, "Locate"));
-        QString target = nativePath(childText(entry, "Target"));
+        const QString locate = localPath(childText(entry, "Locate"));
+        QString target = localPath(childText(entry, "Target"));
         // A Windows link becomes an XDG desktop entry of the same name.
         if (target.endsWith(".lnk", Qt::CaseInsensitive)) target = target.left(target.size() - 4) + ".desktop";
         const QString folder = QFileInfo(target).path();
@@ -583,7 +661,9 @@ void InstallRun::MakeShortCuts(const QDomElement& shortCuts, QDomDocument& recor
         if (!QFileInfo::exists(locate)) continue;
         const QString settingsFolder = settings_->settingsFolder();
         const QString exec = settingsPrefix(settingsFolder) + desktopEntryArgument(locate);
-        target = ownShortcutName(target, settingsFolder, locate);
+        QStringList stale;
+        target = ownShortcutName(target, settingsFolder, stale);
+        for (const QString& file : stale) settings_->removeShortcut(file);
         const QString descr = childText(entry, "Descr");
         const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\n")
                                  .arg(QFileInfo(target).completeBaseName(), descr, exec, folder);

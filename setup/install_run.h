@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -98,6 +99,9 @@ public:
     // The first password of the super user of a database that the run's commands created (as
     // orvex-initdb prints it), "" when none was created. Shown to the user once, never stored.
     QString firstPassword() const { return firstPassword_; }
+    // Called once the first password stands before the user (on the page, or printed): the new
+    // database is the user's from now on. Until then a later run does not keep it as it is.
+    void passwordShown();
     // True when the run stopped before installing anything because the target folder cannot be
     // written: the user may choose another folder and run again.
     bool targetUnwritable() const { return targetUnwritable_; }
@@ -115,8 +119,10 @@ private:
     bool installPart(const QString& part, const QDomElement& edition);
     bool InstallSection(const QString& part, const QDomElement& edition);
     QString partFolderName(const QString& part, const QDomElement& section) const;
+    QString localPath(const QString& scriptPath) const;  // a script's path as a file's
     bool CheckOS(const QDomElement& osSetting, const QString& part);
     bool CopyDirs(const QDomElement& dirs, QDomDocument& record);
+    std::uint64_t bytesToCopy(const QDomElement& dirs) const;
     enum class CopyOutcome { Unchanged, Copied, LeftOut, Stopped };
     CopyOutcome copyOneFile(const QString& source, const QString& target, const QString& name);
     void MakeShortCuts(const QDomElement& shortCuts, QDomDocument& record);
@@ -136,6 +142,7 @@ private:
     std::function<void(int, int)> progress_;
     std::function<void(const QString&)> copiedHook_;
     QString firstPassword_;
+    QString passwordMarker_;  // the file beside the new database that says its password is unshown
     bool targetUnwritable_ = false;
     bool otherFolderDeclined_ = false;
     bool commandOutputSeen_ = false;
@@ -144,6 +151,8 @@ private:
     QList<QPair<QString, QString>> commands_;  // each file's install commands: the command, the file
     QStringList copied_;
     QStringList notInPlace_;  // files left out or not replaced
+    std::uint64_t pendingBytes_ = 0;  // what the copies still put on the disk
+    std::string diskFull_;  // that the disk is full, where and what is wanted; "" when it is not
     QString databaseInUse_;  // the single-user database the settings named when the run began
     QString lastMessage_;  // the last box the run showed after going on: the cause when it stops
 };

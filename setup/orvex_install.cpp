@@ -23,11 +23,14 @@
 // when it is installed as that edition with its database set. Exit status 2 for a wrong command
 // line. The settings live under $ORVEX_REGISTRY as for every program of the system. Nothing
 // printed holds a password.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -38,9 +41,11 @@
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
+#include "platform/disk_space.h"
 #include "platform/registry.h"
 #include "schema/database_file.h"
 #include "schema/database_schema.h"
+#include "setup/stop_point.h"
 #include "shared/g_mystery.h"
 #include "shared/g_register.h"
 #include "shared/utl_public.h"
@@ -139,11 +144,12 @@ bool hasTables(const std::string& connectionString, const orvex::ado::Connection
 }
 
 // orvex-initdb, beside this program, on the connection; its exit status.
-int runInitdb(const std::string& connectionString, const std::string& adminPassword) {
+int runInitdb(const std::string& connectionString, const std::string& adminPassword, bool renew = false) {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::string program = (self.parent_path() / "orvex-initdb").string();
     std::vector<std::string> argv{program, connectionString};
+    if (renew) argv.push_back("--renew-admin-password");
     if (!adminPassword.empty()) argv.insert(argv.end(), {"--admin-password", adminPassword});
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -157,6 +163,54 @@ int runInitdb(const std::string& connectionString, const std::string& adminPassw
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 1;
     return WEXITSTATUS(status);
+}
+
+// True when orvex-initdb finished the database: its super user stands in it (made with the
+// other first rows in one transaction).
+bool hasSuperUser(const std::string& connectionString) {
+    try {
+        orvex::ado::Connection connection(connectionString);
+        connection.open();
+        const bool found =
+            connection.queryRaw("select count(*) from sm_opr where code='admin'")->value(std::size_t{0}).toInt64() > 0;
+        connection.close();
+        orvex::ado::ConnectionPool::instance().clear();
+        return found;
+    } catch (const std::exception&) {
+        orvex::ado::ConnectionPool::instance().clear();
+        return false;
+    }
+}
+
+// Writes the marker that says the new database's first password has not been shown yet, durably,
+// before the database exists: a run stopped anywhere after this leaves a database nobody takes
+// for the user's.
+bool writeMarker(const std::string& marker) {
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) {
+        const std::string folder = std::filesystem::path(marker).parent_path().string();
+        if (error == ENOSPC)
+            std::fprintf(stderr, "orvex-install: %s, 然后重新运行; 没有建立数据库。\n",
+                         orvex::disk::diskFullText(folder, "新的数据库", orvex::schema::kNewDatabaseBytes).c_str());
+        else
+            std::fprintf(stderr, "orvex-install: 无法写入%s: %s\n", marker.c_str(), std::strerror(error));
+        return false;
+    }
+    const int folder = ::open(std::filesystem::path(marker).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+// Removes a SQLite database file with the files SQLite keeps beside it.
+void removeDatabaseFile(const std::string& file) {
+    std::error_code error;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + suffix, error);
 }
 
 int installDatabase(const std::string& product, const std::string& connectionString, const std::string& adminPassword) {
@@ -175,6 +229,19 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         return usage("the database file needs its full path: Data Source=/...");
     if (!sqlite && (parsed.value("Data Source").empty() || parsed.value("Initial Catalog").empty()))
         return usage("the database needs Data Source=<host[:port]> and Initial Catalog=<db>");
+    // A database whose first password was never shown was handed to nobody, so it is not the
+    // user's to keep as it stands: unfinished, it is made anew; finished, its super user gets a
+    // new password, shown now. Either way the run says which.
+    const std::string file = sqlite ? parsed.value("Data Source") : std::string();
+    const std::string marker = sqlite ? orvex::schema::firstPasswordMarker(file) : std::string();
+    const std::string masked = orvex::ado::maskPassword(connectionString);
+    std::error_code error;
+    const bool unshown = sqlite && std::filesystem::exists(marker, error);
+    const bool anew = unshown && !hasSuperUser(connectionString);
+    if (anew) {
+        std::printf("orvex-install: 数据库%s上次没有建成(它的初始密码也从未显示过): 重新建立\n", masked.c_str());
+        removeDatabaseFile(file);
+    }
     // A file that cannot serve is refused before anything is written, to it or to the settings.
     if (sqlite) {
         if (const std::string problem = orvex::schema::databaseFileProblem(parsed.value("Data Source"), false); !problem.empty()) {
@@ -193,9 +260,15 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         std::fprintf(stderr, "orvex-install: %s\n", e.what());
         return 1;
     }
-    if (hasTables(connectionString, parsed)) {
-        std::printf("orvex-install: 保留数据库%s和其中的数据表与用户\n",
-                    orvex::ado::maskPassword(connectionString).c_str());
+    if (unshown && !anew) {
+        std::printf("orvex-install: 数据库%s建立后它的初始密码从未显示过: 为超级用户 admin 设置新的密码, 数据库中的数据不变\n",
+                    masked.c_str());
+        if (runInitdb(connectionString, adminPassword, true) != 0) return 1;
+        if (!adminPassword.empty()) std::filesystem::remove(marker, error);
+        return 0;
+    }
+    if (!anew && hasTables(connectionString, parsed)) {
+        std::printf("orvex-install: 保留数据库%s和其中的数据表与用户\n", masked.c_str());
         // A database made by an earlier version gets what this version's schema adds; the servers
         // log the clients' reader in with the password just set, which may be new.
         try {
@@ -218,7 +291,12 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         orvex::ado::ConnectionPool::instance().clear();
         return 0;
     }
-    return runInitdb(connectionString, adminPassword) == 0 ? 0 : 1;
+    // A generated password is printed once: until the caller has shown it, the marker stands.
+    if (sqlite && adminPassword.empty() && !anew && !writeMarker(marker)) return 1;
+    if (runInitdb(connectionString, adminPassword) != 0) return 1;
+    if (sqlite && !adminPassword.empty()) std::filesystem::remove(marker, error);
+    orvex::setup::stopPoint("initdb");
+    return 0;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include <QDir>
@@ -16,9 +18,13 @@
 #include <QSaveFile>
 
 #include "platform/registry.h"
+#include "setup/stop_point.h"
 
 namespace orvex::setup {
 namespace {
+
+const char* const kRunFolderPrefix = ".setup-run-";
+constexpr RegistryRoot kRoots[] = {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot};
 
 // Like mkdir -p, every folder it makes private to the user, as the registry makes its own.
 bool makePrivateFolder(const QString& folder) {
@@ -38,70 +44,184 @@ QByteArray contents(const QString& path) {
 
 QString reason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+QString hiveName(RegistryRoot root) { return QString(registryRootName(root)) + ".reg"; }
+
+std::filesystem::path path(const QString& folder) { return std::filesystem::path(QFile::encodeName(folder).toStdString()); }
+
+// A value as stored, for comparing and copying whatever its type.
+struct Stored {
+    RegistryValueType type = RegistryValueType::String;
+    std::string text;
+    std::uint32_t number = 0;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Stored&) const = default;
+};
+
+std::optional<Stored> stored(const Registry& key, const std::string& name) {
+    const auto type = key.valueType(name);
+    if (!type) return std::nullopt;
+    Stored v;
+    v.type = *type;
+    if (*type == RegistryValueType::DWord) v.number = key.readInteger(name);
+    else if (*type == RegistryValueType::Binary) v.bytes = key.readBinary(name);
+    else v.text = key.readString(name);
+    return v;
+}
+
+void write(Registry& key, const std::string& name, const Stored& v) {
+    switch (v.type) {
+    case RegistryValueType::String: key.writeString(name, v.text); break;
+    case RegistryValueType::ExpandString: key.writeExpandString(name, v.text); break;
+    case RegistryValueType::DWord: key.writeInteger(name, v.number); break;
+    case RegistryValueType::Binary: key.writeBinary(name, v.bytes); break;
+    }
+}
+
+bool containsName(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (QString::fromStdString(n).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// What the run changed under the key (from `base` to `run`) carried onto `target`: values set or
+// deleted, keys made or deleted. What the run left alone stays in `target` as it is there.
+void carryChanges(Registry& base, Registry& run, Registry& target, const std::string& key) {
+    const bool inBase = base.keyExists(key), inRun = run.keyExists(key);
+    if (!inRun) {
+        if (inBase && !key.empty() && target.keyExists(key)) target.deleteKey(key);
+        return;
+    }
+    run.openKey(key, false);
+    const std::vector<std::string> values = run.valueNames(), keys = run.subKeyNames();
+    std::vector<std::string> baseValues, baseKeys;
+    if (inBase) {
+        base.openKey(key, false);
+        baseValues = base.valueNames();
+        baseKeys = base.subKeyNames();
+    }
+    target.openKey(key, true);
+    for (const std::string& name : values) {
+        const std::optional<Stored> now = stored(run, name);
+        if (now && (!inBase || stored(base, name) != now)) write(target, name, *now);
+    }
+    for (const std::string& name : baseValues)
+        if (!containsName(values, name)) target.deleteValue(name);
+    const std::string prefix = key.empty() ? key : key + "\\";
+    for (const std::string& name : keys) carryChanges(base, run, target, prefix + name);
+    for (const std::string& name : baseKeys)
+        if (!containsName(keys, name)) carryChanges(base, run, target, prefix + name);
+}
+
 }  // namespace
+
+bool holdSettingsFolder(const QString& given, QString& problem) {
+    static std::map<QString, int> held;
+    const QString folder = QDir::cleanPath(given);
+    if (held.contains(folder)) return true;
+    if (!makePrivateFolder(folder)) {
+        problem = "无法建立设置文件夹" + folder + "(" + reason() + ")";
+        return false;
+    }
+    // Readable by all and opened for reading only: a lock file another user's run left here (root's,
+    // say) is still one this user can lock.
+    const QByteArray file = QFile::encodeName(folder + "/.setup.lock");
+    const int fd = ::open(file.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::fchmod(fd, 0644);
+    if (fd < 0) {
+        problem = "无法在设置文件夹" + folder + "中写入(" + reason() + ")";
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        problem = "另一个安装程序正在运行: 它正在安装设置文件夹" + folder + "中的设置。请等它结束后再运行安装程序。";
+        return false;
+    }
+    held[folder] = fd;
+    return true;
+}
 
 SettingsTransaction::SettingsTransaction()
     : settingsFolder_(qEnvironmentVariable("ORVEX_REGISTRY")),
       hadSettingsVariable_(qEnvironmentVariableIsSet("ORVEX_REGISTRY")),
       realFolder_(QString::fromStdString(registryDirectory().string())) {
-    if (!makePrivateFolder(realFolder_)) {
-        problem_ = "无法建立设置文件夹" + realFolder_ + "(" + reason() + ")";
+    if (!holdSettingsFolder(realFolder_, problem_)) {
         ended_ = true;
         return;
     }
+    removeLeftovers();
     // Beside the hives, so that putting one in place is a rename on the same file system.
-    QByteArray stage = QFile::encodeName(realFolder_ + "/.setup-run-XXXXXX");
-    if (::mkdtemp(stage.data()) == nullptr) {
+    QByteArray stage = QFile::encodeName(realFolder_ + "/" + kRunFolderPrefix + "XXXXXX");
+    if (::mkdtemp(stage.data()) == nullptr || ::mkdir((stage + "/base").constData(), 0700) != 0) {
         problem_ = "无法在设置文件夹" + realFolder_ + "中写入(" + reason() + ")";
         ended_ = true;
         return;
     }
     stageFolder_ = QFile::decodeName(stage);
     for (const QString& name : QDir(realFolder_).entryList({"*.reg"}, QDir::Files | QDir::Hidden)) {
-        const QString copy = stageFolder_ + "/" + name;
-        if (!QFile::copy(realFolder_ + "/" + name, copy)) {
-            problem_ = "无法复制设置文件" + realFolder_ + "/" + name;
-            end();
-            return;
+        for (const QString& copy : {stageFolder_ + "/" + name, stageFolder_ + "/base/" + name}) {
+            if (!QFile::copy(realFolder_ + "/" + name, copy)) {
+                problem_ = "无法复制设置文件" + realFolder_ + "/" + name;
+                end();
+                return;
+            }
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         }
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
     qputenv("ORVEX_REGISTRY", QFile::encodeName(stageFolder_));
 }
 
 SettingsTransaction::~SettingsTransaction() { end(); }
 
+// With the settings folder held, no other run is using a run folder there: each one left is a
+// killed run's. Reading the settings first finishes a replacement such a run left half done.
+void SettingsTransaction::removeLeftovers() const {
+    try {
+        Registry(RegistryRoot::CurrentUser, path(realFolder_)).keyExists("Software");
+    } catch (const std::exception&) {
+    }
+    const QStringList runs = QDir(realFolder_).entryList({QString(kRunFolderPrefix) + "*"}, QDir::Dirs | QDir::Hidden);
+    for (const QString& name : runs) QDir(realFolder_ + "/" + name).removeRecursively();
+}
+
 void SettingsTransaction::addShortcut(const QString& path, const QByteArray& text) { shortcuts_.append({path, text}); }
+
+// The values the run changed, carried onto the hives as they stand now, under the hives' write
+// locks (nobody's write lands in between), then all changed hives replaced in one journaled step.
+bool SettingsTransaction::commitHives(QString& problem) {
+    const QString commit = stageFolder_ + "/commit";
+    try {
+        const RegistryFolderLock lock(path(realFolder_));
+        bool changed = false;
+        for (RegistryRoot root : kRoots) {
+            const QString name = hiveName(root);
+            if (contents(stageFolder_ + "/" + name) == contents(stageFolder_ + "/base/" + name)) continue;
+            if (!changed && !makePrivateFolder(commit)) {
+                problem = "无法在设置文件夹" + realFolder_ + "中写入(" + reason() + ")";
+                return false;
+            }
+            changed = true;
+            if (QFileInfo::exists(realFolder_ + "/" + name) && !QFile::copy(realFolder_ + "/" + name, commit + "/" + name)) {
+                problem = "无法复制设置文件" + realFolder_ + "/" + name;
+                return false;
+            }
+            QFile::setPermissions(commit + "/" + name, QFile::ReadOwner | QFile::WriteOwner);
+            Registry base(root, path(stageFolder_ + "/base")), run(root, path(stageFolder_)), target(root, path(commit));
+            carryChanges(base, run, target, "");
+        }
+        if (changed) replaceRegistryFiles(path(realFolder_), path(commit), [] { stopPoint("settings-file"); });
+    } catch (const std::exception& e) {
+        problem = "无法保存设置文件夹" + realFolder_ + "中的设置(" + QString::fromStdString(e.what()) + ")";
+        return false;
+    }
+    return true;
+}
 
 bool SettingsTransaction::commit(QString& problem) {
     if (ended_) {
         problem = problem_;
         return false;
     }
-    // Each hive the run changed replaces the real one under the lock its writers take, so a
-    // program reading the settings meanwhile sees the old ones or the new ones, never a mix in a hive.
-    std::vector<int> locks;
-    bool ok = true;
-    for (const QString& name : QDir(stageFolder_).entryList({"*.reg"}, QDir::Files | QDir::Hidden)) {
-        const QString staged = stageFolder_ + "/" + name, real = realFolder_ + "/" + name;
-        if (QFileInfo::exists(real) && contents(staged) == contents(real)) continue;
-        const int lock = ::open(QFile::encodeName(real + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock >= 0) {
-            while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {}
-            locks.push_back(lock);
-        }
-        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(real).constData()) != 0) {
-            problem = "无法保存设置文件" + real + "(" + reason() + ")";
-            ok = false;
-            break;
-        }
-    }
-    const int folder = ::open(QFile::encodeName(realFolder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    for (const int lock : locks) ::close(lock);
+    bool ok = commitHives(problem);
     for (const auto& [path, text] : shortcuts_) {
         if (!ok) break;
         QDir().mkpath(QFileInfo(path).path());
@@ -113,6 +233,8 @@ bool SettingsTransaction::commit(QString& problem) {
         }
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
     }
+    if (ok)
+        for (const QString& path : staleShortcuts_) QFile::remove(path);
     end();
     return ok;
 }

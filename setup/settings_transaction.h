@@ -4,15 +4,23 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // The settings one installation run writes, put in place all together once the run has finished,
 // or not at all: the registry's hive files (written by the run and by the commands it starts,
 // which all find the registry through ORVEX_REGISTRY) are copied into a folder of the run's own
 // beside them, and ORVEX_REGISTRY names that folder for the length of the run; the shortcuts wait
-// in memory. commit() renames the hives that changed over the real ones and writes the shortcuts;
+// in memory. commit() carries the values the run changed (and only those) onto the hives as they
+// are then, and puts every changed hive in place in one journaled step, then writes the shortcuts;
 // a transaction that ends without commit() leaves every setting and shortcut as it was. One
 // thread; one transaction at a time in a process (it changes the process's environment).
 namespace orvex::setup {
+
+// One installation run per settings folder at a time, whoever runs it and wherever its temporary
+// files are: an flock on a file in the folder, which the system lets go when the process ends
+// however it ends, so a killed run's lock is never in anyone's way. Held until the process ends.
+// True when this process holds it; else `problem` says why not.
+bool holdSettingsFolder(const QString& folder, QString& problem);
 
 class SettingsTransaction {
 public:
@@ -28,6 +36,8 @@ public:
 
     // A shortcut (a desktop entry's text) to write on commit.
     void addShortcut(const QString& path, const QByteArray& text);
+    // A shortcut of these settings left from an earlier folder, to remove on commit.
+    void removeShortcut(const QString& path) { staleShortcuts_ << path; }
 
     // Puts the run's settings and shortcuts in place; true when all stand there. On false,
     // `problem` says what could not be written.
@@ -35,13 +45,16 @@ public:
 
 private:
     void end();  // ORVEX_REGISTRY back as it was, the run's folder removed
+    void removeLeftovers() const;  // the folders of runs that were killed
+    bool commitHives(QString& problem);
 
     QString settingsFolder_;
     bool hadSettingsVariable_ = false;
     QString realFolder_;  // where the hives are
-    QString stageFolder_;  // the run's copy of them
+    QString stageFolder_;  // the run's copy of them; its base/ keeps them as they were at the start
     QString problem_;
     QList<QPair<QString, QByteArray>> shortcuts_;
+    QStringList staleShortcuts_;
     bool ended_ = false;
 };
 

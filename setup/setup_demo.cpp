@@ -11,7 +11,7 @@
 // a folder standing where a grid layout goes, the copy's question answered Abort: the page says
 // what stays in use), captured from the
 // screen, for review under a virtual X server (scripts/setup-screenshots). The settings are the
-// caller's (ORVEX_REGISTRY).
+// caller's (ORVEX_REGISTRY). A first password the page shows is also printed.
 #include <cstdio>
 
 #include <QApplication>
@@ -98,6 +98,11 @@ int main(int argc, char** argv) {
     if (page == 4 || page == 6) host.btn_SetupClick();
     if (page >= 9) host.Browse();
     if (page == 10 || page == 12) host.btn_SetupClick();
+    // What the page shows, for a caller that goes on with the installation.
+    if (!host.shownPassword().isEmpty()) {
+        std::printf("setup_demo: 页面显示的初始密码: %s\n", qPrintable(host.shownPassword()));
+        std::fflush(stdout);
+    }
     int status = 1;
     if (page == 5) {
         // The dialog is modal: it is captured and closed from inside its own loop.

@@ -5,14 +5,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QStringList>
 
 #include "client/controls/qt_translations.h"
 #include "client/controls/qt_ui_service.h"
 #include "client/controls/guarded_application.h"
+#include "platform/registry.h"
 #include "platform/ui_service.h"
 #include "setup/frm_setup.h"
+#include "setup/settings_transaction.h"
 #include "setup/unattended.h"
 
 int main(int argc, char** argv) {
@@ -23,13 +24,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "setup: %s\n%s", qPrintable(options.problem), qPrintable(orvex::setup::unattendedUsage()));
         return 2;
     }
-    // One setup per machine user at a time: a second one ends silently, before any window. An
+    // One setup per settings folder at a time. The wizard says why it cannot run in a box; an
     // unattended one says so and fails, since its caller waits for an installation.
-    QLockFile lock(QDir::tempPath() + "/Orvex_Install.lock");
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        if (!options.requested) return 0;
-        std::fprintf(stderr, "setup: 另一个安装程序正在运行\n");
+    QString busy;
+    if (!orvex::setup::holdSettingsFolder(QString::fromStdString(orvex::registryDirectory().string()), busy)) {
+        std::fprintf(stderr, "setup: %s\n", qPrintable(busy));
+        if (options.requested) return 1;
+        QApplication app(argc, argv);
+        orvex::client::LoadQtTranslations();
+        QtUiService().messageBox("澄岳软件", busy.toStdString(), orvex::ui::MB_OK | orvex::ui::MB_ICONWARNING);
         return 1;
     }
     if (options.requested) {

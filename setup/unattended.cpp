@@ -8,6 +8,7 @@
 #include "platform/ui_service.h"
 #include "setup/install_run.h"
 #include "setup/setup_utils.h"
+#include "setup/stop_point.h"
 #include "setup/target_folder.h"
 
 namespace orvex::setup {
@@ -170,7 +171,12 @@ int runUnattended(const UnattendedOptions& options, const QString& packageFolder
     } else {
         std::fprintf(stderr, "setup: %s\nsetup: %s\n", qPrintable(run.incompleteText()), qPrintable(run.inUseText()));
     }
-    if (!run.firstPassword().isEmpty()) printPasswordFrame(run.firstPassword());
+    if (!run.firstPassword().isEmpty()) {
+        stopPoint("password");
+        printPasswordFrame(run.firstPassword());
+        // Printed is shown: the output is the caller's now, whatever becomes of this process.
+        if (std::fflush(stdout) == 0) run.passwordShown();
+    }
     std::fflush(stdout);
     return finished ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
 #include "platform/com/activation.h"
+#include "platform/com/hresult.h"
 #include "platform/ini_file.h"
 #include "platform/net.h"
 #include "platform/recordset.h"
@@ -127,8 +128,10 @@ bool TOvDeskTop::ConnectServer() {
         subsystemPgm_ = std::make_unique<Tcio_sm_subsystem_pgm>(host);
         pgm_ = std::make_unique<Tcio_sm_pgm>(host);
         parameter_ = std::make_unique<Tcio_sm_parameter>(host);
-    } catch (const std::exception&) {
-        utl_public::ShowInfoBox(orvex::client::connectionFailureText(host), ui::MB_OK | ui::MB_ICONINFORMATION);
+    } catch (const std::exception& e) {
+        const std::string library = inprocServerProblem(e, host);
+        if (!library.empty()) utl_public::ShowInfoBox(library, ui::MB_OK | ui::MB_ICONERROR);
+        else utl_public::ShowInfoBox(orvex::client::connectionFailureText(host), ui::MB_OK | ui::MB_ICONINFORMATION);
         return false;
     }
     remoteObjects_ = !orvex::com::isLocalComputer(host);
@@ -136,6 +139,19 @@ bool TOvDeskTop::ConnectServer() {
     // The login dialog offers the hosts that worked before.
     register_->Desktop().AddUsedHost(host);
     return true;
+}
+
+// The servers of this process come from their libraries, not over a network: a library missing,
+// broken or not registered is named as such, with what to do.
+std::string TOvDeskTop::inprocServerProblem(const std::exception& failure, const std::string& host) {
+    const auto* com = dynamic_cast<const orvex::com::ComError*>(&failure);
+    if (com == nullptr || !orvex::com::isLocalComputer(host)) return {};
+    const std::string again = "请重新运行安装程序(setup)安装本系统, 它会放好并登记服务器程序库。";
+    if (com->code() == orvex::com::REGDB_E_CLASSNOTREG) return "服务器程序库没有登记, 桌面程序无法在本机运行服务器。" + again;
+    if (com->code() != orvex::com::ERROR_MOD_NOT_FOUND_HR && com->code() != orvex::com::CO_E_ERRORINDLL) return {};
+    std::string detail = com->what();
+    if (const std::size_t colon = detail.find(": "); colon != std::string::npos) detail = detail.substr(colon + 2);
+    return "无法载入服务器程序库(" + detail + "), 桌面程序无法在本机运行服务器。" + again;
 }
 
 std::string TOvDeskTop::singleUserDatabaseProblem(const std::string& host) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,6 +95,7 @@ private:
     // computer and the settings hold an SQLite database) cannot serve; "" when it can or the
     // servers run elsewhere.
     std::string singleUserDatabaseProblem(const std::string& host) const;
+    static std::string inprocServerProblem(const std::exception& failure, const std::string& host);
 
     std::filesystem::path programFolder_;
     std::unique_ptr<TOvRegister> register_;

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
@@ -833,34 +837,95 @@ int runSetup(const QString& temp, const QStringList& arguments, QString& output,
     return p.exitCode();
 }
 
-TEST(SetupWizardTest, ASecondSetupEndsAtOnceWithoutAWindow) {
+// Starts the package's wizard with the temporary folder and settings folder given.
+void startWizard(QProcess& wizard, const QString& temp, const QString& settings) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temp);
+    environment.insert("ORVEX_REGISTRY", settings);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    wizard.setProcessEnvironment(environment);
+    wizard.setProcessChannelMode(QProcess::MergedChannels);
+    wizard.start(ORVEX_SETUP_PROGRAM, {});
+}
+
+// True once the process holds an flock on the file (it is listed in /proc/locks by its inode).
+bool holdsLock(const QString& file) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0) return false;
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QString inode = ":" + QString::number(info.st_ino) + " ";
+    return QString::fromLatin1(locks.readAll()).contains(QRegularExpression("FLOCK .*" + QRegularExpression::escape(inode)));
+}
+
+// A second setup on the same settings, whatever its temporary folder, does not run: the wizard
+// says why in a box, the unattended one on its output, with exit status 1.
+TEST(SetupWizardTest, ASecondSetupSaysWhyItCannotRun) {
     QTemporaryDir dir;
     QProcess first;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", dir.path());
-    environment.insert("ORVEX_REGISTRY", dir.path() + "/registry");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    first.setProcessEnvironment(environment);
-    first.start(ORVEX_SETUP_PROGRAM, {});
+    startWizard(first, dir.path(), dir.path() + "/registry");
     ASSERT_TRUE(first.waitForStarted());
-    // The first one holds the lock while its wizard is open.
+    // The first one holds the settings folder while its wizard is open.
     QElapsedTimer waited;
     waited.start();
-    while (!QFile::exists(dir.path() + "/Orvex_Install.lock") && waited.elapsed() < 10000) QThread::msleep(20);
-    ASSERT_TRUE(QFile::exists(dir.path() + "/Orvex_Install.lock"));
+    while (!holdsLock(dir.path() + "/registry/.setup.lock") && waited.elapsed() < 10000) QThread::msleep(20);
+    ASSERT_TRUE(holdsLock(dir.path() + "/registry/.setup.lock"));
+
+    QDir().mkpath(dir.path() + "/other temp");
+    QProcess second;
+    startWizard(second, dir.path() + "/other temp", dir.path() + "/registry");
+    ASSERT_TRUE(second.waitForStarted());
+    QByteArray said;
+    while (!said.contains("另一个安装程序正在运行") && second.waitForReadyRead(10000)) said += second.readAll();
+    EXPECT_TRUE(QString::fromUtf8(said).contains("另一个安装程序正在运行: 它正在安装设置文件夹" + dir.path() + "/registry中的设置")) << said.toStdString();
+    // Its box waits for the user.
+    EXPECT_FALSE(second.waitForFinished(1000));
+    second.kill();
+    second.waitForFinished();
 
     QString output;
-    QElapsedTimer second;
-    second.start();
-    EXPECT_EQ(runSetup(dir.path(), {}, output, 10000), 0);
-    EXPECT_LT(second.elapsed(), 5000);
-    EXPECT_TRUE(output.trimmed().isEmpty()) << output.toStdString();
-    // An unattended one is waited for by its caller: it says why it did nothing.
-    EXPECT_EQ(runSetup(dir.path(), {"--unattended", "--edition", "Single"}, output, 10000), 1);
+    EXPECT_EQ(runSetup(dir.path(), {"--unattended", "--edition", "Single", "--target", dir.path() + "/not made"}, output, 10000), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/not made"));
     EXPECT_TRUE(output.contains("另一个安装程序正在运行")) << output.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
+}
+
+// root's setup killed in the shared temporary folder and in a user's settings folder leaves
+// nothing in that user's way: the user's own setup installs.
+TEST(SetupWizardTest, ALockLeftByAnotherUsersKilledRunIsStale) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run setup as root and as another user";
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    const QString shared = dir.path() + "/tmp", user = dir.path() + "/user";
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    QDir().mkpath(user + "/registry");
+    ASSERT_EQ(::chown(QFile::encodeName(user).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(user + "/registry").constData(), 65534, 65534), 0);
+    for (const QString& settings : {dir.path() + "/root registry", user + "/registry"}) {
+        QProcess root;
+        startWizard(root, shared, settings);
+        ASSERT_TRUE(root.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!holdsLock(settings + "/.setup.lock") && waited.elapsed() < 10000) QThread::msleep(20);
+        ASSERT_TRUE(holdsLock(settings + "/.setup.lock")) << settings.toStdString();
+        root.kill();
+        root.waitForFinished();
+    }
+    QProcess other;
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "env", "TMPDIR=" + shared,
+                            "ORVEX_REGISTRY=" + user + "/registry", "HOME=" + user, ORVEX_SETUP_PROGRAM, "--unattended",
+                            "--edition", "Single", "--target", user + "/orvex"});
+    ASSERT_TRUE(other.waitForFinished(180000));
+    const QString output = QString::fromUtf8(other.readAll());
+    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("另一个安装程序正在运行")) << output.toStdString();
+    EXPECT_TRUE(output.contains("初始密码: ")) << output.toStdString();
 }
 
 TEST(SetupWizardTest, TheUnattendedCommandLineIsCheckedBeforeAnythingRuns) {

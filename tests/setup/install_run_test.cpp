@@ -91,6 +91,25 @@ protected:
         EXPECT_TRUE(doc.setContent(text));
         return doc;
     }
+    // GLib's launcher (gio launch) reads the shortcut's command back as the program and its
+    // settings folder: an "env" of the test's own, first on the path, writes down the arguments
+    // it gets, one a line.
+    std::string launchedArguments(const QString& shortcut) {
+        const QString bin = dir.path() + "/launcher";
+        QDir().mkpath(bin);
+        QFile::remove(bin + "/env.args");
+        writeFile(bin + "/env", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+        QFile::setPermissions(bin + "/env", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess launcher;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin + ":" + environment.value("PATH"));
+        launcher.setProcessEnvironment(environment);
+        launcher.start("gio", {"launch", shortcut});
+        EXPECT_TRUE(launcher.waitForFinished(20000));
+        for (int i = 0; i < 200 && !QFile::exists(bin + "/env.args"); ++i) QThread::msleep(50);
+        QThread::msleep(100);
+        return readFile(bin + "/env.args");
+    }
     std::vector<std::string> messages() {
         std::vector<std::string> out;
         for (const auto& s : ui.shown()) out.push_back(s.text);
@@ -123,22 +142,40 @@ TEST_F(InstallRunTest, ASecondInstallationsShortcutLeavesTheFirstOnesAlone) {
     EXPECT_NE(readFile(second).find("\nName=档案 (2)\n"), std::string::npos) << readFile(second);
     ASSERT_TRUE(install(other));
     EXPECT_FALSE(QFile::exists(env.desktopFolder + "/档案 (3).desktop")) << "a reinstall uses its own name again";
-    // GLib's launcher (gio launch) reads the command back as the program and its settings folder:
-    // an "env" of the test's own, first on the path, writes down the arguments it gets.
-    const QString bin = dir.path() + "/launcher";
-    QDir().mkpath(bin);
-    writeFile(bin + "/env", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
-    QFile::setPermissions(bin + "/env", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcess launcher;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", bin + ":" + environment.value("PATH"));
-    launcher.setProcessEnvironment(environment);
-    launcher.start("gio", {"launch", second});
-    ASSERT_TRUE(launcher.waitForFinished(20000));
-    for (int i = 0; i < 200 && !QFile::exists(bin + "/env.args"); ++i) QThread::msleep(50);
-    QThread::msleep(100);
-    EXPECT_EQ(readFile(bin + "/env.args"),
+    EXPECT_EQ(launchedArguments(second),
               ("ORVEX_REGISTRY=" + dir.path() + "/other $registry\n" + other + "Console/Lib/a.bin\n").toStdString());
+}
+
+// One settings folder names one installation and keeps one shortcut of a name: installed into
+// another folder and back with the same settings, no shortcut to the folder it left stays; the
+// shortcut of other settings stays as it was.
+TEST_F(InstallRunTest, AnInstallationMovedAwayAndBackKeepsOneShortcutOfItsSettings) {
+    const QByteArray own = qgetenv("ORVEX_REGISTRY");
+    ASSERT_TRUE(install(target));
+    const QString other = dir.path() + "/other/";
+    qputenv("ORVEX_REGISTRY", (dir.path() + "/other registry").toUtf8());
+    ASSERT_TRUE(install(other));
+    const std::string othersShortcut = readFile(env.desktopFolder + "/档案 (2).desktop");
+    qputenv("ORVEX_REGISTRY", own);
+    ASSERT_TRUE(install(other));
+    ASSERT_TRUE(install(target));
+    EXPECT_EQ(QDir(env.desktopFolder).entryList(QDir::Files), QStringList({"档案 (2).desktop", "档案.desktop"}));
+    EXPECT_EQ(readFile(env.desktopFolder + "/档案 (2).desktop"), othersShortcut);
+    EXPECT_NE(readFile(env.desktopFolder + "/档案.desktop").find("\"" + (target + "Console/Lib/a.bin").toStdString() + "\"\n"),
+              std::string::npos);
+}
+
+// A folder named with "\" and "%" is one folder: the files go into it, not into a folder split at
+// the "\", and GLib's launcher reads the shortcut's command back as that folder's program (a
+// lone "%f" would be taken for a file to open).
+TEST_F(InstallRunTest, AFolderWithABackslashAndAPercentInItsNameStaysOneFolder) {
+    const QString odd = dir.path() + "/R\\D 100%f/", settings = dir.path() + "/100%f settings";
+    qputenv("ORVEX_REGISTRY", settings.toUtf8());
+    ASSERT_TRUE(install(odd)) << testing::PrintToString(messages());
+    EXPECT_TRUE(QFile::exists(odd + "Console/Lib/a.bin"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/R")) << "no folder split at the backslash";
+    EXPECT_EQ(launchedArguments(env.desktopFolder + "/档案.desktop"),
+              ("ORVEX_REGISTRY=" + settings + "\n" + odd + "Console/Lib/a.bin\n").toStdString());
 }
 
 TEST_F(InstallRunTest, AnEmptyValueOfTheScriptKeepsWhatAnAdministratorSetSince) {

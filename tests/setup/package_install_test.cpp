@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <QApplication>
@@ -296,6 +297,33 @@ protected:
         session_ = std::make_unique<TOvDeskTop>(target() / "bin");
         desktop_ = StartUp(*session_);
         return desktop_.get();
+    }
+
+    // The wizard's begin page run as setup_demo runs it (page 4: a first installation into
+    // <temp>/setup-demo/澄岳ERP; page 10: over that one, into <temp>/setup-demo-other/澄岳ERP), its
+    // questions answered OK, stopped at `stopAt` unless that is empty. Its exit code (-1 when it
+    // was stopped) and output, which ends with the password the page showed.
+    int runWizard(int page, const fs::path& temp, const char* stopAt, std::string& output) {
+        fs::create_directories(temp);
+        QProcess process;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", QString::fromStdString(temp.string()));
+        if (*stopAt != '\0') environment.insert("ORVEX_SETUP_STOP_AT", stopAt);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(ORVEX_SETUP_DEMO_PROGRAM, {ORVEX_PACKAGE_DIR, QString::number(page),
+                                                 QString::fromStdString((temp / "page.png").string())});
+        if (!process.waitForFinished(180000)) return -2;
+        output = process.readAll().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // Ends the desktop a test logged in with, so the next one starts afresh.
+    void logOut() {
+        desktop_.reset();
+        session_.reset();
+        orvex::ado::ConnectionPool::instance().clear();
+        recorder_->clear();
     }
 
     void recorderClear() { recorder_->clear(); }
@@ -590,6 +618,204 @@ TEST_F(PackageInstallTest, ARunStoppedHalfwayIntoAnotherFolderChangesNoSetting) 
     ASSERT_NE(logIn(password), nullptr) << testing::PrintToString(shownTexts());
     EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
     EXPECT_EQ(query(database, "select name from sm_partaker"), "甲方\n");
+}
+
+// The steps of a run from the new database on, each where a run may stop (kill -9): the command
+// that made it, the rest of the commands, the shortcuts, the registry, between two settings files,
+// after the settings, before the password is shown.
+const char* const kStepsAfterTheDatabase[] = {"initdb", "database", "commands", "shortcuts", "registry",
+                                              "settings-file", "committed", "password"};
+
+// A run without pages stopped at any of those steps, on a first installation and into another
+// folder: run again, the user logs in to the database the settings name with a password that
+// was shown, and a database whose password nobody saw is not kept silently: the run says it gave
+// the super user a new password.
+TEST_F(PackageInstallTest, AnUnattendedRunStoppedAfterTheDatabaseWasMadeLeavesOneTheUserLogsInTo) {
+    int number = 0;
+    for (const bool another : {false, true})
+        for (const std::string step : kStepsAfterTheDatabase) {
+            SCOPED_TRACE(step + (another ? ", into another folder" : ", a first installation"));
+            const fs::path place = fs::canonical(folder()) / ("case" + std::to_string(++number));
+            setenv("ORVEX_REGISTRY", (place / "settings").c_str(), 1);
+            std::string shown;
+            if (another) {
+                setTarget(place / "first");
+                shown = firstPassword(runSetup({"--edition", "Single"}));
+                ASSERT_FALSE(shown.empty());
+            }
+            setTarget(place / "new");
+            std::string output;
+            setenv("ORVEX_SETUP_STOP_AT", step.c_str(), 1);
+            const int stopped = runSetup({"--edition", "Single"}, output);
+            unsetenv("ORVEX_SETUP_STOP_AT");
+            // orvex-install stopped after orvex-initdb fails setup's run, which still shows the password.
+            EXPECT_EQ(stopped, step == "initdb" ? 1 : -1) << output;
+            if (!firstPassword(output).empty()) shown = firstPassword(output);
+            const std::string again = runSetup({"--edition", "Single"});
+            if (step != "initdb") {
+                EXPECT_NE(again.find("初始密码从未显示过: 为超级用户 admin 设置新的密码"), std::string::npos) << again;
+                EXPECT_FALSE(firstPassword(again).empty()) << again;
+            }
+            if (!firstPassword(again).empty()) shown = firstPassword(again);
+            const fs::path database = place / "new/Console/orvex.db";
+            EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + database.string());
+            EXPECT_FALSE(fs::exists(database.string() + ".password-not-shown"));
+            EXPECT_NE(logIn(shown), nullptr) << testing::PrintToString(shownTexts());
+            EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+            logOut();
+        }
+    setenv("ORVEX_REGISTRY", folder().c_str(), 1);
+}
+
+// The same for the wizard: its run stopped at a step after the database was made, the next run
+// shows a password the user logs in with; a wizard that showed its password hands the database
+// over as it is.
+TEST_F(PackageInstallTest, AWizardStoppedAfterTheDatabaseWasMadeLeavesOneTheUserLogsInTo) {
+    int number = 0;
+    for (const bool another : {false, true})
+        for (const std::string step : {"database", "registry", "settings-file", "password", ""}) {
+            SCOPED_TRACE((step.empty() ? "not stopped" : step) + (another ? ", into another folder" : ", a first installation"));
+            const fs::path place = fs::canonical(folder()) / ("wizard" + std::to_string(++number));
+            setenv("ORVEX_REGISTRY", (place / "settings").c_str(), 1);
+            std::string output, shown;
+            if (another) {
+                ASSERT_EQ(runWizard(4, place, "", output), 0) << output;
+                shown = firstPassword(output);
+                ASSERT_FALSE(shown.empty()) << output;
+            }
+            const int stopped = runWizard(another ? 10 : 4, place, step.c_str(), output);
+            EXPECT_EQ(stopped, step.empty() ? 0 : -1) << output;
+            if (!firstPassword(output).empty()) shown = firstPassword(output);
+            setTarget(place / (another ? "setup-demo-other" : "setup-demo") / "澄岳ERP");
+            const std::string again = runSetup({"--edition", "Single"});
+            EXPECT_EQ(again.find("初始密码从未显示过") == std::string::npos, step.empty()) << again;
+            if (!firstPassword(again).empty()) shown = firstPassword(again);
+            EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + (target() / "Console/orvex.db").string());
+            EXPECT_NE(logIn(shown), nullptr) << testing::PrintToString(shownTexts());
+            EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+            logOut();
+        }
+    setenv("ORVEX_REGISTRY", folder().c_str(), 1);
+}
+
+// A run into another folder stopped between its two settings files (the servers' registration
+// and the product's settings): the next program that reads the settings finds both new or both
+// old, never one of each; with the new folder's server library gone, the desktop names that
+// library and what to do, not the network.
+TEST_F(PackageInstallTest, ARunStoppedBetweenTheSettingsFilesLeavesThemTogetherAndAMissingLibraryIsNamed) {
+    const fs::path first = fs::canonical(folder()) / "first", second = fs::canonical(folder()) / "second";
+    setTarget(first);
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    setTarget(second);
+    std::string output;
+    setenv("ORVEX_SETUP_STOP_AT", "settings-file", 1);
+    EXPECT_EQ(runSetup({"--edition", "Single"}, output), -1) << output;
+    unsetenv("ORVEX_SETUP_STOP_AT");
+    const std::string library = fileText(folder() / "HKEY_CLASSES_ROOT.reg");
+    EXPECT_EQ(setting("\\Console", "InstallPath"), second.string() + "/");
+    EXPECT_NE(library.find((second / "lib/libTessaly.so").string()), std::string::npos) << library;
+    EXPECT_EQ(library.find((first / "lib/libTessaly.so").string()), std::string::npos) << library;
+    EXPECT_TRUE(fs::exists(fs::path(folder() / ".settings-replace")) == false);
+
+    fs::remove(second / "lib/libTessaly.so");
+    EXPECT_EQ(logInOnce("any"), nullptr);
+    const auto texts = shownTexts();
+    ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find("无法载入服务器程序库(" + (second / "lib/libTessaly.so").string()), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("请重新运行安装程序(setup)安装本系统"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find("网络"), std::string::npos) << texts[0];
+}
+
+// A value set while a run is going (orvex-install --support-email, between the run's commands and
+// its settings) is still there after the run, which writes only what it changed; a second run
+// meanwhile, with temporary folders of its own, is refused and changes nothing.
+TEST_F(PackageInstallTest, AChangeMadeDuringARunIsKeptAndASecondRunMeanwhileIsRefused) {
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    QProcess first;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVEX_SETUP_PAUSE_AT", "commands");
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QString(ORVEX_PACKAGE_DIR) + "/setup", {"--unattended", "--edition", "Single", "--target",
+                                                         QString::fromStdString(target().string())});
+    ASSERT_TRUE(first.waitForStarted());
+    // Held still at that step: the process's state in /proc is "T".
+    const auto held = [&] {
+        const std::string stat = fileText("/proc/" + std::to_string(first.processId()) + "/stat");
+        const std::size_t end = stat.rfind(')');
+        return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'T';
+    };
+    for (int i = 0; i < 3600 && !held() && first.state() == QProcess::Running; ++i) QTest::qWait(50);
+    ASSERT_TRUE(held()) << first.readAll().toStdString();
+    runInstalled("orvex-install", {"--support-email", "help@example.com"});
+
+    const fs::path otherTemp = folder() / "other-temp";
+    fs::create_directories(otherTemp);
+    QProcess second;
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(otherTemp.string()));
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QString(ORVEX_PACKAGE_DIR) + "/setup", {"--unattended", "--edition", "Single", "--target",
+                                                          QString::fromStdString((folder() / "elsewhere").string())});
+    ASSERT_TRUE(second.waitForFinished(180000));
+    const std::string refused = second.readAll().toStdString();
+    EXPECT_EQ(second.exitCode(), 1) << refused;
+    EXPECT_NE(refused.find("另一个安装程序正在运行"), std::string::npos) << refused;
+    EXPECT_FALSE(fs::exists(folder() / "elsewhere"));
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+    ASSERT_TRUE(first.waitForFinished(180000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAll().toStdString();
+    EXPECT_EQ(setting("\\Console", "Email"), "help@example.com");
+    EXPECT_EQ(setting("\\Console", "InstallPath"), target().string() + "/");
+}
+
+// A disk too small for the files, and one the files fit on but the new database does not (small
+// file systems of their own, mounted for setup alone): setup says the disk is full, where, and
+// how much is wanted; the database that could not be finished is not left as the user's, and a
+// run with room makes it and shows its password.
+TEST_F(PackageInstallTest, AFullDiskIsNamedWithWhereAndHowMuchAndNoUnfinishedDatabaseIsKept) {
+    std::string output;
+    if (::geteuid() != 0 || run("unshare", {"--mount", "--propagation", "private", "true"}, output) != 0)
+        GTEST_SKIP() << "no private mount namespace as root: " << output;
+    std::uintmax_t files = 0;  // what the single-user edition's part copies, in whole pages
+    for (const char* part : {"lib", "bin", "server", "database", "servers", "help", "grid", "Report"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(ORVEX_PACKAGE_DIR) / part))
+            if (entry.is_regular_file()) files += (entry.file_size() + 4095) / 4096 * 4096;
+    const fs::path disk = fs::canonical(folder()) / "disk";
+    fs::create_directories(disk);
+    const std::string setup = std::string(ORVEX_PACKAGE_DIR) + "/setup --unattended --edition Single --target \"$0/orvex\"";
+    const std::string script =
+        "mount -t tmpfs -o size=$1 tmpfs \"$0\" || exit 3\n"
+        "echo '=== small'; " + setup + " 2>&1; echo \"=== status $?\"\n"
+        "mount -o remount,size=$2 \"$0\"\n"
+        "echo '=== files fit'; " + setup + " 2>&1; echo \"=== status $?\"\n"
+        "ls -A \"$0/orvex/Console\"\n"
+        "mount -o remount,size=$3 \"$0\"\n"
+        "echo '=== room'; " + setup + " 2>&1; echo \"=== status $?\"\n"
+        "sqlite3 \"$0/orvex/Console/orvex.db\" 'select code from sm_opr'\n";
+    const auto kb = [](std::uintmax_t bytes) { return QString::number(bytes / 1024) + "k"; };
+    ASSERT_EQ(run("unshare", {"--mount", "--propagation", "private", "sh", "-c", QString::fromStdString(script),
+                              QString::fromStdString(disk.string()), "1m", kb(files + (1 << 20)), kb(files + (16 << 20))},
+                  output), 0) << output;
+    const std::size_t fit = output.find("=== files fit"), room = output.find("=== room");
+    ASSERT_NE(room, std::string::npos) << output;
+    const std::string small = output.substr(0, fit), fits = output.substr(fit, room - fit), roomy = output.substr(room);
+    const std::string where = "所在的磁盘(挂载于" + disk.string() + ")只剩";
+    EXPECT_NE(small.find("磁盘已满: " + (disk / "orvex").string() + "/" + where), std::string::npos) << small;
+    EXPECT_NE(small.find("安装澄岳ERP的文件需要"), std::string::npos) << small;
+    EXPECT_NE(small.find("=== status 1"), std::string::npos) << small;
+    EXPECT_EQ(small.find("权限"), std::string::npos) << small;
+    EXPECT_NE(fits.find("磁盘已满: " + (disk / "orvex/Console").string() + where), std::string::npos) << fits;
+    EXPECT_NE(fits.find("新的数据库" + (disk / "orvex/Console/orvex.db").string() + "需要"), std::string::npos) << fits;
+    EXPECT_EQ(fits.find("数据库服务"), std::string::npos) << fits;
+    EXPECT_NE(fits.find("=== status 1"), std::string::npos) << fits;
+    EXPECT_EQ(fits.find("orvex.db\n"), std::string::npos) << "no unfinished database is left: " << fits;
+    EXPECT_NE(roomy.find("=== status 0"), std::string::npos) << roomy;
+    EXPECT_FALSE(firstPassword(roomy).empty()) << roomy;
+    EXPECT_EQ(roomy.find("保留数据库"), std::string::npos) << roomy;
+    EXPECT_NE(roomy.find("\nadmin\n"), std::string::npos) << roomy;
 }
 
 // An installation moved with mv: without --target setup says that the settings name a folder
