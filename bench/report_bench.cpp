@@ -25,9 +25,10 @@
 // - BM_EventLoopWait/<records>: the preview of the same template on that many records opened as the
 //   windows open it, paged through to its last page with 下页 (each page waited for until it is
 //   written), then exported to PDF: "longest_wait_ms", the longest the event loop waited for its
-//   next turn meanwhile (a timer asks every millisecond), of it "paging_wait_ms" while paged and
-//   "export_wait_ms" while exported; "open_ms" the time the preview took to open (its first page
-//   written before it shows), "paging_ms" and "export_ms" the times of both, "pages".
+//   next turn meanwhile (a timer asks every millisecond), of it "open_wait_ms" while the preview
+//   opened (its first page written before it shows), "paging_wait_ms" while paged and
+//   "export_wait_ms" while exported; "open_ms", "paging_ms" and "export_ms" the times of the
+//   three, "pages".
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <algorithm>
@@ -348,15 +349,16 @@ void BM_EventLoopWait(benchmark::State& state) {
     LoopWatch watch;
     for (auto _ : state) {
         auto report = longTextsReport(static_cast<int>(state.range(0)));
+        watch.start();
         const auto t0 = Clock::now();
         QPointer<TfrPreviewForm> form = report->ShowReport();
         state.counters["open_ms"] = seconds(Clock::now() - t0) * 1000;
+        state.counters["open_wait_ms"] = watch.longestMs();
         if (!form) {
             state.SkipWithError("the preview was refused");
             break;
         }
         form->resize(900, 700);
-        watch.start();
         const auto t1 = Clock::now();
         waitForPagesInView(*form);
         while (form->previewWidget()->currentPage() < form->previewWidget()->pageCount()) {
@@ -372,7 +374,7 @@ void BM_EventLoopWait(benchmark::State& state) {
         watch.stop();
         state.counters["paging_wait_ms"] = paging;
         state.counters["export_wait_ms"] = exporting;
-        state.counters["longest_wait_ms"] = std::max(paging, exporting);
+        state.counters["longest_wait_ms"] = std::max({state.counters["open_wait_ms"].value, paging, exporting});
         state.SetIterationTime(seconds(t3 - t1));
         state.counters["paging_ms"] = seconds(t2 - t1) * 1000;
         state.counters["export_ms"] = seconds(t3 - t2) * 1000;

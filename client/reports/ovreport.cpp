@@ -252,7 +252,16 @@ TfrPreviewForm* TOvReport::ShowReport() {
         } else {
             report = ReportEngine().layOut(document_, std::move(previewed));
             report.heldBytes += dataBytes;
-            if (!report.empty()) report.page(0);
+            // The first page is written before the window opens, so that a page past the bound is
+            // refused here; a long one in slices with its progress, which a cancel ends.
+            const auto firstPage = [&](const OutputProgress& progress) {
+                while (!report.writePage(0, writingSliceFromNow()))
+                    if (!progress(0, static_cast<int>(report.pages.size()))) return false;
+                return true;
+            };
+            if (!report.empty() && !TfrPreviewForm::RunWithProgress(window()->isVisible() ? window() : nullptr, Qt::ApplicationModal, QStringLiteral("预览"),
+                                                                    QStringLiteral("正在生成预览"), firstPage))
+                return nullptr;
         }
     } catch (const ReportError& e) {
         showError(QString::fromUtf8(e.what()));

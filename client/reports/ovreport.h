@@ -63,10 +63,12 @@ public:
     // Prepares the pages (macro section first); false after showing the error.
     bool PrepareReport(PreparedReport& report);
     // Lays the report out and shows the preview window "预览 - <Title>" (an MDI child of the
-    // report's own MDI area in normal state with MDIPreview) with its first page written; none when
-    // that failed, or when the report with what the open previews hold would pass their bound (the
-    // message names it). The preview keeps a copy of the sections' data and writes the other pages
-    // as they are shown; with OnGetValue, every page is written at once, while the handler is here.
+    // report's own MDI area in normal state with MDIPreview) with its first page written, a long
+    // one in slices under a progress window with the event loop running; none when that failed or
+    // was cancelled, or when the report with what the open previews hold would pass their bound
+    // (the message names it). The preview keeps a copy of the sections' data and writes the other
+    // pages as they are shown; with OnGetValue, every page is written at once, while the handler is
+    // here.
     TfrPreviewForm* ShowReport();
     TfrPreviewForm* LastPreview() const { return lastPreview_; }
 

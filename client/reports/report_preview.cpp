@@ -142,32 +142,35 @@ bool TfrPreviewForm::ExportPdf() {
     });
 }
 
-bool TfrPreviewForm::writeOut(const QString& title, const QString& doing,
-                              const std::function<bool(const OutputProgress& progress, QString* error)>& output) {
-    QProgressDialog progress(this);
+bool TfrPreviewForm::RunWithProgress(QWidget* parent, Qt::WindowModality modality, const QString& title,
+                                     const QString& doing, const std::function<bool(const OutputProgress& progress)>& work) {
+    QProgressDialog progress(parent);
     progress.setObjectName(QStringLiteral("dlg_progress"));
     progress.setWindowTitle(title);
     progress.setCancelButtonText(caption::cancel);
-    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowModality(modality);
     progress.setMinimumDuration(kProgressAfterMs);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     progress.setValue(0);
+    return work([&](int done, int total) {
+        progress.setMaximum(std::max(1, total));
+        progress.setLabelText(QStringLiteral("%1：第 %2 页 / 共 %3 页").arg(doing).arg(std::min(done + 1, total)).arg(total));
+        // Set only when it moves: the same value again would put off showing the window.
+        if (progress.value() != done) progress.setValue(done);
+        // The windows repaint and answer, the cancel button too, while the pages are written.
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+}
+
+bool TfrPreviewForm::writeOut(const QString& title, const QString& doing,
+                              const std::function<bool(const OutputProgress& progress, QString* error)>& output) {
     writingOut_ = true;
     QString error;
-    const bool written = output(
-        [&](int done, int total) {
-            progress.setMaximum(std::max(1, total));
-            progress.setLabelText(QStringLiteral("%1：第 %2 页 / 共 %3 页").arg(doing).arg(std::min(done + 1, total)).arg(total));
-            // Set only when it moves: the same value again would put off showing the window.
-            if (progress.value() != done) progress.setValue(done);
-            // The windows repaint and answer, the cancel button too, while the pages are written.
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        },
-        &error);
+    const bool written =
+        RunWithProgress(this, Qt::WindowModal, title, doing, [&](const OutputProgress& progress) { return output(progress, &error); });
     writingOut_ = false;
-    progress.close();
     if (!written && !error.isEmpty()) showError(error);
     return written;
 }

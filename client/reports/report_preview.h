@@ -33,6 +33,14 @@ public:
     static std::size_t OpenPreviewsBound();
     static void SetOpenPreviewsBound(std::size_t bytes);
 
+    // Runs work that tells its progress in pages under a progress window titled `title` and
+    // reading "<doing>：第 n 页 / 共 m 页", shown once the work has taken half a second, whose 取消
+    // cancels it: the work's progress answers false then. The event loop runs at each telling,
+    // `modality` keeping the windows the work needs from the user. Returns the work's answer; what
+    // the work throws goes through.
+    static bool RunWithProgress(QWidget* parent, Qt::WindowModality modality, const QString& title, const QString& doing,
+                                const std::function<bool(const OutputProgress& progress)>& work);
+
     // Asks for a printer and prints; false when cancelled or failed (the failure is shown).
     bool Print();
     // Asks for a file name and writes the pages as PDF; false when cancelled or failed.
@@ -44,7 +52,7 @@ protected:
 
 private:
     void updatePageLabel();
-    // Runs a print or export under a progress window titled `title`, "<doing>：第 n 页 / 共 m 页";
+    // Runs a print or export under RunWithProgress(), the window keeping its pages until it ends;
     // false when it failed (the reason is shown) or was cancelled.
     bool writeOut(const QString& title, const QString& doing,
                   const std::function<bool(const OutputProgress& progress, QString* error)>& output);

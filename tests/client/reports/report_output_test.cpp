@@ -262,12 +262,17 @@ void loadSlowPages(TOvReport& report, int records) {
 }
 
 // A page that takes long to write is written in slices: the event loop runs before it is written,
-// while it shows as being written, and the page is painted once written.
+// the first page's while the preview opens, another's while it shows as being written, and the
+// page is painted once written.
 TEST_F(ReportOutputTest, APreviewWritesALongPageWhileTheEventLoopRuns) {
     TOvReport slow;
     loadSlowPages(slow, 200);
+    bool turnedWhileOpening = false;
+    QTimer::singleShot(0, [&] { turnedWhileOpening = true; });
     QPointer<TfrPreviewForm> form = slow.ShowReport();
     ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(turnedWhileOpening) << "the event loop waited for the first page";
+    EXPECT_TRUE(form->report().pages.front().written);
     form->grab();
     form->findChild<QAction*>("btn_last")->trigger();
     form->grab();
