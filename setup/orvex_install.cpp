@@ -200,7 +200,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         // log the clients' reader in with the password just set, which may be new.
         try {
             const std::vector<std::string> added = orvex::schema::upgradeDatabase(connectionString);
-            for (const std::string& item : added) std::printf("orvex-install: added %s\n", item.c_str());
+            for (const std::string& item : added) std::printf("orvex-install: %s\n", item.c_str());
             std::printf("orvex-install: 数据库的结构已是%s版%s\n", orvex::schema::schemaVersion().c_str(),
                         added.empty() ? "(没有需要补上的)" : "");
         } catch (const std::exception& e) {
