@@ -140,13 +140,19 @@ private:
 
     // A return or a hand-on acts on the lending the caller saw ("finter", when the request names
     // one): when the file is no longer out on that lending, nothing is written and the refusal
-    // says where the file is now.
+    // says where the file is now. A request of the older form names no lending: a file lent
+    // before and not out now was returned already, and is refused as such rather than as a
+    // lending gone missing.
     void requireLendingSeen(Lending operation) {
-        if (!orvex::dossier::requestHolds(request_, "finter")) return;
         const std::int32_t stored = file_->value("finter").toInt32();
+        const bool out = stored != 0 && file_->value("fstate").toText() == kFileLent;
+        if (!orvex::dossier::requestHolds(request_, "finter")) {
+            if (!out && file_->value("ftimes").toInt32() > 0)
+                throw BusinessError(std::string("文件已经归还") + textsOf(operation).refused);
+            return;
+        }
         if (requestInteger(request_, "finter") == stored) return;
-        if (stored == 0 || file_->value("fstate").toText() != kFileLent)
-            throw BusinessError(std::string("文件已经归还") + textsOf(operation).refused);
+        if (!out) throw BusinessError(std::string("文件已经归还") + textsOf(operation).refused);
         lendings_.Clear();
         lendings_.SetRid(Variant(stored));
         lendings_.QueryByPK();

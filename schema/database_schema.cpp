@@ -416,7 +416,7 @@ void addMissing(Catalog& catalog, const std::string& statement, std::vector<std:
         const std::string name = lowerCase(m[1]);
         if (!catalog.hasTable(name)) {
             catalog.connection.executeRaw(statement);
-            added.push_back("table " + name);
+            added.push_back("新增数据表 " + name);
             return;
         }
         for (const std::string& item : definitionItems(m[2])) {
@@ -424,7 +424,7 @@ void addMissing(Catalog& catalog, const std::string& statement, std::vector<std:
             const std::string column = lowerCase(item.substr(0, item.find_first_of(" \t\r\n")));
             if (catalog.hasColumn(name, column)) continue;
             catalog.connection.executeRaw("alter table " + name + " add column " + item);
-            added.push_back("column " + name + "." + column);
+            added.push_back("新增字段 " + name + "." + column);
         }
     } else if (std::regex_search(statement, m, index)) {
         const std::string name = lowerCase(m[2]);
@@ -445,7 +445,7 @@ void addMissing(Catalog& catalog, const std::string& statement, std::vector<std:
         } else {
             catalog.connection.executeRaw(statement);
         }
-        added.push_back("index " + name);
+        added.push_back("新增索引 " + name);
     } else if (std::regex_search(statement, m, function)) {
         // Made again each time, the same text: there is no data in it to keep.
         catalog.connection.executeRaw("create or replace function " + statement.substr(m.length()));
@@ -455,7 +455,7 @@ void addMissing(Catalog& catalog, const std::string& statement, std::vector<std:
                                             quotedLiteral(m[3]) + "::regtype") != 0)
             return;
         catalog.connection.executeRaw(statement);
-        added.push_back("operator " + std::string(m[1]));
+        added.push_back("新增运算符 " + std::string(m[1]));
     } else {
         throw SchemaError("The schema's statement \"" + statement.substr(0, statement.find('\n')) +
                           "\" is of a kind an upgrade cannot add; write it as create table, create index, create "

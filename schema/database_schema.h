@@ -64,9 +64,9 @@ void prepareReaderRole(const std::string& connectionString);
 // or column added to them reaches older databases with no step of its own. Running it again adds
 // nothing. The product's fixed lists (fixed_lists.h) are installed as declared in the same
 // transaction. On PostgreSQL the reader's and the administrator's rights are then set as by
-// grantReaderRights, in the same transaction, so new tables are covered. Returns what was added
-// ("table sm_x", "column sm_x.y", "index sm_x_ak", and installFixedLists' changes), empty when the
-// database was current. A column
+// grantReaderRights, in the same transaction, so new tables are covered. Returns what was added,
+// in the words the installer shows ("新增数据表 sm_x", "新增字段 sm_x.y", "新增索引 sm_x_ak", and
+// installFixedLists' changes), empty when the database was current. A column
 // the database cannot add to a table that holds rows (or an index its rows break) fails with the
 // database's text and changes nothing; only the dossier types' key (sm_datadic_desc_type_ak),
 // which a type stored in two letter cases breaks, is then left out and tried by the next upgrade:

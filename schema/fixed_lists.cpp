@@ -8,19 +8,19 @@ const char* const kOpen = "是";
 // The list's sm_datadic row made, or its flag set to the declared one; what changed, or "".
 std::string installListRow(ado::Connection& connection, const FixedList& list) {
     const std::string flag = list.closed ? "" : kOpen;
-    const std::string kind = list.closed ? "closed" : "open";
+    const std::string kind = list.closed ? "封闭" : "开放";
     const Variant name(list.dictionary);
     const auto row = connection.query("select canNew from sm_datadic where name=:H_name", {{"H_name", name}});
     if (row->recordCount() == 0) {
         connection.execute("insert into sm_datadic(name,canNew) values(:H_name,:H_canNew)",
                            {{"H_name", name}, {"H_canNew", Variant(flag)}});
-        return "list " + list.dictionary + " (" + kind + ")";
+        return "新增" + kind + "列表 " + list.dictionary;
     }
     row->first();
     if (row->value(std::size_t{0}).toText() == flag) return {};
     connection.execute("update sm_datadic set canNew=:H_canNew where name=:H_name",
                        {{"H_name", name}, {"H_canNew", Variant(flag)}});
-    return kind + " flag to list " + list.dictionary;
+    return "列表 " + list.dictionary + " 改为" + kind + "列表";
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ std::vector<std::string> installFixedLists(ado::Connection& connection, const st
             if (connection.execute("insert into sm_datadic_desc(orderno,datadictype,name) values(0,:H_datadictype,:H_name) "
                                    "on conflict(datadictype,name) do nothing",
                                    {{"H_datadictype", Variant(list.dictionary)}, {"H_name", Variant(value)}}) > 0)
-                changed.push_back("value " + list.dictionary + ": " + value);
+                changed.push_back("列表 " + list.dictionary + " 新增值 " + value);
     }
     return changed;
 }

@@ -23,8 +23,9 @@ const std::vector<FixedList>& fixedLists();
 
 // Brings the database to the lists: a list's sm_datadic row is made, or given the declared flag,
 // and every value it lacks is added with use count 0. Values it holds keep their rows and use
-// counts, and values the users added to an open list stay. Returns what it changed ("list 楼栋
-// (closed)", "closed flag to list 楼栋", "value 楼栋: A座"), empty when nothing: running it again
+// counts, and values the users added to an open list stay. Returns what it changed, in the words
+// the installer shows ("新增封闭列表 楼栋", "列表 楼栋 改为封闭列表", "列表 楼栋 新增值 A座"),
+// empty when nothing: running it again
 // changes nothing. Runs in the connection's transaction when one is open. Database failures throw
 // ado::AdoError.
 std::vector<std::string> installFixedLists(ado::Connection& connection,

@@ -274,7 +274,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         try {
             std::vector<std::string> leftOut;
             const std::vector<std::string> added = orvex::schema::upgradeDatabase(connectionString, &leftOut);
-            for (const std::string& item : added) std::printf("orvex-install: added %s\n", item.c_str());
+            for (const std::string& item : added) std::printf("orvex-install: %s\n", item.c_str());
             // A key the rows break is told with what to do; the database works on without it.
             for (const std::string& item : leftOut) std::fprintf(stderr, "orvex-install: %s\n", item.c_str());
             if (!leftOut.empty())

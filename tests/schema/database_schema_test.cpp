@@ -111,8 +111,8 @@ TEST(DatabaseSchema, TheDeclaredListsAreInstalledOverWhatTheDatabaseHolds) {
         connection.executeRaw("insert into sm_datadic_desc(orderno,datadictype,name) values(2,'楼栋','旧楼')");
         connection.beginTrans();
         EXPECT_EQ(schema::installFixedLists(connection, declared),
-                  (std::vector<std::string>{"closed flag to list 楼栋", "value 楼栋: B座", "list 会议类型 (open)",
-                                            "value 会议类型: 例会"}));
+                  (std::vector<std::string>{"列表 楼栋 改为封闭列表", "列表 楼栋 新增值 B座", "新增开放列表 会议类型",
+                                            "列表 会议类型 新增值 例会"}));
         connection.commitTrans();
         EXPECT_EQ(schema::installFixedLists(connection, declared), std::vector<std::string>{});
         const auto lists = connection.queryRaw("select name, canNew from sm_datadic order by rid");
@@ -165,10 +165,10 @@ TEST(DatabaseSchema, AnUpgradeAddsWhatTheSchemaDeclaresAndKeepsEveryRow) {
             old.executeRaw("drop table sm_schema_version");
         }
         const std::vector<std::string> added = schema::upgradeDatabase(cs);
-        std::vector<std::string> expected{"column sm_partaker.kidney", "table sm_datadic", "index sm_datadic_ak"};
+        std::vector<std::string> expected{"新增字段 sm_partaker.kidney", "新增数据表 sm_datadic", "新增索引 sm_datadic_ak"};
         for (const schema::FixedList& list : schema::fixedLists()) {
-            expected.push_back("list " + list.dictionary + " (closed)");
-            for (const std::string& value : list.values) expected.push_back("value " + list.dictionary + ": " + value);
+            expected.push_back("新增封闭列表 " + list.dictionary);
+            for (const std::string& value : list.values) expected.push_back("列表 " + list.dictionary + " 新增值 " + value);
         }
         EXPECT_EQ(added, expected);
         ado::Connection upgraded(cs);
@@ -270,7 +270,7 @@ TEST(DatabaseSchema, TheDossierTypesKeyFoldsTheLettersAToZAndWaitsForAnOlderData
         EXPECT_TRUE(insert("案卷分类", "E\\Y"));
         EXPECT_TRUE(insert("案卷分类", "e\\y")) << "no key yet";
         db.executeRaw("delete from sm_datadic_desc where name in ('e', 'e\\y')");
-        EXPECT_EQ(schema::upgradeDatabase(cs, &leftOut), std::vector<std::string>{"index sm_datadic_desc_type_ak"});
+        EXPECT_EQ(schema::upgradeDatabase(cs, &leftOut), std::vector<std::string>{"新增索引 sm_datadic_desc_type_ak"});
         EXPECT_EQ(leftOut, std::vector<std::string>{});
         EXPECT_FALSE(insert("案卷分类", "e"));
     }

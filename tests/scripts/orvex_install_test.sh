@@ -197,7 +197,7 @@ grep -q "初始密码" "$work/out" && fail "a second --database made a new passw
 # A database made before a table and a column were added gets both over again, its rows kept.
 sqlite3 "$db" "insert into sm_partaker(name, creator) values('甲', 1); alter table sm_partaker drop column kidney; drop table sm_datadic; drop table sm_schema_version"
 "$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "an upgrading --database failed: $(cat "$work/out")"
-grep -q "added table sm_datadic" "$work/out" && grep -q "added column sm_partaker.kidney" "$work/out" ||
+grep -q "新增数据表 sm_datadic" "$work/out" && grep -q "新增字段 sm_partaker.kidney" "$work/out" ||
     fail "the upgrade said: $(cat "$work/out")"
 [[ $(sqlite3 "$db" "select name || count(*) from sm_partaker; select count(*) from pragma_table_info('sm_datadic'); select count(*) from sm_schema_version") == $'甲1\n5\n1' ]] ||
     fail "after the upgrade: $(sqlite3 "$db" "select name from sm_partaker; select count(*) from pragma_table_info('sm_datadic')")"
@@ -207,7 +207,7 @@ grep -q "(没有需要补上的)" "$work/out" || fail "a current database was ch
 # is missing: the list is closed again and the value back, the values in use keep their counts.
 sqlite3 "$db" "update sm_datadic set canNew = '是' where name = '选中标志'; delete from sm_datadic_desc where name = '未选中'; update sm_datadic_desc set orderno = 7 where name = '选中'"
 "$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a --database over an opened list failed: $(cat "$work/out")"
-grep -q "added closed flag to list 选中标志" "$work/out" && grep -q "added value 选中标志: 未选中" "$work/out" ||
+grep -q "列表 选中标志 改为封闭列表" "$work/out" && grep -q "列表 选中标志 新增值 未选中" "$work/out" && ! grep -q "added" "$work/out" ||
     fail "the declared list was not installed: $(cat "$work/out")"
 [[ $(sqlite3 "$db" "select '[' || canNew || ']' from sm_datadic where name = '选中标志'; select name || orderno from sm_datadic_desc where datadictype = '选中标志' order by rid") == $'[]\n选中7\n未选中0' ]] ||
     fail "the declared list after the upgrade: $(sqlite3 "$db" "select canNew from sm_datadic where name = '选中标志'; select name, orderno from sm_datadic_desc where datadictype = '选中标志'")"

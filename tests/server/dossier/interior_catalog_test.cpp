@@ -220,8 +220,11 @@ TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
     const std::int32_t dossier = addDossier("A-01");
     const std::int32_t shelf = addFile(dossier, "F-1");
     const std::int32_t lent = addFile(dossier, "F-2");
+    const std::int32_t returned = addFile(dossier, "F-3");
     ASSERT_EQ(outreg(lent, "2005-03-01", 30).result, 1);
-    const std::string before = fileState(shelf) + "/" + fileState(lent);
+    ASSERT_EQ(outreg(returned, "2005-03-01", 30).result, 1);
+    ASSERT_EQ(inreg(returned, "2005-03-02").result, 1);
+    const std::string before = fileState(shelf) + "/" + fileState(lent) + "/" + fileState(returned);
     const std::vector<std::string> lendingsBefore = lendings();
     struct Case {
         const char* behaviour;
@@ -234,6 +237,9 @@ TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
         {"hand on a missing file", move(lent + 100, "2005-03-01", 1, "王五"), "文件不存在，可能被删除，不能转移！"},
         {"take back a file on the shelf", inreg(shelf, "2005-03-01"), "借阅历史不存在，可能被删除，不能归还！"},
         {"hand on a file on the shelf", move(shelf, "2005-03-01", 1, "新人"), "借阅历史不存在，可能被删除，不能转移！"},
+        {"take back a file already returned, naming no lending", inreg(returned, "2005-03-03"), "文件已经归还，不能归还！"},
+        {"hand on a file already returned, naming no lending", move(returned, "2005-03-03", 1, "新人"),
+         "文件已经归还，不能转移！"},
         {"lend a file that is lent out", outreg(lent, "2005-03-05", 1, "另一人"), "文件已经被借阅，不能借阅！"},
         {"a date that is none", outreg(shelf, "2005-13-45", 1, "另一人"), "'2005-13-45' is not a valid date"},
         {"a loan whose due date is past the year 9999", outreg(shelf, "2005-03-01", 2147483647, "另一人"),
@@ -249,7 +255,7 @@ TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
         EXPECT_EQ(c.outcome.rststr, c.message);
         EXPECT_TRUE(c.outcome.rstrs.isEmpty());
     }
-    EXPECT_EQ(fileState(shelf) + "/" + fileState(lent), before);
+    EXPECT_EQ(fileState(shelf) + "/" + fileState(lent) + "/" + fileState(returned), before);
     EXPECT_EQ(lendings(), lendingsBefore);
     EXPECT_EQ(uses("借阅人员", "新人"), "");  // recorded borrowers roll back with the call
     EXPECT_EQ(uses("借阅人员", "另一人"), "");

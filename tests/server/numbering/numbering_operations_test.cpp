@@ -62,7 +62,7 @@ TEST_P(NumberingOperations, ANoticeIsNumberedFromItsRuleSkippingTakenNumbers) {
     run("delete from sm_seqno where name='事件提醒序号'");
     Outcome ruleless = notice(G(), {{"opr", me}, {"sendoprid", me}});
     EXPECT_EQ(ruleless.result, 0);
-    EXPECT_EQ(ruleless.rststr, "获取[事件提醒序号]流水号出错!");
+    EXPECT_EQ(ruleless.rststr, "获取[事件提醒序号]流水号出错!\n详细信息: 按唯一关键字进行[流水号控制表(sm_seqno)]的记录定位时，未定位到记录，可能记录已被别人删除!");
     EXPECT_EQ(count("sm_events_notify"), 2);
 }
 
@@ -382,7 +382,7 @@ TEST_P(NumberingOperations, AVoucherTypeIsNamedFromRuleSWhateverTheBagSays) {
     run("delete from sm_seqno where name='S'");
     Outcome ruleless = callServer([&](auto& no, auto& str, auto& rs) { return blo_sm_voucher_def_insert(G(), bag({}), no, str, rs); });
     EXPECT_EQ(ruleless.result, 0);
-    EXPECT_EQ(ruleless.rststr, "获取[S]流水号出错!");
+    EXPECT_EQ(ruleless.rststr, "获取[S]流水号出错!\n详细信息: 按唯一关键字进行[流水号控制表(sm_seqno)]的记录定位时，未定位到记录，可能记录已被别人删除!");
     EXPECT_EQ(count("sm_voucher_def"), 2);
 }
 

@@ -329,7 +329,7 @@ TEST_P(ReferenceOperations, DocumentsTakeDrawnNumbersAndKeepThoseInUse) {
     };
     Outcome missingRule = insert(bag({{"name", "a.doc"}}));
     EXPECT_EQ(missingRule.result, 0);
-    EXPECT_EQ(missingRule.rststr, "获取[文档编号]流水号出错!");
+    EXPECT_EQ(missingRule.rststr, "获取[文档编号]流水号出错!\n详细信息: 按唯一关键字进行[流水号控制表(sm_seqno)]的记录定位时，未定位到记录，可能记录已被别人删除!");
     EXPECT_EQ(count("sm_document"), 0);
 
     run("insert into sm_seqno(orderno,name,prefixstr,seqno,seqtype) values(1,'文档编号','D',0,'系统流水号')");
@@ -361,7 +361,7 @@ TEST_P(ReferenceOperations, DocumentsTakeDrawnNumbersAndKeepThoseInUse) {
     run("insert into sm_document(orderno,fno,name,content,flag,usedcnt) values" + values);
     Outcome exhausted = insert(bag({{"name", "e.doc"}}));
     EXPECT_EQ(exhausted.result, 0);
-    EXPECT_EQ(exhausted.rststr, "获取[文档编号]流水号出错!");
+    EXPECT_EQ(exhausted.rststr, "获取[文档编号]流水号出错!\n详细信息: 规则[文档编号]接下来的 1000 个号码都已被使用");
 
     Variant stream = Variant("stale");
     Outcome open = call([&](auto& no, auto& str, auto& rs) { return blo_sm_document_open(G(), 1, stream, no, str, rs); });
