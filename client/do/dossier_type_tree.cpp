@@ -627,7 +627,14 @@ void DossierTypeTree::reassignTypes(TOvTreeNode* target) {
             // and the next dossier is tried.
             dossiers_.ShowStoredRow();
             if (LastResult == 0) {
-                if (!rststr.empty()) orvex::client::showFailure(rststr);
+                if (!rststr.empty()) {
+                    // Told over the grid as it filters and paints its rows, the loop's frame then back.
+                    grid->SetFiltered(filtered);
+                    grid->set_Refresh(true);
+                    orvex::client::showFailure(rststr);
+                    grid->set_Refresh(false);
+                    grid->SetFiltered(false);
+                }
                 continue;
             }
             progress_.SetBar(i);

@@ -325,22 +325,20 @@ bool LendingFlow::checkTicked(TOVDBGrids* grid, const Kind& kind) {
     // A file leaves its dossier when another desk merges that dossier into another one (which
     // destroys it) or files it elsewhere: the dossier shows as stored before the box tells why.
     if (moved && rereadDossier_) rereadDossier_();
-    bool passed = true;
-    for (std::size_t i = 0; passed && i < count; ++i) {
-        // A question that failed has been told; nothing is judged on a guess.
-        if (!stored[i]) {
-            passed = false;
-            break;
-        }
-        if (!reasons[i].empty()) {
-            const std::string name = ticked->cell(i, ticked->fieldIndex("do_interior_catalog_name")).toText();
-            orvex::ui::uiService()->messageBox(kind.caption, kind.refused(name, reasons[i]), box | kind.refusalIcon);
-            passed = false;
-        }
+    // A question that failed has been told; nothing is judged on a guess. The first refusal is
+    // told once the grid paints again, over the rows as stored.
+    std::size_t judged = 0;
+    while (judged < count && stored[judged] && reasons[judged].empty()) {
         progress_.Step();
+        ++judged;
     }
     progress_.End(grid);
-    return passed;
+    if (judged == count) return true;
+    if (stored[judged]) {
+        const std::string name = ticked->cell(judged, ticked->fieldIndex("do_interior_catalog_name")).toText();
+        orvex::ui::uiService()->messageBox(kind.caption, kind.refused(name, reasons[judged]), box | kind.refusalIcon);
+    }
+    return false;
 }
 
 std::string LendingFlow::refusalReason(const Kind& kind, std::int32_t seenLending, std::int32_t seenDossier,
@@ -419,7 +417,9 @@ bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* oth
         other->setEnabled(false);
         other->SetFiltered(false);
     }
+    bool finished = false;
     auto finish = [&] {
+        if (std::exchange(finished, true)) return;
         grid->set_row(remembered);
         if (onEmptyRow) grid->set_RowIsEmpty(true);
         if (other) {
@@ -458,8 +458,9 @@ bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* oth
             if ((fileObject_->*kind.call)(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr, rstrs) == 0 ||
                 !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) {
                 // Another desk may have lent, returned, handed on or deleted the file since this grid
-                // read it, which is why the server refused: the rows show what it holds now, then
-                // the server's reason is told.
+                // read it, which is why the server refused: the rows show what it holds now, the
+                // grids painting again, then the server's reason is told.
+                finish();
                 showStoredFile(rid.toInt32());
                 if (!rststr.empty()) orvex::client::showFailure(rststr);
                 throw std::runtime_error("文件:[" + name + kind.failure);

@@ -375,7 +375,7 @@ TEST_P(ActsOnStored, ALendingOfAFileAnotherDeskMovedIsRefusedBeforeItsDialogNami
 
 // The server refuses for another desk's change (a return or transfer confirmed after the file was
 // returned and lent to 李四; a drag after the dossier's type was changed): while each box is open,
-// the row behind it already shows what the database holds.
+// the row behind it already shows what the database holds, and the grid paints it.
 TEST_P(ActsOnStored, WhileARefusalsBoxIsOpenTheRowBehindItShowsTheStoredRow) {
     addTypes({"甲类", "乙类"});
     const std::int32_t dossier = fullDossier("甲卷", "W");
@@ -383,9 +383,13 @@ TEST_P(ActsOnStored, WhileARefusalsBoxIsOpenTheRowBehindItShowsTheStoredRow) {
     addFile("转移的文", "W-2", dossier);
     lendInDatabase("W-1", "张三", "2026-12-11");
     lendInDatabase("W-2", "张三", "2026-12-11");
+    addFile("先查的文", "W-3", dossier);
+    lendInDatabase("W-3", "张三", "2026-12-11");
     ASSERT_NE(openWindow(), nullptr);
     std::vector<std::string> behind;
     std::function<std::string()> row;
+    // A grid that does not paint still shows the rows it showed before.
+    const auto painted = [](TOVDBGrids* grid) { return grid->updatesEnabled() ? "" : " (not painted)"; };
     recorder->onShown([&](const orvex::ui::RecordingUiService::Shown&) { behind.push_back(row()); });
     const std::pair<const char*, const char*> lent[] = {{"W-1", "归还的文"}, {"W-2", "转移的文"}};
     const std::vector<LendingKind> kinds = returnAndTransfer();
@@ -396,7 +400,9 @@ TEST_P(ActsOnStored, WhileARefusalsBoxIsOpenTheRowBehindItShowsTheStoredRow) {
         tick(files(), "归还的文", i == 0);
         tick(files(), "转移的文", i == 1);
         pick(files(), 1);
-        row = [&, name = std::string(name)] { return shownFile(files(), name) + "," + shownFile(hints(), name); };
+        row = [&, name = std::string(name)] {
+            return shownFile(files(), name) + painted(files()) + "," + shownFile(hints(), name) + painted(hints());
+        };
         behind.clear();
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
             returnedAndLentAgain(fnumber);
@@ -405,9 +411,20 @@ TEST_P(ActsOnStored, WhileARefusalsBoxIsOpenTheRowBehindItShowsTheStoredRow) {
         orvex::client::Guarded([&] { btn(kinds[i].button)->click(); });
         EXPECT_EQ(behind, (std::vector<std::string>{"已借|李四,已借|李四", "已借|李四,已借|李四"}));
     }
+    {
+        SCOPED_TRACE("归还 refused before its dialog");
+        returnedAndLentAgain("W-3");
+        pick(dossiers(), 1);
+        for (const char* name : {"归还的文", "转移的文", "先查的文"}) tick(files(), name, std::string(name) == "先查的文");
+        pick(files(), 1);
+        row = [&] { return shownFile(files(), "先查的文") + painted(files()); };
+        behind.clear();
+        EXPECT_FALSE(opensADialog(btn("btn_inreg")));
+        EXPECT_EQ(behind, std::vector<std::string>{"已借|李四"});
+    }
     SCOPED_TRACE("the drag");
     run("update do_dossier_catalog set dotype = '乙类', name = '甲卷B' where fnumber = 'W'");
-    row = [&] { return shownDossier(dossiers(), "W"); };
+    row = [&] { return shownDossier(dossiers(), "W") + painted(dossiers()); };
     behind.clear();
     pickDossier(frm_, "W");
     dragOnto(QStringLiteral("甲类"));
