@@ -212,6 +212,53 @@ TEST_P(TwoDesks, AContactChangedSinceTheGridShowedItIsNotDeleted) {
     EXPECT_EQ(toolAnswer("select count(*) from sm_partaker"), "0");
 }
 
+// The names a desk's grid shows, from the top.
+std::vector<std::string> shownNames(const Desk& desk) {
+    Variant all;
+    desk.part().Grid()->GetDataNode(all);
+    std::vector<std::string> names;
+    for (std::size_t row = 0; row < all.recordset()->recordCount(); ++row)
+        names.push_back(all.recordset()->cell(row, all.recordset()->fieldIndex("sm_partaker_name")).toText());
+    return names;
+}
+
+// Desk A moves a contact while desk B still shows the contacts as they were: B's move, judged on
+// the orders as stored, is refused with a word and B's grid shows what is stored; A's move is not
+// lost, and B's next move, on what it now shows, is stored.
+TEST_P(TwoDesks, AMoveAtAnotherDeskMeanwhileIsRefusedNeverLost) {
+    const std::int32_t zhang = addServerOperator("zhang", "张三", "pw1");
+    run("insert into sm_partaker(orderno,name,creator) values(1,'甲',:H_c),(2,'乙',:H_c),(3,'丙',:H_c)",
+        {{"H_c", Variant(zhang)}});
+    signIn("zhang", "pw1");
+    openDesk(a_, "Tfrm_sm_partaker_mtn", global());
+    signIn("zhang", "pw1");
+    openDesk(b_, "Tfrm_sm_partaker_mtn", global());
+    const std::string stored = "select name || '=' || orderno from sm_partaker where name = ";
+    const auto orders = [&] {
+        return toolAnswer(stored + "'甲'") + "," + toolAnswer(stored + "'乙'") + "," + toolAnswer(stored + "'丙'");
+    };
+
+    clickRowOf(a_.part().Grid(), 2);
+    a_.button("btn_up")->click();
+    ASSERT_EQ(shownNames(a_), (std::vector<std::string>{"甲", "丙", "乙"}));
+    ASSERT_EQ(orders(), "甲=1,乙=3,丙=2");
+
+    clickRowOf(b_.part().Grid(), 1);
+    recorder->clear();
+    b_.button("btn_down")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{refusal("通讯录(sm_partaker)", "记录顺序", "移动")});
+    EXPECT_EQ(orders(), "甲=1,乙=3,丙=2") << "A's move stands";
+    EXPECT_EQ(shownNames(b_), (std::vector<std::string>{"甲", "丙", "乙"})) << "B sees what is stored";
+
+    // B's moved row is still current: moved up again, on what B now shows.
+    ASSERT_TRUE(b_.button("btn_up")->isEnabled());
+    recorder->clear();
+    b_.button("btn_up")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(shownNames(b_), (std::vector<std::string>{"甲", "乙", "丙"}));
+    EXPECT_EQ(orders(), "甲=1,乙=2,丙=3");
+}
+
 // The refusal as a user sees it, under a virtual X server: skipped without ORVEX_SHOTS.
 class TwoDesksPicture : public TwoDesks {
 protected:
