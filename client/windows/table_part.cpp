@@ -570,10 +570,13 @@ void TablePart::showStoredAfterRefusal() {
     }
     // The dialog stays over the row read again, the user's own entries kept where the other desk
     // left their columns alone: the next 确认 writes them over what is stored now.
+    // What the re-read fills in is the stored value, untouched until the user changes it: a closed
+    // list takes it as it is, as when the dialog opened.
     d->writeBack->Reread(d->dialog->Edits(), readRow(), [this](DeclaredEdit& edit) {
         if (BagHasKey(d->window.CallParams(), edit.declaration().column)) return;
         edit.clear();
         edit.fill(FieldValue(edit.declaration().column));
+        edit.keepShownValue();
     });
     if (d->hooks.rowsChanged) d->hooks.rowsChanged();
     if (d->hooks.editsFilled) d->hooks.editsFilled(true);
