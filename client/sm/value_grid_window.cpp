@@ -17,6 +17,7 @@
 #include "platform/recordset.h"
 #include "platform/ui_service.h"
 #include "shared/row_as_read.h"
+#include "shared/shown_order.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
@@ -302,7 +303,12 @@ void TValueGridWindow::btn_deleteClick() {
 
 bool TValueGridWindow::ExchangeRows(int row, int other) {
     std::int32_t ord0 = 0, ord1 = 0;
-    if (d->client->ExchgOrdno(GlobalParams.GetData(), d->rows->Rid(row), d->rows->Rid(other), ord0, ord1, rstno, rststr,
+    // The move is judged among the values the grid shows, in the sequence it shows them.
+    std::vector<std::int32_t> shown;
+    for (int value = 0; value < d->rows->Values(); ++value) shown.push_back(d->rows->Rid(value));
+    TOvParameters global = GlobalParams;
+    shown_order::SetShownOrder(global, shown);
+    if (d->client->ExchgOrdno(global.GetData(), d->rows->Rid(row), d->rows->Rid(other), ord0, ord1, rstno, rststr,
                             rstrs) != 1)
         return false;
     d->rows->Swap(row, other);

@@ -27,6 +27,7 @@
 #include "platform/memory_stream.h"
 #include "platform/ui_service.h"
 #include "shared/row_as_read.h"
+#include "shared/shown_order.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
@@ -569,10 +570,13 @@ void TablePart::showStoredAfterRefusal() {
     }
     // The dialog stays over the row read again, the user's own entries kept where the other desk
     // left their columns alone: the next 确认 writes them over what is stored now.
+    // What the re-read fills in is the stored value, untouched until the user changes it: a closed
+    // list takes it as it is, as when the dialog opened.
     d->writeBack->Reread(d->dialog->Edits(), readRow(), [this](DeclaredEdit& edit) {
         if (BagHasKey(d->window.CallParams(), edit.declaration().column)) return;
         edit.clear();
         edit.fill(FieldValue(edit.declaration().column));
+        edit.keepShownValue();
     });
     if (d->hooks.rowsChanged) d->hooks.rowsChanged();
     if (d->hooks.editsFilled) d->hooks.editsFilled(true);
@@ -617,9 +621,24 @@ void TablePart::DeleteRows(QWidget* sender) {
 int TablePart::ExchgOrdno(std::int32_t rid0, std::int32_t rid1) {
     std::int32_t ord0 = 0, ord1 = 0;
     clearResult();
-    d->lastResult = d->operations->ExchgOrdno(d->window.GlobalParamstr(), rid0, rid1, ord0, ord1, d->rstno, d->rststr,
-                                              d->rstrs);
+    // The move is judged among the rows the grid shows, in the sequence it shows them.
+    TOvParameters global = d->window.GlobalParams();
+    shown_order::SetShownOrder(global, shownRids());
+    d->lastResult = d->operations->ExchgOrdno(global.GetData(), rid0, rid1, ord0, ord1, d->rstno, d->rststr, d->rstrs);
     return d->lastResult;
+}
+
+std::vector<std::int32_t> TablePart::shownRids() const {
+    Variant rows;
+    d->grid->GetDataNode(rows);
+    std::vector<std::int32_t> rids;
+    if (!rows.isRecordset()) return rids;
+    const orvex::Recordset& shown = *rows.recordset();
+    const int rid = shown.findField(d->declaration.field("rid"));
+    if (rid < 0) return rids;
+    for (std::size_t row = 0; row < shown.recordCount(); ++row)
+        rids.push_back(shown.cell(row, static_cast<std::size_t>(rid)).toInt32());
+    return rids;
 }
 
 void TablePart::Move(bool up) {
@@ -631,7 +650,13 @@ void TablePart::Move(bool up) {
     const std::int32_t rid1 = FieldValue("rid").toInt32();
     up ? d->grid->NextRecord() : d->grid->PriorRecord();
     d->grid->set_Refresh(true);
-    if (ExchgOrdno(rid0, rid1) == 0) return;
+    if (ExchgOrdno(rid0, rid1) == 0) {
+        // Another desk may have reordered the rows meanwhile: they are shown as stored, the row
+        // the user moved still current, for the user to move again.
+        Reload();
+        d->grid->Locate(qs(d->declaration.field("rid")), Variant(rid0));
+        return;
+    }
     up ? d->grid->MoveRecordUp() : d->grid->MoveRecordDown();
     enable(d->declaration.names.up, d->grid->CanMoveUp());
     enable(d->declaration.names.down, d->grid->CanMoveDown());

@@ -172,6 +172,8 @@ private:
     // the dialog (which closes when the row is gone or no longer shown).
     void showStoredAfterRefusal();
     int ExchgOrdno(std::int32_t rid0, std::int32_t rid1);
+    // The rids of the grid's rows in the sequence it shows them.
+    std::vector<std::int32_t> shownRids() const;
     // The query dialog's conditions as the grid's macros; 1 after OK, 2 after cancel.
     int SetBlurFieldsToGridMacro();
     void LoadExcelImport();

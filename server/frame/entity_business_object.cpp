@@ -1,9 +1,13 @@
 #include "server/frame/entity_business_object.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "server/frame/engine_messages.h"
 #include "server/frame/server_error.h"
 #include "server/frame/table_registry.h"
 #include "shared/row_as_read.h"
+#include "shared/shown_order.h"
 
 namespace orvex::server {
 namespace {
@@ -84,12 +88,11 @@ int TEntityBusinessObject::IsEqual(const Variant&, const Variant& isequalParamst
     return 1;
 }
 
-int TEntityBusinessObject::ExchgOrdno(const Variant&, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0,
-                                      std::int32_t& ord1, std::int32_t&, std::string& rststr, Variant& rstrs) {
+int TEntityBusinessObject::ExchgOrdno(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1,
+                                      std::int32_t& ord0, std::int32_t& ord1, std::int32_t&, std::string& rststr,
+                                      Variant& rstrs) {
     rststr.clear();
     rstrs = Variant();
-    // The two orders are exchanged as stored, whatever they are (SQLite keeps a 64-bit number or a
-    // blob in an integer column); the outputs, 32-bit numbers, report one that is none as 0.
     dpo_->Clear();
     dpo_->SetRid(Variant(rid0));
     dpo_->LocateByPK();
@@ -97,36 +100,86 @@ int TEntityBusinessObject::ExchgOrdno(const Variant&, std::int32_t rid0, std::in
     dpo_->SetRid(Variant(rid1));
     dpo_->LocateByPK();
     const Variant order1 = dpo_->GetRecordset()->value("orderno");
-    refuseTiedOrders(rid0, rid1, order0, order1);
-    dpo_->Clear();
-    dpo_->SetRid(Variant(rid0));
-    dpo_->Set("orderno", order1);
-    dpo_->UpdateByPK();
-    dpo_->SetRid(Variant(rid1));
-    dpo_->Set("orderno", order0);
-    dpo_->UpdateByPK();
-    ord0 = reportedOrder(order1);
-    ord1 = reportedOrder(order0);
+    const std::vector<ShownRow> group = rid0 == rid1 ? std::vector<ShownRow>() : shownGroup(GlobalParamstr, rid0, rid1);
+    if (group.empty()) {
+        exchangeOrders(rid0, rid1, order0, order1);
+        ord0 = reportedOrder(order1);
+        ord1 = reportedOrder(order0);
+        return 1;
+    }
+    const MovePlan plan = PlanMove(group, rid0, rid1);
+    if (plan.outcome == MoveOutcome::OutOfOrder) {
+        const ColumnSetting& order = settings_.columns[static_cast<std::size_t>(settings_.columnIndex("orderno"))];
+        throw BusinessError(engineMessage(EngineMessage::ChangedSinceRead, settings_.messageName(), "移动",
+                                          order.caption.empty() ? order.name : order.caption));
+    }
+    if (plan.outcome == MoveOutcome::NoRoom)
+        throw BusinessError(engineMessage(EngineMessage::OrderTied, settings_.messageName()));
+    for (const ShownRow& row : plan.rows) {
+        const auto stored = std::find_if(group.begin(), group.end(), [&](const ShownRow& r) { return r.rid == row.rid; });
+        if (stored->order != row.order) writeOrder(row.rid, Variant(row.order));
+        if (row.rid == rid0) ord0 = reportedOrder(Variant(row.order));
+        if (row.rid == rid1) ord1 = reportedOrder(Variant(row.order));
+    }
     return 1;
 }
 
-// A list shows rows of one order in whatever sequence the database gives them, so an exchange
-// between rows of one order, or leaving either row in a tie with a third, is no order anyone
-// could see again: it is refused before anything is written, rather than shown and lost.
-void TEntityBusinessObject::refuseTiedOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0,
-                                             const Variant& order1) {
-    bool tied = order0.isNull() && order1.isNull();
-    if (!tied) {
-        const auto counts = connection_.query(
-            "select count(*), count(distinct orderno) from " + settings_.name +
-                " where orderno in (select orderno from " + settings_.name + " where rid in (:H_rid0, :H_rid1))",
-            {{"H_rid0", Variant(rid0)}, {"H_rid1", Variant(rid1)}});
-        const std::int64_t rows = counts->cell(0, 0).toInt64();
-        const std::int64_t orders = counts->cell(0, 1).toInt64();
-        tied = rows > 2 || (rows == 2 && orders == 1);
+// Without the rows the window shows, the two rows are all there is to judge: they exchange their
+// orders as stored, whatever they are (SQLite keeps a 64-bit number or a blob in an integer
+// column). Two rows of one order cannot be told apart by an exchange: that is refused before
+// anything is written, rather than shown and lost.
+void TEntityBusinessObject::exchangeOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0,
+                                           const Variant& order1) {
+    if (rid0 == rid1) return;
+    const bool tied = (order0.isNull() && order1.isNull()) ||
+                      (order0.isInteger() && order1.isInteger() && order0.type() != VarType::UInt64 &&
+                       order1.type() != VarType::UInt64 && order0.integer() == order1.integer());
+    if (tied) throw BusinessError(engineMessage(EngineMessage::OrderTied, settings_.messageName()));
+    writeOrder(rid0, order1);
+    writeOrder(rid1, order0);
+}
+
+void TEntityBusinessObject::writeOrder(std::int32_t rid, const Variant& order) {
+    dpo_->Clear();
+    dpo_->SetRid(Variant(rid));
+    dpo_->Set("orderno", order);
+    dpo_->UpdateByPK();
+}
+
+// The rows the window showed (the call's global bag names them), as stored now and as far as the
+// caller may see them, in the window's sequence; empty when the bag names none, names not both
+// moved rows, or a row holds an order that is no integer (then the two rows are judged alone).
+// On PostgreSQL the rows stay locked until the move commits, so a move at another desk waits and
+// is judged on what this one stored; SQLite writes one transaction at a time.
+std::vector<ShownRow> TEntityBusinessObject::shownGroup(const Variant& GlobalParamstr, std::int32_t rid0,
+                                                        std::int32_t rid1) {
+    std::vector<std::int32_t> shown = shown_order::ShownOrder(loadBag(GlobalParamstr));
+    if (std::find(shown.begin(), shown.end(), rid0) == shown.end() ||
+        std::find(shown.begin(), shown.end(), rid1) == shown.end())
+        return {};
+    std::string ids;
+    for (std::int32_t rid : shown) ids += (ids.empty() ? "" : ",") + std::to_string(rid);
+    std::string select = "select * from " + settings_.name + " where rid in (" + ids + ") order by rid";
+    if (connection_.dialect() == ado::Dialect::PostgreSQL) select += " for update";
+    Variant stored(connection_.query(select, {}));
+    keepCallersRows(stored);
+    const Recordset& rows = *stored.recordset();
+    const std::size_t ridField = rows.fieldIndex("rid"), orderField = rows.fieldIndex("orderno");
+    std::unordered_map<std::int64_t, std::int64_t> orders;
+    for (std::size_t row = 0; row < rows.recordCount(); ++row) {
+        const Variant order = rows.cell(row, orderField);
+        if (!order.isInteger() || order.type() == VarType::UInt64) return {};
+        orders.emplace(rows.cell(row, ridField).toInt64(), order.integer());
     }
-    if (tied)
-        throw BusinessError(engineMessage(EngineMessage::OrderTied, settings_.caption + "(" + settings_.name + ")"));
+    if (!orders.contains(rid0) || !orders.contains(rid1)) return {};
+    std::vector<ShownRow> group;
+    for (std::int32_t rid : shown) {
+        const auto found = orders.find(rid);
+        if (found == orders.end()) continue;  // gone since, or another operator's
+        group.push_back({rid, found->second});
+        orders.erase(found);  // a rid named twice is shown once
+    }
+    return group;
 }
 
 int TEntityBusinessObject::Insert(const Variant&, const Variant& InsertParamstr, std::int32_t&, std::string& rststr,

@@ -9,6 +9,7 @@
 #include "platform/variant.h"
 #include "server/frame/entity_data_object.h"
 #include "server/frame/parameter_bags.h"
+#include "server/frame/shown_order_move.h"
 #include "server/frame/table_settings.h"
 
 namespace orvex::server {
@@ -72,9 +73,14 @@ protected:
     const TableSettings& settings_;
     ado::Connection& connection_;
 
+    // Leaves out of the rows (a record set of whole rows of the table) those the call's operator may
+    // not see; every row by default.
+    virtual void keepCallersRows(Variant& rows) const { (void)rows; }
+
 private:
-    // Throws BusinessError when the two rows' orders tie with each other or with another row's.
-    void refuseTiedOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0, const Variant& order1);
+    void exchangeOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0, const Variant& order1);
+    void writeOrder(std::int32_t rid, const Variant& order);
+    std::vector<ShownRow> shownGroup(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1);
 
     std::vector<std::unique_ptr<TEntityDataObject>> others_;
     std::unique_ptr<TEntityDataObject> dpo_;

@@ -42,6 +42,9 @@ public:
     int GetDefault(const Variant& GlobalParamstr, const Variant& defaultParamstr, std::int32_t& rstno,
                    std::string& rststr, Variant& rstrs) override;
 
+protected:
+    void keepCallersRows(Variant& rows) const override { keepOwnRows(rows); }
+
 private:
     // Whether the call's operator may see the row rid (true too when no row has it, so that the
     // operation's own not-found message answers).

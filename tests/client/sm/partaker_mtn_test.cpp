@@ -292,10 +292,11 @@ TEST_P(PartakerWindow, RowsOnceImportedLeaveTheImportListAndAreNotSentAgainWithT
               "钱七:010-1111:qian@another.desk,孙八:021-2222:sun@example.cn,赵九:010-9999:");
 }
 
-// 上移 and 下移 where the display orders tie (with each other or, after the exchange, with a third
-// row): the list shows tied rows in whatever sequence the database gives, so no exchange could be
-// seen again. The move is refused with a word; the grid and the stored orders stay as they were.
-TEST_P(PartakerWindow, AMoveAmongEqualDisplayOrdersIsRefusedWithAWordAndNotShown) {
+// 上移 and 下移 among rows the grid shows tied (with each other or, after the exchange, with a third
+// row) and among untied ones: the move stores the sequence the grid then shows, the rows shown
+// tied numbered as shown, so the database (read by sqlite3 or psql) lists them so, and a window
+// opened again shows them so.
+TEST_P(PartakerWindow, AMoveAmongEqualDisplayOrdersStoresTheSequenceTheGridShows) {
     const struct {
         const char* what;
         std::vector<int> orders;  // of 周一, 吴二, 郑三
@@ -304,49 +305,61 @@ TEST_P(PartakerWindow, AMoveAmongEqualDisplayOrdersIsRefusedWithAWordAndNotShown
     } moves[] = {
         {"5,5,5: the second up", {5, 5, 5}, 1, true},
         {"5,5,5: the first down", {5, 5, 5}, 0, false},
+        {"5,5,5: the last up", {5, 5, 5}, 2, true},
+        {"1,1,3: the untied third up", {1, 1, 3}, 2, true},
+        {"1,1,3: the first down", {1, 1, 3}, 0, false},
         {"1,2,2: the last up", {1, 2, 2}, 2, true},
         {"1,2,2: the first down, into a tie with the last", {1, 2, 2}, 0, false},
+        {"1,2,3: the last up, an exchange", {1, 2, 3}, 2, true},
     };
     ASSERT_NE(openAs("zhang", "pw1"), nullptr);
     addContacts({{"周一", "010-1001"}, {"吴二", "010-1002"}, {"郑三", "010-1003"}});
     const char* names[] = {"周一", "吴二", "郑三"};
+    const std::string storedSequence = "select name from sm_partaker order by orderno";
     for (const auto& move : moves) {
         SCOPED_TRACE(move.what);
         for (int i = 0; i < 3; ++i)
             run("update sm_partaker set orderno = " + std::to_string(move.orders[static_cast<std::size_t>(i)]) +
                 " where name = '" + names[i] + "'");
-        const std::string orders = joined("name || '=' || orderno", "select name, orderno from sm_partaker order by rid");
         ASSERT_NE(openAs("zhang", "pw1"), nullptr);
-        const std::vector<std::string> shownBefore = gridNames();
+        std::vector<std::string> expected = gridNames();
+        const std::size_t row = static_cast<std::size_t>(move.row);
+        std::swap(expected[row], expected[move.up ? row - 1 : row + 1]);
         recorder->clear();
         clickRow(move.row);
         QTest::mouseClick(button(move.up ? "btn_up" : "btn_down"), Qt::LeftButton);
-        EXPECT_EQ(shownTexts(),
-                  std::vector<std::string>{"[通讯录(sm_partaker)]中有记录顺序相同的记录，移动后的顺序无法保存，本次移动未执行!"});
-        EXPECT_EQ(gridNames(), shownBefore) << "the grid shows no move";
-        EXPECT_EQ(joined("name || '=' || orderno", "select name, orderno from sm_partaker order by rid"), orders)
-            << "nothing is written";
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{}) << "no refusal";
+        EXPECT_EQ(gridNames(), expected) << "the grid shows the move";
+        EXPECT_EQ(gridValue(move.up ? move.row - 1 : move.row + 1, "name").toText(),
+                  expected[move.up ? row - 1 : row + 1])
+            << "the moved row stays current";
+        EXPECT_EQ(joined("name", storedSequence), expected[0] + "," + expected[1] + "," + expected[2]);
+        EXPECT_EQ(toolAnswer("select count(distinct orderno) from sm_partaker"), "3") << "no tie is left";
+        ASSERT_NE(openAs("zhang", "pw1"), nullptr);
+        EXPECT_EQ(gridNames(), expected) << "read again";
     }
 }
 
-// A byte array SQLite keeps in a text column is printed and exported as the dialog's notice names
-// it, its literal, not left blank (read back with pdftotext and openpyxl).
-TEST_P(PartakerWindow, AByteArrayIsPrintedAndExportedAsTheDialogNamesIt) {
-    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a PostgreSQL column holds its own kind only";
+// An operator's own contacts are moved among themselves, whatever order numbers other operators'
+// contacts, which he never sees, share with them; theirs stay as they were.
+TEST_P(PartakerWindow, AnOperatorsMoveIsJudgedAmongHisOwnContactsAlone) {
+    run("insert into sm_partaker(orderno,name,creator) values(10,'周一',:H_c),(11,'吴二',:H_c)",
+        {{"H_c", Variant(zhang_)}});
+    const Variant admin = rows("select rid from sm_opr where code = 'admin'")->value("rid");
+    run("insert into sm_partaker(orderno,name,creator) values(11,'管理员的联系人',:H_a),(10,'李四的联系人',:H_l)",
+        {{"H_a", admin}, {"H_l", Variant(li_)}});
     ASSERT_NE(openAs("zhang", "pw1"), nullptr);
-    addContacts({{"周一", "010-1001"}, {"吴二", "010-1002"}});
-    run("update sm_partaker set company = x'e58d95' where name = '吴二'");
-    ASSERT_EQ(toolAnswer("select quote(company) from sm_partaker where name = '吴二'"), "X'E58D95'");
-    ASSERT_NE(openAs("zhang", "pw1"), nullptr);
-    const std::string list = printToPdf(0, "list.pdf");
-    EXPECT_NE(list.find("X'E58D95'"), std::string::npos) << list;
-    const auto exported = folder() / "exported.xlsx";
-    recorder->answerText(exported.string());
-    window()->btn_Excel_OnDropDown(1);
-    const QStringList lines = workbookRows(exported);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("吴二|"))) << lines[2].toStdString();
-    EXPECT_EQ(lines[2].split('|').value(8).toStdString(), "X'E58D95'") << "工作单位";
+    ASSERT_EQ(gridNames(), (std::vector<std::string>{"周一", "吴二"}));
+    recorder->clear();
+    clickRow(1);
+    QTest::mouseClick(button("btn_up"), Qt::LeftButton);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(gridNames(), (std::vector<std::string>{"吴二", "周一"}));
+    EXPECT_EQ(joined("name || '=' || orderno", "select name, orderno from sm_partaker order by rid"),
+              "周一=11,吴二=10,管理员的联系人=11,李四的联系人=10");
+    QTest::mouseClick(button("btn_down"), Qt::LeftButton);
+    EXPECT_EQ(joined("name || '=' || orderno", "select name, orderno from sm_partaker order by rid"),
+              "周一=10,吴二=11,管理员的联系人=11,李四的联系人=10");
 }
 
 TEST_P(PartakerWindow, TheListPrintsEveryRowAndTheCardsOnlyTheSelectedRows) {

@@ -230,6 +230,35 @@ TEST_P(OptionWindow, MovingAChoiceSwapsItsOrderAndLeavesTheDefault) {
     EXPECT_EQ(gridValue(0, "name").toText(), "预览后打印");
 }
 
+// Each option numbers its choices from 1, so every choice shares its order with another option's:
+// a move is judged among the choices the grid shows, and the other options' stay as they were
+// (read back by sqlite3 or psql).
+TEST_P(OptionWindow, AChoiceMovesAmongItsOptionsChoicesWhateverOrdersAnotherOptionShares) {
+    run("insert into sm_sysctrl(orderno,name,ctype,descr) values(3,'日期格式','','日期的显示格式')");
+    run("insert into sm_sysctrl_desc(orderno,sysctrltype,deftag,name,descr) values"
+        "(1,'日期格式','缺省','年月日',''),(2,'日期格式','','月日年','')");
+    sysctrl->LoadControlNames();
+    choose(QStringLiteral("日期格式"));
+    ASSERT_EQ(dataRows(), 2);
+    const auto storedOrders = [&](const std::string& option) {
+        const bool sqlite = orvex::ado::ConnectionString::parse(database()).value("Provider") == "SQLite";
+        return toolAnswer("select " + std::string(sqlite ? "group_concat" : "string_agg") +
+                          "(name || '=' || orderno, ',') from (select name, orderno from sm_sysctrl_desc "
+                          "where sysctrltype = '" + option + "' order by rid) listed");
+    };
+    recorder->clear();
+    clickRow(rowOf("name", "月日年"));
+    button("btn_up")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{}) << "no refusal";
+    EXPECT_EQ(gridValue(0, "name").toText(), "月日年");
+    EXPECT_EQ(storedOrders("日期格式"), "年月日=2,月日年=1");
+    EXPECT_EQ(storedOrders("打印方式"), "直接打印=1,预览后打印=2,不打印=3") << "another option's choices stay";
+    button("btn_down")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(gridValue(1, "name").toText(), "月日年");
+    EXPECT_EQ(storedOrders("日期格式"), "年月日=1,月日年=2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OptionWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
                          BackendTestName);
 

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "client/controls/ovcombobox.h"
 #include "client/controls/qt_ui_service.h"
 #include "client/do/do_dossier_catalog_mtn_frm.h"
 #include "client/windows/maintenance_dialog.h"
@@ -210,6 +211,112 @@ TEST_P(TwoDesks, AContactChangedSinceTheGridShowedItIsNotDeleted) {
     clickRowOf(b_.part().Grid(), 0);
     b_.button("btn_delete")->click();
     EXPECT_EQ(toolAnswer("select count(*) from sm_partaker"), "0");
+}
+
+// The names a desk's grid shows, from the top.
+std::vector<std::string> shownNames(const Desk& desk) {
+    Variant all;
+    desk.part().Grid()->GetDataNode(all);
+    std::vector<std::string> names;
+    for (std::size_t row = 0; row < all.recordset()->recordCount(); ++row)
+        names.push_back(all.recordset()->cell(row, all.recordset()->fieldIndex("sm_partaker_name")).toText());
+    return names;
+}
+
+// Desk A moves a contact while desk B still shows the contacts as they were: B's move, judged on
+// the orders as stored, is refused with a word and B's grid shows what is stored; A's move is not
+// lost, and B's next move, on what it now shows, is stored.
+TEST_P(TwoDesks, AMoveAtAnotherDeskMeanwhileIsRefusedNeverLost) {
+    const std::int32_t zhang = addServerOperator("zhang", "张三", "pw1");
+    run("insert into sm_partaker(orderno,name,creator) values(1,'甲',:H_c),(2,'乙',:H_c),(3,'丙',:H_c)",
+        {{"H_c", Variant(zhang)}});
+    signIn("zhang", "pw1");
+    openDesk(a_, "Tfrm_sm_partaker_mtn", global());
+    signIn("zhang", "pw1");
+    openDesk(b_, "Tfrm_sm_partaker_mtn", global());
+    const std::string stored = "select name || '=' || orderno from sm_partaker where name = ";
+    const auto orders = [&] {
+        return toolAnswer(stored + "'甲'") + "," + toolAnswer(stored + "'乙'") + "," + toolAnswer(stored + "'丙'");
+    };
+
+    clickRowOf(a_.part().Grid(), 2);
+    a_.button("btn_up")->click();
+    ASSERT_EQ(shownNames(a_), (std::vector<std::string>{"甲", "丙", "乙"}));
+    ASSERT_EQ(orders(), "甲=1,乙=3,丙=2");
+
+    clickRowOf(b_.part().Grid(), 1);
+    recorder->clear();
+    b_.button("btn_down")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{refusal("通讯录(sm_partaker)", "记录顺序", "移动")});
+    EXPECT_EQ(orders(), "甲=1,乙=3,丙=2") << "A's move stands";
+    EXPECT_EQ(shownNames(b_), (std::vector<std::string>{"甲", "丙", "乙"})) << "B sees what is stored";
+
+    // B's moved row is still current: moved up again, on what B now shows.
+    ASSERT_TRUE(b_.button("btn_up")->isEnabled());
+    recorder->clear();
+    b_.button("btn_up")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(shownNames(b_), (std::vector<std::string>{"甲", "乙", "丙"}));
+    EXPECT_EQ(orders(), "甲=1,乙=2,丙=3");
+}
+
+// After the stale-row refusal the dialog shows the row as stored; what the re-read fills in is the
+// stored value, untouched until the user changes it, so a stored 称谓 outside the closed list
+// neither blocks the next 确认 nor is rewritten by it: B's 手机 is saved beside it.
+TEST_P(TwoDesks, ADialogReadAgainKeepsTheStoredValuesTheUserDidNotTouch) {
+    run("insert into sm_datadic(name, canNew) values('称谓', '')");
+    for (const char* value : {"先生", "Mr", "Ms"})
+        run(std::string("insert into sm_datadic_desc(orderno, datadictype, name) values(0, '称谓', '") + value + "')");
+    twoDesksShowOneContact();
+    const struct {
+        const char* what;
+        const char* symbol;    // stored before both desks read the row
+        const char* meanwhile;  // another program's write while B's dialog is open; nullptr: A saves 电话
+        const char* stored;    // 称谓 after B's save
+    } cases[] = {
+        {"desk A saves 电话 beside a stored Dr", "Dr", nullptr, "Dr"},
+        {"another program writes Dr", "先生", "update sm_partaker set symbol = 'Dr'", "Dr"},
+        {"another program writes mr", "先生", "update sm_partaker set symbol = 'mr'", "mr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(std::string("update sm_partaker set tel = '010-1', mobile = '139-1', symbol = '") + c.symbol + "'");
+        for (Desk* desk : {&a_, &b_}) {
+            desk->part().Refresh();
+            clickRowOf(desk->part().Grid(), 0);
+        }
+        std::vector<std::string> refused, second;
+        bool hinted = true, saved = false;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* bDialog) {
+            if (c.meanwhile) {
+                run(c.meanwhile);
+            } else {
+                whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* aDialog) {
+                    aDialog->Edit("tel")->setValue(Variant("010-A"));
+                    aDialog->OkButton()->click();
+                });
+                a_.button("btn_update")->click();
+            }
+            QApplication::setActiveWindow(bDialog);
+            bDialog->Edit("mobile")->setValue(Variant("139-B"));
+            recorder->clear();
+            bDialog->OkButton()->click();
+            refused = shownTexts();
+            recorder->clear();
+            bDialog->OkButton()->click();
+            second = shownTexts();
+            auto* symbol = qobject_cast<TOvMemoryEdit*>(bDialog->Edit("symbol")->control());
+            hinted = symbol == nullptr || symbol->HintShowing();
+            saved = !bDialog->isVisible();
+            if (!saved) bDialog->CancelButton()->click();
+        });
+        b_.button("btn_update")->click();
+        EXPECT_EQ(refused.size(), 1u) << "the stale row is refused once";
+        EXPECT_EQ(second, std::vector<std::string>{});
+        EXPECT_FALSE(hinted) << "no hint under the 称谓 the user did not touch";
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(toolAnswer("select symbol || '/' || mobile from sm_partaker"), std::string(c.stored) + "/139-B");
+    }
 }
 
 // The refusal as a user sees it, under a virtual X server: skipped without ORVEX_SHOTS.

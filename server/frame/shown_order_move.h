@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace orvex::server {
+
+// A row of the group a window shows, with its display order as stored.
+struct ShownRow {
+    std::int32_t rid = 0;
+    std::int64_t order = 0;
+};
+
+// What a move among the shown rows comes to.
+enum class MoveOutcome {
+    Planned,     // the rows' new orders are in MovePlan::rows
+    OutOfOrder,  // the stored orders no longer run the way the window shows the rows
+    NoRoom,      // tied rows cannot be told apart without an order past the largest
+};
+
+struct MovePlan {
+    MoveOutcome outcome = MoveOutcome::Planned;
+    // Every row of the group in the sequence the window shows after the move, each with the order
+    // to store; a row whose order equals its stored one needs no write.
+    std::vector<ShownRow> rows;
+};
+
+// The orders that make the stored sequence the one the window shows once the rows rid0 and rid1
+// have changed places. `shown` is the group in the window's sequence, each row with its stored
+// order; it must hold both rows. The orders the group holds are dealt out again along the new
+// sequence, so two rows of distinct orders simply exchange them; rows shown tied are given orders
+// one past the row before them, in the sequence the window shows, so the move is seen again on
+// every later read. Pure; any thread.
+MovePlan PlanMove(const std::vector<ShownRow>& shown, std::int32_t rid0, std::int32_t rid1);
+
+}  // namespace orvex::server
