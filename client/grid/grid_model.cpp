@@ -1,10 +1,37 @@
 #include "client/grid/grid_model.h"
 
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "client/grid/column_date.h"
 #include "client/grid/column_value.h"
 #include "client/grid/number_text.h"
+
+namespace {
+
+// A whole number past what an integer field of fewer than 64 bits holds is refused naming that
+// range, in the words the entries use; the record set's own error names no range the user reads.
+void requireIntegerFits(orvex::AdoType type, const orvex::Variant& value) {
+    using orvex::AdoType;
+    std::int64_t low = 0, high = 0;
+    switch (type) {
+        case AdoType::adTinyInt: low = INT8_MIN, high = INT8_MAX; break;
+        case AdoType::adUnsignedTinyInt: high = UINT8_MAX; break;
+        case AdoType::adSmallInt: low = INT16_MIN, high = INT16_MAX; break;
+        case AdoType::adUnsignedSmallInt: high = UINT16_MAX; break;
+        case AdoType::adInteger: low = INT32_MIN, high = INT32_MAX; break;
+        case AdoType::adUnsignedInt: high = UINT32_MAX; break;
+        default: return;
+    }
+    if (!value.isInteger()) return;
+    const std::int64_t n = value.integer();
+    if (n < low || n > high)
+        throw std::invalid_argument("超出整数的范围(" + std::to_string(low) + " 至 " + std::to_string(high) + ")");
+}
+
+}  // namespace
 
 GridModel::GridModel(const GridColumns& columns, const QString& moneyIndicate, QObject* parent)
     : QAbstractTableModel(parent), columns_(columns), moneyIndicate_(moneyIndicate) {
@@ -203,6 +230,7 @@ bool GridModel::setText(const QModelIndex& index, const QString& text) {
         orvex::Variant value = orvex::Variant::null();
         if (IsDateColumn(dataType) && !text.trimmed().isEmpty()) value = orvex::Variant(ReadColumnDate(text).toStdString());
         else if (!text.isEmpty()) value = ReadColumnValue(kind, orvex::Variant(text.toStdString()));
+        if (kind == TColumnValueKind::Integer) requireIntegerFits(records_.fields()[field].type, value);
         records_.setValue(field, value);
     } catch (...) {
         records_.setRecNo(keep);
