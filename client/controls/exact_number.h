@@ -19,6 +19,8 @@ inline constexpr const char* kStraySeparatorText = "逗号只能用作千位分�
 inline constexpr const char* kInvalidIntegerText = "无效的整数";
 inline constexpr const char* kIntegerFractionText = "整数列不能有小数";
 inline constexpr const char* kIntegerRangeText = "超出整数的范围(-9223372036854775808 至 9223372036854775807)";
+// The range of a 32-bit integer: the whole-number entry's, and a grid column of that type's.
+inline constexpr const char* kInteger32RangeText = "超出整数的范围(-2147483648 至 2147483647)";
 inline constexpr const char* kInvalidAmountText = "无效的金额";
 inline constexpr const char* kAmountCentsText = "金额只能精确到分(两位小数)";
 inline constexpr const char* kAmountRangeText = "超出金额的范围(-922337203685477.58 至 922337203685477.58)";

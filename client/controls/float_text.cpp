@@ -124,7 +124,8 @@ bool AcceptsNumberText(const QString& text, int decimals, const NumberLimits& li
             return false;
     double value = 0;
     try {
-        value = ReadNumberText(clean).value_or(0);
+        // A point still waiting for its digit (".", "-.") is read as it will be once the digit comes.
+        value = ReadNumberText(clean.back() == decimalSeparator() ? clean + QLatin1Char('0') : clean).value_or(0);
         // A text that stands as a number is read as it will be when the entry is left: an exponent
         // that writes out more decimals, or a digit beyond what a number keeps, is refused now.
         if (clean.back().isDigit()) ReadExactNumber(clean, decimals);

@@ -153,6 +153,7 @@ bool TOvCustomDBDateTimeEdit::CheckValue() {
 
 void TOvCustomDBDateTimeEdit::ShowText(const QString& text) {
     typedLost_ = false;
+    pasteRefused_ = false;
     forgetTyped();
     TOvCustomDBEdit::ShowText(text);
     reparse();
@@ -227,7 +228,7 @@ void TOvCustomDBDateTimeEdit::noteTyped(QChar typed) {
 }
 
 bool TOvCustomDBDateTimeEdit::leftEmpty() const {
-    return !holdsDigit(MaskedText()) && !typedLost_ && !(typedWhole_ && holdsWriting(typed_));
+    return !holdsDigit(MaskedText()) && !typedLost_ && !pasteRefused_ && !(typedWhole_ && holdsWriting(typed_));
 }
 
 void TOvCustomDBDateTimeEdit::forgetTyped() {
@@ -276,7 +277,9 @@ bool TOvCustomDBDateTimeEdit::DoExit() {
     const QString before = MaskedText();
     ValidateEdit();
     if (MaskedText() != before) MarkTextModified();
-    return TOvCustomDBEdit::DoExit();
+    const bool left = TOvCustomDBEdit::DoExit();
+    if (left) pasteRefused_ = false;
+    return left;
 }
 
 void TOvCustomDBDateTimeEdit::step(bool up) {
@@ -428,11 +431,13 @@ void TOvCustomDBDateTimeEdit::PasteText(const QString& pasted) {
     // mask into another date.
     const Reading read = readWritten(pasted);
     if (!read.value) {
+        pasteRefused_ = true;
         cl::ShowHintWarning(QString::fromUtf8(kInvalidDateTime));
         return;
     }
     Link().Edit();
     forgetTyped();
+    pasteRefused_ = false;
     ShowValue(Variant(*read.value));
     MarkTextModified();
     setCursorPosition(static_cast<int>(MaskedText().size()));

@@ -72,8 +72,8 @@ private:
     void noteTyped(QChar typed);
     // Forgets the keys' text: the entry's text now comes from elsewhere as well.
     void forgetTyped();
-    // True when the operator has written nothing in the entry: no digit shown, none lost, and no
-    // key of the keys' text that could have named a part.
+    // True when the operator has written nothing in the entry: no digit shown, none lost, no key
+    // of the keys' text that could have named a part, and no paste refused.
     bool leftEmpty() const;
     QString format() const;
     // The text as the entry shows it, read by the one reader of its kind.
@@ -104,6 +104,9 @@ private:
     // entry is left with the date they say, read by the reader a paste of them meets.
     QString typed_;
     bool typedWhole_ = false;
+    // A paste (or drop) the entry refused since it was entered: the operator wrote something, so
+    // the entry is not one left empty, and Enter moves on without putting today's date in.
+    bool pasteRefused_ = false;
     QPointer<QFrame> popup_;
     QCalendarWidget* calendar_ = nullptr;
 };

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -25,7 +28,19 @@ using orvex::Variant;
 namespace cl = orvex::client;
 
 namespace {
-const char* const kInvalidFloat = "输入的浮点数无效";
+const char* const kInvalidFloat = cl::kInvalidNumberText;
+
+// The words a refusal of the reader is told in: a number past the entry's range names the range,
+// any other is the entry's own message.
+QString toldReason(const std::invalid_argument& error) {
+    for (const char* range : {cl::kAmountRangeText, cl::kIntegerRangeText, cl::kInteger32RangeText})
+        if (std::string_view(error.what()) == range) return QString::fromUtf8(range);
+    return QString::fromUtf8(kInvalidFloat);
+}
+
+void tellRefusal(const QString& reason) {
+    orvex::ui::uiService()->messageBox("错误", reason.toStdString(), orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+}
 QChar decimalSeparator() { return QLatin1Char(orvex::formats::decimalSeparator()); }
 QChar thousandSeparator() { return QLatin1Char(orvex::formats::thousandSeparator()); }
 
@@ -150,7 +165,10 @@ void TOvCustomDBFloatEdit::textEdited() {
     try {
         number_ = ReadNumber(text());
     } catch (const std::invalid_argument&) {
-        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        // A number still being written (a point before its digit) is no error: its key was taken.
+        // A text that can no longer become one (a digit deleted out of "1e5") is told. Either way
+        // the previous number stays, and leaving refuses the text if it stays so.
+        if (!NumberRefusal(text()).isEmpty()) tellRefusal(QString::fromUtf8(kInvalidFloat));
         return;
     }
     if (hasFocus()) GroupText(text());
@@ -226,17 +244,19 @@ void TOvCustomDBFloatEdit::RefreshFromLink() {
     UpdateLayout();
 }
 
-bool TOvCustomDBFloatEdit::AcceptsTyped(QChar c) const {
+QString TOvCustomDBFloatEdit::TypedRefusal(QChar c) const {
     QString candidate = text();
     if (hasSelectedText()) candidate.replace(selectionStart(), selectedText().size(), c);
     else candidate.insert(cursorPosition(), c);
-    // A whole number beyond 32 bits cannot be the entry's value: the digit is refused, rather than
-    // the number being lost when the entry is left.
-    return AcceptsNumber(candidate);
+    return NumberRefusal(candidate);
 }
 
-bool TOvCustomDBFloatEdit::AcceptsNumber(const QString& candidate) const {
-    return cl::AcceptsNumberText(candidate, decimals_, {_MinValue(), _MaxValue()}) && FitsWholeNumber(candidate);
+QString TOvCustomDBFloatEdit::NumberRefusal(const QString& candidate) const {
+    // A whole number beyond 32 bits cannot be the entry's value: the digit is refused, naming the
+    // range, rather than the number being lost when the entry is left.
+    if (!FitsWholeNumber(candidate)) return QString::fromUtf8(cl::kInteger32RangeText);
+    if (!cl::AcceptsNumberText(candidate, decimals_, {_MinValue(), _MaxValue()})) return QString::fromUtf8(kInvalidFloat);
+    return {};
 }
 
 void TOvCustomDBFloatEdit::Step(bool up) {
@@ -262,6 +282,8 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     // So is an exponent, which no typing can give ("1e" is refused as the "e" is typed): one text,
     // one answer, whichever way it came.
     const bool exponent = pasted.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+    // A paste over a selection made since a key was refused replaces it: a correction.
+    const bool replacing = hasSelectedText() && selectedSinceRefusal_;
     {
         const QScopedValueRollback guard(guarded_, true);
         insert(pasted);
@@ -269,20 +291,22 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     try {
         // More decimals than the entry keeps, or in the whole-number entry any fraction, would be
         // cut when the entry is left: refused as the key typing them is.
-        if (!read || holdsControl || refusedSign || exponent || !FitsWholeNumber(this->text()) || loneSign(this->text()))
+        if (!read || holdsControl || refusedSign || exponent || loneSign(this->text()))
             throw std::invalid_argument(kInvalidFloat);
+        if (!FitsWholeNumber(this->text())) throw std::invalid_argument(cl::kInteger32RangeText);
         const Variant number = ReadNumber(this->text());
         if (wholeNumbers_ && !number.isEmpty() && std::trunc(number.toDouble()) != number.toDouble())
             throw std::invalid_argument(kInvalidFloat);
         number_ = number;
         if (hasFocus()) GroupText(this->text());
-    } catch (const std::invalid_argument&) {
+    } catch (const std::invalid_argument& error) {
         showGuarded(before);
         selectAll();
         setFocus(Qt::OtherFocusReason);
-        orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+        tellRefusal(toldReason(error));
         return;
     }
+    if (replacing) forgetRefusal();
     MarkTextModified();
 }
 
@@ -305,23 +329,78 @@ void TOvCustomDBFloatEdit::TakeMovedText(const QString& whole) {
     TOvCustomDBEdit::TakeMovedText(QString(whole).remove(QLatin1Char(orvex::formats::thousandSeparator())));
 }
 
-void TOvCustomDBFloatEdit::RefuseTyped() {
+void TOvCustomDBFloatEdit::RefuseTyped(const QString& reason) {
     // A key the entry cannot take is refused with the entry's words, as the same text pasted is;
     // a beep alone leaves the operator believing the number is the one typed. What the entry
-    // shows is no longer what was typed ("1,2,3" would show 1.23): leaving refuses it, as a paste
-    // of the same keys is refused. The operator is told once: the keys after the first refused
-    // one (a held key's repeats, the rest of an input method's commit, "-" in "1e-320") and the
-    // leaving only beep or empty the entry.
+    // shows is no longer what was typed ("1,2,3" would show 1.23): the entry cannot be left with
+    // it, and it is neither emptied nor stored, until the operator corrects or empties it. The
+    // key is told once: the keys after the first refused one (a held key's repeats, the rest of
+    // an input method's commit, "-" in "1e-320") only beep.
     QApplication::beep();
-    typedRefused_ = true;
+    if (typedRefusal_.isEmpty()) typedRefusal_ = reason;
+    selectedSinceRefusal_ = false;
     if (refusalTold_) return;
     refusalTold_ = true;
-    orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+    tellRefusal(reason);
 }
 
 void TOvCustomDBFloatEdit::forgetRefusal() {
-    typedRefused_ = false;
+    typedRefusal_.clear();
     refusalTold_ = false;
+    leavingTold_ = false;
+}
+
+QString TOvCustomDBFloatEdit::LeavingRefusal() const {
+    if (isReadOnly() || text().isEmpty()) return {};
+    if (!typedRefusal_.isEmpty()) return typedRefusal_;
+    // A lone sign, or a point still waiting for its digit, says no number.
+    if (loneSign(text())) return QString::fromUtf8(kInvalidFloat);
+    try {
+        ReadNumber(text());
+    } catch (const std::invalid_argument& error) {
+        return toldReason(error);
+    }
+    return {};
+}
+
+void TOvCustomDBFloatEdit::refuseLeaving(const QString& reason) {
+    // Each attempt is told, as each of a closed list shows its hint; but one click on 确认 is one
+    // attempt: its press takes the focus, and the dialog's moving the focus to commit the entry
+    // and its check after that are the same attempt again.
+    const bool told = leavingTold_ && !leavingByOperator_;
+    leavingTold_ = true;
+    selectAll();
+    selectedSinceRefusal_ = true;
+    RefuseLeave([&reason, told] {
+        if (!told) tellRefusal(reason);
+    });
+}
+
+bool TOvCustomDBFloatEdit::CheckNotEmpty() {
+    const QString refusal = LeavingRefusal();
+    if (refusal.isEmpty()) return TOvCustomDBEdit::CheckNotEmpty();
+    refuseLeaving(refusal);
+    return false;
+}
+
+void TOvCustomDBFloatEdit::focusOutEvent(QFocusEvent* event) {
+    const QScopedValueRollback byOperator(leavingByOperator_, event->reason() == Qt::MouseFocusReason ||
+                                                                  event->reason() == Qt::TabFocusReason ||
+                                                                  event->reason() == Qt::BacktabFocusReason);
+    TOvCustomDBEdit::focusOutEvent(event);
+}
+
+bool TOvCustomDBFloatEdit::event(QEvent* event) {
+    // A key pressed in the entry (Tab among them) is a new attempt to leave it. A key that types
+    // nothing (an arrow, Ctrl+A) or a click places the caret or a selection anew: what is typed
+    // over that selection then corrects a refused text, while a selection the refused key met
+    // (the whole text selected on entering) does not.
+    if (event->type() == QEvent::KeyPress) {
+        leavingTold_ = false;
+        if (!IsTypedCharacter(static_cast<QKeyEvent*>(event))) selectedSinceRefusal_ = true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) selectedSinceRefusal_ = true;
+    return TOvCustomDBEdit::event(event);
 }
 
 void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
@@ -359,8 +438,9 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    // Deleting is the operator correcting what was typed after a refusal.
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && mods == Qt::NoModifier) forgetRefusal();
+    // Deleting or cutting is the operator correcting what was typed after a refusal.
+    if (!isReadOnly() && (key == Qt::Key_Backspace || key == Qt::Key_Delete || (key == Qt::Key_X && mods == Qt::ControlModifier)))
+        forgetRefusal();
     if (key == Qt::Key_Backspace && !hasSelectedText() && text().contains(QLatin1Char(',')) && cursorPosition() > 0 &&
         text()[cursorPosition() - 1] == QLatin1Char(','))
         cursorBackward(false);
@@ -370,11 +450,16 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         // Either mark typed is the decimal separator (a keypad's decimal key types "," in some
         // layouts); a pasted text's commas are read as thousand separators instead.
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
-        if ((c == QLatin1Char('-') && mustCorr_) || (c.unicode() > 32 && !AcceptsTyped(c))) {
-            RefuseTyped();
+        const QString refusal = c == QLatin1Char('-') && mustCorr_ ? QString::fromUtf8(kInvalidFloat)
+                                : c.unicode() > 32                 ? TypedRefusal(c)
+                                                                   : QString();
+        if (!refusal.isEmpty()) {
+            RefuseTyped(refusal);
             event->accept();
             return;
         }
+        // A key typed over a selection made since the refusal replaces it: a correction.
+        if (hasSelectedText() && selectedSinceRefusal_ && !isReadOnly()) forgetRefusal();
         if (c != event->text()[0]) {
             QKeyEvent translated(event->type(), event->key(), event->modifiers(), QString(c), event->isAutoRepeat());
             DBEditKeyPress(&translated);
@@ -400,15 +485,13 @@ void TOvCustomDBFloatEdit::wheelEvent(QWheelEvent* event) {
 bool TOvCustomDBFloatEdit::DoExit() {
     if (calcOpen_) closeCalculator(false);
     // The text left is read as a paste of it is: a lone sign, or keys of which one was refused,
-    // say no number, and are refused with the entry's message rather than kept as another; a
-    // refusal the operator was told as it was typed is not told twice.
-    if (!isReadOnly() && !text().isEmpty() && (loneSign(text()) || typedRefused_)) {
-        const bool told = refusalTold_;
-        forgetRefusal();
-        number_ = Variant();
-        showGuarded(QString());
-        MarkTextModified();
-        if (!told) orvex::ui::uiService()->messageBox("错误", kInvalidFloat, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+    // say no number. Such a text is refused as a closed list refuses one outside it: neither
+    // emptied nor stored, the text and the focus kept, the reason told, until the operator
+    // corrects or empties it.
+    const QString refusal = LeavingRefusal();
+    if (!refusal.isEmpty()) {
+        refuseLeaving(refusal);
+        return false;
     }
     forgetRefusal();
     return TOvCustomDBEdit::DoExit();
@@ -490,7 +573,7 @@ void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     // separator is the entry's own to place: both are refused aloud, not dropped, or "1.5" and
     // "1,5" would be taken as 15.
     if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
-        RefuseTyped();
+        RefuseTyped(QString::fromUtf8(kInvalidFloat));
         event->accept();
         return;
     }

@@ -43,6 +43,12 @@ public:
     // Reads a pasted, dropped or middle-click-pasted text as the number it says, or takes it back
     // with the entry's message.
     void PasteText(const QString& text) override;
+    // False while the text is one the entry refused (a key it could not take was typed into it, or
+    // it says no number): refused as leaving it is, the text and the focus kept, the entry's
+    // message told. Otherwise the edit's own check for an empty value.
+    bool CheckNotEmpty() override;
+    // Why the text cannot be left as it stands; empty when it can.
+    QString LeavingRefusal() const;
 
 protected:
     Qt::Alignment FieldAlignment() const override;
@@ -54,6 +60,8 @@ protected:
     void ShowValue(const orvex::Variant& value) override;
     void PostText() override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool DoExit() override;
     void ButtonMouseDown(int index) override;
@@ -63,8 +71,8 @@ protected:
     void showGuarded(const QString& text);
     // The number pulled into the limits.
     double Limited(double value) const;
-    // Filters a typed character; returns false when it is dropped.
-    bool AcceptsTyped(QChar c) const;
+    // Why a typed character is refused; empty when the entry takes it.
+    QString TypedRefusal(QChar c) const;
     void Step(bool up);
     // True unless the entry takes whole numbers and the text's number lies beyond 32 bits.
     bool FitsWholeNumber(const QString& text) const;
@@ -80,26 +88,41 @@ protected:
     // Reads a text given whole, its thousand separators where the operator put them; throws
     // std::invalid_argument as ReadNumber does.
     virtual void ReadGivenText(const QString& text) const;
-    // Whether the text the operator is typing (the window text with the key's character in it)
-    // can still become a number of the entry.
-    virtual bool AcceptsNumber(const QString& candidate) const;
+    // Why the text the operator is typing (the window text with the key's character in it) can
+    // never become a number of the entry: a number past the entry's range names that range; empty
+    // while it can still become one.
+    virtual QString NumberRefusal(const QString& candidate) const;
     // Refuses a typed key with a beep and, the first time since the operator last emptied or
-    // corrected the text, the entry's message: one box however many keys the typing refuses.
-    void RefuseTyped();
+    // corrected the text, the reason: one box however many keys the typing refuses. The text
+    // shown is then no longer what was typed, and cannot be left until the operator corrects it.
+    void RefuseTyped(const QString& reason);
     // The operator starts over (emptied or corrected the text, or the program showed a value):
-    // the next refused key is told again.
+    // the next refused key is told again, and the text can be left.
     void forgetRefusal();
     static bool loneSign(const QString& text);
 
     orvex::Variant number_;
     bool guarded_ = false;
-    bool typedRefused_ = false;  // a key was refused since the operator last emptied or corrected the text
-    bool refusalTold_ = false;   // and the operator was told so
+    // Why a key was refused since the operator last emptied or corrected the text; empty: none was.
+    QString typedRefusal_;
+    bool refusalTold_ = false;  // and the operator was told so
     // Whole numbers of 32 bits only: the value is kept within their range.
     bool wholeNumbers_ = false;
 
 private:
     void textEdited();
+    // Keeps the focus and the text, all of it selected for the operator to type over, and tells
+    // the reason once for one attempt of the operator's: the dialog's committing the entry after a
+    // click on 确认, and the check its action makes, are the same attempt as the click.
+    void refuseLeaving(const QString& reason);
+
+    // The leaving was refused and told, and the operator has pressed no key since.
+    bool leavingTold_ = false;
+    // The focus leaves by the operator's own click or Tab, not by the program's moving it.
+    bool leavingByOperator_ = false;
+    // The caret or the selection was placed since the last refused key (by the operator, or by
+    // a refusal of leaving selecting the text).
+    bool selectedSinceRefusal_ = false;
 
     int decimals_ = 2;
     double increment_ = 1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/formats.h"
 
@@ -66,20 +67,22 @@ Variant TOvMoneyEdit::ReadNumber(const QString& text) const {
 
 void TOvMoneyEdit::ReadGivenText(const QString& text) const { cl::ReadExactCents(text); }
 
-bool TOvMoneyEdit::AcceptsNumber(const QString& candidate) const {
-    if (cl::HoldsMoreDecimals(candidate, Decimals())) return false;
+QString TOvMoneyEdit::NumberRefusal(const QString& candidate) const {
+    const QString invalid = QString::fromUtf8(cl::kInvalidNumberText);
+    if (cl::HoldsMoreDecimals(candidate, Decimals())) return invalid;
     const QString clean = cl::CleanNumberText(candidate);
     for (QChar c : clean)
         if (!c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-') && c != QLatin1Char(orvex::formats::decimalSeparator()))
-            return false;
+            return invalid;
     // A sign or a point still waiting for its digit is read as it will be once the digit comes.
     const QString whole = clean.isEmpty() || clean.back().isDigit() ? clean : clean + QLatin1Char('0');
     try {
         cl::ReadExactCents(whole);
-    } catch (const std::invalid_argument&) {
-        return false;  // past the largest amount, or no number
+    } catch (const std::invalid_argument& error) {
+        // Past the largest amount names the range; anything else is no number.
+        return std::string_view(error.what()) == cl::kAmountRangeText ? QString::fromUtf8(cl::kAmountRangeText) : invalid;
     }
-    return true;
+    return {};
 }
 
 void TOvMoneyEdit::ShowValue(const Variant& value) {

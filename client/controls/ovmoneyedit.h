@@ -16,7 +16,7 @@ public:
 protected:
     orvex::Variant ReadNumber(const QString& text) const override;
     void ReadGivenText(const QString& text) const override;
-    bool AcceptsNumber(const QString& candidate) const override;
+    QString NumberRefusal(const QString& candidate) const override;
     // Shows an amount, or a number or text that is one, exactly; throws EDBFloatError for a value
     // that is no amount of whole cents (the entry then shows nothing).
     void ShowValue(const orvex::Variant& value) override;

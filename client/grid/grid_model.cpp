@@ -1,6 +1,9 @@
 #include "client/grid/grid_model.h"
 
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "client/grid/column_date.h"
 #include "client/grid/column_value.h"

@@ -37,3 +37,25 @@ inline void bringUp(QWidget* window) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
+
+// Clicks the middle of the widget with the X server's mouse.
+inline void xClick(QWidget* widget) {
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+    // xdotool returns once the X server has the click; the program handles it meanwhile.
+    QTest::qWait(250);
+}
+
+// Presses the keys (xdotool's names: "Tab", "ctrl+a") one after the other on the X server.
+inline void xKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> command{"key", "--delay", "30"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    ASSERT_TRUE(xdotool(command));
+    QTest::qWait(250);
+}
+
+// Types the text with the X server's keys.
+inline void xType(const std::string& text) {
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", text}));
+    QTest::qWait(250);
+}

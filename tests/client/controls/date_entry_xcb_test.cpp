@@ -15,6 +15,7 @@
 #include "client/controls/ovdatetimeedit.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
+#include "client/controls/ovmoneyedit.h"
 #include "client/windows/maintenance_dialog.h"
 #include "client/windows/maintenance_window.h"
 #include "platform/clock.h"
@@ -139,22 +140,113 @@ TEST_F(XEntryForm, EnterInAnEmptyDateEntryFillsTodaysDate) {
 }
 
 // A comma typed in the whole-number entry is refused aloud, as its paste is, never dropped into
-// another number ("1,5" as 15).
+// another number ("1,5" as 15): the entry keeps what it shows and cannot be left with it.
 TEST_F(XEntryForm, ACommaTypedInTheIntegerEntryIsRefusedWithTheEntrysMessage) {
-    for (const char* typed : {"1,5", "12,34", "1,23"}) {
-        SCOPED_TRACE(typed);
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"1,5", "15"}, {"12,34", "1,234"}, {"1,23", "123"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
         auto* entry = showEntry<TOvIntegerEdit>([](QWidget* form) { return new TOvIntegerEdit(form); });
-        typeThenLeave(QString::fromLatin1(typed));
-        EXPECT_EQ(told(), std::vector<std::string>{"输入的浮点数无效"});
-        EXPECT_TRUE(entry->GetValue().isEmpty());
+        typeThenLeave(QString::fromLatin1(c.typed));
+        EXPECT_EQ(told(), (std::vector<std::string>{"输入的浮点数无效", "输入的浮点数无效"}));
+        EXPECT_TRUE(entry->hasFocus());
+        EXPECT_EQ(entry->text(), QString::fromLatin1(c.shown));
     }
 }
 
+// Several refused keys in one typing are told once; leaving is another attempt, told again.
 TEST_F(XEntryForm, AFloatTypedWithSeveralRefusedKeysIsToldOnce) {
     auto* entry = showEntry<TOvCustomDBFloatEdit>([](QWidget* form) { return new TOvCustomDBFloatEdit(form); });
     typeThenLeave(QStringLiteral("1e-320"));
-    EXPECT_EQ(told(), std::vector<std::string>{"输入的浮点数无效"});
-    EXPECT_TRUE(entry->GetValue().isEmpty());
+    EXPECT_EQ(told(), (std::vector<std::string>{"输入的浮点数无效", "输入的浮点数无效"}));
+    EXPECT_TRUE(entry->hasFocus());
+    EXPECT_EQ(entry->text(), QStringLiteral("1,320"));
+}
+
+// Each numeric entry under the X server's keys and mouse: a typed key it refuses leaves a text
+// that is kept, never emptied, and the entry cannot be left with it, by Tab or by a click into the
+// next field, each attempt told, until the operator types over it. The same text pasted with
+// Ctrl+V is refused whole, the entry as it was.
+TEST_F(XEntryForm, ARefusedKeyKeepsItsTextWhicheverWayTheEntryIsLeft) {
+    const struct {
+        const char* behaviour;
+        std::function<TOvCustomDBFloatEdit*(QWidget*)> make;
+        const char* given;
+        const char* shown;
+        const char* told;
+    } cases[] = {
+        {"floating, a third decimal", [](QWidget* f) { return new TOvCustomDBFloatEdit(f); }, "12.345", "12.34", "输入的浮点数无效"},
+        {"whole number, a letter", [](QWidget* f) { return new TOvIntegerEdit(f); }, "12a3", "123", "输入的浮点数无效"},
+        {"whole number, past 32 bits", [](QWidget* f) { return new TOvIntegerEdit(f); }, "3000000000", "300,000,000",
+         "超出整数的范围(-2147483648 至 2147483647)"},
+        {"money, a third decimal", [](QWidget* f) { return new TOvMoneyEdit(f); }, "12.345", "12.34", "输入的浮点数无效"},
+        {"money, grouped by thousands", [](QWidget* f) { return new TOvMoneyEdit(f); }, "1,234.56", "1.23", "输入的浮点数无效"},
+    };
+    for (const auto& c : cases) {
+        for (const bool pasted : {false, true}) {
+            SCOPED_TRACE(std::string(c.behaviour) + (pasted ? ", pasted" : ", typed"));
+            auto* entry = showEntry<TOvCustomDBFloatEdit>(c.make);
+            QWidget* after = entry->parentWidget()->findChild<TOvEdit*>();
+            if (pasted) {
+                QGuiApplication::clipboard()->setText(QString::fromLatin1(c.given));
+                ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+                QTest::qWait(200);
+                // The comma of a paste groups thousands: the amount is taken as it is written.
+                if (std::string(c.given) == "1,234.56") {
+                    EXPECT_EQ(told(), std::vector<std::string>{});
+                    EXPECT_EQ(entry->text(), QStringLiteral("1,234.56"));
+                    continue;
+                }
+                EXPECT_EQ(told(), std::vector<std::string>{c.told});
+                EXPECT_EQ(entry->text(), QString());
+                continue;
+            }
+            typeThenLeave(QString::fromLatin1(c.given));
+            ASSERT_TRUE(pointAt(after));
+            ASSERT_TRUE(xdotool({"click", "1"}));
+            QTest::qWait(200);
+            EXPECT_TRUE(entry->hasFocus());
+            EXPECT_EQ(entry->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(told(), std::vector<std::string>(3, c.told)) << "the key, Tab, the click";
+            // Typed over, the entry is left with what was typed.
+            ASSERT_TRUE(xdotool({"type", "--delay", "20", "7"}));
+            ASSERT_TRUE(xdotool({"key", "Tab"}));
+            QTest::qWait(200);
+            EXPECT_FALSE(entry->hasFocus());
+            EXPECT_EQ(entry->GetValue().toDouble(), 7);
+        }
+    }
+}
+
+// A date or time pasted that names none is refused and writes nothing: Enter then moves on, and
+// the entry stays empty; no date the operator did not give, in every style and the time entry.
+TEST_F(XEntryForm, EnterAfterARefusedPasteNeverFillsToday) {
+    const struct {
+        TDateTimeKind kind;
+        TDateStyle style;
+        const char* pasted;
+    } cases[] = {
+        {dtkDate, dsYYYYMMDD, "2026-00-15"}, {dtkDate, dsYYYYMM, "2026-00"}, {dtkDate, dsYYMMDD, "26-00-15"},
+        {dtkDate, dsYYMM, "26-00"},          {dtkDate, dsMMDD, "00-15"},     {dtkDate, dsYYYY, "0000"},
+        {dtkDate, dsMM, "00"},               {dtkDate, dsDD, "00"},          {dtkTime, dsYYYYMMDD, "12:3 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        auto* entry = showEntry<TOvDateTimeEdit>([&](QWidget* form) {
+            auto* date = new TOvDateTimeEdit(form);
+            date->set_Kind(c.kind);
+            date->set_DateKind(c.style);
+            return date;
+        });
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        ASSERT_TRUE(xdotool({"key", "ctrl+v", "Return"}));
+        QTest::qWait(200);
+        EXPECT_FALSE(entry->hasFocus());
+        EXPECT_TRUE(entry->GetValue().isEmpty());
+        EXPECT_EQ(told(), std::vector<std::string>{"输入的时间/日期无效"});
+    }
 }
 
 class XBirthdayStep : public XWindowTest {

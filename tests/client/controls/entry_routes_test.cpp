@@ -35,6 +35,7 @@ const QString kPasteHint = QStringLiteral("粘贴的内容中有本栏不接受�
 const QString kCutHint = QStringLiteral("粘贴的内容超过本栏的长度，只保留了前面的部分。");
 const std::string kInvalidDate = "输入的时间/日期无效";
 const std::string kInvalidNumber = "输入的浮点数无效";
+const std::string kInt32Range = "超出整数的范围(-2147483648 至 2147483647)";
 
 class EntryRoutesTest : public ControlsTest {
 protected:
@@ -172,11 +173,11 @@ TEST_F(EntryRoutesTest, ANumberEntryTellsTheRefusalOfOneCommitOnce) {
     commit.setCommitString(QStringLiteral("12ab34"));
     QApplication::sendEvent(edit, &commit);
     ASSERT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
-    // What is left says no number that was committed: leaving refuses it, as a paste of the commit,
-    // without telling the operator a second time.
+    // What is left says no number that was committed: leaving is refused, keeping it, and told.
     key(Qt::Key_Tab);
-    EXPECT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
-    EXPECT_TRUE(edit->GetValue().isEmpty());
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kInvalidNumber, kInvalidNumber}));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), "1,234");
 }
 
 TEST_F(EntryRoutesTest, ADateDroppedIsReadAsAPastedOneWholeOrRefused) {
@@ -235,7 +236,7 @@ TEST_F(EntryRoutesTest, ANumberDroppedIsReadAsAPastedOneOrTakenBackWithTheEntrys
         {"a number", "1234", "1,234", {}},
         {"letters among the digits", "12ab34", "", {kInvalidNumber}},
         {"Chinese and a letter", "中文x5", "", {kInvalidNumber}},
-        {"beyond 32 bits", "2147483648", "", {kInvalidNumber}},
+        {"beyond 32 bits", "2147483648", "", {kInt32Range}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -283,7 +284,7 @@ TEST_F(EntryRoutesTest, ANumberEntryReadsAPastedAndATypedTextAlikeAndSaysWhyItRe
         {"thousand separators that group nothing", false, "1,2,3", "", {kInvalidNumber}},
         {"thousands grouped", false, "1,234.5", "1,234.5", {}},
         {"full-width digits", false, QStringLiteral("１２３"), "123", {}},
-        {"beyond 32 bits in the integer edit", true, "2147483648", "", {kInvalidNumber}},
+        {"beyond 32 bits in the integer edit", true, "2147483648", "", {kInt32Range}},
         {"a huge exponent in the integer edit", true, "1e308", "", {kInvalidNumber}},
         {"full-width digits in the integer edit", true, QStringLiteral("１２３"), "123", {}},
     };
@@ -309,8 +310,9 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
         bool noMinus;    // _MustCorr: no minus sign
         QString text;
         QString pasted;  // the value after the paste and leaving; empty: none
-        bool pasteTold;  // refused with the entry's message
-        QString typed;   // the value after typing it and leaving
+        bool pasteTold;  // refused with the entry's message (past the range: naming it)
+        QString typed;   // the value after typing it and leaving; empty: none, or the entry kept
+                         // its text and the focus, refusing to be left
         bool typingTold;
     };
     const Case cases[] = {
@@ -353,8 +355,16 @@ TEST_F(EntryRoutesTest, ANumberTypedEndsAsTheSameTextPastedOrTheOperatorIsToldWh
             enter();
             key(Qt::Key_Tab);
             const std::vector<std::string> texts = shownTexts();
-            told = !texts.empty() && std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t == kInvalidNumber; });
+            told = !texts.empty() && std::all_of(texts.begin(), texts.end(), [](const std::string& t) {
+                       return t == kInvalidNumber || t == kInt32Range;
+                   });
             EXPECT_TRUE(told || texts.empty());
+            // A refused text is never emptied: the entry keeps it and the focus.
+            if (edit->hasFocus()) {
+                EXPECT_TRUE(told);
+                EXPECT_FALSE(edit->text().isEmpty());
+                return QString();
+            }
             const Variant value = edit->GetValue();
             return value.isEmpty() ? QString() : QString::fromStdString(value.toText());
         };
@@ -481,9 +491,13 @@ TEST_F(EntryRoutesTest, ATypedNumberWithSeveralRefusedKeysIsToldOnce) {
         SCOPED_TRACE(c.behaviour);
         auto* edit = focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });
         type(c.typed);
-        key(Qt::Key_Tab);
         EXPECT_EQ(shownTexts(), std::vector<std::string>{kInvalidNumber});
-        EXPECT_TRUE(edit->GetValue().isEmpty());
+        // Leaving is another attempt, refused and told, the text kept.
+        const QString shownText = edit->text();
+        key(Qt::Key_Tab);
+        EXPECT_EQ(shownTexts(), (std::vector<std::string>{kInvalidNumber, kInvalidNumber}));
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_EQ(edit->text(), shownText);
     }
     // A refusal corrected with Backspace is over: the next refused key is told again.
     auto* edit = focused<TOvCustomDBFloatEdit>([](QWidget* f) { return new TOvCustomDBFloatEdit(f); });

@@ -109,6 +109,46 @@ TEST_F(DateEditTest, EnterInAnEmptyEntryFillsTodayAndMovesOn) {
     EXPECT_EQ(valueText(time->GetValue()), "09:30:05");
 }
 
+// A paste the entry refuses writes nothing into it, yet the operator gave something: Enter then
+// moves on as Tab does, never putting in today's date, in every date style and in the time entry.
+// Enter in the entry left as it was still gives today.
+TEST_F(DateEditTest, EnterAfterARefusedPasteLeavesTheEntryAsItWas) {
+    const struct {
+        TDateTimeKind kind;
+        TDateStyle style;
+        const char* pasted;  // a text no reading makes a date or time of
+    } cases[] = {
+        {dtkDate, dsYYYYMMDD, "2026-00-15"}, {dtkDate, dsYYYYMM, "2026-00"}, {dtkDate, dsYYMMDD, "26-00-15"},
+        {dtkDate, dsYYMM, "26-00"},          {dtkDate, dsMMDD, "00-15"},     {dtkDate, dsYYYY, "0000"},
+        {dtkDate, dsMM, "00"},               {dtkDate, dsDD, "00"},          {dtkTime, dsYYYYMMDD, "12:3 0"},
+    };
+    for (const auto& c : cases) {
+        for (const bool stored : {false, true}) {
+            SCOPED_TRACE(std::string(c.pasted) + (stored ? " over a stored value" : " into an empty entry"));
+            auto* edit = makeForm(c.kind, c.style);
+            if (stored) edit->SetValue(Variant(c.kind == dtkDate ? "2001-02-03" : "08:09:10"));
+            edit->setFocus();
+            edit->selectAll();
+            const QString before = edit->text();
+            QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+            key(Qt::Key_V, Qt::ControlModifier);
+            key(Qt::Key_Return);
+            EXPECT_EQ(focused(), "edt_after");
+            EXPECT_EQ(edit->text(), before);
+            ASSERT_EQ(shown().size(), 1u);
+            EXPECT_EQ(shown()[0].text, "输入的时间/日期无效");
+            const Variant value = edit->GetValue();
+            if (stored) EXPECT_EQ(edit->ParsedValue().isEmpty(), false);
+            else EXPECT_EQ(valueText(value), "<unassigned>");
+            // Entered again and left as it is, Enter is the quick way to today's date once more.
+            if (stored) continue;
+            edit->setFocus();
+            key(Qt::Key_Return);
+            EXPECT_NE(valueText(edit->GetValue()), "<unassigned>");
+        }
+    }
+}
+
 TEST_F(DateEditTest, BackspaceInAnEmptyEntryAtTheStartGoesBack) {
     makeForm();
     key(Qt::Key_Backspace);

@@ -6,6 +6,7 @@
 
 #include "client/controls/ovedit.h"
 #include "client/controls/ovfloatedit.h"
+#include "client/controls/ovmoneyedit.h"
 #include "client/controls/popupcalc.h"
 #include "tests/client/controls/controls_fixture.h"
 
@@ -112,18 +113,19 @@ TEST_F(NumberEditTest, FloatEditTakesTheDecimalSeparatorAndTwoDecimals) {
     key(Qt::Key_Tab);
     EXPECT_EQ(edit->text(), "12.56");
     // A third decimal is refused as it is typed, with the entry's words; the text left then says
-    // no number that was typed, and leaving refuses it, as a paste of "12.567" is refused, without
-    // telling the operator again.
+    // no number that was typed, and leaving refuses it, keeping the text, as a paste of "12.567"
+    // is refused.
     edit->setFocus();
     edit->selectAll();
     type("12.567");
     EXPECT_EQ(edit->text(), "12.56");
     key(Qt::Key_Tab);
-    EXPECT_EQ(edit->text(), "");
-    EXPECT_TRUE(edit->GetValue().isEmpty());
+    EXPECT_EQ(edit->text(), "12.56");
+    EXPECT_EQ(focused(), "edt_count");
     const auto told = shown();
-    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].text, "输入的浮点数无效");
+    EXPECT_EQ(told[1].text, "输入的浮点数无效");
 }
 
 TEST_F(NumberEditTest, SteppingWithKeysAndWheel) {
@@ -242,6 +244,12 @@ TEST_F(NumberEditTest, DeletingToNoNumberWhileTypingShowsTheError) {
     EXPECT_EQ(shown()[0].text, "输入的浮点数无效");
     EXPECT_EQ(shown()[0].flags, orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
     EXPECT_EQ(edit->GetValue().toDouble(), 100000);  // the previous number stays
+    // Leaving refuses the text, keeping it, until the operator mends it.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(edit->text(), "1e");
+    EXPECT_EQ(focused(), "edt_count");
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shown()[1].text, "输入的浮点数无效");
 }
 
 TEST_F(NumberEditTest, SetValueAndItsWarning) {
@@ -287,15 +295,16 @@ TEST_F(NumberEditTest, AWholeNumberBeyond32BitsIsNeverLost) {
     struct Case {
         const char* behaviour;
         QString typed;
-        const char* kept;  // the value after leaving; empty: refused with the entry's message
+        const char* kept;     // the value after leaving; empty: refused, naming the range
+        const char* refused;  // the text the refusal keeps in the entry
     };
     const Case cases[] = {
-        {"the largest whole number", "2147483647", "2147483647"},
-        // The last digit is refused as it is typed; what is left is no number that was typed, and
-        // leaving refuses it too, rather than keeping a tenth of it.
-        {"one more: the last digit is refused", "2147483648", ""},
-        {"ten digits beyond the range", "3000000000", ""},
-        {"the smallest whole number", "-2147483648", "-2147483648"},
+        {"the largest whole number", "2147483647", "2147483647", ""},
+        // The last digit is refused as it is typed, naming the range; what is left is no number
+        // that was typed, and leaving refuses it too, keeping it, rather than storing a tenth of it.
+        {"one more: the last digit is refused", "2147483648", "", "214,748,364"},
+        {"ten digits beyond the range", "3000000000", "", "300,000,000"},
+        {"the smallest whole number", "-2147483648", "-2147483648", ""},
     };
     for (const auto& c : cases) {
         auto* edit = makeForm();
@@ -303,14 +312,16 @@ TEST_F(NumberEditTest, AWholeNumberBeyond32BitsIsNeverLost) {
         edit->_OnValueChanged = [&](QObject*, const Variant& v) { events.push_back(v); };
         type(c.typed);
         key(Qt::Key_Tab);
-        EXPECT_EQ(focused(), "edt_after") << c.behaviour;
-        EXPECT_EQ(edit->text(), c.kept) << c.behaviour;
         if (*c.kept == 0) {
-            EXPECT_TRUE(edit->GetValue().isEmpty()) << c.behaviour;
-            ASSERT_FALSE(shown().empty()) << c.behaviour;
-            EXPECT_EQ(shown().back().text, "输入的浮点数无效") << c.behaviour;
+            EXPECT_EQ(focused(), "edt_count") << c.behaviour;
+            EXPECT_EQ(edit->text(), c.refused) << c.behaviour;
+            EXPECT_TRUE(events.empty()) << c.behaviour;
+            ASSERT_EQ(shown().size(), 2u) << c.behaviour;
+            for (const auto& told : shown()) EXPECT_EQ(told.text, "超出整数的范围(-2147483648 至 2147483647)") << c.behaviour;
             continue;
         }
+        EXPECT_EQ(focused(), "edt_after") << c.behaviour;
+        EXPECT_EQ(edit->text(), c.kept) << c.behaviour;
         ASSERT_FALSE(edit->GetValue().isEmpty()) << c.behaviour;
         EXPECT_EQ(edit->GetValue().toText(), c.kept) << c.behaviour;
         for (const Variant& v : events) EXPECT_NE(v.toText(), "") << c.behaviour;
@@ -324,6 +335,8 @@ TEST_F(NumberEditTest, APasteBeyond32BitsRollsBackAndSteppingStopsAtTheEnd) {
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), "12");
     EXPECT_EQ(edit->GetValue().toDouble(), 12);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "超出整数的范围(-2147483648 至 2147483647)");
 
     edit->SetValue(Variant(std::int32_t{2147483647}));
     edit->setFocus();
@@ -356,5 +369,119 @@ TEST_F(NumberEditTest, AValueAnIntegerEntryCannotHoldIsRefusedInChinese) {
         // The entry keeps the number it showed.
         EXPECT_EQ(edit->text(), "42") << c.behaviour;
         EXPECT_EQ(edit->GetValue().toInt32(), 42) << c.behaviour;
+    }
+}
+
+namespace {
+
+enum class NumberKind { Float, Integer, Money };
+
+const char* const kInvalid = "输入的浮点数无效";
+const char* const kInt32Range = "超出整数的范围(-2147483648 至 2147483647)";
+const char* const kAmountRange = "超出金额的范围(-922337203685477.58 至 922337203685477.58)";
+
+// A text given to each numeric entry over a value it showed, typed key by key or pasted whole.
+struct RefusedCase {
+    const char* behaviour;
+    NumberKind kind;
+    QString given;
+    QString typedShows;   // what the entry shows once the typing's refused key is refused
+    const char* told;     // the reason, told as the key is refused and at each attempt to leave
+    const char* pasted;   // the value a paste of the same text gives; nullptr: refused with `told`
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"a third decimal in the floating entry", NumberKind::Float, "12.345", "12.34", kInvalid, nullptr},
+    {"a third decimal in the money entry", NumberKind::Money, "12.345", "12.34", kInvalid, nullptr},
+    {"a currency sign in the money entry", NumberKind::Money, "¥12.00", "12.00", kInvalid, nullptr},
+    // Typed, the comma is the decimal separator; pasted, it groups thousands.
+    {"an amount grouped by thousands, typed", NumberKind::Money, "1,234.56", "1.23", kInvalid, "1234.56"},
+    {"a letter in the whole-number entry", NumberKind::Integer, "12a3", "123", kInvalid, nullptr},
+    {"a whole number past 32 bits", NumberKind::Integer, "3000000000", "300,000,000", kInt32Range, nullptr},
+    {"an amount past the largest", NumberKind::Money, "922337203685477.59", "922,337,203,685,477.5", kAmountRange, nullptr},
+};
+
+}  // namespace
+
+// A key the entry refuses leaves a text that is not what was typed: it is neither emptied nor
+// stored. Leaving the entry (Tab, or the dialog's check at 确认) refuses it as a closed list
+// refuses a text outside it: the text and the focus stay, the reason is told, until the operator
+// types over it. A paste of the same text is read whole: refused with the entry as it was, or taken.
+TEST_F(NumberEditTest, ARefusedKeyKeepsItsTextAndTheFocusUntilTheOperatorCorrectsIt) {
+    for (const RefusedCase& c : kRefusedCases) {
+        for (const bool pasted : {false, true}) {
+            for (const bool byTab : {true, false}) {
+                SCOPED_TRACE(std::string(c.behaviour) + (pasted ? ", pasted" : ", typed") + (byTab ? ", Tab" : ", 确认's check"));
+                TOvCustomDBFloatEdit* edit = c.kind == NumberKind::Float     ? makeForm<FloatEdit>()
+                                             : c.kind == NumberKind::Integer ? static_cast<TOvCustomDBFloatEdit*>(makeForm<TOvIntegerEdit>())
+                                                                             : makeForm<TOvMoneyEdit>();
+                edit->SetValue(Variant(std::int32_t{100}));
+                edit->setFocus();
+                edit->selectAll();
+                const QString before = edit->text();
+                recorder->clear();
+                if (pasted) {
+                    QApplication::clipboard()->setText(c.given);
+                    key(Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    type(c.given);
+                }
+                if (pasted && c.pasted) {
+                    EXPECT_TRUE(shown().empty());
+                    key(Qt::Key_Tab);
+                    EXPECT_EQ(focused(), "edt_after");
+                    EXPECT_EQ(edit->GetValue().toText(), c.pasted);
+                    continue;
+                }
+                ASSERT_EQ(shown().size(), 1u);
+                EXPECT_EQ(shown()[0].text, c.told);
+                EXPECT_EQ(edit->text(), pasted ? before : c.typedShows);
+                if (pasted) continue;  // the entry holds what it held: nothing to refuse
+                // Every attempt to leave is refused and each Tab told; the text stays. The check
+                // that 确认 makes after committing the entry is told once for one click.
+                for (int attempt = 2; attempt <= 3; ++attempt) {
+                    if (byTab) key(Qt::Key_Tab);
+                    else EXPECT_FALSE(edit->CheckNotEmpty());
+                    EXPECT_EQ(focused(), "edt_count");
+                    EXPECT_EQ(edit->text(), c.typedShows);
+                    ASSERT_EQ(shown().size(), static_cast<std::size_t>(byTab ? attempt : 2));
+                    EXPECT_EQ(shown().back().text, c.told);
+                }
+                // The refused text is selected: the operator types over it, and the entry is left.
+                EXPECT_EQ(edit->selectedText(), edit->text());
+                type("7");
+                EXPECT_TRUE(edit->CheckNotEmpty());
+                key(Qt::Key_Tab);
+                EXPECT_EQ(focused(), "edt_after");
+                EXPECT_EQ(edit->GetValue().toDouble(), 7);
+                EXPECT_EQ(shown().size(), byTab ? 3u : 2u);
+            }
+        }
+    }
+}
+
+// A point typed before its digit is a key the entry takes: never told as refused; ".5" is a half.
+// Left alone, the point says no number, and leaving refuses it, keeping it.
+TEST_F(NumberEditTest, APointTypedBeforeItsDigitIsTakenWithoutAWord) {
+    for (const NumberKind kind : {NumberKind::Float, NumberKind::Money}) {
+        SCOPED_TRACE(kind == NumberKind::Float ? "floating" : "money");
+        const auto make = [&]() -> TOvCustomDBFloatEdit* {
+            if (kind == NumberKind::Float) return makeForm<FloatEdit>();
+            return makeForm<TOvMoneyEdit>();
+        };
+        TOvCustomDBFloatEdit* edit = make();
+        type(".5");
+        EXPECT_TRUE(shown().empty());
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "edt_after");
+        EXPECT_EQ(edit->GetValue().toDouble(), 0.5);
+        edit = make();
+        type(".");
+        EXPECT_TRUE(shown().empty());
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "edt_count");
+        EXPECT_EQ(edit->text(), ".");
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].text, kInvalid);
     }
 }

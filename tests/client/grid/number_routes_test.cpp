@@ -233,6 +233,41 @@ TEST_F(NumberRoutes, ANarrowIntegerColumnNamesItsRange) {
     }
 }
 
+// A cell of an integer field narrower than 64 bits refuses a number past the field's range naming
+// that range, typed or pasted, and keeps what it held.
+TEST_F(NumberRoutes, ANarrowIntegerCellRefusesANumberPastItsRangeNamingTheRange) {
+    const struct {
+        orvex::AdoType type;
+        const char* text;
+        const char* stored;  // nullptr: refused with `why`
+        const char* why;
+    } cases[] = {
+        {orvex::AdoType::adInteger, "3000000000", nullptr, "超出整数的范围(-2147483648 至 2147483647)"},
+        {orvex::AdoType::adInteger, "-2147483649", nullptr, "超出整数的范围(-2147483648 至 2147483647)"},
+        {orvex::AdoType::adInteger, "2147483647", "2147483647", ""},
+        {orvex::AdoType::adSmallInt, "40000", nullptr, "超出整数的范围(-32768 至 32767)"},
+    };
+    for (const auto& c : cases) {
+        for (const Route route : {Route::Typed, Route::Pasted}) {
+            SCOPED_TRACE(std::string(c.text) + (route == Route::Typed ? ", typed" : ", pasted"));
+            ui->clear();
+            TOVDBGrids grid;
+            grid.LoadLayout(grid_test::layout({"<name>seats</name><label>座位数</label><datatype>整形</datatype><field>r.seats</field>",
+                                               "<name>rate</name><label>比率</label><datatype>浮点</datatype><field>r.rate</field>",
+                                               "<name>amount</name><label>金额</label><datatype>货币</datatype><field>r.amount</field>"}));
+            grid.UseOwnDataSet({{"seats", c.type}, {"rate", orvex::AdoType::adDouble}, {"amount", orvex::AdoType::adCurrency}});
+            const auto [value, told] = edited(grid, route, kSeats, QString::fromLatin1(c.text));
+            if (c.stored) {
+                EXPECT_EQ(value, c.stored);
+                EXPECT_TRUE(told.empty());
+                continue;
+            }
+            EXPECT_EQ(value, "refused");
+            EXPECT_EQ(told, (std::vector<std::string>{std::string("“座位数”列的值“") + c.text + "”无效, 未修改.\n" + c.why}));
+        }
+    }
+}
+
 TEST_F(NumberRoutes, AWorkbooksOwnValuesAreTakenAsTheyAreOrRefusedNamingTheCell) {
     struct Case {
         const char* behaviour;

@@ -40,25 +40,9 @@ const GoingOn kGoingOn[] = {
     {"Tab, a click into 电话, and 确认 three times", {Step::Tab, Step::ClickTelephone, Step::ClickOk, Step::ClickOk, Step::ClickOk}},
 };
 
-// Clicks the middle of the widget with the X server's mouse.
-void click(QWidget* widget) {
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
-    // xdotool returns once the X server has the click; the program handles it meanwhile.
-    QTest::qWait(250);
-}
-
-void keys(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{"key", "--delay", "30"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    ASSERT_TRUE(xdotool(command));
-    QTest::qWait(250);
-}
-
-void typeText(const std::string& text) {
-    ASSERT_TRUE(xdotool({"type", "--delay", "30", text}));
-    QTest::qWait(250);
-}
+void click(QWidget* widget) { xClick(widget); }
+void keys(const std::vector<std::string>& arguments) { xKeys(arguments); }
+void typeText(const std::string& text) { xType(text); }
 
 class XClosedList : public XWindowTest {
 protected:

@@ -29,10 +29,9 @@ const MoneyCase kMoneyCases[] = {
     {"a negative amount typed", "-12345.67", false, "-12345.67", "", false},
     {"a paste grouped by thousands", "1,234,567.89", true, "1234567.89", "", false},
     {"fifteen digits typed", "9999999999999.99", false, "9999999999999.99", "", false},
-    {"a third decimal typed is refused, and leaving the entry empties it", "1.234", false, "0", "输入的浮点数无效", false},
     {"a paste with a third decimal is refused", "5.678", true, "0", "输入的浮点数无效", false},
-    {"a key taking the amount past the largest is refused", "922337203685477.59", false, "0", "输入的浮点数无效", false},
-    {"a paste past the largest amount is refused", "922337203685478", true, "0", "输入的浮点数无效", false},
+    {"a paste past the largest amount is refused naming the range", "922337203685478", true, "0",
+     "超出金额的范围(-922337203685477.58 至 922337203685477.58)", false},
     {"an amount past 2^45 with a cent, pasted", "100000000000000.01", true, "100000000000000.01", "", true},
 };
 
@@ -156,6 +155,101 @@ TEST_P(MoneyEntry, AMoneyColumnReadsATextExactlyOrFailsTheCallWithNothingStored)
         }
         EXPECT_EQ(result, 1) << rststr;
         EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = '" + code + "'")), c.stored);
+    }
+}
+
+// A typed key the money entry refuses, in 修改 over a stored amount and in 增加, the entry left by
+// Tab and then 确认 or by 确认 alone: the text shown is not what was typed, so it is neither
+// emptied nor stored; the dialog stays open with the text and the focus, each attempt told, and
+// the database holds what it held. Typed over, the amount typed is stored. The same text pasted is
+// refused whole, the entry as it was, and 确认 stores that.
+TEST_P(MoneyEntry, ARefusedKeyNeverStoresAnAmountNorEmptiesTheEntry) {
+    run("insert into tst_price (orderno, code, name, price) values (1, 'A', '甲', 100)");
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    const struct {
+        const char* given;
+        const char* shown;  // once the key is refused
+        const char* told;
+        const char* pastedTaken;  // the amount a paste of the text is; nullptr: refused
+    } texts[] = {
+        {"12.345", "12.34", "输入的浮点数无效", nullptr},
+        {"¥12.00", "12.00", "输入的浮点数无效", nullptr},
+        // Pasted, the comma groups thousands: the amount written.
+        {"1,234.56", "1.23", "输入的浮点数无效", "1234.56"},
+        {"922337203685477.59", "922,337,203,685,477.5", "超出金额的范围(-922337203685477.58 至 922337203685477.58)", nullptr},
+    };
+    std::string storedA = "100";
+    int n = 0;
+    for (const auto& text : texts) {
+        for (const bool pasted : {false, true}) {
+            for (const bool tabFirst : {true, false}) {
+                for (const bool adding : {false, true}) {
+                    const std::string code = adding ? "N" + std::to_string(++n) : "A";
+                    SCOPED_TRACE(std::string(text.given) + (pasted ? ", pasted" : ", typed") + (tabFirst ? ", Tab and 确认" : ", 确认") +
+                                 (adding ? ", 增加" : ", 修改"));
+                    const std::string stored = "select price from tst_price where code = '" + code + "'";
+                    const std::string correction = std::to_string(n) + (adding ? ".25" : ".5");
+                    recorder->clear();
+                    bool closed = false;
+                    std::string shownBefore;  // the amount the entry showed (增加 shows the selected row's)
+                    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+                        if (adding) {
+                            QWidget* codeEdit = dialog->Edit("code")->control();
+                            codeEdit->setFocus(Qt::MouseFocusReason);
+                            type(codeEdit, QString::fromStdString(code));
+                        }
+                        auto* price = qobject_cast<QLineEdit*>(dialog->Edit("price")->control());
+                        price->setFocus(Qt::MouseFocusReason);
+                        QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+                        const QString before = price->text();
+                        shownBefore = trimmed(QString(before).remove(QLatin1Char(',')).toStdString());
+                        if (pasted) {
+                            QApplication::clipboard()->setText(QString::fromUtf8(text.given));
+                            QTest::keyClick(price, Qt::Key_V, Qt::ControlModifier);
+                        } else {
+                            type(price, QString::fromUtf8(text.given));
+                        }
+                        if (tabFirst) QTest::keyClick(price, Qt::Key_Tab);
+                        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+                        if (pasted) {
+                            // A refused paste wrote nothing: 确认 stores what the entry held.
+                            EXPECT_EQ(shownTexts(), text.pastedTaken ? std::vector<std::string>{} : std::vector<std::string>{text.told});
+                            closed = !dialog->isVisible();
+                            if (!closed) dialog->CancelButton()->click();
+                            return;
+                        }
+                        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+                        EXPECT_EQ(price->text(), QString::fromUtf8(text.shown)) << "the text stays";
+                        EXPECT_EQ(QApplication::focusWidget(), price) << "the focus stays";
+                        EXPECT_EQ(shownTexts(), std::vector<std::string>(tabFirst ? 3 : 2, text.told))
+                            << "the key, then each attempt to leave";
+                        EXPECT_EQ(trimmed(toolAnswer(stored)), adding ? "" : storedA) << "nothing stored";
+                        EXPECT_NE(price->text(), before);
+                        // The operator types over the refused text, which the refusal selected.
+                        type(price, QString::fromStdString(correction));
+                        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+                        closed = !dialog->isVisible();
+                        if (!closed) dialog->CancelButton()->click();
+                    });
+                    if (adding) {
+                        QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
+                    } else {
+                        clickRow(0);
+                        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+                    }
+                    if (!adding) {
+                        EXPECT_TRUE(closed) << "确认 closed the dialog in the end";
+                    }
+                    // A refused paste leaves the entry as it was: 确认 stores what it showed.
+                    const std::string expected = !pasted          ? trimmed(correction)
+                                                 : text.pastedTaken ? text.pastedTaken
+                                                 : shownBefore.empty() ? "0"
+                                                                       : shownBefore;
+                    if (!adding) storedA = expected;
+                    EXPECT_EQ(trimmed(toolAnswer(stored)), expected);
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,187 @@
+// A key the numeric entries refuse, met on a real X server with its own keys, clicks and pastes
+// (xdotool, through XTest): the money entry of the price-list window and the whole-number entry
+// 文件页数 of the dossier window's file dialog, in 修改 over a stored value and in 增加, on SQLite in
+// this process and on PostgreSQL through orvex-host. A typed key the entry refuses leaves a text
+// that is not what was typed: the dialog stays open with it, the focus in the entry, whether the
+// user goes on with Tab and 确认 or with 确认 alone, and the database holds what it held until the
+// user types over it. The same text pasted is refused whole. What the database holds is read by its
+// own client (sqlite3, psql). The program runs under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere
+// it is skipped.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+#include "client/windows/maintenance_dialog.h"
+#include "tests/client/do/dossier_window_fixture.h"
+#include "tests/client/x_server_input.h"
+
+namespace {
+
+class XRefusedKeys : public DossierWindowTest {
+protected:
+    void SetUp() override {
+        if (!onXServer()) GTEST_SKIP() << "needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        DossierWindowTest::SetUp();
+    }
+
+    // One numeric entry of a window: how its dialog is opened for 修改 and for 增加, what 增加 needs
+    // typed first, and the stored value of a row.
+    struct Entry {
+        const char* column;
+        const char* given;  // typed or pasted
+        const char* shown;  // once the typed key is refused
+        const char* told;
+        std::function<void(bool adding)> openDialog;
+        std::function<void(TMaintenanceDialog*, const std::string& key)> fillNewRow;
+        std::function<std::string(const std::string& key)> stored;
+        std::string (*correction)(int n);
+        const char* emptyStored;  // what 增加 stores for the entry left empty
+    };
+
+    // Runs every way of going on, typed and pasted, in 修改 (over the row `editedKey`) and 增加.
+    void refuseEveryWay(const Entry& entry, const std::string& editedKey, const std::string& picture) {
+        std::string storedEdited = entry.stored(editedKey);
+        int n = 0;
+        for (const bool pasted : {false, true}) {
+            for (const bool tabFirst : {true, false}) {
+                for (const bool adding : {false, true}) {
+                    const std::string key = adding ? "N" + std::to_string(++n) : editedKey;
+                    SCOPED_TRACE(std::string(entry.column) + (pasted ? ", pasted" : ", typed") +
+                                 (tabFirst ? ", Tab and 确认" : ", 确认") + (adding ? ", 增加" : ", 修改"));
+                    const std::string correction = entry.correction(n + (adding ? 10 : 20));
+                    recorder->clear();
+                    bool closed = false;
+                    std::string before;  // what the entry showed (增加 shows the selected row's)
+                    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+                        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+                        if (adding) entry.fillNewRow(dialog, key);
+                        auto* edit = qobject_cast<QLineEdit*>(dialog->Edit(entry.column)->control());
+                        ASSERT_NO_FATAL_FAILURE(xClick(edit));
+                        ASSERT_NO_FATAL_FAILURE(xKeys({"ctrl+a"}));
+                        before = trimmed(edit->text().remove(QLatin1Char(',')).toStdString());
+                        if (pasted) {
+                            QGuiApplication::clipboard()->setText(QString::fromLatin1(entry.given));
+                            ASSERT_NO_FATAL_FAILURE(xKeys({"ctrl+v"}));
+                        } else {
+                            ASSERT_NO_FATAL_FAILURE(xType(entry.given));
+                        }
+                        if (tabFirst) {
+                            ASSERT_NO_FATAL_FAILURE(xKeys({"Tab"}));
+                        }
+                        ASSERT_NO_FATAL_FAILURE(xClick(dialog->OkButton()));
+                        if (pasted) {
+                            EXPECT_EQ(shownTexts(), std::vector<std::string>{entry.told});
+                            closed = !dialog->isVisible();
+                            if (!closed) dialog->CancelButton()->click();
+                            return;
+                        }
+                        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+                        EXPECT_EQ(edit->text(), QString::fromLatin1(entry.shown)) << "the text stays";
+                        EXPECT_EQ(QApplication::focusWidget(), edit) << "the focus stays";
+                        // 确认 again is refused again.
+                        ASSERT_NO_FATAL_FAILURE(xClick(dialog->OkButton()));
+                        EXPECT_TRUE(dialog->isVisible());
+                        EXPECT_EQ(edit->text(), QString::fromLatin1(entry.shown));
+                        EXPECT_EQ(shownTexts(), std::vector<std::string>(tabFirst ? 4 : 3, entry.told))
+                            << "the key, then each attempt to leave";
+                        EXPECT_EQ(entry.stored(key), adding ? "" : storedEdited) << "nothing stored";
+                        if (!picture.empty() && !adding && tabFirst) screenPicture(picture);
+                        // Typed over (the refusal selected the text), the entry is left with it.
+                        ASSERT_NO_FATAL_FAILURE(xType(correction));
+                        ASSERT_NO_FATAL_FAILURE(xClick(dialog->OkButton()));
+                        closed = !dialog->isVisible();
+                        if (!closed) dialog->CancelButton()->click();
+                    });
+                    entry.openDialog(adding);
+                    // 增加's dialog stays open for the next row.
+                    if (!adding) {
+                        EXPECT_TRUE(closed) << "确认 closed the dialog in the end";
+                    }
+                    if (!pasted && !adding) storedEdited = correction;
+                    // A refused paste leaves the entry as it was: 确认 stores what it showed.
+                    EXPECT_EQ(entry.stored(key), pasted ? (before.empty() ? entry.emptyStored : before) : correction);
+                }
+            }
+        }
+    }
+
+    // With ORVEX_SHOTS, the X server's screen as the user sees it.
+    static void screenPicture(const std::string& name) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0') return;
+        QTest::qWait(200);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromStdString(std::string(folder) + "/" + name + ".png")));
+    }
+
+    // An amount or count as the database's client prints it, the zeros ending a fraction dropped
+    // (psql shows numeric(19,4) with four).
+    static std::string trimmed(std::string text) {
+        if (text.find('.') == std::string::npos) return text;
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+        return text;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, XRefusedKeys, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+TEST_P(XRefusedKeys, TheMoneyEntryNeverStoresAnAmountForARefusedKey) {
+    run("insert into tst_price (orderno, code, name, price) values (1, 'A', 'a', 100)");
+    TMaintenanceWindow* window = open("Tfrm_tst_price_mtn");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    const Entry price{
+        "price", "12.345", "12.34", "输入的浮点数无效",
+        [&](bool adding) {
+            if (!adding) clickRow(0);
+            QTest::mouseClick(button(adding ? "btn_insert" : "btn_update"), Qt::LeftButton);
+        },
+        [](TMaintenanceDialog* dialog, const std::string& key) {
+            // 增加 shows the selected row's values: the key is typed over its own.
+            ASSERT_NO_FATAL_FAILURE(xClick(dialog->Edit("code")->control()));
+            ASSERT_NO_FATAL_FAILURE(xKeys({"ctrl+a"}));
+            ASSERT_NO_FATAL_FAILURE(xType(key));
+        },
+        [&](const std::string& key) { return trimmed(toolAnswer("select price from tst_price where code = '" + key + "'")); },
+        [](int n) { return std::to_string(n) + ".5"; },
+        "0",
+    };
+    refuseEveryWay(price, "A", "money_entry_refused_key_kept");
+}
+
+TEST_P(XRefusedKeys, ThePageCountNeverStoresACountForARefusedKey) {
+    addFile("notice", "F-1", addDossier("D", "D-1"));
+    run("update do_interior_catalog set pagecount = 7");
+    ASSERT_NE(openWindow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(frm_.data()));
+    pick(dossiers(), 1);
+    const Entry pageCount{
+        "pagecount", "12a3", "123", "输入的浮点数无效",
+        [&](bool adding) {
+            if (!adding) pick(files(), 1);
+            QTest::mouseClick(btn(adding ? "btn_fileadd" : "btn_fileupdate"), Qt::LeftButton);
+        },
+        [](TMaintenanceDialog* dialog, const std::string& key) {
+            ASSERT_NO_FATAL_FAILURE(xClick(dialog->Edit("name")->control()));
+            ASSERT_NO_FATAL_FAILURE(xType("new"));
+            ASSERT_NO_FATAL_FAILURE(xClick(dialog->Edit("fnumber")->control()));
+            ASSERT_NO_FATAL_FAILURE(xKeys({"ctrl+a"}));
+            ASSERT_NO_FATAL_FAILURE(xType(key));
+        },
+        [&](const std::string& key) {
+            return toolAnswer("select pagecount from do_interior_catalog where fnumber = '" + key + "'");
+        },
+        [](int n) { return std::to_string(n); },
+        "",
+    };
+    refuseEveryWay(pageCount, "F-1", "page_count_refused_key_kept");
+}
+
+}  // namespace
