@@ -128,7 +128,10 @@ std::vector<FieldDef> TDBGridEh::fieldDefs() const {
         FieldDef def{name, AdoType::adVarWChar, 0, true};
         switch (column->DataType) {
             case 0: case 2: case 4: case 5: def.type = AdoType::adInteger; break;
-            case 8: case 11: def.type = AdoType::adDouble; break;
+            // An amount is held as the currency it is, a count of ten-thousandths: a double
+            // would round one of more than fifteen digits.
+            case 8: def.type = AdoType::adCurrency; break;
+            case 11: def.type = AdoType::adDouble; break;
             case 9: def.type = AdoType::adBoolean; break;
             case 12: def.type = AdoType::adLongVarBinary; break;
             case 13: def.type = AdoType::adLongVarWChar; break;

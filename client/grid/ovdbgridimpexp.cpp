@@ -3,7 +3,10 @@
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <cmath>
+
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,9 @@ const char* const kExportError = "Please Provide DataSource！";
 const char* const kExportErrorMore = "Or Could not Open！";
 const QString kCutNotice = QStringLiteral("有%1个单元格的文字超过了Excel单元格最多%2个字符的限制, 已截断保存(第一个是第%3条记录的“%4”列).");
 
+// The layout's data-type code of a money column (货币).
+constexpr std::uint8_t kMoneyColumn = 8;
+
 bool isNumberValue(const orvex::Variant& value) {
     switch (value.type()) {
     case orvex::VarType::Int8: case orvex::VarType::UInt8: case orvex::VarType::Int16: case orvex::VarType::UInt16:
@@ -30,6 +36,30 @@ bool isNumberValue(const orvex::Variant& value) {
     default:
         return false;
     }
+}
+
+// An exact number's text (an amount, a decimal, an integer), with every digit it holds; nothing
+// for a real, which is a double already.
+std::optional<std::string> exactNumberText(const orvex::Variant& value) {
+    switch (value.type()) {
+    case orvex::VarType::Currency: case orvex::VarType::Decimal: case orvex::VarType::Int64: case orvex::VarType::UInt64:
+    case orvex::VarType::Int32: case orvex::VarType::UInt32: case orvex::VarType::Int16: case orvex::VarType::UInt16:
+    case orvex::VarType::Int8: case orvex::VarType::UInt8:
+        return value.toText();
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether a spreadsheet's number shows a decimal's text as it is: a double shows fifteen
+// significant digits, so a text of more is written as the text.
+bool sheetNumberHolds(const std::string& text) {
+    std::string digits;
+    for (const char c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return true;
+    return digits.find_last_not_of('0') - first + 1 <= 15;
 }
 
 // The text of a value in a text file: the value itself, not the grid's display (grouping marks
@@ -112,6 +142,7 @@ GridExportTable gridExportTable(const TDBGridEh& grid, bool allRows) {
         const int field = set ? set->findField(column->FieldName.toStdString()) : -1;
         fields.push_back(field);
         table.types.push_back(field >= 0 ? set->fields()[static_cast<std::size_t>(field)].type : orvex::AdoType::adVarChar);
+        table.money.push_back(column->DataType == kMoneyColumn || table.types.back() == orvex::AdoType::adCurrency);
     }
     if (!set) return table;
     std::vector<std::size_t> rows;
@@ -175,8 +206,18 @@ XlsxCuts writeXlsx(const GridExportTable& table, const QString& fileName) {
             } else if (value.type() == orvex::VarType::Boolean) {
                 check(worksheet_write_boolean(sheet, row, col, value.boolean() ? 1 : 0, nullptr));
             } else if (isNumberValue(value)) {
-                check(worksheet_write_number(sheet, row, col, value.toDouble(),
-                                             table.types[c] == orvex::AdoType::adCurrency ? moneyFormat : nullptr));
+                lxw_format* format = c < table.money.size() && table.money[c] ? moneyFormat : nullptr;
+                // An amount or an integer goes out as the sheet's number when the sheet shows every
+                // digit of it, read from its exact text; otherwise as that text, every digit kept.
+                const std::optional<std::string> exact = exactNumberText(value);
+                double number = 0;
+                if (!exact)
+                    check(worksheet_write_number(sheet, row, col, value.toDouble(), format));
+                else if (sheetNumberHolds(*exact) &&
+                         std::from_chars(exact->data(), exact->data() + exact->size(), number).ec == std::errc())
+                    check(worksheet_write_number(sheet, row, col, number, format));
+                else
+                    check(worksheet_write_string(sheet, row, col, exact->c_str(), nullptr));
             }
         }
     }

@@ -30,6 +30,8 @@ public:
 struct GridExportTable {
     QStringList captions;
     std::vector<orvex::AdoType> types;
+    // A money column's: its layout says 货币 or its field is a currency.
+    std::vector<bool> money;
     std::vector<std::vector<orvex::Variant>> rows;
 };
 

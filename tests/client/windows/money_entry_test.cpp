@@ -7,7 +7,12 @@
 #include <QClipboard>
 #include <QPushButton>
 
+#include <filesystem>
+
+#include <QProcess>
+
 #include "client/calls/server_routines.h"
+#include "client/grid/dbimport.h"
 #include "platform/ado/ado_error.h"
 #include "tests/client/windows/price_list/cio_tst_price.h"
 #include "tests/client/key_input.h"
@@ -251,6 +256,136 @@ TEST_P(MoneyEntry, ARefusedKeyNeverStoresAnAmountNorEmptiesTheEntry) {
             }
         }
     }
+}
+
+// What openpyxl reads of an exported workbook's price column: each row's value (a number's repr,
+// a text quoted) and its number format.
+std::vector<std::string> exportedPrices(const std::filesystem::path& workbook) {
+    QProcess reader;
+    reader.start(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import openpyxl, sys\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "col = [c.value for c in ws[1]].index('价格') + 1\n"
+                                 "for r in range(2, ws.max_row + 1):\n"
+                                 "    cell = ws.cell(row=r, column=col)\n"
+                                 "    print(repr(cell.value) + ' ' + cell.number_format)"),
+                  QString::fromStdString(workbook.string())});
+    EXPECT_TRUE(reader.waitForFinished(30000));
+    std::vector<std::string> lines;
+    for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
+// An amount is the amount the database holds on every screen and file: the grid's cell, the 修改
+// entry, the Excel export (read by openpyxl: a number of the money format where a sheet's fifteen
+// digits show it, its exact text where they do not) and an import of the exported workbook's cells,
+// read back by sqlite3 and psql. SQLite keeps fifteen digits of an amount with a fraction: there the
+// longer amounts are refused naming them, as the entry refuses them.
+TEST_P(MoneyEntry, AnAmountIsTheSameAmountInTheGridTheEntryTheExportAndTheImport) {
+    const bool sqlite = GetParam() == Backend::SQLite;
+    const struct {
+        const char* stored;
+        const char* shown;    // in the grid and the entry
+        const char* sheet;    // what openpyxl reads of the exported cell
+        bool fifteenDigits;   // SQLite keeps it
+    } amounts[] = {
+        {"100000000000000.01", "100,000,000,000,000.01", "'100000000000000.01' General", false},
+        {"12345678901234.56", "12,345,678,901,234.56", "'12345678901234.56' General", false},
+        {"922337203685477.58", "922,337,203,685,477.58", "'922337203685477.58' General", false},
+        {"9999999999999.99", "9,999,999,999,999.99", "9999999999999.99 #,##0.00", true},
+        {"-1234.5", "-1,234.50", "-1234.5 #,##0.00", true},
+    };
+    std::vector<const char*> shownRows;
+    int n = 0;
+    for (const auto& a : amounts) {
+        if (sqlite && !a.fifteenDigits) continue;
+        ++n;
+        run("insert into tst_price (orderno, code, name, price) values (" + std::to_string(n) + ", 'A" + std::to_string(n) + "', '甲', " +
+            a.stored + ")");
+    }
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    int price = -1;
+    for (int c = 0; c < grid()->ColumnCount(); ++c)
+        if (grid()->Column(c)->TitleCaption == QStringLiteral("价格")) price = c;
+    ASSERT_GE(price, 0);
+    shootIfAsked(*window(), sqlite ? "price_list_amounts_sqlite" : "price_list_amounts_postgres");
+    std::vector<std::string> sheet;
+    int row = 0;
+    for (const auto& a : amounts) {
+        if (sqlite && !a.fifteenDigits) continue;
+        SCOPED_TRACE(a.stored);
+        EXPECT_EQ(grid()->numberDisplay(*grid()->Column(price), grid()->cellText(row, price)).toStdString(), a.shown) << "the grid";
+        QString entry;
+        clickRow(row);
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            entry = qobject_cast<QLineEdit*>(dialog->Edit("price")->control())->text();
+            dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+        EXPECT_EQ(entry.toStdString(), a.shown) << "the entry";
+        sheet.push_back(a.sheet);
+        ++row;
+    }
+    const auto exported = folder() / "prices.xlsx";
+    recorder->answerText(exported.string());
+    window()->btn_Excel_OnDropDown(1);
+    EXPECT_EQ(exportedPrices(exported), sheet) << "the export";
+
+    // The exported workbook imported again, under codes of its own: its text and number cells
+    // give the same amounts, or the longer ones are refused on SQLite.
+    run("delete from tst_price");
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import openpyxl, sys\n"
+                                                "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                                "for r in range(2, wb.active.max_row + 1): wb.active.cell(row=r, column=1).value = 'I%d' % r\n"
+                                                "wb.save(sys.argv[1])"),
+                                 QString::fromStdString(exported.string())}),
+              0);
+    recorder->clear();
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        recorder->answerText(exported.string());
+        form->OpenImportFile();
+        EXPECT_EQ(form->grdimport()->_RowCount(), row);
+        form->btn_insertClick();
+        form->btn_exitClick();
+    });
+    window()->btn_Excel_OnDropDown(0);
+    EXPECT_EQ(shownTexts().back(), "数据导入完毕");
+    int r = 2;
+    for (const auto& a : amounts) {
+        if (sqlite && !a.fifteenDigits) continue;
+        SCOPED_TRACE(a.stored);
+        EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = 'I" + std::to_string(r++) + "'")), a.stored) << "the import";
+    }
+    if (!sqlite) return;
+    // SQLite cannot keep an amount of more than fifteen digits with a fraction: its import is
+    // refused naming it, as the entry's is, and nothing is stored.
+    const auto longer = folder() / "longer.xlsx";
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ORVEX_SYSTEM_PYTHON),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import openpyxl, sys\n"
+                                                "wb = openpyxl.Workbook()\n"
+                                                "wb.active.append(['编号', '名称', '价格'])\n"
+                                                "wb.active.append(['L1', '乙', '100000000000000.01'])\n"
+                                                "wb.save(sys.argv[1])"),
+                                 QString::fromStdString(longer.string())}),
+              0);
+    recorder->clear();
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        recorder->answerText(longer.string());
+        form->OpenImportFile();
+        form->btn_insertClick();
+        form->btn_exitClick();
+    });
+    window()->btn_Excel_OnDropDown(0);
+    EXPECT_EQ(toolAnswer("select count(*) from tst_price where code = 'L1'"), "0");
+    const auto texts = shownTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find(orvex::ado::amountNotKeptText("100000000000000.01")) != std::string::npos;
+    })) << texts.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MoneyEntry, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

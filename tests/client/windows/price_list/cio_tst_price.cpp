@@ -10,3 +10,8 @@ orvex::com::ComPtr<Itst_price> CoCoPricing::CreateOnServer(const std::string& ho
 }
 
 Tcio_tst_price::Tcio_tst_price(const std::string& host) : ClientObject(host) {}
+
+int Tcio_tst_price::LoadExcel(const orvex::Variant& GlobalParamstr, const orvex::Variant& LoadParamstr, std::int32_t& rstno,
+                              std::string& rststr, orvex::Variant& rstrs) {
+    return call(&Itst_price::LoadExcel, GlobalParamstr, LoadParamstr, rstno, rststr, rstrs);
+}

@@ -24,4 +24,8 @@ public:
     using ClientObject::Update;
     using ClientObject::Delete;
     using ClientObject::ExchgOrdno;
+
+    // One spreadsheet row: inserted, or written over the price of the same code.
+    int LoadExcel(const orvex::Variant& GlobalParamstr, const orvex::Variant& LoadParamstr, std::int32_t& rstno,
+                  std::string& rststr, orvex::Variant& rstrs);
 };

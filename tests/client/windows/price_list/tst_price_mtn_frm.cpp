@@ -10,7 +10,8 @@ WindowDeclaration prices() {
     d.entityCaption = "价格";
     d.formCaption = "价格表维护";
     d.dialogCaption = "价格表维护";
-    d.buttons = ButtonInsert | ButtonDelete | ButtonUpdate | ButtonUp | ButtonDown | ButtonHelp | ButtonExit;
+    d.buttons = ButtonInsert | ButtonDelete | ButtonUpdate | ButtonUp | ButtonDown | ButtonExcel | ButtonHelp | ButtonExit;
+    d.importTitle = "价格导入";
     d.edits = {PlainEdit("code", "编号", 12).Required(), PlainEdit("name", "名称", 40), MoneyEdit("price", "价格")};
     return d;
 }
