@@ -365,7 +365,40 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (result >= 0) sqlite3_result_int(context, result);
 }
 
+// json_patch(T, P): SQLite's own merge, which looks each key of P up among the keys of T one by one,
+// in work up to the product of their lengths: done by the built-in on a session of its own in
+// memory when that product is within kMostMergeWork (some tenths of a second), refused otherwise.
+constexpr double kMostMergeWork = 4e9;
+void jsonPatch(sqlite3_context* context, int, sqlite3_value** argv) {
+    const double work = static_cast<double>(sqlite3_value_bytes(argv[0])) * sqlite3_value_bytes(argv[1]);
+    if (work > kMostMergeWork)
+        return sqlite3_result_error(context, "json_patch() 的两个值太大：合并它们的工作量超过了服务器允许的限度", -1);
+    sqlite3_stmt* merge = self(context).builtinMerge();
+    if (merge == nullptr) return sqlite3_result_error_nomem(context);
+    for (int i = 0; i < 2; ++i) sqlite3_bind_value(merge, i + 1, argv[i]);
+    if (sqlite3_step(merge) == SQLITE_ROW) sqlite3_result_value(context, sqlite3_column_value(merge, 0));
+    else sqlite3_result_error(context, sqlite3_errmsg(sqlite3_db_handle(merge)), -1);
+    sqlite3_reset(merge);
+    sqlite3_clear_bindings(merge);
+}
+
 }  // namespace
+
+sqlite3_stmt* SqliteBoundedFunctions::builtinMerge() {
+    if (merge_ == nullptr) {
+        if (own_ == nullptr && sqlite3_open_v2(":memory:", &own_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return nullptr;
+        if (sqlite3_prepare_v3(own_, "select json_patch(?1, ?2)", -1, SQLITE_PREPARE_PERSISTENT, &merge_, nullptr) != SQLITE_OK)
+            return nullptr;
+    }
+    sqlite3_limit(own_, SQLITE_LIMIT_LENGTH, sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1));
+    return merge_;
+}
+
+SqliteBoundedFunctions::~SqliteBoundedFunctions() {
+    sqlite3_finalize(merge_);
+    sqlite3_close_v2(own_);
+}
 
 SqliteBoundedFunctions::SqliteBoundedFunctions(sqlite3* db, Stopped stopped, void* owner)
     : db_(db), stopped_(stopped), owner_(owner) {
@@ -377,6 +410,7 @@ SqliteBoundedFunctions::SqliteBoundedFunctions(sqlite3* db, Stopped stopped, voi
     } functions[] = {
         {"instr", 2, instr},       {"replace", 3, replace}, {"trim", 2, trim<3>},   {"ltrim", 2, trim<1>},
         {"rtrim", 2, trim<2>},     {"like", 2, like<false>}, {"like", 3, like<false>}, {"glob", 2, like<true>},
+        {"json_patch", 2, jsonPatch},
     };
     for (const auto& f : functions) sqlite3_create_function(db_, f.name, f.arguments, flags, this, f.call, nullptr, nullptr);
 }

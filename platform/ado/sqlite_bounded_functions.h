@@ -14,7 +14,9 @@
 // - LIKE (with or without ESCAPE, case-sensitive as every session is) and GLOB match the pieces of
 //   the pattern between its wildcards each at its first place, in work at most the product of the
 //   two lengths, and ask `stopped` as they go: a match still under way when it says yes ends the
-//   statement with SQLITE_INTERRUPT.
+//   statement with SQLITE_INTERRUPT;
+// - json_patch() is SQLite's own, run on a session of its own in memory, for inputs whose lengths'
+//   product is within a bound of some tenths of a second, and refused past it.
 // Internal to platform/ado; used by the thread that uses its session.
 namespace orvex::ado {
 
@@ -28,15 +30,21 @@ public:
     // be closed first. Registered after any PRAGMA case_sensitive_like, which would put the
     // built-in LIKE back.
     SqliteBoundedFunctions(sqlite3* db, Stopped stopped, void* owner);
+    ~SqliteBoundedFunctions();
     SqliteBoundedFunctions(const SqliteBoundedFunctions&) = delete;
     SqliteBoundedFunctions& operator=(const SqliteBoundedFunctions&) = delete;
 
     // Whether the session's current statement is to stop: asked by the functions.
     bool stopped() const { return stopped_(owner_); }
     sqlite3* db() const { return db_; }
+    // The built-in json_patch(?1, ?2), prepared on a session of its own held to this one's longest
+    // value; nullptr when it cannot be made.
+    sqlite3_stmt* builtinMerge();
 
 private:
     sqlite3* db_;
+    sqlite3* own_ = nullptr;
+    sqlite3_stmt* merge_ = nullptr;
     Stopped stopped_;
     void* owner_;
 };

@@ -67,9 +67,9 @@ TEST(ComHostLimits, StoppingCancelsAQueryWithoutEndAndEndsWithinSeconds) {
 }
 
 // The stop ends within its limit whatever function a statement calls: a match of megabytes that
-// would run for hours is stopped and its caller told so, and one call the database cannot stop
-// (a merge of two objects of 100,000 keys each, some forty seconds) is left behind as the host
-// ends.
+// would run for hours is stopped and its caller told so; a merge of two objects of 100,000 keys
+// each, which SQLite's own json_patch() would run for some forty seconds without looking at an
+// interruption, is refused at once and holds nothing up.
 TEST(ComHostLimits, StoppingEndsWithinItsLimitWhateverFunctionAStatementCalls) {
     struct Case {
         std::string sql;

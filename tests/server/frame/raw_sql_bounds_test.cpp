@@ -250,6 +250,16 @@ TEST_P(RawSqlBounds, OneFunctionCallEndsWithinTheBoundWhateverItsInputs) {
         }
     }
 
+    // SQLite's own merge of two objects of 100,000 keys each would run for some forty seconds.
+    const std::string object = "(with recursive r(i) as (select 1 union all select i+1 from r where i < 100000) "
+                               "select json_group_object(? || i, 1) from r)";
+    const auto merging = Clock::now();
+    const Outcome merge = query("select length(json_patch(" + std::string(object).replace(object.find('?'), 1, "'a'") +
+                                ", " + std::string(object).replace(object.find('?'), 1, "'b'") + ")) as v");
+    EXPECT_LT(Clock::now() - merging, std::chrono::seconds(12));
+    EXPECT_EQ(merge.result, 0);
+    EXPECT_NE(merge.rststr.find("json_patch() 的两个值太大"), std::string::npos) << merge.rststr;
+
     setConsoleValue("QueryTimeoutSeconds", 600);
     std::atomic<bool> gone{false};
     std::thread caller([&] {
@@ -296,6 +306,8 @@ TEST_P(RawSqlBounds, TheBoundedFunctionsAnswerAsSqlitesOwn) {
         "'abc' glob '?b?'", "'ABC' glob 'a*'", "'日本' glob '[日月]本'", "'a' glob '[!a]'", "'a' glob '[^]a]'",
         "'z' glob '[a-]'", "'-' glob '[a-]'", "'b' glob '[c-a]'", "'abc' glob '*[c'", "'a*c' glob 'a[*]c'",
         "'abcbc' glob '*b?'", "'ab' glob '*'", "'' glob '*'", "'' glob ''", "'a[b' glob '*[[]b'",
+        "json_patch('{\"a\":1,\"b\":2}', '{\"b\":null,\"c\":3}')", "json_patch('[1]', '{\"a\":1}')",
+        "json_patch('{\"a\":{\"x\":1}}', '{\"a\":{\"y\":2}}')", "json_patch(NULL, '{}')", "json_patch('{}', 5)",
     };
     char folder[] = "/tmp/orvex-functions-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
