@@ -35,6 +35,21 @@
 namespace {
 
 constexpr int kLargeBlockBytes = 1 << 20;
+// The longest a stop takes from the signal: a second for the calls under way, three more once
+// their statements were stopped, and one to release the objects.
+constexpr auto kStopLimit = std::chrono::seconds(5);
+
+// Ends the process at the stop's limit whatever still runs: a statement the database cannot stop
+// (one call of a function that never looks at an interruption) would hold the stop, and the
+// process's exit, for as long as it runs. A database left in the middle of a write is as after a crash: its journal undoes it.
+void endAtTheStopLimit() {
+    std::thread([] {
+        std::this_thread::sleep_for(kStopLimit);
+        hostLog("the stop had not ended " + std::to_string(kStopLimit.count()) + " s after it began: ending now");
+        hostLogFlushRepeats(true);
+        std::_Exit(0);
+    }).detach();
+}
 
 int usage() {
     std::cerr << "usage: orvex-host [--listen ADDRESS:PORT] [--certificate FILE --private-key FILE] "
@@ -195,6 +210,7 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     hostLog(std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+    endAtTheStopLimit();
     listener->stop();
     // Calls under way get a moment to finish; then every statement still running is stopped in
     // the database, so no call can hold the stop up (a runaway query would, for hours).

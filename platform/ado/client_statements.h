@@ -19,6 +19,10 @@ inline constexpr const char* kClientPragmaRefused = "SQL语句中不允许使用
 // other operator's calls.
 inline constexpr const char* kClientProcessPragmaRefused =
     "SQL语句中不允许更改作用于整个服务器进程的设置（内存上限、临时文件目录）PRAGMA ";
+// Followed by the setting's name: one that gives the session SQLite's own LIKE back, whose work
+// no bound of the statement reaches.
+inline constexpr const char* kClientFunctionPragmaRefused =
+    "SQL语句中不允许更改 LIKE 的大小写规则（比较总是区分大小写）PRAGMA ";
 // The refusals of an SQLite command text by the database itself (its authoriser), where no
 // role keeps the system's secrets and its schema.
 inline constexpr const char* kClientAttachRefused = "SQL语句中不允许附加或分离其他数据库文件";

@@ -2,7 +2,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -23,6 +25,7 @@
 #include "platform/ado/database_notices.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
+#include "platform/ado/sqlite_bounded_functions.h"
 #include "platform/ado/sqlite_printf.h"
 #include "platform/codepage.h"
 #include "platform/formats.h"
@@ -89,7 +92,10 @@ struct LogRestarts {
     }
 };
 
-int afterCommit(void*, sqlite3* db, const char* schema, int pages) {
+// Gives the session its own busy handler back (see SqliteConnection::waitForTheLock).
+void restoreBusyHandler(sqlite3* db, void* session);
+
+int afterCommit(void* session, sqlite3* db, const char* schema, int pages) {
     if (pages < kPassivePages) return SQLITE_OK;
     if (pages >= kRestartPages) {
         static LogRestarts restarts;
@@ -102,7 +108,7 @@ int afterCommit(void*, sqlite3* db, const char* schema, int pages) {
             std::chrono::steady_clock::time_point started;
             sqlite3_busy_handler(db, retryBriefly, &started);
             const int rc = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            restoreBusyHandler(db, session);
             restarts.finish(file, pages, rc == SQLITE_OK);
             if (rc == SQLITE_OK) return SQLITE_OK;
         }
@@ -111,6 +117,64 @@ int afterCommit(void*, sqlite3* db, const char* schema, int pages) {
     sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
+
+std::int64_t ticksOf(std::chrono::steady_clock::time_point at) { return at.time_since_epoch().count(); }
+std::int64_t ticksNow() { return ticksOf(std::chrono::steady_clock::now()); }
+
+// The waits of this process's sessions for a file's write lock on behalf of the server's own writes
+// (a clerk's save, a login). SQLite's busy handler gives the lock to whichever session asks first
+// once it is free, so administrators' commands looping for it could keep a clerk's save from it
+// until its wait ran out: a client's command asks for the lock only while no such write has waited
+// longer than kLongWait, and those go first. A write waiting less (the usual turn behind another
+// save) holds no command up, so commands still get their turns among many clerks. Safe to use from
+// several threads.
+class ServerWrites {
+public:
+    // One session's wait, as clock ticks: since when, and when it last asked (0: never).
+    struct Wait {
+        std::atomic<std::int64_t> since{0}, asked{0};
+    };
+
+    // The record of a file's waits; it outlives every session, those a pool closes as the process
+    // exits too.
+    static ServerWrites& of(const std::string& file) {
+        static auto* mutex = new std::mutex;
+        static auto* files = new std::unordered_map<std::string, std::unique_ptr<ServerWrites>>;
+        std::lock_guard lock(*mutex);
+        auto& writes = (*files)[file];
+        if (!writes) writes = std::make_unique<ServerWrites>();
+        return *writes;
+    }
+    void add(const Wait& wait) {
+        std::lock_guard lock(mutex_);
+        waits_.insert(&wait);
+    }
+    void remove(const Wait& wait) {
+        std::lock_guard lock(mutex_);
+        waits_.erase(&wait);
+    }
+    // Whether a write still asking for the lock has waited longer than kLongWait.
+    bool oneWaitsLong() const {
+        const std::int64_t now = ticksNow();
+        const auto ticks = [](auto duration) {
+            return std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration).count();
+        };
+        std::lock_guard lock(mutex_);
+        for (const Wait* wait : waits_)
+            if (now - wait->asked.load(std::memory_order_relaxed) < ticks(kStillAsking) &&
+                now - wait->since.load(std::memory_order_relaxed) > ticks(kLongWait))
+                return true;
+        return false;
+    }
+
+private:
+    static constexpr auto kLongWait = std::chrono::milliseconds(100);
+    // A wait asks every millisecond and says when its transaction ends; a thread a busy machine
+    // keeps waiting for the processor may ask far later, and still waits.
+    static constexpr auto kStillAsking = std::chrono::seconds(1);
+    mutable std::mutex mutex_;
+    std::set<const Wait*> waits_;
+};
 
 // A failure after which the session is not to be trusted again: the file was read-only, unreadable
 // or damaged when the session met it, and a session keeps what it found at its opening.
@@ -347,7 +411,9 @@ public:
         // fails; every call that writes (a login too) then fails, so the file is named at once.
         passReadOnlyWarning(db_, path);
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        const char* file = sqlite3_db_filename(db_, "main");
+        serverWrites_ = &ServerWrites::of(file ? file : path);
+        restoreBusyHandler(db_, this);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
         // No statement writes the schema's own table or the file's pages as they are, whatever a
         // setting says; and the tokenizer function, which hands out and takes in addresses of this
@@ -356,7 +422,7 @@ public:
         for (int arguments : {1, 2})
             sqlite3_create_function(db_, "fts3_tokenizer", arguments, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
         printf_ = std::make_unique<SqlitePrintf>(db_);
-        sqlite3_wal_hook(db_, afterCommit, nullptr);
+        sqlite3_wal_hook(db_, afterCommit, this);
         try {
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA synchronous=NORMAL");
@@ -367,10 +433,13 @@ public:
             sqlite3_close_v2(db_);
             throw;
         }
+        functions_ = std::make_unique<SqliteBoundedFunctions>(db_, &SqliteConnection::statementStopped, this);
         addLiveSession(*this);
+        serverWrites_->add(serverWait_);
     }
 
     ~SqliteConnection() override {
+        serverWrites_->remove(serverWait_);
         removeLiveSession(*this);
         cache_.forEach(finalize);
         rawCache_.forEach(finalize);
@@ -505,7 +574,8 @@ public:
             if ((failure_ & 0xff) != SQLITE_BUSY) throw;
         }
         if (sqlite3_get_autocommit(db_) == 0) control(Control::Rollback);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);  // whatever the command's first run set
+        restoreBusyHandler(db_, this);  // whatever the command's first run set
+        yieldToServerWrites(std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs));
         control(Control::BeginImmediate);
         // Run again, it holds the write lock from its start, through all it reads: only so long
         // that another session's write, which waits kBusyTimeoutMs for the lock, still gets it.
@@ -604,7 +674,9 @@ private:
         const std::string words = sqlite3_errmsg(db_);
         if ((rc & 0xff) != SQLITE_BUSY) return words;
         const char* file = sqlite3_db_filename(db_, "main");
-        return std::string(kDatabaseBusy) + "本次调用的写入等待了 " + std::to_string(kBusyTimeoutMs / 1000) +
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%.1f", std::chrono::duration<double>(lastWait_).count());
+        return std::string(kDatabaseBusy) + "本次调用的写入等待了 " + waited +
                " 秒仍未轮到，已放弃，请稍后再试（数据库文件 " + (file ? file : "") + "）\n详细信息: " + words;
     }
 
@@ -619,7 +691,12 @@ private:
         }
     }
 
-    void endReadOnly() { readOnly_ = false; }
+    // The end of a transaction: also the end of its wait for the file's lock.
+    void endReadOnly() {
+        readOnly_ = false;
+        waitStarted_ = {};
+        serverWait_.asked.store(0, std::memory_order_relaxed);
+    }
 
     // A write never runs inside the held snapshot: it could not commit over a snapshot that
     // another session's write has made old, and it would be kept until the snapshot ends.
@@ -794,6 +871,9 @@ private:
         case SQLITE_PRAGMA:
             if (reachesTheProcess(first, second))
                 return refuse(std::string(kClientProcessPragmaRefused) + codepage::asciiLower(first));
+            // Setting it registers SQLite's own LIKE again, whose work no deadline reaches.
+            if (first != nullptr && second != nullptr && sqlite3_stricmp(first, "case_sensitive_like") == 0)
+                return refuse(std::string(kClientFunctionPragmaRefused) + codepage::asciiLower(first));
             if (!corruptsTheFile(first, second)) return SQLITE_OK;
             return refuse(std::string(kClientPragmaRefused) + codepage::asciiLower(first));
         case SQLITE_ATTACH:
@@ -864,6 +944,49 @@ private:
         else if (CallWatch::currentAbandoned())
             session.stopReason_ = command ? kClientCommandCancelled : kClientQueryCancelled;
         return session.stopReason_ != nullptr ? 1 : 0;
+    }
+
+    // SQLite's busy handler for the session: a statement that finds the file's lock held by another
+    // session asks again every millisecond, for kBusyTimeoutMs of the clock from its first try (the
+    // whole wait, however SQLite splits it into tries), then gives up. A write of the server's own
+    // tells ServerWrites it waits; a client's command asks again only while none has waited long
+    // (ServerWrites::oneWaitsLong), and never past its own deadline.
+    static int busy(void* self, int tries) { return static_cast<SqliteConnection*>(self)->waitForTheLock(tries) ? 1 : 0; }
+    friend void restoreBusyHandler(sqlite3* db, void* session);
+
+    bool waitForTheLock(int tries) {
+        using Clock = std::chrono::steady_clock;
+        if (tries == 0 && (sqlite3_get_autocommit(db_) != 0 || waitStarted_ == Clock::time_point{})) {
+            waitStarted_ = Clock::now();
+            lastWait_ = {};
+        }
+        auto limit = waitStarted_ + std::chrono::milliseconds(kBusyTimeoutMs);
+        if (client_ == Client::Command) {
+            limit = std::min(limit, deadline_);
+            yieldToServerWrites(limit);
+        } else {
+            serverWait_.since.store(ticksOf(waitStarted_), std::memory_order_relaxed);
+            serverWait_.asked.store(ticksNow(), std::memory_order_relaxed);
+        }
+        if (Clock::now() >= limit) {
+            lastWait_ = Clock::now() - waitStarted_;
+            return false;
+        }
+        sqlite3_sleep(1);
+        return true;
+    }
+
+    // Waits, until `limit` at most, while a write of the server's own has waited long for the
+    // file's lock.
+    void yieldToServerWrites(std::chrono::steady_clock::time_point limit) const {
+        while (serverWrites_->oneWaitsLong() && std::chrono::steady_clock::now() < limit) sqlite3_sleep(1);
+    }
+
+    // Whether the statement now running is to stop, asked from within a long function call: the
+    // server stops, or a client's statement met its deadline or lost its caller.
+    static bool statementStopped(void* self) {
+        auto& session = *static_cast<SqliteConnection*>(self);
+        return allStatementsStopped() || (session.client_ != Client::None && progress(&session) != 0);
     }
 
     // A value as the file holds it: its type and its bytes.
@@ -1171,6 +1294,7 @@ private:
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<SqlitePrintf> printf_;  // after the session closes
+    std::unique_ptr<SqliteBoundedFunctions> functions_;  // after the session closes
     static void finalize(Cached& cached) { sqlite3_finalize(cached.stmt); }
 
     // Answers kept by queryRemembered(), all read at one data version and count of changes.
@@ -1195,8 +1319,14 @@ private:
     bool holding_ = false;  // a snapshot held by holdReads() is open
     bool writePending_ = false;  // a write transaction was begun and no statement has run in it
     int failure_ = SQLITE_OK;   // the result code of the last failure
+    ServerWrites* serverWrites_ = nullptr;  // of the session's file
+    ServerWrites::Wait serverWait_;         // this session's, for the server's own writes
+    std::chrono::steady_clock::time_point waitStarted_;  // of the last wait for the file's lock
+    std::chrono::steady_clock::duration lastWait_{};    // of the last wait that gave up
     const ClientQueryBounds* bounds_ = nullptr;  // of the client's text now running
 };
+
+void restoreBusyHandler(sqlite3* db, void* session) { sqlite3_busy_handler(db, &SqliteConnection::busy, session); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ado/statement_stop.h"
 #include "server/frame/password_hash.h"
 #include "tests/com/com_environment.h"
 #include "tests/com/raw_client.h"
@@ -63,6 +64,54 @@ TEST(ComHostLimits, StoppingCancelsAQueryWithoutEndAndEndsWithinSeconds) {
     const std::string log = host.output();
     EXPECT_NE(log.find("stopping the statements still running"), std::string::npos) << log;
     EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+}
+
+// The stop ends within its limit whatever function a statement calls: a match of megabytes that
+// would run for hours is stopped and its caller told so; a merge of two objects of 100,000 keys
+// each, which SQLite's own json_patch() would run for some forty seconds without looking at an
+// interruption, is refused at once and holds nothing up.
+TEST(ComHostLimits, StoppingEndsWithinItsLimitWhateverFunctionAStatementCalls) {
+    struct Case {
+        std::string sql;
+        bool answered;  // told the server stops, rather than left without an answer
+    };
+    const std::string keys = "with recursive r(i) as (select 1 union all select i+1 from r where i < 100000) ";
+    const Case cases[] = {
+        {"select printf('%.*c', 20000000, 'a') like '%' || printf('%.*c', 40000, 'a') || 'b%' as v", true},
+        {keys + "select length(json_patch((select json_group_object('a' || i, 1) from r), "
+                "(select json_group_object('b' || i, 1) from r))) as v",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        HostProcess host;
+        RawClient client(host.address());
+        const std::uint64_t object = client.activate();
+        remoting::InvokeReply reply;
+        grpc::Status status;
+        std::thread call([&] {
+            status = client.invokeWithin(std::chrono::seconds(120), object, Ism_sql::iid, 301,
+                                         {ComEnvironment::instance().G(), Variant(c.sql), Variant(std::int32_t{0}),
+                                          Variant(""), Variant()},
+                                         reply);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto start = std::chrono::steady_clock::now();
+        const int exit = host.stopWithin(std::chrono::seconds(30));
+        const auto took = std::chrono::steady_clock::now() - start;
+        call.join();
+        std::printf("the host ended %lld ms after SIGTERM\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        EXPECT_EQ(exit, 0) << host.output();
+        EXPECT_LT(took, std::chrono::seconds(7)) << host.output();
+        if (c.answered) {
+            // Ended by the stop itself, not by its limit.
+            EXPECT_EQ(host.output().find("ending now"), std::string::npos) << host.output();
+            ASSERT_TRUE(status.ok()) << status.error_message();
+            const std::string told = fromWire(reply.outputs(reply.outputs_size() - 2)).toText();
+            EXPECT_EQ(told, ado::kServerStopping);
+        }
+    }
 }
 
 TEST(ComHostLimits, AnAnswerTheWireCannotCarryFailsTheCallClearly) {

@@ -1088,6 +1088,29 @@ TEST_P(HostSharing, AnAdministratorsCommandWhoseCallerGaveUpStopsAndFreesTheData
     EXPECT_TRUE(admin.command(chief, "update sm_parameter set hvalue='又写了' where orderno=1").served());
 }
 
+// An operator's query whose caller left in the middle of one long function call ends with it:
+// the host's processor is idle again at once, though the match would run for hours and the
+// query's bound is ten minutes away.
+TEST_P(HostSharing, AFunctionCallWhoseCallerLeftEndsAndLeavesTheProcessorIdle) {
+    if (GetParam() != Database::SQLite) GTEST_SKIP() << "SQLite's own functions";
+    settings({{"QueryTimeoutSeconds", 600}});
+    addOperator("qian", "q1");
+    HostProcess host;
+    Client client(host.address(), "left-in-a-call");
+    Variant global;
+    ASSERT_EQ(client.login(client.getInfo(product_), "qian", "q1", &global).rstno, 0);
+    const std::string sql = "select printf('%.*c', 20000000, 'a') like '%' || printf('%.*c', 40000, 'a') || 'b%' as v";
+    Answer answer;
+    ASSERT_FALSE(client.callWithin(1s, Ism_sql::iid, 301, {global, Variant(sql)}, answer)) << answer.rststr;
+    std::this_thread::sleep_for(500ms);
+    const long long ticks = processorTicks(host.pid());
+    std::this_thread::sleep_for(1s);
+    const long long busy = processorTicks(host.pid()) - ticks;
+    std::printf("a second after its caller left: %lld ticks of processor in a second\n", busy);
+    EXPECT_LT(busy, sysconf(_SC_CLK_TCK) / 10);
+    EXPECT_EQ(host.stopWithin(10s), 0) << host.output();
+}
+
 // The administrator's command holds no more of its selects' answers in the host than a query may:
 // the rows are dropped as they come, and an answer past the bound, in bytes or in rows, fails the
 // command with the reason, on either database.
@@ -1200,6 +1223,75 @@ TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWai
     EXPECT_EQ(command.rststr, ado::kClientCommandHeldTooLong);
     EXPECT_TRUE(failures.empty()) << failures.size() << " refused, the first: " << failures.front();
     EXPECT_EQ(own("select count(*) from sm_datadic where name='read-then-wrote'")->value(std::size_t{0}).toInt64(), 0);
+}
+
+// Clerks' saves beside administrators who loop commands that read for seconds, then write: the
+// writes of the server's own go ahead of the commands run again for the file's write lock, so no
+// clerk's save is refused whether none, one, two or four administrators loop such commands.
+TEST_P(HostSharing, NoClerksSaveIsRefusedHoweverManyAdministratorsReadThenWrite) {
+    if (GetParam() != Database::SQLite) GTEST_SKIP() << "PostgreSQL locks rows, not the file";
+    settings({{"QueryTimeoutSeconds", 60}});
+    const std::string address = ComEnvironment::instance().host().address();
+    addOperator("chief", "c1", "超户");
+    addOperator("qian", "q1");
+    Client signIn(address, "clerks-sign-in");
+    const Variant info = signIn.getInfo(product_);
+    Variant chief, clerk;
+    ASSERT_EQ(signIn.login(info, "chief", "c1", &chief).rstno, 0);
+    ASSERT_EQ(signIn.login(info, "qian", "q1", &clerk).rstno, 0);
+    // A read of some four and a half seconds here, from a first read of a table that starts its
+    // snapshot: run again holding the lock, each command holds it nearly as long as it may.
+    const auto counted = [](long long steps) {
+        return "with recursive c(x) as (select (select count(*) from sm_parameter) union all select x+1 from c where "
+               "x < " + std::to_string(steps) + ") select count(*) as n from c";
+    };
+    const auto timed = Clock::now();
+    own(counted(2'000'000));
+    const double perMillion = millisecondsSince(timed) / 2;
+    const long long steps = static_cast<long long>(4'500 / std::max(perMillion, 1.0) * 1'000'000);
+    const std::string readThenWrite = counted(steps) + "; update sm_parameter set hvalue='澄岳测试公司' where orderno=1";
+
+    std::atomic<int> saveNumber{0};
+    for (const int administrators : {0, 1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(administrators) + " administrators");
+        std::atomic<bool> running{true};
+        std::vector<std::thread> threads;
+        std::atomic<int> commands{0};
+        for (int a = 0; a < administrators; ++a) {
+            threads.emplace_back([&, a] {
+                Client admin(address, "looping-admin-" + std::to_string(a));
+                while (running) {
+                    admin.command(chief, readThenWrite);
+                    ++commands;
+                }
+            });
+        }
+        std::mutex mutex;
+        std::vector<std::string> refusals;
+        std::atomic<int> saved{0};
+        for (int c = 0; c < 4; ++c) {
+            threads.emplace_back([&, c] {
+                Client desk(address, "clerk-" + std::to_string(c));
+                while (running) {
+                    const std::string name = "clerk-save-" + std::to_string(++saveNumber);
+                    const Answer save = desk.call(Ism_datadic::iid, 101, {clerk, bag({{"name", Variant(name)}})});
+                    if (save.served() && save.rstno == 0) {
+                        ++saved;
+                    } else {
+                        std::lock_guard lock(mutex);
+                        refusals.push_back(save.rststr);
+                    }
+                }
+            });
+        }
+        std::this_thread::sleep_for(20s);
+        running = false;
+        for (std::thread& t : threads) t.join();
+        std::printf("%d administrators looping (%d commands): %d clerks' saves, %zu refused\n", administrators,
+                    commands.load(), saved.load(), refusals.size());
+        EXPECT_TRUE(refusals.empty()) << refusals.size() << " refused, the first: " << refusals.front();
+        EXPECT_GT(saved, 0);
+    }
 }
 
 // One value is bounded as the whole answer is: a value past the answer's bound is refused as it

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <thread>
@@ -197,6 +200,138 @@ TEST_P(RawSqlBounds, AnAbandonedCallIsCancelledInTheDatabase) {
     EXPECT_LT(took, std::chrono::seconds(5));
     Outcome after = query("select name from sm_seqno");
     EXPECT_EQ(after.result, 1) << after.rststr;
+}
+
+// The text functions whose built-in work grows with the product of their inputs' lengths, over
+// inputs of megabytes: each answers at once with its value, or a match still under way is
+// refused at the bound; each is stopped when its caller leaves.
+TEST_P(RawSqlBounds, OneFunctionCallEndsWithinTheBoundWhateverItsInputs) {
+    if (onPostgres()) GTEST_SKIP() << "SQLite's own functions";
+    setConsoleValue("QueryMaxMegabytes", 64);
+    setConsoleValue("QueryTimeoutSeconds", 8);
+    const std::string zeros = "hex(zeroblob(10000000))", as = "printf('%.*c', 20000000, 'a')";
+    const std::string longSet = "printf('%.*c', 50000, 'x') || '0'";
+    struct Case {
+        std::string sql;
+        const char* answer;  // nullptr: no match, or the refusal at the bound
+    };
+    // Answered within the bound (SQLite's own instr() takes minutes over the first).
+    const Case cases[] = {
+        {"instr(" + zeros + ", hex(zeroblob(50000)) || '1')", "0"},
+        {"instr(" + zeros + " || '1', hex(zeroblob(50000)) || '1')", "19900001"},
+        {"length(replace(" + zeros + ", hex(zeroblob(50000)) || '1', 'x'))", "20000000"},
+        {"length(replace(" + zeros + " || '1', hex(zeroblob(50000)) || '1', 'x'))", "19900001"},
+        {"length(replace(" + zeros + ", '0', 'yy'))", "40000000"},
+        {"length(trim(" + zeros + ", " + longSet + "))", "0"},
+        {"length(ltrim(" + zeros + " || 'y', " + longSet + "))", "1"},
+        {"length(rtrim('y' || " + zeros + ", " + longSet + "))", "1"},
+        // Matches that would run for hours: no match, or the refusal at the bound.
+        {as + " like '%' || printf('%.*c', 40000, 'a') || 'b%'", nullptr},
+        {as + " like '%' || replace(printf('%.*c', 20000, 'a'), 'a', 'a_') || 'b%'", nullptr},
+        {as + " glob '*' || printf('%.*c', 40000, 'a') || 'b*'", nullptr},
+        {as + " glob '*' || replace(printf('%.*c', 300, 'a'), 'a', '[' || printf('%.*c', 100, 'c') || 'a]') || 'b*'",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto start = Clock::now();
+        const Outcome outcome = query("select " + c.sql + " as v");
+        const auto took = Clock::now() - start;
+        std::printf("%.60s…: %lld ms\n", c.sql.c_str(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        EXPECT_LT(took, std::chrono::seconds(12));
+        if (c.answer != nullptr) {
+            ASSERT_EQ(outcome.result, 1) << outcome.rststr;
+            EXPECT_EQ(outcome.text("v"), c.answer);
+        } else if (outcome.result == 1) {
+            EXPECT_EQ(outcome.text("v"), "0");
+        } else {
+            EXPECT_EQ(outcome.rststr, orvex::ado::kClientQueryTimedOut);
+        }
+    }
+
+    // SQLite's own merge of two objects of 100,000 keys each would run for some forty seconds.
+    const std::string object = "(with recursive r(i) as (select 1 union all select i+1 from r where i < 100000) "
+                               "select json_group_object(? || i, 1) from r)";
+    const auto merging = Clock::now();
+    const Outcome merge = query("select length(json_patch(" + std::string(object).replace(object.find('?'), 1, "'a'") +
+                                ", " + std::string(object).replace(object.find('?'), 1, "'b'") + ")) as v");
+    EXPECT_LT(Clock::now() - merging, std::chrono::seconds(12));
+    EXPECT_EQ(merge.result, 0);
+    EXPECT_NE(merge.rststr.find("json_patch() 的两个值太大"), std::string::npos) << merge.rststr;
+
+    setConsoleValue("QueryTimeoutSeconds", 600);
+    std::atomic<bool> gone{false};
+    std::thread caller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        gone = true;
+    });
+    Outcome abandoned;
+    const auto start = Clock::now();
+    {
+        orvex::ado::CallWatch watch([&] { return gone.load(); });
+        abandoned = query("select " + as + " like '%' || printf('%.*c', 40000, 'a') || 'b%' as v");
+    }
+    const auto took = Clock::now() - start;
+    caller.join();
+    EXPECT_EQ(abandoned.rststr, orvex::ado::kClientQueryCancelled);
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+// The functions that take the place of SQLite's own answer as SQLite's own do (the sqlite3 tool
+// runs them), in their value and its kind, over texts, blobs, numbers, NULLs, characters of
+// several bytes and the wildcards' corners.
+TEST_P(RawSqlBounds, TheBoundedFunctionsAnswerAsSqlitesOwn) {
+    if (onPostgres()) GTEST_SKIP() << "SQLite's own functions";
+    const std::vector<std::string> expressions = {
+        "instr('abc', 'c')", "instr('abc', '')", "instr('', 'a')", "instr(NULL, 'a')", "instr('a', NULL)",
+        "instr(x'616263', x'63')", "instr('日本語テキスト', '語')", "instr(12345, 34)", "instr(x'616263', 'bc')",
+        "instr('ab' || char(0) || 'cd', 'cd')", "instr(x'80', x'80')", "instr('a' || x'8080', x'80')",
+        "instr('aé' || x'80' || 'é', 'é')", "instr(1.5, '.')",
+        "replace('abcabc', 'b', 'XY')", "replace('aaa', 'aa', 'b')", "replace('abc', '', 'x')", "replace(123, '2', 'x')",
+        "replace(5, '', '')", "replace(NULL, 'a', 'b')", "replace('a', NULL, 'b')", "replace('a', 'a', NULL)",
+        "replace('日本日本', '日', '月')", "replace(x'616263', 'b', 'z')", "replace('abc', x'00', 'z')",
+        "trim('xxhixx', 'x')", "ltrim('xxhixx', 'x')", "rtrim('xxhixx', 'x')", "trim('abcba', 'ab')", "trim('hi', '')",
+        "trim(NULL, 'x')", "trim('x', NULL)", "trim('日本日', '日')", "trim(12321, 1)", "ltrim('ééa', 'é')",
+        "rtrim('aéé', 'é')", "trim(x'c3a9c3', x'c3')", "ltrim(x'c3a9c3a9', x'c3c3a9')", "trim(5.0, '0')",
+        "'abc' like 'a%'", "'abc' like 'A%'", "'abc' like '%b%'", "'abc' like '_b_'", "'abc' like 'a_'",
+        "'a%c' like 'a\\%c' escape '\\'", "'abc' like 'a\\%c' escape '\\'", "'abc' like 'abc\\' escape '\\'",
+        "'a_c' like 'a__' escape '_'", "'a%' like 'a%%' escape '%'", "'x' like NULL", "NULL like 'x'",
+        "'x' like 'x' escape NULL", "'ab' like '%%b'", "'日本語' like '_本_'", "'abc' like ''", "'' like ''",
+        "'' like '%'", "'aaa' like '%a%a%a%'", "'aa' like '%a%a%a%'", "'abcabc' like '%bc'", "'abcab' like '%bc'",
+        "'abc' like 'a%b%c'", "'abc' like '%_'", "'' like '%_'", "123 like '1%'", "x'616263' like 'a_c'", "'abc' like x'61' || '%'", "x'61' like NULL",
+        "'ab' || char(0) || 'cd' like 'ab'", "'a' || x'ff' || 'b' like 'a_b'", "'a' || x'c3' || 'b' like 'a_b'",
+        "'abcabd' like '%ab_'", "'aXbXc' like '%X_X%'", "'abc' glob 'a*'", "'abc' glob '*[bc]'",
+        "'abc' glob '[^a]*'", "'a]c' glob 'a[]]c'", "'a-c' glob 'a[a-]c'", "'abc' glob 'a[a-c]c'", "'abc' glob 'a['",
+        "'abc' glob '?b?'", "'ABC' glob 'a*'", "'日本' glob '[日月]本'", "'a' glob '[!a]'", "'a' glob '[^]a]'",
+        "'z' glob '[a-]'", "'-' glob '[a-]'", "'b' glob '[c-a]'", "'abc' glob '*[c'", "'a*c' glob 'a[*]c'",
+        "'abcbc' glob '*b?'", "'ab' glob '*'", "'' glob '*'", "'' glob ''", "'a[b' glob '*[[]b'",
+        "json_patch('{\"a\":1,\"b\":2}', '{\"b\":null,\"c\":3}')", "json_patch('[1]', '{\"a\":1}')",
+        "json_patch('{\"a\":{\"x\":1}}', '{\"a\":{\"y\":2}}')", "json_patch(NULL, '{}')", "json_patch('{}', 5)",
+    };
+    char folder[] = "/tmp/orvex-functions-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string script = std::string(folder) + "/script.sql";
+    {
+        std::ofstream out(script);
+        out << "pragma case_sensitive_like=on;\n";
+        // In hex: a value may hold bytes that are no UTF-8 text.
+        for (const std::string& e : expressions) out << "select hex(quote(" << e << "));\n";
+    }
+    std::vector<std::string> expected;
+    FILE* tool = popen(("sqlite3 -batch :memory: < " + script + " 2>&1").c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    char line[4096];
+    while (fgets(line, sizeof line, tool)) expected.emplace_back(line, strcspn(line, "\n"));
+    pclose(tool);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(expected.size(), expressions.size());
+    for (std::size_t i = 0; i < expressions.size(); ++i) {
+        SCOPED_TRACE(expressions[i]);
+        const Outcome outcome = query("select hex(quote(" + expressions[i] + ")) as v");
+        ASSERT_EQ(outcome.result, 1) << outcome.rststr;
+        EXPECT_EQ(outcome.text("v"), expected[i]);
+    }
 }
 
 TEST_P(RawSqlBounds, AnAnswerOverTheBoundFailsClearly) {
