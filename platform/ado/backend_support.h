@@ -76,9 +76,10 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// A client's query text is kept prepared only up to this length (a program's fixed texts are
-// shorter; a longer one is built with values and would not come again), and a session keeps at
-// most kClientCacheBytes of such texts.
+// A client's query text is kept prepared on an SQLite session only up to this length (a
+// program's fixed texts are shorter; a longer one is built with values and would not come again),
+// and a session keeps at most kClientCacheBytes of such texts. (No client statement may read the
+// engine's list of them; PostgreSQL keeps none, see its clientQuery.)
 inline constexpr std::size_t kClientTextKept = 16 * 1024;
 inline constexpr std::size_t kClientCacheBytes = 1024 * 1024;
 
