@@ -651,7 +651,17 @@ TEST_F(PackageInstallTest, AnUnattendedRunStoppedAfterTheDatabaseWasMadeLeavesOn
             // orvex-install stopped after orvex-initdb fails setup's run, which still shows the password.
             EXPECT_EQ(stopped, step == "initdb" ? 1 : -1) << output;
             if (!firstPassword(output).empty()) shown = firstPassword(output);
+            // The stopped run's own copy of the settings goes with the next run.
+            const auto runFolders = [&] {
+                int found = 0;
+                for (const auto& entry : fs::directory_iterator(place / "settings"))
+                    found += entry.path().filename().string().starts_with(".setup-run-");
+                return found;
+            };
+            const bool beforeTheSettings = step != "initdb" && step != "committed" && step != "password";
+            EXPECT_EQ(runFolders(), beforeTheSettings ? 1 : 0);
             const std::string again = runSetup({"--edition", "Single"});
+            EXPECT_EQ(runFolders(), 0);
             if (step != "initdb") {
                 EXPECT_NE(again.find("初始密码从未显示过: 为超级用户 admin 设置新的密码"), std::string::npos) << again;
                 EXPECT_FALSE(firstPassword(again).empty()) << again;
