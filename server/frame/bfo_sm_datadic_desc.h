@@ -5,7 +5,9 @@
 
 // The business object of sm_datadic_desc: the standard family of form A; GetDefault filters
 // by "datadictype". Its orderno counts uses, so there is nothing to exchange: ExchgOrdno is an
-// empty write (the frame's transaction, result 1).
+// empty write (the frame's transaction, result 1). A closed list holds each value once by the
+// closed lists' own rule (closed_list::SameValue): an insert or update whose name is another value
+// of its closed list in another letter case is refused as the duplicate it is.
 class Tbfo_sm_datadic_desc : public orvex::server::TEntityBusinessObject {
 public:
     explicit Tbfo_sm_datadic_desc(orvex::ado::Connection& connection)
@@ -15,4 +17,13 @@ public:
                    std::string&, orvex::Variant&) override {
         return 1;
     }
+    int Insert(const orvex::Variant& GlobalParamstr, const orvex::Variant& InsertParamstr, std::int32_t& rstno,
+               std::string& rststr, orvex::Variant& rstrs) override;
+    int Update(const orvex::Variant& GlobalParamstr, std::int32_t rid, const orvex::Variant& UpdateParamstr,
+               std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs) override;
+
+private:
+    // Throws the duplicate-key message under `label` when the bag's name is, by the closed lists'
+    // rule, a value of its closed list other than the row rid (0: a new row).
+    void refuseSecondSpelling(const TOvParameters& bag, std::int32_t rid, const std::string& label);
 };

@@ -2,6 +2,7 @@
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/client_query.h"
+#include "server/frame/engine_messages.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/server_error.h"
 #include "server/frame/table_registry.h"
@@ -163,6 +164,15 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
         for (const DictionaryColumn& dictionary : settings.dictionaryColumns) {
             Variant value = operationBag.GetParam(dictionary.column);
             if (value.isEmpty()) continue;
+            if (dictionary.onlyListed &&
+                Thwo_sm_datadic_desc::OutsideClosedList(connect.GetConnection(),
+                                                        Variant(dictionary.dictionaryType), value)) {
+                const int column = settings.columnIndex(dictionary.column);
+                const std::string& caption = settings.columns[static_cast<std::size_t>(column)].caption;
+                throw BusinessError(engineMessage(EngineMessage::NotInClosedList, settings.messageName(),
+                                                  write == BagWrite::Update ? "修改" : "新增",
+                                                  caption.empty() ? dictionary.column : caption));
+            }
             // A closed list's value goes as listed, whatever letter case the caller gave it.
             if (Variant listed = Thwo_sm_datadic_desc::ListedSpelling(connect.GetConnection(),
                                                                       Variant(dictionary.dictionaryType), value);

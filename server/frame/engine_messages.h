@@ -30,6 +30,7 @@ enum class EngineMessage {
     ReferenceInUse,           // column: the reference column
     ChangedSinceRead,         // column: the captions of the columns found changed
     OrderTied,
+    NotInClosedList,          // column: the caption of the dictionary column
 };
 
 // The message with "{table}" as "<caption>(<name>)" of the table, "{what}" and "{column}"

@@ -85,3 +85,16 @@ Variant Thwo_sm_datadic_desc::ListedSpelling(orvex::ado::Connection& connection,
     const auto spelling = closed_list::ListedSpelling(values, name.text());
     return spelling ? Variant(*spelling) : name;
 }
+
+bool Thwo_sm_datadic_desc::OutsideClosedList(orvex::ado::Connection& connection, const Variant& type,
+                                             const Variant& name) {
+    if (!name.isText() || name.text().empty()) return false;
+    const auto closed = connection.query("select count(*) from sm_datadic where name=:H_datadictype and canNew<>'是'",
+                                         {{"H_datadictype", type}});
+    if (closed->cell(0, 0).toInt64() == 0) return false;
+    const Variant listed = ListedSpelling(connection, type, name);
+    const auto held = connection.query(
+        "select count(*) from sm_datadic_desc where datadictype=:H_datadictype and name=:H_name",
+        {{"H_datadictype", type}, {"H_name", listed}});
+    return held->cell(0, 0).toInt64() == 0;
+}

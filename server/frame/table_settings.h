@@ -68,6 +68,8 @@ struct SearchColumn {
 struct DictionaryColumn {
     std::string column;
     std::string dictionaryType;
+    // Whether a value outside the list, while it is closed, is refused rather than stored as given.
+    bool onlyListed = false;
 };
 
 // The writes that take an operation bag.

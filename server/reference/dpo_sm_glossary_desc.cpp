@@ -25,6 +25,8 @@ const TableSettings& sm_glossary_desc_settings() {
         t.searchEqualsWrapped = true;
         t.displayOrder = true;
         t.defaultFilter = {"glossarytype"};
+        // The window offers the flags of their closed list; every write takes them as it does.
+        t.dictionaryColumns = {{.column = "selected", .dictionaryType = "选中标志", .onlyListed = true}};
         return t;
     }();
     return settings;

@@ -173,6 +173,55 @@ TEST_P(DictionaryWindow, InsertAndUpdateStoreTheNameUnderTheDictionary) {
     closeWindow(w);
 }
 
+// A closed list holds each value once by the closed lists' rule: 增加 or 修改 to a name that is
+// another listed value in another letter case is refused as the duplicate it is, while a value
+// may change its own spelling, and an open list keeps both spellings. Read back by sqlite3 or psql.
+TEST_P(DictionaryWindow, AClosedListTakesNoSecondSpellingOfAListedValue) {
+    run("insert into sm_datadic(name, canNew) values('称谓', ''), ('昵称', '是')");
+    run("insert into sm_datadic_desc(orderno, datadictype, name) values(0, '称谓', 'Mr'), (0, '称谓', 'Ms'),"
+        "(0, '昵称', 'Mr')");
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    const auto listed = [&](const char* dictionary) {
+        const bool sqlite = orvex::ado::ConnectionString::parse(database()).value("Provider") == "SQLite";
+        return toolAnswer("select " + std::string(sqlite ? "group_concat" : "string_agg") +
+                          "(name, ',') from (select name from sm_datadic_desc where datadictype = '" + dictionary +
+                          "' order by rid) listed");
+    };
+    const std::string duplicate = "在记录[新增]时，[数据字典说明(sm_datadic_desc)]的唯一关键字重复，不可以进行记录的[新增]!";
+    const std::string duplicateUpdate =
+        "在记录[修改]时，[数据字典说明(sm_datadic_desc)]的唯一关键字重复，不可以进行记录的[修改]!";
+    const struct {
+        const char* what;
+        const char* dictionary;
+        int row;  // -1: 增加
+        const char* name;
+        std::vector<std::string> shown;
+        const char* stored;
+    } cases[] = {
+        {"增加 mr beside Mr", "称谓", -1, "mr", {duplicate}, "Mr,Ms"},
+        {"增加 MR beside Mr", "称谓", -1, "MR", {duplicate}, "Mr,Ms"},
+        {"修改 Ms to mR", "称谓", 1, "mR", {duplicateUpdate}, "Mr,Ms"},
+        {"修改 Mr to its own MR", "称谓", 0, "MR", {}, "MR,Ms"},
+        {"增加 mr to an open list", "昵称", -1, "mr", {}, "Mr,mr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list(*w, c.dictionary);
+        recorder->clear();
+        if (c.row < 0) {
+            add(*w, c.name);
+        } else {
+            select(*w, c.row);
+            nameEdit(*w)->SetValue(Variant(c.name));
+            valueButton(*w, "btn_update")->click();
+        }
+        EXPECT_EQ(shownTexts(), c.shown);
+        EXPECT_EQ(listed(c.dictionary), c.stored);
+    }
+    closeWindow(w);
+}
+
 TEST_P(DictionaryWindow, AValueChangedAtAnotherDeskSinceItWasListedIsNeitherOverwrittenNorDeleted) {
     Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
     ASSERT_NE(w, nullptr);

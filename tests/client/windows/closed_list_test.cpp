@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QProcess>
 
+#include "client/calls/cio_sm_glossary_desc.h"
 #include "client/calls/cio_sm_partaker.h"
 #include "client/calls/server_routines.h"
 #include "client/controls/ovcombobox.h"
@@ -248,6 +249,59 @@ TEST_P(ClosedList, TheServerStoresAValueDifferingInLetterCaseOnlyAsListed) {
         EXPECT_EQ(stored(c.name, "symbol"), c.stored);
     }
     EXPECT_EQ(listed(), "4") << "nothing added to the closed list";
+}
+
+// The glossary's server write takes a selection flag as its closed list has it, whoever calls it: a
+// flag in another letter case is stored as listed, one outside the list is refused and nothing is
+// written (read back by sqlite3 or psql).
+TEST_P(ClosedList, TheGlossarysServerWriteKeepsItsFlagsToTheirClosedList) {
+    run("delete from sm_datadic_desc where datadictype = '选中标志'");
+    run("delete from sm_datadic where name = '选中标志'");
+    run("insert into sm_datadic(name, canNew) values('选中标志', '')");
+    run("insert into sm_datadic_desc(orderno, datadictype, name) values(0, '选中标志', 'Yes'), (0, '选中标志', 'No')");
+    Tcio_sm_glossary_desc glossary(orvex::client::serverHostOf(global()));
+    const std::string outside = "[常用词汇说明(sm_glossary_desc)]的[选中标志]字段的值不在列表中，不可以进行记录的[";
+    const auto flagOf = [&](const char* name) {
+        return toolAnswer(std::string("select '[' || selected || ']' from sm_glossary_desc where name = '") + name + "'");
+    };
+    const struct {
+        const char* what;
+        const char* name;
+        const char* selected;
+        bool update;  // of the entry 围棋, added first
+        const char* refusal;  // nullptr: stored
+        const char* stored;
+    } cases[] = {
+        {"a listed flag", "围棋", "Yes", false, nullptr, "[Yes]"},
+        {"a flag in lower case", "象棋", "yes", false, nullptr, "[Yes]"},
+        {"a flag outside the list", "书法", "部分选中", false, "新增]!", ""},
+        {"changed to a flag in capitals", "围棋", "NO", true, nullptr, "[No]"},
+        {"changed to a flag outside the list", "围棋", "部分选中", true, "修改]!", "[No]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TOvParameters bag;
+        bag.SetParam("name", Variant(std::string(c.name)));
+        bag.SetParam("selected", Variant(std::string(c.selected)));
+        std::int32_t rstno = 0;
+        std::string rststr;
+        Variant rstrs;
+        int done = 0;
+        if (c.update) {
+            const std::int32_t rid = rows("select rid from sm_glossary_desc where name = '围棋'")->value("rid").toInt32();
+            done = glossary.Update(global(), rid, bag.GetData(), rstno, rststr, rstrs);
+        } else {
+            bag.SetParam("glossarytype", Variant("爱好"));
+            done = glossary.Insert(global(), bag.GetData(), rstno, rststr, rstrs);
+        }
+        EXPECT_EQ(done, c.refusal ? 0 : 1) << rststr;
+        if (c.refusal) {
+            EXPECT_EQ(rststr, outside + c.refusal);
+        }
+        EXPECT_EQ(flagOf(c.name), c.stored);
+    }
+    EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '选中标志'"), "2")
+        << "nothing added to the closed list";
 }
 
 // 先 entered into the query dialog's 称谓 and left with Tab: no hint, and the query runs with it (the

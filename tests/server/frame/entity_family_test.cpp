@@ -83,9 +83,13 @@ TEST_P(EntityFamily, InsertRunsThePatternStatementsAndReturnsTheRowWithOrdernoOf
     Outcome value = insertValue("性别", "男");
     ASSERT_EQ(value.result, 1) << value.rststr;
     EXPECT_EQ(value.text("orderno"), "0");
-    EXPECT_EQ(statements()[1], "select rid from sm_datadic_desc where   datadictype=:H_datadictype   and  name=:H_name ");
-    EXPECT_EQ(statements()[2], "insert into sm_datadic_desc(orderno,datadictype,name) values(:H_orderno,:H_datadictype,:H_name)");
-    EXPECT_EQ(statements()[3], "select rid,orderno,datadictype,name from sm_datadic_desc where   datadictype=:H_datadictype   and  name=:H_name ");
+    // The dictionary's own departure first: its closed list's other values, to refuse a second spelling.
+    EXPECT_EQ(statements()[1],
+              "select name from sm_datadic_desc where datadictype=:H_datadictype and rid<>:H_rid "
+              "and exists (select 1 from sm_datadic where name=:H_datadictype and canNew<>'是')");
+    EXPECT_EQ(statements()[2], "select rid from sm_datadic_desc where   datadictype=:H_datadictype   and  name=:H_name ");
+    EXPECT_EQ(statements()[3], "insert into sm_datadic_desc(orderno,datadictype,name) values(:H_orderno,:H_datadictype,:H_name)");
+    EXPECT_EQ(statements()[4], "select rid,orderno,datadictype,name from sm_datadic_desc where   datadictype=:H_datadictype   and  name=:H_name ");
 }
 
 TEST_P(EntityFamily, DuplicateKeyIsRefusedUnderTheInsertLabelBeforeAnythingIsWritten) {
