@@ -25,6 +25,10 @@ std::string newDatabaseFileProblem(const std::string& path);
 // handed to anyone, so it is not the user's to keep as it stands.
 std::string firstPasswordMarker(const std::string& path);
 
+// Set in the environment of the programs setup runs: setup keeps a new database's first password
+// until its last page shows it, so only then does orvex-install leave the marker standing.
+inline constexpr const char* kPasswordHeldVariable = "ORVEX_SETUP_HOLDS_PASSWORD";
+
 // What a new SQLite database takes on its disk while it is made (its file and its write-ahead
 // log, with room to spare): less free room than this is a full disk for it.
 inline constexpr std::uint64_t kNewDatabaseBytes = 4u << 20;

@@ -126,7 +126,11 @@ int main(int argc, char** argv) {
     const std::string file = sqliteFile(connectionString);
     std::error_code error;
     // A file made here and not finished is nobody's database: it goes again on failure.
-    const bool madeHere = !file.empty() && (!std::filesystem::exists(file, error) || std::filesystem::is_empty(file, error));
+    // Judged on the name itself: a link (even one to nothing) or a file with content is never ours
+    // to remove.
+    const auto found = std::filesystem::symlink_status(file, error).type();
+    const bool madeHere = !file.empty() && (found == std::filesystem::file_type::not_found ||
+                                            (found == std::filesystem::file_type::regular && std::filesystem::is_empty(file, error)));
     if (!file.empty() && orvex::disk::freeBytes(file) < kNewDatabaseBytes) {
         std::fprintf(stderr, "orvex-initdb: %s\n", diskFullText(file).c_str());
         return 1;

@@ -537,6 +537,8 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
     for (QString& arg : args) arg.replace("[$File]", file);
     int exitCode = 0;
     QString output;
+    // This run shows a new database's first password on its last page, not the command.
+    qputenv(schema::kPasswordHeldVariable, "1");
     if (!RunAndWait(args, env_.programFolder, exitCode, &output)) {
         fail("执行任务出错");
         return false;

@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -237,6 +238,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     const std::string masked = orvex::ado::maskPassword(connectionString);
     std::error_code error;
     const bool unshown = sqlite && std::filesystem::exists(marker, error);
+    const bool callerHoldsPassword = std::getenv(orvex::schema::kPasswordHeldVariable) != nullptr;
     const bool anew = unshown && !hasSuperUser(connectionString);
     if (anew) {
         std::printf("orvex-install: 数据库%s上次没有建成(它的初始密码也从未显示过): 重新建立\n", masked.c_str());
@@ -264,7 +266,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         std::printf("orvex-install: 数据库%s建立后它的初始密码从未显示过: 为超级用户 admin 设置新的密码, 数据库中的数据不变\n",
                     masked.c_str());
         if (runInitdb(connectionString, adminPassword, true) != 0) return 1;
-        if (!adminPassword.empty()) std::filesystem::remove(marker, error);
+        if (!adminPassword.empty() || !callerHoldsPassword) std::filesystem::remove(marker, error);
         return 0;
     }
     if (!anew && hasTables(connectionString, parsed)) {
@@ -291,10 +293,11 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         orvex::ado::ConnectionPool::instance().clear();
         return 0;
     }
-    // A generated password is printed once: until the caller has shown it, the marker stands.
-    if (sqlite && adminPassword.empty() && !anew && !writeMarker(marker)) return 1;
+    // A generated password is printed once. Run by hand it reaches the terminal at once; setup
+    // holds it until its last page, so for setup the marker stands until the password is shown.
+    if (sqlite && adminPassword.empty() && callerHoldsPassword && !writeMarker(marker)) return 1;
     if (runInitdb(connectionString, adminPassword) != 0) return 1;
-    if (sqlite && !adminPassword.empty()) std::filesystem::remove(marker, error);
+    if (sqlite && (!adminPassword.empty() || !callerHoldsPassword)) std::filesystem::remove(marker, error);
     orvex::setup::stopPoint("initdb");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/server_error.h"
 #include "server/frame/table_registry.h"
+#include "shared/row_as_read.h"
 
 namespace orvex::server {
 namespace {
@@ -120,6 +121,15 @@ int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::func
     return 0;
 }
 
+// Whether the update's row as read held this value in the column: a closed list judges only a
+// value the caller changed, so a stored value outside it is kept when another field is saved.
+static bool heldAsRead(const TOvParameters& bag, const std::string& column, const Variant& value) {
+    const std::shared_ptr<Recordset> row = row_as_read::RowAsRead(bag);
+    if (!row) return false;
+    const int field = row->findField(column);
+    return field >= 0 && row->cell(0, static_cast<std::size_t>(field)) == value;
+}
+
 int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParamstr, const Variant& OperationParamstr,
                       BagWrite write, std::int32_t& rstno, std::string& rststr, Variant& rstrs,
                       const std::function<void(TEntityBusinessObject&, const Variant& bag)>& operation) {
@@ -165,6 +175,7 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
             Variant value = operationBag.GetParam(dictionary.column);
             if (value.isEmpty()) continue;
             if (dictionary.onlyListed &&
+                !(write == BagWrite::Update && heldAsRead(operationBag, dictionary.column, value)) &&
                 Thwo_sm_datadic_desc::OutsideClosedList(connect.GetConnection(),
                                                         Variant(dictionary.dictionaryType), value)) {
                 const int column = settings.columnIndex(dictionary.column);

@@ -92,6 +92,11 @@ bool Thwo_sm_datadic_desc::OutsideClosedList(orvex::ado::Connection& connection,
     const auto closed = connection.query("select count(*) from sm_datadic where name=:H_datadictype and canNew<>'是'",
                                          {{"H_datadictype", type}});
     if (closed->cell(0, 0).toInt64() == 0) return false;
+    // A list emptied of every value judges nothing: refusing all would leave the column unwritable
+    // by any route, the values the program itself fixes included.
+    const auto values = connection.query("select count(*) from sm_datadic_desc where datadictype=:H_datadictype",
+                                         {{"H_datadictype", type}});
+    if (values->cell(0, 0).toInt64() == 0) return false;
     const Variant listed = ListedSpelling(connection, type, name);
     const auto held = connection.query(
         "select count(*) from sm_datadic_desc where datadictype=:H_datadictype and name=:H_name",

@@ -43,7 +43,7 @@ public:
     // Failures throw.
     static orvex::Variant ListedSpelling(orvex::ado::Connection& connection, const orvex::Variant& type,
                                          const orvex::Variant& name);
-    // Whether name is a text outside the list of the type while that list is closed (a closed
+    // Whether name is a text outside the list of the type while that list is closed and holds values (a closed
     // list's value in another letter case is in it). Failures throw.
     static bool OutsideClosedList(orvex::ado::Connection& connection, const orvex::Variant& type,
                                   const orvex::Variant& name);

@@ -243,7 +243,7 @@ grep -q "数据库的结构还不是" "$work/out" && ! grep -q "没有需要补�
 # Once one spelling is gone, the next run adds the key and records the version.
 sqlite3 "$db" "delete from sm_datadic_desc where name = 'e'"
 "$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>"$work/err" || fail "the second run failed: $(cat "$work/out" "$work/err")"
-grep -q "added index sm_datadic_desc_type_ak" "$work/out" && [[ ! -s $work/err ]] || fail "the second run said: $(cat "$work/out" "$work/err")"
+grep -q "新增索引 sm_datadic_desc_type_ak" "$work/out" && [[ ! -s $work/err ]] || fail "the second run said: $(cat "$work/out" "$work/err")"
 [[ $(sqlite3 "$db" "select count(*) from sqlite_master where name = 'sm_datadic_desc_type_ak'; select count(*) from sm_schema_version where version <> 'older'") == $'1\n1' ]] ||
     fail "the key or the version is missing after the second run"
 end
