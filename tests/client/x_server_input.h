@@ -3,10 +3,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -58,4 +61,14 @@ inline void xKeys(const std::vector<std::string>& keys) {
 inline void xType(const std::string& text) {
     ASSERT_TRUE(xdotool({"type", "--delay", "30", text}));
     QTest::qWait(250);
+}
+
+// With ORVEX_SHOTS, the X server's whole screen as the user sees it (a hint or a message box is a
+// window of its own), saved as <name>.png in that folder.
+inline void screenPicture(const std::string& name) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') return;
+    QTest::qWait(200);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString(std::string(folder) + "/" + name + ".png")));
 }

@@ -120,14 +120,6 @@ protected:
         QTest::mouseClick(button(buttonName), Qt::LeftButton);
     }
 
-    // With ORVEX_SHOTS, the X server's screen as the user sees it (the hint is a window of its own).
-    static void screenPicture(const std::string& name) {
-        const char* folder = std::getenv("ORVEX_SHOTS");
-        if (folder == nullptr || *folder == '\0') return;
-        QTest::qWait(200);
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QString::fromStdString(std::string(folder) + "/" + name + ".png")));
-    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, XClosedList, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

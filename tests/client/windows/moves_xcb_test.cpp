@@ -35,14 +35,6 @@ protected:
         ASSERT_TRUE(cell.isValid()) << "row " << row << " is not on the screen";
         clickAt(grid()->viewport(), cell.center());
     }
-    // With ORVEX_SHOTS, the X server's screen as the user sees it.
-    static void screenPicture(const std::string& name) {
-        const char* folder = std::getenv("ORVEX_SHOTS");
-        if (folder == nullptr || *folder == '\0') return;
-        QTest::qWait(200);
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QString::fromStdString(std::string(folder) + "/" + name + ".png")));
-    }
     // The stored names and orders of the option's choices, "name=order" by rid, as the database's
     // own client prints them.
     std::string choices(const std::string& option) const {

@@ -110,14 +110,6 @@ protected:
         }
     }
 
-    // With ORVEX_SHOTS, the X server's screen as the user sees it.
-    static void screenPicture(const std::string& name) {
-        const char* folder = std::getenv("ORVEX_SHOTS");
-        if (folder == nullptr || *folder == '\0') return;
-        QTest::qWait(200);
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QString::fromStdString(std::string(folder) + "/" + name + ".png")));
-    }
 
     // An amount or count as the database's client prints it, the zeros ending a fraction dropped
     // (psql shows numeric(19,4) with four).
