@@ -4,11 +4,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/ado/connection_string.h"
+#include "platform/codepage.h"
 
 namespace orvex::schema {
 namespace {
@@ -107,5 +111,15 @@ std::string newDatabaseFileProblem(const std::string& path) {
 }
 
 std::string firstPasswordMarker(const std::string& path) { return path + ".password-not-shown"; }
+
+std::string firstPasswordMarker(const std::string& connectionString, const std::string& installationFolder) {
+    const auto parsed = ado::ConnectionString::parse(connectionString);
+    if (codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite")) return firstPasswordMarker(parsed.value("Data Source"));
+    // One file name for the server's address and the database, whatever characters they hold.
+    std::string name = parsed.value("Data Source") + "_" + parsed.value("Initial Catalog");
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+    return (std::filesystem::path(installationFolder) / name).string() + ".password-not-shown";
+}
 
 }  // namespace orvex::schema

@@ -25,8 +25,16 @@ std::string newDatabaseFileProblem(const std::string& path);
 // handed to anyone, so it is not the user's to keep as it stands.
 std::string firstPasswordMarker(const std::string& path);
 
-// Set in the environment of the programs setup runs: setup keeps a new database's first password
-// until its last page shows it, so only then does orvex-install leave the marker standing.
+// The same marker for the database a connection string names, on either edition: beside the
+// SQLite file, or, for a database on a server, in the installation folder of the programs that
+// set it up (`installationFolder`), named after the server and the database. That folder is where
+// the next run of the same installation looks, whatever settings folder it runs with, and no
+// setup run keeps it apart. Throws ado::AdoError for a string that is no connection string.
+std::string firstPasswordMarker(const std::string& connectionString, const std::string& installationFolder);
+
+// Set in the environment of a program by a caller that holds the first password it prints until
+// the caller itself shows it (setup until its last page, scripts/run until its last lines): such
+// a program leaves the marker standing, and only the one that shows the password removes it.
 inline constexpr const char* kPasswordHeldVariable = "ORVEX_SETUP_HOLDS_PASSWORD";
 
 // What a new SQLite database takes on its disk while it is made (its file and its write-ahead

@@ -131,10 +131,13 @@ QString InstallRun::localPath(const QString& scriptPath) const {
 }
 
 InstallRun::InstallRun(SetupEnvironment env, PackageInfo info, ui::UiService& ui)
-    : env_(std::move(env)), info_(std::move(info)), ui_(ui) {}
+    : env_(std::move(env)), info_(std::move(info)), ui_(ui),
+      callerHoldsPassword_(qEnvironmentVariableIsSet(schema::kPasswordHeldVariable)) {}
 
+// What this process prints is shown only when nobody holds it on the way to the user: a caller
+// that holds it (scripts/run) removes the marker itself once it has shown the password.
 void InstallRun::passwordShown() {
-    if (!passwordMarker_.isEmpty()) QFile::remove(passwordMarker_);
+    if (!passwordMarker_.isEmpty() && !callerHoldsPassword_) QFile::remove(passwordMarker_);
     passwordMarker_.clear();
 }
 
@@ -550,8 +553,8 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
         const qsizetype database = args.indexOf("--database");
         if (database >= 0 && database + 1 < args.size()) {
             try {
-                const std::string file = ado::ConnectionString::parse(s(args[database + 1])).value("Data Source");
-                if (!file.empty()) passwordMarker_ = QString::fromStdString(schema::firstPasswordMarker(file));
+                passwordMarker_ = QString::fromStdString(
+                    schema::firstPasswordMarker(s(args[database + 1]), s(choice_.targetFolder)));
             } catch (const std::exception&) {
             }
         }

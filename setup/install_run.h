@@ -100,7 +100,9 @@ public:
     // orvex-initdb prints it), "" when none was created. Shown to the user once, never stored.
     QString firstPassword() const { return firstPassword_; }
     // Called once the first password stands before the user (on the page, or printed): the new
-    // database is the user's from now on. Until then a later run does not keep it as it is.
+    // database is the user's from now on. Until then a later run does not keep it as it is. When
+    // setup's own caller holds its output (kPasswordHeldVariable in setup's environment), printed
+    // is not yet shown: that caller says so once it has shown it.
     void passwordShown();
     // True when the run stopped before installing anything because the target folder cannot be
     // written: the user may choose another folder and run again.
@@ -143,6 +145,7 @@ private:
     std::function<void(const QString&)> copiedHook_;
     QString firstPassword_;
     QString passwordMarker_;  // the file beside the new database that says its password is unshown
+    bool callerHoldsPassword_;  // setup's own caller holds what it prints (kPasswordHeldVariable)
     bool targetUnwritable_ = false;
     bool otherFolderDeclined_ = false;
     bool commandOutputSeen_ = false;

@@ -6,6 +6,7 @@
 //                 [--remote-host HOST] [--smtp-server HOST] [--smtp-user NAME] [--smtp-password TEXT]
 //                 [--support-email ADDRESS] [--support-website URL] [--product CODE]
 //   orvex-install --check [--edition single|net] [--product CODE]
+//   orvex-install --password-shown [--product CODE]
 //
 // --edition-settings removes the settings that only the other edition uses, so an edition
 // installed over the other runs as itself: single removes the client's server host (its servers
@@ -20,7 +21,11 @@
 // it) in the product's key, --support-email as Console\Email; --support-website (an http or https
 // address) as Console\Http, which 支持网站 opens. --check answers 0 when the
 // product's settings exist for the current user and 1 when they do not; with --edition, 0 only
-// when it is installed as that edition with its database set. Exit status 2 for a wrong command
+// when it is installed as that edition with its database set and that database's first password
+// shown. A new database's first password is printed once; a caller that holds it to show it
+// later (ORVEX_SETUP_HOLDS_PASSWORD in its environment: setup, scripts/run) finds a marker beside
+// the database until it says, with --password-shown, that the password is shown, and a run that
+// finds the marker sets up that database again (see installDatabase). Exit status 2 for a wrong command
 // line. The settings live under $ORVEX_REGISTRY as for every program of the system. Nothing
 // printed holds a password.
 #include <fcntl.h>
@@ -64,6 +69,7 @@ int usage(const std::string& problem = {}) {
                  "                     [--smtp-password TEXT] [--support-email ADDRESS]\n"
                  "                     [--support-website URL] [--product CODE]\n"
                  "       orvex-install --check [--edition single|net] [--product CODE]\n"
+                 "       orvex-install --password-shown [--product CODE]\n"
                  "  --edition-settings  remove the settings only the other edition uses: single, the\n"
                  "                    client's server host; net, a single-user (SQLite) database\n"
                  "  --part            the part being installed; client says nothing of the server's database\n"
@@ -81,7 +87,9 @@ int usage(const std::string& problem = {}) {
                  "  --support-website the support web site 支持网站 opens (http:// or https://)\n"
                  "  --product         the product code (default Orvex)\n"
                  "  --check           exit 0 when the product is installed for this user, 1 when not; with\n"
-                 "                    --edition, installed as that edition with its database set\n");
+                 "                    --edition, installed as that edition with its database set\n"
+                 "  --password-shown  the first password of the database in the settings has been shown\n"
+                 "                    to the user (by the caller that held it): its marker goes\n");
     return 2;
 }
 
@@ -208,10 +216,60 @@ bool writeMarker(const std::string& marker) {
     return true;
 }
 
-// Removes a SQLite database file with the files SQLite keeps beside it.
-void removeDatabaseFile(const std::string& file) {
+// The installation this program belongs to: the folder above its bin/.
+std::string installationFolder() {
     std::error_code error;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + suffix, error);
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path().string();
+}
+
+// Takes away what an unfinished database holds, so that it is made anew: an SQLite file with the
+// files SQLite keeps beside it; on a server, every object the connection's user owns in the
+// database (its tables, the session check's functions), the database itself staying. False, with
+// the reason said, when that cannot be done.
+bool emptyDatabase(const std::string& connectionString, bool sqlite, const std::string& file) {
+    std::error_code error;
+    if (sqlite) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + suffix, error);
+        return true;
+    }
+    try {
+        orvex::ado::Connection connection(connectionString);
+        connection.open();
+        connection.executeRaw("drop owned by current_user");
+        connection.close();
+        orvex::ado::ConnectionPool::instance().clear();
+        return true;
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 数据库%s不能重新建立: %s\n", orvex::ado::maskPassword(connectionString).c_str(),
+                     e.what());
+        return false;
+    }
+}
+
+// Brings a kept database to this version of the schema; false when it cannot be.
+bool upgradeKeptDatabase(const std::string& connectionString) {
+    // A database made by an earlier version gets what this version's schema adds; the servers
+    // log the clients' reader in with the password just set, which may be new.
+    try {
+        std::vector<std::string> leftOut;
+        const std::vector<std::string> added = orvex::schema::upgradeDatabase(connectionString, &leftOut);
+        for (const std::string& item : added) std::printf("orvex-install: %s\n", item.c_str());
+        // A key the rows break is told with what to do; the database works on without it.
+        for (const std::string& item : leftOut) std::fprintf(stderr, "orvex-install: %s\n", item.c_str());
+        if (!leftOut.empty())
+            std::printf("orvex-install: 数据库的结构还不是%s版: 除了上面没有加上的键, 其余都已补上\n",
+                        orvex::schema::schemaVersion().c_str());
+        else
+            std::printf("orvex-install: 数据库的结构已是%s版%s\n", orvex::schema::schemaVersion().c_str(),
+                        added.empty() ? "(没有需要补上的)" : "");
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 数据库不能升级到这个版本, 什么也没有改变: %s\n", e.what());
+        return false;
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    return true;
 }
 
 int installDatabase(const std::string& product, const std::string& connectionString, const std::string& adminPassword) {
@@ -232,17 +290,20 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         return usage("the database needs Data Source=<host[:port]> and Initial Catalog=<db>");
     // A database whose first password was never shown was handed to nobody, so it is not the
     // user's to keep as it stands: unfinished, it is made anew; finished, its super user gets a
-    // new password, shown now. Either way the run says which.
+    // new password, shown now. Either way the run says which. One rule for both editions: only
+    // where the marker lies differs.
     const std::string file = sqlite ? parsed.value("Data Source") : std::string();
-    const std::string marker = sqlite ? orvex::schema::firstPasswordMarker(file) : std::string();
+    const std::string marker = orvex::schema::firstPasswordMarker(connectionString, installationFolder());
     const std::string masked = orvex::ado::maskPassword(connectionString);
     std::error_code error;
-    const bool unshown = sqlite && std::filesystem::exists(marker, error);
+    const bool unshown = std::filesystem::exists(marker, error);
     const bool callerHoldsPassword = std::getenv(orvex::schema::kPasswordHeldVariable) != nullptr;
+    // A password given on the command line, or printed straight to whoever ran this, is shown.
+    const bool shownHere = !adminPassword.empty() || !callerHoldsPassword;
     const bool anew = unshown && !hasSuperUser(connectionString);
     if (anew) {
         std::printf("orvex-install: 数据库%s上次没有建成(它的初始密码也从未显示过): 重新建立\n", masked.c_str());
-        removeDatabaseFile(file);
+        if (!emptyDatabase(connectionString, sqlite, file)) return 1;
     }
     // A file that cannot serve is refused before anything is written, to it or to the settings.
     if (sqlite) {
@@ -251,6 +312,11 @@ int installDatabase(const std::string& product, const std::string& connectionStr
             return 1;
         }
     }
+    const bool fresh = !hasTables(connectionString, parsed);
+    // The marker stands before the settings name a new database and before it is made: a run
+    // stopped anywhere after this leaves a database nobody takes for the user's. The caller that
+    // holds the password removes it once the password is shown.
+    if (fresh && adminPassword.empty() && callerHoldsPassword && !writeMarker(marker)) return 1;
     try {
         TOvRegister settings;
         settings.SetProductKey(product);
@@ -262,56 +328,49 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         std::fprintf(stderr, "orvex-install: %s\n", e.what());
         return 1;
     }
-    if (unshown && !anew) {
-        std::printf("orvex-install: 数据库%s建立后它的初始密码从未显示过: 为超级用户 admin 设置新的密码, 数据库中的数据不变\n",
-                    masked.c_str());
+    if (!fresh) {
+        if (unshown)
+            std::printf("orvex-install: 数据库%s建立后它的初始密码从未显示过: 为超级用户 admin 设置新的密码, 数据库中的数据不变\n",
+                        masked.c_str());
+        else
+            std::printf("orvex-install: 保留数据库%s和其中的数据表与用户\n", masked.c_str());
+        if (!upgradeKeptDatabase(connectionString)) return 1;
+        if (!unshown) return 0;
         if (runInitdb(connectionString, adminPassword, true) != 0) return 1;
-        if (!adminPassword.empty() || !callerHoldsPassword) std::filesystem::remove(marker, error);
+        if (shownHere) std::filesystem::remove(marker, error);
         return 0;
     }
-    if (!anew && hasTables(connectionString, parsed)) {
-        std::printf("orvex-install: 保留数据库%s和其中的数据表与用户\n", masked.c_str());
-        // A database made by an earlier version gets what this version's schema adds; the servers
-        // log the clients' reader in with the password just set, which may be new.
-        try {
-            std::vector<std::string> leftOut;
-            const std::vector<std::string> added = orvex::schema::upgradeDatabase(connectionString, &leftOut);
-            for (const std::string& item : added) std::printf("orvex-install: %s\n", item.c_str());
-            // A key the rows break is told with what to do; the database works on without it.
-            for (const std::string& item : leftOut) std::fprintf(stderr, "orvex-install: %s\n", item.c_str());
-            if (!leftOut.empty())
-                std::printf("orvex-install: 数据库的结构还不是%s版: 除了上面没有加上的键, 其余都已补上\n",
-                            orvex::schema::schemaVersion().c_str());
-            else
-                std::printf("orvex-install: 数据库的结构已是%s版%s\n", orvex::schema::schemaVersion().c_str(),
-                            added.empty() ? "(没有需要补上的)" : "");
-        } catch (const std::exception& e) {
-            orvex::ado::ConnectionPool::instance().clear();
-            std::fprintf(stderr, "orvex-install: 数据库不能升级到这个版本, 什么也没有改变: %s\n", e.what());
-            return 1;
-        }
-        orvex::ado::ConnectionPool::instance().clear();
-        return 0;
-    }
-    // A generated password is printed once. Run by hand it reaches the terminal at once; setup
-    // holds it until its last page, so for setup the marker stands until the password is shown.
-    if (sqlite && adminPassword.empty() && callerHoldsPassword && !writeMarker(marker)) return 1;
     if (runInitdb(connectionString, adminPassword) != 0) return 1;
-    if (sqlite && (!adminPassword.empty() || !callerHoldsPassword)) std::filesystem::remove(marker, error);
+    if (shownHere) std::filesystem::remove(marker, error);
     orvex::setup::stopPoint("initdb");
     return 0;
+}
+
+// The marker of the database the settings name ("" when they name none).
+std::string settingsDatabaseMarker(const std::string& product) {
+    TOvRegister settings;
+    if (!settings.LoadServerSettings(product)) return {};
+    const std::string connection = settings.Console().GetDBconnStrWithoutPassword();
+    if (connection.empty()) return {};
+    try {
+        return orvex::schema::firstPasswordMarker(connection, installationFolder());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string product = "Orvex", connection, password, remoteHost, edition, editionSettings, part;
-    bool check = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
+    bool check = false, shown = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
     std::map<std::string, std::string> mail;  // the support mail's options as given
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--check") {
             check = true;
+        } else if (option == "--password-shown") {
+            shown = true;
         } else if (option == "--help" || option == "-h") {
             usage();
             return 0;
@@ -338,6 +397,20 @@ int main(int argc, char** argv) {
     if (product.empty() || product.find_first_of("\\/\r\n") != std::string::npos)
         return usage("the product code must be a non-empty name without \\ or /");
 
+    if (shown) {
+        if (check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() || !editionSettings.empty() ||
+            !part.empty())
+            return usage("--password-shown takes only --product");
+        try {
+            std::error_code error;
+            if (const std::string marker = settingsDatabaseMarker(product); !marker.empty())
+                std::filesystem::remove(marker, error);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "orvex-install: %s\n", e.what());
+            return 1;
+        }
+    }
     if (check) {
         if (hasConnection || hasHost || hasPassword || !mail.empty() || !editionSettings.empty() || !part.empty())
             return usage("--check takes only --product and --edition");
@@ -347,10 +420,14 @@ int main(int argc, char** argv) {
             settings.SetProductKey(product);
             if (!settings.ProductKeyExists()) return 1;
             if (!hasEdition) return 0;
-            // The edition counts as installed once its database is set: its kind follows the edition.
+            // The edition counts as installed once its database is set: its kind follows the edition,
+            // and its first password has been shown (else the database is to be set up again).
             settings.LoadServerSettings(product);
+            const std::string marker = settingsDatabaseMarker(product);
+            std::error_code error;
             return orvex::codepage::asciiLower(settings.GetVersionType()) == edition &&
-                           settings.Console().GetDBType() == (edition == "single" ? "Access" : "SQL")
+                           settings.Console().GetDBType() == (edition == "single" ? "Access" : "SQL") &&
+                           (marker.empty() || !std::filesystem::exists(marker, error))
                        ? 0
                        : 1;
         } catch (const std::exception& e) {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -235,6 +236,32 @@ protected:
         return output;
     }
 
+    // scripts/run over the build the package came from, into the target folder with the test's
+    // settings, without a display (it ends once set up), in a session of its own, so that a step
+    // named by `stopAt` stops the whole run; its exit code (-1 when it was stopped) and output.
+    int runScript(const QStringList& arguments, const char* stopAt, std::string& output) {
+        QProcess process;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("ORVEX_BUILD_DIR", QString::fromStdString(fs::path(ORVEX_PACKAGE_DIR).parent_path().string()));
+        environment.insert("ORVEX_HOME", QString::fromStdString(target().string()));
+        if (*stopAt != '\0') environment.insert("ORVEX_SETUP_STOP_AT", stopAt);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start("setsid", QStringList{QString(ORVEX_CLIENT_SOURCE) + "/../scripts/run"} + arguments);
+        if (!process.waitForFinished(600000)) return -2;
+        output = process.readAll().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    // Ends the orvex-host that scripts/run --network left running in the target folder.
+    void stopScriptHost() {
+        const std::string pid = fileText(target() / "orvex-host.pid");
+        if (pid.empty() || std::stoi(pid) <= 0) return;
+        ::kill(std::stoi(pid), SIGTERM);
+        for (int i = 0; i < 200 && ::kill(std::stoi(pid), 0) == 0; ++i) QTest::qWait(50);
+    }
+
     // The desktop's start-up from the installed program folder, its login dialog answered with
     // the super user and the password; the desktop window, or nullptr.
     Tfrm_DeskTop* logIn(const std::string& password) {
@@ -294,8 +321,11 @@ protected:
             dialog->btn_Ok->click();
         });
         timer->start();
+        const QPointer<QTimer> answering(timer);
         session_ = std::make_unique<TOvDeskTop>(target() / "bin");
         desktop_ = StartUp(*session_);
+        // A login that succeeded leaves the timer running: it must not answer a later start-up's dialog.
+        if (answering) answering->deleteLater();
         return desktop_.get();
     }
 
@@ -706,6 +736,64 @@ TEST_F(PackageInstallTest, AWizardStoppedAfterTheDatabaseWasMadeLeavesOneTheUser
             logOut();
         }
     setenv("ORVEX_REGISTRY", folder().c_str(), 1);
+}
+
+// The README's scripts/run stopped at a step after its new database was made, as a kill of the
+// whole run would stop it (setup's and orvex-install's steps; network-servers' after the database
+// and after the host; the script's own end, after setup and the servers are done, before it prints
+// the password it holds): run again with the same command line, it shows a password, says it
+// gave the super user a new one (or, for a database stopped before its super user was made, that it
+// made it anew), and the user logs in with it. The single-user edition's SQLite file and the
+// network edition's PostgreSQL database (given with --connection) alike.
+TEST_F(PackageInstallTest, AScriptRunStoppedAfterTheDatabaseWasMadeShowsAPasswordTheUserLogsInWith) {
+    struct Step {
+        bool network;
+        const char* step;
+        bool unfinished = false;  // stopped between the tables and the super user
+    };
+    std::vector<Step> steps{{false, "run-end"}};
+    if (PostgresOwner::available())
+        for (const char* step : {"initdb", "database", "servers", "run-end"}) steps.push_back({true, step});
+    if (PostgresOwner::available()) steps.push_back({true, "initdb", true});
+    int number = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.step) + (s.network ? ", the network edition" : ", the single-user edition") +
+                     (s.unfinished ? ", without its super user" : ""));
+        const fs::path place = fs::canonical(folder()) / ("script" + std::to_string(++number));
+        setenv("ORVEX_REGISTRY", (place / "settings").c_str(), 1);
+        setTarget(place / "home");
+        std::unique_ptr<PostgresOwner> owner;
+        QStringList arguments;
+        if (s.network) {
+            owner = std::make_unique<PostgresOwner>("orvex_stopped");
+            arguments = {"--network", "--connection", QString::fromStdString(owner->connectionString())};
+        }
+        std::string output, again;
+        // Stopped orvex-install fails the run, which still shows the password it held.
+        EXPECT_EQ(runScript(arguments, s.step, output), std::string(s.step) == "initdb" ? 1 : -1) << output;
+        std::string shown = firstPassword(output);
+        if (s.unfinished) {
+            orvex::ado::Connection database(owner->connectionString());
+            database.open();
+            database.executeRaw("delete from sm_opr");
+            database.close();
+            orvex::ado::ConnectionPool::instance().clear();
+        }
+        EXPECT_EQ(runScript(arguments, "", again), 0) << again;
+        EXPECT_NE(again.find(s.unfinished ? "上次没有建成(它的初始密码也从未显示过): 重新建立"
+                                          : "初始密码从未显示过: 为超级用户 admin 设置新的密码"),
+                  std::string::npos)
+            << again;
+        if (!firstPassword(again).empty()) shown = firstPassword(again);
+        for (const auto& entry : fs::recursive_directory_iterator(target()))
+            EXPECT_FALSE(entry.path().string().ends_with(".password-not-shown")) << entry.path();
+        EXPECT_NE(logInOnce(shown), nullptr) << again;
+        EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+        logOut();
+        stopScriptHost();
+    }
+    setenv("ORVEX_REGISTRY", folder().c_str(), 1);
+    if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set: the network edition was not tried";
 }
 
 // A run into another folder stopped between its two settings files (the servers' registration
