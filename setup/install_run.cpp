@@ -130,9 +130,15 @@ QString InstallRun::localPath(const QString& scriptPath) const {
     return nativePath(scriptPath);
 }
 
+// Whether setup's own caller holds what setup prints: read once, before the first run sets the
+// variable for its commands in this process.
+static bool callerHoldsPassword() {
+    static const bool holds = qEnvironmentVariableIsSet(schema::kPasswordHeldVariable);
+    return holds;
+}
+
 InstallRun::InstallRun(SetupEnvironment env, PackageInfo info, ui::UiService& ui)
-    : env_(std::move(env)), info_(std::move(info)), ui_(ui),
-      callerHoldsPassword_(qEnvironmentVariableIsSet(schema::kPasswordHeldVariable)) {}
+    : env_(std::move(env)), info_(std::move(info)), ui_(ui), callerHoldsPassword_(callerHoldsPassword()) {}
 
 // What this process prints is shown only when nobody holds it on the way to the user: a caller
 // that holds it (scripts/run) removes the marker itself once it has shown the password.

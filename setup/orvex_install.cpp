@@ -23,8 +23,9 @@
 // product's settings exist for the current user and 1 when they do not; with --edition, 0 only
 // when it is installed as that edition with its database set and that database's first password
 // shown. A new database's first password is printed once; a caller that holds it to show it
-// later (ORVEX_SETUP_HOLDS_PASSWORD in its environment: setup, scripts/run) finds a marker beside
-// the database until it says, with --password-shown, that the password is shown, and a run that
+// later (ORVEX_SETUP_HOLDS_PASSWORD in its environment: setup, scripts/run) finds a marker of
+// the database (schema::firstPasswordMarker) until it says, with --password-shown, that the
+// password is shown (setup removes its own), and a run that
 // finds the marker sets up that database again (see installDatabase). Exit status 2 for a wrong command
 // line. The settings live under $ORVEX_REGISTRY as for every program of the system. Nothing
 // printed holds a password.
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,22 +136,29 @@ void writeMailSettings(const std::string& product, const std::map<std::string, s
     }
 }
 
+// Runs the work on a connection of its own, let go of afterwards; the failure's text, "" when
+// the work was done.
+std::string onDatabase(const std::string& connectionString, const std::function<void(orvex::ado::Connection&)>& work) {
+    std::string failure;
+    try {
+        orvex::ado::Connection connection(connectionString);
+        connection.open();
+        work(connection);
+        connection.close();
+    } catch (const std::exception& e) {
+        failure = e.what();
+        if (failure.empty()) failure = "?";
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    return failure;
+}
+
 // True when the database answers for the operators' table: it has been created before.
 bool hasTables(const std::string& connectionString, const orvex::ado::ConnectionString& parsed) {
     if (orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite") &&
         !std::filesystem::exists(parsed.value("Data Source")))
         return false;
-    try {
-        orvex::ado::Connection connection(connectionString);
-        connection.open();
-        connection.queryRaw("select count(*) from sm_opr");
-        connection.close();
-        orvex::ado::ConnectionPool::instance().clear();
-        return true;
-    } catch (const std::exception&) {
-        orvex::ado::ConnectionPool::instance().clear();
-        return false;
-    }
+    return onDatabase(connectionString, [](orvex::ado::Connection& c) { c.queryRaw("select count(*) from sm_opr"); }).empty();
 }
 
 // orvex-initdb, beside this program, on the connection; its exit status.
@@ -177,18 +186,11 @@ int runInitdb(const std::string& connectionString, const std::string& adminPassw
 // True when orvex-initdb finished the database: its super user stands in it (made with the
 // other first rows in one transaction).
 bool hasSuperUser(const std::string& connectionString) {
-    try {
-        orvex::ado::Connection connection(connectionString);
-        connection.open();
-        const bool found =
-            connection.queryRaw("select count(*) from sm_opr where code='admin'")->value(std::size_t{0}).toInt64() > 0;
-        connection.close();
-        orvex::ado::ConnectionPool::instance().clear();
-        return found;
-    } catch (const std::exception&) {
-        orvex::ado::ConnectionPool::instance().clear();
-        return false;
-    }
+    bool found = false;
+    onDatabase(connectionString, [&found](orvex::ado::Connection& c) {
+        found = c.queryRaw("select count(*) from sm_opr where code='admin'")->value(std::size_t{0}).toInt64() > 0;
+    });
+    return found;
 }
 
 // Writes the marker that says the new database's first password has not been shown yet, durably,
@@ -232,19 +234,12 @@ bool emptyDatabase(const std::string& connectionString, bool sqlite, const std::
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + suffix, error);
         return true;
     }
-    try {
-        orvex::ado::Connection connection(connectionString);
-        connection.open();
-        connection.executeRaw("drop owned by current_user");
-        connection.close();
-        orvex::ado::ConnectionPool::instance().clear();
-        return true;
-    } catch (const std::exception& e) {
-        orvex::ado::ConnectionPool::instance().clear();
+    const std::string failure =
+        onDatabase(connectionString, [](orvex::ado::Connection& c) { c.executeRaw("drop owned by current_user"); });
+    if (!failure.empty())
         std::fprintf(stderr, "orvex-install: 数据库%s不能重新建立: %s\n", orvex::ado::maskPassword(connectionString).c_str(),
-                     e.what());
-        return false;
-    }
+                     failure.c_str());
+    return failure.empty();
 }
 
 // Brings a kept database to this version of the schema; false when it cannot be.
