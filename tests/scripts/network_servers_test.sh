@@ -3,7 +3,8 @@
 # package's setup makes in temporary folders: with port 5135 held by another program (as another
 # user's host holds it) the host takes the next free port and the desktop's settings name it; a
 # run whose host cannot start stops the cluster it started and the host, and leaves running what
-# an earlier run started; and scripts/run --network after the single-user edition.
+# an earlier run started; scripts/run --network after the single-user edition; and scripts/run
+# --network stopped before it printed its database's first password, then run again.
 #
 #   tests/scripts/network_servers_test.sh path/to/package path/to/scripts
 set -uo pipefail
@@ -148,6 +149,31 @@ run_script --network || fail "scripts/run --network: $(tail -n 20 "$work/switche
 grep -q "不再是服务器的数据库" "$work/switched.out" && fail "the run told to set the database it sets itself: $(cat "$work/switched.out")"
 ORVEX_REGISTRY=$work/switched.registry "$work/switched/bin/orvex-install" --check --edition net ||
     fail "the run left the network edition without its database: $(cat "$work/switched.out")"
+end
+
+begin "scripts/run --network stopped after its database and host: the next run sets and shows a new password"
+# The whole run killed (its process group, in a session of its own) once its servers run, before
+# it printed the password it held.
+installations+=("$work/stopped")
+stopped_run() {
+    env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_BUILD_DIR="$(dirname "$package")" ORVEX_HOME="$work/stopped" \
+        ORVEX_REGISTRY="$work/stopped.registry" "$@" setsid "$(dirname "$servers")/run" --network >"$work/stopped.out" 2>&1
+}
+stopped_run ORVEX_SETUP_STOP_AT=servers
+status=$?
+[[ $status -eq 137 ]] || fail "the stopped run ended with $status: $(tail -n 20 "$work/stopped.out")"
+grep -q "初始密码: " "$work/stopped.out" && fail "the stopped run printed a password: $(cat "$work/stopped.out")"
+stopped_run || fail "the next run failed: $(tail -n 20 "$work/stopped.out")"
+grep -q "初始密码从未显示过: 为超级用户 admin 设置新的密码, 数据库中的数据不变" "$work/stopped.out" ||
+    fail "the next run did not say it gave admin a new password: $(cat "$work/stopped.out")"
+[[ $(grep -c "超级用户是 admin, 初始密码: [A-Za-z0-9]\{12\}$" "$work/stopped.out") -eq 1 ]] ||
+    fail "the next run did not show one password: $(cat "$work/stopped.out")"
+[[ -z $(find "$work/stopped" -name '*.password-not-shown' -print -quit) ]] || fail "the marker stayed after the password was shown"
+ORVEX_REGISTRY=$work/stopped.registry "$work/stopped/bin/orvex-install" --check --edition net ||
+    fail "the network edition is not set up after the password was shown"
+# Shown, the database is the user's: a third run keeps it without a word of a password.
+stopped_run || fail "the third run failed: $(tail -n 20 "$work/stopped.out")"
+grep -q "初始密码" "$work/stopped.out" && fail "the third run spoke of a password: $(cat "$work/stopped.out")"
 end
 
 finish
