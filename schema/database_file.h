@@ -28,8 +28,9 @@ std::string firstPasswordMarker(const std::string& path);
 // The same marker for the database a connection string names, on either edition: beside the
 // SQLite file, or, for a database on a server, in the installation folder of the programs that
 // set it up (`installationFolder`), named after the server and the database. That folder is where
-// the next run of the same installation looks, whatever settings folder it runs with, and no
-// setup run keeps it apart. Throws ado::AdoError for a string that is no connection string.
+// the next run of the same installation looks, whatever settings folder it runs with (a setup run
+// points the settings at a folder of its own, which a stopped run leaves behind for the next to
+// throw away). Throws ado::AdoError for a string that is no connection string.
 std::string firstPasswordMarker(const std::string& connectionString, const std::string& installationFolder);
 
 // Set in the environment of a program by a caller that holds the first password it prints until
