@@ -49,6 +49,8 @@ TEST(NumberText, RoundText) {
         {"1.23456E3", 2, "1234.56", "positive exponent"},
         {"-2.5e+2", 0, "-250", "signed exponent"},
         {"1.2345678901234e+15", 2, "1234567890123400.00", "a large sum"},
+        {"1022337203697824.3852", 2, "1022337203697824.39", "a sum of amounts past fifteen digits, rounded up"},
+        {"-999999999999999999.995", 2, "-1000000000000000000", "nines carried into a new first digit"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundText(QString::fromUtf8(c.text), c.precision), QString::fromUtf8(c.shown)) << c.why;
