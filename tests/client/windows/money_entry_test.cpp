@@ -419,6 +419,7 @@ TEST_P(MoneyEntry, TheSumRowAndTheKeptValueNoticeHoldEveryDigitOfTheAmounts) {
     sumRow->trigger();
     ASSERT_TRUE(grid()->_UseSumRow());
     EXPECT_EQ(grid()->FooterText(price).toStdString(), sqlite ? "100,000,000,012,346.80" : "1,022,337,203,697,824.39");
+    shootIfAsked(*window(), sqlite ? "price_list_sum_row_cut_sqlite" : "price_list_sum_row_cut_postgres");
     grid()->setColumnWidth(price, 220);  // the whole sum in the picture
     shootIfAsked(*window(), sqlite ? "price_list_sum_row_sqlite" : "price_list_sum_row_postgres");
     // The entry shows cents: ten-thousandths are kept and named as stored.
