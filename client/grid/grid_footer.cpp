@@ -46,7 +46,11 @@ void GridFooter::paintEvent(QPaintEvent*) {
         const QString text = grid_->FooterText(column);
         if (!text.isEmpty()) {
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(cell.adjusted(2, 0, -3, 0), static_cast<int>(cellAlignment(grid_->Column(column)->Alignment)), text);
+            // A sum wider than its column is cut with a mark, as the cells cut their texts: cut
+            // silently at its first digits, it would read as another amount.
+            const QRect room = cell.adjusted(2, 0, -3, 0);
+            const QString shown = fontMetrics().elidedText(text, grid_->textElideMode(), room.width());
+            painter.drawText(room, static_cast<int>(cellAlignment(grid_->Column(column)->Alignment)), shown);
         }
         if (grid_->OnDrawFooterCell) {
             painter.save();

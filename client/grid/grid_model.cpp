@@ -7,6 +7,7 @@
 
 #include "client/grid/column_date.h"
 #include "client/grid/column_value.h"
+#include "client/grid/exact_units.h"
 #include "client/grid/number_text.h"
 
 GridModel::GridModel(const GridColumns& columns, const QString& moneyIndicate, QObject* parent)
@@ -20,36 +21,6 @@ GridModel::GridModel(const GridColumns& columns, const QString& moneyIndicate, Q
     connect(this, &QAbstractItemModel::rowsRemoved, this, stale);
 }
 
-namespace {
-
-// A value in ten-thousandths when it is an integer or an amount, which add without losing a digit;
-// none for a real, a text or another kind.
-std::optional<__int128> exactUnits(const orvex::Variant& value) {
-    if (value.isInteger()) return static_cast<__int128>(value.toInt64()) * 10000;
-    if (value.type() == orvex::VarType::Currency) return value.currency().scaled;
-    return std::nullopt;
-}
-
-// Ten-thousandths as a decimal text, its fraction's last zeros dropped.
-QString unitsText(__int128 units) {
-    const bool negative = units < 0;
-    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(units)
-                                           : static_cast<unsigned __int128>(units);
-    QString digits;
-    do {
-        digits.prepend(QChar(u'0' + static_cast<char16_t>(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude);
-    while (digits.size() < 5) digits.prepend(u'0');
-    QString text = digits.left(digits.size() - 4);
-    QString fraction = digits.right(4);
-    while (fraction.endsWith(u'0')) fraction.chop(1);
-    if (!fraction.isEmpty()) text += u'.' + fraction;
-    return negative ? u'-' + text : text;
-}
-
-}  // namespace
-
 const GridModel::ColumnTotal& GridModel::columnTotal(int column) const {
     static const ColumnTotal none;
     const int field = fieldOf(column);
@@ -58,7 +29,7 @@ const GridModel::ColumnTotal& GridModel::columnTotal(int column) const {
     auto& total = sums_[static_cast<std::size_t>(column)];
     if (total) return *total;
     total.emplace();
-    __int128 units = 0;
+    ExactUnits units = 0;
     bool exact = true;
     for (std::size_t row = 0; row < records_.recordCount(); ++row) {
         const orvex::Variant& value = records_.cellAt(row, static_cast<std::size_t>(field));
@@ -68,11 +39,11 @@ const GridModel::ColumnTotal& GridModel::columnTotal(int column) const {
         } catch (const orvex::VariantError&) {
             continue;  // a value that is no number adds nothing, as an empty one
         }
-        const std::optional<__int128> own = exactUnits(value);
+        const std::optional<ExactUnits> own = ExactUnitsOf(value);
         if (own) units += *own;
         exact = exact && own.has_value();
     }
-    total->text = exact ? unitsText(units) : QString::number(total->real, 'g', 15);
+    total->text = exact ? QString::fromStdString(ExactUnitsText(units)) : QString::number(total->real, 'g', 15);
     return *total;
 }
 

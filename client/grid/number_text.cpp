@@ -84,16 +84,23 @@ QString roundPlain(const QString& text, int precision) {
     if (decimals == precision) return text;
     if (!isNumberText(text)) return text;
     if (decimals < precision) return text + QString(precision - decimals, QLatin1Char('0'));
-    const QString kept = text.left(point + 1 + precision);
+    QString kept = text.left(point + 1 + precision);
     if (text[point + 1 + precision] < QLatin1Char('5')) return kept;
-    bool ok = false;
-    double value = kept.toDouble(&ok);
-    if (!ok) return text;
-    double unit = 1;
-    for (int i = 0; i < precision; ++i) unit /= 10;
-    value += negative ? -unit : unit;
-    // Fifteen significant digits hide the binary error of the addition (0.28 + 0.01 shows 0.29).
-    return QString::number(value, 'g', 15);
+    // Half away from zero on the digits themselves: through a double, a sum of long amounts would
+    // lose its last digits. A number rounded up shows in its shortest form (1.995 shows 2).
+    qsizetype i = kept.size() - 1;
+    for (; i >= 0 && (kept[i] == QLatin1Char('.') || isDigit(kept[i])); --i) {
+        if (kept[i] == QLatin1Char('.')) continue;
+        if (kept[i] != QLatin1Char('9')) {
+            kept[i] = QChar(kept[i].unicode() + 1);
+            break;
+        }
+        kept[i] = QLatin1Char('0');
+    }
+    if (i < 0 || !isDigit(kept[i])) kept.insert(i + 1, QLatin1Char('1'));  // nines only: a new first digit
+    while (kept.endsWith(QLatin1Char('0'))) kept.chop(1);
+    if (kept.endsWith(QLatin1Char('.'))) kept.chop(1);
+    return kept;
 }
 
 }  // namespace

@@ -120,8 +120,7 @@ TOvReport::TOvReport(QWidget* parent) : TRptDBGrid(parent), document_(std::make_
         const QString& format = Column(column)->DisplayFormat;
         if (format.isEmpty() || text.isEmpty()) return text;
         bool ok = false;
-        const double value = text.toDouble(&ok);
-        return ok ? formatFloatPattern(format, value) : text;
+        return formatNumberText(format, text, ok);
     });
 }
 

@@ -231,8 +231,7 @@ public:
 
     ReportValue aggregate(Aggregate kind, const ExprNode* argument) override {
         Cursor* cursor = scope_.cursor;
-        double result = 0;
-        std::size_t count = 0;
+        AggregateResult result(kind);
         if (cursor && scope_.rows) {
             const std::size_t keep = cursor->row;
             Cursor* keepBand = bandCursor_;
@@ -240,24 +239,14 @@ public:
             for (std::size_t i = scope_.from; i < scope_.to; ++i) {
                 cursor->row = (*scope_.rows)[i];
                 forgetValues();
-                if (!argument) {
-                    ++count;
-                    continue;
-                }
-                const double v = argument->evaluate(*this).toNumber();
-                if (count == 0) result = v;
-                else if (kind == Aggregate::Min) result = std::min(result, v);
-                else if (kind == Aggregate::Max) result = std::max(result, v);
-                else result += v;
-                ++count;
+                if (argument) result.add(argument->evaluate(*this));
+                else result.addRow();
             }
             cursor->row = keep;
             bandCursor_ = keepBand;
             forgetValues();
         }
-        if (kind == Aggregate::Count) return ReportValue::ofNumber(static_cast<double>(count));
-        if (kind == Aggregate::Avg) return ReportValue::ofNumber(count ? result / static_cast<double>(count) : 0);
-        return ReportValue::ofNumber(result);
+        return result.result();
     }
 
 private:

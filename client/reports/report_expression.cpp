@@ -305,6 +305,10 @@ public:
 double asNumber(const ReportValue& v) { return v.toNumber(); }
 
 int compare(const ReportValue& a, const ReportValue& b) {
+    if (a.kind == ReportValue::Amount || b.kind == ReportValue::Amount) {
+        const auto x = a.exactUnits(), y = b.exactUnits();
+        if (x && y) return *x < *y ? -1 : *x > *y ? 1 : 0;
+    }
     const bool aText = a.kind == ReportValue::Text, bText = b.kind == ReportValue::Text;
     if (aText && bText) return QString::compare(a.text, b.text);
     if (aText || bText) {
@@ -319,10 +323,20 @@ int compare(const ReportValue& a, const ReportValue& b) {
 
 }  // namespace
 
+ReportValue ReportValue::ofAmount(ExactUnits units) {
+    const std::string text = ExactUnitsText(units);
+    double nearest = 0;
+    std::from_chars(text.data(), text.data() + text.size(), nearest);
+    return {Amount, nearest, {}, units};
+}
+
 ReportValue ReportValue::ofVariant(const orvex::Variant& value, bool textField, bool booleanField) {
     using orvex::VarType;
     if (value.isNull() || value.isEmpty()) return textField ? ofText({}) : booleanField ? ofBool(false) : ofNumber(0);
     if (const std::string* t = value.textIf()) return ofText(QString::fromStdString(*t));
+    // A currency value, or a decimal a currency value holds, keeps every digit it has.
+    if (value.type() == VarType::Currency || value.type() == VarType::Decimal)
+        if (const std::optional<ExactUnits> units = ExactUnitsOf(value)) return ofAmount(*units);
     switch (value.type()) {
         case VarType::Boolean: return ofBool(value.boolean());
         case VarType::Date: return ofDate(value.dateTime().days);
@@ -351,6 +365,7 @@ QString ReportValue::toText() const {
             return QString::fromStdString(number == std::floor(number) ? orvex::formats::formatDate(d)
                                                                         : orvex::formats::formatDateTime(d));
         }
+        case Amount: return QString::fromStdString(ExactUnitsText(units));
         case Number:
             if (std::fabs(number) < 1e15 && number == std::floor(number)) return QString::number(static_cast<long long>(number));
             return QString::fromStdString(orvex::formats::formatFloat(number));
@@ -369,7 +384,79 @@ double ReportValue::toNumber() const {
 
 bool ReportValue::toBool() const {
     if (kind == Text) return !text.isEmpty() && text.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+    if (kind == Amount) return units != 0;
     return number != 0;
+}
+
+namespace {
+
+// A real as the decimal its shortest text writes, in ten-thousandths: 0.1 is 1000 units; 0.00001,
+// and a real too large for any amount, are none.
+std::optional<ExactUnits> unitsOfReal(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e30 || (value != 0 && std::fabs(value) < 1e-4)) return std::nullopt;
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
+    if (written.ec != std::errc()) return std::nullopt;
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t dot = text.find('.');
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if (fraction.size() > 4) return std::nullopt;
+    ExactUnits units = 0;
+    for (const char c : text.substr(0, dot)) units = units * 10 + (c - '0');
+    for (std::size_t i = 0; i < 4; ++i) units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    return value < 0 ? -units : units;
+}
+
+[[noreturn]] void amountOutOfRange() { fail(QStringLiteral("金额的计算超出范围")); }
+
+ExactUnits negated(ExactUnits units) {
+    ExactUnits result = 0;
+    if (__builtin_sub_overflow(ExactUnits{0}, units, &result)) amountOutOfRange();
+    return result;
+}
+
+}  // namespace
+
+std::optional<ExactUnits> ReportValue::exactUnits() const {
+    switch (kind) {
+        case Amount: return units;
+        case Null: return 0;
+        case Number: return unitsOfReal(number);
+        default: return std::nullopt;
+    }
+}
+
+void AggregateResult::add(const ReportValue& value) {
+    const double real = value.toNumber();
+    const std::optional<ExactUnits> units = exact_ ? value.exactUnits() : std::nullopt;
+    anyAmount_ = anyAmount_ || value.kind == ReportValue::Amount;
+    exact_ = exact_ && units.has_value();
+    if (count_ == 0) {
+        real_ = real;
+        if (exact_) units_ = *units;
+    } else if (kind_ == Aggregate::Min || kind_ == Aggregate::Max) {
+        const bool less = kind_ == Aggregate::Min;
+        real_ = less ? std::min(real_, real) : std::max(real_, real);
+        if (exact_) units_ = less ? std::min(units_, *units) : std::max(units_, *units);
+    } else {
+        real_ += real;
+        if (exact_ && __builtin_add_overflow(units_, *units, &units_)) amountOutOfRange();
+    }
+    ++count_;
+}
+
+ReportValue AggregateResult::result() const {
+    if (kind_ == Aggregate::Count) return ReportValue::ofNumber(static_cast<double>(count_));
+    if (!exact_ || !anyAmount_) {
+        if (kind_ == Aggregate::Avg) return ReportValue::ofNumber(count_ ? real_ / static_cast<double>(count_) : 0);
+        return ReportValue::ofNumber(real_);
+    }
+    if (kind_ != Aggregate::Avg) return ReportValue::ofAmount(units_);
+    // Half away from zero, as an amount is rounded everywhere in the system.
+    const auto count = static_cast<ExactUnits>(count_);
+    const ExactUnits magnitude = units_ < 0 ? -units_ : units_;
+    const ExactUnits average = (magnitude + count / 2) / count;
+    return ReportValue::ofAmount(units_ < 0 ? -average : average);
 }
 
 namespace {
@@ -378,13 +465,32 @@ namespace {
     fail(QStringLiteral("表达式的结果过长：一个值最多 %1 个字符").arg(kMaxComputedChars));
 }
 
+// An amount with an amount or an exact number: + and - in ten-thousandths, * when the product
+// has four places or fewer; none otherwise (a quotient, a finer product, an operand of more
+// places), which is computed in doubles.
+std::optional<ReportValue> exactArithmetic(ExprNode::Op op, const ReportValue& a, const ReportValue& b) {
+    if ((a.kind != ReportValue::Amount && b.kind != ReportValue::Amount) || op == ExprNode::Div) return std::nullopt;
+    const std::optional<ExactUnits> x = a.exactUnits(), y = b.exactUnits();
+    if (!x || !y) return std::nullopt;
+    ExactUnits result = 0;
+    if (op == ExprNode::Add ? __builtin_add_overflow(*x, *y, &result)
+        : op == ExprNode::Sub ? __builtin_sub_overflow(*x, *y, &result)
+                              : __builtin_mul_overflow(*x, *y, &result))
+        amountOutOfRange();
+    if (op == ExprNode::Mul) {
+        if (result % kUnitsPerOne != 0) return std::nullopt;
+        result /= kUnitsPerOne;
+    }
+    return ReportValue::ofAmount(result);
+}
+
 // One step of an arithmetic chain: the value so far with the next operand.
 ReportValue arithmetic(ExprNode::Op op, const ReportValue& a, const ReportValue& b) {
+    if (op == ExprNode::Add && (a.kind == ReportValue::Text || b.kind == ReportValue::Text)) return ReportValue::ofText(a.toText() + b.toText());
+    if (op == ExprNode::Add && a.kind == ReportValue::Date) return ReportValue::ofDate(a.number + b.number);
+    if (std::optional<ReportValue> exact = exactArithmetic(op, a, b)) return *std::move(exact);
     switch (op) {
-        case ExprNode::Add:
-            if (a.kind == ReportValue::Text || b.kind == ReportValue::Text) return ReportValue::ofText(a.toText() + b.toText());
-            if (a.kind == ReportValue::Date) return ReportValue::ofDate(a.number + b.number);
-            return ReportValue::ofNumber(a.number + b.number);
+        case ExprNode::Add: return ReportValue::ofNumber(a.number + b.number);
         case ExprNode::Sub: return ReportValue::ofNumber(asNumber(a) - asNumber(b));
         case ExprNode::Mul: return ReportValue::ofNumber(asNumber(a) * asNumber(b));
         default: {
@@ -393,6 +499,16 @@ ReportValue arithmetic(ExprNode::Op op, const ReportValue& a, const ReportValue&
             return ReportValue::ofNumber(asNumber(a) / divisor);
         }
     }
+}
+
+// FORMATFLOAT's number: an amount and a number's text with every digit.
+QString formatNumber(const QString& format, const ReportValue& value) {
+    if (value.kind == ReportValue::Amount) return formatAmountPattern(format, value.units);
+    if (value.kind != ReportValue::Text || value.text.trimmed().isEmpty()) return formatFloatPattern(format, value.toNumber());
+    bool ok = false;
+    const QString shown = formatNumberText(format, value.text, ok);
+    if (!ok) fail(QStringLiteral("\"%1\" 不是数字").arg(bounded(value.text)));
+    return shown;
 }
 
 }  // namespace
@@ -409,7 +525,11 @@ ReportValue ExprNode::evaluate(ExpressionContext& context) const {
         case Constant: return constant;
         case Name: return context.name(*this);
         case Field: return context.field(*this);
-        case Neg: return ReportValue::ofNumber(-asNumber(args[0]->evaluate(context)));
+        case Neg: {
+            const ReportValue value = args[0]->evaluate(context);
+            if (value.kind == ReportValue::Amount) return ReportValue::ofAmount(negated(value.units));
+            return ReportValue::ofNumber(-asNumber(value));
+        }
         case Not: return ReportValue::ofBool(!args[0]->evaluate(context).toBool());
         // A chain of "and" stops at its first false operand, one of "or" at its first true one.
         case And:
@@ -446,7 +566,7 @@ ReportValue ExprNode::evaluate(ExpressionContext& context) const {
         case Call: {
             if (name == "IIF") return args[0]->evaluate(context).toBool() ? args[1]->evaluate(context) : args[2]->evaluate(context);
             const ReportValue a = args[0]->evaluate(context);
-            if (name == "FORMATFLOAT") return ReportValue::ofText(formatFloatPattern(a.toText(), asNumber(args[1]->evaluate(context))));
+            if (name == "FORMATFLOAT") return ReportValue::ofText(formatNumber(a.toText(), args[1]->evaluate(context)));
             if (name == "FORMATDATETIME") {
                 const ReportValue date = args[1]->evaluate(context);
                 double days = date.number;
@@ -547,15 +667,12 @@ FloatPattern parseFloatPattern(const QString& format) {
     return p;
 }
 
-// A magnitude with exactly the count of decimals, rounded half up from the decimal it reads as (its
-// shortest text that reads back as the same double), not from the binary value below it: 1.005,
-// held as 1.00499999999999989…, gives "1.01".
-QString roundedDecimals(double magnitude, int decimals) {
-    if (!std::isfinite(magnitude)) return QString::number(magnitude, 'f', decimals);
-    // Every finite double's shortest fixed text fits: at most 309 whole digits, or 324 decimals.
-    char buffer[512];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed);
-    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+// A magnitude's decimal text (digits with at most one point) with exactly the count of decimals,
+// rounded half up from the first digit dropped. A real's text is its shortest one that reads back
+// as the same double, so 1.005, held as 1.00499999999999989…, gives "1.01"; an amount's is every
+// digit it has.
+QString roundedDecimals(std::string_view text, int decimals) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));  // inf, nan
     const std::size_t dot = text.find('.');
     std::string digits(text.substr(0, dot));
     const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
@@ -575,10 +692,8 @@ QString roundedDecimals(double magnitude, int decimals) {
     return out;
 }
 
-}  // namespace
-
-QString formatFloatPattern(const QString& format, double value) {
-    if (format.isEmpty()) return ReportValue::ofNumber(value).toText();
+// The number, given as its sign and its magnitude's decimal text, through the format.
+QString formatDecimal(const QString& format, bool negativeSign, std::string_view magnitude) {
     // A report formats every row of a column with one format: it is cut into parts once.
     thread_local QString lastFormat;
     thread_local FloatPattern pattern;
@@ -587,7 +702,7 @@ QString formatFloatPattern(const QString& format, double value) {
         lastFormat = format;
     }
     if (!pattern.digits) return format;
-    const QString digits = roundedDecimals(std::fabs(value), pattern.maxDecimals);
+    const QString digits = roundedDecimals(magnitude, pattern.maxDecimals);
     qsizetype end = digits.size();
     const qsizetype dot = digits.indexOf('.');
     if (pattern.maxDecimals > pattern.minDecimals && dot >= 0) {
@@ -600,7 +715,7 @@ QString formatFloatPattern(const QString& format, double value) {
     if (whole == u"0" && pattern.minInteger == 0) whole = {};
     bool nonZero = false;
     for (QChar c : QStringView(digits).left(end)) nonZero = nonZero || (c >= '1' && c <= '9');
-    const bool negative = value < 0 && nonZero;
+    const bool negative = negativeSign && nonZero;
     const qsizetype padding = std::max<qsizetype>(0, pattern.minInteger - whole.size());
     const qsizetype integerDigits = whole.size() + padding;
 
@@ -616,6 +731,47 @@ QString formatFloatPattern(const QString& format, double value) {
     out += decimals;
     out += pattern.suffix;
     return out;
+}
+
+}  // namespace
+
+QString formatFloatPattern(const QString& format, double value) {
+    if (format.isEmpty()) return ReportValue::ofNumber(value).toText();
+    // Every finite double's shortest fixed text fits: at most 309 whole digits, or 324 decimals.
+    char buffer[512];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
+    return formatDecimal(format, value < 0, std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)));
+}
+
+QString formatAmountPattern(const QString& format, ExactUnits units) {
+    if (format.isEmpty()) return ReportValue::ofAmount(units).toText();
+    const std::string text = ExactUnitsText(units);
+    return formatDecimal(format, units < 0, std::string_view(text).substr(units < 0 ? 1 : 0));
+}
+
+QString formatNumberText(const QString& format, const QString& text, bool& ok) {
+    const QString trimmed = text.trimmed();
+    // A plain decimal: its digits as they are, the whole part without its leading zeros.
+    std::string whole, fraction;
+    bool point = false, plain = !trimmed.isEmpty();
+    const qsizetype signs = !trimmed.isEmpty() && (trimmed[0] == '-' || trimmed[0] == '+') ? 1 : 0;
+    for (qsizetype i = signs; plain && i < trimmed.size(); ++i) {
+        const QChar c = trimmed[i];
+        if (c == '.' && !point) point = true;
+        else if (c >= '0' && c <= '9') (point ? fraction : whole) += static_cast<char>(c.unicode());
+        else plain = false;
+    }
+    plain = plain && (!whole.empty() || !fraction.empty());
+    if (!plain) {
+        const double value = trimmed.toDouble(&ok);
+        return ok ? formatFloatPattern(format, value) : text;
+    }
+    ok = true;
+    if (format.isEmpty()) return text;
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.empty()) whole.push_back('0');
+    if (!fraction.empty()) whole.append(1, '.').append(fraction);
+    return formatDecimal(format, signs && trimmed[0] == '-', whole);
 }
 
 QString formatDateTimePattern(const QString& format, double days) {
@@ -670,11 +826,12 @@ QString formatDateTimePattern(const QString& format, double days) {
 
 QString formatValue(const ReportValue& value, const QString& format) {
     if (value.kind == ReportValue::Number) return formatFloatPattern(format, value.number);
+    if (value.kind == ReportValue::Amount) return formatAmountPattern(format, value.units);
     if (value.kind == ReportValue::Date) return formatDateTimePattern(format, value.number);
-    if (value.kind == ReportValue::Text) {
+    if (value.kind == ReportValue::Text && (format.contains('0') || format.contains('#'))) {
         bool ok = false;
-        const double number = value.text.trimmed().toDouble(&ok);
-        if (ok && (format.contains('0') || format.contains('#'))) return formatFloatPattern(format, number);
+        const QString shown = formatNumberText(format, value.text, ok);
+        if (ok) return shown;
     }
     return value.toText();
 }

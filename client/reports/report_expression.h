@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include <QString>
 
+#include "client/grid/exact_units.h"
 #include "platform/variant.h"
 
 // The expressions of memo texts: "[...]" parts holding field references (Section."field" or a bare
@@ -15,16 +17,22 @@
 // once into a template; evaluation asks a context for names and aggregates. Not thread-safe: a
 // parsed template caches how its names resolve for the report being prepared.
 
-// A computed value.
+// A computed value. An amount (a currency field, a decimal of four places or fewer) is held as its
+// count of ten-thousandths, never as a double: it is shown, formatted, summed and compared with
+// every digit, and stays exact through + and - and through a * whose product has four places or
+// fewer; a double takes over only where the expression asks for what an amount cannot be (a
+// quotient, a finer product, a real of more places beside it).
 struct ReportValue {
-    enum Kind { Null, Number, Text, Boolean, Date } kind = Null;
-    double number = 0;  // Number, Boolean (0/1) and Date (days since 1899-12-30)
+    enum Kind { Null, Number, Text, Boolean, Date, Amount } kind = Null;
+    double number = 0;  // Number, Boolean (0/1), Date (days since 1899-12-30); Amount: its nearest double
     QString text;
+    ExactUnits units = 0;  // Amount
 
-    static ReportValue ofNumber(double v) { return {Number, v, {}}; }
-    static ReportValue ofText(QString v) { return {Text, 0, std::move(v)}; }
-    static ReportValue ofBool(bool v) { return {Boolean, v ? 1.0 : 0.0, {}}; }
-    static ReportValue ofDate(double days) { return {Date, days, {}}; }
+    static ReportValue ofNumber(double v) { return {Number, v, {}, 0}; }
+    static ReportValue ofText(QString v) { return {Text, 0, std::move(v), 0}; }
+    static ReportValue ofBool(bool v) { return {Boolean, v ? 1.0 : 0.0, {}, 0}; }
+    static ReportValue ofDate(double days) { return {Date, days, {}, 0}; }
+    static ReportValue ofAmount(ExactUnits units);
     // A field value: a null is the empty text for text fields, False for Boolean fields, 0 otherwise.
     static ReportValue ofVariant(const orvex::Variant& value, bool textField, bool booleanField);
 
@@ -32,6 +40,9 @@ struct ReportValue {
     QString toText() const;
     double toNumber() const;  // throws ExpressionError for a text that is no number
     bool toBool() const;
+    // The value in ten-thousandths when it is an amount, or a number whose shortest text has four
+    // places or fewer (a null counts 0); none otherwise.
+    std::optional<ExactUnits> exactUnits() const;
 };
 
 // A failure while parsing or computing: the message says what and where.
@@ -41,6 +52,26 @@ public:
 };
 
 enum class Aggregate { Sum, Count, Avg, Min, Max };
+
+// An aggregate over the rows as they come: amounts summed, compared and averaged in
+// ten-thousandths while every value is exact (an amount, or a number of four places or fewer
+// beside them), in doubles otherwise. The average of amounts is rounded to a ten-thousandth,
+// half away from zero.
+class AggregateResult {
+public:
+    explicit AggregateResult(Aggregate kind) : kind_(kind) {}
+    void addRow() { ++count_; }  // COUNT() without an argument
+    // Throws ExpressionError for a text that is no number, or past what the exact sum holds.
+    void add(const ReportValue& value);
+    ReportValue result() const;
+
+private:
+    Aggregate kind_;
+    std::size_t count_ = 0;
+    double real_ = 0;
+    ExactUnits units_ = 0;
+    bool exact_ = true, anyAmount_ = false;
+};
 
 struct ExprNode;
 
@@ -139,10 +170,15 @@ private:
 };
 
 // The number through a format of "0", "#", ",", "." and literal texts ("#,##0.00", "0.0%"
-// excluded); an empty format gives the general form.
+// excluded); an empty format gives the general form. Rounded half up from the decimal the number
+// writes: a double from its shortest text, an amount from its every digit.
 QString formatFloatPattern(const QString& format, double value);
+QString formatAmountPattern(const QString& format, ExactUnits units);
+// A number's text through such a format: a plain decimal ("-123.45") with every digit, another
+// text a double reads through the double; ok is false, and the text returned, when it is no number.
+QString formatNumberText(const QString& format, const QString& text, bool& ok);
 // The date-time through a format of yyyy, yy, mm, m, dd, d, hh, h, nn, ss and literal texts.
 QString formatDateTimePattern(const QString& format, double days);
-// The value through a memo's display format: numbers by formatFloatPattern, dates by
-// formatDateTimePattern; other values as their text.
+// The value through a memo's display format: numbers, amounts and texts of numbers as above,
+// dates by formatDateTimePattern; other values as their text.
 QString formatValue(const ReportValue& value, const QString& format);

@@ -1,9 +1,13 @@
 // How the grid shows numbers, and its drawing checked on the offscreen screen's pixels: row
 // colours by screen row, the highlighted column, converters, the sum row and the empty row.
+#include <climits>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTest>
 
@@ -49,6 +53,8 @@ TEST(NumberText, RoundText) {
         {"1.23456E3", 2, "1234.56", "positive exponent"},
         {"-2.5e+2", 0, "-250", "signed exponent"},
         {"1.2345678901234e+15", 2, "1234567890123400.00", "a large sum"},
+        {"1022337203697824.3852", 2, "1022337203697824.39", "a sum of amounts past fifteen digits, rounded up"},
+        {"-999999999999999999.995", 2, "-1000000000000000000", "nines carried into a new first digit"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundText(QString::fromUtf8(c.text), c.precision), QString::fromUtf8(c.shown)) << c.why;
@@ -95,6 +101,45 @@ Variant drawingLayout() {
                   "<heads><head name=\"人员\"><columns><c>code</c><c>name</c></columns></head></heads>"
                   "<useemptyrow>假</useemptyrow>");
 }
+
+// The texts a widget draws, recorded by a paint device of its own instead of as pixels.
+class DrawnTexts : public QPaintDevice {
+public:
+    explicit DrawnTexts(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QStringList& texts() const { return engine_.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth: return size_.width();
+            case PdmHeight: return size_.height();
+            case PdmWidthMM: return size_.width() * 254 / 960;
+            case PdmHeightMM: return size_.height() * 254 / 960;
+            case PdmNumColors: return INT_MAX;
+            case PdmDepth: return 32;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+            default: return 96;  // the dots per inch
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
 
 class GridDrawing : public ::testing::Test {
 protected:
@@ -220,6 +265,25 @@ TEST_F(GridDrawing, TheSumRowSitsAtTheBottomEdge) {
     QApplication::processEvents();
     EXPECT_FALSE(grid.footer()->isVisible());
     EXPECT_EQ(grid.viewport()->geometry().bottom(), grid.height() - 1 - grid.frameWidth() - (grid.horizontalScrollBar()->isVisible() ? grid.horizontalScrollBar()->height() : 0));
+}
+
+// A sum wider than its column is cut with a mark, as a cell's text is, and never shown cut at its
+// first digits as if it were another amount.
+TEST_F(GridDrawing, ASumWiderThanItsColumnIsCutWithAMark) {
+    grid.set_UseSumRow(true);
+    grid.setColumnWidth(2, 45);
+    QApplication::processEvents();
+    const QString sum = grid.FooterText(2);
+    ASSERT_EQ(sum, QStringLiteral("¥-121,221.16"));
+    DrawnTexts drawn(grid.footer()->size());
+    grid.footer()->render(&drawn);
+    const QFontMetrics metrics(grid.footer()->font());
+    QStringList cut;
+    for (const QString& text : drawn.texts())
+        if (text.endsWith(QChar(0x2026))) cut << text;
+    ASSERT_EQ(cut.size(), 1) << drawn.texts().join(" | ").toStdString();
+    EXPECT_TRUE(sum.startsWith(cut[0].chopped(1))) << cut[0].toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(cut[0]), 45 - 5);
 }
 
 TEST_F(GridDrawing, NumbersWithExponentsShowAsNumbers) {

@@ -185,6 +185,54 @@ TEST(ReportEngine, NumberFormatsOneAfterAnother) {
             EXPECT_EQ(formatFloatPattern(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.shown)) << c.format;
 }
 
+// A currency field's amount keeps every digit through the formats, the expressions that keep an
+// amount an amount, and the sums, averages, least and greatest of a footer; a large integer's digits
+// through a number format.
+TEST(ReportEngine, AnAmountKeepsEveryDigitThroughFormatsExpressionsAndSums) {
+    std::vector<std::vector<orvex::Variant>> rows;
+    for (const std::int64_t scaled : {1000000000000000100LL, 123456789012345600LL, 9223372036854775800LL, -12345000LL})
+        rows.push_back({orvex::Variant(orvex::Currency{scaled}), orvex::Variant(std::int64_t{1234567890123456789})});
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*recordset({{"price", orvex::AdoType::adCurrency, 0}, {"big", orvex::AdoType::adBigInt, 0}},
+                                                    std::move(rows))));
+    struct Case {
+        const char* text;
+        const char* format;
+        QStringList shown;  // each row's, or the footer's
+    };
+    const Case data[] = {
+        {"[price]", "#,##0.00", {"100,000,000,000,000.01", "12,345,678,901,234.56", "922,337,203,685,477.58", "-1,234.50"}},
+        {"[price]", "", {"100000000000000.01", "12345678901234.56", "922337203685477.58", "-1234.5"}},
+        {"[price]", "¥#,##0.####元", {"¥100,000,000,000,000.01元", "¥12,345,678,901,234.56元", "¥922,337,203,685,477.58元", "¥-1,234.5元"}},
+        {"[FormatFloat('#,##0.00', [price])]", "", {"100,000,000,000,000.01", "12,345,678,901,234.56", "922,337,203,685,477.58", "-1,234.50"}},
+        {"[price * 2 + 0.01 - -[price]]", "", {"300000000000000.04", "37037036703703.69", "2767011611056432.75", "-3703.49"}},
+        {"[price * 0.5]", "", {"50000000000000.005", "6172839450617.28", "461168601842738.79", "-617.25"}},
+        {"[IIF([price] + 0.01 > [price], 'more', 'not more')]", "", {"more", "more", "more", "more"}},
+        {"[big]", "#,##0", {"1,234,567,890,123,456,789", "1,234,567,890,123,456,789", "1,234,567,890,123,456,789", "1,234,567,890,123,456,789"}},
+    };
+    const Case footer[] = {
+        {"[SUM([price])]", "#,##0.00", {"1,034,682,882,585,477.65"}},
+        {"[SUM([price])]", "", {"1034682882585477.65"}},
+        {"[SUM([price] * 3)]", "", {"3104048647756432.95"}},
+        {"[AVG([price])]", "", {"258670720646369.4125"}},
+        {"[MIN([price])]|[MAX([price])]", "", {"-1234.5|922337203685477.58"}},
+    };
+    QString source = QStringLiteral("page\nband MasterData name=MD height=20 dataset=MastSec\n");
+    int n = 0;
+    for (const Case& c : data)
+        source += QStringLiteral("memo name=D%1 width=10 height=20 text=\"%2\" format=\"%3\"\n").arg(n++).arg(c.text, c.format);
+    source += QStringLiteral("band MasterFooter name=MF height=20\n");
+    n = 0;
+    for (const Case& c : footer)
+        source += QStringLiteral("memo name=F%1 width=10 height=20 text=\"%2\" format=\"%3\"\n").arg(n++).arg(c.text, c.format);
+    const PreparedReport& report = p.run(source);
+    n = 0;
+    const auto texts = [&](const char* memo, int index) { return textsOf(report, memo + QString::number(index)).join(" | ").toStdString(); };
+    for (const Case& c : data) EXPECT_EQ(texts("D", n++), c.shown.join(" | ").toStdString()) << c.text << " " << c.format;
+    n = 0;
+    for (const Case& c : footer) EXPECT_EQ(texts("F", n++), c.shown.join(" | ").toStdString()) << c.text << " " << c.format;
+}
+
 TEST(ReportEngine, FieldValuesNullsAndLargeIntegers) {
     Prepared p;
     p.sections.emplace("MastSec", viewOf(*recordset({{"t", orvex::AdoType::adVarChar, 9}, {"b", orvex::AdoType::adBoolean, 0},

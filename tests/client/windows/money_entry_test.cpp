@@ -2,17 +2,23 @@
 // and on PostgreSQL through orvex-host: an amount typed with key events or pasted with Ctrl+V is
 // stored as that very amount, read back by the database's own client (sqlite3, psql); a third
 // decimal is refused with the entry's message; an amount the database cannot keep exactly is
-// refused naming it, with nothing stored.
+// refused naming it, with nothing stored. The amounts stored are the amounts the grid, its sum
+// row, the entry, the export, the import and the printed list show.
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
 
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 
 #include <QProcess>
 
 #include "client/calls/server_routines.h"
+#include "client/controls/ovbuttons.h"
 #include "client/grid/dbimport.h"
+#include "client/reports/ovreport.h"
+#include "client/reports/report_preview.h"
 #include "platform/ado/ado_error.h"
 #include "tests/client/windows/price_list/cio_tst_price.h"
 #include "tests/client/key_input.h"
@@ -386,6 +392,105 @@ TEST_P(MoneyEntry, AnAmountIsTheSameAmountInTheGridTheEntryTheExportAndTheImport
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
         return t.find(orvex::ado::amountNotKeptText("100000000000000.01")) != std::string::npos;
     })) << texts.back();
+}
+
+// The money column's sum row, shown by the grid's own 显示合计行, adds the amounts stored in
+// ten-thousandths, and 修改 over an amount the entry cannot show names it in the kept-value notice
+// with every digit: amounts of fifteen digits on SQLite, the largest currency value on PostgreSQL.
+TEST_P(MoneyEntry, TheSumRowAndTheKeptValueNoticeHoldEveryDigitOfTheAmounts) {
+    const bool sqlite = GetParam() == Backend::SQLite;
+    std::vector<const char*> amounts{"90000000000000.5", "10000000012346.3", "0.0045"};
+    if (!sqlite) amounts.push_back("922337203685477.5807");
+    int n = 0;
+    for (const char* amount : amounts) {
+        ++n;
+        run("insert into tst_price (orderno, code, name, price) values (" + std::to_string(n) + ", 'A" + std::to_string(n) + "', '甲', " +
+            amount + ")");
+    }
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    int price = -1;
+    for (int c = 0; c < grid()->ColumnCount(); ++c)
+        if (grid()->Column(c)->TitleCaption == QStringLiteral("价格")) price = c;
+    ASSERT_GE(price, 0);
+    QAction* sumRow = nullptr;
+    for (QAction* action : grid()->RowMenu()->actions())
+        if (action->text() == QStringLiteral("显示合计行(&S)")) sumRow = action;
+    ASSERT_NE(sumRow, nullptr);
+    sumRow->trigger();
+    ASSERT_TRUE(grid()->_UseSumRow());
+    EXPECT_EQ(grid()->FooterText(price).toStdString(), sqlite ? "100,000,000,012,346.80" : "1,022,337,203,697,824.39");
+    shootIfAsked(*window(), sqlite ? "price_list_sum_row_cut_sqlite" : "price_list_sum_row_cut_postgres");
+    grid()->setColumnWidth(price, 220);  // the whole sum in the picture
+    shootIfAsked(*window(), sqlite ? "price_list_sum_row_sqlite" : "price_list_sum_row_postgres");
+    // The entry shows cents: ten-thousandths are kept and named as stored.
+    const int unshownRow = sqlite ? 2 : 3;
+    recorder->clear();
+    clickRow(unshownRow);
+    QString entry;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        entry = qobject_cast<QLineEdit*>(dialog->Edit("price")->control())->text();
+        dialog->CancelButton()->click();
+    });
+    QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+    EXPECT_EQ(entry, QString());
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{std::string("以下项目的已存值不能在此显示，不修改该项则保持原值：\n价格：") +
+                                                     amounts[static_cast<std::size_t>(unshownRow)]});
+}
+
+// An amount printed is the amount stored: the price list printed through the window's 打印 and
+// exported from the preview to PDF, read back by pdftotext, shows each price in the money format
+// and as it is, and their sum both ways, with every digit. PostgreSQL keeps every amount of a
+// currency value; SQLite keeps fifteen digits of one, so there the sum is what passes them.
+TEST_P(MoneyEntry, AnAmountIsPrintedAsItIsStoredAndTheirSumWithEveryDigit) {
+    const bool sqlite = GetParam() == Backend::SQLite;
+    struct Printed {
+        const char* stored;
+        const char* formatted;  // through "#,##0.00"
+    };
+    std::vector<Printed> amounts;
+    if (sqlite) {
+        amounts.assign(11, {"9999999999999.99", "9,999,999,999,999.99"});
+        amounts.push_back({"8765432109876.54", "8,765,432,109,876.54"});
+    } else {
+        amounts = {{"100000000000000.01", "100,000,000,000,000.01"},
+                   {"12345678901234.56", "12,345,678,901,234.56"},
+                   {"922337203685477.58", "922,337,203,685,477.58"}};
+    }
+    amounts.push_back({"-1234.5", "-1,234.50"});
+    const Printed total = sqlite ? Printed{"118765432108641.93", "118,765,432,108,641.93"}
+                                 : Printed{"1034682882585477.65", "1,034,682,882,585,477.65"};
+    int n = 0;
+    for (const Printed& a : amounts) {
+        ++n;
+        run("insert into tst_price (orderno, code, name, price) values (" + std::to_string(n) + ", 'A" + std::to_string(n) + "', '甲', " +
+            a.stored + ")");
+    }
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    clickRow(0);
+    ASSERT_NE(window()->PrintButton(), nullptr);
+    ASSERT_TRUE(window()->PrintButton()->isEnabled()) << "打印 with a row chosen";
+    recorder->clear();
+    window()->btn_print_OnDropDown(0);
+    TfrPreviewForm* preview = window()->Report()->LastPreview();
+    ASSERT_NE(preview, nullptr) << (shownTexts().empty() ? "" : shownTexts().back());
+    shootIfAsked(*preview, sqlite ? "price_list_printed_sqlite" : "price_list_printed_postgres");
+    const auto pdf = folder() / "prices.pdf";
+    recorder->answerText(pdf.string());
+    ASSERT_TRUE(preview->ExportPdf());
+    std::istringstream lines(pdfText(pdf));
+    // The printed rows, each its two amounts as pdftotext lays them out.
+    std::vector<std::pair<std::string, std::string>> printed;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> each{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        if (each.size() >= 3 && (each[0].front() == 'A' || line.find("合计") != std::string::npos))
+            printed.emplace_back(each[each.size() - 2], each.back());
+    }
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const Printed& a : amounts) expected.emplace_back(a.formatted, a.stored);
+    expected.emplace_back(total.formatted, total.stored);
+    EXPECT_EQ(printed, expected) << pdfText(pdf);
+    delete preview;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MoneyEntry, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

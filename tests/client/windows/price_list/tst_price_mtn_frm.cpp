@@ -10,8 +10,10 @@ WindowDeclaration prices() {
     d.entityCaption = "价格";
     d.formCaption = "价格表维护";
     d.dialogCaption = "价格表维护";
-    d.buttons = ButtonInsert | ButtonDelete | ButtonUpdate | ButtonUp | ButtonDown | ButtonExcel | ButtonHelp | ButtonExit;
+    d.buttons = ButtonInsert | ButtonDelete | ButtonUpdate | ButtonUp | ButtonDown | ButtonPrint | ButtonExcel | ButtonHelp |
+                ButtonExit;
     d.importTitle = "价格导入";
+    d.printItems = {{"一览表", "价格一览表"}};
     d.edits = {PlainEdit("code", "编号", 12).Required(), PlainEdit("name", "名称", 40), MoneyEdit("price", "价格")};
     return d;
 }
