@@ -18,7 +18,8 @@ namespace orvex::ado {
 class ORVEX_EXPORT CallWaits {
 public:
     using Clock = std::chrono::steady_clock;
-    // What one call may wait in all: as long as the database waits for a lock it holds itself.
+    // What one call may wait in all, unless its server's settings let each of its waits last
+    // longer (DatabaseWaitSeconds); a statement outside every call waits this long by itself.
     static constexpr std::chrono::milliseconds kLimit{10'000};
 
     explicit CallWaits(Clock::duration limit = kLimit);
