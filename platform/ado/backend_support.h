@@ -99,7 +99,10 @@ inline std::string tooLargeText(const char* what, const ClientQueryBounds& bound
 class AnswerSize final : public ReceiveReservation {
 public:
     enum class Rows { Answered, Dropped };
-    explicit AnswerSize(Rows rows = Rows::Answered) : kind_(rows) {}
+    // An answer's wait for room ends at the statement's deadline.
+    explicit AnswerSize(Rows rows = Rows::Answered,
+                        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max())
+        : kind_(rows), deadline_(deadline) {}
 
     // Each cell counts its bytes and the fixed cost of holding a value; counted before the cell
     // is built.
@@ -128,10 +131,11 @@ private:
     // Counts the answer as `total` bytes in the process's budget (throwing when there is no room).
     void count(std::size_t total) {
         if (kind_ != Rows::Answered) return;
-        AnswerBudget::take(total - counted_);
+        AnswerBudget::take(total - counted_, deadline_);
         counted_ = total;
     }
     Rows kind_;
+    std::chrono::steady_clock::time_point deadline_;
     std::size_t rows_ = 0;
     std::size_t bytes_ = 0;
     std::size_t wire_ = 0;     // bytes reserved off the wire and not given back

@@ -1,10 +1,13 @@
 #include "platform/ado/client_query.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/call_waits.h"
 
 namespace orvex::ado {
 namespace {
@@ -12,6 +15,8 @@ namespace {
 thread_local CallWatch* current = nullptr;
 thread_local bool callerSignedIn = false;
 thread_local AnswerBudget::CallShare* currentShare = nullptr;
+// How often a query waiting for room looks whether its caller still waits.
+constexpr auto kCallerLookEvery = std::chrono::milliseconds(50);
 
 // The process's answers: how many bytes are held, and who could give some back.
 struct Answers {
@@ -107,29 +112,37 @@ AnswerBudget::Held AnswerBudget::CallShare::handOver() {
     return Held(std::exchange(bytes_, 0));
 }
 
-void AnswerBudget::take(std::size_t readBytes) {
+void AnswerBudget::take(std::size_t readBytes, std::chrono::steady_clock::time_point deadline) {
     CallShare* share = currentShare;
     if (share == nullptr || readBytes == 0) return;
     const std::size_t bytes = readBytes * kAnswerCopies;
     Answers& a = answers();
     std::unique_lock lock(a.mutex);
-    const auto deadline = std::chrono::steady_clock::now() + a.wait;
+    std::optional<CallWait> wait;  // from the first time there is no room
     const bool holding = share->bytes_ > 0;
     if (holding) ++a.sharesWaiting;
     // A query that holds nothing yet lets those holding part of their answer finish first, so that
     // a crowd of large answers is served a few at a time instead of each holding a piece.
     const auto mayGo = [&] { return (a.bound == 0 || a.used + bytes <= a.bound) && (holding || a.sharesWaiting == 0); };
+    const auto refuse = [&](const std::string& why) {
+        if (holding) --a.sharesWaiting;
+        throw AdoError::told(why);
+    };
     for (;;) {
         if (mayGo()) break;
         // Those who could give bytes back: answers on their way out and queries still reading.
         const std::size_t givers = a.held + a.sharesHolding - a.sharesWaiting;
         const bool room = a.bound == 0 || a.used + bytes <= a.bound;
-        if ((!room && givers == 0) || a.freed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            if (mayGo()) break;
-            if (holding) --a.sharesWaiting;
-            throw AdoError::told(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) +
-                           " MB，请稍后再试或缩小查询范围");
-        }
+        if (!wait) wait.emplace(a.wait);
+        // The caller is looked for now and then: a caller gone ends the wait at once.
+        const auto until = std::min({wait->until(), deadline, std::chrono::steady_clock::now() + kCallerLookEvery});
+        const bool woken = (!room && givers == 0) || a.freed.wait_until(lock, until) == std::cv_status::no_timeout;
+        if (mayGo()) break;
+        const auto now = std::chrono::steady_clock::now();
+        if ((!room && givers == 0) || (!woken && now >= wait->until() && now < deadline))
+            refuse(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) + " MB，请稍后再试或缩小查询范围");
+        if (now >= deadline) refuse(kClientQueryTimedOut);
+        if (CallWatch::currentAbandoned()) refuse(kClientQueryCancelled);
     }
     if (holding) --a.sharesWaiting;
     if (share->bytes_ == 0) ++a.sharesHolding;

@@ -124,9 +124,12 @@ public:
     };
 
     // Counts bytes of the answer the thread's call is reading, kAnswerCopies times (nothing
-    // outside a call share); waits for room, throws AdoError(kClientAnswersFull ...) when none
-    // comes.
-    static void take(std::size_t bytes);
+    // outside a call share); waits for room (up to the bound's wait, and no longer than the call
+    // may still wait: CallWaits), throws AdoError(kClientAnswersFull ...) when none comes,
+    // kClientQueryTimedOut when the statement's deadline passes first, and kClientQueryCancelled
+    // as soon as the call's caller is gone (CallWatch).
+    static void take(std::size_t bytes,
+                     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 };
 
 }  // namespace orvex::ado

@@ -1,9 +1,11 @@
 #include "platform/ado/connection_pool.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/call_waits.h"
 #include "platform/ado/database_notices.h"
 
 namespace orvex::ado {
@@ -16,9 +18,9 @@ constexpr auto kTrustedIdle = std::chrono::seconds(15);
 // not made to wait for another of the same string.
 thread_local std::map<const void*, int> heldByThread;
 
-std::string boundReached(std::size_t maxOpen, std::chrono::milliseconds wait) {
-    return "数据库连接已满：" + std::to_string(maxOpen) + " 个连接都在使用中，等待 " +
-           std::to_string((wait.count() + 999) / 1000) + " 秒后仍无空闲连接，请稍后再试";
+std::string boundReached(std::size_t maxOpen, const CallWait& wait) {
+    return "数据库连接已满：" + std::to_string(maxOpen) + " 个连接都在使用中，本次调用等待了 " + wait.waitedSeconds() +
+           " 秒后仍无空闲连接，请稍后再试";
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ std::string reasonWithoutPlace(std::string_view text) {
 std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& connectionString) {
     std::unique_lock lock(mutex_);
     Database& database = databases_[connectionString];
-    const auto until = std::chrono::steady_clock::now() + database.wait;
+    std::optional<CallWait> wait;  // from the first time no session is free
     for (;;) {
         if (!database.idle.empty()) {
             Idle candidate = std::move(database.idle.back());
@@ -64,9 +66,10 @@ std::unique_ptr<PhysicalConnection> ConnectionPool::acquire(const std::string& c
             continue;
         }
         if (database.maxOpen == 0 || database.open < database.maxOpen || heldByThread[&database] > 0) break;
-        if (freed_.wait_until(lock, until) == std::cv_status::timeout && database.idle.empty() &&
+        if (!wait) wait.emplace(database.wait);
+        if (freed_.wait_until(lock, wait->until()) == std::cv_status::timeout && database.idle.empty() &&
             database.open >= database.maxOpen)
-            throw AdoError::told(boundReached(database.maxOpen, database.wait));
+            throw AdoError::told(boundReached(database.maxOpen, *wait));
     }
     ++database.open;
     ++inUse_;

@@ -423,7 +423,7 @@ public:
         };
         const auto deadline = deadlineAfter(bounds.timeout);
         stopReason_.clear();
-        AnswerSize size;
+        AnswerSize size(AnswerSize::Rows::Answered, deadline);
         Receiving receiving(*this, wireBound(bounds), later(deadline, kStopGrace),
                             tooLargeText(kClientQueryTooLarge, bounds), kClientQueryTimedOut, &size);
         if (PQenterPipelineMode(conn_) != 1) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));

@@ -19,6 +19,7 @@
 
 #include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
+#include "platform/ado/call_waits.h"
 #include "platform/ado/backend_support.h"
 #include "platform/ado/client_query.h"
 #include "platform/ado/client_statements.h"
@@ -37,7 +38,7 @@ using codepage::asciiLower;
 using codepage::gbkLength;
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
+constexpr int kBusyTimeoutMs = static_cast<int>(CallWaits::kLimit.count());
 // How long a client's command run again holds the write lock at most: half what a write waits.
 constexpr int kRerunHoldMs = kBusyTimeoutMs / 2;
 // How many virtual-machine steps a client statement runs between looks at its deadline.
@@ -575,7 +576,10 @@ public:
         }
         if (sqlite3_get_autocommit(db_) == 0) control(Control::Rollback);
         restoreBusyHandler(db_, this);  // whatever the command's first run set
-        yieldToServerWrites(std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs));
+        {
+            const CallWait wait{std::chrono::milliseconds(kBusyTimeoutMs)};
+            yieldToServerWrites(std::min(wait.until(), deadline_));
+        }
         control(Control::BeginImmediate);
         // Run again, it holds the write lock from its start, through all it reads: only so long
         // that another session's write, which waits kBusyTimeoutMs for the lock, still gets it.
@@ -674,9 +678,7 @@ private:
         const std::string words = sqlite3_errmsg(db_);
         if ((rc & 0xff) != SQLITE_BUSY) return words;
         const char* file = sqlite3_db_filename(db_, "main");
-        char waited[32];
-        std::snprintf(waited, sizeof waited, "%.1f", std::chrono::duration<double>(lastWait_).count());
-        return std::string(kDatabaseBusy) + "本次调用的写入等待了 " + waited +
+        return std::string(kDatabaseBusy) + "本次调用等待了 " + secondsText(lastWait_) +
                " 秒仍未轮到，已放弃，请稍后再试（数据库文件 " + (file ? file : "") + "）\n详细信息: " + words;
     }
 
@@ -694,7 +696,7 @@ private:
     // The end of a transaction: also the end of its wait for the file's lock.
     void endReadOnly() {
         readOnly_ = false;
-        waitStarted_ = {};
+        ownWaited_ = {};
         serverWait_.asked.store(0, std::memory_order_relaxed);
     }
 
@@ -947,29 +949,46 @@ private:
     }
 
     // SQLite's busy handler for the session: a statement that finds the file's lock held by another
-    // session asks again every millisecond, for kBusyTimeoutMs of the clock from its first try (the
-    // whole wait, however SQLite splits it into tries), then gives up. A write of the server's own
-    // tells ServerWrites it waits; a client's command asks again only while none has waited long
-    // (ServerWrites::oneWaitsLong), and never past its own deadline.
+    // session asks again every millisecond while the call it runs for may still wait (CallWaits:
+    // all the call's waits together, however many statements wait and however SQLite splits each
+    // wait into tries), then gives up saying how long the call waited. Outside every call a
+    // statement, or the transaction it is part of, waits kBusyTimeoutMs by itself. A write of the
+    // server's own tells ServerWrites since when its call waits; a client's command asks again
+    // only while none has waited long (ServerWrites::oneWaitsLong), and never past its own deadline.
     static int busy(void* self, int tries) { return static_cast<SqliteConnection*>(self)->waitForTheLock(tries) ? 1 : 0; }
     friend void restoreBusyHandler(sqlite3* db, void* session);
 
     bool waitForTheLock(int tries) {
         using Clock = std::chrono::steady_clock;
-        if (tries == 0 && (sqlite3_get_autocommit(db_) != 0 || waitStarted_ == Clock::time_point{})) {
-            waitStarted_ = Clock::now();
+        CallWaits* call = CallWaits::current();
+        // The time since the last try is waited (the sleep and any yield between the tries).
+        const auto asked = [&] {
+            const auto now = Clock::now();
+            const auto since = now - lastAsked_;
+            lastAsked_ = now;
+            if (call) call->add(since);
+            else ownWaited_ += since;
+        };
+        const auto waited = [&] { return call ? call->waited() : ownWaited_; };
+        if (tries == 0) {
+            if (!call && sqlite3_get_autocommit(db_) != 0) ownWaited_ = {};
+            lastAsked_ = Clock::now();
             lastWait_ = {};
+        } else {
+            asked();
         }
-        auto limit = waitStarted_ + std::chrono::milliseconds(kBusyTimeoutMs);
+        auto limit = lastAsked_ + (call ? call->left() : std::chrono::milliseconds(kBusyTimeoutMs) - ownWaited_);
         if (client_ == Client::Command) {
             limit = std::min(limit, deadline_);
             yieldToServerWrites(limit);
+            asked();
         } else {
-            serverWait_.since.store(ticksOf(waitStarted_), std::memory_order_relaxed);
-            serverWait_.asked.store(ticksNow(), std::memory_order_relaxed);
+            serverWait_.since.store(ticksOf(lastAsked_ - waited()), std::memory_order_relaxed);
+            serverWait_.asked.store(ticksOf(lastAsked_), std::memory_order_relaxed);
         }
         if (Clock::now() >= limit) {
-            lastWait_ = Clock::now() - waitStarted_;
+            asked();
+            lastWait_ = waited();
             return false;
         }
         sqlite3_sleep(1);
@@ -1258,7 +1277,7 @@ private:
         const int columns = static_cast<int>(declared.fields.size());
         Recordset::Cells cells;
         cells.reserve(static_cast<std::size_t>(columns));
-        AnswerSize size;
+        AnswerSize size(AnswerSize::Rows::Answered, deadline_);
         for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             for (int c = 0; c < columns; ++c) {
                 // Counted before the value is copied: an answer past the bounds is never built.
@@ -1321,8 +1340,9 @@ private:
     int failure_ = SQLITE_OK;   // the result code of the last failure
     ServerWrites* serverWrites_ = nullptr;  // of the session's file
     ServerWrites::Wait serverWait_;         // this session's, for the server's own writes
-    std::chrono::steady_clock::time_point waitStarted_;  // of the last wait for the file's lock
-    std::chrono::steady_clock::duration lastWait_{};    // of the last wait that gave up
+    std::chrono::steady_clock::time_point lastAsked_;  // the last try of a wait for the file's lock
+    std::chrono::steady_clock::duration ownWaited_{};  // outside every call: the statement's or transaction's
+    std::chrono::steady_clock::duration lastWait_{};   // the call's waits when the last one gave up
     const ClientQueryBounds* bounds_ = nullptr;  // of the client's text now running
 };
 

@@ -1,5 +1,7 @@
 #include "server/frame/call_frame.h"
 
+#include <algorithm>
+
 #include "platform/ado/ado_error.h"
 #include "platform/ado/client_query.h"
 #include "server/frame/engine_messages.h"
@@ -53,6 +55,7 @@ CallSession readSession(const TOvParameters& global, Tdpo_connect& connect, std:
 CallScope::CallScope(TOvParameters global, Session session, bool readsOnly)
     : global_(std::move(global)),
       database_(sharedServerDatabase(global_)),
+      waits_(std::max<ado::CallWaits::Clock::duration>(ado::CallWaits::kLimit, database_->wait)),
       connect_(database_->connectionString),
       session_(session == Session::NotNeeded ? CallSession{}
                : readsOnly ? readSession(global_, connect_, database_->sessionIdleSeconds, session_, touchDue_)

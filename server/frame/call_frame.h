@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/call_waits.h"
 #include "platform/variant.h"
 #include "server/frame/dpo_connect.h"
 #include "server/frame/entity_business_object.h"
@@ -107,6 +108,9 @@ private:
     void endReads(bool readsAnswered);
     TOvParameters global_;
     std::shared_ptr<const ServerDatabase> database_;
+    // Every wait of the call for its turn (a session, a place, the file's lock) draws on these,
+    // from the first, which may be for the connection below.
+    ado::CallWaits waits_;
     Tdpo_connect connect_;
     bool touchDue_ = false;  // set by the session check below: declared before it
     CallSession session_;

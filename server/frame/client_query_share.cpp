@@ -2,34 +2,28 @@
 
 #include <utility>
 
+#include "platform/ado/call_waits.h"
 #include "server/frame/server_error.h"
 
 namespace orvex::server {
 
-namespace {
-
-std::string seconds(std::chrono::milliseconds wait) { return std::to_string((wait.count() + 999) / 1000); }
-
-}  // namespace
-
 ClientQueryShare::Place ClientQueryShare::enter(const std::string& database, std::int32_t opr,
                                                 const ClientQueryShareBounds& bounds) {
     std::unique_lock lock(mutex_);
-    const auto deadline = std::chrono::steady_clock::now() + bounds.wait;
+    if (take(database, opr, bounds)) return Place(this, database, opr);
+    const ado::CallWait wait(bounds.wait);
     for (;;) {
+        const bool timedOut = left_.wait_until(lock, wait.until()) == std::cv_status::timeout;
         if (take(database, opr, bounds)) return Place(this, database, opr);
-        if (left_.wait_until(lock, deadline) == std::cv_status::timeout) {
-            Database& now = databases_[database];
-            auto mine = now.byOperator.find(opr);
-            const std::size_t running = mine == now.byOperator.end() ? 0 : mine->second;
-            if (running == 0) now.byOperator.erase(opr);
-            if (running < bounds.perOperator && now.running < bounds.total) continue;
-            if (running >= bounds.perOperator)
-                throw BusinessError("查询过多：您已有 " + std::to_string(running) + " 个查询正在运行，等待 " +
-                                    seconds(bounds.wait) + " 秒后仍未轮到，请等它们结束后再试");
-            throw BusinessError("查询过多：服务器上同时运行的查询已达 " + std::to_string(bounds.total) + " 个，等待 " +
-                                seconds(bounds.wait) + " 秒后仍未轮到，请稍后再试");
-        }
+        if (!timedOut) continue;
+        const Database& now = databases_[database];
+        const auto mine = now.byOperator.find(opr);
+        const std::size_t running = mine == now.byOperator.end() ? 0 : mine->second;
+        if (running >= bounds.perOperator)
+            throw BusinessError("查询过多：您已有 " + std::to_string(running) + " 个查询正在运行，本次调用等待了 " +
+                                wait.waitedSeconds() + " 秒后仍未轮到，请等它们结束后再试");
+        throw BusinessError("查询过多：服务器上同时运行的查询已达 " + std::to_string(bounds.total) +
+                            " 个，本次调用等待了 " + wait.waitedSeconds() + " 秒后仍未轮到，请稍后再试");
     }
 }
 

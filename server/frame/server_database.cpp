@@ -83,6 +83,7 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
             std::chrono::seconds(setting("LoginForgetSeconds", static_cast<std::uint32_t>(throttle.forgetAfter.count())));
         const std::size_t sessions = setting("DatabaseSessions", kDefaultDatabaseSessions);
         const std::chrono::milliseconds wait = std::chrono::seconds(setting("DatabaseWaitSeconds", kDefaultDatabaseWaitSeconds));
+        database.wait = wait;
         // The server's own statements (logins, session checks, writes) wait for a lock as long as
         // for a session, no longer: data held locked by someone else makes the call say the
         // database is busy. The clients' own logins keep their own bounds.

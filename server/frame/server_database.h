@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ struct ServerDatabase {
     std::string readerConnectionString;  // for clients' own queries
     std::string adminConnectionString;   // for the super user's own commands
     std::int64_t sessionIdleSeconds = kDefaultSessionIdleSeconds;
+    // How long one wait of a call for a session or a lock may last (DatabaseWaitSeconds).
+    std::chrono::milliseconds wait{std::chrono::seconds(kDefaultDatabaseWaitSeconds)};
     ado::ClientQueryBounds clientQueryBounds;
     ClientQueryShareBounds clientQueryShare;
     LoginThrottleSettings loginThrottle;

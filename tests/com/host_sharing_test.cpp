@@ -1269,12 +1269,18 @@ TEST_P(HostSharing, NoClerksSaveIsRefusedHoweverManyAdministratorsReadThenWrite)
         std::mutex mutex;
         std::vector<std::string> refusals;
         std::atomic<int> saved{0};
+        double longestMs = 0;  // Guarded by mutex
         for (int c = 0; c < 4; ++c) {
             threads.emplace_back([&, c] {
                 Client desk(address, "clerk-" + std::to_string(c));
                 while (running) {
                     const std::string name = "clerk-save-" + std::to_string(++saveNumber);
+                    const auto start = Clock::now();
                     const Answer save = desk.call(Ism_datadic::iid, 101, {clerk, bag({{"name", Variant(name)}})});
+                    {
+                        std::lock_guard lock(mutex);
+                        longestMs = std::max(longestMs, millisecondsSince(start));
+                    }
                     if (save.served() && save.rstno == 0) {
                         ++saved;
                     } else {
@@ -1287,8 +1293,8 @@ TEST_P(HostSharing, NoClerksSaveIsRefusedHoweverManyAdministratorsReadThenWrite)
         std::this_thread::sleep_for(20s);
         running = false;
         for (std::thread& t : threads) t.join();
-        std::printf("%d administrators looping (%d commands): %d clerks' saves, %zu refused\n", administrators,
-                    commands.load(), saved.load(), refusals.size());
+        std::printf("%d administrators looping (%d commands): %d clerks' saves, %zu refused, the longest took %.1f s\n",
+                    administrators, commands.load(), saved.load(), refusals.size(), longestMs / 1000);
         EXPECT_TRUE(refusals.empty()) << refusals.size() << " refused, the first: " << refusals.front();
         EXPECT_GT(saved, 0);
     }

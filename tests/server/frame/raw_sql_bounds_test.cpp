@@ -9,13 +9,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 #include <thread>
 #include <vector>
 
+#include "platform/ado/ado_error.h"
+#include "platform/ado/call_waits.h"
 #include "platform/ado/client_query.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/registry.h"
+#include "server/frame/blo_sm_datadic_desc.h"
 #include "server/frame/blo_sm_sql.h"
 #include "shared/g_register.h"
 #include "tests/server/call_outcome.h"
@@ -366,6 +370,76 @@ TEST_P(RawSqlBounds, DistinctLongQueryTextsDoNotGrowTheHost) {
         ASSERT_EQ(outcome.result, 1) << outcome.rststr;
     }
     EXPECT_LT(residentBytes() - std::min(before, residentBytes()), std::size_t{48} << 20);
+}
+
+// Calls that wait several times for their turn while another connection (the sqlite3 tool) holds
+// the file's write lock throughout: a clerk's save that first waits for a session of the pool
+// while all are in use, an administrator's command that gives way to a clerk's save waiting for
+// the lock, then waits for the lock itself, and an operator's query that waits for a session,
+// then for the lock to note the session's use. All the waits of
+// a call together stop at the call's limit, and its refusal states the call's whole wait as its
+// caller measured it, not one wait's.
+TEST_P(RawSqlBounds, ACallsWaitsTogetherStopAtItsLimitAndItsRefusalStatesThemAll) {
+    if (onPostgres()) GTEST_SKIP() << "SQLite's one writer";
+    setConsoleValue("DatabaseSessions", 2);
+    ASSERT_EQ(query("select 1 as n").result, 1);  // the server takes the bound
+    const auto save = [&](const char* name) {
+        return callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_sm_datadic_desc_new(G(), bag({{"datadictype", Variant("楼栋")}, {"name", Variant(name)}}), no, str,
+                                           rs);
+        });
+    };
+    // What keeps the call waiting before the lock does.
+    enum class First { SessionsInUse, ClerkWaiting };
+    struct Case {
+        const char* what;
+        First first;
+        std::function<Outcome()> call;
+    };
+    const Case cases[] = {
+        {"a clerk's save", First::SessionsInUse, [&] { return save("Z座"); }},
+        {"an administrator's command", First::ClerkWaiting,
+         [&] { return command("update sm_seqno set seqno=seqno+1 where name='A'"); }},
+        {"an operator's query", First::SessionsInUse, [&] { return query("select count(*) as n from sm_seqno"); }},
+    };
+    const double limit = std::chrono::duration<double>(orvex::ado::CallWaits::kLimit).count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run("update sm_session set last_used=last_used-600");  // its use is to be noted
+        FILE* tool = popen(("sqlite3 " + (folder() / "orvex.db").string()).c_str(), "w");
+        ASSERT_NE(tool, nullptr);
+        std::fputs("BEGIN IMMEDIATE; UPDATE sm_seqno SET seqno=seqno WHERE name='A';\n", tool);
+        std::fflush(tool);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::atomic<bool> started{false};
+        std::thread beside([&] {
+            if (c.first == First::ClerkWaiting) {
+                started = true;
+                save("Y座");
+                return;
+            }
+            orvex::ado::Connection one(connectionString()), two(connectionString());
+            one.open();
+            two.open();
+            started = true;
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+        });
+        while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto start = Clock::now();
+        const Outcome outcome = c.call();
+        const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+        beside.join();
+        std::fputs("ROLLBACK;\n", tool);
+        pclose(tool);
+        std::printf("%s: refused after %.1f s: %s\n", c.what, waited, outcome.rststr.c_str());
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(outcome.rststr.rfind(orvex::ado::kDatabaseBusy, 0), 0u) << outcome.rststr;
+        const std::size_t stated = outcome.rststr.find("等待了 ");
+        ASSERT_NE(stated, std::string::npos) << outcome.rststr;
+        EXPECT_LT(waited, limit + 2.5);
+        EXPECT_NEAR(std::stod(outcome.rststr.substr(stated + std::strlen("等待了 "))), waited, 1.0);
+    }
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(RawSqlBounds);
