@@ -7,12 +7,6 @@ int Tcio_do_dossier_catalog::DeleteUntold(const orvex::Variant& GlobalParamstr, 
     return callUnshown(&Ido_dossier_catalog::Delete, GlobalParamstr, rid, rstno, rststr, rstrs);
 }
 
-int Tcio_do_dossier_catalog::UpdateUntold(const orvex::Variant& GlobalParamstr, std::int32_t rid,
-                                          const orvex::Variant& UpdateParamstr, std::int32_t& rstno, std::string& rststr,
-                                          orvex::Variant& rstrs) {
-    return callUnshown(&Ido_dossier_catalog::Update, GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
-}
-
 int Tcio_do_dossier_catalog::coali(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
                                    std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs) {
     return call(&Ido_dossier_catalog::coali, GlobalParamstr, Paramstr, rstno, rststr, rstrs);

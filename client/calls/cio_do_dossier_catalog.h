@@ -20,6 +20,7 @@ public:
 
     using ClientObject::Insert;
     using ClientObject::Update;
+    using ClientObject::UpdateUntold;
     using ClientObject::Delete;
     using ClientObject::ExchgOrdno;
 
@@ -27,9 +28,6 @@ public:
     // in its own words (a refusal that ends the user's action is raised all the same).
     int DeleteUntold(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
                      orvex::Variant& rstrs);
-    // As Update, the refusal left in rststr likewise: the window shows the row as stored first.
-    int UpdateUntold(const orvex::Variant& GlobalParamstr, std::int32_t rid, const orvex::Variant& UpdateParamstr,
-                     std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
     // Moves the files of dossier "rid" into dossier "dossierid".
     int coali(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
               std::string& rststr, orvex::Variant& rstrs);

@@ -19,6 +19,7 @@ public:
 
     using ClientObject::Insert;
     using ClientObject::Update;
+    using ClientObject::UpdateUntold;
     using ClientObject::Delete;
 
     // Lends the file "rid" out; rstrs: its "finter", "fstate" and "fjperson" afterwards.

@@ -16,6 +16,7 @@ public:
 
     using ClientObject::Insert;
     using ClientObject::Update;
+    using ClientObject::UpdateUntold;
     using ClientObject::Delete;
     using ClientObject::QueryMatchBy;
     using ClientObject::ExchgOrdno;

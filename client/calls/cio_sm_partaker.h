@@ -18,6 +18,7 @@ public:
 
     using ClientObject::Insert;
     using ClientObject::Update;
+    using ClientObject::UpdateUntold;
     using ClientObject::Delete;
     using ClientObject::ExchgOrdno;
 

@@ -15,6 +15,7 @@ public:
     explicit Tcio_sm_seqno(const std::string& host);
 
     using ClientObject::Update;
+    using ClientObject::UpdateUntold;
     using ClientObject::QueryMatchBy;
     using ClientObject::ExchgOrdno;
 };

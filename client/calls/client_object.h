@@ -128,6 +128,12 @@ protected:
                std::string& rststr, Variant& rstrs) {
         return call(&I::Update, GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
     }
+    // As Update, except that the server's refusal is left in rststr for the caller to tell once it
+    // shows the row as stored.
+    int UpdateUntold(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr,
+                     std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
+        return callUnshown(&I::Update, GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
+    }
     int Delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
                Variant& rstrs) {
         return call(&I::Delete, GlobalParamstr, rid, rstno, rststr, rstrs);

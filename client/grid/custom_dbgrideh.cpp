@@ -77,7 +77,10 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent) : QTableView(parent), d_(std::
     lineStyle->setParent(this);
     setStyle(lineStyle);
     d_->footer->hide();
-    connect(d_->model, &QAbstractItemModel::modelReset, this, [this] { placeEmptyRow(); });
+    connect(d_->model, &QAbstractItemModel::modelReset, this, [this] {
+        placeEmptyRow();
+        lookAtCurrentRow();  // the records may have come or gone under the mark
+    });
     connect(d_->model, &QAbstractItemModel::dataChanged, d_->footer, qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, d_->footer, qOverload<>(&QWidget::update));
     connect(d_->header, &QHeaderView::sectionResized, d_->footer, qOverload<>(&QWidget::update));
@@ -96,6 +99,7 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent) : QTableView(parent), d_(std::
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) { titleClicked(logical); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
             [this](int, int from, int to) { columnMoved(from, to); });
+    d_->told = currentRowShown();
 }
 
 TCustomDBGridEh::~TCustomDBGridEh() = default;
@@ -126,7 +130,7 @@ bool TCustomDBGridEh::colorsWritable() const { return records().isOpen() && reco
 orvex::RecordsetView& TCustomDBGridEh::records() { return d_->model->records(); }
 const orvex::RecordsetView& TCustomDBGridEh::records() const { return d_->model->records(); }
 GridColumns& TCustomDBGridEh::editColumns() { return d_->columns; }
-void TCustomDBGridEh::leaveEmptyRow() { d_->rowIsEmpty = false; }
+void TCustomDBGridEh::leaveEmptyRow() { setEmptyRowFlag(false); }
 void TCustomDBGridEh::setSumRowFlag(bool on) { d_->useSumRow = on; }
 QScopedValueRollback<bool> TCustomDBGridEh::programMovesCurrentRow() { return QScopedValueRollback<bool>(d_->syncing, true); }
 
@@ -154,7 +158,7 @@ void TCustomDBGridEh::placeEmptyRow() {
 
 void TCustomDBGridEh::bottomRowPressed(bool onEmptyRow, bool doubleClick) {
     Q_UNUSED(doubleClick);
-    d_->rowIsEmpty = onEmptyRow;
+    setEmptyRowFlag(onEmptyRow);
     syncCurrentRow();
     if (onEmptyRow) raiseDataScroll();
     repaintAll();
@@ -164,8 +168,46 @@ bool TCustomDBGridEh::_RowIsEmpty() const {
     return !records().isOpen() || records().recordCount() == 0 || d_->rowIsEmpty;
 }
 
-void TCustomDBGridEh::set_RowIsEmpty(bool empty) {
+int TCustomDBGridEh::MarkedRow() const {
+    // The same flag and record the windows read through _RowIsEmpty and the field values.
+    if (emptyRowCurrent()) return static_cast<int>(records().recordCount());
+    if (!records().isOpen() || records().recordCount() == 0) return -1;
+    return static_cast<int>(records().recNo()) - 1;
+}
+
+void TCustomDBGridEh::setEmptyRowFlag(bool empty) {
+    if (d_->rowIsEmpty == empty) return;
     d_->rowIsEmpty = empty;
+    lookAtCurrentRow();
+}
+
+std::pair<int, orvex::RecordsetView::Bookmark> TCustomDBGridEh::currentRowShown() const {
+    const int row = MarkedRow();
+    if (row < 0) return {-1, 0};
+    if (isEmptyRow(row)) return {0, 0};
+    return {1, records().bookmark()};
+}
+
+void TCustomDBGridEh::lookAtCurrentRow() {
+    // Whatever moved the mark (a press anywhere in the grid, a key, the program), the handler
+    // hears of it once the grid has settled, so a window's buttons stand where the mark stands.
+    // Moves the program announces itself are told already; a frozen grid is looked at again
+    // when it is released and reloaded.
+    if (std::exchange(d_->lookDue, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            d_->lookDue = false;
+            if (!d_->refresh || currentRowShown() == d_->told) return;
+            syncCurrentRow();
+            repaintAll();
+            raiseDataScroll();
+        },
+        Qt::QueuedConnection);
+}
+
+void TCustomDBGridEh::set_RowIsEmpty(bool empty) {
+    setEmptyRowFlag(empty);
     if (!records().isOpen()) return;
     syncCurrentRow();
     raiseDataScroll();
@@ -201,7 +243,9 @@ QScopedValueRollback<bool> TCustomDBGridEh::HoldDataScroll() {
 }
 
 void TCustomDBGridEh::raiseDataScroll() {
-    if (d_->onDataScroll && !d_->dataScrollHeld) d_->onDataScroll(this);
+    if (d_->dataScrollHeld) return;
+    d_->told = currentRowShown();
+    if (d_->onDataScroll) d_->onDataScroll(this);
 }
 
 void TCustomDBGridEh::syncCurrentRow() {
@@ -218,13 +262,14 @@ void TCustomDBGridEh::syncCurrentRow() {
 void TCustomDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     verticalHeader()->viewport()->update();  // the current-row mark moves
+    lookAtCurrentRow();
     if (d_->syncing || !current.isValid() || current.row() == previous.row()) return;
     // The operator moved: onto a data row, or onto the empty row below them.
     if (current.row() < static_cast<int>(records().recordCount())) {
         records().setRecNo(static_cast<std::size_t>(current.row()) + 1);
-        d_->rowIsEmpty = false;
+        setEmptyRowFlag(false);
     } else {
-        d_->rowIsEmpty = true;
+        setEmptyRowFlag(true);
     }
     raiseDataScroll();
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QScopedValueRollback>
 #include <QString>
@@ -140,6 +141,10 @@ public:
     bool isEmptyRow(int row) const;
     // The empty row is current: no data cell shows the selection.
     bool emptyRowCurrent() const { return _UseEmptyRow() && _RowIsEmpty(); }
+    // The row of the view the current-row mark stands on: the current record's, the empty row
+    // (numbered after the records) while it is current, or -1 for none. The mark is drawn there,
+    // and every change of it reaches the data-scroll handler.
+    int MarkedRow() const;
     GridFooter* footer() const;
     // A press on the rows at the bottom edge: the empty row (when shown) or the sum row.
     virtual void bottomRowPressed(bool onEmptyRow, bool doubleClick);
@@ -148,6 +153,8 @@ public:
 
 protected:
     void raiseDataScroll();
+    // The flag of the empty row as the current row; the mark may move with it.
+    void setEmptyRowFlag(bool empty);
     // Moves the view's current row to the record set's current record (or the empty row).
     void syncCurrentRow();
     // Title clicked / column dragged by the operator; the subclass gives them meaning.
@@ -180,6 +187,9 @@ private:
     friend class GridCellDelegate;  // passes the shown text it already has from the model
     GridCellLook cellLook(int row, int column, int screenRow, const QString& shown) const;
     void placeEmptyRow();
+    // What the mark stands on: nothing (-1), the empty row (0) or a record (1, with its bookmark).
+    std::pair<int, orvex::RecordsetView::Bookmark> currentRowShown() const;
+    void lookAtCurrentRow();
     // Draws the blank row of a grid without records; returns its height.
     int paintBlankRow(QPainter& painter);
     bool colorsWritable() const;

@@ -27,4 +27,8 @@ public:
     int hiddenEmptyRow = -1;  // the model's empty row, drawn at the bottom edge instead
     TNotifyEvent onDataScroll;
     bool dataScrollHeld = false;  // while a HoldDataScroll guard lives
+    // The current row the handler of the data-scroll event was last told of, and whether a look
+    // at the row the mark stands on is due.
+    std::pair<int, orvex::RecordsetView::Bookmark> told{0, 0};
+    bool lookDue = false;
 };

@@ -22,7 +22,7 @@ void GridFooter::paintEvent(QPaintEvent*) {
     const QColor lines = toQColor(grid_->_GridLineColor());
     const int sumTop = sumRowTop();
     if (grid_->_UseEmptyRow()) {
-        const bool current = grid_->emptyRowCurrent();
+        const bool current = grid_->isEmptyRow(grid_->MarkedRow());
         painter.fillRect(QRect(0, 0, width(), sumTop), palette().color(QPalette::Button));
         if (current) {
             painter.fillRect(QRect(left, 0, width() - left, sumTop), toQColor(grid_->_HighlightColor()));

@@ -131,7 +131,7 @@ QSize GridIndicatorView::sizeHint() const {
 
 void GridIndicatorView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (grid_->emptyRowCurrent() || grid_->currentIndex().row() != logicalIndex) return;
+    if (grid_->MarkedRow() != logicalIndex || grid_->isEmptyRow(logicalIndex)) return;
     drawCurrentRowMark(*painter, rect, palette().color(QPalette::WindowText));
 }
 

@@ -31,6 +31,15 @@ public:
         else
             return refused(str);
     }
+    int UpdateUntold(const orvex::Variant& g, std::int32_t rid, const orvex::Variant& p, std::int32_t& no,
+                     std::string& str, orvex::Variant& rs) override {
+        if constexpr (requires { cio_.Update(g, rid, p, no, str, rs); }) {
+            return cio_.UpdateUntold(g, rid, p, no, str, rs);
+        } else {
+            str = "不支持此操作";
+            return 0;
+        }
+    }
     int Delete(const orvex::Variant& g, std::int32_t rid, std::int32_t& no, std::string& str,
                orvex::Variant& rs) override {
         if constexpr (requires { cio_.Delete(g, rid, no, str, rs); })

@@ -15,6 +15,10 @@ public:
                        std::string& rststr, orvex::Variant& rstrs) = 0;
     virtual int Update(const orvex::Variant& GlobalParamstr, std::int32_t rid, const orvex::Variant& Paramstr,
                        std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs) = 0;
+    // As Update, except that the server's refusal is left in rststr, shown to nobody: the window
+    // tells it once it shows the row as stored.
+    virtual int UpdateUntold(const orvex::Variant& GlobalParamstr, std::int32_t rid, const orvex::Variant& Paramstr,
+                             std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs) = 0;
     virtual int Delete(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno,
                        std::string& rststr, orvex::Variant& rstrs) = 0;
     virtual int ExchgOrdno(const orvex::Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1,
@@ -42,6 +46,10 @@ public:
     int Update(const orvex::Variant& g, std::int32_t rid, const orvex::Variant& p, std::int32_t& no, std::string& str,
                orvex::Variant& rs) override {
         return cio_.Update(g, rid, p, no, str, rs);
+    }
+    int UpdateUntold(const orvex::Variant& g, std::int32_t rid, const orvex::Variant& p, std::int32_t& no,
+                     std::string& str, orvex::Variant& rs) override {
+        return cio_.UpdateUntold(g, rid, p, no, str, rs);
     }
     int Delete(const orvex::Variant& g, std::int32_t rid, std::int32_t& no, std::string& str,
                orvex::Variant& rs) override {

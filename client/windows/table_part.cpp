@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "client/calls/client_object.h"
 #include "client/calls/ufo_openserverfiletostream.h"
 #include "client/calls/ufo_ovdbgrid.h"
 #include "client/controls/ovbuttons.h"
@@ -540,10 +541,12 @@ void TablePart::UpdateRecord() {
     const int row = d->grid->_row();
     clearResult();
     d->lastResult =
-        d->operations->Update(d->window.GlobalParamstr(), d->curRid, bag.GetData(), d->rstno, d->rststr, d->rstrs);
+        d->operations->UpdateUntold(d->window.GlobalParamstr(), d->curRid, bag.GetData(), d->rstno, d->rststr, d->rstrs);
     SetFocusToFirstEdit();
     if (d->lastResult == 0) {
+        // The box stands over the row as stored, read again, never over the values it refused.
         showStoredAfterRefusal();
+        if (!d->rststr.empty()) orvex::client::showFailure(d->rststr);
         return;
     }
     ReplaceRow(row, ridOf(d->rstrs) != 0 ? ridOf(d->rstrs) : d->curRid);

@@ -1,20 +1,22 @@
 // What every part of every window of the pattern does, run over each part of each window class the
 // program registers (a plain maintenance window has one part; the dossier window two, the files
 // the detail of the dossiers), on SQLite in this process and on PostgreSQL through orvex-host:
-// the button states follow the selection,
-// adding keeps the dialog open and appends the new row, a fixed value cannot be changed, an
-// emptied edit is stored empty, the delete loop stops at the first failure, one Delete keystroke
+// the button states follow the selection and, after an insert, the current-row mark wherever a
+// press puts it, adding keeps the dialog open and appends the new row, a fixed value cannot be
+// changed, an emptied edit is stored empty, the delete loop stops at the first failure, one Delete keystroke
 // deletes one row however its events fall around the question, moving swaps the stored order, the
 // query dialog opens empty and a cancel leaves the grid, a typed "\" in a query is a character like
 // any other (whether the column searches for what contains, begins or ends with the value),
 // printing nothing asks for no template, F1 opens the window's help page, and the declaration's
 // edits and query fields are columns of the grid's layout and of the table.
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -300,6 +302,61 @@ TEST_P(Conformance, ButtonStatesFollowTheSelection) {
             EXPECT_TRUE(button("btn_query")->isEnabled());
         }
         EXPECT_TRUE(button("btn_exit")->isEnabled());
+    }
+}
+
+// After 增加 the empty row is current. Any press in the grid then leaves it, the current-row mark
+// going to the record added last: 修改, 删除 and 打印 stand where the mark stands, whatever moved it.
+TEST_P(Conformance, TheRowButtonsFollowTheCurrentRowMarkAfterAnInsert) {
+    if (!insertButton() || !declaration().loadsOnShow) GTEST_SKIP() << "the window does not add rows as it opens";
+    const auto below = [this] {
+        // The white below the rows, above the empty row at the bottom edge.
+        QWidget* viewport = grid()->viewport();
+        const QPoint point(viewport->width() / 2, viewport->height() - 4);
+        EXPECT_FALSE(grid()->indexAt(point).isValid()) << "no row reaches the bottom of the grid";
+        return point;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> press;
+    } presses[] = {
+        {"a click below the rows", [&] { QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, below()); }},
+        {"a double click below the rows", [&] { QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, below()); }},
+        {"a right click below the rows", [&] { QTest::mouseClick(grid()->viewport(), Qt::RightButton, {}, below()); }},
+        {"a click on a column title", [&] {
+             QHeaderView* titles = grid()->horizontalHeader();
+             int column = 0;
+             while (column < titles->count() && titles->isSectionHidden(column)) ++column;
+             QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                               QPoint(titles->sectionViewportPosition(column) + 4, titles->height() / 2));
+         }},
+    };
+    int n = 0;
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.what);
+        const std::vector<std::int32_t> added = addRows(1, 40 + ++n);
+        ASSERT_EQ(added.size(), 1u);
+        ASSERT_EQ(grid()->MarkedRow(), dataRows()) << "the empty row is current after 增加";
+        press.press();
+        QApplication::processEvents();
+        const int marked = grid()->MarkedRow();
+        ASSERT_TRUE(marked >= 0 && marked < dataRows()) << "the mark left the empty row for a record: " << marked;
+        EXPECT_EQ(gridValue(marked, "rid").toInt32(), added.front()) << "the mark stands on the row added";
+        EXPECT_EQ(part().CurRid(), added.front());
+        if (updateButton()) {
+            EXPECT_TRUE(updateButton()->isEnabled());
+        }
+        if (deleteButton()) {
+            EXPECT_TRUE(deleteButton()->isEnabled());
+        }
+        if (printControl()) {
+            EXPECT_TRUE(printControl()->isEnabled());
+        }
+        for (const std::string& name : declaration().names.rowButtons) {
+            EXPECT_TRUE(button(name.c_str())->isEnabled()) << name;
+        }
+        // Back on the empty row for the next press, as a click on it leaves the grid.
+        clickRow(dataRows());
     }
 }
 

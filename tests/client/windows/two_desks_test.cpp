@@ -72,6 +72,7 @@ protected:
     struct Edits {
         std::string readByB;
         std::vector<std::string> shownToB;
+        std::string bGridWhileTold;  // `aColumn` in B's grid while the refusal's box is open
         bool bDialogOpenAfterSave = false;
         std::string bEntryAfterSave;
         bool aSaved = false;
@@ -90,7 +91,14 @@ protected:
             QApplication::setActiveWindow(bDialog);
             bDialog->Edit(bColumn)->setValue(Variant(bValue));
             recorder->clear();
+            TablePart* bPart = nullptr;
+            for (TablePart* part : b_.window->Parts())
+                if (part->Declaration().names.update == update) bPart = part;
+            recorder->onShown([&](const orvex::ui::RecordingUiService::Shown&) {
+                if (bPart && edits.bGridWhileTold.empty()) edits.bGridWhileTold = bPart->FieldValue(aColumn).toText();
+            });
             bDialog->OkButton()->click();
+            recorder->onShown(nullptr);
             edits.shownToB = shownTexts();
             edits.bDialogOpenAfterSave = bDialog->isVisible();
             edits.bEntryAfterSave = bDialog->Edit(bColumn)->value().toText();
@@ -150,6 +158,7 @@ TEST_P(TwoDesks, AContactsSavedChangeIsNotLostToADialogThatReadItBeforeAndIsKept
     EXPECT_EQ(edits.readByB, "010-1") << "B's dialog was filled before A saved";
     EXPECT_TRUE(edits.aSaved);
     EXPECT_EQ(edits.shownToB, std::vector<std::string>{refusal("通讯录(sm_partaker)", "电话")}) << "shown once";
+    EXPECT_EQ(edits.bGridWhileTold, "010-A") << "the box stands over the row as stored";
     EXPECT_TRUE(edits.bDialogOpenAfterSave) << "B's dialog stays open";
     EXPECT_EQ(edits.bEntryAfterSave, "139-B") << "with B's entry in it";
     EXPECT_EQ(toolAnswer("select tel || '/' || mobile from sm_partaker"), "010-A/139-1");
@@ -175,6 +184,7 @@ TEST_P(TwoDesks, ADossiersSavedChangeIsNotLostToADialogThatReadItBefore) {
     EXPECT_EQ(edits.readByB, "A柜");
     EXPECT_TRUE(edits.aSaved);
     EXPECT_EQ(edits.shownToB, std::vector<std::string>{refusal("案卷(do_dossier_catalog)", "存放位置")});
+    EXPECT_EQ(edits.bGridWhileTold, "B柜") << "the box stands over the row as stored";
     EXPECT_TRUE(edits.bDialogOpenAfterSave);
     EXPECT_EQ(edits.bEntryAfterSave, "B的卷备注");
     EXPECT_EQ(toolAnswer("select hposition || '/' || descr from do_dossier_catalog"), "B柜/卷备注");
@@ -186,6 +196,7 @@ TEST_P(TwoDesks, AFilesSavedChangeIsNotLostToADialogThatReadItBefore) {
     EXPECT_EQ(edits.readByB, "人事处");
     EXPECT_TRUE(edits.aSaved);
     EXPECT_EQ(edits.shownToB, std::vector<std::string>{refusal("文件(do_interior_catalog)", "责任者")});
+    EXPECT_EQ(edits.bGridWhileTold, "办公室") << "the box stands over the row as stored";
     EXPECT_TRUE(edits.bDialogOpenAfterSave);
     EXPECT_EQ(edits.bEntryAfterSave, "B的文件备注");
     EXPECT_EQ(toolAnswer("select duty || '/' || descr from do_interior_catalog"), "办公室/文件备注");
