@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/dbadmin/upgrade_table_map.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
@@ -44,8 +45,26 @@ std::string identifier(std::string_view name) {
     return out + "\"";
 }
 
+// The rows of the table that are the users': all of them, but for the dictionaries' tables, which
+// an earlier attempt's preparation (schema::upgradeDatabase) gave the product's own lists.
+long long usersRows(ado::Connection& target, const std::string& table) {
+    const char* listColumn = table == "sm_datadic" ? "name" : table == "sm_datadic_desc" ? "datadictype" : nullptr;
+    if (!listColumn) return target.queryRaw("select count(*) from " + identifier(table))->value(std::size_t{0}).toInt64();
+    std::string listed;
+    ado::Parameters names;
+    for (const schema::FixedList& list : schema::fixedLists()) {
+        const std::string name = "H_list" + std::to_string(names.size());
+        listed += (listed.empty() ? ":" : ",:") + name;
+        names.emplace_back(name, Variant(list.dictionary));
+    }
+    return target.query("select count(*) from " + identifier(table) + " where " + listColumn + " not in (" + listed + ")", names)
+        ->value(std::size_t{0})
+        .toInt64();
+}
+
 // True when the database holds the operators' table and no table of the system it holds has a
-// row: left by an earlier upgrade that failed, perhaps by an older version lacking later tables.
+// row of the users': left by an earlier upgrade that failed, perhaps by an older version lacking
+// later tables, however many attempts failed before.
 bool holdsEmptySystemTables(ado::Connection& target) {
     bool operators = false;
     for (const std::string& table : schema::systemTableNames()) {
@@ -54,9 +73,72 @@ bool holdsEmptySystemTables(ado::Connection& target) {
             {{"H_table", Variant(table)}});
         if (found->value(std::size_t{0}).toInt64() != 1) continue;
         operators = operators || table == kOperatorsTable;
-        if (target.queryRaw("select count(*) from " + identifier(table))->value(std::size_t{0}).toInt64() != 0) return false;
+        if (usersRows(target, table) != 0) return false;
     }
     return operators;
+}
+
+// The source's tables in the order they were made, but its record of the schema's version: the
+// target records this version's schema, which the source may not be at yet.
+std::vector<std::string> copiedTables(ado::Connection& source) {
+    const auto listed =
+        source.queryRaw("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by rowid");
+    std::vector<std::string> names;
+    for (listed->first(); !listed->eof(); listed->next())
+        if (const std::string name = listed->value(std::size_t{0}).toText();
+            !codepage::equalsIgnoreCase(name, schema::kSchemaVersionTable))
+            names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> sourceColumns(ado::Connection& source, const std::string& table) {
+    const auto listed = source.query("select name from pragma_table_info(:H_table) order by cid", {{"H_table", Variant(table)}});
+    std::vector<std::string> names;
+    for (listed->first(); !listed->eof(); listed->next()) names.push_back(listed->value(std::size_t{0}).toText());
+    return names;
+}
+
+// Empties the target's table and gives it every row of the source's, with the same rids; then its
+// identity draws past the largest of them.
+void copyTable(ado::Connection& source, ado::Connection& target, const UpgradeTableMap& map, const CopyProgress& records) {
+    const auto rows = source.queryRaw("select * from " + identifier(map.sourceTable()));
+    const std::string quotedTable = identifier(map.targetTable());
+    std::string fieldList, parameterList;
+    std::vector<std::size_t> fieldOf;
+    ado::Parameters parameters;
+    int rid = -1;
+    for (std::size_t i = 0; i < map.columns().size(); ++i) {
+        const UpgradeColumn& column = map.columns()[i];
+        if (column.target == "rid") rid = static_cast<int>(i);
+        fieldOf.push_back(rows->fieldIndex(column.source));
+        fieldList += (i ? "," : "") + identifier(column.target);
+        // Parameters are named by position: a source's names may differ only in letter case.
+        parameterList += (i ? ",:H_" : ":H_") + std::to_string(i);
+        parameters.emplace_back("H_" + std::to_string(i), Variant());
+    }
+    const long long count = static_cast<long long>(rows->recordCount());
+    if (records) records(0, count);
+    target.executeRaw("delete from " + quotedTable);
+    const std::string insert = "insert into " + quotedTable + " (" + fieldList + " ) values(" + parameterList + " ) ";
+    long long done = 0;
+    for (rows->first(); !rows->eof(); rows->next()) {
+        const Variant ridValue = rid >= 0 ? rows->value(fieldOf[static_cast<std::size_t>(rid)]) : Variant();
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            parameters[i].second = map.targetValue(i, rows->value(fieldOf[i]), ridValue);
+        try {
+            target.execute(insert, parameters);
+        } catch (const ado::AdoError& e) {
+            std::vector<Variant> values;
+            for (const auto& parameter : parameters) values.push_back(parameter.second);
+            throw DatabaseAdminError(map.refusedRowText(values, ridValue, e.what()));
+        }
+        if (records) records(++done, count);
+    }
+    // Identity columns take the copied rids as given; the next insert must draw past them.
+    if (rid >= 0)
+        target.query("select setval(pg_get_serial_sequence(:H_table, 'rid'), coalesce((select max(rid) from " + quotedTable +
+                         "), 0) + 1, false)",
+                     {{"H_table", Variant(quotedTable)}});
 }
 
 }  // namespace
@@ -115,51 +197,21 @@ void CopyDatabaseTables(const std::string& sourceConnection, const std::string& 
         ado::Connection target(targetConnection);
         source.open();
         target.open();
-        const auto listed =
-            source.queryRaw("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by rowid");
-        std::vector<std::string> names;
-        // The target records this version's schema, which the source may not be at yet.
-        for (listed->first(); !listed->eof(); listed->next())
-            if (const std::string name = listed->value(std::size_t{0}).toText();
-                !codepage::equalsIgnoreCase(name, schema::kSchemaVersionTable))
-                names.push_back(name);
+        const std::vector<std::string> names = copiedTables(source);
         if (tables) tables(0, static_cast<long long>(names.size()));
         // The target's key takes a dossier type's spellings in two letter cases as one name: such
         // twins are named before anything is copied, with what to do.
         if (const std::string twins = schema::dossierTypeTwins(source); !twins.empty()) throw DatabaseAdminError(twins);
+        // Every table and column is given its place in the target before anything is copied, so a
+        // source the target cannot take is named before the long copy, not after it.
+        std::vector<UpgradeTableMap> maps;
+        for (const std::string& table : names) maps.emplace_back(target, table, sourceColumns(source, table));
 
         target.beginTrans();
         try {
             long long copied = 0;
-            for (const std::string& table : names) {
-                const std::string quotedTable = identifier(table);
-                const auto rows = source.queryRaw("select * from " + quotedTable);
-                std::string fieldList, parameterList;
-                ado::Parameters parameters;
-                bool hasRid = false;
-                for (std::size_t i = 0; i < rows->fieldCount(); ++i) {
-                    const std::string& name = rows->fields()[i].name;
-                    hasRid = hasRid || codepage::equalsIgnoreCase(name, "rid");
-                    fieldList += (i ? "," : "") + identifier(name);
-                    parameterList += (i ? ",:" : ":") + name;
-                    parameters.emplace_back(name, Variant());
-                }
-                const long long count = static_cast<long long>(rows->recordCount());
-                if (records) records(0, count);
-                target.executeRaw("delete from " + quotedTable);
-                const std::string insert =
-                    "insert into " + quotedTable + " (" + fieldList + " ) values(" + parameterList + " ) ";
-                long long done = 0;
-                for (rows->first(); !rows->eof(); rows->next()) {
-                    for (std::size_t i = 0; i < parameters.size(); ++i) parameters[i].second = rows->value(i);
-                    target.execute(insert, parameters);
-                    if (records) records(++done, count);
-                }
-                // Identity columns take the copied rids as given; the next insert must draw past them.
-                if (hasRid)
-                    target.query("select setval(pg_get_serial_sequence(:H_table, 'rid'), coalesce((select max(rid) from " +
-                                     quotedTable + "), 0) + 1, false)",
-                                 {{"H_table", Variant(quotedTable)}});
+            for (const UpgradeTableMap& map : maps) {
+                copyTable(source, target, map, records);
                 if (tables) tables(++copied, static_cast<long long>(names.size()));
             }
             // A database made before the product declared its lists as they are gets them here.

@@ -20,8 +20,8 @@ std::string TestPostgresLogin(const std::string& connectionString);
 
 // Makes the database the connection string names ready to take the copy: a database that does
 // not exist, or holds no table, gets the system's tables as orvex-initdb makes them; one that
-// holds the operators' table and no row in any table of the system (left by an earlier upgrade
-// that failed, perhaps of an older version) is brought to this version's schema
+// holds the operators' table and no row in any table of the system but the product's own lists
+// (left by earlier upgrades that failed, perhaps of an older version) is brought to this version's schema
 // (schema::upgradeDatabase) and used. Anything else is refused with DatabaseAdminError, and
 // nothing is changed.
 void PrepareUpgradeDatabase(const std::string& connectionString);
@@ -32,7 +32,9 @@ void PrepareUpgradeDatabase(const std::string& connectionString);
 // Progress: `tables` after each table, `records` after each record. Throws DatabaseAdminError
 // after rolling back: the target's tables are then as they were before the copy. A source whose
 // dossier types break the target's key (schema::dossierTypeTwins) is refused with that text
-// before anything is copied.
+// before anything is copied; so is a table or column the target lacks in either letter case (the
+// names are those of the target's catalogue, see UpgradeTableMap). A row the target cannot hold is
+// refused in Chinese naming its table, rid and, where it can be told, column.
 void CopyDatabaseTables(const std::string& sourceConnection, const std::string& targetConnection,
                         const CopyProgress& tables, const CopyProgress& records);
 

@@ -94,6 +94,42 @@ std::string psqlAnswer(const std::string& connection, const std::string& sql) {
     return QString::fromUtf8(psql.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).toStdString();
 }
 
+// Every row the tool prints for the statement, fields parted by \x1f and rows by \x1e, so that texts
+// holding line breaks and tabs are read back whole.
+std::string toolRows(const QString& program, const QStringList& arguments, const std::string& password = {}) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!password.empty()) environment.insert(QStringLiteral("PGPASSWORD"), QString::fromStdString(password));
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(120000)) return "(" + program.toStdString() + " did not finish)";
+    std::string rows = tool.readAllStandardOutput().toStdString();
+    while (!rows.empty() && (rows.back() == '\n' || rows.back() == '\x1e')) rows.pop_back();
+    return rows;
+}
+
+std::string sqlite3Rows(const fs::path& file, const std::string& sql) {
+    return toolRows(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-separator"), QStringLiteral("\x1f"),
+                                                QStringLiteral("-newline"), QStringLiteral("\x1e"),
+                                                QString::fromStdString(file.string()), QString::fromStdString(sql)});
+}
+
+std::string psqlRows(const std::string& connection, const std::string& sql) {
+    const orvex::client::PostgresToolTarget target = orvex::client::postgresToolTarget(connection);
+    QStringList arguments;
+    for (const std::string& argument : target.arguments) arguments << QString::fromStdString(argument);
+    arguments << QStringLiteral("-At") << QStringLiteral("-F") << QStringLiteral("\x1f") << QStringLiteral("-R")
+              << QStringLiteral("\x1e") << QStringLiteral("-c") << QString::fromStdString(sql);
+    return toolRows(QStringLiteral("psql"), arguments, target.password);
+}
+
+// A text of exactly the characters given, Chinese but for the table's name: as wide as a column.
+std::string widthOfText(const std::string& table, std::size_t characters) {
+    std::string text = "表";
+    for (std::size_t i = 1; i < characters; ++i) text += i <= table.size() ? std::string(1, table[i - 1]) : "档";
+    return text;
+}
+
 bool havePostgres() {
     const char* server = std::getenv("ORVEX_TEST_PG");
     return server != nullptr && *server != '\0';
@@ -869,6 +905,145 @@ TEST_F(UpgradeTest, TwinDossierTypesAreNamedWithWhatToDoAndTheNextAttemptAfterwa
 }
 
 // A PostgreSQL database left empty by an earlier attempt of an older version (without a table and a
+// A single-user installation as setup makes it (orvex-initdb), then used: a row of its own in every
+// table, each text as wide as its column (and a long text in a text column), a lending history, a
+// document kept as a blob, and the column canNew, which PostgreSQL names cannew. The dialog moves it
+// whole: psql reads every row of every table back as sqlite3 reads it in the file.
+TEST_F(UpgradeTest, AnInstallationMadeBySetupAndUsedMovesEveryRowOfEveryTable) {
+    const fs::path file = orvex::ado::ConnectionString::parse(connectionString()).value("Data Source");
+    orvex::ado::ConnectionPool::instance().clear();
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    {
+        ChildProcess initdb({ORVEX_INITDB_PROGRAM, connectionString(), "--admin-password", kAdminPassword, "--company",
+                             "澄岳信息技术有限公司"});
+        ASSERT_EQ(initdb.stopWithin(std::chrono::seconds(120), 0), 0) << initdb.output();
+    }
+    ASSERT_EQ(sqlite3Answer(file, "select count(*) > 0 from sm_datadic where canNew = '是' or canNew = ''"), "1")
+        << "the fixed lists are in place, as in every installation";
+    std::string longText;
+    for (int line = 0; line < 4000; ++line) longText += "第" + std::to_string(line) + "行\t'引号' \"双引号\" \\反斜杠\r\n";
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        for (const std::string& table : orvex::schema::systemTableNames()) {
+            auto columns = db.query("select name, lower(type) from pragma_table_info(:H_t) where name <> 'rid'",
+                                    {{"H_t", orvex::Variant(table)}});
+            std::string names, places;
+            orvex::ado::Parameters values;
+            for (columns->first(); !columns->eof(); columns->next()) {
+                const std::string name = columns->value(std::size_t{0}).toText();
+                const std::string type = columns->value(std::size_t{1}).toText();
+                orvex::Variant value(std::int64_t{7000 + static_cast<std::int64_t>(values.size())});
+                if (type == "text") value = orvex::Variant(longText);
+                else if (const auto open = type.find('('); open != std::string::npos)
+                    value = orvex::Variant(widthOfText(table, std::stoul(type.substr(open + 1))));
+                names += (names.empty() ? "" : ",") + name;
+                places += (places.empty() ? ":H_" : ",:H_") + name;
+                values.emplace_back("H_" + name, value);
+            }
+            db.execute("insert into " + table + "(" + names + ") values(" + places + ")", values);
+        }
+        // A file lent out twice, returned once, and a document whose content was stored as bytes.
+        db.executeRaw("insert into do_dossier_catalog(name,fnumber,dotype) values('甲卷','D1','文书')");
+        db.executeRaw("insert into do_interior_his(fntimes,fnumber,fjdate,fjperson,fjends,fjbdate,bkstatus,fdate,fbperson,ovstatus,ovdates)"
+                      " values(1,'F1','2026-03-01','张三',10,'2026-03-05','是','2026-03-11','李四','是',6),"
+                      "(2,'F1','2026-04-01','王五',30,'','否','','','',0)");
+        db.executeRaw("insert into do_interior_catalog(name,fnumber,dossier,finter,fstate,ftimes) values('甲件','F1',"
+                      "(select rid from do_dossier_catalog where fnumber='D1'),"
+                      "(select rid from do_interior_his where fnumber='F1' and fntimes=2),'借出',2)");
+        db.execute("insert into sm_document(fno,name,content) values('DOC1','二进制保存.txt',:H_c)",
+                   {{"H_c", orvex::Variant(orvex::ByteArray{0xe4, 0xba, 0x8c, 0xe8, 0xbf, 0x9b, 0xe5, 0x88, 0xb6, '\n'})}});
+    }
+    ASSERT_EQ(sqlite3Answer(file, "select typeof(content) from sm_document where fno='DOC1'"), "blob");
+    started();
+    const std::string password = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG")).password();
+    const std::string product = "orvex_upgr" + std::to_string(::getpid());
+    session->GlobalParams().SetParam("product", orvex::Variant(product));
+    const std::string target =
+        "Provider=PostgreSQL;Persist Security Info=True;User ID = orvex;Password=" + password + ";Initial Catalog=" + product;
+    Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    answerTypedLogin(password);
+    dialog.btn_ok->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << (messages().empty() ? std::string() : messages().back());
+    for (const std::string& table : orvex::schema::systemTableNames()) {
+        const std::string columns = sqlite3Answer(file, "select group_concat(name, ',') from pragma_table_info('" + table + "')");
+        const std::string select = "select " + columns + " from " + table + " order by rid";
+        const std::string rows = sqlite3Rows(file, select);
+        EXPECT_FALSE(rows.empty()) << table;
+        EXPECT_EQ(psqlRows(target, select), rows) << table;
+    }
+    EXPECT_EQ(psqlAnswer(target, "select content from sm_document where fno = 'DOC1'"), "二进制");
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_datadic where cannew = '是'"),
+              sqlite3Answer(file, "select count(*) from sm_datadic where canNew = '是'"));
+}
+
+// A source the target cannot take is refused in Chinese naming the table and the column, and
+// nothing is lost: the file as it was, the target's tables empty, the settings on SQLite. Once the
+// cause is gone, the next attempt moves the database.
+TEST_F(UpgradeTest, ASourceTheTargetCannotTakeIsRefusedNamingTableAndColumn) {
+    started();
+    const fs::path file = orvex::ado::ConnectionString::parse(connectionString()).value("Data Source");
+    const std::string password = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG")).password();
+    const std::string product = "orvex_upgm" + std::to_string(::getpid());
+    session->GlobalParams().SetParam("product", orvex::Variant(product));
+    const std::string target =
+        "Provider=PostgreSQL;Persist Security Info=True;User ID = orvex;Password=" + password + ";Initial Catalog=" + product;
+    const std::string nothing = "。没有复制任何数据, 数据库仍是原来的SQLite数据库。";
+    struct Case {
+        const char* what;
+        std::string plant, undo, message;
+    };
+    const std::vector<Case> cases{
+        {"a column the target lacks", "alter table sm_glossary add column Remark varchar(10) not null default ''",
+         "alter table sm_glossary drop column Remark",
+         "数据表sm_glossary的字段Remark不能复制到PostgreSQL: PostgreSQL数据库的数据表sm_glossary中没有与它对应的字段" + nothing},
+        {"a table the target lacks", "create table Old_Notes (rid integer primary key, note varchar(10))", "drop table Old_Notes",
+         "数据表Old_Notes不能复制到PostgreSQL: PostgreSQL数据库中没有与它对应的数据表" + nothing},
+        {"bytes that are no text", "insert into sm_document(rid,fno,name,content) values(900,'BIN','图像',X'00FF10')",
+         "delete from sm_document where rid = 900",
+         "数据表sm_document中rid为900的记录不能复制到PostgreSQL: 字段content中是二进制数据, PostgreSQL的文本字段"
+         "sm_document.content不能保存" + nothing},
+        {"a text wider than its column",
+         "insert into sm_parameter(rid,name,hvalue) values(901,'过长','" + std::string(256, 'x') + "')",
+         "delete from sm_parameter where rid = 901",
+         "数据表sm_parameter中rid为901的记录不能复制到PostgreSQL: 字段hvalue的值有256个字符, PostgreSQL的字段"
+         "sm_parameter.hvalue至多255个字符" + nothing + "\n详细信息: "},
+    };
+    const auto settingsBefore = storedSettings();
+    Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    for (const Case& c : cases) {
+        {
+            orvex::ado::Connection db(connectionString());
+            db.open();
+            db.executeRaw(c.plant);
+        }
+        orvex::ado::ConnectionPool::instance().clear();
+        const std::string fileBefore = sqlite3Rows(file, "select * from sm_parameter order by rid");
+        recorder->clear();
+        answerTypedLogin(password);
+        dialog.btn_ok->click();
+        ASSERT_EQ(messages().size(), 2u) << c.what;
+        EXPECT_EQ(messages()[1].substr(0, c.message.size()), c.message) << c.what;
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(storedSettings(), settingsBefore) << c.what;
+        EXPECT_EQ(sqlite3Rows(file, "select * from sm_parameter order by rid"), fileBefore) << c.what;
+        EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_opr"), "0") << c.what;
+        EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_parameter"), "0") << c.what;
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw(c.undo);
+    }
+    EXPECT_NE(messages()[1].find("too long"), std::string::npos) << "the database's own words follow";
+    orvex::ado::ConnectionPool::instance().clear();
+    recorder->clear();
+    answerTypedLogin(password);
+    dialog.btn_ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages().empty() ? std::string() : messages().back());
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_opr"), sqlite3Answer(file, "select count(*) from sm_opr"));
+}
+
 // column added since) takes the copy of a single-user database of that older version: afterwards
 // it has both, every row of the source, and this version's record of the schema.
 TEST_F(UpgradeTest, AnEmptyDatabaseLeftByAnOlderVersionIsBroughtToThisVersionAndTakesTheCopy) {
