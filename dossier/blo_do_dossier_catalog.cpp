@@ -9,6 +9,7 @@
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "server/frame/parameter_bags.h"
 #include "server/frame/server_error.h"
+#include "shared/row_as_read.h"
 
 using orvex::Recordset;
 using orvex::Variant;
@@ -77,8 +78,24 @@ int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant
         rststr = e.what();
         return 0;
     }
+    // The dossier the caller read and means, when the request carries it with the number asked
+    // for: the target is that row as the database holds it, not whatever the number finds now.
+    const std::shared_ptr<Recordset> asRead = row_as_read::RowAsRead(bag);
+    const bool readTarget = asRead && asRead->findField("rid") >= 0 && asRead->findField("fnumber") >= 0 &&
+                            asRead->value("fnumber").toText() == requestText(bag, "fnumber");
     Thwo_sm_datadic_desc recorder(call.connection());
     return runInTransaction(call.connect(), rststr, [&] {
+        if (readTarget) {
+            // Another desk may have renumbered, changed or destroyed it since: then nothing is
+            // made from the stale values, and the caller reads the row again.
+            Tdpo_do_dossier_catalog read(call.connection());
+            read.Clear();
+            read.SetRid(Variant(asRead->value("rid").toInt32()));
+            read.SetRowAsRead(asRead);
+            read.LocateByPKAsRead("合并");
+            rstrs = Variant(read.GetRecordset());
+            return;
+        }
         const std::size_t rows = found.isRecordset() ? found.recordset()->recordCount() : 0;
         if (rows == 1) {
             rstrs = found;

@@ -17,6 +17,11 @@ int Tcio_do_dossier_catalog::checkrow(const orvex::Variant& GlobalParamstr, cons
     return call(&Ido_dossier_catalog::checkrow, GlobalParamstr, Paramstr, rstno, rststr, rstrs);
 }
 
+int Tcio_do_dossier_catalog::checkrowUntold(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
+                                            std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs) {
+    return callUnshown(&Ido_dossier_catalog::checkrow, GlobalParamstr, Paramstr, rstno, rststr, rstrs);
+}
+
 int Tcio_do_dossier_catalog::upkind(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
                                     std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs) {
     return call(&Ido_dossier_catalog::upkind, GlobalParamstr, Paramstr, rstno, rststr, rstrs);

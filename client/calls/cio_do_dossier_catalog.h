@@ -31,9 +31,15 @@ public:
     // Moves the files of dossier "rid" into dossier "dossierid".
     int coali(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
               std::string& rststr, orvex::Variant& rstrs);
-    // The dossier of the bag's "fnumber", created from the bag when there is none; in rstrs.
+    // The dossier of the bag's "fnumber", created from the bag when there is none; in rstrs. A bag
+    // that carries the row as read (shared/row_as_read.h) of the dossier whose number it asks for
+    // gets that dossier as stored, or a refusal when it changed or left since.
     int checkrow(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
                  std::string& rststr, orvex::Variant& rstrs);
+    // As checkrow, except that a refusal of the server is left in rststr for the window to tell
+    // over the row as stored.
+    int checkrowUntold(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
+                       std::string& rststr, orvex::Variant& rstrs);
     // Renames the classification "oldname" (dictionary value "rid") to "newname".
     int upkind(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
                std::string& rststr, orvex::Variant& rstrs);

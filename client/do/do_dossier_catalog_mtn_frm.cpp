@@ -571,6 +571,15 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     TOVDBGrids* grid = grd_do_dossier_catalog;
     if (grid->_RowCount() == 0 || !mergeDialog_->CheckEdits()) return;
     WorkParams() = mergeDialog_->ReadEdits();
+    // The dialog was filled from the current dossier (unless from the empty row): that row as read
+    // goes with the request, so that a merge into it goes into the dossier as stored, or is refused
+    // when another desk changed or destroyed it since.
+    const std::int32_t readTarget = grid->_RowIsEmpty() ? 0 : DossierPart().FieldValue("rid").toInt32();
+    if (readTarget != 0) {
+        std::vector<std::string> columns{"rid"};
+        for (const auto& edit : mergeDialog_->Edits()) columns.push_back(edit.declaration().column);
+        DossierPart().SetRowAsRead(WorkParams(), columns);
+    }
     const Variant target = WorkParams().GetData();
     mergeDialog_->hide();
     mergeDialog_->accept();
@@ -621,9 +630,10 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     bool targetTicked = false;
     Variant targetRows;
     try {
-        if (cio_do_dossier_catalog->checkrow(GlobalParamstr(), target, rstno, rststr, rstrs) == 0) {
+        if (cio_do_dossier_catalog->checkrowUntold(GlobalParamstr(), target, rstno, rststr, rstrs) == 0) {
             grid->set_row(remembered);
             progress_->End(grid);
+            showRefusedTarget(readTarget, rststr);
             return;
         }
         targetRows = rstrs;
@@ -679,6 +689,19 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     // The moved files now belong to the target.
     grd_do_interior_catalog->ClearColumnParams();
     FilePart().Refresh();
+}
+
+void Tfrm_do_dossier_catalog_mtn::showRefusedTarget(std::int32_t readTarget, const std::string& refusal) {
+    TOVDBGrids* grid = grd_do_dossier_catalog;
+    // The target as the database holds it now, or gone from the grid; then why nothing was merged.
+    if (readTarget != 0 && grid->Locate(QStringLiteral("do_dossier_catalog_rid"), Variant(readTarget))) {
+        if (DossierPart().ShowStoredRow() == TablePart::StoredRow::Gone) grid->set_RowIsEmpty(true);
+        recountTypes();
+        DossierPart().SetRID();
+        DossierPart().SetEdit();
+        DossierPart().SetButtonState();
+    }
+    orvex::client::showFailure(refusal);
 }
 
 // ---- The notebook's pages ----

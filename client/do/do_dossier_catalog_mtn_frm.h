@@ -132,6 +132,9 @@ private:
     void btn_hbClick();
     // The merge dialog's OK routine.
     void MergeDossiers();
+    // After the server refused the merge's target: the dossier the dialog was read from (0: none)
+    // as the database holds it now, then the refusal told over it.
+    void showRefusedTarget(std::int32_t readTarget, const std::string& refusal);
 
     // The parts' own client objects, for the window's departures (destroy, merge).
     Tcio_do_dossier_catalog* cio_do_dossier_catalog = nullptr;

@@ -476,6 +476,16 @@ void TEntityDataObject::LocateByPK() {
         fail(engineMessage(EngineMessage::LocateMany, tableName()));
 }
 
+void TEntityDataObject::LocateByPKAsRead(const std::string& label) {
+    CheckPK("按主键进行记录定位");
+    recordset_ = runTogether({lockByRid()})[0].rows();
+    if (recordset_->recordCount() == 0)
+        fail(engineMessage(EngineMessage::LocateNone, tableName()));
+    if (recordset_->recordCount() > 1)
+        fail(engineMessage(EngineMessage::LocateMany, tableName()));
+    checkRowAsRead(*recordset_, label);
+}
+
 void TEntityDataObject::LocateByAK() {
     CheckAK("按唯一关键字进行记录定位");
     selectByKey();

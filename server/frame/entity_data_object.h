@@ -64,6 +64,11 @@ public:
     // transaction it is a transaction of its own and holds the row's lock only while it runs.
     void IncrementByPK(const std::string& column);
     void LocateByPK();
+    // As LocateByPK, and the row found is locked until the transaction ends (PostgreSQL) and
+    // compared with the row as read (SetRowAsRead): refused with the changed-since-read message
+    // under the label when a column of it changed since. For an action whose target is a row the
+    // caller read, though it writes nothing to that row.
+    void LocateByPKAsRead(const std::string& label);
     void LocateByAK();
     bool IsEqual();
     void QueryByPK();

@@ -666,6 +666,63 @@ TEST_P(ActsOnStored, AMergeWithADossierAnotherDeskDestroyedMakesNothingAndTheNex
     EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "1");
 }
 
+// Desk B's 属性 gives 乙卷 another number, position and note; desk A, loaded before, ticks 甲卷 and
+// 乙卷 and merges into 乙卷 as its dialog shows it. Nothing is made from A's stale row: the merge is
+// refused as changed since read, both dossiers keep their rids, files and B's values, and A's grid
+// shows 乙卷 as stored; A's next merge then puts 甲卷's file into that 乙卷, which keeps B's values.
+TEST_P(ActsOnStored, AMergeIntoADossierAnotherDeskChangedKeepsItsRowAndItsRid) {
+    const std::int32_t first = fullDossier("甲卷", "Y1-A");
+    const std::int32_t second = fullDossier("乙卷", "Y1");
+    addFile("甲文", "YF-1", first);
+    addFile("乙文", "YF-2", second);
+    openDesks();
+    pickDossier(b(), "Y1");
+    whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
+        dialog->Edit("fnumber")->setValue(Variant(std::string("Y2")));
+        dialog->Edit("hposition")->setValue(Variant(std::string("二号柜")));
+        dialog->Edit("descr")->setValue(Variant(std::string("B的备注")));
+        dialog->OkButton()->click();
+    });
+    b()->Button("btn_update")->click();
+    const std::string storedByB = "乙卷||2020|2022|二号柜|B的备注";
+    ASSERT_EQ(storedDossier("Y2"), storedByB);
+    const auto merge = [&] {
+        for (int record : {1, 2}) {
+            dossiers()->set_row(record);
+            dossiers()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+        }
+        pickDossier(frm_, shownDossier(dossiers(), "Y2") == "<not shown>" ? "Y1" : "Y2");
+        whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) { dialog->OkButton()->click(); });
+        orvex::client::Guarded([&] { btn("btn_hb")->click(); });
+    };
+    const auto numberOf = [&](std::int32_t rid) {
+        return toolAnswer("select fnumber from do_dossier_catalog where rid = " + std::to_string(rid));
+    };
+    recorder->clear();
+    merge();
+    const std::vector<std::string> texts = shownTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("在您读取之后已被别人修改"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("请重新读取后再合并!"), std::string::npos) << texts[0];
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "2") << "nothing made, nothing destroyed";
+    EXPECT_EQ(numberOf(first), "Y1-A");
+    EXPECT_EQ(numberOf(second), "Y2");
+    EXPECT_EQ(storedDossier("Y2"), storedByB);
+    EXPECT_EQ(toolAnswer("select dossier from do_interior_catalog where fnumber = 'YF-1'"), std::to_string(first));
+    EXPECT_EQ(shownDossier(dossiers(), "Y2"), storedByB) << "A's grid shows 乙卷 as stored";
+    EXPECT_EQ(shownDossier(dossiers(), "Y1"), "<not shown>");
+    EXPECT_TRUE(frm_->StatusPanel(0)->text().isEmpty());
+
+    recorder->clear();
+    merge();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "1");
+    EXPECT_EQ(numberOf(second), "Y2");
+    EXPECT_EQ(storedDossier("Y2"), storedByB) << "the target keeps B's values";
+    EXPECT_EQ(toolAnswer("select count(*) from do_interior_catalog where dossier = " + std::to_string(second)), "2");
+    EXPECT_EQ(shownDossier(dossiers(), "Y2"), storedByB);
+}
+
 // 属性 refused for another desk's change: the grid and the dialog show the row read again, the
 // clerk's entry kept where the other desk left its column alone, and the next 确认 stores it.
 TEST_P(ActsOnStored, AnEditRefusedForAnotherDesksChangeShowsTheStoredRowAndTheNextOneIsStored) {
