@@ -4,9 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "dossier/dpo_do_interior_his.h"
 #include "dossier/request_values.h"
+#include "platform/clock.h"
 #include "platform/formats.h"
 #include "server/frame/call_frame.h"
 #include "server/frame/hwo_sm_datadic_desc.h"
@@ -39,7 +41,7 @@ struct LendingTexts {
 };
 
 const LendingTexts& textsOf(Lending operation) {
-    static const LendingTexts out{"文件不存在，可能被删除，不能借阅！", "", ""};
+    static const LendingTexts out{"文件不存在，可能被删除，不能借阅！", "", "，不能借阅！"};
     static const LendingTexts back{"文件不存在，可能被删除，不能归还！", "借阅历史不存在，可能被删除，不能归还！",
                                    "，不能归还！"};
     static const LendingTexts move{"文件不存在，可能被删除，不能转移！", "借阅历史不存在，可能被删除，不能转移！",
@@ -47,10 +49,26 @@ const LendingTexts& textsOf(Lending operation) {
     return operation == Lending::Out ? out : operation == Lending::Back ? back : move;
 }
 
-DateTime readDate(const std::string& text) {
+// The date the text names, or a refusal naming the field: an empty text or a day no calendar has
+// ("2024-02-30") is no date.
+DateTime readDate(const std::string& text, const char* field, Lending operation) {
+    if (text.empty()) throw BusinessError(std::string(field) + "不能为空" + textsOf(operation).refused);
     DateTime value{};
-    if (!orvex::formats::parseDateTime(text, value)) throw BusinessError("'" + text + "' is not a valid date");
+    if (!orvex::formats::parseDateTime(text, value))
+        throw BusinessError(std::string(field) + "[" + text + "]不是有效的日期" + textsOf(operation).refused);
     return orvex::formats::dateOnly(value);
+}
+
+std::string dayText(DateTime date) { return "[" + orvex::formats::isoDate(date) + "]"; }
+
+// A return or a hand-on ends its lending no earlier than the lending began and no later than today:
+// the history never says a file came back before it went out, or on a day still to come.
+void requireWithinLending(DateTime ended, DateTime lent, const char* field, Lending operation) {
+    if (ended.days < lent.days)
+        throw BusinessError(field + dayText(ended) + "早于借阅日期" + dayText(lent) + textsOf(operation).refused);
+    const DateTime today = orvex::clock::today();
+    if (ended.days > today.days)
+        throw BusinessError(field + dayText(ended) + "晚于今天" + dayText(today) + textsOf(operation).refused);
 }
 
 DateTime plusDays(DateTime date, std::int32_t days) { return DateTime{date.days + days}; }
@@ -102,7 +120,9 @@ public:
             if (operation == Lending::Out) {
                 if (file_->value("fstate").toText() == kFileLent) throw BusinessError("文件已经被借阅，不能借阅！");
                 recordBorrower(rstno);
-                lendOut(readDate(requestText(request_, "fjdate")));
+                const DateTime lent = readDate(requestText(request_, "fjdate"), "借阅日期", operation);
+                requireAfterLastReturn(lent);
+                lendOut(lent);
             } else if (operation == Lending::Back) {
                 requireLendingSeen(operation);
                 closeOpenLending(operation, requestText(request_, "fdate"), false);
@@ -116,7 +136,7 @@ public:
                 recordBorrower(rstno);
                 // The file passes from one borrower to the next on one day: the old lending ends
                 // when the new one begins, so that no two lendings of the file are open at once.
-                const DateTime handedOn = readDate(requestText(request_, "fjdate"));
+                const DateTime handedOn = readDate(requestText(request_, "fjdate"), "转移日期", operation);
                 closeOpenLending(operation, orvex::formats::isoDate(handedOn), true);
                 lendOut(handedOn);
             }
@@ -165,19 +185,36 @@ private:
         orvex::dossier::recordRequestValue(recorder_, global_, request_, "fjperson", "借阅人员", rstno);
     }
 
+    // A new lending begins no earlier than the file's history last saw it come back, so that no
+    // two of its lendings overlap. The history is the file number's, as its page lists it; a
+    // stored date that cannot be read says nothing.
+    void requireAfterLastReturn(DateTime lent) {
+        const auto returns =
+            call_.connection().query("select fdate from do_interior_his where fnumber=:H_fnumber and bkstatus=:H_bkstatus",
+                                     {{"H_fnumber", file_->value("fnumber")}, {"H_bkstatus", Variant(kYes)}});
+        std::optional<DateTime> last;
+        for (returns->first(); !returns->eof(); returns->next()) {
+            DateTime value{};
+            if (!orvex::formats::parseDateTime(returns->value(std::size_t{0}).toText(), value)) continue;
+            if (!last || orvex::formats::dateOnly(value).days > last->days) last = orvex::formats::dateOnly(value);
+        }
+        if (last && lent.days < last->days)
+            throw BusinessError("借阅日期" + dayText(lent) + "早于这个文件上次归还的日期" + dayText(*last) +
+                                textsOf(Lending::Out).refused);
+    }
+
     // Closes the file's open lending on the return date; the returner is the request's, or, when
-    // handing on, the lending's own borrower. A hand-on dated before that lending began is refused.
+    // handing on, the lending's own borrower.
     void closeOpenLending(Lending operation, const std::string& returnedText, bool handedOn) {
         lendings_.Clear();
         lendings_.SetRid(Variant(file_->value("finter").toInt32()));
         lendings_.QueryByPK();
         const std::shared_ptr<Recordset> open = lendings_.GetRecordset();
         if (open->recordCount() == 0) throw BusinessError(textsOf(operation).lendingMissing);
-        const DateTime returned = readDate(returnedText);
-        const DateTime lent = readDate(open->value("fjdate").toText());
-        if (handedOn && returned.days < lent.days)
-            throw BusinessError("转移日期[" + orvex::formats::isoDate(returned) + "]早于借阅日期[" +
-                                orvex::formats::isoDate(lent) + "]，不能转移！");
+        const char* field = handedOn ? "转移日期" : "归还日期";
+        const DateTime returned = readDate(returnedText, field, operation);
+        const DateTime lent = readDate(open->value("fjdate").toText(), "借阅日期", operation);
+        requireWithinLending(returned, lent, field, operation);
         const DateTime due = plusDays(lent, open->value("fjends").toInt32());
         const long long spare = daysBetween(due, returned);
         const std::int32_t lending = open->value("rid").toInt32();

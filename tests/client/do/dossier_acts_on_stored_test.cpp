@@ -138,10 +138,10 @@ protected:
     static std::vector<LendingKind> returnAndTransfer() {
         return {{"btn_inreg", "归还",
                  [](TMaintenanceDialog* dialog) {
-                     dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-20")));
+                     dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-15")));
                      dialog->OkButton()->click();
                  }},
-                {"btn_move", "转移", [](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-20", "王五", 5); }}};
+                {"btn_move", "转移", [](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-15", "王五", 5); }}};
     }
 
 };

@@ -242,7 +242,7 @@ TEST_P(LendingWindow, ReturningFromTheReminderPageShowsTheFilesAtHomeInBothGrids
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
         EXPECT_EQ(dialog, frm_->InregDialog());
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("[文件归还]"));
-        dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-20")));
+        dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-15")));
         dialog->OkButton()->click();
     });
     btn("btn_inreg")->click();
@@ -264,7 +264,7 @@ TEST_P(LendingWindow, ReturningFromTheReminderPageShowsTheFilesAtHomeInBothGrids
     for (const auto& [number, borrower] : {std::pair{"E-1", "张三"}, std::pair{"F-1", "李四"}}) {
         auto stored = lendings(number);
         EXPECT_EQ(stored->value("bkstatus").toText(), "是") << number;
-        EXPECT_EQ(stored->value("fdate").toText(), "2026-12-20") << number;
+        EXPECT_EQ(stored->value("fdate").toText(), "2026-12-15") << number;
         EXPECT_EQ(stored->value("fbperson").toText(), borrower) << number;
         EXPECT_EQ(file(number)->value("fstate").toText(), "未借") << number;
         EXPECT_EQ(file(number)->value("finter").toInt32(), 0) << number;

@@ -241,7 +241,7 @@ TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
         {"hand on a file already returned, naming no lending", move(returned, "2005-03-03", 1, "新人"),
          "文件已经归还，不能转移！"},
         {"lend a file that is lent out", outreg(lent, "2005-03-05", 1, "另一人"), "文件已经被借阅，不能借阅！"},
-        {"a date that is none", outreg(shelf, "2005-13-45", 1, "另一人"), "'2005-13-45' is not a valid date"},
+        {"a date that is none", outreg(shelf, "2005-13-45", 1, "另一人"), "借阅日期[2005-13-45]不是有效的日期，不能借阅！"},
         {"a loan whose due date is past the year 9999", outreg(shelf, "2005-03-01", 2147483647, "另一人"),
          "借阅天数[2147483647]超出了可以计算归还日期的范围，请重新输入借阅天数！"},
         {"a loan whose due date is before the year 1", outreg(shelf, "2005-03-01", -2147483647, "另一人"),
@@ -259,6 +259,62 @@ TEST_P(InteriorCatalog, EveryLendingFailureSaysWhyAndWritesNothing) {
     EXPECT_EQ(lendings(), lendingsBefore);
     EXPECT_EQ(uses("借阅人员", "新人"), "");  // recorded borrowers roll back with the call
     EXPECT_EQ(uses("借阅人员", "另一人"), "");
+}
+
+// Every lending date is judged against the file's history in the call's own transaction: a lending
+// begins no earlier than the last return, a return or hand-on ends its lending no earlier than it
+// began and no later than today; an empty or impossible date is refused in Chinese. A refusal
+// writes nothing; the dates that fit are taken.
+TEST_P(InteriorCatalog, LendingDatesAreJudgedAgainstTheFilesHistory) {
+    orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 17));
+    const std::int32_t file = addFile(addDossier("A-01"), "F-1");
+    ASSERT_EQ(outreg(file, "2026-03-01", 10).result, 1);
+    ASSERT_EQ(inreg(file, "2026-03-11").result, 1);
+    enum class Op { Lend, Return, HandOn };
+    struct Case {
+        Op op;
+        const char* date;
+        const char* refusal;  // "" where the date is taken
+    };
+    const Case cases[] = {
+        {Op::Lend, "2026-03-10", "借阅日期[2026-03-10]早于这个文件上次归还的日期[2026-03-11]，不能借阅！"},
+        {Op::Lend, "2024-02-30", "借阅日期[2024-02-30]不是有效的日期，不能借阅！"},
+        {Op::Lend, "", "借阅日期不能为空，不能借阅！"},
+        {Op::Lend, "2026-03-11", ""},  // lent again on the day it came back
+        {Op::Return, "2026-03-10", "归还日期[2026-03-10]早于借阅日期[2026-03-11]，不能归还！"},
+        {Op::Return, "2026-12-18", "归还日期[2026-12-18]晚于今天[2026-12-17]，不能归还！"},
+        {Op::Return, "2027-04-01", "归还日期[2027-04-01]晚于今天[2026-12-17]，不能归还！"},
+        {Op::Return, "2026-02-30", "归还日期[2026-02-30]不是有效的日期，不能归还！"},
+        {Op::Return, "", "归还日期不能为空，不能归还！"},
+        {Op::HandOn, "2026-03-10", "转移日期[2026-03-10]早于借阅日期[2026-03-11]，不能转移！"},
+        {Op::HandOn, "2026-12-18", "转移日期[2026-12-18]晚于今天[2026-12-17]，不能转移！"},
+        {Op::HandOn, "2026-13-01", "转移日期[2026-13-01]不是有效的日期，不能转移！"},
+        {Op::HandOn, "", "转移日期不能为空，不能转移！"},
+        {Op::HandOn, "2026-06-01", ""},
+        {Op::Lend, "2026-12-01", "文件已经被借阅，不能借阅！"},
+        {Op::Return, "2026-05-31", "归还日期[2026-05-31]早于借阅日期[2026-06-01]，不能归还！"},
+        {Op::Return, "2026-12-17", ""},  // today
+        {Op::Lend, "2026-12-16", "借阅日期[2026-12-16]早于这个文件上次归还的日期[2026-12-17]，不能借阅！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + (c.op == Op::Lend ? "借阅" : c.op == Op::Return ? "归还" : "转移"));
+        const std::vector<std::string> before = lendings();
+        const std::string stateBefore = fileState(file);
+        const Outcome outcome = c.op == Op::Lend     ? outreg(file, c.date, 10, "王五")
+                                : c.op == Op::Return ? inreg(file, c.date)
+                                                     : move(file, c.date, 10, "赵六");
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(outcome.result, 1) << outcome.rststr;
+            continue;
+        }
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(outcome.rststr, c.refusal);
+        EXPECT_EQ(lendings(), before) << "nothing written";
+        EXPECT_EQ(fileState(file), stateBefore);
+    }
+    EXPECT_EQ(lendings(), (std::vector<std::string>{"1|张三|2026-03-11|是|2026-03-11|李四|否|0",
+                                                    "2|王五|2026-03-21|是|2026-06-01|王五|是|72",
+                                                    "3|赵六|2026-06-11|是|2026-12-17|李四|是|189"}));
 }
 
 // The dates a lending stores are "YYYY-MM-DD" whatever form the client sent, so that the reports'
@@ -307,7 +363,7 @@ TEST_P(InteriorCatalog, AReturnOrHandOnActsOnlyOnTheLendingItsCallerSaw) {
     Outcome handed = move(relent, "2026-12-14", 7, "王五", lendingOf(relent));
     ASSERT_EQ(handed.result, 1) << handed.rststr;
     EXPECT_EQ(handed.text("fjperson"), "王五");
-    Outcome back = inreg(relent, "2026-12-15", "王五", lendingOf(relent));
+    Outcome back = inreg(relent, "2026-12-14", "王五", lendingOf(relent));
     ASSERT_EQ(back.result, 1) << back.rststr;
     EXPECT_EQ(fileState(relent), "0|未借|3");
 }
@@ -416,9 +472,10 @@ TEST_P(InteriorCatalog, AReusedFileNumberContinuesTheNumberingOfItsOldLendings) 
 TEST_P(InteriorCatalog, TheLastLendingNumberOfAFileIsReadFromTheIndexAlone) {
     if (onPostgres()) GTEST_SKIP() << "the server's planner picks by the table's size";
     const std::int32_t file = addFile(addDossier("A-01"), "F-1");
-    for (int lending = 0; lending < 3; ++lending) {
-        ASSERT_EQ(outreg(file, "2005-03-01", 30).result, 1);
-        ASSERT_EQ(inreg(file, "2005-03-02").result, 1);
+    for (const auto& [lent, back] : {std::pair{"2005-03-01", "2005-03-02"}, std::pair{"2005-03-03", "2005-03-04"},
+                                     std::pair{"2005-03-05", "2005-03-06"}}) {
+        ASSERT_EQ(outreg(file, lent, 30).result, 1);
+        ASSERT_EQ(inreg(file, back).result, 1);
     }
     orvex::ado::StatementTrace::clear();
     orvex::ado::StatementTrace::setEnabled(true);
