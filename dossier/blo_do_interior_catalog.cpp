@@ -35,16 +35,17 @@ enum class Lending { Out, Back, Move };
 // The failure texts of one operation: the file gone, the open lending gone, and what follows the
 // file's state when it is no longer the lending the caller saw.
 struct LendingTexts {
+    const char* verb;
     const char* fileMissing;
     const char* lendingMissing;
     const char* refused;
 };
 
 const LendingTexts& textsOf(Lending operation) {
-    static const LendingTexts out{"文件不存在，可能被删除，不能借阅！", "", "，不能借阅！"};
-    static const LendingTexts back{"文件不存在，可能被删除，不能归还！", "借阅历史不存在，可能被删除，不能归还！",
+    static const LendingTexts out{"借阅", "文件不存在，可能被删除，不能借阅！", "", "，不能借阅！"};
+    static const LendingTexts back{"归还", "文件不存在，可能被删除，不能归还！", "借阅历史不存在，可能被删除，不能归还！",
                                    "，不能归还！"};
-    static const LendingTexts move{"文件不存在，可能被删除，不能转移！", "借阅历史不存在，可能被删除，不能转移！",
+    static const LendingTexts move{"转移", "文件不存在，可能被删除，不能转移！", "借阅历史不存在，可能被删除，不能转移！",
                                    "，不能转移！"};
     return operation == Lending::Out ? out : operation == Lending::Back ? back : move;
 }
@@ -100,49 +101,87 @@ Variant lendingState(orvex::ado::Connection& connection, std::int32_t rid, bool 
     return Variant(connection.query(sql, {{"H_rid", Variant(rid)}}));
 }
 
-// One call of a lending operation: the file read before the transaction, then the steps inside it.
+// One call of a lending operation over one file (the request's "rid") or several (its list
+// "files"): every file's steps in one transaction, all taken or none.
 class LendingCall {
 public:
     LendingCall(const Variant& GlobalParamstr, const Variant& Paramstr)
         : global_(GlobalParamstr), call_(GlobalParamstr), request_(orvex::server::loadBag(Paramstr)),
           rid_(requestInteger(request_, "rid")), files_(call_.connection()), lendings_(call_.connection()),
-          recorder_(call_.connection()) {
-        files_.Clear();
-        files_.SetRid(Variant(rid_));
-        files_.QueryByPK();
-        file_ = files_.GetRecordset();
-    }
+          recorder_(call_.connection()) {}
 
     int run(Lending operation, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
+        const std::vector<TOvParameters> asked = orvex::dossier::lendingRequests(request_);
+        std::vector<std::int32_t> rids;
         const int result = orvex::server::runInTransaction(call_.connect(), rststr, [&] {
-            holdFile();
-            if (file_->recordCount() == 0) throw BusinessError(textsOf(operation).fileMissing);
-            if (operation == Lending::Out) {
-                if (file_->value("fstate").toText() == kFileLent) throw BusinessError("文件已经被借阅，不能借阅！");
-                recordBorrower(rstno);
-                const DateTime lent = readDate(requestText(request_, "fjdate"), "借阅日期", operation);
-                requireAfterLastReturn(lent);
-                lendOut(lent);
-            } else if (operation == Lending::Back) {
-                requireLendingSeen(operation);
-                closeOpenLending(operation, requestText(request_, "fdate"), false);
-                files_.Clear();
-                files_.SetRid(Variant(rid_));
-                files_.Set("finter", Variant(std::int32_t{0}));
-                files_.Set("fstate", Variant(kFileOnShelf));
-                files_.UpdateByPK();
-            } else {
-                requireLendingSeen(operation);
-                recordBorrower(rstno);
-                // The file passes from one borrower to the next on one day: the old lending ends
-                // when the new one begins, so that no two lendings of the file are open at once.
-                const DateTime handedOn = readDate(requestText(request_, "fjdate"), "转移日期", operation);
-                closeOpenLending(operation, orvex::formats::isoDate(handedOn), true);
-                lendOut(handedOn);
+            // Every file is judged, so that the refusal names each one the clerk must see to; any
+            // refusal rolls back what the others wrote.
+            std::string refusals;
+            for (const TOvParameters& file : asked) {
+                request_ = file;
+                rid_ = requestInteger(request_, "rid");
+                rids.push_back(rid_);
+                try {
+                    actOnFile(operation, rstno);
+                } catch (const BusinessError& e) {
+                    if (asked.size() == 1) throw;
+                    const bool stored = file_ && file_->recordCount() == 1;
+                    refusals += "\r\n文件:[" + (stored ? file_->value("name").toText() : requestText(file, "name")) + "]" +
+                                e.what();
+                }
             }
+            if (!refusals.empty())
+                throw BusinessError(std::string("以下文件不能") + textsOf(operation).verb + "，所选的文件都没有" +
+                                    textsOf(operation).verb + "：" + refusals);
         });
-        if (result == 1) rstrs = lendingState(call_.connection(), rid_, operation == Lending::Back);
+        if (result == 1) rstrs = lendingStates(rids, operation == Lending::Back);
         return result;
+    }
+
+private:
+    void actOnFile(Lending operation, std::int32_t& rstno) {
+        holdFile();
+        if (file_->recordCount() == 0) throw BusinessError(textsOf(operation).fileMissing);
+        if (operation == Lending::Out) {
+            if (file_->value("fstate").toText() == kFileLent) throw BusinessError("文件已经被借阅，不能借阅！");
+            recordBorrower(rstno);
+            const DateTime lent = readDate(requestText(request_, "fjdate"), "借阅日期", operation);
+            requireAfterLastReturn(lent);
+            lendOut(lent);
+        } else if (operation == Lending::Back) {
+            requireLendingSeen(operation);
+            closeOpenLending(operation, requestText(request_, "fdate"), false);
+            files_.Clear();
+            files_.SetRid(Variant(rid_));
+            files_.Set("finter", Variant(std::int32_t{0}));
+            files_.Set("fstate", Variant(kFileOnShelf));
+            files_.UpdateByPK();
+        } else {
+            requireLendingSeen(operation);
+            recordBorrower(rstno);
+            // The file passes from one borrower to the next on one day: the old lending ends
+            // when the new one begins, so that no two lendings of the file are open at once.
+            const DateTime handedOn = readDate(requestText(request_, "fjdate"), "转移日期", operation);
+            closeOpenLending(operation, orvex::formats::isoDate(handedOn), true);
+            lendOut(handedOn);
+        }
+    }
+
+    // One row per file, in the request's order.
+    Variant lendingStates(const std::vector<std::int32_t>& rids, bool fileMayBeOnShelf) {
+        if (rids.size() == 1) return lendingState(call_.connection(), rids.front(), fileMayBeOnShelf);
+        std::shared_ptr<Recordset> all;
+        for (std::int32_t rid : rids) {
+            const Variant one = lendingState(call_.connection(), rid, fileMayBeOnShelf);
+            const Recordset& rows = *one.recordset();
+            if (!all) all = std::make_shared<Recordset>(rows.fields());
+            for (std::size_t row = 0; row < rows.recordCount(); ++row) {
+                std::vector<Variant> values;
+                for (std::size_t field = 0; field < rows.fieldCount(); ++field) values.push_back(rows.cell(row, field));
+                all->appendRow(std::move(values));
+            }
+        }
+        return Variant(all);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "dossier/request_values.h"
 
 #include "server/frame/hwo_sm_datadic_desc.h"
+#include "shared/lending_files.h"
 
 namespace orvex::dossier {
 
@@ -18,6 +19,19 @@ std::string requestText(const TOvParameters& bag, const std::string& key) {
 }
 
 bool requestHolds(const TOvParameters& bag, const std::string& key) { return !bag.GetParam(key).isEmpty(); }
+
+std::vector<TOvParameters> lendingRequests(const TOvParameters& request) {
+    const std::shared_ptr<Recordset> files = lending_files::LendingFiles(request);
+    if (!files) return {request};
+    std::vector<TOvParameters> each;
+    for (std::size_t row = 0; row < files->recordCount(); ++row) {
+        TOvParameters file = request;
+        for (std::size_t field = 0; field < files->fieldCount(); ++field)
+            file.SetParam(files->fields()[field].name, files->cell(row, field));
+        each.push_back(std::move(file));
+    }
+    return each;
+}
 
 void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, TOvParameters& bag,
                         const std::string& key, const std::string& dictionaryType, std::int32_t& rstno) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/ovparameters.h"
 
@@ -18,6 +19,12 @@ std::int32_t requestInteger(const TOvParameters& bag, const std::string& key);
 std::string requestText(const TOvParameters& bag, const std::string& key);
 // Whether the bag holds the key, whatever its value.
 bool requestHolds(const TOvParameters& bag, const std::string& key);
+
+// One bag per file a lending request covers, in its order: the request itself for a request of
+// one "rid"; for a request with the list of files (shared/lending_files.h), the request with each
+// row's fields in place of its own ("rid", "finter", "fbperson", "name"). Throws
+// orvex::RecordsetError for a list that is no record set of files.
+std::vector<TOvParameters> lendingRequests(const TOvParameters& request);
 
 // Records the bag's value of the key as a value of the dictionary type, when the bag holds the
 // key (an empty value is ignored by the recorder), inside the caller's transaction. A value the

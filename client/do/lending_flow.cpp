@@ -31,6 +31,7 @@
 #include "platform/memory_stream.h"
 #include "platform/recordset.h"
 #include "platform/ui_service.h"
+#include "shared/lending_files.h"
 #include "shared/utl_public.h"
 
 using orvex::Variant;
@@ -440,42 +441,44 @@ bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* oth
         target->SetFieldValue(QStringLiteral("do_interior_his_fjperson"), fjperson);
     };
     try {
-        for (int row = 1; row <= grid->_RowCount(); ++row) {
-            grid->set_row(row);
-            if (!fieldOf(grid, "selectcol").toBool()) continue;
-            if (fieldOf(grid, "do_interior_catalog_fstate").toText() == kind.passedState) {
-                progress_.Step();
-                continue;
-            }
-            const std::string name = fieldOf(grid, "do_interior_catalog_name").toText();
-            const Variant rid = fieldOf(grid, "do_interior_catalog_rid");
-            progress_.SetStatus(qs(kind.walking + name + "]"));
-            window_.WorkParams().SetParam("rid", Variant(rid.toInt32()));
-            if (kind.actsOnLending())
-                window_.WorkParams().SetParam("finter", Variant(fieldOf(grid, "do_interior_catalog_finter").toInt32()));
-            // A return is booked as made by the borrower.
-            if (kind.returns()) window_.WorkParams().SetParam("fbperson", Variant(fieldOf(grid, "do_interior_his_fjperson").toText()));
+        const std::vector<TickedFile> acting = actingFiles(kind, grid);
+        if (!acting.empty()) {
+            std::string names;
+            for (const TickedFile& file : acting) names += (names.empty() ? "" : "、") + file.name;
+            progress_.SetStatus(qs(kind.walking + names + "]"));
+            putFiles(kind, acting);
+            // One call for all the files: the server takes them all in one transaction, or none.
             if ((fileObject_->*kind.call)(window_.GlobalParamstr(), window_.WorkParams().GetData(), rstno, rststr, rstrs) == 0 ||
-                !rstrs.isRecordset() || rstrs.recordset()->recordCount() == 0) {
-                // Another desk may have lent, returned, handed on or deleted the file since this grid
+                !rstrs.isRecordset() || rstrs.recordset()->recordCount() != acting.size()) {
+                // Another desk may have lent, returned, handed on or deleted a file since this grid
                 // read it, which is why the server refused: the rows show what it holds now, the
-                // grids painting again, then the server's reason is told.
+                // grids painting again, then the server's reason is told, naming every file.
                 finish();
-                showStoredFile(rid.toInt32());
+                for (const TickedFile& file : acting) showStoredFile(file.rid);
                 if (!rststr.empty()) orvex::client::showFailure(rststr);
-                throw std::runtime_error("文件:[" + name + kind.failure);
+                if (acting.size() > 1) return false;
+                throw std::runtime_error("文件:[" + acting.front().name + kind.failure);
             }
-            const auto& state = *rstrs.recordset();
-            const Variant fjperson = kind.returns() ? Variant(std::string()) : state.value("fjperson");
-            // The call also changed what the answer does not tell (the lending count, the new
-            // lending's dates): the rows take them from the server first.
-            refreshLendingRow(grid, rid.toInt32());
-            store(grid, state.value("finter"), state.value("fstate"), fjperson);
-            if (other && other->Locate(QStringLiteral("do_interior_catalog_rid"), rid)) {
-                refreshLendingRow(other, rid.toInt32());
-                store(other, state.value("finter"), state.value("fstate"), fjperson);
+            const Variant answer = rstrs;
+            const auto& states = *answer.recordset();
+            for (std::size_t i = 0; i < acting.size(); ++i) {
+                const Variant rid(acting[i].rid);
+                const Variant fjperson =
+                    kind.returns() ? Variant(std::string()) : states.cell(i, states.fieldIndex("fjperson"));
+                const Variant finter = states.cell(i, states.fieldIndex("finter"));
+                const Variant fstate = states.cell(i, states.fieldIndex("fstate"));
+                // The call also changed what the answer does not tell (the lending count, the new
+                // lending's dates): the rows take them from the server first.
+                if (grid->Locate(QStringLiteral("do_interior_catalog_rid"), rid)) {
+                    refreshLendingRow(grid, acting[i].rid);
+                    store(grid, finter, fstate, fjperson);
+                }
+                if (other && other->Locate(QStringLiteral("do_interior_catalog_rid"), rid)) {
+                    refreshLendingRow(other, acting[i].rid);
+                    store(other, finter, fstate, fjperson);
+                }
+                progress_.Step();
             }
-            progress_.Step();
         }
     } catch (...) {
         finish();
@@ -484,6 +487,46 @@ bool LendingFlow::walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* oth
     finish();
     if (grid == w_.files) files_.SetButtonState();
     return true;
+}
+
+std::vector<LendingFlow::TickedFile> LendingFlow::actingFiles(const Kind& kind, TOVDBGrids* grid) {
+    std::vector<TickedFile> acting;
+    for (int row = 1; row <= grid->_RowCount(); ++row) {
+        grid->set_row(row);
+        if (!fieldOf(grid, "selectcol").toBool()) continue;
+        if (fieldOf(grid, "do_interior_catalog_fstate").toText() == kind.passedState) {
+            progress_.Step();
+            continue;
+        }
+        acting.push_back({fieldOf(grid, "do_interior_catalog_rid").toInt32(),
+                          fieldOf(grid, "do_interior_catalog_finter").toInt32(),
+                          fieldOf(grid, "do_interior_catalog_name").toText(),
+                          fieldOf(grid, "do_interior_his_fjperson").toText()});
+    }
+    return acting;
+}
+
+void LendingFlow::putFiles(const Kind& kind, const std::vector<TickedFile>& acting) {
+    TOvParameters& bag = window_.WorkParams();
+    if (acting.size() == 1) {
+        bag.SetParam("rid", Variant(acting.front().rid));
+        if (kind.actsOnLending()) bag.SetParam("finter", Variant(acting.front().finter));
+        // A return is booked as made by the borrower.
+        if (kind.returns()) bag.SetParam("fbperson", Variant(acting.front().borrower));
+        return;
+    }
+    std::vector<orvex::FieldDef> fields{{.name = "rid", .type = orvex::AdoType::adInteger},
+                                        {.name = "name", .type = orvex::AdoType::adLongVarChar}};
+    if (kind.actsOnLending()) fields.push_back({.name = "finter", .type = orvex::AdoType::adInteger});
+    if (kind.returns()) fields.push_back({.name = "fbperson", .type = orvex::AdoType::adLongVarChar});
+    orvex::Recordset files(std::move(fields));
+    for (const TickedFile& file : acting) {
+        std::vector<Variant> values{Variant(file.rid), Variant(file.name)};
+        if (kind.actsOnLending()) values.emplace_back(file.finter);
+        if (kind.returns()) values.emplace_back(file.borrower);
+        files.appendRow(std::move(values));
+    }
+    lending_files::SetLendingFiles(bag, files);
 }
 
 void LendingFlow::refreshLendingRow(TOVDBGrids* grid, std::int32_t rid) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -83,6 +84,13 @@ private:
         std::string fstate;
         std::string borrower;
     };
+    // A ticked file the walk acts on, as the grid shows it.
+    struct TickedFile {
+        std::int32_t rid;
+        std::int32_t finter;  // the lending the clerk saw
+        std::string name;
+        std::string borrower;
+    };
     void applyHintFilter();
     bool reloadHints();
     void printHistory();
@@ -105,15 +113,22 @@ private:
     // once), the grids unchanged. Each grid keeps its filter and its current row.
     std::optional<StoredFile> showStoredFile(std::int32_t rid);
     void showInGrid(TOVDBGrids* grid, std::int32_t rid, const orvex::Variant& rows);
-    // The kind's operation for each ticked file of the grid that it applies to (a return or a
-    // transfer naming the lending the row shows); the file's new lending state goes into the grid
-    // and, found by rid, into the other grid. The first file the server refuses ends the walk with
-    // an error, its rows showing what the server now holds (gone when it holds none).
-    // True when the walk went through.
+    // The kind's operation over the ticked files of the grid that it applies to (a return or a
+    // transfer naming the lending each row shows), in one call: all are taken or none. The files'
+    // new lending states go into the grid and, found by rid, into the other grid. A refusal shows
+    // every file's rows as the server now holds them (gone when it holds none), then the server's
+    // text, which names every file refused and why; for one file an error with the flow's failure
+    // text follows. True when the walk went through.
     bool walkTicked(const Kind& kind, TOVDBGrids* grid, TOVDBGrids* other);
     // The current row of the file grid or the reminder grid (the one holding the file) as the
     // server now reads it, its tick kept; unchanged when the server no longer lists it there.
     void refreshLendingRow(TOVDBGrids* grid, std::int32_t rid);
+    // The grid's ticked files the kind acts on, in the grid's order (the progress stepped past the
+    // others); moves the grid's current row.
+    std::vector<TickedFile> actingFiles(const Kind& kind, TOVDBGrids* grid);
+    // The work bag names the files: one by its own keys, several as the list the server takes in
+    // one transaction (shared/lending_files.h).
+    void putFiles(const Kind& kind, const std::vector<TickedFile>& acting);
     void openDialog(TPlacedDialog* dialog, const QString& caption, void (LendingFlow::*ok)());
     // The dialogs' OK routines.
     void lendTicked();

@@ -141,7 +141,7 @@ TEST_P(LendingWindow, LendingTicksMarksBothFilesLentWithTheBorrowerAndReloadsThe
     expectWalkEnded();
 }
 
-TEST_P(LendingWindow, AServerRefusalEndsTheWalkAndKeepsTheFilesLentBeforeIt) {
+TEST_P(LendingWindow, AServerRefusalLendsNoneOfTheTickedFilesAndNamesTheRefusedOne) {
     const std::int32_t dossier = addDossier("甲卷", "D");
     addFile("一号文", "D-1", dossier);
     addFile("二号文", "D-2", dossier);
@@ -156,9 +156,10 @@ TEST_P(LendingWindow, AServerRefusalEndsTheWalkAndKeepsTheFilesLentBeforeIt) {
         confirmLending(dialog, "2026-12-01", "王五", 3);
     });
     orvex::client::Guarded([&] { frm_->Button("btn_outreg")->click(); });
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"文件不存在，可能被删除，不能借阅！", "文件:[二号文]\r\n借阅失败"}));
-    EXPECT_EQ(file("D-1")->value("fstate").toText(), "已借");
-    EXPECT_EQ(shownField(files(), "一号文", "do_interior_catalog_fstate"), "已借");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{
+                                "以下文件不能借阅，所选的文件都没有借阅：\r\n文件:[二号文]文件不存在，可能被删除，不能借阅！"}));
+    EXPECT_EQ(file("D-1")->value("fstate").toText(), "未借");
+    EXPECT_EQ(shownField(files(), "一号文", "do_interior_catalog_fstate"), "未借");
     EXPECT_EQ(shownField(files(), "二号文", "do_interior_catalog_fstate"), "<not shown>") << "deleted meanwhile";
     expectWalkEnded();
 }
@@ -189,11 +190,15 @@ TEST_P(LendingWindow, ALendingRefusedBecauseAnotherDeskLentTheFileFirstShowsWhat
         confirmLending(dialog, "2026-12-01", "王五", 3);
     });
     orvex::client::Guarded([&] { frm_->Button("btn_outreg")->click(); });
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"文件已经被借阅，不能借阅！", "文件:[争借文]\r\n借阅失败"}));
-    // One lending each, as the database's own client reads them; both grids show the same.
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{
+                                "以下文件不能借阅，所选的文件都没有借阅：\r\n文件:[争借文]文件已经被借阅，不能借阅！"}));
+    // The other desk's lending, as the database's own client reads it; both grids show the same.
+    // The file lent with it in this desk's walk is not lent.
+    EXPECT_EQ(file("R-1")->value("fstate").toText(), "未借");
+    EXPECT_EQ(shownField(files(), "空闲文", "do_interior_catalog_fstate"), "未借");
     const char* const stored = "select %s from do_interior_catalog c join do_interior_his h on c.finter = h.rid "
                                "where c.fnumber = '%s'";
-    for (const auto& [fnumber, name] : {std::pair{"R-1", "空闲文"}, std::pair{"R-2", "争借文"}}) {
+    for (const auto& [fnumber, name] : {std::pair{"R-2", "争借文"}}) {
         SCOPED_TRACE(name);
         // The file lent before the refusal is this desk's lending, the refused one the other desk's.
         // The row as the grid shows it, an empty cell as psql and sqlite3 print a null.
@@ -219,8 +224,98 @@ TEST_P(LendingWindow, ALendingRefusedBecauseAnotherDeskLentTheFileFirstShowsWhat
                                   "do_interior_his_fjbdate"}));
     }
     EXPECT_EQ(toolAnswer(QString::asprintf(stored, "c.fstate, c.ftimes, h.fjperson", "R-2").toStdString()), "已借|1|李四");
-    EXPECT_EQ(toolAnswer("select count(*) from do_interior_his"), "2");
+    EXPECT_EQ(toolAnswer("select count(*) from do_interior_his"), "1");
     expectWalkEnded();
+}
+
+// Three ticked files, the middle one refused (another desk acted on it while the dialog was open,
+// or the date does not fit its history): none of the three changes, in the database or the grid,
+// and the one box names the refused file and why. Then the two others go through together.
+TEST_P(LendingWindow, AnActionOverThreeTickedFilesWithTheMiddleOneRefusedChangesNone) {
+    struct Case {
+        const char* button;
+        bool lent;                           // the files are out when the action starts
+        std::function<void()> otherDesk;     // while the dialog is open
+        std::function<void(TMaintenanceDialog*)> confirm;
+        const char* box;
+        const char* stateAfter;              // of the two others, when they go through alone
+    };
+    const auto lendMiddle = [&] {
+        run("update do_interior_catalog set fstate = '已借' where fnumber = 'M-2'");
+    };
+    const auto returnMiddle = [&] {
+        run("update do_interior_his set bkstatus = '是', fdate = '2026-12-05' where fnumber = 'M-2'");
+        run("update do_interior_catalog set finter = 0, fstate = '未借' where fnumber = 'M-2'");
+    };
+    const auto lend = [](const char* date) {
+        return [date](TMaintenanceDialog* dialog) { confirmLending(dialog, date, "王五", 5); };
+    };
+    const std::vector<Case> cases = {
+        {"btn_outreg", false, lendMiddle, lend("2026-12-08"),
+         "以下文件不能借阅，所选的文件都没有借阅：\r\n文件:[二号文]文件已经被借阅，不能借阅！", "已借"},
+        {"btn_outreg", false, [] {}, lend("2026-12-08"),
+         "以下文件不能借阅，所选的文件都没有借阅：\r\n文件:[二号文]借阅日期[2026-12-08]早于这个文件上次归还的日期"
+         "[2026-12-09]，不能借阅！",
+         "已借"},
+        {"btn_inreg", true, returnMiddle,
+         [](TMaintenanceDialog* dialog) {
+             dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-10")));
+             dialog->OkButton()->click();
+         },
+         "以下文件不能归还，所选的文件都没有归还：\r\n文件:[二号文]文件已经归还，不能归还！", "未借"},
+        {"btn_move", true, returnMiddle, lend("2026-12-10"),
+         "以下文件不能转移，所选的文件都没有转移：\r\n文件:[二号文]文件已经归还，不能转移！", "已借"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.box);
+        if (frm_) delete frm_.data();
+        run("delete from do_interior_his");
+        run("delete from do_interior_catalog");
+        run("delete from do_dossier_catalog");
+        const std::int32_t dossier = addDossier("甲卷", "M");
+        for (const auto& [name, fnumber] : {std::pair{"一号文", "M-1"}, std::pair{"二号文", "M-2"}, std::pair{"三号文", "M-3"}}) {
+            addFile(name, fnumber, dossier);
+            if (c.lent) lendInDatabase(fnumber, "张三", "2026-12-11");
+        }
+        if (!c.lent) {
+            // The middle file's history: lent before and back on 2026-12-09.
+            run("insert into do_interior_his(orderno,fntimes,fnumber,fjdate,fjperson,fjdescr,fjends,fjbdate,bkstatus,fdate,"
+                "fbperson,ovstatus,ovdates) values(90,1,'M-2','2026-12-02','赵六','',3,'2026-12-05','是','2026-12-09','赵六','是',4)");
+            run("update do_interior_catalog set ftimes = 1 where fnumber = 'M-2'");
+        }
+        ASSERT_NE(openWindow(), nullptr);
+        pick(frm_->DossierGrid(), 1);
+        for (const char* name : {"一号文", "二号文", "三号文"}) tick(files(), name);
+        pick(files(), 1);
+        const std::string historyBefore = toolAnswer("select count(*) from do_interior_his where bkstatus = '否'");
+        recorder->clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            c.otherDesk();
+            c.confirm(dialog);
+        });
+        orvex::client::Guarded([&] { btn(c.button)->click(); });
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{c.box});
+        const char* const before = c.lent ? "已借" : "未借";
+        for (const auto& [name, fnumber] : {std::pair{"一号文", "M-1"}, std::pair{"三号文", "M-3"}}) {
+            EXPECT_EQ(file(fnumber)->value("fstate").toText(), before) << name;
+            EXPECT_EQ(shownField(files(), name, "do_interior_catalog_fstate"), before) << name;
+        }
+        EXPECT_EQ(toolAnswer("select count(*) from do_interior_his where bkstatus = '否'"),
+                  std::to_string(std::stoi(historyBefore) - (c.lent ? 1 : 0)))
+            << "no lending opened or closed by the refused action";
+        expectWalkEnded();
+        // The two others, ticked alone, go through together.
+        tick(files(), "二号文", false);
+        pick(files(), 1);
+        recorder->clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) { c.confirm(dialog); });
+        orvex::client::Guarded([&] { btn(c.button)->click(); });
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+        for (const auto& [name, fnumber] : {std::pair{"一号文", "M-1"}, std::pair{"三号文", "M-3"}}) {
+            EXPECT_EQ(file(fnumber)->value("fstate").toText(), c.stateAfter) << name;
+            EXPECT_EQ(shownField(files(), name, "do_interior_catalog_fstate"), c.stateAfter) << name;
+        }
+    }
 }
 
 TEST_P(LendingWindow, ReturningFromTheReminderPageShowsTheFilesAtHomeInBothGrids) {
