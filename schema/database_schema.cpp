@@ -525,8 +525,9 @@ std::string dossierTypeTwins(ado::Connection& connection) {
     }
     if (twins.empty()) return {};
     return "数据表sm_datadic_desc(数据字典说明)的\"案卷分类\"中有只是字母大小写不同的名字: " + twins +
-           "。它们是同一个分类, 只能有一种写法。请在\"数据字典说明维护\"的\"案卷分类\"中删除多余的写法"
-           "(用这些分类的案卷不用改, 仍在同一个分类下), 然后再升级数据库。";
+           "。它们是同一个分类, 只能有一种写法。请打开\"档案\", 在左边的案卷分类中右击这个分类, 选\"删除分类\""
+           "(它的各种写法一起删除, 用这些分类的案卷不用改, 仍在同一个分类下), 再选中它的上一级(\"所有\"或上级分类), "
+           "按\"分类\"用一种写法重新输入这个分类, 然后再升级数据库。";
 }
 
 std::vector<std::string> upgradeDatabase(const std::string& connectionString, std::vector<std::string>* leftOut) {

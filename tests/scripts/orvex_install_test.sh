@@ -236,7 +236,8 @@ sqlite3 "$db" "drop index sm_datadic_desc_type_ak; insert into sm_datadic_desc(o
 "$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>"$work/err" || fail "--database over the twins failed: $(cat "$work/out" "$work/err")"
 grep -qF "没有加上数据表sm_datadic_desc的键sm_datadic_desc_type_ak: 数据表sm_datadic_desc(数据字典说明)的\"案卷分类\"中有只是字母大小写不同的名字: [E]和[e]。" "$work/err" ||
     fail "the key left out was not told: $(cat "$work/err")"
-grep -qF "请在\"数据字典说明维护\"的\"案卷分类\"中删除多余的写法" "$work/err" || fail "no word of what to do: $(cat "$work/err")"
+grep -qF "请打开\"档案\", 在左边的案卷分类中右击这个分类, 选\"删除分类\"" "$work/err" || fail "no word of what to do: $(cat "$work/err")"
+! grep -qF "数据字典说明维护" "$work/err" || fail "a window the desktop does not offer was named: $(cat "$work/err")"
 grep -q "数据库的结构还不是" "$work/out" && ! grep -q "没有需要补上的" "$work/out" || fail "the run said: $(cat "$work/out")"
 [[ $(sqlite3 "$db" "select group_concat(name, '|') from (select name from sm_datadic_desc where datadictype = '案卷分类' order by name); select count(*) from sqlite_master where name = 'sm_datadic_desc_type_ak'; select version from sm_schema_version") == $'E|e\n0\nolder' ]] ||
     fail "after the run: $(sqlite3 "$db" "select name from sm_datadic_desc where datadictype = '案卷分类'; select version from sm_schema_version")"

@@ -882,8 +882,9 @@ TEST_F(UpgradeTest, TwinDossierTypesAreNamedWithWhatToDoAndTheNextAttemptAfterwa
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[1],
               "数据表sm_datadic_desc(数据字典说明)的\"案卷分类\"中有只是字母大小写不同的名字: [E]和[e]。它们是同一个分类, "
-              "只能有一种写法。请在\"数据字典说明维护\"的\"案卷分类\"中删除多余的写法(用这些分类的案卷不用改, 仍在同一个分类下), "
-              "然后再升级数据库。");
+              "只能有一种写法。请打开\"档案\", 在左边的案卷分类中右击这个分类, 选\"删除分类\"(它的各种写法一起删除, "
+              "用这些分类的案卷不用改, 仍在同一个分类下), 再选中它的上一级(\"所有\"或上级分类), 按\"分类\"用一种写法重新输入"
+              "这个分类, 然后再升级数据库。");
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(storedSettings(), settingsBefore);
     EXPECT_EQ(sqlite3Answer(file, "select group_concat(name, '|') from (select name from sm_datadic_desc where datadictype = "
@@ -904,7 +905,6 @@ TEST_F(UpgradeTest, TwinDossierTypesAreNamedWithWhatToDoAndTheNextAttemptAfterwa
     EXPECT_EQ(psqlAnswer(target, "select count(*) from pg_indexes where indexname = 'sm_datadic_desc_type_ak'"), "1");
 }
 
-// A PostgreSQL database left empty by an earlier attempt of an older version (without a table and a
 // A single-user installation as setup makes it (orvex-initdb), then used: a row of its own in every
 // table, each text as wide as its column (and a long text in a text column), a lending history, a
 // document kept as a blob, and the column canNew, which PostgreSQL names cannew. The dialog moves it
@@ -1044,6 +1044,7 @@ TEST_F(UpgradeTest, ASourceTheTargetCannotTakeIsRefusedNamingTableAndColumn) {
     EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_opr"), sqlite3Answer(file, "select count(*) from sm_opr"));
 }
 
+// A PostgreSQL database left empty by an earlier attempt of an older version (without a table and a
 // column added since) takes the copy of a single-user database of that older version: afterwards
 // it has both, every row of the source, and this version's record of the schema.
 TEST_F(UpgradeTest, AnEmptyDatabaseLeftByAnOlderVersionIsBroughtToThisVersionAndTakesTheCopy) {

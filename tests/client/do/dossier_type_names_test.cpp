@@ -15,6 +15,7 @@
 
 #include "client/controls/ovcheckboxtreeview.h"
 #include "client/controls/qt_ui_service.h"
+#include "schema/database_schema.h"
 #include "tests/client/do/dossier_window_fixture.h"
 
 using orvex::Variant;
@@ -147,6 +148,40 @@ TEST_P(DossierTypeNames, ATypeStoredInTwoCasesIsOneNodeWithEveryDossierAndItsDel
     ASSERT_NE(openWindow(), nullptr);
     EXPECT_EQ(typeNodes(frm_), std::vector<std::string>{});
     EXPECT_EQ(shownDossiers(frm_).size(), 3u) << "the dossiers keep their types";
+}
+
+// The upgrade's refusal of a type stored in two letter cases names a route the desktop offers:
+// 档案 opens this window, whose type menu has 删除分类 and whose bar has 分类. Followed as the text
+// says (删除分类 on the one node, then 分类 over 所有 with one spelling), the database holds the
+// type once, which the upgrade then takes, and the dossiers keep their types.
+TEST_P(DossierTypeNames, TheRefusalOfTwinTypesNamesARouteTheWindowOffersAndFollowedItLeavesOneSpelling) {
+    run("drop index if exists sm_datadic_desc_type_ak");
+    addTypes({"E", "e"});
+    addDossier("大写卷", "D-1", "E");
+    addDossier("小写卷", "D-2", "e");
+    const auto twins = [&] {
+        orvex::ado::Connection db(database());
+        db.open();
+        return orvex::schema::dossierTypeTwins(db);
+    };
+    const std::string refusal = twins();
+    ASSERT_FALSE(refusal.empty());
+    EXPECT_EQ(refusal.find("数据字典说明维护"), std::string::npos) << "no window the desktop lacks";
+    ASSERT_NE(openWindow(), nullptr);
+    const std::string menuEntry = frm_->TypeMenu()->findChild<QAction*>(QStringLiteral("pop_delsub"))->text().toStdString();
+    const std::string button = btn("btn_dotype")->text().toStdString();
+    for (const std::string& named : {std::string("\"档案\""), "\"" + menuEntry + "\"", "\"" + button + "\"", std::string("\"所有\"")})
+        EXPECT_NE(refusal.find(named), std::string::npos) << named << " in " << refusal;
+    recorder->clear();
+    onType(frm_, "E", "pop_delsub");
+    selectType(frm_, "");
+    recorder->answerText("E");
+    btn("btn_dotype")->click();
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kTypeQuestion, kTypePrompt}));
+    EXPECT_EQ(storedTypes(), "E");
+    EXPECT_EQ(twins(), "");
+    EXPECT_EQ(typeNodes(frm_), std::vector<std::string>{"E(2)"});
+    EXPECT_EQ(storedType("D-1") + "|" + storedType("D-2"), "E|e") << "the dossiers keep their types";
 }
 
 // An older database holding E and e: desk A deletes the node (both rows) and names E again. The
