@@ -354,6 +354,11 @@ void Tfrm_do_dossier_catalog_mtn::declareParts() {
         bag.SetParam("ftimes", Variant(std::int32_t{0}));
     };
     file.rowTaken = [this] { file_SetFileNumber(); };
+    // Files are added only to a dossier the database still holds: one another desk destroyed or
+    // merged away is named, and leaves the window with its dialog.
+    file.checkBeforeInsert = [this] { return dossierStillHeld(); };
+    // On the reminder page 归还 and 转移 work on its own ticked rows.
+    file.ownButtonStates = [this](bool) { setReminderButtons(); };
     FilePart().SetHooks(std::move(file));
     // The window keeps no order of dossiers or files: the move entries do nothing.
     for (TOVDBGrids* grid : {grd_do_dossier_catalog, grd_do_interior_catalog}) {
@@ -470,6 +475,28 @@ void Tfrm_do_dossier_catalog_mtn::rereadDossier() {
     DossierPart().SetEdit();
     DossierPart().SetButtonState();
     recountTypes();
+    // The files this window still held under it show under the dossier that holds them now.
+    grd_do_interior_catalog->ClearColumnParams();
+    FilePart().Refresh();
+}
+
+bool Tfrm_do_dossier_catalog_mtn::dossierStillHeld() {
+    const std::int32_t dossier = DossierPart().CurRid();
+    if (dossier == 0 || DossierPart().Holds(dossier)) return true;
+    const std::string name = DossierPart().FieldValue("name").toText();
+    fileDialog_->hide();
+    fileDialog_->reject();
+    rereadDossier();
+    utl_public::ShowMessageDlg("案卷:[" + name + "]不存在，可能已被别人销毁或合并到其他案卷，不能组卷！", orvex::ui::mbOK,
+                               orvex::ui::DialogKind::mtWarning);
+    return false;
+}
+
+void Tfrm_do_dossier_catalog_mtn::setReminderButtons() {
+    if (nb_filehint->currentIndex() != 2) return;
+    const bool rows = grd_do_interior_hint->_RowCount() > 0;
+    for (const char* name : {"btn_inreg", "btn_move"})
+        if (QPushButton* button = Button(name)) button->setEnabled(rows);
 }
 
 void Tfrm_do_dossier_catalog_mtn::fillDossierHeading(bool rowSelected) {
@@ -708,6 +735,8 @@ void Tfrm_do_dossier_catalog_mtn::showRefusedTarget(std::int32_t readTarget, con
 
 void Tfrm_do_dossier_catalog_mtn::ts_filehintChange(int index) {
     if (index >= 0 && index < nb_filehint->count()) nb_filehint->setCurrentIndex(index);
+    // The lending buttons follow the page: the file grid's row, or the reminders.
+    FilePart().SetButtonState();
     if (index == 1) orvex::client::Guarded([this] { lending_->ShowHistory(); });
 }
 

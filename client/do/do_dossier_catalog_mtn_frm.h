@@ -119,6 +119,12 @@ private:
     // The current dossier as the database holds it now: gone (destroyed or merged by another
     // desk), it leaves the grid and no dossier is current.
     void rereadDossier();
+    // Whether the database still holds the current dossier, before files are added to it; when it
+    // does not, the dialog closes, the dossier leaves the window and the clerk is told its name.
+    bool dossierStillHeld();
+    // On the reminder page, 归还 and 转移 enabled while it lists files (the file grid's rule
+    // elsewhere).
+    void setReminderButtons();
     // The merge dialog in step with the dossier selection, and the dossier dialog's heading.
     void fillDossierHeading(bool rowSelected);
     void ts_filehintChange(int index);

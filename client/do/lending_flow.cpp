@@ -228,6 +228,8 @@ void LendingFlow::applyHintFilter() {
     }
     w_.hints->SetFilter(filter);
     w_.hints->SetFiltered(true);
+    // The reminder page's buttons follow the rows it shows.
+    files_.SetButtonState();
 }
 
 bool LendingFlow::reloadHints() {
@@ -577,9 +579,16 @@ void LendingFlow::openForPage(const Kind& kind, TPlacedDialog* dialog, const QSt
 }
 
 void LendingFlow::walkPage(const Kind& kind, TPlacedDialog* dialog) {
-    // On the history page the dialog has nothing to work on and stays open.
+    // On the history page the dialog has nothing to work on and stays open, saying where to act.
     TOVDBGrids* grid = lendingGrid();
-    if (!grid || grid->_RowCount() == 0 || !dialog->CheckEdits()) return;
+    if (!grid) {
+        orvex::ui::uiService()->messageBox(kind.caption,
+                                           "借阅历史页上没有要" + kind.caption + "的文件，请在\"卷内目录\"或\"归还提醒\"页勾选文件后再" +
+                                               kind.caption + "。",
+                                           orvex::ui::MB_OK | orvex::ui::MB_ICONINFORMATION);
+        return;
+    }
+    if (grid->_RowCount() == 0 || !dialog->CheckEdits()) return;
     window_.WorkParams() = dialog->ReadEdits();
     AddEmptiedEdits(dialog->Edits(), window_.WorkParams());
     dialog->hide();

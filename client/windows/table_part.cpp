@@ -473,6 +473,7 @@ void TablePart::InsertRecord() {
     SetEditToBloParam(bag);
     if (d->master) bag.SetParam(d->declaration.masterColumn, Variant(d->master->CurRid()));
     if (d->hooks.completeInsert) d->hooks.completeInsert(bag);
+    if (d->hooks.checkBeforeInsert && !d->hooks.checkBeforeInsert()) return;
     clearResult();
     d->lastResult = d->operations->Insert(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs);
     if (d->lastResult == 0) return;

@@ -27,6 +27,9 @@ struct PartHooks {
     // Run once the update's bag is filled, before the call: false stops it, the dialog staying
     // open (the window has told why).
     std::function<bool()> checkBeforeUpdate;
+    // Run once the insert's bag is filled, before the call: false stops it (the window has told
+    // why, and closed the dialog where nothing is left to add to).
+    std::function<bool()> checkBeforeInsert;
     // Whether the delete loop deletes the current row; false skips it (the window has told why).
     std::function<bool()> canDeleteCurrentRow;
     // Replaces the delete loop (the dossiers are destroyed by their ticks); sender as for the loop.

@@ -371,6 +371,62 @@ TEST_P(ActsOnStored, ALendingOfAFileAnotherDeskMovedIsRefusedBeforeItsDialogNami
     }
 }
 
+// Desk B merged 甲卷 (two files) into 乙卷. A's 借阅 of one of them is refused naming 乙卷; then A's
+// window shows both files under 乙卷, not the refused one alone, the other read as lost.
+TEST_P(ActsOnStored, AfterTheMovedFileRefusalEveryFileMergedAwayShowsUnderItsNewDossier) {
+    const std::int32_t first = addDossier("甲卷", "W-1");
+    const std::int32_t second = addDossier("乙卷", "W-2");
+    addFile("移走的文", "WF-1", first);
+    addFile("同来的文", "WF-3", first);
+    addFile("乙的文", "WF-2", second);
+    openDesks();
+    pickDossier(frm_, "W-1");
+    tick(files(), "移走的文");
+    pick(files(), 1);
+    for (int record : {1, 2}) {
+        b()->DossierGrid()->set_row(record);
+        b()->DossierGrid()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+    }
+    pickDossier(b(), "W-2");
+    whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) { dialog->OkButton()->click(); });
+    b()->Button("btn_hb")->click();
+    ASSERT_EQ(toolAnswer("select count(*) from do_interior_catalog where dossier = " + std::to_string(second)), "3");
+    recorder->clear();
+    EXPECT_FALSE(opensADialog(btn("btn_outreg")));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"文件:[移走的文]已移到案卷[乙卷]\r\n不允许借阅！"});
+    pickDossier(frm_, "W-2");
+    for (const char* name : {"移走的文", "同来的文", "乙的文"})
+        EXPECT_EQ(shownField(files(), name, "do_interior_catalog_fstate"), "未借") << name << " shows under 乙卷";
+}
+
+// 组卷 into a dossier another desk merged away: refused naming it, the dialog closed, the dossier
+// gone from the grid, no file added.
+TEST_P(ActsOnStored, AddingAFileToADossierAnotherDeskMergedAwayIsRefusedNamingIt) {
+    const std::int32_t first = addDossier("甲卷", "X-1");
+    const std::int32_t second = addDossier("乙卷", "X-2");
+    addFile("甲的文", "XF-1", first);
+    ASSERT_NE(openWindow(), nullptr);
+    pickDossier(frm_, "X-1");
+    run("update do_interior_catalog set dossier = " + std::to_string(second) + " where dossier = " + std::to_string(first));
+    run("delete from do_dossier_catalog where rid = " + std::to_string(first));
+    recorder->clear();
+    bool closed = false;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        dialog->Edit("name")->setValue(Variant(std::string("新文件")));
+        dialog->Edit("fnumber")->setValue(Variant(std::string("XF-9")));
+        dialog->OkButton()->click();
+        closed = !dialog->isVisible();
+        if (!closed) dialog->CancelButton()->click();
+    });
+    orvex::client::Guarded([&] { btn("btn_fileadd")->click(); });
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"案卷:[甲卷]不存在，可能已被别人销毁或合并到其他案卷，不能组卷！"});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(shownDossier(dossiers(), "X-1"), "<not shown>");
+    EXPECT_EQ(toolAnswer("select count(*) from do_interior_catalog where fnumber = 'XF-9'"), "0");
+    pickDossier(frm_, "X-2");
+    EXPECT_EQ(shownField(files(), "甲的文", "do_interior_catalog_fstate"), "未借") << "its file shows under 乙卷";
+}
+
 // ---- A refusal's box shows over the stored row ----
 
 // The server refuses for another desk's change (a return or transfer confirmed after the file was
@@ -836,6 +892,127 @@ TEST_P(ActsOnStoredPicture, AReturnOfALendingNoLongerOpen) {
     orvex::ui::installUiService(previous);
     EXPECT_TRUE(shown);
     EXPECT_EQ(storedLendings("M-1"), "张三,是,张三;李四,否,");
+}
+
+// Desk A's 合并 into 乙卷 after desk B's 属性 gave it another number, position and note: the refusal
+// over A's window, and the window once the box is closed, 乙卷 as B stored it.
+TEST_P(ActsOnStoredPicture, AMergeIntoADossierAnotherDeskChanged) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    const std::int32_t first = fullDossier("甲卷", "Y1-A");
+    const std::int32_t second = fullDossier("乙卷", "Y1");
+    addFile("甲文", "YF-1", first);
+    addFile("乙文", "YF-2", second);
+    ASSERT_NE(openWindow(), nullptr);
+    place();
+    run("update do_dossier_catalog set fnumber = 'Y2', hposition = '二号柜', descr = 'B的备注' where rid = " +
+        std::to_string(second));
+    for (int record : {1, 2}) {
+        dossiers()->set_row(record);
+        dossiers()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+    }
+    pickDossier(frm_, "Y1");
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("105-merge-before.png"))));
+    const auto previous = orvex::ui::installUiService(std::make_shared<QtUiService>());
+    bool shown = false;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        whenModal<QMessageBox>([&](QMessageBox* refusal) {
+            QTest::qWait(300);
+            shown = refusal->screen()->grabWindow(0).save(QString::fromStdString(shot("105-merge-refused.png")));
+            refusal->buttons().first()->click();
+        });
+        dialog->OkButton()->click();
+    });
+    orvex::client::Guarded([&] { btn("btn_hb")->click(); });
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("105-merge-after.png"))));
+    orvex::ui::installUiService(previous);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "2");
+}
+
+// 组卷 into 甲卷 after another desk merged it away: the refusal naming it, and the window after.
+TEST_P(ActsOnStoredPicture, AddingAFileToADossierMergedAway) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    const std::int32_t first = addDossier("甲卷", "X-1");
+    const std::int32_t second = addDossier("乙卷", "X-2");
+    addFile("甲的文", "XF-1", first);
+    ASSERT_NE(openWindow(), nullptr);
+    place();
+    pickDossier(frm_, "X-1");
+    run("update do_interior_catalog set dossier = " + std::to_string(second) + " where dossier = " + std::to_string(first));
+    run("delete from do_dossier_catalog where rid = " + std::to_string(first));
+    const auto previous = orvex::ui::installUiService(std::make_shared<QtUiService>());
+    bool shown = false;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        dialog->Edit("name")->setValue(Variant(std::string("新文件")));
+        dialog->Edit("fnumber")->setValue(Variant(std::string("XF-9")));
+        whenModal<QMessageBox>([&](QMessageBox* refusal) {
+            QTest::qWait(300);
+            shown = refusal->screen()->grabWindow(0).save(QString::fromStdString(shot("105-addfile-refused.png")));
+            refusal->buttons().first()->click();
+        });
+        dialog->OkButton()->click();
+    });
+    orvex::client::Guarded([&] { btn("btn_fileadd")->click(); });
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("105-addfile-after.png"))));
+    orvex::ui::installUiService(previous);
+    EXPECT_TRUE(shown);
+}
+
+// Three ticked files, the middle one lent by another desk while the dialog was open: the one box
+// naming it, over the window, no file lent; then the reminder page with 归还 offered though no file
+// is picked, and the history page's 归还 saying where to act.
+TEST_P(ActsOnStoredPicture, ALendingOfThreeFilesWithTheMiddleOneRefusedAndTheLendingPages) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    const std::int32_t dossier = addDossier("甲卷", "M");
+    for (const auto& [name, fnumber] : {std::pair{"一号文", "M-1"}, std::pair{"二号文", "M-2"}, std::pair{"三号文", "M-3"}})
+        addFile(name, fnumber, dossier);
+    addFile("早借的文", "M-4", dossier);
+    lendInDatabase("M-4", "张三", "2026-12-05");
+    ASSERT_NE(openWindow(), nullptr);
+    place();
+    pickDossier(frm_, "M");
+    for (const char* name : {"一号文", "二号文", "三号文"}) tick(files(), name);
+    pick(files(), 1);
+    const auto previous = orvex::ui::installUiService(std::make_shared<QtUiService>());
+    bool shown = false;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        run("update do_interior_catalog set fstate = '已借' where fnumber = 'M-2'");
+        whenModal<QMessageBox>([&](QMessageBox* refusal) {
+            QTest::qWait(300);
+            shown = refusal->screen()->grabWindow(0).save(QString::fromStdString(shot("105-lend-three-refused.png")));
+            refusal->buttons().first()->click();
+        });
+        confirmLending(dialog, "2026-12-08", "王五", 5);
+    });
+    orvex::client::Guarded([&] { btn("btn_outreg")->click(); });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(toolAnswer("select count(*) from do_interior_catalog where fstate = '已借'"), "2");
+    frm_->FileHintTabs()->setCurrentIndex(2);
+    files()->set_RowIsEmpty(true);
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(shot("105-reminder-page.png"))));
+    frm_->FileHintTabs()->setCurrentIndex(1);
+    bool told = false;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-10")));
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            QTest::qWait(300);
+            told = box->screen()->grabWindow(0).save(QString::fromStdString(shot("105-history-page-return.png")));
+            box->buttons().first()->click();
+        });
+        dialog->OkButton()->click();
+        dialog->CancelButton()->click();
+    });
+    pick(files(), 1);
+    btn("btn_inreg")->click();
+    orvex::ui::installUiService(previous);
+    EXPECT_TRUE(told);
 }
 
 // On PostgreSQL through orvex-host: desk A's 借阅 of a file in 甲卷 after desk B merged 甲卷 into

@@ -318,6 +318,30 @@ TEST_P(LendingWindow, AnActionOverThreeTickedFilesWithTheMiddleOneRefusedChanges
     }
 }
 
+// On the reminder page 归还 and 转移 work on its ticked rows: they are enabled while it lists
+// files, though no file is picked on the 卷内目录 page; 借阅 still follows the file grid.
+TEST_P(LendingWindow, OnTheReminderPageReturnAndTransferAreOfferedWithoutAFilePicked) {
+    const std::int32_t dossier = addDossier("甲卷", "P");
+    addFile("借出的文", "P-1", dossier);
+    lendInDatabase("P-1", "张三", "2026-12-05");
+    ASSERT_NE(openWindow(), nullptr);
+    ASSERT_TRUE(files()->_RowIsEmpty());
+    for (const char* name : {"btn_outreg", "btn_inreg", "btn_move"}) EXPECT_FALSE(btn(name)->isEnabled()) << name;
+    showPage(2);
+    EXPECT_TRUE(btn("btn_inreg")->isEnabled());
+    EXPECT_TRUE(btn("btn_move")->isEnabled());
+    EXPECT_FALSE(btn("btn_outreg")->isEnabled());
+    tick(hints(), "借出的文");
+    whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
+        dialog->Edit("fdate")->setValue(Variant(std::string("2026-12-06")));
+        dialog->OkButton()->click();
+    });
+    btn("btn_inreg")->click();
+    EXPECT_EQ(file("P-1")->value("fstate").toText(), "未借");
+    showPage(0);
+    EXPECT_FALSE(btn("btn_inreg")->isEnabled()) << "the file grid's rule on its own page";
+}
+
 TEST_P(LendingWindow, ReturningFromTheReminderPageShowsTheFilesAtHomeInBothGrids) {
     const std::int32_t current = addDossier("甲卷", "E");
     const std::int32_t other = addDossier("乙卷", "F");
@@ -458,6 +482,7 @@ TEST_P(LendingWindow, OnTheHistoryPageReturnAndTransferOpenUncheckedAndTheirOkDo
     pick(files(), 1);
     showPage(1);
     const std::vector<std::pair<const char*, const char*>> cases = {{"btn_inreg", "[文件归还]"}, {"btn_move", "[文件转移]"}};
+    recorder->clear();
     for (const auto& [button, caption] : cases) {
         bool stayedOpen = false;
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
@@ -476,6 +501,10 @@ TEST_P(LendingWindow, OnTheHistoryPageReturnAndTransferOpenUncheckedAndTheirOkDo
         btn(button)->click();
         EXPECT_TRUE(stayedOpen) << button;
     }
+    // 确认 says where to act.
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{
+                                "借阅历史页上没有要归还的文件，请在\"卷内目录\"或\"归还提醒\"页勾选文件后再归还。",
+                                "借阅历史页上没有要转移的文件，请在\"卷内目录\"或\"归还提醒\"页勾选文件后再转移。"}));
     auto stored = lendings("J-1");
     ASSERT_EQ(stored->recordCount(), 1u);
     EXPECT_EQ(stored->value("bkstatus").toText(), "否");

@@ -306,6 +306,40 @@ TEST_P(DossierTypeNamesPicture, TheRefusalOfADossierWithAFileFiledElsewhere) {
     EXPECT_EQ(files()->_RowCount(), 1);
 }
 
+// The upgrade's text for a type stored as E and e, shown over the dossier window whose type menu
+// is open on that type's one node at 删除分类, beside the 分类 button: the route the text names.
+TEST_P(DossierTypeNamesPicture, TheTwinTypesTextAndTheRouteItNames) {
+    const char* folder = std::getenv("ORVEX_SHOTS");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVEX_SHOTS is not set";
+    run("drop index if exists sm_datadic_desc_type_ak");
+    addTypes({"E", "e"});
+    addDossier("大写卷", "D-1", "E");
+    addDossier("小写卷", "D-2", "e");
+    std::string text;
+    {
+        orvex::ado::Connection db(database());
+        db.open();
+        text = orvex::schema::dossierTypeTwins(db);
+    }
+    ASSERT_NE(openWindow(), nullptr);
+    frm_->window()->move(20, 20);
+    frm_->window()->resize(1000, 600);
+    frm_->activateWindow();
+    selectType(frm_, "E");
+    QMenu* menu = frm_->TypeMenu();
+    TOvTreeNode* twin = node(frm_, "E");
+    ASSERT_NE(twin, nullptr);
+    menu->popup(frm_->TypeTree()->viewport()->mapToGlobal(frm_->TypeTree()->visualItemRect(twin).center()));
+    menu->setActiveAction(menu->findChild<QAction*>(QStringLiteral("pop_delsub")));
+    QTest::qWait(300);
+    EXPECT_TRUE(frm_->screen()->grabWindow(0).save(QString::fromStdString(std::string(folder) + "/105-twin-route-menu.png")));
+    menu->hide();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("数据库升级"), QString::fromStdString(text), QMessageBox::Ok, frm_);
+    box.show();
+    QTest::qWait(300);
+    EXPECT_TRUE(box.screen()->grabWindow(0).save(QString::fromStdString(std::string(folder) + "/105-twin-text.png")));
+}
+
 // The refusal of a type whose sub-types another desk changed, and the tree once the box is closed.
 TEST_P(DossierTypeNamesPicture, TheRefusalOfATypeWithSubTypesStoredElsewhere) {
     const char* folder = std::getenv("ORVEX_SHOTS");
