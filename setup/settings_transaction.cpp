@@ -211,10 +211,13 @@ bool SettingsTransaction::commitHives(QString& problem) {
         if (!staging.isEmpty()) replaceRegistryFiles(path(realFolder_), path(staging), [] { stopPoint("settings-file"); });
     } catch (const std::exception& e) {
         problem = "无法保存设置文件夹" + realFolder_ + "中的设置(" + QString::fromStdString(e.what()) + ")";
-        // A replacement begun stands in its journal, which the next reader of the settings finishes.
-        if (!registryReplacementPending(path(realFolder_)) && !staging.isEmpty()) QDir(staging).removeRecursively();
+        // A replacement begun stands in its journal, which the next reader of the settings
+        // finishes: the settings are the run's then, not the old ones.
+        settingsChanged_ = registryReplacementPending(path(realFolder_));
+        if (!settingsChanged_ && !staging.isEmpty()) QDir(staging).removeRecursively();
         return false;
     }
+    settingsChanged_ = !staging.isEmpty();
     return true;
 }
 
@@ -225,15 +228,20 @@ bool SettingsTransaction::commit(QString& problem) {
     }
     bool ok = commitHives(problem);
     for (const auto& [path, text] : shortcuts_) {
-        if (!ok) break;
+        if (!ok) {
+            shortcutsLeftOut_ << path;
+            continue;
+        }
         QDir().mkpath(QFileInfo(path).path());
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-            problem = "无法写入快捷方式" + path;
+            problem = "无法写入快捷方式" + path + "(" + f.errorString() + ")";
+            shortcutsLeftOut_ << path;
             ok = false;
-            break;
+            continue;
         }
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        shortcutsWritten_ << path;
     }
     if (ok)
         for (const QString& path : staleShortcuts_) QFile::remove(path);

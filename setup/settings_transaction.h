@@ -40,8 +40,14 @@ public:
     void removeShortcut(const QString& path) { staleShortcuts_ << path; }
 
     // Puts the run's settings and shortcuts in place; true when all stand there. On false,
-    // `problem` says what could not be written.
+    // `problem` says what could not be written, and the three below what was left in place.
     bool commit(QString& problem);
+    // After commit(): the run's settings stand in place (or, when a rename failed halfway, will be
+    // put in place by the next program that reads the settings).
+    bool settingsChanged() const { return settingsChanged_; }
+    // After commit(): the shortcuts written, and those left as they were.
+    const QStringList& shortcutsWritten() const { return shortcutsWritten_; }
+    const QStringList& shortcutsLeftOut() const { return shortcutsLeftOut_; }
 
 private:
     void end();  // ORVEX_REGISTRY back as it was, the run's folder removed
@@ -55,6 +61,8 @@ private:
     QString problem_;
     QList<QPair<QString, QByteArray>> shortcuts_;
     QStringList staleShortcuts_;
+    QStringList shortcutsWritten_, shortcutsLeftOut_;
+    bool settingsChanged_ = false;
     bool ended_ = false;
 };
 

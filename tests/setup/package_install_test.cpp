@@ -1383,6 +1383,50 @@ TEST_F(PackageInstallTest, AMarkerNeverRemovesADatabaseThatHoldsRowsOnEitherEdit
     if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set: the network edition was not tried";
 }
 
+// A run whose desktop shortcut cannot be written once its settings are in place (a file stands
+// where the desktop folder would be) says exactly what it left, a first installation and one into
+// another folder alike: the settings name the new installation and its database, the menu entry
+// starts its program, the desktop shortcut is not there; each read back against the last line.
+TEST_F(PackageInstallTest, ARunThatFailsAfterItsSettingsSaysExactlyWhatItLeft) {
+    int number = 0;
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "into another folder" : "a first installation");
+        const fs::path place = fs::canonical(folder()) / ("left" + std::to_string(++number));
+        setenv("ORVEX_REGISTRY", (place / "settings").c_str(), 1);
+        // A home of the case's own: its menu and desktop hold no other case's shortcuts.
+        const fs::path home = place / "home";
+        fs::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        if (another) {
+            setTarget(place / "first");
+            ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+        }
+        const fs::path desktopFolder = home / "Desktop";
+        fs::remove_all(desktopFolder);
+        std::ofstream(desktopFolder) << "a file where the desktop folder would be";
+        setTarget(place / "second");
+        std::string output;
+        EXPECT_EQ(runSetup({"--edition", "Single"}, output), 1) << output;
+        const fs::path menu = home / ".local/share/applications/澄岳ERP/澄岳ERP.desktop";
+        const std::string database = (target() / "Console/orvex.db").string();
+        EXPECT_NE(output.find("setup: 安装程序已写入新的设置: 系统现在是安装在" + target().string() + "/的那一套, 使用数据库" + database +
+                              "。已建立快捷方式" + menu.string() + "。没有建立快捷方式" + (desktopFolder / "澄岳ERP.desktop").string() +
+                              "。\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("没有改变"), std::string::npos) << output;
+        EXPECT_EQ(output.find("没有写入任何设置"), std::string::npos) << output;
+        EXPECT_EQ(setting("\\Console", "InstallPath"), target().string() + "/");
+        EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + database);
+        EXPECT_NE(fileText(menu).find((target() / "bin/orvex-desktop").string()), std::string::npos) << fileText(menu);
+        EXPECT_TRUE(fs::is_regular_file(desktopFolder));
+        EXPECT_FALSE(firstPassword(output).empty()) << output;
+        fs::remove(desktopFolder);
+    }
+    setenv("ORVEX_REGISTRY", folder().c_str(), 1);
+    setenv("HOME", (folder() / "home").c_str(), 1);
+}
+
 // A first installation stopped after it made its database (the marker of its unshown password
 // stands), then the user's own backup put in the database's place (his rows, his super user
 // instead of admin), then setup again: the backup is the database, every row kept (read back by
