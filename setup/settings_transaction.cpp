@@ -114,7 +114,8 @@ void carryChanges(Registry& base, Registry& run, Registry& target, const std::st
 
 }  // namespace
 
-bool holdSettingsFolder(const QString& given, QString& problem) {
+bool holdSettingsFolder(const QString& given, QString& problem, bool* busy) {
+    if (busy) *busy = false;
     static std::map<QString, int> held;
     const QString folder = QDir::cleanPath(given);
     if (held.contains(folder)) return true;
@@ -132,7 +133,14 @@ bool holdSettingsFolder(const QString& given, QString& problem) {
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
+        if (error != EWOULDBLOCK) {
+            errno = error;
+            problem = "无法锁定设置文件夹" + folder + "中的" + QFile::decodeName(file) + "(" + reason() + ")";
+            return false;
+        }
+        if (busy) *busy = true;
         problem = "另一个安装程序正在运行: 它正在安装设置文件夹" + folder + "中的设置。请等它结束后再运行安装程序。";
         return false;
     }

@@ -19,8 +19,9 @@ namespace orvex::setup {
 // One installation run per settings folder at a time, whoever runs it and wherever its temporary
 // files are: an flock on a file in the folder, which the system lets go when the process ends
 // however it ends, so a killed run's lock is never in anyone's way. Held until the process ends.
-// True when this process holds it; else `problem` says why not.
-bool holdSettingsFolder(const QString& folder, QString& problem);
+// True when this process holds it; else `problem` says why not, and `busy`, when given, whether
+// that is because another run holds it (rather than a folder that cannot be made or written).
+bool holdSettingsFolder(const QString& folder, QString& problem, bool* busy = nullptr);
 
 class SettingsTransaction {
 public:
