@@ -1,6 +1,7 @@
 #include "setup/install_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -590,7 +591,9 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
     }
     if (exitCode != 0) {
         // What the user can do comes first; the program's own lines follow as the detail.
-        QString text = "执行任务出错: " + commandLine + " (" + QString::number(exitCode) + ")";
+        QString text = "执行任务出错: " + commandLine +
+                       (exitCode < 0 ? " (被信号" + QString::number(-exitCode) + "终止: " + QString::fromLocal8Bit(strsignal(-exitCode)) + ")"
+                                     : " (" + QString::number(exitCode) + ")");
         if (output.contains("error while loading shared libraries"))
             text = "安装包中缺少程序运行所需的程序库, 请重新获取正确的完整的" + info_.chName + "安装包, 或安装系统所缺的程序库。\n" + text;
         const QString detail = commandOutputSeen_ ? QString() : output.trimmed();

@@ -7,6 +7,7 @@
 //                 [--support-email ADDRESS] [--support-website URL] [--product CODE]
 //   orvex-install --check [--edition single|net] [--product CODE]
 //   orvex-install --password-shown [--product CODE]   (the password shown on standard input)
+//   orvex-install --upgrade-database [--product CODE]
 //
 // --edition-settings removes the settings that only the other edition uses, so an edition
 // installed over the other runs as itself: single removes the client's server host (its servers
@@ -74,7 +75,7 @@ int usage(const std::string& problem = {}) {
                  "                     [--support-website URL] [--product CODE]\n"
                  "       orvex-install --check [--edition single|net] [--product CODE]\n"
                  "       orvex-install --password-shown [--product CODE]\n"
-
+                 "       orvex-install --upgrade-database [--product CODE]\n"
                  "  --edition-settings  remove the settings only the other edition uses: single, the\n"
                  "                    client's server host; net, a single-user (SQLite) database\n"
                  "  --part            the part being installed; client says nothing of the server's database\n"
@@ -95,7 +96,8 @@ int usage(const std::string& problem = {}) {
                  "                    --edition, installed as that edition with its database set\n"
                  "  --password-shown  the first password read from standard input has been shown to the\n"
                  "                    user (by the caller that held it): the marker of the database in the\n"
-                 "                    settings goes when that is its super user's password\n");
+                 "                    settings goes when that is its super user's password\n"
+                 "  --upgrade-database  add to the database in the settings what this version's schema adds\n");
     return 2;
 }
 
@@ -365,6 +367,24 @@ std::string settingsDatabaseMarker(const std::string& product) {
     }
 }
 
+// Brings the database the settings name to this version of the schema, as --database does for a
+// database it keeps: a run that finds the edition installed still adds what this version adds.
+int upgradeSettingsDatabase(const std::string& product) {
+    std::string connection;
+    try {
+        TOvRegister settings;
+        if (settings.LoadServerSettings(product)) connection = settings.Console().GetDBconnStr();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvex-install: %s\n", e.what());
+        return 1;
+    }
+    if (connection.empty()) {
+        std::fprintf(stderr, "orvex-install: 设置中没有服务器的数据库; 请用 --database 设置它\n");
+        return 1;
+    }
+    return upgradeKeptDatabase(connection) ? 0 : 1;
+}
+
 // The caller showed the password it read from standard input: the marker of the database the
 // settings name goes when that is the password of its super user admin. Judged on the database,
 // not on what the caller believes the settings name: the run that printed it may have stopped
@@ -403,8 +423,10 @@ int passwordShown(const std::string& product) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Its lines and its failures' lines, on one terminal or one pipe, in the order they happen.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string product = "Orvex", connection, password, remoteHost, edition, editionSettings, part;
-    bool check = false, shown = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
+    bool check = false, shown = false, upgrade = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
     std::map<std::string, std::string> mail;  // the support mail's options as given
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -412,7 +434,8 @@ int main(int argc, char** argv) {
             check = true;
         } else if (option == "--password-shown") {
             shown = true;
-
+        } else if (option == "--upgrade-database") {
+            upgrade = true;
         } else if (option == "--help" || option == "-h") {
             usage();
             return 0;
@@ -439,6 +462,12 @@ int main(int argc, char** argv) {
     if (product.empty() || product.find_first_of("\\/\r\n") != std::string::npos)
         return usage("the product code must be a non-empty name without \\ or /");
 
+    if (upgrade) {
+        if (shown || check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() ||
+            !editionSettings.empty() || !part.empty())
+            return usage("--upgrade-database takes only --product");
+        return upgradeSettingsDatabase(product);
+    }
     if (shown) {
         if (check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() || !editionSettings.empty() ||
             !part.empty())

@@ -203,6 +203,12 @@ grep -q "新增数据表 sm_datadic" "$work/out" && grep -q "新增字段 sm_par
     fail "after the upgrade: $(sqlite3 "$db" "select name from sm_partaker; select count(*) from pragma_table_info('sm_datadic')")"
 "$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a third --database failed"
 grep -q "(没有需要补上的)" "$work/out" || fail "a current database was changed: $(cat "$work/out")"
+# An installation found set up (scripts/run --network's second run) brings the database its
+# settings name up to this version too.
+sqlite3 "$db" "drop table sm_datadic"
+"$install" --upgrade-database >"$work/out" 2>&1 || fail "--upgrade-database failed: $(cat "$work/out")"
+grep -q "新增数据表 sm_datadic" "$work/out" || fail "--upgrade-database said: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select count(*) from sqlite_master where name = 'sm_datadic'") == 1 ]] || fail "--upgrade-database added nothing"
 # A closed list the product declares reaches a database where a window had made it open and a value
 # is missing: the list is closed again and the value back, the values in use keep their counts.
 sqlite3 "$db" "update sm_datadic set canNew = '是' where name = '选中标志'; delete from sm_datadic_desc where name = '未选中'; update sm_datadic_desc set orderno = 7 where name = '选中'"
