@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -400,7 +402,7 @@ private:
 // ---- Files ----
 
 [[noreturn]] void fileError(const char* what, const fs::path& file, int error) {
-    throw RegistryError(std::string(what) + " registry file '" + file.string() + "': " + std::strerror(error));
+    throw RegistryError(std::string(what) + " registry file '" + file.string() + "': " + std::strerror(error), error);
 }
 
 class FileDescriptor {
@@ -626,34 +628,82 @@ const char* registryRootName(RegistryRoot root) {
 
 namespace {
 
-// The journal of a replacement of the hive files: the folder, relative to the hives' own, whose
-// files are to stand in their place.
+// The journal of a replacement of the hive files: the name of the staging folder, inside the
+// hives' own, whose files are to stand in their place, and a line break.
 constexpr const char* kReplacementJournal = ".settings-replace";
+// Where a journal that names no staging folder of ours is put aside: nothing it names is touched.
+constexpr const char* kRejectedJournal = ".settings-replace.rejected";
+// A staging folder's name: this prefix and mkdtemp's six letters or digits.
+constexpr std::string_view kStagingPrefix = ".settings-staged-";
 
 void syncFolder(const fs::path& folder) {
     const FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory) ::fsync(directory.get());
 }
 
-// The renames a journal names, each of which may have been done already; then the journal goes.
-void finishReplacement(const fs::path& folder, const std::function<void()>& between) {
-    std::ifstream journal(folder / kReplacementJournal);
-    std::string relative;
-    if (!journal || !std::getline(journal, relative) || relative.empty()) return;
-    const fs::path staged = folder / relative;
+bool isStagingName(const std::string& name) {
+    if (name.size() != kStagingPrefix.size() + 6 || !name.starts_with(kStagingPrefix)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kStagingPrefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool isHiveName(const std::string& name) {
+    for (RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine, RegistryRoot::ClassesRoot})
+        if (name == std::string(registryRootName(root)) + ".reg") return true;
+    return false;
+}
+
+// The hive files a staging folder of the folder holds, in the order they are put in place; nullopt
+// when `name` is no staging folder of ours: not of its form, not a folder itself (a link), or
+// holding a hive name that is no plain file.
+std::optional<std::vector<std::string>> stagedHives(const fs::path& folder, const std::string& name) {
+    struct stat info {};
+    if (!isStagingName(name) || ::lstat((folder / name).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    std::vector<std::string> hives;
     std::error_code error;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(staged, error))
-        if (entry.path().extension() == ".reg") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (const auto& entry : fs::directory_iterator(folder / name, error)) {
+        const std::string file = entry.path().filename().string();
+        if (!isHiveName(file)) continue;
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+        hives.push_back(file);
+    }
+    if (error) return std::nullopt;
+    std::sort(hives.begin(), hives.end());
+    return hives;
+}
+
+// The staging folder the journal names; "" when it names none of ours (torn, planted, or naming
+// anything but a staging folder directly inside the folder).
+std::string journalStaging(const fs::path& folder) {
+    std::ifstream journal(folder / kReplacementJournal);
+    std::string text((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    if (text.empty() || text.back() != '\n') return {};
+    text.pop_back();
+    return isStagingName(text) ? text : std::string();
+}
+
+// The renames a journal names, each of which may have been done already; then the journal goes,
+// then the staging folder. A rename that fails keeps both (the next opener tries again) and
+// throws. A journal that names no staging folder of ours is put aside, and nothing else touched.
+void finishReplacement(const fs::path& folder, const std::function<void()>& between) {
+    const std::string staging = journalStaging(folder);
+    const std::optional<std::vector<std::string>> hives = staging.empty() ? std::nullopt : stagedHives(folder, staging);
+    if (!hives) {
+        if (::rename((folder / kReplacementJournal).c_str(), (folder / kRejectedJournal).c_str()) != 0)
+            fileError("Cannot set aside the journal of the", folder / kReplacementJournal, errno);
+        syncFolder(folder);
+        return;
+    }
+    for (std::size_t i = 0; i < hives->size(); ++i) {
         if (i > 0 && between) between();
-        fs::rename(files[i], folder / files[i].filename(), error);
+        if (::rename((folder / staging / (*hives)[i]).c_str(), (folder / (*hives)[i]).c_str()) != 0)
+            fileError("Cannot put in place the", folder / (*hives)[i], errno);
     }
     syncFolder(folder);
-    fs::remove(folder / kReplacementJournal, error);
+    if (::unlink((folder / kReplacementJournal).c_str()) != 0) fileError("Cannot remove the journal of the", folder / kReplacementJournal, errno);
     syncFolder(folder);
-    fs::remove_all(staged, error);
+    std::error_code error;
+    fs::remove_all(folder / staging, error);
 }
 
 // Before an accessor reads: a replacement a stopped process left half done is finished, so
@@ -661,16 +711,30 @@ void finishReplacement(const fs::path& folder, const std::function<void()>& betw
 void finishInterruptedReplacement(const fs::path& folder) {
     std::error_code error;
     if (!fs::exists(folder / kReplacementJournal, error)) return;
+    std::optional<RegistryFolderLock> lock;
     try {
-        const RegistryFolderLock lock(folder);
-        finishReplacement(folder, {});
+        lock.emplace(folder);
     } catch (const RegistryError&) {
         // A folder this process may not lock is one it may not write either; its readers see
         // the files as they stand.
+        return;
     }
+    if (fs::exists(folder / kReplacementJournal, error)) finishReplacement(folder, {});
 }
 
 }  // namespace
+
+bool registryReplacementPending(const fs::path& folder) {
+    std::error_code error;
+    return fs::exists(folder / kReplacementJournal, error);
+}
+
+fs::path makeRegistryStaging(const fs::path& folder) {
+    createPrivateDirectories(folder);
+    std::string name = (folder / (std::string(kStagingPrefix) + "XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) fileError("Cannot make a staging folder for the", folder / "*.reg", errno);
+    return name;
+}
 
 RegistryFolderLock::RegistryFolderLock(const fs::path& folder) {
     createPrivateDirectories(folder);
@@ -693,11 +757,14 @@ RegistryFolderLock::~RegistryFolderLock() {
 
 void replaceRegistryFiles(const fs::path& folder, const fs::path& staged, const std::function<void()>& between) {
     const fs::path journal = folder / kReplacementJournal;
+    const std::string name = staged.filename().string();
+    if (staged.parent_path().lexically_normal() != folder.lexically_normal() || !stagedHives(folder, name))
+        throw RegistryError("'" + staged.string() + "' is no staging folder of the registry folder '" + folder.string() + "'");
     const std::string temp = (folder / (std::string(kReplacementJournal) + ".new")).string();
     {
         const FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!fd) fileError("Cannot write the", journal, errno);
-        const std::string text = staged.lexically_relative(folder).string() + "\n";
+        const std::string text = name + "\n";
         if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd.get()) != 0) {
             const int error = errno == 0 ? ENOSPC : errno;
             ::unlink(temp.c_str());

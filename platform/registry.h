@@ -30,7 +30,13 @@ enum class RegistryValueType { String, ExpandString, DWord, Binary };
 // the file is corrupt).
 class ORVEX_EXPORT RegistryError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `error` is the system's error number of a file that could not be used, 0 for any other fault.
+    explicit RegistryError(const std::string& message, int error = 0) : std::runtime_error(message), error_(error) {}
+    // The system's error number (EROFS, ENOSPC, EACCES, ...) when a file could not be used; else 0.
+    int error() const { return error_; }
+
+private:
+    int error_;
 };
 
 // The folder of the hive files: $ORVEX_REGISTRY when set and non-empty, else
@@ -54,14 +60,29 @@ private:
     std::vector<int> locks_;
 };
 
-// With the folder's RegistryFolderLock held: puts the hive files that `staged` (a folder inside
-// `folder`, on the same file system) holds in place of the folder's, all of them or, after a
+// Makes a new staging folder inside the registry folder (created when missing), of the one form
+// replaceRegistryFiles takes: ".settings-staged-" and six letters or digits, mode 0700. Throws
+// RegistryError when it cannot be made.
+ORVEX_EXPORT std::filesystem::path makeRegistryStaging(const std::filesystem::path& folder);
+
+// With the folder's RegistryFolderLock held: puts the hive files that `staged` (a folder
+// makeRegistryStaging made in `folder`) holds in place of the folder's, all of them or, after a
 // stop, none until they all are: a journal in the folder names `staged` first, and the first
 // Registry of that folder in the next process finishes the renames the journal names. `between`
-// runs between two renames. `staged` is gone afterwards. Throws RegistryError when the journal
-// cannot be written (nothing was replaced then).
+// runs between two renames. `staged` is gone afterwards. Throws RegistryError, having replaced
+// nothing, when `staged` is no such folder (the folder itself, a folder elsewhere, a link) or the
+// journal cannot be written; and when a rename fails, keeping the journal and the files not yet
+// in place, so that the next Registry of the folder finishes the replacement
+// (registryReplacementPending then says so).
+// The next Registry acts only on a journal that names a staging folder of that form directly
+// inside the folder holding only plain hive files; any other journal is set aside
+// (".settings-replace.rejected") and nothing it names is touched.
 ORVEX_EXPORT void replaceRegistryFiles(const std::filesystem::path& folder, const std::filesystem::path& staged,
                                        const std::function<void()>& between = {});
+
+// True while a replacement of the folder's hive files stands begun and not finished: the next
+// Registry of the folder finishes it.
+ORVEX_EXPORT bool registryReplacementPending(const std::filesystem::path& folder);
 
 // An accessor to one root, shaped like the platform's registry object: open one key, read and
 // write its values, close it. The hive file is chosen at construction from registryDirectory().

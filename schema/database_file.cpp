@@ -115,10 +115,21 @@ std::string firstPasswordMarker(const std::string& path) { return path + ".passw
 std::string firstPasswordMarker(const std::string& connectionString, const std::string& installationFolder) {
     const auto parsed = ado::ConnectionString::parse(connectionString);
     if (codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite")) return firstPasswordMarker(parsed.value("Data Source"));
-    // One file name for the server's address and the database, whatever characters they hold.
-    std::string name = parsed.value("Data Source") + "_" + parsed.value("Initial Catalog");
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+    // One file name for each server address and database, whatever characters they hold: letters,
+    // digits, "." and "-" stand as they are, every other byte as "_" and its two hex digits, and
+    // "+" (which no escape makes) between the two, so two databases never share a marker.
+    const auto escaped = [](const std::string& text) {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (std::isalnum(byte) != 0 && byte < 0x80) out += c;
+            else if (c == '.' || c == '-') out += c;
+            else out += {'_', digits[byte >> 4], digits[byte & 15]};
+        }
+        return out;
+    };
+    const std::string name = escaped(parsed.value("Data Source")) + "+" + escaped(parsed.value("Initial Catalog"));
     return (std::filesystem::path(installationFolder) / name).string() + ".password-not-shown";
 }
 

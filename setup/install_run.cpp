@@ -1,6 +1,7 @@
 #include "setup/install_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -232,6 +233,9 @@ bool InstallRun::run(const InstallChoice& choice) {
     targetUnwritable_ = otherFolderDeclined_ = partRan_ = false;
     copied_.clear();
     notInPlace_.clear();
+    settingsChanged_ = false;
+    shortcutsWritten_.clear();
+    shortcutsLeftOut_.clear();
     diskFull_.clear();
     commands_.clear();
     lastMessage_.clear();
@@ -301,6 +305,9 @@ bool InstallRun::installPart(const QString& part, const QDomElement& edition) {
     settings_ = nullptr;
     QString problem;
     if (finished && !settings.commit(problem)) {
+        settingsChanged_ = settings.settingsChanged();
+        shortcutsWritten_ = settings.shortcutsWritten();
+        shortcutsLeftOut_ = settings.shortcutsLeftOut();
         fail(problem);
         return false;
     }
@@ -323,10 +330,26 @@ QString InstallRun::settingsDatabase() const {
     }
 }
 
+// What a run that did not finish left in place: the settings as they were (then nothing else was
+// written) or the run's own, and each shortcut it wrote or could not write.
 QString InstallRun::inUseText() const {
-    if (choice_.installedFolder.isEmpty()) return "安装程序没有写入任何设置, 也没有建立快捷方式。";
-    return "设置和快捷方式都没有改变: 系统仍是安装在" + choice_.installedFolder + "的那一套" +
-           (databaseInUse_.isEmpty() ? QString() : ", 使用数据库" + databaseInUse_) + "。";
+    if (!settingsChanged_ && shortcutsWritten_.isEmpty()) {
+        if (choice_.installedFolder.isEmpty()) return "安装程序没有写入任何设置, 也没有建立快捷方式。";
+        return "设置和快捷方式都没有改变: 系统仍是安装在" + choice_.installedFolder + "的那一套" +
+               (databaseInUse_.isEmpty() ? QString() : ", 使用数据库" + databaseInUse_) + "。";
+    }
+    QString text;
+    if (settingsChanged_) {
+        const QString database = settingsDatabase();
+        text = "安装程序已写入新的设置: 系统现在是安装在" + choice_.targetFolder + "的那一套" +
+               (database.isEmpty() ? QString() : ", 使用数据库" + database) + "。";
+    } else {
+        text = choice_.installedFolder.isEmpty() ? QString("安装程序没有写入任何设置。")
+                                                 : "设置没有改变: 系统仍是安装在" + choice_.installedFolder + "的那一套。";
+    }
+    if (!shortcutsWritten_.isEmpty()) text += "已建立快捷方式" + shortcutsWritten_.join("、") + "。";
+    if (!shortcutsLeftOut_.isEmpty()) text += "没有建立快捷方式" + shortcutsLeftOut_.join("、") + "。";
+    return text;
 }
 
 bool InstallRun::InstallSection(const QString& part, const QDomElement& edition) {
@@ -568,7 +591,9 @@ bool InstallRun::runCommand(const QString& command, const QString& file) {
     }
     if (exitCode != 0) {
         // What the user can do comes first; the program's own lines follow as the detail.
-        QString text = "执行任务出错: " + commandLine + " (" + QString::number(exitCode) + ")";
+        QString text = "执行任务出错: " + commandLine +
+                       (exitCode < 0 ? " (被信号" + QString::number(-exitCode) + "终止: " + QString::fromLocal8Bit(strsignal(-exitCode)) + ")"
+                                     : " (" + QString::number(exitCode) + ")");
         if (output.contains("error while loading shared libraries"))
             text = "安装包中缺少程序运行所需的程序库, 请重新获取正确的完整的" + info_.chName + "安装包, 或安装系统所缺的程序库。\n" + text;
         const QString detail = commandOutputSeen_ ? QString() : output.trimmed();

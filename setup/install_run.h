@@ -90,8 +90,10 @@ public:
     // After a run that returned false: that the installation is incomplete, why, and what the
     // user can do (one paragraph, for the last page or the end of an unattended run).
     QString incompleteText() const;
-    // After a run that returned false: what stays in use, as no setting changed (the installation
-    // the settings name and its database, or nothing on a first installation).
+    // After a run that returned false: what it left in place. When no setting changed, what stays
+    // in use (the installation the settings name and its database, or nothing on a first
+    // installation); when its settings were put in place before a shortcut failed, the
+    // installation and database they name now, and which shortcuts were written and which not.
     QString inUseText() const;
     // The target paths of the files this run copied, in order; a file left as it was is not listed.
     QStringList copied() const { return copied_; }
@@ -157,6 +159,8 @@ private:
     std::uint64_t pendingBytes_ = 0;  // what the copies still put on the disk
     std::string diskFull_;  // that the disk is full, where and what is wanted; "" when it is not
     QString databaseInUse_;  // the single-user database the settings named when the run began
+    bool settingsChanged_ = false;  // the run's settings were put in place, though it did not finish
+    QStringList shortcutsWritten_, shortcutsLeftOut_;  // of a commit that did not finish
     QString lastMessage_;  // the last box the run showed after going on: the cause when it stops
 };
 

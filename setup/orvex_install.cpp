@@ -6,7 +6,8 @@
 //                 [--remote-host HOST] [--smtp-server HOST] [--smtp-user NAME] [--smtp-password TEXT]
 //                 [--support-email ADDRESS] [--support-website URL] [--product CODE]
 //   orvex-install --check [--edition single|net] [--product CODE]
-//   orvex-install --password-shown [--product CODE]
+//   orvex-install --password-shown [--product CODE]   (the password shown on standard input)
+//   orvex-install --upgrade-database [--product CODE]
 //
 // --edition-settings removes the settings that only the other edition uses, so an edition
 // installed over the other runs as itself: single removes the client's server host (its servers
@@ -40,7 +41,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,8 +52,10 @@
 #include "platform/codepage.h"
 #include "platform/disk_space.h"
 #include "platform/registry.h"
+#include "schema/database_contents.h"
 #include "schema/database_file.h"
 #include "schema/database_schema.h"
+#include "server/frame/password_hash.h"
 #include "setup/stop_point.h"
 #include "shared/g_mystery.h"
 #include "shared/g_register.h"
@@ -72,6 +75,7 @@ int usage(const std::string& problem = {}) {
                  "                     [--support-website URL] [--product CODE]\n"
                  "       orvex-install --check [--edition single|net] [--product CODE]\n"
                  "       orvex-install --password-shown [--product CODE]\n"
+                 "       orvex-install --upgrade-database [--product CODE]\n"
                  "  --edition-settings  remove the settings only the other edition uses: single, the\n"
                  "                    client's server host; net, a single-user (SQLite) database\n"
                  "  --part            the part being installed; client says nothing of the server's database\n"
@@ -90,8 +94,10 @@ int usage(const std::string& problem = {}) {
                  "  --product         the product code (default Orvex)\n"
                  "  --check           exit 0 when the product is installed for this user, 1 when not; with\n"
                  "                    --edition, installed as that edition with its database set\n"
-                 "  --password-shown  the first password of the database in the settings has been shown\n"
-                 "                    to the user (by the caller that held it): its marker goes\n");
+                 "  --password-shown  the first password read from standard input has been shown to the\n"
+                 "                    user (by the caller that held it): the marker of the database in the\n"
+                 "                    settings goes when that is its super user's password\n"
+                 "  --upgrade-database  add to the database in the settings what this version's schema adds\n");
     return 2;
 }
 
@@ -136,31 +142,6 @@ void writeMailSettings(const std::string& product, const std::map<std::string, s
     }
 }
 
-// Runs the work on a connection of its own, let go of afterwards; the failure's text, "" when
-// the work was done.
-std::string onDatabase(const std::string& connectionString, const std::function<void(orvex::ado::Connection&)>& work) {
-    std::string failure;
-    try {
-        orvex::ado::Connection connection(connectionString);
-        connection.open();
-        work(connection);
-        connection.close();
-    } catch (const std::exception& e) {
-        failure = e.what();
-        if (failure.empty()) failure = "?";
-    }
-    orvex::ado::ConnectionPool::instance().clear();
-    return failure;
-}
-
-// True when the database answers for the operators' table: it has been created before.
-bool hasTables(const std::string& connectionString, const orvex::ado::ConnectionString& parsed) {
-    if (orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite") &&
-        !std::filesystem::exists(parsed.value("Data Source")))
-        return false;
-    return onDatabase(connectionString, [](orvex::ado::Connection& c) { c.queryRaw("select count(*) from sm_opr"); }).empty();
-}
-
 // orvex-initdb, beside this program, on the connection; its exit status.
 int runInitdb(const std::string& connectionString, const std::string& adminPassword, bool renew = false) {
     std::error_code error;
@@ -179,18 +160,15 @@ int runInitdb(const std::string& connectionString, const std::string& adminPassw
         return 1;
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 1;
-    return WEXITSTATUS(status);
-}
-
-// True when orvex-initdb finished the database: its super user stands in it (made with the
-// other first rows in one transaction).
-bool hasSuperUser(const std::string& connectionString) {
-    bool found = false;
-    onDatabase(connectionString, [&found](orvex::ado::Connection& c) {
-        found = c.queryRaw("select count(*) from sm_opr where code='admin'")->value(std::size_t{0}).toInt64() > 0;
-    });
-    return found;
+    if (waitpid(pid, &status, 0) != pid) {
+        std::fprintf(stderr, "orvex-install: 等待%s结束时出错: %s\n", program.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "orvex-install: %s被信号%d终止(%s)\n", program.c_str(), WTERMSIG(status), strsignal(WTERMSIG(status)));
+        return 1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 // Writes the marker that says the new database's first password has not been shown yet, durably,
@@ -224,22 +202,46 @@ std::string installationFolder() {
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path().string();
 }
 
-// Takes away what an unfinished database holds, so that it is made anew: an SQLite file with the
-// files SQLite keeps beside it; on a server, every object the connection's user owns in the
-// database (its tables, the session check's functions), the database itself staying. False, with
-// the reason said, when that cannot be done.
-bool emptyDatabase(const std::string& connectionString, bool sqlite, const std::string& file) {
-    std::error_code error;
-    if (sqlite) {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file + suffix, error);
+// What the database holds; false, with the reason said, when it cannot be read: a database that
+// cannot be judged is never taken for an empty one.
+bool judgeDatabase(const std::string& connectionString, const std::string& masked, orvex::schema::DatabaseContents& found) {
+    try {
+        found = orvex::schema::readDatabaseContents(connectionString);
         return true;
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 无法读出数据库%s中有什么, 数据库和设置都没有改变: %s\n", masked.c_str(), e.what());
+        return false;
     }
-    const std::string failure =
-        onDatabase(connectionString, [](orvex::ado::Connection& c) { c.executeRaw("drop owned by current_user"); });
-    if (!failure.empty())
-        std::fprintf(stderr, "orvex-install: 数据库%s不能重新建立: %s\n", orvex::ado::maskPassword(connectionString).c_str(),
-                     failure.c_str());
-    return failure.empty();
+}
+
+// Takes the tables out of a database that holds no row, so that it is made anew; false, with the
+// reason said, when that cannot be done or a row was written meanwhile.
+bool emptyDatabase(const std::string& connectionString, const std::string& masked) {
+    try {
+        if (orvex::schema::emptyUnfinishedDatabase(connectionString)) return true;
+        std::fprintf(stderr, "orvex-install: 数据库%s中刚刚写入了数据: 保留它, 数据库和设置都没有改变; 请重新运行\n", masked.c_str());
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 数据库%s不能重新建立, 数据库和设置都没有改变: %s\n", masked.c_str(), e.what());
+    }
+    return false;
+}
+
+// Names the database in the product's settings, once it is ready to serve.
+bool nameInSettings(const std::string& product, const std::string& connectionString, bool sqlite) {
+    try {
+        TOvRegister settings;
+        settings.SetProductKey(product);
+        TConsole& console = settings.Console();
+        // SQLite stands where the single-user edition keeps its Access file.
+        console.SetDBType(sqlite ? "Access" : "SQL");
+        console.SetDBconnStr(connectionString);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvex-install: 数据库已就绪, 但设置没有改变: %s\n", e.what());
+        return false;
+    }
 }
 
 // Brings a kept database to this version of the schema; false when it cannot be.
@@ -284,60 +286,71 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     if (!sqlite && (parsed.value("Data Source").empty() || parsed.value("Initial Catalog").empty()))
         return usage("the database needs Data Source=<host[:port]> and Initial Catalog=<db>");
     // A database whose first password was never shown was handed to nobody, so it is not the
-    // user's to keep as it stands: unfinished, it is made anew; finished, its super user gets a
-    // new password, shown now. Either way the run says which. One rule for both editions: only
-    // where the marker lies differs.
+    // user's to keep as it stands: its super user gets a new password, shown now. A database that
+    // holds no row at all (made and never finished) is made anew. Nothing else is ever removed:
+    // what holds rows is somebody's, whatever file lies beside it. One rule for both editions.
     const std::string file = sqlite ? parsed.value("Data Source") : std::string();
     const std::string marker = orvex::schema::firstPasswordMarker(connectionString, installationFolder());
     const std::string masked = orvex::ado::maskPassword(connectionString);
     std::error_code error;
-    const bool unshown = std::filesystem::exists(marker, error);
+    bool unshown = std::filesystem::exists(marker, error);
     const bool callerHoldsPassword = std::getenv(orvex::schema::kPasswordHeldVariable) != nullptr;
     // A password given on the command line, or printed straight to whoever ran this, is shown.
     const bool shownHere = !adminPassword.empty() || !callerHoldsPassword;
-    const bool anew = unshown && !hasSuperUser(connectionString);
-    if (anew) {
-        std::printf("orvex-install: 数据库%s上次没有建成(它的初始密码也从未显示过): 重新建立\n", masked.c_str());
-        if (!emptyDatabase(connectionString, sqlite, file)) return 1;
-    }
     // A file that cannot serve is refused before anything is written, to it or to the settings.
     if (sqlite) {
-        if (const std::string problem = orvex::schema::databaseFileProblem(parsed.value("Data Source"), false); !problem.empty()) {
+        if (const std::string problem = orvex::schema::databaseFileProblem(file, false); !problem.empty()) {
             std::fprintf(stderr, "orvex-install: %s\n", problem.c_str());
             return 1;
         }
     }
-    const bool fresh = !hasTables(connectionString, parsed);
-    // The marker stands before the settings name a new database and before it is made: a run
-    // stopped anywhere after this leaves a database nobody takes for the user's. The caller that
-    // holds the password removes it once the password is shown.
-    if (fresh && adminPassword.empty() && callerHoldsPassword && !writeMarker(marker)) return 1;
-    try {
-        TOvRegister settings;
-        settings.SetProductKey(product);
-        TConsole& console = settings.Console();
-        // SQLite stands where the single-user edition keeps its Access file.
-        console.SetDBType(sqlite ? "Access" : "SQL");
-        console.SetDBconnStr(connectionString);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "orvex-install: %s\n", e.what());
-        return 1;
+    orvex::schema::DatabaseContents found;
+    if (!judgeDatabase(connectionString, masked, found)) return 1;
+    if (found.hasTables && !found.hasRows) {
+        if (unshown) std::printf("orvex-install: 数据库%s上次没有建成(它的初始密码也从未显示过): 重新建立\n", masked.c_str());
+        else std::printf("orvex-install: 数据库%s上次没有建成(其中没有任何数据): 重新建立\n", masked.c_str());
+        if (!emptyDatabase(connectionString, masked)) return 1;
+        found.hasTables = false;
     }
-    if (!fresh) {
-        if (unshown)
-            std::printf("orvex-install: 数据库%s建立后它的初始密码从未显示过: 为超级用户 admin 设置新的密码, 数据库中的数据不变\n",
-                        masked.c_str());
-        else
-            std::printf("orvex-install: 保留数据库%s和其中的数据表与用户\n", masked.c_str());
-        if (!upgradeKeptDatabase(connectionString)) return 1;
-        if (!unshown) return 0;
-        if (runInitdb(connectionString, adminPassword, true) != 0) return 1;
+    if (!found.hasTables) {
+        // The marker stands before the database is made and the settings name it: a run stopped
+        // anywhere after this leaves a database nobody takes for the user's. The caller that
+        // holds the password removes it once the password is shown.
+        if (adminPassword.empty() && callerHoldsPassword && !writeMarker(marker)) return 1;
+        if (runInitdb(connectionString, adminPassword) != 0) {
+            std::fprintf(stderr, "orvex-install: 数据库%s没有建成, 设置没有改变\n", masked.c_str());
+            return 1;
+        }
+        if (!nameInSettings(product, connectionString, sqlite)) return 1;
         if (shownHere) std::filesystem::remove(marker, error);
+        orvex::setup::stopPoint("initdb");
         return 0;
     }
-    if (runInitdb(connectionString, adminPassword) != 0) return 1;
-    if (shownHere) std::filesystem::remove(marker, error);
-    orvex::setup::stopPoint("initdb");
+    if (!found.hasOperatorsTable) {
+        std::fprintf(stderr, "orvex-install: 数据库%s中已有别的数据表, 不是本系统的数据库; 数据库和设置都没有改变。请给出一个空的数据库, "
+                             "或者一个还不存在的数据库的名字\n", masked.c_str());
+        return 1;
+    }
+    // Users' own operators without admin: somebody logged in and made them, so the password
+    // was handed over whatever the marker says.
+    if (unshown && !found.hasAdmin) {
+        std::printf("orvex-install: 数据库%s中已有数据, 没有超级用户 admin: 它已在使用中, 保留数据库和其中的数据表与用户\n",
+                    masked.c_str());
+        std::filesystem::remove(marker, error);
+        unshown = false;
+    } else if (unshown) {
+        std::printf("orvex-install: 数据库%s建立后它的初始密码从未显示过: 为超级用户 admin 设置新的密码, 数据库中的数据不变\n",
+                    masked.c_str());
+    } else {
+        std::printf("orvex-install: 保留数据库%s和其中的数据表与用户\n", masked.c_str());
+    }
+    if (!upgradeKeptDatabase(connectionString)) return 1;
+    if (unshown && runInitdb(connectionString, adminPassword, true) != 0) {
+        std::fprintf(stderr, "orvex-install: 没有为数据库%s的超级用户 admin 设置新的密码, 设置没有改变\n", masked.c_str());
+        return 1;
+    }
+    if (!nameInSettings(product, connectionString, sqlite)) return 1;
+    if (unshown && shownHere) std::filesystem::remove(marker, error);
     return 0;
 }
 
@@ -354,11 +367,66 @@ std::string settingsDatabaseMarker(const std::string& product) {
     }
 }
 
+// Brings the database the settings name to this version of the schema, as --database does for a
+// database it keeps: a run that finds the edition installed still adds what this version adds.
+int upgradeSettingsDatabase(const std::string& product) {
+    std::string connection;
+    try {
+        TOvRegister settings;
+        if (settings.LoadServerSettings(product)) connection = settings.Console().GetDBconnStr();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvex-install: %s\n", e.what());
+        return 1;
+    }
+    if (connection.empty()) {
+        std::fprintf(stderr, "orvex-install: 设置中没有服务器的数据库; 请用 --database 设置它\n");
+        return 1;
+    }
+    return upgradeKeptDatabase(connection) ? 0 : 1;
+}
+
+// The caller showed the password it read from standard input: the marker of the database the
+// settings name goes when that is the password of its super user admin. Judged on the database,
+// not on what the caller believes the settings name: the run that printed it may have stopped
+// before its settings were put in place, and then another database's marker stays.
+int passwordShown(const std::string& product) {
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    try {
+        TOvRegister settings;
+        if (password.empty() || !settings.LoadServerSettings(product)) return 0;
+        const std::string connection = settings.Console().GetDBconnStr();
+        if (connection.empty()) return 0;
+        const std::string marker = orvex::schema::firstPasswordMarker(connection, installationFolder());
+        std::error_code error;
+        if (!std::filesystem::exists(marker, error)) return 0;
+        bool matches = false;
+        {
+            orvex::ado::Connection database(connection);
+            database.open();
+            const auto admin = database.queryRaw("select passwd from sm_opr where code='admin'");
+            for (admin->first(); !admin->eof(); admin->next())
+                matches = matches || orvex::server::passwordMatches(admin->value(std::size_t{0}).toText(),
+                                                                    TMystery().ScramblePassword(password));
+        }
+        orvex::ado::ConnectionPool::instance().clear();
+        if (matches) std::filesystem::remove(marker, error);
+        return 0;
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 无法确认设置中的数据库的初始密码已显示: %s\n", e.what());
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Its lines and its failures' lines, on one terminal or one pipe, in the order they happen.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string product = "Orvex", connection, password, remoteHost, edition, editionSettings, part;
-    bool check = false, shown = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
+    bool check = false, shown = false, upgrade = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
     std::map<std::string, std::string> mail;  // the support mail's options as given
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -366,6 +434,8 @@ int main(int argc, char** argv) {
             check = true;
         } else if (option == "--password-shown") {
             shown = true;
+        } else if (option == "--upgrade-database") {
+            upgrade = true;
         } else if (option == "--help" || option == "-h") {
             usage();
             return 0;
@@ -392,19 +462,17 @@ int main(int argc, char** argv) {
     if (product.empty() || product.find_first_of("\\/\r\n") != std::string::npos)
         return usage("the product code must be a non-empty name without \\ or /");
 
+    if (upgrade) {
+        if (shown || check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() ||
+            !editionSettings.empty() || !part.empty())
+            return usage("--upgrade-database takes only --product");
+        return upgradeSettingsDatabase(product);
+    }
     if (shown) {
         if (check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() || !editionSettings.empty() ||
             !part.empty())
             return usage("--password-shown takes only --product");
-        try {
-            std::error_code error;
-            if (const std::string marker = settingsDatabaseMarker(product); !marker.empty())
-                std::filesystem::remove(marker, error);
-            return 0;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "orvex-install: %s\n", e.what());
-            return 1;
-        }
+        return passwordShown(product);
     }
     if (check) {
         if (hasConnection || hasHost || hasPassword || !mail.empty() || !editionSettings.empty() || !part.empty())

@@ -114,7 +114,8 @@ void carryChanges(Registry& base, Registry& run, Registry& target, const std::st
 
 }  // namespace
 
-bool holdSettingsFolder(const QString& given, QString& problem) {
+bool holdSettingsFolder(const QString& given, QString& problem, bool* busy) {
+    if (busy) *busy = false;
     static std::map<QString, int> held;
     const QString folder = QDir::cleanPath(given);
     if (held.contains(folder)) return true;
@@ -132,7 +133,14 @@ bool holdSettingsFolder(const QString& given, QString& problem) {
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
+        if (error != EWOULDBLOCK) {
+            errno = error;
+            problem = "无法锁定设置文件夹" + folder + "中的" + QFile::decodeName(file) + "(" + reason() + ")";
+            return false;
+        }
+        if (busy) *busy = true;
         problem = "另一个安装程序正在运行: 它正在安装设置文件夹" + folder + "中的设置。请等它结束后再运行安装程序。";
         return false;
     }
@@ -181,6 +189,10 @@ void SettingsTransaction::removeLeftovers() const {
     }
     const QStringList runs = QDir(realFolder_).entryList({QString(kRunFolderPrefix) + "*"}, QDir::Dirs | QDir::Hidden);
     for (const QString& name : runs) QDir(realFolder_ + "/" + name).removeRecursively();
+    // A staging folder no journal names is a killed run's, stopped before its replacement began.
+    if (registryReplacementPending(path(realFolder_))) return;
+    for (const QString& name : QDir(realFolder_).entryList({".settings-staged-*"}, QDir::Dirs | QDir::Hidden))
+        QDir(realFolder_ + "/" + name).removeRecursively();
 }
 
 void SettingsTransaction::addShortcut(const QString& path, const QByteArray& text) { shortcuts_.append({path, text}); }
@@ -188,31 +200,32 @@ void SettingsTransaction::addShortcut(const QString& path, const QByteArray& tex
 // The values the run changed, carried onto the hives as they stand now, under the hives' write
 // locks (nobody's write lands in between), then all changed hives replaced in one journaled step.
 bool SettingsTransaction::commitHives(QString& problem) {
-    const QString commit = stageFolder_ + "/commit";
+    QString staging;
     try {
         const RegistryFolderLock lock(path(realFolder_));
-        bool changed = false;
         for (RegistryRoot root : kRoots) {
             const QString name = hiveName(root);
             if (contents(stageFolder_ + "/" + name) == contents(stageFolder_ + "/base/" + name)) continue;
-            if (!changed && !makePrivateFolder(commit)) {
-                problem = "无法在设置文件夹" + realFolder_ + "中写入(" + reason() + ")";
-                return false;
-            }
-            changed = true;
-            if (QFileInfo::exists(realFolder_ + "/" + name) && !QFile::copy(realFolder_ + "/" + name, commit + "/" + name)) {
+            if (staging.isEmpty()) staging = QString::fromStdString(makeRegistryStaging(path(realFolder_)).string());
+            if (QFileInfo::exists(realFolder_ + "/" + name) && !QFile::copy(realFolder_ + "/" + name, staging + "/" + name)) {
                 problem = "无法复制设置文件" + realFolder_ + "/" + name;
+                QDir(staging).removeRecursively();
                 return false;
             }
-            QFile::setPermissions(commit + "/" + name, QFile::ReadOwner | QFile::WriteOwner);
-            Registry base(root, path(stageFolder_ + "/base")), run(root, path(stageFolder_)), target(root, path(commit));
+            QFile::setPermissions(staging + "/" + name, QFile::ReadOwner | QFile::WriteOwner);
+            Registry base(root, path(stageFolder_ + "/base")), run(root, path(stageFolder_)), target(root, path(staging));
             carryChanges(base, run, target, "");
         }
-        if (changed) replaceRegistryFiles(path(realFolder_), path(commit), [] { stopPoint("settings-file"); });
+        if (!staging.isEmpty()) replaceRegistryFiles(path(realFolder_), path(staging), [] { stopPoint("settings-file"); });
     } catch (const std::exception& e) {
         problem = "无法保存设置文件夹" + realFolder_ + "中的设置(" + QString::fromStdString(e.what()) + ")";
+        // A replacement begun stands in its journal, which the next reader of the settings
+        // finishes: the settings are the run's then, not the old ones.
+        settingsChanged_ = registryReplacementPending(path(realFolder_));
+        if (!settingsChanged_ && !staging.isEmpty()) QDir(staging).removeRecursively();
         return false;
     }
+    settingsChanged_ = !staging.isEmpty();
     return true;
 }
 
@@ -223,15 +236,20 @@ bool SettingsTransaction::commit(QString& problem) {
     }
     bool ok = commitHives(problem);
     for (const auto& [path, text] : shortcuts_) {
-        if (!ok) break;
+        if (!ok) {
+            shortcutsLeftOut_ << path;
+            continue;
+        }
         QDir().mkpath(QFileInfo(path).path());
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-            problem = "无法写入快捷方式" + path;
+            problem = "无法写入快捷方式" + path + "(" + f.errorString() + ")";
+            shortcutsLeftOut_ << path;
             ok = false;
-            break;
+            continue;
         }
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        shortcutsWritten_ << path;
     }
     if (ok)
         for (const QString& path : staleShortcuts_) QFile::remove(path);

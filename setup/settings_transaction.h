@@ -19,8 +19,9 @@ namespace orvex::setup {
 // One installation run per settings folder at a time, whoever runs it and wherever its temporary
 // files are: an flock on a file in the folder, which the system lets go when the process ends
 // however it ends, so a killed run's lock is never in anyone's way. Held until the process ends.
-// True when this process holds it; else `problem` says why not.
-bool holdSettingsFolder(const QString& folder, QString& problem);
+// True when this process holds it; else `problem` says why not, and `busy`, when given, whether
+// that is because another run holds it (rather than a folder that cannot be made or written).
+bool holdSettingsFolder(const QString& folder, QString& problem, bool* busy = nullptr);
 
 class SettingsTransaction {
 public:
@@ -40,8 +41,14 @@ public:
     void removeShortcut(const QString& path) { staleShortcuts_ << path; }
 
     // Puts the run's settings and shortcuts in place; true when all stand there. On false,
-    // `problem` says what could not be written.
+    // `problem` says what could not be written, and the three below what was left in place.
     bool commit(QString& problem);
+    // After commit(): the run's settings stand in place (or, when a rename failed halfway, will be
+    // put in place by the next program that reads the settings).
+    bool settingsChanged() const { return settingsChanged_; }
+    // After commit(): the shortcuts written, and those left as they were.
+    const QStringList& shortcutsWritten() const { return shortcutsWritten_; }
+    const QStringList& shortcutsLeftOut() const { return shortcutsLeftOut_; }
 
 private:
     void end();  // ORVEX_REGISTRY back as it was, the run's folder removed
@@ -55,6 +62,8 @@ private:
     QString problem_;
     QList<QPair<QString, QByteArray>> shortcuts_;
     QStringList staleShortcuts_;
+    QStringList shortcutsWritten_, shortcutsLeftOut_;
+    bool settingsChanged_ = false;
     bool ended_ = false;
 };
 

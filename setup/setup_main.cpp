@@ -24,15 +24,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "setup: %s\n%s", qPrintable(options.problem), qPrintable(orvex::setup::unattendedUsage()));
         return 2;
     }
-    // One setup per settings folder at a time. The wizard says why it cannot run in a box; an
-    // unattended one says so and fails, since its caller waits for an installation.
-    QString busy;
-    if (!orvex::setup::holdSettingsFolder(QString::fromStdString(orvex::registryDirectory().string()), busy)) {
-        std::fprintf(stderr, "setup: %s\n", qPrintable(busy));
+    // One setup per settings folder at a time. A second wizard while the first runs ends quietly,
+    // making no window (the first one is on the screen); a wizard that cannot run for another
+    // reason says why in a box; an unattended one says so and fails, since its caller waits for
+    // an installation.
+    QString problem;
+    bool busy = false;
+    if (!orvex::setup::holdSettingsFolder(QString::fromStdString(orvex::registryDirectory().string()), problem, &busy)) {
+        std::fprintf(stderr, "setup: %s\n", qPrintable(problem));
         if (options.requested) return 1;
+        if (busy) return 0;
         QApplication app(argc, argv);
         orvex::client::LoadQtTranslations();
-        QtUiService().messageBox("澄岳软件", busy.toStdString(), orvex::ui::MB_OK | orvex::ui::MB_ICONWARNING);
+        QtUiService().messageBox("澄岳软件", problem.toStdString(), orvex::ui::MB_OK | orvex::ui::MB_ICONWARNING);
         return 1;
     }
     if (options.requested) {

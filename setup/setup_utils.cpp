@@ -48,7 +48,8 @@ bool RunAndWait(const QStringList& arguments, const QString& workingFolder, int&
         *output = QString::fromLocal8Bit(all);
     }
     process.waitForFinished(-1);
-    exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    // After a crash QProcess gives the number of the signal that ended the program.
+    exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -process.exitCode();
     return true;
 }
 

@@ -14,7 +14,8 @@ inline constexpr const char* kFirstPasswordMarker = "初始密码: ";
 QString ProgramsFolderPath(const QString& name);
 
 // Starts the program with its arguments, already split (no shell), in the working folder, waits
-// without time limit for its end and gives its exit code (-1 after a crash); false, with nothing
+// without time limit for its end and gives its exit code (after a crash, minus the number of the
+// signal that ended it: -9 for SIGKILL); false, with nothing
 // run, when it cannot be started. Its output goes where setup's goes; with output given, its
 // standard output and error are also kept there, merged, as they came, and a line holding
 // kFirstPasswordMarker is kept there only: the caller shows that password in its own place.

@@ -24,13 +24,14 @@ bool parseInteger(const std::string& text, long long& value) {
     return begin != end && result.ec == std::errc() && result.ptr == end;
 }
 
-// Every setter: write the text value under the key (created when absent), then keep it. A key
-// that cannot be opened changes nothing; a failed write throws before the field changes.
+// Every setter: keep the value, then write it under the key (created when absent). The program
+// goes on with the value chosen even when it cannot be saved (a settings folder that is read-only
+// or full): the write's failure is thrown after the field changed, for the caller to tell.
 void writeSetting(const std::string& keyPath, const char* name, const std::string& value, std::string& field) {
+    field = value;
     Registry registry(RegistryRoot::CurrentUser);
     if (!registry.openKey(keyPath, true)) return;
     registry.writeString(name, value);
-    field = value;
 }
 
 }  // namespace

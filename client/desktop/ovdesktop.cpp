@@ -18,6 +18,7 @@
 #include "client/calls/client_object.h"
 #include "client/controls/ovedit.h"
 #include "client/desktop/login_frm.h"
+#include "client/desktop/startup_checks.h"
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
 #include "platform/com/activation.h"
@@ -102,9 +103,9 @@ bool TOvDeskTop::ShowLoginDialog() {
     dialog.SetServer(desktop.GetRemoteHost());
     dialog.SetUsedHosts(desktop.GetUsedHosts());
     if (dialog.exec() != QDialog::Accepted) return false;
-    desktop.SetLoginName(dialog.GetLoginName());
+    orvex::client::saveDesktopSetting(settingsUnsavedTold_, [&] { desktop.SetLoginName(dialog.GetLoginName()); });
     password_ = mystery_->ScramblePassword(dialog.GetPassword());
-    desktop.SetRemoteHost(dialog.GetServer());
+    orvex::client::saveDesktopSetting(settingsUnsavedTold_, [&] { desktop.SetRemoteHost(dialog.GetServer()); });
     return true;
 }
 
@@ -114,6 +115,13 @@ bool TOvDeskTop::ConnectServer() {
     // The single-user edition's servers would run in this process on its database file: a file
     // that cannot be that database is named, with what to do, instead of blaming a connection.
     if (const std::string problem = singleUserDatabaseProblem(host); !problem.empty()) {
+        utl_public::ShowInfoBox(problem, ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
+    // A database nobody was shown the password of takes no password: the user hears why, and
+    // what to do, instead of a wrong password each time.
+    if (const std::string problem = orvex::client::unshownPasswordProblem(register_->Console(), programFolder_.parent_path());
+        !problem.empty()) {
         utl_public::ShowInfoBox(problem, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
@@ -135,9 +143,11 @@ bool TOvDeskTop::ConnectServer() {
         return false;
     }
     remoteObjects_ = !orvex::com::isLocalComputer(host);
-    register_->Desktop().SetRemoteHost(host);
     // The login dialog offers the hosts that worked before.
-    register_->Desktop().AddUsedHost(host);
+    orvex::client::saveDesktopSetting(settingsUnsavedTold_, [&] {
+        register_->Desktop().SetRemoteHost(host);
+        register_->Desktop().AddUsedHost(host);
+    });
     return true;
 }
 

@@ -110,6 +110,7 @@ private:
     orvex::Variant rstrs_;
     // The client objects' server objects live on orvex-host (not in this process).
     bool remoteObjects_ = false;
+    bool settingsUnsavedTold_ = false;  // the user knows the settings folder cannot be written
     std::unique_ptr<Tcio_sm_system> system_;
     std::unique_ptr<Tcio_sm_file> file_;
     std::unique_ptr<Tcio_sm_opr_subsystem> oprSubsystem_;

@@ -450,5 +450,151 @@ TEST_F(RegistryTest, ThreadsWritingAtOnceAllKeepTheirWrites) {
     expectAll(prefixes, 50);
 }
 
+// The settings' journal names the staging folder whose hives are to replace the folder's. One
+// left by a run stopped between its renames is finished by the next reader; any other journal,
+// planted or torn, is set aside and nothing it names is touched: no folder outside, no settings
+// file, not the settings folder itself, no hive brought in from elsewhere.
+TEST_F(RegistryTest, TheSettingsJournalActsOnlyOnAStagingFolderOfItsOwnInsideTheFolder) {
+    const auto valueNow = [&] {
+        Registry registry(RegistryRoot::CurrentUser);
+        registry.openKey("Software", false);
+        return registry.readString("Who");
+    };
+    const auto planted = [](const fs::path& folder) {
+        fs::create_directories(folder / "inner");
+        writeFile(folder / "HKEY_CURRENT_USER.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
+                                                    "[HKEY_CURRENT_USER\\Software]\r\n\"Who\"=\"planted\"\r\n");
+        writeFile(folder / "inner/keep.txt", "keep");
+    };
+    struct Case {
+        const char* behaviour;
+        std::function<std::string(const fs::path& settings, const fs::path& outside)> plant;  // the journal's text
+        bool finished = false;  // the journal is ours: the staged hive stands in place afterwards
+    };
+    const std::vector<Case> cases{
+        {"a folder above the settings", [&](const fs::path&, const fs::path& outside) { planted(outside / "victim"); return "../victim\n"; }},
+        {"an absolute folder", [&](const fs::path&, const fs::path& outside) { planted(outside / "victim"); return (outside / "victim").string() + "\n"; }},
+        {"the settings folder itself", [](const fs::path&, const fs::path&) { return std::string(".\n"); }},
+        {"a settings file", [](const fs::path&, const fs::path&) { return std::string("HKEY_CURRENT_USER.reg\n"); }},
+        {"a staging name that links to a folder outside",
+         [&](const fs::path& settings, const fs::path& outside) {
+             planted(outside / "victim");
+             fs::create_directory_symlink(outside / "victim", settings / ".settings-staged-abc123");
+             return ".settings-staged-abc123\n";
+         }},
+        {"a staging folder whose hive is a link",
+         [&](const fs::path& settings, const fs::path& outside) {
+             planted(outside / "victim");
+             fs::create_directory(settings / ".settings-staged-abc123");
+             fs::create_symlink(outside / "victim/HKEY_CURRENT_USER.reg", settings / ".settings-staged-abc123/HKEY_CURRENT_USER.reg");
+             return ".settings-staged-abc123\n";
+         }},
+        {"a staging folder inside a staging folder",
+         [&](const fs::path& settings, const fs::path&) {
+             planted(settings / ".settings-staged-abc123/.settings-staged-def456");
+             return ".settings-staged-abc123/.settings-staged-def456\n";
+         }},
+        {"a torn journal without its line break",
+         [&](const fs::path& settings, const fs::path&) {
+             planted(settings / ".settings-staged-abc123");
+             return ".settings-staged-abc123";
+         }},
+        {"a torn journal cut inside the name",
+         [&](const fs::path& settings, const fs::path&) {
+             planted(settings / ".settings-staged-abc123");
+             return ".settings-sta\n";
+         }},
+        {"an empty journal", [](const fs::path&, const fs::path&) { return std::string(); }},
+        {"a stopped replacement of our own",
+         [&](const fs::path& settings, const fs::path&) {
+             planted(settings / ".settings-staged-abc123");
+             fs::remove_all(settings / ".settings-staged-abc123/inner");
+             return ".settings-staged-abc123\n";
+         },
+         true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const fs::path settings = dir_ / ("case" + std::to_string(++number)), outside = dir_ / ("outside" + std::to_string(number));
+        fs::create_directories(outside);
+        use(settings);
+        {
+            Registry registry(RegistryRoot::CurrentUser);
+            registry.openKey("Software", true);
+            registry.writeString("Who", "the user");
+        }
+        const std::string before = readFile(settings / "HKEY_CURRENT_USER.reg");
+        writeFile(settings / ".settings-replace", c.plant(settings, outside));
+
+        EXPECT_EQ(valueNow(), c.finished ? "planted" : "the user");
+        EXPECT_FALSE(fs::exists(settings / ".settings-replace"));
+        EXPECT_EQ(fs::exists(settings / ".settings-replace.rejected"), !c.finished);
+        if (!c.finished) EXPECT_EQ(readFile(settings / "HKEY_CURRENT_USER.reg"), before);
+        if (fs::exists(outside / "victim")) {
+            EXPECT_EQ(readFile(outside / "victim/inner/keep.txt"), "keep");
+            EXPECT_TRUE(fs::exists(outside / "victim/HKEY_CURRENT_USER.reg"));
+        }
+        if (c.finished) EXPECT_FALSE(fs::exists(settings / ".settings-staged-abc123"));
+    }
+    use(dir_);
+}
+
+// A replacement is refused unless its files wait in a staging folder of the folder's own: the
+// folder itself, a folder elsewhere and a made-up name change nothing.
+TEST_F(RegistryTest, AReplacementFromAnythingButItsOwnStagingFolderIsRefused) {
+    {
+        Registry registry(RegistryRoot::CurrentUser);
+        registry.openKey("Software", true);
+        registry.writeString("Who", "the user");
+    }
+    const std::string before = readFile(hive(RegistryRoot::CurrentUser));
+    fs::create_directories(dir_ / "elsewhere");
+    writeFile(dir_ / "elsewhere/HKEY_CURRENT_USER.reg", "x");
+    for (const fs::path& staged : {dir_, dir_ / "elsewhere", dir_ / ".settings-staged-abc", fs::path("/tmp")}) {
+        SCOPED_TRACE(staged.string());
+        const RegistryFolderLock lock(dir_);
+        EXPECT_NE(message([&] { replaceRegistryFiles(dir_, staged); }).find("no staging folder"), std::string::npos);
+        EXPECT_EQ(readFile(hive(RegistryRoot::CurrentUser)), before);
+        EXPECT_FALSE(registryReplacementPending(dir_));
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "elsewhere/HKEY_CURRENT_USER.reg"));
+    const fs::path staged = makeRegistryStaging(dir_);
+    EXPECT_EQ(staged.parent_path(), dir_);
+    EXPECT_EQ(fileMode(staged), 0700u);
+}
+
+// A rename that fails (here the hive's name taken by a folder) keeps the journal and the file not
+// yet in place and fails, in the replacement and in each reader's recovery, until it succeeds.
+TEST_F(RegistryTest, ARenameThatFailsKeepsTheJournalAndFailsUntilTheReplacementIsFinished) {
+    {
+        Registry registry(RegistryRoot::ClassesRoot);
+        registry.openKey("CLSID", true);
+        registry.writeString("Old", "1");
+    }
+    const fs::path staged = makeRegistryStaging(dir_);
+    writeFile(staged / "HKEY_CLASSES_ROOT.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\CLSID]\r\n\"New\"=\"1\"\r\n");
+    writeFile(staged / "HKEY_CURRENT_USER.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\"New\"=\"1\"\r\n");
+    fs::create_directories(hive(RegistryRoot::CurrentUser) / "in the way");
+    {
+        const RegistryFolderLock lock(dir_);
+        EXPECT_NE(message([&] { replaceRegistryFiles(dir_, staged); }).find("Cannot put in place"), std::string::npos);
+    }
+    EXPECT_TRUE(registryReplacementPending(dir_));
+    EXPECT_TRUE(fs::exists(staged / "HKEY_CURRENT_USER.reg"));
+    EXPECT_NE(message([] { Registry registry(RegistryRoot::LocalMachine); }).find("Cannot put in place"), std::string::npos);
+    EXPECT_TRUE(registryReplacementPending(dir_));
+
+    fs::remove_all(hive(RegistryRoot::CurrentUser));
+    Registry user(RegistryRoot::CurrentUser), classes(RegistryRoot::ClassesRoot);
+    EXPECT_FALSE(registryReplacementPending(dir_));
+    EXPECT_FALSE(fs::exists(staged));
+    ASSERT_TRUE(user.openKey("Software", false));
+    EXPECT_TRUE(user.valueExists("New"));
+    ASSERT_TRUE(classes.openKey("CLSID", false));
+    EXPECT_TRUE(classes.valueExists("New"));
+    EXPECT_FALSE(classes.valueExists("Old"));
+}
+
 }  // namespace
 }  // namespace orvex

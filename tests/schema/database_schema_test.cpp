@@ -13,6 +13,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "schema/database_file.h"
 #include "schema/database_schema.h"
 #include "schema/fixed_lists.h"
 
@@ -293,3 +294,21 @@ TEST(DatabaseSchema, TheDossierTypesKeyFoldsTheLettersAToZAndWaitsForAnOlderData
 }
 
 }  // namespace
+
+// The marker of a database on a server is named one to one after the server and the database:
+// names that differ only in letters outside ASCII, or in characters an earlier naming folded
+// together, get markers of their own; a database file's marker lies beside it.
+TEST(DatabaseSchema, EveryDatabaseHasAMarkerOfItsOwn) {
+    const auto marker = [](const std::string& server, const std::string& database) {
+        return orvex::schema::firstPasswordMarker(
+            "Provider=PostgreSQL;Data Source=" + server + ";Initial Catalog=" + database + ";User ID=u;Password=p", "/inst");
+    };
+    const std::vector<std::string> markers{marker("db.example:5432", "数据库"), marker("db.example:5432", "资料库"),
+                                           marker("db.example:5432", "a_b"),    marker("db.example:5432", "a:b"),
+                                           marker("db.example_5432", "ab"),     marker("db.example", "5432_ab")};
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        for (std::size_t j = i + 1; j < markers.size(); ++j) EXPECT_NE(markers[i], markers[j]) << i << " " << j;
+    EXPECT_EQ(marker("127.0.0.1:5433", "orvex"), "/inst/127.0.0.1_3A5433+orvex.password-not-shown");
+    EXPECT_EQ(orvex::schema::firstPasswordMarker("Provider=SQLite;Data Source=/data/orvex.db", "/inst"),
+              "/data/orvex.db.password-not-shown");
+}

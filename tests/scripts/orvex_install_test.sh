@@ -203,6 +203,12 @@ grep -q "新增数据表 sm_datadic" "$work/out" && grep -q "新增字段 sm_par
     fail "after the upgrade: $(sqlite3 "$db" "select name from sm_partaker; select count(*) from pragma_table_info('sm_datadic')")"
 "$install" --database "Provider=SQLite;Data Source=$db" >"$work/out" 2>&1 || fail "a third --database failed"
 grep -q "(没有需要补上的)" "$work/out" || fail "a current database was changed: $(cat "$work/out")"
+# An installation found set up (scripts/run --network's second run) brings the database its
+# settings name up to this version too.
+sqlite3 "$db" "drop table sm_datadic"
+"$install" --upgrade-database >"$work/out" 2>&1 || fail "--upgrade-database failed: $(cat "$work/out")"
+grep -q "新增数据表 sm_datadic" "$work/out" || fail "--upgrade-database said: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select count(*) from sqlite_master where name = 'sm_datadic'") == 1 ]] || fail "--upgrade-database added nothing"
 # A closed list the product declares reaches a database where a window had made it open and a value
 # is missing: the list is closed again and the value back, the values in use keep their counts.
 sqlite3 "$db" "update sm_datadic set canNew = '是' where name = '选中标志'; delete from sm_datadic_desc where name = '未选中'; update sm_datadic_desc set orderno = 7 where name = '选中'"
@@ -211,11 +217,14 @@ grep -q "列表 选中标志 改为封闭列表" "$work/out" && grep -q "列表 
     fail "the declared list was not installed: $(cat "$work/out")"
 [[ $(sqlite3 "$db" "select '[' || canNew || ']' from sm_datadic where name = '选中标志'; select name || orderno from sm_datadic_desc where datadictype = '选中标志' order by rid") == $'[]\n选中7\n未选中0' ]] ||
     fail "the declared list after the upgrade: $(sqlite3 "$db" "select canNew from sm_datadic where name = '选中标志'; select name, orderno from sm_datadic_desc where datadictype = '选中标志'")"
-# A database that cannot be reached fails the step, and its password never shows.
+# A database that cannot be reached fails the step, says why, changes no setting, and its password
+# never shows.
+before=$(cat "$hive")
 "$install" --database "$pg_cs" >"$work/out" 2>&1
 [[ $? -eq 1 ]] || fail "an unreachable database did not fail with 1"
+grep -q "无法读出数据库.*数据库和设置都没有改变: 连接数据库失败" "$work/out" || fail "the failure was not told: $(cat "$work/out")"
 grep -q "Sekr1tPw" "$work/out" "$hive" && fail "the database password shows in the output or the settings"
-[[ $(reg_value "$p\\Console" DBType) == SQL ]] || fail "DBType after the PostgreSQL step is $(reg_value "$p\\Console" DBType)"
+[[ $(cat "$hive") == "$before" ]] || fail "the settings changed: DBType $(reg_value "$p\\Console" DBType)"
 "$install" --remote-host server.example:5135 || fail "--remote-host failed"
 [[ $(reg_value "$p\\Desktop" RemoteHost) == server.example:5135 ]] || fail "RemoteHost is $(reg_value "$p\\Desktop" RemoteHost)"
 # No VersionType yet: neither edition counts as installed.
@@ -264,7 +273,8 @@ for name in DBType DBconnStr; do
 done
 [[ $(reg_value "$p\\Desktop" RemoteHost) == 127.0.0.1:5135 ]] || fail "the network edition lost its host"
 # A network edition's PostgreSQL database is its own: kept.
-"$install" --database "$pg_cs" >/dev/null 2>&1
+printf '\n[HKEY_CURRENT_USER\\%s\\Console]\n"DBType"="SQL"\n"DBconnStr"="%s"\n' "$p" "${pg_cs%;Password=*}" >>"$hive"
+[[ $(reg_value "$p\\Console" DBType) == SQL ]] || fail "the test could not name a PostgreSQL database"
 "$install" --edition-settings net || fail "--edition-settings net over PostgreSQL failed"
 [[ $(reg_value "$p\\Console" DBType) == SQL ]] || fail "the network edition's database was removed"
 # The single-user edition: the servers in the desktop's process, its database set in the same call.
@@ -309,6 +319,84 @@ grep -q "Mail Pw 9" "$work/out" "$hive" && fail "the mail password shows in the 
 "$install" --support-website https://www.orvex.example/help || fail "--support-website failed"
 [[ $(reg_value "$p\\Console" Http) == https://www.orvex.example/help ]] || fail "Http is $(reg_value "$p\\Console" Http)"
 [[ $(reg_value "$p\\Console" Email) == help@orvex.example ]] || fail "--support-website changed the support address"
+end
+
+# What a run finds in a database decides, never a marker beside it: a database that holds rows is
+# kept whatever marker stands (its super user renamed, or deleted after the user made his own);
+# one that holds tables but no row is made anew; one that cannot be read stops the run; an
+# orvex-initdb that dies is told and changes no setting.
+begin "orvex-install: a marker never removes a database that holds rows, and a failed step changes no setting"
+export ORVEX_REGISTRY=$work/registry-marker
+hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+p=$(product_key Orvex)
+for variant in renamed deleted; do
+    db=$work/kept-$variant.db
+    "$initdb" "$(sqlite_cs "$db")" --admin-password first >/dev/null 2>&1 || fail "initdb of $variant failed"
+    if [[ $variant == renamed ]]; then
+        sqlite3 "$db" "update sm_opr set code='boss' where code='admin'"
+    else
+        sqlite3 "$db" "insert into sm_opr(orderno,code,name,passwd,oprtype) values(2,'boss','老板','','超户'); delete from sm_opr where code='admin'"
+    fi
+    sqlite3 "$db" "insert into sm_partaker(name, creator) values('乙', 1)"
+    : >"$db.password-not-shown"
+    ORVEX_SETUP_HOLDS_PASSWORD=1 "$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>&1 ||
+        fail "$variant: the run failed: $(cat "$work/out")"
+    grep -q "没有超级用户 admin: 它已在使用中, 保留数据库和其中的数据表与用户" "$work/out" || fail "$variant: the run said: $(cat "$work/out")"
+    grep -q "重新建立\\|初始密码" "$work/out" && fail "$variant: the database was made anew: $(cat "$work/out")"
+    [[ $(sqlite3 "$db" "select group_concat(code) from sm_opr; select name from sm_partaker") == $'boss\n乙' ]] ||
+        fail "$variant: the rows are gone: $(sqlite3 "$db" "select code from sm_opr; select name from sm_partaker")"
+    [[ ! -e $db.password-not-shown ]] || fail "$variant: the marker of a database in use stays"
+    [[ $(reg_value "$p\\Console" DBconnStr) == "$(sqlite_cs "$db")" ]] || fail "$variant: the settings do not name the kept database"
+done
+# A database whose tables hold no row (its orvex-initdb died between the tables and the rows) is
+# made anew, with or without a marker; a row written before the run keeps it.
+db=$work/unfinished.db
+"$initdb" "$(sqlite_cs "$db")" >/dev/null 2>&1 || fail "initdb of the unfinished database failed"
+for table in $(sqlite3 "$db" "select name from sqlite_master where type='table' and name not like 'sqlite_%'"); do
+    [[ $table == sm_schema_version ]] || sqlite3 "$db" "delete from $table"
+done
+"$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>&1 || fail "the unfinished database was not made again: $(cat "$work/out")"
+grep -q "上次没有建成(其中没有任何数据): 重新建立" "$work/out" || fail "the unfinished database: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select code from sm_opr") == admin ]] || fail "the database made anew has no super user"
+# A database that cannot be read (another program holds it locked) is neither emptied nor kept
+# blindly: the run stops, says why, and changes nothing.
+db=$work/locked.db
+"$initdb" "$(sqlite_cs "$db")" --admin-password first >/dev/null 2>&1 || fail "initdb of the locked database failed"
+sqlite3 "$db" "insert into sm_partaker(name, creator) values('丙', 1)"
+: >"$db.password-not-shown"
+before=$(cat "$hive")
+mkfifo "$work/hold"
+python3 -c '
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("pragma locking_mode=exclusive")
+c.execute("begin exclusive")
+c.execute("update sm_partaker set name=name")
+print("held", flush=True)
+open(sys.argv[2]).read()
+c.execute("rollback")' "$db" "$work/hold" >"$work/held" &
+locker=$!
+for _ in $(seq 100); do [[ -s $work/held ]] && break; sleep 0.1; done
+ORVEX_SETUP_HOLDS_PASSWORD=1 "$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>&1
+rc=$?
+echo >"$work/hold"
+wait "$locker"
+[[ $rc -eq 1 ]] || fail "a database that could not be read: exit $rc: $(cat "$work/out")"
+grep -q "数据库文件$db.*database is locked" "$work/out" || fail "the locked database: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select name from sm_partaker") == 丙 && -e $db.password-not-shown ]] || fail "the locked database changed"
+[[ $(cat "$hive") == "$before" ]] || fail "the settings changed after a database that could not be read"
+# orvex-initdb killed: told, and the settings still name the database they named.
+mkdir -p "$work/dying/bin"
+ln -s "$bin/../lib" "$work/dying/lib"
+cp "$install" "$work/dying/bin/"
+printf '#!/bin/sh\nkill -9 $$\n' >"$work/dying/bin/orvex-initdb"
+chmod +x "$work/dying/bin/orvex-initdb"
+before=$(cat "$hive")
+"$work/dying/bin/orvex-install" --database "$(sqlite_cs "$work/never.db")" >"$work/out" 2>&1
+[[ $? -eq 1 ]] || fail "a dead orvex-initdb did not fail the run"
+grep -q "orvex-initdb被信号9终止" "$work/out" && grep -q "没有建成, 设置没有改变" "$work/out" ||
+    fail "a dead orvex-initdb was not told: $(cat "$work/out")"
+[[ $(cat "$hive") == "$before" ]] || fail "the settings changed after orvex-initdb died"
 end
 
 finish

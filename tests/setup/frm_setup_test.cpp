@@ -859,8 +859,9 @@ bool holdsLock(const QString& file) {
 }
 
 // A second setup on the same settings, whatever its temporary folder, does not run: the wizard
-// says why in a box, the unattended one on its output, with exit status 1.
-TEST(SetupWizardTest, ASecondSetupSaysWhyItCannotRun) {
+// ends at once with exit status 0 and no window (the first one is on the screen), saying why on
+// its output only; the unattended one says why on its output, with exit status 1.
+TEST(SetupWizardTest, ASecondSetupDoesNotRunAndASecondWizardEndsWithoutAWindow) {
     QTemporaryDir dir;
     QProcess first;
     startWizard(first, dir.path(), dir.path() + "/registry");
@@ -878,10 +879,12 @@ TEST(SetupWizardTest, ASecondSetupSaysWhyItCannotRun) {
     QByteArray said;
     while (!said.contains("另一个安装程序正在运行") && second.waitForReadyRead(10000)) said += second.readAll();
     EXPECT_TRUE(QString::fromUtf8(said).contains("另一个安装程序正在运行: 它正在安装设置文件夹" + dir.path() + "/registry中的设置")) << said.toStdString();
-    // Its box waits for the user.
-    EXPECT_FALSE(second.waitForFinished(1000));
-    second.kill();
-    second.waitForFinished();
+    // No box waits for the user: it has ended, successfully.
+    const bool ended = second.waitForFinished(30000);
+    if (!ended) second.kill();
+    ASSERT_TRUE(ended) << "the second wizard still runs: a window waits";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
 
     QString output;
     EXPECT_EQ(runSetup(dir.path(), {"--unattended", "--edition", "Single", "--target", dir.path() + "/not made"}, output, 10000), 1);

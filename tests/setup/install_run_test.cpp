@@ -631,6 +631,9 @@ TEST(SetupRoutinesTest, RunAndWaitGivesTheExitCodeAndFailsOnlyWhenNothingStarts)
     EXPECT_EQ(QString::fromUtf8(out.readAll()).trimmed(), QDir(dir.path()).canonicalPath()) << "runs in the given folder";
     EXPECT_FALSE(RunAndWait({dir.path() + "/no-such-program"}, dir.path(), code));
     EXPECT_FALSE(RunAndWait({}, dir.path(), code));
+    // A program a signal ended says which, not a made-up exit code.
+    ASSERT_TRUE(RunAndWait({"sh", "-c", "kill -9 $$"}, dir.path(), code));
+    EXPECT_EQ(code, -9);
 }
 
 TEST(SetupRoutinesTest, ProgramsFolderAndProductName) {

@@ -1237,3 +1237,219 @@ TEST_F(PackageInstallTest, EachPartOfTheNetworkEditionFollowsTheReadmeStepsOnIts
     EXPECT_EQ(host->stop(), 0) << host->output();
     dropDatabase(database, catalog);
 }
+
+// scripts/run whose setup fails after it made the database and printed its password (the desktop
+// shortcut cannot be written: a file stands where the desktop folder would be) hands the database
+// over all the same. The user logs in with the password shown, works, renames his super user or
+// deletes admin after making his own, and the same command again keeps every row (read back by
+// sqlite3).
+TEST_F(PackageInstallTest, ADatabaseWhosePasswordWasShownIsKeptWhateverFailedAfterIt) {
+    int number = 0;
+    for (const bool deleteAdmin : {false, true}) {
+        SCOPED_TRACE(deleteAdmin ? "admin deleted after the user made his own super user" : "admin renamed");
+        const fs::path place = fs::canonical(folder()) / ("shown" + std::to_string(++number));
+        setenv("ORVEX_REGISTRY", (place / "settings").c_str(), 1);
+        setTarget(place / "home");
+        // A home of the case's own, with a file where its desktop folder would be.
+        const fs::path user = place / "user";
+        fs::create_directories(user);
+        setenv("HOME", user.c_str(), 1);
+        std::ofstream(user / "Desktop") << "a file where the desktop folder would be";
+        std::string output, again;
+        EXPECT_EQ(runScript({}, "", output), 1) << output;
+        const std::string shown = firstPassword(output);
+        ASSERT_FALSE(shown.empty()) << output;
+        EXPECT_NE(output.find("无法写入快捷方式" + (user / "Desktop").string()), std::string::npos) << output;
+        for (const auto& entry : fs::recursive_directory_iterator(target()))
+            EXPECT_FALSE(entry.path().string().ends_with(".password-not-shown")) << entry.path();
+        ASSERT_NE(logInOnce(shown), nullptr) << testing::PrintToString(shownTexts());
+        logOut();
+
+        const fs::path database = target() / "Console/orvex.db";
+        query(database, deleteAdmin ? "insert into sm_opr(orderno,code,name,passwd,oprtype) values(2,'boss','老板','','超户');"
+                                      "delete from sm_opr where code='admin'"
+                                    : "update sm_opr set code='boss' where code='admin'");
+        query(database, "insert into sm_partaker(name, creator) values('甲', 1)");
+        fs::remove(user / "Desktop");
+        EXPECT_EQ(runScript({}, "", again), 0) << again;
+        EXPECT_EQ(again.find("重新建立"), std::string::npos) << again;
+        EXPECT_EQ(firstPassword(again), "") << again;
+        EXPECT_EQ(query(database, "select group_concat(code) from sm_opr; select name from sm_partaker"), "boss\n甲\n");
+    }
+    setenv("ORVEX_REGISTRY", folder().c_str(), 1);
+    setenv("HOME", (folder() / "home").c_str(), 1);
+}
+
+// Whatever marker stands beside it, a database that holds rows is never removed or emptied by a
+// run, on either edition: one whose super user the user renamed, or deleted after making his
+// own, is kept as it is; one whose admin stands gets a new password, shown, the rows kept; one
+// whose tables hold no row at all is made anew. The password a holder printed takes the marker
+// away only from the database whose admin it opens.
+TEST_F(PackageInstallTest, AMarkerNeverRemovesADatabaseThatHoldsRowsOnEitherEdition) {
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    const QString install = QString::fromStdString((target() / "bin/orvex-install").string());
+    const auto holding = [&](const QStringList& arguments, const std::string& input, std::string& output) {
+        QProcess process;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ORVEX_SETUP_HOLDS_PASSWORD", "1");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(install, arguments);
+        process.write(input.data(), static_cast<qint64>(input.size()));
+        process.closeWriteChannel();
+        process.waitForFinished(180000);
+        output = process.readAll().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    struct Case {
+        const char* behaviour;
+        const char* work;  // what the user did in the database, before the marker's run
+        const char* said;  // what the run says
+        const char* operators;  // sm_opr's codes afterwards
+        bool rowKept = true;
+    };
+    const std::vector<Case> cases{
+        {"admin renamed", "update sm_opr set code='boss' where code='admin'", "它已在使用中, 保留数据库", "boss"},
+        {"admin deleted after the user made his own",
+         "insert into sm_opr(orderno,code,name,passwd,oprtype) values(2,'boss','老板','','超户'); delete from sm_opr where code='admin'",
+         "它已在使用中, 保留数据库", "boss"},
+        {"admin kept", "", "为超级用户 admin 设置新的密码, 数据库中的数据不变", "admin"},
+        {"no row at all", "", "上次没有建成(它的初始密码也从未显示过): 重新建立", "admin", false},
+    };
+    std::vector<std::pair<std::string, std::unique_ptr<PostgresOwner>>> editions;
+    editions.emplace_back("Provider=SQLite;Data Source=" + (fs::canonical(folder()) / "own.db").string(), nullptr);
+    if (PostgresOwner::available()) {
+        auto owner = std::make_unique<PostgresOwner>("orvex_marker");
+        const std::string connection = owner->connectionString();
+        editions.emplace_back(connection, std::move(owner));
+    }
+    // Reads through the edition's own client (sqlite3, psql): one line per row.
+    const auto read = [&](const std::string& connection, bool sqlite, const std::string& sql) {
+        if (sqlite) return query(orvex::ado::ConnectionString::parse(connection).value("Data Source"), sql);
+        const auto parsed = orvex::ado::ConnectionString::parse(connection);
+        std::string output;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        QProcess psql;
+        environment.insert("PGPASSWORD", QString::fromStdString(parsed.value("Password")));
+        psql.setProcessEnvironment(environment);
+        psql.start("psql", {"-XAtq", "-U", QString::fromStdString(parsed.value("User ID")), "-d",
+                            QString::fromStdString(parsed.value("Initial Catalog")), "-c", QString::fromStdString(sql)});
+        psql.waitForFinished(60000);
+        return psql.readAll().toStdString();
+    };
+    for (const auto& [connection, owner] : editions) {
+        const bool sqlite = owner == nullptr;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.behaviour) + (sqlite ? ", SQLite" : ", PostgreSQL"));
+            std::string output;
+            ASSERT_EQ(holding({"--database", QString::fromStdString(connection)}, "", output), 0) << output;
+            const std::string shown = firstPassword(output);
+            ASSERT_FALSE(shown.empty()) << output;
+            std::vector<std::string> markers;
+            for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(folder())))
+                if (entry.path().string().ends_with(".password-not-shown")) markers.push_back(entry.path().string());
+            ASSERT_EQ(markers.size(), 1u) << testing::PrintToString(markers);
+            if (std::string(c.work).empty() == false) read(connection, sqlite, c.work);
+            if (c.rowKept) read(connection, sqlite, "insert into sm_partaker(name, creator) values('甲', 1)");
+            else
+                for (const char* table : {"sm_opr", "sm_parameter", "sm_seqno", "sm_datadic_desc", "sm_datadic"})
+                    read(connection, sqlite, std::string("delete from ") + table);
+            // A password that is not admin's takes no marker away.
+            ASSERT_EQ(holding({"--password-shown"}, "not-" + shown + "\n", output), 0) << output;
+            EXPECT_TRUE(fs::exists(markers[0]));
+            ASSERT_EQ(holding({"--database", QString::fromStdString(connection)}, "", output), 0) << output;
+            EXPECT_NE(output.find(c.said), std::string::npos) << output;
+            EXPECT_EQ(read(connection, sqlite, sqlite ? "select group_concat(code) from sm_opr" : "select string_agg(code, ',') from sm_opr"),
+                      std::string(c.operators) + "\n");
+            EXPECT_EQ(read(connection, sqlite, "select count(*) from sm_partaker where name='甲'"), c.rowKept ? "1\n" : "0\n");
+            // The new password, shown by its holder, takes the marker away.
+            const std::string renewed = firstPassword(output);
+            EXPECT_EQ(renewed.empty(), std::string(c.operators) == "boss") << output;
+            if (!renewed.empty()) ASSERT_EQ(holding({"--password-shown"}, renewed + "\n", output), 0) << output;
+            EXPECT_FALSE(fs::exists(markers[0])) << output;
+            // The next case starts from a database made anew.
+            if (sqlite) {
+                const std::string file = orvex::ado::ConnectionString::parse(connection).value("Data Source");
+                for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file + suffix);
+            } else {
+                orvex::ado::Connection database(connection);
+                database.open();
+                database.executeRaw("drop owned by current_user");
+                database.close();
+                orvex::ado::ConnectionPool::instance().clear();
+            }
+        }
+    }
+    if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set: the network edition was not tried";
+}
+
+// A run whose desktop shortcut cannot be written once its settings are in place (a file stands
+// where the desktop folder would be) says exactly what it left, a first installation and one into
+// another folder alike: the settings name the new installation and its database, the menu entry
+// starts its program, the desktop shortcut is not there; each read back against the last line.
+TEST_F(PackageInstallTest, ARunThatFailsAfterItsSettingsSaysExactlyWhatItLeft) {
+    int number = 0;
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "into another folder" : "a first installation");
+        const fs::path place = fs::canonical(folder()) / ("left" + std::to_string(++number));
+        setenv("ORVEX_REGISTRY", (place / "settings").c_str(), 1);
+        // A home of the case's own: its menu and desktop hold no other case's shortcuts.
+        const fs::path home = place / "home";
+        fs::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        if (another) {
+            setTarget(place / "first");
+            ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+        }
+        const fs::path desktopFolder = home / "Desktop";
+        fs::remove_all(desktopFolder);
+        std::ofstream(desktopFolder) << "a file where the desktop folder would be";
+        setTarget(place / "second");
+        std::string output;
+        EXPECT_EQ(runSetup({"--edition", "Single"}, output), 1) << output;
+        const fs::path menu = home / ".local/share/applications/澄岳ERP/澄岳ERP.desktop";
+        const std::string database = (target() / "Console/orvex.db").string();
+        EXPECT_NE(output.find("setup: 安装程序已写入新的设置: 系统现在是安装在" + target().string() + "/的那一套, 使用数据库" + database +
+                              "。已建立快捷方式" + menu.string() + "。没有建立快捷方式" + (desktopFolder / "澄岳ERP.desktop").string() +
+                              "。\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("没有改变"), std::string::npos) << output;
+        EXPECT_EQ(output.find("没有写入任何设置"), std::string::npos) << output;
+        EXPECT_EQ(setting("\\Console", "InstallPath"), target().string() + "/");
+        EXPECT_EQ(setting("\\Console", "DBconnStr"), "Provider=SQLite;Data Source=" + database);
+        EXPECT_NE(fileText(menu).find((target() / "bin/orvex-desktop").string()), std::string::npos) << fileText(menu);
+        EXPECT_TRUE(fs::is_regular_file(desktopFolder));
+        EXPECT_FALSE(firstPassword(output).empty()) << output;
+        fs::remove(desktopFolder);
+    }
+    setenv("ORVEX_REGISTRY", folder().c_str(), 1);
+    setenv("HOME", (folder() / "home").c_str(), 1);
+}
+
+// A first installation stopped after it made its database (the marker of its unshown password
+// stands), then the user's own backup put in the database's place (his rows, his super user
+// instead of admin), then setup again: the backup is the database, every row kept (read back by
+// sqlite3), and nothing more is said of a password.
+TEST_F(PackageInstallTest, ARestoredBackupInPlaceOfAStoppedRunsDatabaseIsKept) {
+    std::string output;
+    setenv("ORVEX_SETUP_STOP_AT", "database", 1);
+    EXPECT_EQ(runSetup({"--edition", "Single"}, output), -1) << output;
+    unsetenv("ORVEX_SETUP_STOP_AT");
+    const fs::path database = target() / "Console/orvex.db";
+    ASSERT_TRUE(fs::exists(database.string() + ".password-not-shown"));
+    const fs::path backup = folder() / "backup.db";
+    EXPECT_EQ(run(QString::fromStdString((target() / "bin/orvex-initdb").string()),
+                  {QString::fromStdString("Provider=SQLite;Data Source=" + backup.string()), "--admin-password", "his"}, output),
+              0)
+        << output;
+    query(backup, "update sm_opr set code='boss' where code='admin'; insert into sm_partaker(name, creator) values('甲', 1)");
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(database.string() + suffix);
+    fs::copy_file(backup, database, fs::copy_options::overwrite_existing);
+
+    const std::string again = runSetup({"--edition", "Single"});
+    EXPECT_NE(again.find("它已在使用中, 保留数据库和其中的数据表与用户"), std::string::npos) << again;
+    EXPECT_EQ(firstPassword(again), "") << again;
+    EXPECT_EQ(query(database, "select group_concat(code) from sm_opr; select name from sm_partaker"), "boss\n甲\n");
+    EXPECT_FALSE(fs::exists(database.string() + ".password-not-shown"));
+}

@@ -353,3 +353,40 @@ TEST_F(StartUpTest, AClientMachineLogsInThroughTheHostAfterAnUnreachableOne) {
     admin.open();
     admin.executeRaw("drop database if exists " + catalog + " with (force)");
 }
+
+// A database beside which the marker of a first password never shown stands (setup stopped
+// before it showed the password) takes no password: the desktop says so and what to do, before
+// any login is tried, and the login dialog comes back.
+TEST_F(StartUpTest, ADatabaseWhosePasswordWasNeverShownIsToldWithWhatToDo) {
+    const std::string marker = (folder() / "orvex.db").string() + ".password-not-shown";
+    std::ofstream{marker};
+    answerLogins({{"admin", kAdminPassword, false, nullptr}, {"", "", true, nullptr}});
+    EXPECT_EQ(StartUp(newSession()), nullptr);
+    ASSERT_EQ(shownTexts().size(), 1u) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(shownTexts()[0], "数据库Provider=SQLite;Data Source=" + (folder() / "orvex.db").string() +
+                                   "的超级用户 admin 的初始密码从未显示过: 安装程序在显示它之前停止了, 所以现在用任何密码都不能登录。"
+                                   "请重新运行安装程序(setup, 或 scripts/run): 它会为 admin 设置新的密码并显示出来, 数据库中的数据不变。");
+    EXPECT_EQ(shown().front().flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
+    std::filesystem::remove(marker);
+    answerLogins({{"admin", kAdminPassword, false, nullptr}});
+    EXPECT_NE(StartUp(newSession()), nullptr);
+}
+
+// A settings folder the desktop cannot write (its write bits taken, and for root the immutable
+// flag set) does not end the session: the login goes on to the desktop, the user is told once, in
+// Chinese, naming the folder and what to do, however many settings fail to be saved.
+TEST_F(StartUpTest, ASettingsFolderThatCannotBeWrittenIsToldOnceAndTheDesktopWorksOn) {
+    // Every lock file the hives' writes take is there before the folder is closed to writes.
+    orvex::Registry(orvex::RegistryRoot::CurrentUser).openKey("Software\\Warm", true);
+    UnwritableFolder readOnly(folder().string());
+    if (!readOnly.usable()) GTEST_SKIP() << readOnly.why();
+    answerLogins({{"other", kAdminPassword, false, nullptr}, {"admin", kAdminPassword, false, nullptr}});
+    std::unique_ptr<Tfrm_DeskTop> desktop = StartUp(newSession());
+    ASSERT_NE(desktop, nullptr) << testing::PrintToString(shownTexts());
+    EXPECT_TRUE(desktop->isVisible());
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{
+                                "桌面程序无法保存设置: 设置文件夹" + folder().string() + "不允许当前用户写入" +
+                                    "。程序照常运行, 但这次的登录名和服务器等设置不会保存。请让这个文件夹可以写入(或腾出磁盘空间)后重新启动桌面程序, 设置就会保存。",
+                                "用户名输入错误！"}));
+    EXPECT_EQ(shown().front().flags & ui::MB_ICONMASK, ui::MB_ICONWARNING);
+}
