@@ -529,27 +529,54 @@ std::string dossierTypeTwins(ado::Connection& connection) {
            "(用这些分类的案卷不用改, 仍在同一个分类下), 然后再升级数据库。";
 }
 
-std::vector<std::string> upgradeDatabase(const std::string& connectionString, std::vector<std::string>* leftOut) {
-    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+namespace {
+
+bool sqliteProvider(const ado::ConnectionString& parsed) {
     const std::string provider = parsed.value("Provider");
     const bool sqlite = codepage::equalsIgnoreCase(provider, "SQLite");
     if (!sqlite && !codepage::equalsIgnoreCase(provider, "PostgreSQL"))
         throw SchemaError("Unknown database provider \"" + provider + "\": use SQLite or PostgreSQL.");
+    return sqlite;
+}
+
+// The additions of an upgrade, in the connection's open transaction: what the scripts declare and
+// the database lacks, the fixed lists, and the version when nothing was left out.
+void addWhatIsMissing(ado::Connection& connection, bool sqlite, std::vector<std::string>& added,
+                      std::vector<std::string>& missing) {
+    Catalog catalog{connection, sqlite};
+    for (const SchemaScript& script : schemaScripts())
+        if (script.dialect == (sqlite ? "sqlite" : "postgresql"))
+            for (const std::string& statement : scriptStatements(script.sql)) addMissing(catalog, statement, added, missing);
+    // The product's lists as it declares them, over whatever the installation made of them.
+    for (std::string& change : installFixedLists(connection)) added.push_back(std::move(change));
+    if (missing.empty()) recordVersion(connection);
+}
+
+}  // namespace
+
+std::vector<std::string> upgradeDatabase(const std::string& connectionString, std::vector<std::string>* leftOut) {
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+    const bool sqlite = sqliteProvider(parsed);
     ado::Connection connection(connectionString);
     connection.open();
     if (!sqlite) ensureClientReader(connection, parsed);
     std::vector<std::string> added;
     std::vector<std::string> missing;
-    withGrantsInOneTransaction(connection, parsed, !sqlite, [&] {
-        Catalog catalog{connection, sqlite};
-        for (const SchemaScript& script : schemaScripts())
-            if (script.dialect == (sqlite ? "sqlite" : "postgresql"))
-                for (const std::string& statement : scriptStatements(script.sql))
-                    addMissing(catalog, statement, added, missing);
-        // The product's lists as it declares them, over whatever the installation made of them.
-        for (std::string& change : installFixedLists(connection)) added.push_back(std::move(change));
-        if (missing.empty()) recordVersion(connection);
-    });
+    withGrantsInOneTransaction(connection, parsed, !sqlite, [&] { addWhatIsMissing(connection, sqlite, added, missing); });
+    if (leftOut) *leftOut = std::move(missing);
+    return added;
+}
+
+std::vector<std::string> upgradeInTransaction(ado::Connection& connection, std::vector<std::string>* leftOut) {
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connection.connectionString());
+    const bool sqlite = sqliteProvider(parsed);
+    std::vector<std::string> added;
+    std::vector<std::string> missing;
+    addWhatIsMissing(connection, sqlite, added, missing);
+    if (!sqlite) {
+        grantClientReader(connection, parsed);
+        grantClientAdmin(connection, parsed);
+    }
     if (leftOut) *leftOut = std::move(missing);
     return added;
 }

@@ -200,7 +200,10 @@ bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& 
             // Only a file the restore cannot take sends the user to choose another; every other
             // failure names its own cause.
             try {
-                orvex::client::RestorePostgresDatabase(settings_.Console().GetDBconnStr(), file, letMessagesRun);
+                orvex::client::RestorePostgresDatabase(
+                    settings_.Console().GetDBconnStr(), file, letMessagesRun,
+                    [this](long long done, long long total) { showProgress(done, total); });
+                ProgressBar1->setValue(0);
             } catch (const orvex::client::BackupFileError& e) {
                 throw DatabaseAdminError(std::string(kRestoreFailed) + kPostgresFileAdvice + e.what());
             } catch (const DatabaseAdminError& e) {

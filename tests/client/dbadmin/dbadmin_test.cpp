@@ -1,6 +1,7 @@
 // The database dialogs on real databases: backup and restore of the single-user SQLite file and of
 // a PostgreSQL database, the upgrade of the SQLite database into a new PostgreSQL database, the
 // connection strings of the login choice, and the desktop's menu items and relogin around them.
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -933,4 +934,134 @@ TEST(PostgresTools, AToolThatEndsWhileTheWaitHookRunsTheEventLoopIsNotWaitedForF
     }
     fs::remove_all(folder);
     EXPECT_NE(error.find("不是有效的备份文件"), std::string::npos) << error;
+}
+
+namespace {
+
+// Every table of the system with its rows, and every column of the schema, in one text: two
+// databases answer the same text exactly when they hold the same.
+std::string wholeDatabase(const std::string& connection) {
+    std::string sql = "select (select md5(string_agg(table_name || '.' || column_name || ':' || data_type, '|' order by "
+                      "table_name, column_name)) from information_schema.columns where table_schema = 'public')";
+    for (const std::string& table : orvex::schema::systemTableNames())
+        sql += " || ' " + table + ":' || (select count(*) || '/' || md5(coalesce(string_agg(t::text, '|' order by "
+               "t::text), '')) from " + table + " t)";
+    return psqlAnswer(connection, sql);
+}
+
+// The processes whose command line holds the text (a tool working on a test's own file).
+std::vector<int> processesNaming(const std::string& text) {
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline");
+        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+constexpr const char* kRestoreChild = "ORVEX_TEST_RESTORE_CHILD";
+
+}  // namespace
+
+// Not a test of its own: the restoring program of the test below, which starts this test program
+// again to run only this. It restores the backup the environment names and, at the step named,
+// says so and waits there to be killed.
+TEST(PostgresRestoreChild, RestoresAndWaitsAtTheStepItIsToldToBeKilledAt) {
+    const char* job = std::getenv(kRestoreChild);
+    if (job == nullptr) GTEST_SKIP() << "runs only for APostgresRestoreKilledAtAnyStepLeavesOneWholeDatabase";
+    const long long stopAt = std::atoll(std::getenv("ORVEX_TEST_RESTORE_STOP"));
+    orvex::client::RestorePostgresDatabase(std::getenv("ORVEX_TEST_RESTORE_DB"), job, {},
+                                           [stopAt](long long done, long long total) {
+                                               std::printf("step %lld/%lld\n", done, total);
+                                               if (done == stopAt || (stopAt < 0 && done == total)) {
+                                                   std::printf("stopped\n");
+                                                   std::fflush(stdout);
+                                                   for (;;) ::pause();
+                                               }
+                                               std::fflush(stdout);
+                                           });
+    std::printf("restored\n");
+}
+
+// A restore on PostgreSQL is one step: the restoring program killed while pg_restore still sends
+// the backup's rows, or once every row is in and the schema upgraded with only the commit left,
+// leaves the database before the restore whole, and pg_restore does not outlive it. Started
+// again, the restore leaves the backup's database whole, brought to this version.
+TEST_F(DatabaseDialogTest, APostgresRestoreKilledAtAnyStepLeavesOneWholeDatabase) {
+    if (!havePostgres()) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    const std::string database = ownPostgresDatabase("orvex_safe_kill");
+    createDatabase(database);
+    // The backup is of an older version: a column added since is missing, and every table holds rows.
+    {
+        orvex::ado::Connection db(database);
+        db.open();
+        db.executeRaw("alter table sm_partaker drop column kidney");
+        db.executeRaw("insert into sm_partaker (name, code, creator) values ('备份里的联系人', 'inbak', 1)");
+        // Rows enough that pg_restore is still writing them when the first table is in.
+        db.executeRaw("insert into sm_document (fno, name, content) select 'f' || i, '文件' || i, repeat('长文', 4000) "
+                      "from generate_series(1, 200) i");
+    }
+    const fs::path backup = folder() / "旧版本的备份.OvSQL";
+    orvex::client::BackupPostgresDatabase(database, backup.string(), {});
+    // This version installed over it; then rows of the database before the restore.
+    orvex::schema::upgradeDatabase(database);
+    setCompanyValue(database, "还原之前的内容");
+    {
+        orvex::ado::Connection db(database);
+        db.open();
+        db.executeRaw("insert into sm_partaker (name, code, creator, kidney) values ('还原之前的联系人', 'before', 1, '')");
+    }
+    const std::string before = wholeDatabase(database);
+
+    struct Kill {
+        const char* behaviour;
+        long long stopAt;
+        bool toolStillRuns;
+    };
+    const Kill kills[] = {
+        {"killed while pg_restore sends the rows of the backup's second table", 1, true},
+        {"killed with every row in and the schema upgraded, only the commit left", -1, false},
+    };
+    const auto startChild = [&](QProcess& child, long long stopAt) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kRestoreChild), QString::fromStdString(backup.string()));
+        environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_DB"), QString::fromStdString(database));
+        environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_STOP"), QString::number(stopAt));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PostgresRestoreChild.*")});
+        std::string said;
+        while (said.find("stopped\n") == std::string::npos && child.waitForReadyRead(120000))
+            said += child.readAll().toStdString();
+        return said;
+    };
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE(kill.behaviour);
+        QProcess child;
+        const std::string said = startChild(child, kill.stopAt);
+        ASSERT_NE(said.find("stopped\n"), std::string::npos) << said;
+        EXPECT_EQ(!processesNaming(backup.string() + '\0').empty(), kill.toolStillRuns);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        // The tool dies with the program that started it.
+        for (int waited = 0; waited < 600 && !processesNaming(backup.string() + '\0').empty(); ++waited)
+            QThread::msleep(50);
+        EXPECT_TRUE(processesNaming(backup.string() + '\0').empty()) << "pg_restore outlived the restoring program";
+        EXPECT_EQ(wholeDatabase(database), before) << "the database before the restore, whole";
+    }
+
+    // Started again, the restore runs to its end: the backup's rows in this version's schema.
+    QProcess child;
+    const std::string said = startChild(child, 1000000);
+    ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0) << said << child.readAll().toStdString();
+    EXPECT_EQ(psqlAnswer(database, "select count(*) from sm_partaker where name = '还原之前的联系人'"), "0");
+    EXPECT_EQ(psqlAnswer(database, "select code || '|' || coalesce(kidney, 'null') from sm_partaker where name = '备份里的联系人'"),
+              "inbak|");
+    EXPECT_EQ(firstCompanyValue(database), "澄岳信息技术有限公司");
+    EXPECT_EQ(psqlAnswer(database, "select version from sm_schema_version"), orvex::schema::schemaVersion());
+    EXPECT_EQ(orvex::schema::upgradeDatabase(database), std::vector<std::string>{}) << "nothing is left to add";
 }
