@@ -206,6 +206,8 @@ bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& 
                 ProgressBar1->setValue(0);
             } catch (const orvex::client::BackupFileError& e) {
                 throw DatabaseAdminError(std::string(kRestoreFailed) + kPostgresFileAdvice + e.what());
+            } catch (const orvex::client::RestoreUnderWayError&) {
+                throw;
             } catch (const DatabaseAdminError& e) {
                 throw DatabaseAdminError(std::string(kRestoreFailed) + e.what());
             }
@@ -218,6 +220,8 @@ bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& 
             try {
                 orvex::client::RestoreSqliteDatabase(file, orvex::paths::localPath(database).string(),
                                                      [this](long long done, long long total) { showProgress(done, total); });
+            } catch (const orvex::client::RestoreUnderWayError&) {
+                throw;
             } catch (const DatabaseAdminError& e) {
                 throw DatabaseAdminError(std::string(kRestoreFailed) + kSqliteRestoreAdvice + e.what());
             }

@@ -90,6 +90,10 @@ std::set<std::string> tablesOfBackup(const std::string& backupFile, const WaitHo
     return tables;
 }
 
+// The lock a restore holds on the database for its whole transaction: one restore at a time per
+// database, whichever desk or program runs it. The database lets it go however the restore ends.
+constexpr const char* kRestoreLock = "select pg_try_advisory_xact_lock(hashtext('orvex restore'))";
+
 // Ends every other session of the database, so that nothing holds a table the restore drops. A
 // running host keeps idle sessions of the clients' reader in its pool: the owner may end them as
 // a member of that role, which it is made here should the database predate that.
@@ -171,12 +175,18 @@ void RestorePostgresDatabase(const std::string& connectionString, const std::str
             ado::ConnectionPool::instance().clear();
         }
     } discard{database};
+    bool locked = false;
     try {
         database.open();
         database.beginTrans();
+        locked = database.queryRaw(kRestoreLock)->value(std::size_t{0}).toBool();
     } catch (const ado::AdoError& e) {
         throw DatabaseAdminError("无法连接数据库" + name + "，数据库没有改动。\n\n详细信息: " + e.what());
     }
+    // Before any other session is ended: the restore under way keeps its own.
+    if (!locked)
+        throw RestoreUnderWayError("数据库" + name + "正在由另一个数据还原使用。这次还原没有进行，数据库没有改动；"
+                                   "请等那个还原结束后，再看是否还需要还原。");
     endOtherSessions(database, parsed, name);
     if (progress) progress(0, steps);
     loadBackup(database, backupFile, restored.size(), wait, progress);

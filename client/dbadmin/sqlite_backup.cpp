@@ -11,6 +11,7 @@
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_string.h"
+#include "client/dbadmin/run_lock.h"
 #include "schema/database_schema.h"
 
 namespace orvex::client {
@@ -177,8 +178,15 @@ void BackupSqliteDatabase(const std::string& databaseFile, const std::string& ba
 }
 
 void RestoreSqliteDatabase(const std::string& backupFile, const std::string& databaseFile, const CopyProgress& progress) {
-    const fs::path temporary = temporaryBeside(fs::path(databaseFile), "restore");
-    removeDatabaseFiles(temporary);
+    const fs::path live(databaseFile);
+    // One restore at a time per database file; while this one holds the lock, every temporary
+    // copy of a restore found beside the file is a dead run's.
+    const RunLock lock(live.parent_path(), "." + live.filename().string() + ".restore.lock");
+    if (!lock.held())
+        throw RestoreUnderWayError("数据库文件" + databaseFile + "正在由另一个数据还原使用。这次还原没有进行，数据库没有改动；"
+                                   "请等那个还原结束后，再看是否还需要还原。");
+    lock.removeLeftovers("restore", live.filename().string());
+    const fs::path temporary = temporaryBeside(live, "restore");
     try {
         const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         {

@@ -29,6 +29,7 @@
 #include "client/desktop/login_frm.h"
 #include "client/calls/cio_sm_sql.h"
 #include "client/dbadmin/postgres_backup.h"
+#include "client/dbadmin/sqlite_backup.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -966,25 +967,51 @@ constexpr const char* kRestoreChild = "ORVEX_TEST_RESTORE_CHILD";
 
 }  // namespace
 
-// Not a test of its own: the restoring program of the test below, which starts this test program
-// again to run only this. It restores the backup the environment names and, at the step named,
-// says so and waits there to be killed.
-TEST(PostgresRestoreChild, RestoresAndWaitsAtTheStepItIsToldToBeKilledAt) {
-    const char* job = std::getenv(kRestoreChild);
-    if (job == nullptr) GTEST_SKIP() << "runs only for APostgresRestoreKilledAtAnyStepLeavesOneWholeDatabase";
+// Not a test of its own: the restoring program of the tests below, which start this test program
+// again to run only this. It restores the backup the environment names into its database (a
+// connection string for PostgreSQL, a file for SQLite) and, at the report of progress named
+// (its count, or -1: the report of the whole), says so and waits there to be killed.
+TEST(RestoringChild, RestoresAndWaitsAtTheStepItIsToldToBeKilledAt) {
+    const char* backup = std::getenv(kRestoreChild);
+    if (backup == nullptr) GTEST_SKIP() << "runs only for the tests that kill a restore";
     const long long stopAt = std::atoll(std::getenv("ORVEX_TEST_RESTORE_STOP"));
-    orvex::client::RestorePostgresDatabase(std::getenv("ORVEX_TEST_RESTORE_DB"), job, {},
-                                           [stopAt](long long done, long long total) {
-                                               std::printf("step %lld/%lld\n", done, total);
-                                               if (done == stopAt || (stopAt < 0 && done == total)) {
-                                                   std::printf("stopped\n");
-                                                   std::fflush(stdout);
-                                                   for (;;) ::pause();
-                                               }
-                                               std::fflush(stdout);
-                                           });
+    long long reports = 0;
+    const auto progress = [&](long long done, long long total) {
+        std::printf("step %lld/%lld\n", done, total);
+        if (++reports == stopAt || (stopAt < 0 && done == total)) {
+            std::printf("stopped\n");
+            std::fflush(stdout);
+            for (;;) ::pause();
+        }
+        std::fflush(stdout);
+    };
+    const std::string database = std::getenv("ORVEX_TEST_RESTORE_DB");
+    if (database.starts_with("Provider=PostgreSQL"))
+        orvex::client::RestorePostgresDatabase(database, backup, {}, progress);
+    else
+        orvex::client::RestoreSqliteDatabase(backup, database, progress);
     std::printf("restored\n");
 }
+
+namespace {
+
+// Starts the restoring program above for the backup and the database, and returns what it said
+// once it says it stopped or has ended.
+std::string restoreInAChild(QProcess& child, const fs::path& backup, const std::string& database, long long stopAt) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kRestoreChild), QString::fromStdString(backup.string()));
+    environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_DB"), QString::fromStdString(database));
+    environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_STOP"), QString::number(stopAt));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RestoringChild.*")});
+    std::string said;
+    while (said.find("stopped\n") == std::string::npos && child.waitForReadyRead(120000))
+        said += child.readAll().toStdString();
+    return said;
+}
+
+}  // namespace
 
 // A restore on PostgreSQL is one step: the restoring program killed while pg_restore still sends
 // the backup's rows, or once every row is in and the schema upgraded with only the commit left,
@@ -1022,26 +1049,13 @@ TEST_F(DatabaseDialogTest, APostgresRestoreKilledAtAnyStepLeavesOneWholeDatabase
         bool toolStillRuns;
     };
     const Kill kills[] = {
-        {"killed while pg_restore sends the rows of the backup's second table", 1, true},
+        {"killed while pg_restore sends the rows of the backup's second table", 2, true},
         {"killed with every row in and the schema upgraded, only the commit left", -1, false},
-    };
-    const auto startChild = [&](QProcess& child, long long stopAt) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kRestoreChild), QString::fromStdString(backup.string()));
-        environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_DB"), QString::fromStdString(database));
-        environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_STOP"), QString::number(stopAt));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PostgresRestoreChild.*")});
-        std::string said;
-        while (said.find("stopped\n") == std::string::npos && child.waitForReadyRead(120000))
-            said += child.readAll().toStdString();
-        return said;
     };
     for (const Kill& kill : kills) {
         SCOPED_TRACE(kill.behaviour);
         QProcess child;
-        const std::string said = startChild(child, kill.stopAt);
+        const std::string said = restoreInAChild(child, backup, database, kill.stopAt);
         ASSERT_NE(said.find("stopped\n"), std::string::npos) << said;
         EXPECT_EQ(!processesNaming(backup.string() + '\0').empty(), kill.toolStillRuns);
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
@@ -1055,7 +1069,7 @@ TEST_F(DatabaseDialogTest, APostgresRestoreKilledAtAnyStepLeavesOneWholeDatabase
 
     // Started again, the restore runs to its end: the backup's rows in this version's schema.
     QProcess child;
-    const std::string said = startChild(child, 1000000);
+    const std::string said = restoreInAChild(child, backup, database, 1000000);
     ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(120000));
     ASSERT_EQ(child.exitCode(), 0) << said << child.readAll().toStdString();
     EXPECT_EQ(psqlAnswer(database, "select count(*) from sm_partaker where name = '还原之前的联系人'"), "0");
@@ -1064,4 +1078,59 @@ TEST_F(DatabaseDialogTest, APostgresRestoreKilledAtAnyStepLeavesOneWholeDatabase
     EXPECT_EQ(firstCompanyValue(database), "澄岳信息技术有限公司");
     EXPECT_EQ(psqlAnswer(database, "select version from sm_schema_version"), orvex::schema::schemaVersion());
     EXPECT_EQ(orvex::schema::upgradeDatabase(database), std::vector<std::string>{}) << "nothing is left to add";
+}
+
+// One restore at a time per database, on both editions: while a restore of the database is under
+// way (a restoring program stopped in its middle), a second one from the dialog is refused saying
+// so, with the database untouched. Once the first has died, the next one runs, and no temporary
+// copy of the dead one stays beside the database.
+TEST_F(DatabaseDialogTest, ASecondRestoreWhileOneIsUnderWayIsRefusedSayingSo) {
+    started();
+    struct Case {
+        const char* type;
+        std::string database;
+        fs::path backup;
+    };
+    std::vector<Case> cases{{"Access", connectionString(), folder() / "两个还原.OvAccess"}};
+    if (havePostgres()) {
+        cases.push_back({"SQL", ownPostgresDatabase("orvex_safe_two"), folder() / "两个还原.OvSQL"});
+        createDatabase(cases.back().database);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const bool sqlite = std::string(c.type) == "Access";
+        session->Register().Console().SetDBType(c.type);
+        if (!sqlite) session->Register().Console().SetDBconnStr(c.database);
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Backup->click();
+        ASSERT_EQ(messages(), std::vector<std::string>{"备份完成,文件已经保存为" + c.backup.string()});
+        setCompanyValue(c.database, "还原之前");
+
+        const std::string file = orvex::ado::ConnectionString::parse(c.database).value("Data Source");
+        QProcess first;
+        const std::string said = restoreInAChild(first, c.backup, sqlite ? file : c.database, 1);
+        ASSERT_NE(said.find("stopped\n"), std::string::npos) << said;
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Restore->click();
+        ASSERT_EQ(messages().size(), 2u);
+        EXPECT_NE(messages()[1].find("正在由另一个数据还原使用。这次还原没有进行，数据库没有改动"), std::string::npos)
+            << messages()[1];
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+        ASSERT_TRUE(first.waitForFinished(60000));
+        EXPECT_EQ(firstCompanyValue(c.database), "还原之前");
+
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Restore->click();
+        EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+        EXPECT_EQ(firstCompanyValue(c.database), "澄岳信息技术有限公司");
+        if (sqlite)
+            for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
