@@ -609,6 +609,19 @@ const std::vector<std::string>& systemTableNames() {
     return names;
 }
 
+const std::vector<std::string>& tablesOfEveryVersion() {
+    // The first version that wrote backups had all of these; keep the list as it is when the
+    // scripts gain a table.
+    static const std::vector<std::string> names{
+        "do_dossier_catalog", "do_interior_catalog", "do_interior_his", "sm_events_publish", "sm_events_notify",
+        "sm_vpd_list",        "sm_events",           "sm_voucher_def",  "sm_voucher_ref",    "sm_segment",
+        "sm_segment_desc",    "sm_opr",              "sm_session",      "sm_pgm",            "sm_subsystem",
+        "sm_subsystem_pgm",   "sm_opr_desktop",      "sm_opr_tools",    "sm_opr_subsystem",  "sm_parameter",
+        "sm_partaker",        "sm_datadic",          "sm_glossary",     "sm_glossary_desc",  "sm_sysctrl",
+        "sm_sysctrl_desc",    "sm_document",         "sm_seqno",        "sm_datadic_desc"};
+    return names;
+}
+
 void createDatabase(const std::string& connectionString) {
     ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
     std::string provider = parsed.value("Provider");

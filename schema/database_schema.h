@@ -99,4 +99,10 @@ std::string schemaVersion();
 // The names of the system's tables, in the order the schema creates them (lower case).
 const std::vector<std::string>& systemTableNames();
 
+// The tables every version of the system that writes backups has held (lower case): a file that
+// lacks one of them is no backup of the system. A table the scripts add later is not listed
+// here, so that a backup of an older version, which lacks it, is still taken (its restore adds
+// the table, empty).
+const std::vector<std::string>& tablesOfEveryVersion();
+
 }  // namespace orvex::schema

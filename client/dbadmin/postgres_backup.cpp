@@ -11,6 +11,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "client/dbadmin/backup_tables.h"
 #include "client/dbadmin/restore_script.h"
 #include "client/dbadmin/tool_process.h"
 #include "schema/database_schema.h"
@@ -85,8 +86,7 @@ std::set<std::string> tablesOfBackup(const std::string& backupFile, const WaitHo
         for (std::string word; words >> word;) parts.push_back(word);
         if (parts.size() >= 6 && parts[3] == "TABLE" && parts[4] != "DATA") tables.insert(parts[5]);
     }
-    if (!tables.contains(kOperatorsTable))
-        throw BackupFileError(backupFile + "不是本系统的备份文件（缺少数据表" + kOperatorsTable + "）");
+    RequireSystemTables(backupFile, tables);
     return tables;
 }
 

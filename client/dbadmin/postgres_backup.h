@@ -27,8 +27,8 @@ PostgresToolTarget postgresToolTarget(const std::string& connectionString);
 // output; no file is left under the name then (an earlier file of that name stays).
 void BackupPostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);
 
-// Throws BackupFileError unless pg_restore reads the file as a backup holding the operators'
-// table (kOperatorsTable).
+// Throws BackupFileError unless pg_restore reads the file as a backup holding every table each
+// version of the system has held (RequireSystemTables).
 void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait);
 
 // Checks the file, then in ONE transaction on a session of its own: ends every other session of

@@ -11,6 +11,7 @@
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_string.h"
+#include "client/dbadmin/backup_tables.h"
 #include "client/dbadmin/run_lock.h"
 #include "schema/database_schema.h"
 
@@ -111,9 +112,9 @@ void syncFile(const fs::path& file) {
 }
 
 // Which tables a checked file must hold besides being intact: none (a backup just taken of the
-// live database), the operators' (a backup to restore from, before its upgrade), every one of the
-// system (the same file after its upgrade).
-enum class Held { Nothing, Operators, EveryTable };
+// live database), those of every version (a backup to restore from, before its upgrade), every
+// one of the system (the same file after its upgrade).
+enum class Held { Nothing, TablesOfEveryVersion, EveryTable };
 
 void checkDatabase(const Database& db, const std::string& name, Held held) {
     std::vector<std::string> check;
@@ -127,8 +128,8 @@ void checkDatabase(const Database& db, const std::string& name, Held held) {
     const std::vector<std::string> tables =
         db.column("select lower(name) from sqlite_master where type='table' and name not like 'sqlite_%'");
     const std::set<std::string> found(tables.begin(), tables.end());
-    const std::vector<std::string> operators{kOperatorsTable};
-    for (const std::string& table : held == Held::Operators ? operators : schema::systemTableNames())
+    if (held == Held::TablesOfEveryVersion) return RequireSystemTables(name, found);
+    for (const std::string& table : schema::systemTableNames())
         if (!found.contains(table)) throw DatabaseAdminError(name + "不是本系统的备份文件（缺少数据表" + table + "）");
 }
 
@@ -151,7 +152,7 @@ void upgradeCopy(const fs::path& copy, const std::string& name) {
 
 void CheckSqliteBackup(const std::string& backupFile) {
     const Database db(backupFile, SQLITE_OPEN_READONLY);
-    checkDatabase(db, backupFile, Held::Operators);
+    checkDatabase(db, backupFile, Held::TablesOfEveryVersion);
 }
 
 void BackupSqliteDatabase(const std::string& databaseFile, const std::string& backupFile, const CopyProgress& progress) {
@@ -193,7 +194,7 @@ void RestoreSqliteDatabase(const std::string& backupFile, const std::string& dat
             const Database backup(backupFile, SQLITE_OPEN_READONLY);
             copyPages(backup, copy, progress);
         }
-        checkDatabase(copy, backupFile, Held::Operators);
+        checkDatabase(copy, backupFile, Held::TablesOfEveryVersion);
         upgradeCopy(temporary, backupFile);
         checkDatabase(copy, backupFile, Held::EveryTable);
         const Database live(databaseFile, SQLITE_OPEN_READWRITE);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -293,3 +294,12 @@ TEST(DatabaseSchema, TheDossierTypesKeyFoldsTheLettersAToZAndWaitsForAnOlderData
 }
 
 }  // namespace
+
+// The tables a backup must hold are tables the scripts still make: a restore never asks a file for
+// a table this version does not have.
+TEST(DatabaseSchema, TheTablesOfEveryVersionAreTablesOfTheScripts) {
+    const std::vector<std::string>& made = schema::systemTableNames();
+    ASSERT_FALSE(schema::tablesOfEveryVersion().empty());
+    for (const std::string& table : schema::tablesOfEveryVersion())
+        EXPECT_NE(std::find(made.begin(), made.end(), table), made.end()) << table;
+}

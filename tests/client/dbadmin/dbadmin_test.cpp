@@ -96,6 +96,21 @@ std::string psqlAnswer(const std::string& connection, const std::string& sql) {
     return QString::fromUtf8(psql.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).toStdString();
 }
 
+// pg_dump of the PostgreSQL database into the file, in the backups' format, with the arguments
+// added; true when it succeeded.
+bool pgDump(const std::string& connection, const fs::path& file, const std::vector<std::string>& added = {}) {
+    const orvex::client::PostgresToolTarget target = orvex::client::postgresToolTarget(connection);
+    QStringList arguments{QStringLiteral("--format=custom"), QString::fromStdString("--file=" + file.string())};
+    for (const std::string& argument : added) arguments << QString::fromStdString(argument);
+    for (const std::string& argument : target.arguments) arguments << QString::fromStdString(argument);
+    QProcess dump;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), QString::fromStdString(target.password));
+    dump.setProcessEnvironment(environment);
+    dump.start(QStringLiteral("pg_dump"), arguments);
+    return dump.waitForFinished(60000) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
+}
+
 bool havePostgres() {
     const char* server = std::getenv("ORVEX_TEST_PG");
     return server != nullptr && *server != '\0';
@@ -432,10 +447,9 @@ TEST_F(DatabaseDialogTest, PostgresRestoreRefusesAFileThatIsNoBackupOfTheSystem)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
-// A backup of an older version, without a table and a column added since, is restored as a
-// database this version uses, on both databases: the restore adds both and keeps every row, and
-// the table the backup did not hold is as the backup had it, empty, whatever was written to it
-// after the backup.
+// A backup of an older version, without a column added since, is restored as a database this
+// version uses, on both databases: the restore adds the column and keeps every row, and a table
+// is as the backup had it, whatever was written to it after the backup.
 TEST_F(DatabaseDialogTest, ARestoredBackupOfAnOlderVersionGetsTheTablesAndColumnsAddedSince) {
     started();
     struct Case {
@@ -463,7 +477,6 @@ TEST_F(DatabaseDialogTest, ARestoredBackupOfAnOlderVersionGetsTheTablesAndColumn
             orvex::ado::Connection db(c.database);
             db.open();
             db.executeRaw("insert into sm_partaker (name, code, creator) values ('旧联系人', 'old', 1)");
-            db.executeRaw("drop table sm_datadic");
             db.executeRaw("alter table sm_partaker drop column kidney");
         }
         Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
@@ -1132,5 +1145,90 @@ TEST_F(DatabaseDialogTest, ASecondRestoreWhileOneIsUnderWayIsRefusedSayingSo) {
         if (sqlite)
             for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// A file is restored only when it holds every table each version of the system has held: a part
+// of a backup or another program's database with a table of the same name is refused before the
+// database is touched, naming the tables it lacks; the database keeps its rows and gains no table.
+TEST_F(DatabaseDialogTest, AFileLackingTheSystemsTablesIsRefusedNamingThem) {
+    started();
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    recorder->answerText(backupPath().string());
+    dialog.btn_Backup->click();
+    struct Case {
+        const char* behaviour;
+        const char* type;
+        fs::path file;
+    };
+    std::vector<Case> cases;
+    const fs::path onlyOperators = folder() / "只有操作员表.OvAccess";
+    fs::copy_file(backupPath(), onlyOperators);
+    {
+        std::string drops;
+        for (const std::string& table : orvex::schema::systemTableNames())
+            if (table != "sm_opr") drops += "drop table " + table + ";";
+        ASSERT_EQ(std::system(("sqlite3 '" + onlyOperators.string() + "' '" + drops + "'").c_str()), 0);
+    }
+    cases.push_back({"a backup holding the operators' table alone", "Access", onlyOperators});
+    const fs::path foreign = folder() / "别的程序.OvAccess";
+    ASSERT_EQ(std::system(("sqlite3 '" + foreign.string() +
+                           "' 'create table sm_opr(a integer); create table orders(x integer)'").c_str()),
+              0);
+    cases.push_back({"another program's database with a table named sm_opr", "Access", foreign});
+    std::string postgres;
+    if (havePostgres()) {
+        postgres = ownPostgresDatabase("orvex_safe_part");
+        createDatabase(postgres);
+        const fs::path operatorsDump = folder() / "只有操作员表.OvSQL";
+        ASSERT_TRUE(pgDump(postgres, operatorsDump, {"--table=sm_opr"}));
+        cases.push_back({"pg_dump -t sm_opr of the system's database", "SQL", operatorsDump});
+        const std::string other = ownPostgresDatabase("orvex_foreign");
+        {
+            auto parsed = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG"));
+            parsed.setValue("Initial Catalog", "postgres");
+            orvex::ado::Connection maintenance(parsed.toString());
+            maintenance.open();
+            const std::string name = orvex::ado::ConnectionString::parse(other).value("Initial Catalog");
+            maintenance.executeRaw("drop database if exists " + name);
+            maintenance.executeRaw("create database " + name);
+        }
+        {
+            orvex::ado::Connection db(other);
+            db.open();
+            db.executeRaw("create table sm_opr (a integer); create table orders (x integer); insert into orders values (1)");
+        }
+        const fs::path foreignDump = folder() / "别的程序.OvSQL";
+        ASSERT_TRUE(pgDump(other, foreignDump));
+        orvex::ado::ConnectionPool::instance().clear();
+        cases.push_back({"another program's dump with a table named sm_opr", "SQL", foreignDump});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const bool sqlite = std::string(c.type) == "Access";
+        const std::string database = sqlite ? connectionString() : postgres;
+        session->Register().Console().SetDBType(c.type);
+        if (!sqlite) session->Register().Console().SetDBconnStr(database);
+        setCompanyValue(database, "不变");
+        recorder->clear();
+        recorder->answerText(c.file.string());
+        dialog.btn_Restore->click();
+        ASSERT_EQ(messages().size(), 2u);
+        EXPECT_TRUE(messages()[1].starts_with(std::string("还原失败\n请选择本系统完好的备份文件(.") +
+                                              (sqlite ? "OvAccess)" : "OvSQL)")))
+            << messages()[1];
+        EXPECT_NE(messages()[1].find(c.file.string() + "不是本系统完整的备份文件，其中没有本系统每个版本都有的数据表："),
+                  std::string::npos)
+            << messages()[1];
+        for (const char* named : {"sm_parameter", "do_interior_his"})
+            EXPECT_NE(messages()[1].find(named), std::string::npos) << messages()[1];
+        EXPECT_EQ(messages()[1].find("、sm_opr、"), std::string::npos) << "the table it holds is not named";
+        EXPECT_EQ(firstCompanyValue(database), "不变");
+        const std::string orders = "select count(*) from " + std::string(sqlite ? "sqlite_master where name" : "information_schema.tables where table_name") + " = 'orders'";
+        EXPECT_EQ(sqlite ? sqlite3Answer(orvex::ado::ConnectionString::parse(database).value("Data Source"), orders)
+                         : psqlAnswer(database, orders),
+                  "0");
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
 }
