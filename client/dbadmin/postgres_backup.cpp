@@ -118,7 +118,12 @@ void endOtherSessions(ado::Connection& database, const ado::ConnectionString& pa
 // dropped and made again with its rows, in the caller's transaction.
 void loadBackup(ado::Connection& database, const std::string& backupFile, std::size_t tables, const WaitHook& wait,
                 const CopyProgress& progress) {
-    ToolLines script("pg_restore", {"--clean", "--if-exists", "--file=-", fs::absolute(backupFile).string()}, "", wait);
+    // The objects become the restoring user's, whoever owned them where the backup was taken (a
+    // role another server may not have); the rights the installation gives are set again by the
+    // upgrade below, not taken from the backup.
+    ToolLines script("pg_restore",
+                     {"--clean", "--if-exists", "--no-owner", "--no-privileges", "--file=-", fs::absolute(backupFile).string()},
+                     "", wait);
     try {
         RunRestoreScript(database, [&](std::string& line) { return script.next(line); },
                          [&](int copied) {

@@ -33,7 +33,8 @@ void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait);
 
 // Checks the file, then in ONE transaction on a session of its own: ends every other session of
 // the database (the client's own idle ones first, a host's idle reader sessions too), runs the
-// script pg_restore writes for the backup (pg_restore --clean --if-exists --file=-), brings the
+// script pg_restore writes for the backup (pg_restore --clean --if-exists --no-owner
+// --no-privileges --file=-: its objects become the user's, whoever owned them), brings the
 // schema to this version (schema::upgradeInTransaction: a backup of an older version gets the
 // tables, columns and indexes added since, its rows kept, and the roles' rights), empties the
 // system's tables the backup did not hold, and commits. The database is either wholly the

@@ -1232,3 +1232,53 @@ TEST_F(DatabaseDialogTest, AFileLackingTheSystemsTablesIsRefusedNamingThem) {
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
 }
+
+// A backup restores into the database the settings name whatever role owned the database it was
+// taken of: one of the test server's role orvex, of which the new owner is no member, and one of a
+// role the server no longer has, as on a new server. The restored tables are the new owner's and
+// its clients' reader reads them.
+TEST_F(DatabaseDialogTest, APostgresBackupRestoresIntoADatabaseOfAnotherOwner) {
+    if (!havePostgres() || !PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG(_ADMIN) is not set";
+    started();
+    struct Case {
+        const char* behaviour;
+        fs::path backup;
+    };
+    std::vector<Case> cases;
+    {
+        const std::string ours = ownPostgresDatabase("orvex_safe_src");
+        createDatabase(ours);
+        setCompanyValue(ours, "备份里的公司");
+        cases.push_back({"taken of a database of the role orvex", folder() / "orvex的备份.OvSQL"});
+        orvex::client::BackupPostgresDatabase(ours, cases.back().backup.string(), {});
+    }
+    {
+        PostgresOwner gone("orvex_oldsrv");
+        createDatabase(gone.connectionString());
+        setCompanyValue(gone.connectionString(), "备份里的公司");
+        cases.push_back({"taken on a server whose owner role is gone", folder() / "旧服务器的备份.OvSQL"});
+        orvex::client::BackupPostgresDatabase(gone.connectionString(), cases.back().backup.string(), {});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        PostgresOwner owner("orvex_newsrv");
+        const std::string database = owner.connectionString();
+        createDatabase(database);
+        session->Register().Console().SetDBType("SQL");
+        session->Register().Console().SetDBconnStr(database);
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Restore->click();
+        EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+        EXPECT_EQ(firstCompanyValue(database), "备份里的公司");
+        EXPECT_EQ(psqlAnswer(database, "select count(*) from pg_tables where schemaname = 'public' and tableowner <> '" +
+                                           owner.name() + "'"),
+                  "0");
+        EXPECT_EQ(psqlAnswer(database, "select has_table_privilege('" + owner.name() +
+                                           "_reader', 'sm_parameter', 'select')"),
+                  "t");
+        EXPECT_EQ(orvex::schema::upgradeDatabase(database), std::vector<std::string>{}) << "nothing is left to add";
+    }
+}
