@@ -19,6 +19,13 @@ public:
     using DatabaseAdminError::DatabaseAdminError;
 };
 
+// A folder that cannot take the files of a step (missing, not writable, its disk full); the
+// message says why and what to do.
+class FolderError : public DatabaseAdminError {
+public:
+    using DatabaseAdminError::DatabaseAdminError;
+};
+
 // A restore refused because another restore of the same database is under way, which it leaves
 // alone; the database is not touched.
 class RestoreUnderWayError : public DatabaseAdminError {

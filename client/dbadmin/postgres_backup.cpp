@@ -11,6 +11,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "client/dbadmin/backup_folder.h"
 #include "client/dbadmin/backup_tables.h"
 #include "client/dbadmin/restore_script.h"
 #include "client/dbadmin/tool_process.h"
@@ -32,6 +33,19 @@ std::string connectionTextValue(const std::string& value) {
     return out + "'";
 }
 
+// About what a backup of the database takes: its size in the server (a backup in pg_dump's
+// compressed format takes less); 0 when the server does not say.
+std::uint64_t databaseBytes(const std::string& connectionString) {
+    try {
+        ado::Connection database(connectionString);
+        database.open();
+        return static_cast<std::uint64_t>(
+            database.queryRaw("select pg_database_size(current_database())")->value(std::size_t{0}).toInt64());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 PostgresToolTarget postgresToolTarget(const std::string& connectionString) {
@@ -46,9 +60,8 @@ PostgresToolTarget postgresToolTarget(const std::string& connectionString) {
 }
 
 void BackupPostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait) {
-    const fs::path target(backupFile);
-    const fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + ".backup-" + std::to_string(::getpid()) + ".tmp");
+    const BackupFolder folder(backupFile);
+    const fs::path& temporary = folder.temporary();
     std::error_code ignored;
     fs::remove(temporary, ignored);
     try {
@@ -59,10 +72,13 @@ void BackupPostgresDatabase(const std::string& connectionString, const std::stri
         if (dump.exitCode != 0) throw DatabaseAdminError(toolFailureText("pg_dump", dump));
         const ToolResult list = runTool("pg_restore", {"--list", temporary.string()}, "", wait);
         if (list.exitCode != 0) throw DatabaseAdminError(toolFailureText("pg_restore", list));
-        fs::rename(temporary, target);
+        fs::rename(temporary, backupFile);
     } catch (const fs::filesystem_error& e) {
         fs::remove(temporary, ignored);
-        throw DatabaseAdminError("无法保存备份文件" + backupFile + "：" + e.code().message());
+        folder.fail(e.code().message(), databaseBytes(connectionString));
+    } catch (const DatabaseAdminError& e) {
+        fs::remove(temporary, ignored);
+        folder.fail(e.what(), databaseBytes(connectionString));
     } catch (...) {
         fs::remove(temporary, ignored);
         throw;

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/ado/ado_error.h"
-#include "platform/ado/connection_string.h"
+#include "client/dbadmin/backup_folder.h"
 #include "client/dbadmin/backup_tables.h"
 #include "client/dbadmin/run_lock.h"
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 
 namespace orvex::client {
@@ -27,13 +28,15 @@ constexpr int kPagesPerStep = 64;
 
 class Database {
 public:
-    Database(const std::string& file, int flags) {
+    // `shown`: the name the user knows the file by (a temporary copy is told as the file it
+    // stands for).
+    Database(const std::string& file, int flags, const std::string& shown = {}) {
         const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            throw DatabaseAdminError("无法打开数据库文件" + file + "：" + message);
+            throw DatabaseAdminError("无法打开数据库文件" + (shown.empty() ? file : shown) + "：" + message);
         }
         sqlite3_busy_timeout(db_, 5000);
     }
@@ -103,6 +106,17 @@ fs::path temporaryBeside(const fs::path& near, std::string_view tag) {
                                  std::to_string(::getpid()) + ".tmp");
 }
 
+// What a copy of the database takes on the disk: its file and what its log holds.
+std::uint64_t databaseBytes(const std::string& file) {
+    std::uint64_t bytes = 0;
+    for (const char* suffix : {"", "-wal"}) {
+        std::error_code error;
+        const auto size = fs::file_size(file + suffix, error);
+        if (!error) bytes += size;
+    }
+    return bytes;
+}
+
 // Makes sure the file's bytes are on the disk before it takes the final name.
 void syncFile(const fs::path& file) {
     if (FILE* handle = std::fopen(file.c_str(), "rb")) {
@@ -156,13 +170,13 @@ void CheckSqliteBackup(const std::string& backupFile) {
 }
 
 void BackupSqliteDatabase(const std::string& databaseFile, const std::string& backupFile, const CopyProgress& progress) {
-    const fs::path target(backupFile);
-    const fs::path temporary = temporaryBeside(target, "backup");
+    const BackupFolder folder(backupFile);
+    const fs::path& temporary = folder.temporary();
     removeDatabaseFiles(temporary);
     try {
         {
             const Database source(databaseFile, SQLITE_OPEN_READONLY);
-            const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, backupFile);
             copyPages(source, copy, progress);
             // The backup is one self-contained file, whatever journal the live database keeps.
             copy.run("pragma journal_mode=delete");
@@ -170,8 +184,11 @@ void BackupSqliteDatabase(const std::string& databaseFile, const std::string& ba
         }
         syncFile(temporary);
         std::error_code error;
-        fs::rename(temporary, target, error);
+        fs::rename(temporary, backupFile, error);
         if (error) throw DatabaseAdminError("无法保存备份文件" + backupFile + "：" + error.message());
+    } catch (const DatabaseAdminError& e) {
+        removeDatabaseFiles(temporary);
+        folder.fail(e.what(), databaseBytes(databaseFile));
     } catch (...) {
         removeDatabaseFiles(temporary);
         throw;
@@ -189,7 +206,7 @@ void RestoreSqliteDatabase(const std::string& backupFile, const std::string& dat
     lock.removeLeftovers("restore", live.filename().string());
     const fs::path temporary = temporaryBeside(live, "restore");
     try {
-        const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, databaseFile);
         {
             const Database backup(backupFile, SQLITE_OPEN_READONLY);
             copyPages(backup, copy, progress);
@@ -199,6 +216,15 @@ void RestoreSqliteDatabase(const std::string& backupFile, const std::string& dat
         checkDatabase(copy, backupFile, Held::EveryTable);
         const Database live(databaseFile, SQLITE_OPEN_READWRITE);
         copyPages(copy, live, progress);
+    } catch (const DatabaseAdminError& e) {
+        removeDatabaseFiles(temporary);
+        // The copy and the database grow beside the database: a folder that cannot take them is
+        // told as such, not as a fault of the backup.
+        std::error_code error;
+        const std::uint64_t needed = fs::file_size(backupFile, error);
+        const std::string problem = FolderWriteProblem(live.parent_path(), error ? 0 : needed * 2, "还原(备份的临时副本和还原后的数据库)");
+        if (!problem.empty()) throw FolderError(problem + "数据库没有改动。\n\n详细信息: " + e.what());
+        throw;
     } catch (...) {
         removeDatabaseFiles(temporary);
         throw;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -999,19 +1000,63 @@ TEST(RestoringChild, RestoresAndWaitsAtTheStepItIsToldToBeKilledAt) {
         std::fflush(stdout);
     };
     const std::string database = std::getenv("ORVEX_TEST_RESTORE_DB");
-    if (database.starts_with("Provider=PostgreSQL"))
+    const bool backingUp = std::getenv("ORVEX_TEST_BACKING_UP") != nullptr;
+    if (database.starts_with("Provider=PostgreSQL") && backingUp)
+        orvex::client::BackupPostgresDatabase(database, backup, [&] {
+            // Killed once pg_dump has begun its file.
+            const fs::path chosen(backup);
+            const std::string name = "." + chosen.filename().string() + ".backup-" + std::to_string(::getpid()) + ".tmp";
+            if (fs::exists(chosen.parent_path() / name)) progress(0, 1);
+        });
+    else if (database.starts_with("Provider=PostgreSQL"))
         orvex::client::RestorePostgresDatabase(database, backup, {}, progress);
+    else if (backingUp)
+        orvex::client::BackupSqliteDatabase(database, backup, progress);
     else
         orvex::client::RestoreSqliteDatabase(backup, database, progress);
     std::printf("restored\n");
+}
+
+// Not a test of its own either: run by the full-disk test below as root in a mount namespace of
+// its own, over a small file system mounted on the folder ORVEX_TEST_DISK names. It prints what
+// each backup and restore that cannot fit there throws, under a title line of its own.
+TEST(FullDiskChild, PrintsWhatTheBackupsAndTheRestoreSay) {
+    const char* disk = std::getenv("ORVEX_TEST_DISK");
+    if (disk == nullptr) GTEST_SKIP() << "runs only for AFullOrReadOnlyDiskIsNamedWithWhereAndHowMuch";
+    const fs::path folder(disk);
+    const auto tell = [](const char* title, const std::function<void()>& step) {
+        std::printf("=== %s\n", title);
+        try {
+            step();
+            std::printf("(no failure)\n");
+        } catch (const std::exception& e) {
+            std::printf("%s\n", e.what());
+        }
+        std::fflush(stdout);
+    };
+    const std::string file = std::getenv("ORVEX_TEST_DB_FILE");
+    tell("sqlite backup", [&] { orvex::client::BackupSqliteDatabase(file, (folder / "备份.OvAccess").string(), {}); });
+    if (const char* postgres = std::getenv("ORVEX_TEST_PG_DB"))
+        tell("postgres backup", [&] { orvex::client::BackupPostgresDatabase(postgres, (folder / "备份.OvSQL").string(), {}); });
+    tell("sqlite restore", [&] {
+        const fs::path live = folder / "orvex.db";
+        fs::copy_file(std::getenv("ORVEX_TEST_SMALL_DB"), live);
+        orvex::client::RestoreSqliteDatabase(std::getenv("ORVEX_TEST_BIG_BACKUP"), live.string(), {});
+    });
+    std::printf("=== left\n");
+    for (const auto& entry : fs::directory_iterator(folder)) std::printf("%s\n", entry.path().filename().c_str());
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + folder.string() + "'").c_str()), 0);
+    tell("read-only", [&] { orvex::client::BackupSqliteDatabase(file, (folder / "备份.OvAccess").string(), {}); });
 }
 
 namespace {
 
 // Starts the restoring program above for the backup and the database, and returns what it said
 // once it says it stopped or has ended.
-std::string restoreInAChild(QProcess& child, const fs::path& backup, const std::string& database, long long stopAt) {
+std::string restoreInAChild(QProcess& child, const fs::path& backup, const std::string& database, long long stopAt,
+                            bool backingUp = false) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (backingUp) environment.insert(QStringLiteral("ORVEX_TEST_BACKING_UP"), QStringLiteral("1"));
     environment.insert(QString::fromLatin1(kRestoreChild), QString::fromStdString(backup.string()));
     environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_DB"), QString::fromStdString(database));
     environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_STOP"), QString::number(stopAt));
@@ -1280,5 +1325,150 @@ TEST_F(DatabaseDialogTest, APostgresBackupRestoresIntoADatabaseOfAnotherOwner) {
                                            "_reader', 'sm_parameter', 'select')"),
                   "t");
         EXPECT_EQ(orvex::schema::upgradeDatabase(database), std::vector<std::string>{}) << "nothing is left to add";
+    }
+}
+
+// A backup that fails says so under the failure icon, naming the file chosen (never the hidden
+// temporary one), why, and what to do, on both editions.
+TEST_F(DatabaseDialogTest, AFailedBackupSaysWhyUnderTheFailureIcon) {
+    started();
+    std::vector<std::string> types{"Access"};
+    if (havePostgres()) {
+        const std::string database = ownPostgresDatabase("orvex_safe_fail");
+        createDatabase(database);
+        session->Register().Console().SetDBconnStr(database);
+        types.push_back("SQL");
+    }
+    for (const std::string& type : types) {
+        SCOPED_TRACE(type);
+        session->Register().Console().SetDBType(type);
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        const fs::path missing = folder() / "没有的文件夹";
+        const fs::path chosen = missing / ("每日备份." + std::string(type == "SQL" ? "OvSQL" : "OvAccess"));
+        recorder->clear();
+        recorder->answerText(chosen.string());
+        dialog.btn_Backup->click();
+        ASSERT_EQ(messages(), std::vector<std::string>{"备份失败，没有保存文件" + chosen.string() + "。\n文件夹" +
+                                                       missing.string() + "不存在。请选择一个已有的文件夹。"});
+        EXPECT_EQ(recorder->shown().back().kind, ui::DialogKind::mtError);
+        EXPECT_FALSE(fs::exists(missing));
+    }
+}
+
+// A full disk, on a small file system of the test's own, and a read-only one: each backup says the
+// disk is full, where and how much is wanted, and leaves no file there; a restore whose copy does
+// not fit beside the database says so too and leaves the database as it was.
+TEST_F(DatabaseDialogTest, AFullOrReadOnlyDiskIsNamedWithWhereAndHowMuch) {
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                            QStringLiteral("private"), QStringLiteral("true")});
+    if (::geteuid() != 0 || !probe.waitForFinished(30000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "no private mount namespace as root";
+    // A database of about 2 MB, most of it in text that compresses little.
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("insert into sm_document (fno, name, content) values ('big', '大文件', '')");
+        std::string text;
+        for (int i = 0; i < 60000; ++i) text += std::to_string(i * 7919 % 100003) + "x";
+        db.execute("update sm_document set content = :H_c where fno = 'big'", {{"H_c", orvex::Variant(text + text + text)}});
+    }
+    const fs::path big = folder() / "大的备份.OvAccess";
+    orvex::client::BackupSqliteDatabase(fs::path(orvex::ado::ConnectionString::parse(connectionString()).value("Data Source")).string(),
+                                        big.string(), {});
+    const fs::path small = folder() / "小的数据库.db";
+    orvex::schema::createDatabase("Provider=SQLite;Data Source=" + small.string());
+    std::string postgres;
+    if (havePostgres()) {
+        postgres = ownPostgresDatabase("orvex_safe_full");
+        createDatabase(postgres);
+        orvex::ado::Connection db(postgres);
+        db.open();
+        db.executeRaw("insert into sm_document (fno, name, content) select 'f' || i, '文件' || i, "
+                      "(select string_agg(md5(i::text || j::text), '') from generate_series(1, 500) j) "
+                      "from generate_series(1, 300) i");
+    }
+    const fs::path disk = fs::canonical(folder()) / "disk";
+    fs::create_directories(disk);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVEX_TEST_DISK"), QString::fromStdString(disk.string()));
+    environment.insert(QStringLiteral("ORVEX_TEST_DB_FILE"),
+                       QString::fromStdString(orvex::ado::ConnectionString::parse(connectionString()).value("Data Source")));
+    environment.insert(QStringLiteral("ORVEX_TEST_SMALL_DB"), QString::fromStdString(small.string()));
+    environment.insert(QStringLiteral("ORVEX_TEST_BIG_BACKUP"), QString::fromStdString(big.string()));
+    if (!postgres.empty()) environment.insert(QStringLiteral("ORVEX_TEST_PG_DB"), QString::fromStdString(postgres));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                 QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$1\" --gtest_filter=FullDiskChild.*"),
+                 QString::fromStdString(disk.string()), QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const std::string said = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << said;
+    const auto section = [&](const std::string& title) {
+        const std::size_t at = said.find("=== " + title + "\n");
+        if (at == std::string::npos) return std::string("(no section " + title + ")");
+        const std::size_t end = said.find("\n=== ", at + 4);
+        return said.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    const std::string full = "磁盘已满: " + disk.string() + "所在的磁盘(挂载于" + disk.string() + ")只剩";
+    std::vector<std::pair<std::string, std::string>> backups{{"sqlite backup", "备份.OvAccess"}};
+    if (!postgres.empty()) backups.emplace_back("postgres backup", "备份.OvSQL");
+    for (const auto& [title, name] : backups) {
+        const std::string text = section(title);
+        EXPECT_TRUE(text.find("备份失败，没有保存文件" + (disk / name).string() + "。\n" + full) != std::string::npos) << text;
+        EXPECT_NE(text.find("备份文件需要"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(0, text.find("详细信息")).find(".tmp"), std::string::npos) << "the file chosen is named: " << text;
+    }
+    EXPECT_NE(section("sqlite restore").find(full), std::string::npos) << section("sqlite restore");
+    EXPECT_NE(section("sqlite restore").find("数据库没有改动"), std::string::npos) << section("sqlite restore");
+    const std::string left = section("left");
+    EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
+    EXPECT_EQ(left.find("备份."), std::string::npos) << left;
+    EXPECT_NE(section("read-only").find("不能在文件夹" + disk.string() + "中写入"), std::string::npos) << section("read-only");
+}
+
+// A backup killed on its way leaves its temporary file, and pg_dump dies with it; the next backup
+// into the folder removes the file. A restore of an SQLite database killed on its way does the
+// same beside the database (see ASecondRestoreWhileOneIsUnderWayIsRefusedSayingSo).
+TEST_F(DatabaseDialogTest, AKilledBackupsTemporaryFileIsRemovedByTheNextBackup) {
+    started();
+    std::vector<std::pair<std::string, std::string>> cases{{"Access", connectionString()}};
+    if (havePostgres()) {
+        cases.emplace_back("SQL", ownPostgresDatabase("orvex_safe_killed_backup"));
+        createDatabase(cases.back().second);
+    }
+    for (const auto& [type, database] : cases) {
+        SCOPED_TRACE(type);
+        const bool sqlite = type == "Access";
+        const std::string extension = sqlite ? ".OvAccess" : ".OvSQL";
+        const fs::path killed = folder() / ("被打断的备份" + extension);
+        QProcess child;
+        const std::string file = orvex::ado::ConnectionString::parse(database).value("Data Source");
+        const std::string said = restoreInAChild(child, killed, sqlite ? file : database, 1, true);
+        ASSERT_NE(said.find("stopped\n"), std::string::npos) << said;
+        const fs::path temporary =
+            folder() / ("." + killed.filename().string() + ".backup-" + std::to_string(child.processId()) + ".tmp");
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_TRUE(fs::exists(temporary)) << temporary;
+        for (int waited = 0; waited < 600 && !processesNaming(temporary.string()).empty(); ++waited) QThread::msleep(50);
+        EXPECT_TRUE(processesNaming(temporary.string()).empty()) << "pg_dump outlived the program that started it";
+
+        session->Register().Console().SetDBType(type);
+        if (!sqlite) session->Register().Console().SetDBconnStr(database);
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        const fs::path next = folder() / ("下一个备份" + extension);
+        recorder->clear();
+        recorder->answerText(next.string());
+        dialog.btn_Backup->click();
+        ASSERT_EQ(messages(), std::vector<std::string>{"备份完成,文件已经保存为" + next.string()});
+        EXPECT_FALSE(fs::exists(temporary)) << temporary;
+        EXPECT_FALSE(fs::exists(killed));
     }
 }
