@@ -530,27 +530,54 @@ std::string dossierTypeTwins(ado::Connection& connection) {
            "按\"分类\"用一种写法重新输入这个分类, 然后再升级数据库。";
 }
 
-std::vector<std::string> upgradeDatabase(const std::string& connectionString, std::vector<std::string>* leftOut) {
-    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+namespace {
+
+bool sqliteProvider(const ado::ConnectionString& parsed) {
     const std::string provider = parsed.value("Provider");
     const bool sqlite = codepage::equalsIgnoreCase(provider, "SQLite");
     if (!sqlite && !codepage::equalsIgnoreCase(provider, "PostgreSQL"))
         throw SchemaError("Unknown database provider \"" + provider + "\": use SQLite or PostgreSQL.");
+    return sqlite;
+}
+
+// The additions of an upgrade, in the connection's open transaction: what the scripts declare and
+// the database lacks, the fixed lists, and the version when nothing was left out.
+void addWhatIsMissing(ado::Connection& connection, bool sqlite, std::vector<std::string>& added,
+                      std::vector<std::string>& missing) {
+    Catalog catalog{connection, sqlite};
+    for (const SchemaScript& script : schemaScripts())
+        if (script.dialect == (sqlite ? "sqlite" : "postgresql"))
+            for (const std::string& statement : scriptStatements(script.sql)) addMissing(catalog, statement, added, missing);
+    // The product's lists as it declares them, over whatever the installation made of them.
+    for (std::string& change : installFixedLists(connection)) added.push_back(std::move(change));
+    if (missing.empty()) recordVersion(connection);
+}
+
+}  // namespace
+
+std::vector<std::string> upgradeDatabase(const std::string& connectionString, std::vector<std::string>* leftOut) {
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+    const bool sqlite = sqliteProvider(parsed);
     ado::Connection connection(connectionString);
     connection.open();
     if (!sqlite) ensureClientReader(connection, parsed);
     std::vector<std::string> added;
     std::vector<std::string> missing;
-    withGrantsInOneTransaction(connection, parsed, !sqlite, [&] {
-        Catalog catalog{connection, sqlite};
-        for (const SchemaScript& script : schemaScripts())
-            if (script.dialect == (sqlite ? "sqlite" : "postgresql"))
-                for (const std::string& statement : scriptStatements(script.sql))
-                    addMissing(catalog, statement, added, missing);
-        // The product's lists as it declares them, over whatever the installation made of them.
-        for (std::string& change : installFixedLists(connection)) added.push_back(std::move(change));
-        if (missing.empty()) recordVersion(connection);
-    });
+    withGrantsInOneTransaction(connection, parsed, !sqlite, [&] { addWhatIsMissing(connection, sqlite, added, missing); });
+    if (leftOut) *leftOut = std::move(missing);
+    return added;
+}
+
+std::vector<std::string> upgradeInTransaction(ado::Connection& connection, std::vector<std::string>* leftOut) {
+    ado::ConnectionString parsed = ado::ConnectionString::parse(connection.connectionString());
+    const bool sqlite = sqliteProvider(parsed);
+    std::vector<std::string> added;
+    std::vector<std::string> missing;
+    addWhatIsMissing(connection, sqlite, added, missing);
+    if (!sqlite) {
+        grantClientReader(connection, parsed);
+        grantClientAdmin(connection, parsed);
+    }
     if (leftOut) *leftOut = std::move(missing);
     return added;
 }
@@ -580,6 +607,19 @@ const std::vector<std::string>& systemTableNames() {
         sqlite3_close(db);
         return list;
     }();
+    return names;
+}
+
+const std::vector<std::string>& tablesOfEveryVersion() {
+    // The first version that wrote backups had all of these; keep the list as it is when the
+    // scripts gain a table.
+    static const std::vector<std::string> names{
+        "do_dossier_catalog", "do_interior_catalog", "do_interior_his", "sm_events_publish", "sm_events_notify",
+        "sm_vpd_list",        "sm_events",           "sm_voucher_def",  "sm_voucher_ref",    "sm_segment",
+        "sm_segment_desc",    "sm_opr",              "sm_session",      "sm_pgm",            "sm_subsystem",
+        "sm_subsystem_pgm",   "sm_opr_desktop",      "sm_opr_tools",    "sm_opr_subsystem",  "sm_parameter",
+        "sm_partaker",        "sm_datadic",          "sm_glossary",     "sm_glossary_desc",  "sm_sysctrl",
+        "sm_sysctrl_desc",    "sm_document",         "sm_seqno",        "sm_datadic_desc"};
     return names;
 }
 

@@ -76,6 +76,13 @@ void prepareReaderRole(const std::string& connectionString);
 std::vector<std::string> upgradeDatabase(const std::string& connectionString,
                                          std::vector<std::string>* leftOut = nullptr);
 
+// upgradeDatabase's work inside the caller's open transaction on the connection, so that it
+// stands or falls with what the caller does in that transaction (a restore's rows): the same
+// additions, fixed lists, version record and, on PostgreSQL, the reader's and the administrator's
+// rights, whose roles must be there already (prepareReaderRole). Throws as upgradeDatabase; the
+// caller rolls back.
+std::vector<std::string> upgradeInTransaction(ado::Connection& connection, std::vector<std::string>* leftOut = nullptr);
+
 // The dossier types (sm_datadic_desc rows of "案卷分类") that the database holds in spellings
 // differing only in the letter case of A to Z, which the types' key takes as one name: a text for
 // the user naming the table and each type's spellings and saying what to do; "" when there are
@@ -91,5 +98,11 @@ std::string schemaVersion();
 
 // The names of the system's tables, in the order the schema creates them (lower case).
 const std::vector<std::string>& systemTableNames();
+
+// The tables every version of the system that writes backups has held (lower case): a file that
+// lacks one of them is no backup of the system. A table the scripts add later is not listed
+// here, so that a backup of an older version, which lacks it, is still taken (its restore adds
+// the table, empty).
+const std::vector<std::string>& tablesOfEveryVersion();
 
 }  // namespace orvex::schema

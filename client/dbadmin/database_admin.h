@@ -19,6 +19,20 @@ public:
     using DatabaseAdminError::DatabaseAdminError;
 };
 
+// A folder that cannot take the files of a step (missing, not writable, its disk full); the
+// message says why and what to do.
+class FolderError : public DatabaseAdminError {
+public:
+    using DatabaseAdminError::DatabaseAdminError;
+};
+
+// A restore refused because another restore of the same database is under way, which it leaves
+// alone; the database is not touched.
+class RestoreUnderWayError : public DatabaseAdminError {
+public:
+    using DatabaseAdminError::DatabaseAdminError;
+};
+
 // The operators' table, without which nobody signs in: a file that lacks it is no backup of this
 // system. Any other table a backup of an older version lacks is added by the restore's upgrade.
 inline constexpr const char* kOperatorsTable = "sm_opr";

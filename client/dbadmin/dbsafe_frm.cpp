@@ -37,6 +37,8 @@ const BackupKind kAccessBackup{"Access备份文件|*.OvAccess", "OvAccess"};
 bool isType(const std::string& dbType, const char* name) { return orvex::codepage::equalsIgnoreCase(dbType, name); }
 
 void inform(const std::string& text) { utl_public::ShowMessageDlg(text, ui::mbOK, ui::DialogKind::mtInformation); }
+// A step that failed is told under the failure icon.
+void fail(const std::string& text) { utl_public::ShowMessageDlg(text, ui::mbOK, ui::DialogKind::mtError); }
 
 bool fileExists(const std::string& path) {
     std::error_code error;
@@ -115,7 +117,7 @@ std::string Tfrm_dbsafe::GetAccessDataFile() const {
 std::string Tfrm_dbsafe::existingAccessDataFile() {
     const std::string file = GetAccessDataFile();
     if (fileExists(file)) return file;
-    inform("找不到数据文件" + file);
+    fail("找不到数据文件" + file);
     return {};
 }
 
@@ -124,7 +126,7 @@ void Tfrm_dbsafe::btn_BackupClick() { BackupDatabase(settings_.Console().GetDBTy
 void Tfrm_dbsafe::BackupDatabase(const std::string& dbType) {
     const bool sql = isType(dbType, "SQL");
     if (!sql && !isType(dbType, "Access")) {
-        inform("不支持的数据库类型：" + dbType);
+        fail("不支持的数据库类型：" + dbType);
         return;
     }
     const BackupKind& kind = sql ? kSqlBackup : kAccessBackup;
@@ -155,7 +157,7 @@ void Tfrm_dbsafe::BackupDatabase(const std::string& dbType) {
     } catch (const DatabaseAdminError& e) {
         ProgressBar1->setValue(0);
         setPanel(1, "");
-        inform(e.what());
+        fail(e.what());
         return;
     }
     setPanel(1, "备份完成");
@@ -166,7 +168,7 @@ void Tfrm_dbsafe::btn_RestoreClick() {
     const std::string dbType = settings_.Console().GetDBType();
     const bool sql = isType(dbType, "SQL");
     if (!sql && !isType(dbType, "Access")) {
-        inform("不支持的数据库类型：" + dbType);
+        fail("不支持的数据库类型：" + dbType);
         return;
     }
     ui::FileDialogRequest request;
@@ -174,7 +176,7 @@ void Tfrm_dbsafe::btn_RestoreClick() {
     std::string chosen;
     if (!ui::uiService()->openFileDialog(request, chosen)) return;
     if (!fileExists(chosen)) {
-        inform(chosen + "不存在");
+        fail(chosen + "不存在");
         return;
     }
     if (utl_public::ShowMessageDlg("系统还原后将不可恢复，是否继续!!", ui::mbOK | ui::mbCancel,
@@ -200,9 +202,14 @@ bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& 
             // Only a file the restore cannot take sends the user to choose another; every other
             // failure names its own cause.
             try {
-                orvex::client::RestorePostgresDatabase(settings_.Console().GetDBconnStr(), file, letMessagesRun);
+                orvex::client::RestorePostgresDatabase(
+                    settings_.Console().GetDBconnStr(), file, letMessagesRun,
+                    [this](long long done, long long total) { showProgress(done, total); });
+                ProgressBar1->setValue(0);
             } catch (const orvex::client::BackupFileError& e) {
                 throw DatabaseAdminError(std::string(kRestoreFailed) + kPostgresFileAdvice + e.what());
+            } catch (const orvex::client::RestoreUnderWayError&) {
+                throw;
             } catch (const DatabaseAdminError& e) {
                 throw DatabaseAdminError(std::string(kRestoreFailed) + e.what());
             }
@@ -215,6 +222,10 @@ bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& 
             try {
                 orvex::client::RestoreSqliteDatabase(file, orvex::paths::localPath(database).string(),
                                                      [this](long long done, long long total) { showProgress(done, total); });
+            } catch (const orvex::client::RestoreUnderWayError&) {
+                throw;
+            } catch (const orvex::client::FolderError& e) {
+                throw DatabaseAdminError(std::string(kRestoreFailed) + e.what());
             } catch (const DatabaseAdminError& e) {
                 throw DatabaseAdminError(std::string(kRestoreFailed) + kSqliteRestoreAdvice + e.what());
             }
@@ -223,7 +234,7 @@ bool Tfrm_dbsafe::RestoreDatabase(const std::string& dbType, const std::string& 
     } catch (const DatabaseAdminError& e) {
         ProgressBar1->setValue(0);
         setPanel(1, "");
-        inform(e.what());
+        fail(e.what());
         return false;
     }
     // Sessions kept idle over the old content are not used again.

@@ -7,14 +7,14 @@
 #include <sstream>
 #include <system_error>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
-
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "client/dbadmin/backup_folder.h"
+#include "client/dbadmin/backup_tables.h"
+#include "client/dbadmin/restore_script.h"
+#include "client/dbadmin/tool_process.h"
 #include "schema/database_schema.h"
 #include "schema/fixed_lists.h"
 
@@ -22,12 +22,6 @@ namespace orvex::client {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolResult {
-    int exitCode = 0;
-    std::string output;
-    std::string errors;
-};
 
 // A libpq connection text's value: quoted, with quotes and backslashes escaped.
 std::string connectionTextValue(const std::string& value) {
@@ -39,37 +33,17 @@ std::string connectionTextValue(const std::string& value) {
     return out + "'";
 }
 
-ToolResult runTool(const std::string& program, const std::vector<std::string>& arguments, const std::string& password,
-                   const WaitHook& wait) {
-    QProcess process;
-    QStringList list;
-    for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (password.empty())
-        environment.remove(QStringLiteral("PGPASSWORD"));
-    else
-        environment.insert(QStringLiteral("PGPASSWORD"), QString::fromStdString(password));
-    process.setProcessEnvironment(environment);
-    process.setProgram(QString::fromStdString(program));
-    process.setArguments(list);
-    process.start();
-    if (!process.waitForStarted(30000))
-        throw DatabaseAdminError("无法运行" + program + "：" + process.errorString().toStdString());
-    // The wait hook runs the event loop, which may take the process's end first; waitForFinished
-    // then answers false for good, so the loop also asks whether it is still running.
-    while (process.state() != QProcess::NotRunning && !process.waitForFinished(50))
-        if (wait) wait();
-    ToolResult result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = process.readAllStandardOutput().toStdString();
-    result.errors = process.readAllStandardError().toStdString();
-    return result;
-}
-
-std::string failureText(const std::string& program, const ToolResult& result) {
-    std::string text = result.errors.empty() ? result.output : result.errors;
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return program + "失败：" + (text.empty() ? "退出码" + std::to_string(result.exitCode) : text);
+// About what a backup of the database takes: its size in the server (a backup in pg_dump's
+// compressed format takes less); 0 when the server does not say.
+std::uint64_t databaseBytes(const std::string& connectionString) {
+    try {
+        ado::Connection database(connectionString);
+        database.open();
+        return static_cast<std::uint64_t>(
+            database.queryRaw("select pg_database_size(current_database())")->value(std::size_t{0}).toInt64());
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 }  // namespace
@@ -86,9 +60,8 @@ PostgresToolTarget postgresToolTarget(const std::string& connectionString) {
 }
 
 void BackupPostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait) {
-    const fs::path target(backupFile);
-    const fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + ".backup-" + std::to_string(::getpid()) + ".tmp");
+    const BackupFolder folder(backupFile);
+    const fs::path& temporary = folder.temporary();
     std::error_code ignored;
     fs::remove(temporary, ignored);
     try {
@@ -96,13 +69,16 @@ void BackupPostgresDatabase(const std::string& connectionString, const std::stri
         std::vector<std::string> arguments = {"--format=custom", "--file=" + temporary.string()};
         arguments.insert(arguments.end(), tool.arguments.begin(), tool.arguments.end());
         const ToolResult dump = runTool("pg_dump", arguments, tool.password, wait);
-        if (dump.exitCode != 0) throw DatabaseAdminError(failureText("pg_dump", dump));
+        if (dump.exitCode != 0) throw DatabaseAdminError(toolFailureText("pg_dump", dump));
         const ToolResult list = runTool("pg_restore", {"--list", temporary.string()}, "", wait);
-        if (list.exitCode != 0) throw DatabaseAdminError(failureText("pg_restore", list));
-        fs::rename(temporary, target);
+        if (list.exitCode != 0) throw DatabaseAdminError(toolFailureText("pg_restore", list));
+        fs::rename(temporary, backupFile);
     } catch (const fs::filesystem_error& e) {
         fs::remove(temporary, ignored);
-        throw DatabaseAdminError("无法保存备份文件" + backupFile + "：" + e.code().message());
+        folder.fail(e.code().message(), databaseBytes(connectionString));
+    } catch (const DatabaseAdminError& e) {
+        fs::remove(temporary, ignored);
+        folder.fail(e.what(), databaseBytes(connectionString));
     } catch (...) {
         fs::remove(temporary, ignored);
         throw;
@@ -115,7 +91,7 @@ namespace {
 std::set<std::string> tablesOfBackup(const std::string& backupFile, const WaitHook& wait) {
     // Absolute, so that no file name is read as an option.
     const ToolResult list = runTool("pg_restore", {"--list", fs::absolute(backupFile).string()}, "", wait);
-    if (list.exitCode != 0) throw BackupFileError(backupFile + "不是有效的备份文件：" + failureText("pg_restore", list));
+    if (list.exitCode != 0) throw BackupFileError(backupFile + "不是有效的备份文件：" + toolFailureText("pg_restore", list));
     // Each table's entry reads "<id>; <oid> <oid> TABLE <schema> <name> <owner>".
     std::set<std::string> tables;
     std::istringstream lines(list.output);
@@ -126,28 +102,73 @@ std::set<std::string> tablesOfBackup(const std::string& backupFile, const WaitHo
         for (std::string word; words >> word;) parts.push_back(word);
         if (parts.size() >= 6 && parts[3] == "TABLE" && parts[4] != "DATA") tables.insert(parts[5]);
     }
-    if (!tables.contains(kOperatorsTable))
-        throw BackupFileError(backupFile + "不是本系统的备份文件（缺少数据表" + kOperatorsTable + "）");
+    RequireSystemTables(backupFile, tables);
     return tables;
 }
 
-// After pg_restore: the schema brought to this version (a backup of an older version lacks the
-// tables and columns added since), and the system's tables the backup did not hold emptied, as
-// --clean left them with the rows they had before the restore; the product's lists then as it
-// declares them, whatever the backup held of them.
-void upgradeRestored(const std::string& connectionString, const std::set<std::string>& restored) {
-    schema::upgradeDatabase(connectionString);
-    ado::Connection database(connectionString);
-    database.open();
-    database.beginTrans();
+// The lock a restore holds on the database for its whole transaction: one restore at a time per
+// database, whichever desk or program runs it. The database lets it go however the restore ends.
+constexpr const char* kRestoreLock = "select pg_try_advisory_xact_lock(hashtext('orvex restore'))";
+
+// Ends every other session of the database, so that nothing holds a table the restore drops. A
+// running host keeps idle sessions of the clients' reader in its pool: the owner may end them as
+// a member of that role, which it is made here should the database predate that.
+void endOtherSessions(ado::Connection& database, const ado::ConnectionString& parsed, const std::string& name) {
     try {
+        ado::ConnectionString maintenance = parsed;
+        maintenance.setValue("Initial Catalog", "postgres");
+        maintenance.remove("Database");
+        schema::prepareReaderRole(maintenance.toString());
+        database.queryRaw("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = "
+                          "current_database() and pid <> pg_backend_pid()");
+    } catch (const std::exception& e) {
+        throw DatabaseAdminError("无法断开其他程序与数据库" + name +
+                                 "的连接，数据库没有改动。请确认PostgreSQL服务器正在运行，且数据库用户" + parsed.user() +
+                                 "有结束这些连接的权限。\n\n详细信息: " + e.what());
+    }
+    // Our own idle sessions were among them.
+    ado::ConnectionPool::instance().clear();
+}
+
+// Runs pg_restore's script of the backup on the restore's session: the tables of the backup
+// dropped and made again with its rows, in the caller's transaction.
+void loadBackup(ado::Connection& database, const std::string& backupFile, std::size_t tables, const WaitHook& wait,
+                const CopyProgress& progress) {
+    // The objects become the restoring user's, whoever owned them where the backup was taken (a
+    // role another server may not have); the rights the installation gives are set again by the
+    // upgrade below, not taken from the backup.
+    ToolLines script("pg_restore",
+                     {"--clean", "--if-exists", "--no-owner", "--no-privileges", "--file=-", fs::absolute(backupFile).string()},
+                     "", wait);
+    try {
+        RunRestoreScript(database, [&](std::string& line) { return script.next(line); },
+                         [&](int copied) {
+                             if (progress) progress(copied, static_cast<long long>(tables) + 1);
+                         });
+    } catch (const ado::AdoError& e) {
+        // A script cut short by the tool's own failure is told by the tool's words.
+        const ToolResult ended = script.finish();
+        if (ended.exitCode != 0) throw BackupFileError(backupFile + "不能完整读出：" + toolFailureText("pg_restore", ended));
+        throw DatabaseAdminError("PostgreSQL没有接受备份中的数据，数据库保持还原前的内容。\n\n详细信息: " + std::string(e.what()));
+    }
+    const ToolResult ended = script.finish();
+    if (ended.exitCode != 0) throw BackupFileError(backupFile + "不能完整读出：" + toolFailureText("pg_restore", ended));
+    // The script leaves the session without a search path, which the upgrade reads its tables by.
+    database.executeRaw("reset search_path");
+}
+
+// The schema brought to this version in the same transaction (a backup of an older version lacks
+// the tables and columns added since, and gives its reader rights no longer decided), and the
+// system's tables the backup did not hold emptied, as --clean left them with the rows they had
+// before the restore; the product's lists then as it declares them, whatever the backup held.
+void upgradeRestored(ado::Connection& database, const std::set<std::string>& restored) {
+    try {
+        schema::upgradeInTransaction(database);
         for (const std::string& table : schema::systemTableNames())
             if (!restored.contains(table)) database.executeRaw("delete from " + table);
         schema::installFixedLists(database);
-        database.commitTrans();
-    } catch (...) {
-        database.rollbackTrans();
-        throw;
+    } catch (const std::exception& e) {
+        throw DatabaseAdminError("备份中的数据不能升级到这个版本，数据库保持还原前的内容。\n\n详细信息: " + std::string(e.what()));
     }
 }
 
@@ -155,48 +176,49 @@ void upgradeRestored(const std::string& connectionString, const std::set<std::st
 
 void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait) { tablesOfBackup(backupFile, wait); }
 
-void RestorePostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait) {
+void RestorePostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait,
+                             const CopyProgress& progress) {
     const std::set<std::string> restored = tablesOfBackup(backupFile, wait);
     const ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
-    const std::string database = ado::postgresLogin(parsed).database;
-    // Our own idle sessions go first; then everyone else's on the database end, so nothing holds
-    // a table the restore drops. A running host keeps idle sessions of the clients' reader in its
-    // pool: the owner may end them as a member of that role, which it is made here should the
-    // database predate that.
+    const std::string name = ado::postgresLogin(parsed).database;
+    const long long steps = static_cast<long long>(restored.size()) + 1;
     ado::ConnectionPool::instance().clear();
+    // One transaction on one session of our own: the backup's tables, the schema's upgrade and the
+    // emptying of the tables it lacks stand or fall together. Should this program die on the way,
+    // the server rolls it all back as the session ends, and the database is as it was.
+    ado::Connection database(connectionString);
+    // The session runs the backup's script, which sets its own settings: it serves nobody again,
+    // whatever becomes of the restore.
+    struct Discard {
+        ado::Connection& database;
+        ~Discard() {
+            database.close();
+            ado::ConnectionPool::instance().clear();
+        }
+    } discard{database};
+    bool locked = false;
     try {
-        ado::ConnectionString maintenance = parsed;
-        maintenance.setValue("Initial Catalog", "postgres");
-        maintenance.remove("Database");
-        schema::prepareReaderRole(maintenance.toString());
-        ado::Connection server(maintenance.toString());
-        server.open();
-        server.query("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = :H_db and pid <> pg_backend_pid()",
-                     {{"H_db", Variant(database)}});
-        server.close();
-    } catch (const std::exception& e) {
-        ado::ConnectionPool::instance().clear();
-        throw DatabaseAdminError("无法断开其他程序与数据库" + database +
-                                 "的连接，数据库没有改动。请确认PostgreSQL服务器正在运行，且数据库用户" + parsed.user() +
-                                 "有结束这些连接的权限。\n\n详细信息: " + e.what());
+        database.open();
+        database.beginTrans();
+        locked = database.queryRaw(kRestoreLock)->value(std::size_t{0}).toBool();
+    } catch (const ado::AdoError& e) {
+        throw DatabaseAdminError("无法连接数据库" + name + "，数据库没有改动。\n\n详细信息: " + e.what());
     }
-    ado::ConnectionPool::instance().clear();
-    PostgresToolTarget tool = postgresToolTarget(connectionString);
-    std::vector<std::string> arguments = {"--clean", "--if-exists", "--single-transaction"};
-    arguments.insert(arguments.end(), tool.arguments.begin(), tool.arguments.end());
-    arguments.push_back(fs::absolute(backupFile).string());
-    const ToolResult restore = runTool("pg_restore", arguments, tool.password, wait);
-    if (restore.exitCode != 0)
-        throw DatabaseAdminError("PostgreSQL没有接受备份中的数据，数据库保持还原前的内容。\n\n详细信息: " +
-                                 failureText("pg_restore", restore));
-    // A backup of an older database may lack tables and columns, and hand its reader rights that
-    // are no longer decided: the upgrade adds the one and sets the other.
+    // Before any other session is ended: the restore under way keeps its own.
+    if (!locked)
+        throw RestoreUnderWayError("数据库" + name + "正在由另一个数据还原使用。这次还原没有进行，数据库没有改动；"
+                                   "请等那个还原结束后，再看是否还需要还原。");
+    endOtherSessions(database, parsed, name);
+    if (progress) progress(0, steps);
+    loadBackup(database, backupFile, restored.size(), wait, progress);
+    upgradeRestored(database, restored);
+    if (progress) progress(steps, steps);
     try {
-        upgradeRestored(connectionString, restored);
-    } catch (const std::exception& e) {
-        throw DatabaseAdminError("数据已经还原，但数据库没能升级到这个版本，客户查询所用的只读用户也可能没有设置好，"
-                                 "请在服务器上重新运行orvex-install --database。\n\n详细信息: " +
-                                 std::string(e.what()));
+        database.commitTrans();
+    } catch (const ado::AdoError& e) {
+        // The commit was sent: whether the database took it is not known here.
+        throw DatabaseAdminError("还原的最后一步（提交）没有得到数据库的确认：数据库可能已是备份的内容，也可能保持还原前的内容。"
+                                 "请重新登录查看数据，必要时再还原一次。\n\n详细信息: " + std::string(e.what()));
     }
 }
 

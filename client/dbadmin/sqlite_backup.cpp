@@ -9,6 +9,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "client/dbadmin/backup_folder.h"
+#include "client/dbadmin/backup_tables.h"
+#include "client/dbadmin/run_lock.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
@@ -25,13 +28,15 @@ constexpr int kPagesPerStep = 64;
 
 class Database {
 public:
-    Database(const std::string& file, int flags) {
+    // `shown`: the name the user knows the file by (a temporary copy is told as the file it
+    // stands for).
+    Database(const std::string& file, int flags, const std::string& shown = {}) {
         const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            throw DatabaseAdminError("无法打开数据库文件" + file + "：" + message);
+            throw DatabaseAdminError("无法打开数据库文件" + (shown.empty() ? file : shown) + "：" + message);
         }
         sqlite3_busy_timeout(db_, 5000);
     }
@@ -101,6 +106,17 @@ fs::path temporaryBeside(const fs::path& near, std::string_view tag) {
                                  std::to_string(::getpid()) + ".tmp");
 }
 
+// What a copy of the database takes on the disk: its file and what its log holds.
+std::uint64_t databaseBytes(const std::string& file) {
+    std::uint64_t bytes = 0;
+    for (const char* suffix : {"", "-wal"}) {
+        std::error_code error;
+        const auto size = fs::file_size(file + suffix, error);
+        if (!error) bytes += size;
+    }
+    return bytes;
+}
+
 // Makes sure the file's bytes are on the disk before it takes the final name.
 void syncFile(const fs::path& file) {
     if (FILE* handle = std::fopen(file.c_str(), "rb")) {
@@ -110,9 +126,9 @@ void syncFile(const fs::path& file) {
 }
 
 // Which tables a checked file must hold besides being intact: none (a backup just taken of the
-// live database), the operators' (a backup to restore from, before its upgrade), every one of the
-// system (the same file after its upgrade).
-enum class Held { Nothing, Operators, EveryTable };
+// live database), those of every version (a backup to restore from, before its upgrade), every
+// one of the system (the same file after its upgrade).
+enum class Held { Nothing, TablesOfEveryVersion, EveryTable };
 
 void checkDatabase(const Database& db, const std::string& name, Held held) {
     std::vector<std::string> check;
@@ -126,8 +142,8 @@ void checkDatabase(const Database& db, const std::string& name, Held held) {
     const std::vector<std::string> tables =
         db.column("select lower(name) from sqlite_master where type='table' and name not like 'sqlite_%'");
     const std::set<std::string> found(tables.begin(), tables.end());
-    const std::vector<std::string> operators{kOperatorsTable};
-    for (const std::string& table : held == Held::Operators ? operators : schema::systemTableNames())
+    if (held == Held::TablesOfEveryVersion) return RequireSystemTables(name, found);
+    for (const std::string& table : schema::systemTableNames())
         if (!found.contains(table)) throw DatabaseAdminError(name + "不是本系统的备份文件（缺少数据表" + table + "）");
 }
 
@@ -150,17 +166,17 @@ void upgradeCopy(const fs::path& copy, const std::string& name) {
 
 void CheckSqliteBackup(const std::string& backupFile) {
     const Database db(backupFile, SQLITE_OPEN_READONLY);
-    checkDatabase(db, backupFile, Held::Operators);
+    checkDatabase(db, backupFile, Held::TablesOfEveryVersion);
 }
 
 void BackupSqliteDatabase(const std::string& databaseFile, const std::string& backupFile, const CopyProgress& progress) {
-    const fs::path target(backupFile);
-    const fs::path temporary = temporaryBeside(target, "backup");
+    const BackupFolder folder(backupFile);
+    const fs::path& temporary = folder.temporary();
     removeDatabaseFiles(temporary);
     try {
         {
             const Database source(databaseFile, SQLITE_OPEN_READONLY);
-            const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, backupFile);
             copyPages(source, copy, progress);
             // The backup is one self-contained file, whatever journal the live database keeps.
             copy.run("pragma journal_mode=delete");
@@ -168,8 +184,11 @@ void BackupSqliteDatabase(const std::string& databaseFile, const std::string& ba
         }
         syncFile(temporary);
         std::error_code error;
-        fs::rename(temporary, target, error);
+        fs::rename(temporary, backupFile, error);
         if (error) throw DatabaseAdminError("无法保存备份文件" + backupFile + "：" + error.message());
+    } catch (const DatabaseAdminError& e) {
+        removeDatabaseFiles(temporary);
+        folder.fail(e.what(), databaseBytes(databaseFile));
     } catch (...) {
         removeDatabaseFiles(temporary);
         throw;
@@ -177,19 +196,35 @@ void BackupSqliteDatabase(const std::string& databaseFile, const std::string& ba
 }
 
 void RestoreSqliteDatabase(const std::string& backupFile, const std::string& databaseFile, const CopyProgress& progress) {
-    const fs::path temporary = temporaryBeside(fs::path(databaseFile), "restore");
-    removeDatabaseFiles(temporary);
+    const fs::path live(databaseFile);
+    // One restore at a time per database file; while this one holds the lock, every temporary
+    // copy of a restore found beside the file is a dead run's.
+    const RunLock lock(live.parent_path(), "." + live.filename().string() + ".restore.lock");
+    if (!lock.held())
+        throw RestoreUnderWayError("数据库文件" + databaseFile + "正在由另一个数据还原使用。这次还原没有进行，数据库没有改动；"
+                                   "请等那个还原结束后，再看是否还需要还原。");
+    lock.removeLeftovers("restore", live.filename().string());
+    const fs::path temporary = temporaryBeside(live, "restore");
     try {
-        const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const Database copy(temporary.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, databaseFile);
         {
             const Database backup(backupFile, SQLITE_OPEN_READONLY);
             copyPages(backup, copy, progress);
         }
-        checkDatabase(copy, backupFile, Held::Operators);
+        checkDatabase(copy, backupFile, Held::TablesOfEveryVersion);
         upgradeCopy(temporary, backupFile);
         checkDatabase(copy, backupFile, Held::EveryTable);
         const Database live(databaseFile, SQLITE_OPEN_READWRITE);
         copyPages(copy, live, progress);
+    } catch (const DatabaseAdminError& e) {
+        removeDatabaseFiles(temporary);
+        // The copy and the database grow beside the database: a folder that cannot take them is
+        // told as such, not as a fault of the backup.
+        std::error_code error;
+        const std::uint64_t needed = fs::file_size(backupFile, error);
+        const std::string problem = FolderWriteProblem(live.parent_path(), error ? 0 : needed * 2, "还原(备份的临时副本和还原后的数据库)");
+        if (!problem.empty()) throw FolderError(problem + "数据库没有改动。\n\n详细信息: " + e.what());
+        throw;
     } catch (...) {
         removeDatabaseFiles(temporary);
         throw;

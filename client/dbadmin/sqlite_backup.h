@@ -15,8 +15,8 @@ namespace orvex::client {
 // earlier file of that name stays then.
 void BackupSqliteDatabase(const std::string& databaseFile, const std::string& backupFile, const CopyProgress& progress);
 
-// Throws DatabaseAdminError unless the file is an intact SQLite database holding the operators'
-// table (kOperatorsTable).
+// Throws DatabaseAdminError unless the file is an intact SQLite database holding every table each
+// version of the system has held (RequireSystemTables).
 void CheckSqliteBackup(const std::string& backupFile);
 
 // Replaces the content of the database with the backup's: the backup is first copied to a

@@ -277,6 +277,16 @@ long long Connection::executeRaw(const std::string& sql) {
     return guarded([&] { return session_->execute(sql, {}, true); });
 }
 
+long long Connection::copyIn(const std::string& sql, const std::function<bool(std::string& chunk)>& next) {
+    session();
+    confirmLead();
+    requireText(sql);
+    StatementTrace::record(sql, {});
+    // The chunks `next` gave cannot be given again: a lost session is never retried here.
+    untouched_ = false;
+    return guarded([&] { return session_->copyIn(sql, next); });
+}
+
 std::shared_ptr<Recordset> Connection::clientQuery(const std::string& sql, const ClientQueryBounds& bounds) {
     session();
     if (isBlank(sql)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,8 @@ public:
     // number for a command.
     std::shared_ptr<Recordset> queryRaw(const std::string& sql);
     long long executeRaw(const std::string& sql);
+    // See PhysicalConnection::copyIn: the program's own bulk load of rows (PostgreSQL).
+    long long copyIn(const std::string& sql, const std::function<bool(std::string& chunk)>& next);
     // A client's own text: see PhysicalConnection::clientQuery and clientCommand. A pending check
     // goes ahead of a client's query as it does ahead of query().
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds);

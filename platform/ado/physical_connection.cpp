@@ -22,6 +22,10 @@ std::string PhysicalConnection::passwordVerifier(const std::string&, const std::
     throw AdoError("This database has no roles.");
 }
 
+long long PhysicalConnection::copyIn(const std::string&, const std::function<bool(std::string&)>&) {
+    throw AdoError("This database has no COPY.");
+}
+
 std::vector<GroupedOutcome> PhysicalConnection::runTogether(const std::vector<GroupedStatement>& statements) {
     return outcomesInTurn(statements.size(), [&](std::size_t i, GroupedOutcome& outcome) {
         const GroupedStatement& statement = statements[i];

@@ -107,6 +107,11 @@ public:
     // back, or for later statements that only read. Throws only when the session itself failed.
     virtual std::vector<GroupedOutcome> runTogether(const std::vector<GroupedStatement>& statements);
 
+    // Runs a COPY ... FROM STDIN of the program's own (never a client's text) and sends it the
+    // chunks `next` gives until it answers false; returns the count of rows copied. A failure of
+    // `next` ends the COPY in the database as failed and passes on. Databases without COPY throw.
+    virtual long long copyIn(const std::string& sql, const std::function<bool(std::string& chunk)>& next);
+
     virtual void begin(bool readOnly) = 0;
     // Whether begin() sends nothing itself: the begin travels with the transaction's first
     // statement, so a begun transaction that met no statement has not reached the database.

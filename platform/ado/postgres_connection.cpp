@@ -288,6 +288,34 @@ public:
         return std::atoll(PQcmdTuples(result.result));
     }
 
+    long long copyIn(const std::string& sql, const std::function<bool(std::string&)>& next) override {
+        drain();
+        beginPending();
+        beginPendingWrite();
+        PgResult started{PQexec(conn_, sql.c_str())};
+        if (PQresultStatus(started.result) != PGRES_COPY_IN) {
+            check(started.result);
+            throw AdoError("The statement is no COPY FROM STDIN: " + sql.substr(0, 80));
+        }
+        std::string chunk;
+        std::exception_ptr stopped;
+        try {
+            while (next(chunk))
+                if (!chunk.empty() && PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1)
+                    throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        } catch (...) {
+            stopped = std::current_exception();
+        }
+        // A COPY the sender gave up ends failed in the database, so its rows are never kept.
+        if (PQputCopyEnd(conn_, stopped ? "the program stopped sending the rows" : nullptr) != 1 && !stopped)
+            throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
+        PgResult ended{PQgetResult(conn_)};
+        while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+        if (stopped) std::rethrow_exception(stopped);
+        check(ended.result);
+        return std::atoll(PQcmdTuples(ended.result));
+    }
+
     // The statements as one pipeline, behind a pending begin: one round trip. The database skips
     // every statement after a failed one (the transaction is then failed anyway).
     std::vector<GroupedOutcome> runTogether(const std::vector<GroupedStatement>& statements) override {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -311,4 +312,13 @@ TEST(DatabaseSchema, EveryDatabaseHasAMarkerOfItsOwn) {
     EXPECT_EQ(marker("127.0.0.1:5433", "orvex"), "/inst/127.0.0.1_3A5433+orvex.password-not-shown");
     EXPECT_EQ(orvex::schema::firstPasswordMarker("Provider=SQLite;Data Source=/data/orvex.db", "/inst"),
               "/data/orvex.db.password-not-shown");
+}
+
+// The tables a backup must hold are tables the scripts still make: a restore never asks a file for
+// a table this version does not have.
+TEST(DatabaseSchema, TheTablesOfEveryVersionAreTablesOfTheScripts) {
+    const std::vector<std::string>& made = schema::systemTableNames();
+    ASSERT_FALSE(schema::tablesOfEveryVersion().empty());
+    for (const std::string& table : schema::tablesOfEveryVersion())
+        EXPECT_NE(std::find(made.begin(), made.end(), table), made.end()) << table;
 }

@@ -1,9 +1,11 @@
 // The database dialogs on real databases: backup and restore of the single-user SQLite file and of
 // a PostgreSQL database, the upgrade of the SQLite database into a new PostgreSQL database, the
 // connection strings of the login choice, and the desktop's menu items and relogin around them.
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "client/desktop/login_frm.h"
 #include "client/calls/cio_sm_sql.h"
 #include "client/dbadmin/postgres_backup.h"
+#include "client/dbadmin/sqlite_backup.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -128,6 +131,21 @@ std::string widthOfText(const std::string& table, std::size_t characters) {
     std::string text = "表";
     for (std::size_t i = 1; i < characters; ++i) text += i <= table.size() ? std::string(1, table[i - 1]) : "档";
     return text;
+}
+
+// pg_dump of the PostgreSQL database into the file, in the backups' format, with the arguments
+// added; true when it succeeded.
+bool pgDump(const std::string& connection, const fs::path& file, const std::vector<std::string>& added = {}) {
+    const orvex::client::PostgresToolTarget target = orvex::client::postgresToolTarget(connection);
+    QStringList arguments{QStringLiteral("--format=custom"), QString::fromStdString("--file=" + file.string())};
+    for (const std::string& argument : added) arguments << QString::fromStdString(argument);
+    for (const std::string& argument : target.arguments) arguments << QString::fromStdString(argument);
+    QProcess dump;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), QString::fromStdString(target.password));
+    dump.setProcessEnvironment(environment);
+    dump.start(QStringLiteral("pg_dump"), arguments);
+    return dump.waitForFinished(60000) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
 }
 
 bool havePostgres() {
@@ -466,10 +484,9 @@ TEST_F(DatabaseDialogTest, PostgresRestoreRefusesAFileThatIsNoBackupOfTheSystem)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
-// A backup of an older version, without a table and a column added since, is restored as a
-// database this version uses, on both databases: the restore adds both and keeps every row, and
-// the table the backup did not hold is as the backup had it, empty, whatever was written to it
-// after the backup.
+// A backup of an older version, without a column added since, is restored as a database this
+// version uses, on both databases: the restore adds the column and keeps every row, and a table
+// is as the backup had it, whatever was written to it after the backup.
 TEST_F(DatabaseDialogTest, ARestoredBackupOfAnOlderVersionGetsTheTablesAndColumnsAddedSince) {
     started();
     struct Case {
@@ -497,7 +514,6 @@ TEST_F(DatabaseDialogTest, ARestoredBackupOfAnOlderVersionGetsTheTablesAndColumn
             orvex::ado::Connection db(c.database);
             db.open();
             db.executeRaw("insert into sm_partaker (name, code, creator) values ('旧联系人', 'old', 1)");
-            db.executeRaw("drop table sm_datadic");
             db.executeRaw("alter table sm_partaker drop column kidney");
         }
         Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
@@ -1109,4 +1125,526 @@ TEST(PostgresTools, AToolThatEndsWhileTheWaitHookRunsTheEventLoopIsNotWaitedForF
     }
     fs::remove_all(folder);
     EXPECT_NE(error.find("不是有效的备份文件"), std::string::npos) << error;
+}
+
+namespace {
+
+// Every table of the system with its rows, and every column of the schema, in one text: two
+// databases answer the same text exactly when they hold the same.
+std::string wholeDatabase(const std::string& connection) {
+    std::string sql = "select (select md5(string_agg(table_name || '.' || column_name || ':' || data_type, '|' order by "
+                      "table_name, column_name)) from information_schema.columns where table_schema = 'public')";
+    for (const std::string& table : orvex::schema::systemTableNames())
+        sql += " || ' " + table + ":' || (select count(*) || '/' || md5(coalesce(string_agg(t::text, '|' order by "
+               "t::text), '')) from " + table + " t)";
+    return psqlAnswer(connection, sql);
+}
+
+// The processes whose command line holds the text (a tool working on a test's own file).
+std::vector<int> processesNaming(const std::string& text) {
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline");
+        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+constexpr const char* kRestoreChild = "ORVEX_TEST_RESTORE_CHILD";
+
+}  // namespace
+
+// Not a test of its own: the restoring program of the tests below, which start this test program
+// again to run only this. It restores the backup the environment names into its database (a
+// connection string for PostgreSQL, a file for SQLite) and, at the report of progress named
+// (its count, or -1: the report of the whole), says so and waits there to be killed.
+TEST(RestoringChild, RestoresAndWaitsAtTheStepItIsToldToBeKilledAt) {
+    const char* backup = std::getenv(kRestoreChild);
+    if (backup == nullptr) GTEST_SKIP() << "runs only for the tests that kill a restore";
+    const long long stopAt = std::atoll(std::getenv("ORVEX_TEST_RESTORE_STOP"));
+    long long reports = 0;
+    const auto progress = [&](long long done, long long total) {
+        std::printf("step %lld/%lld\n", done, total);
+        if (++reports == stopAt || (stopAt < 0 && done == total)) {
+            std::printf("stopped\n");
+            std::fflush(stdout);
+            for (;;) ::pause();
+        }
+        std::fflush(stdout);
+    };
+    const std::string database = std::getenv("ORVEX_TEST_RESTORE_DB");
+    const bool backingUp = std::getenv("ORVEX_TEST_BACKING_UP") != nullptr;
+    if (database.starts_with("Provider=PostgreSQL") && backingUp)
+        orvex::client::BackupPostgresDatabase(database, backup, [&] {
+            // Killed once pg_dump has begun its file.
+            const fs::path chosen(backup);
+            const std::string name = "." + chosen.filename().string() + ".backup-" + std::to_string(::getpid()) + ".tmp";
+            if (fs::exists(chosen.parent_path() / name)) progress(0, 1);
+        });
+    else if (database.starts_with("Provider=PostgreSQL"))
+        orvex::client::RestorePostgresDatabase(database, backup, {}, progress);
+    else if (backingUp)
+        orvex::client::BackupSqliteDatabase(database, backup, progress);
+    else
+        orvex::client::RestoreSqliteDatabase(backup, database, progress);
+    std::printf("restored\n");
+}
+
+// Not a test of its own either: run by the full-disk test below as root in a mount namespace of
+// its own, over a small file system mounted on the folder ORVEX_TEST_DISK names. It prints what
+// each backup and restore that cannot fit there throws, under a title line of its own.
+TEST(FullDiskChild, PrintsWhatTheBackupsAndTheRestoreSay) {
+    const char* disk = std::getenv("ORVEX_TEST_DISK");
+    if (disk == nullptr) GTEST_SKIP() << "runs only for AFullOrReadOnlyDiskIsNamedWithWhereAndHowMuch";
+    const fs::path folder(disk);
+    const auto tell = [](const char* title, const std::function<void()>& step) {
+        std::printf("=== %s\n", title);
+        try {
+            step();
+            std::printf("(no failure)\n");
+        } catch (const std::exception& e) {
+            std::printf("%s\n", e.what());
+        }
+        std::fflush(stdout);
+    };
+    const std::string file = std::getenv("ORVEX_TEST_DB_FILE");
+    tell("sqlite backup", [&] { orvex::client::BackupSqliteDatabase(file, (folder / "备份.OvAccess").string(), {}); });
+    if (const char* postgres = std::getenv("ORVEX_TEST_PG_DB"))
+        tell("postgres backup", [&] { orvex::client::BackupPostgresDatabase(postgres, (folder / "备份.OvSQL").string(), {}); });
+    tell("sqlite restore", [&] {
+        const fs::path live = folder / "orvex.db";
+        fs::copy_file(std::getenv("ORVEX_TEST_SMALL_DB"), live);
+        orvex::client::RestoreSqliteDatabase(std::getenv("ORVEX_TEST_BIG_BACKUP"), live.string(), {});
+    });
+    std::printf("=== left\n");
+    for (const auto& entry : fs::directory_iterator(folder)) std::printf("%s\n", entry.path().filename().c_str());
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + folder.string() + "'").c_str()), 0);
+    tell("read-only", [&] { orvex::client::BackupSqliteDatabase(file, (folder / "备份.OvAccess").string(), {}); });
+}
+
+namespace {
+
+// Starts the restoring program above for the backup and the database, and returns what it said
+// once it says it stopped or has ended.
+std::string restoreInAChild(QProcess& child, const fs::path& backup, const std::string& database, long long stopAt,
+                            bool backingUp = false) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (backingUp) environment.insert(QStringLiteral("ORVEX_TEST_BACKING_UP"), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(kRestoreChild), QString::fromStdString(backup.string()));
+    environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_DB"), QString::fromStdString(database));
+    environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_STOP"), QString::number(stopAt));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RestoringChild.*")});
+    std::string said;
+    while (said.find("stopped\n") == std::string::npos && child.waitForReadyRead(120000))
+        said += child.readAll().toStdString();
+    return said;
+}
+
+}  // namespace
+
+// A restore on PostgreSQL is one step: the restoring program killed while pg_restore still sends
+// the backup's rows, or once every row is in and the schema upgraded with only the commit left,
+// leaves the database before the restore whole, and pg_restore does not outlive it. Started
+// again, the restore leaves the backup's database whole, brought to this version.
+TEST_F(DatabaseDialogTest, APostgresRestoreKilledAtAnyStepLeavesOneWholeDatabase) {
+    if (!havePostgres()) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    const std::string database = ownPostgresDatabase("orvex_safe_kill");
+    createDatabase(database);
+    // The backup is of an older version: a column added since is missing, and every table holds rows.
+    {
+        orvex::ado::Connection db(database);
+        db.open();
+        db.executeRaw("alter table sm_partaker drop column kidney");
+        db.executeRaw("insert into sm_partaker (name, code, creator) values ('备份里的联系人', 'inbak', 1)");
+        // Rows enough that pg_restore is still writing them when the first table is in.
+        db.executeRaw("insert into sm_document (fno, name, content) select 'f' || i, '文件' || i, repeat('长文', 4000) "
+                      "from generate_series(1, 200) i");
+    }
+    const fs::path backup = folder() / "旧版本的备份.OvSQL";
+    orvex::client::BackupPostgresDatabase(database, backup.string(), {});
+    // This version installed over it; then rows of the database before the restore.
+    orvex::schema::upgradeDatabase(database);
+    setCompanyValue(database, "还原之前的内容");
+    {
+        orvex::ado::Connection db(database);
+        db.open();
+        db.executeRaw("insert into sm_partaker (name, code, creator, kidney) values ('还原之前的联系人', 'before', 1, '')");
+    }
+    const std::string before = wholeDatabase(database);
+
+    struct Kill {
+        const char* behaviour;
+        long long stopAt;
+        bool toolStillRuns;
+    };
+    const Kill kills[] = {
+        {"killed while pg_restore sends the rows of the backup's second table", 2, true},
+        {"killed with every row in and the schema upgraded, only the commit left", -1, false},
+    };
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE(kill.behaviour);
+        QProcess child;
+        const std::string said = restoreInAChild(child, backup, database, kill.stopAt);
+        ASSERT_NE(said.find("stopped\n"), std::string::npos) << said;
+        EXPECT_EQ(!processesNaming(backup.string() + '\0').empty(), kill.toolStillRuns);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        // The tool dies with the program that started it.
+        for (int waited = 0; waited < 600 && !processesNaming(backup.string() + '\0').empty(); ++waited)
+            QThread::msleep(50);
+        EXPECT_TRUE(processesNaming(backup.string() + '\0').empty()) << "pg_restore outlived the restoring program";
+        EXPECT_EQ(wholeDatabase(database), before) << "the database before the restore, whole";
+    }
+
+    // Started again, the restore runs to its end: the backup's rows in this version's schema.
+    QProcess child;
+    const std::string said = restoreInAChild(child, backup, database, 1000000);
+    ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0) << said << child.readAll().toStdString();
+    EXPECT_EQ(psqlAnswer(database, "select count(*) from sm_partaker where name = '还原之前的联系人'"), "0");
+    EXPECT_EQ(psqlAnswer(database, "select code || '|' || coalesce(kidney, 'null') from sm_partaker where name = '备份里的联系人'"),
+              "inbak|");
+    EXPECT_EQ(firstCompanyValue(database), "澄岳信息技术有限公司");
+    EXPECT_EQ(psqlAnswer(database, "select version from sm_schema_version"), orvex::schema::schemaVersion());
+    EXPECT_EQ(orvex::schema::upgradeDatabase(database), std::vector<std::string>{}) << "nothing is left to add";
+}
+
+// One restore at a time per database, on both editions: while a restore of the database is under
+// way (a restoring program stopped in its middle), a second one from the dialog is refused saying
+// so, with the database untouched. Once the first has died, the next one runs, and no temporary
+// copy of the dead one stays beside the database.
+TEST_F(DatabaseDialogTest, ASecondRestoreWhileOneIsUnderWayIsRefusedSayingSo) {
+    started();
+    struct Case {
+        const char* type;
+        std::string database;
+        fs::path backup;
+    };
+    std::vector<Case> cases{{"Access", connectionString(), folder() / "两个还原.OvAccess"}};
+    if (havePostgres()) {
+        cases.push_back({"SQL", ownPostgresDatabase("orvex_safe_two"), folder() / "两个还原.OvSQL"});
+        createDatabase(cases.back().database);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const bool sqlite = std::string(c.type) == "Access";
+        session->Register().Console().SetDBType(c.type);
+        if (!sqlite) session->Register().Console().SetDBconnStr(c.database);
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Backup->click();
+        ASSERT_EQ(messages(), std::vector<std::string>{"备份完成,文件已经保存为" + c.backup.string()});
+        setCompanyValue(c.database, "还原之前");
+
+        const std::string file = orvex::ado::ConnectionString::parse(c.database).value("Data Source");
+        QProcess first;
+        const std::string said = restoreInAChild(first, c.backup, sqlite ? file : c.database, 1);
+        ASSERT_NE(said.find("stopped\n"), std::string::npos) << said;
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Restore->click();
+        ASSERT_EQ(messages().size(), 2u);
+        EXPECT_NE(messages()[1].find("正在由另一个数据还原使用。这次还原没有进行，数据库没有改动"), std::string::npos)
+            << messages()[1];
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+        ASSERT_TRUE(first.waitForFinished(60000));
+        EXPECT_EQ(firstCompanyValue(c.database), "还原之前");
+
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Restore->click();
+        EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+        EXPECT_EQ(firstCompanyValue(c.database), "澄岳信息技术有限公司");
+        if (sqlite)
+            for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// A file is restored only when it holds every table each version of the system has held: a part
+// of a backup or another program's database with a table of the same name is refused before the
+// database is touched, naming the tables it lacks; the database keeps its rows and gains no table.
+TEST_F(DatabaseDialogTest, AFileLackingTheSystemsTablesIsRefusedNamingThem) {
+    started();
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    recorder->answerText(backupPath().string());
+    dialog.btn_Backup->click();
+    struct Case {
+        const char* behaviour;
+        const char* type;
+        fs::path file;
+    };
+    std::vector<Case> cases;
+    const fs::path onlyOperators = folder() / "只有操作员表.OvAccess";
+    fs::copy_file(backupPath(), onlyOperators);
+    {
+        std::string drops;
+        for (const std::string& table : orvex::schema::systemTableNames())
+            if (table != "sm_opr") drops += "drop table " + table + ";";
+        ASSERT_EQ(std::system(("sqlite3 '" + onlyOperators.string() + "' '" + drops + "'").c_str()), 0);
+    }
+    cases.push_back({"a backup holding the operators' table alone", "Access", onlyOperators});
+    const fs::path foreign = folder() / "别的程序.OvAccess";
+    ASSERT_EQ(std::system(("sqlite3 '" + foreign.string() +
+                           "' 'create table sm_opr(a integer); create table orders(x integer)'").c_str()),
+              0);
+    cases.push_back({"another program's database with a table named sm_opr", "Access", foreign});
+    std::string postgres;
+    if (havePostgres()) {
+        postgres = ownPostgresDatabase("orvex_safe_part");
+        createDatabase(postgres);
+        const fs::path operatorsDump = folder() / "只有操作员表.OvSQL";
+        ASSERT_TRUE(pgDump(postgres, operatorsDump, {"--table=sm_opr"}));
+        cases.push_back({"pg_dump -t sm_opr of the system's database", "SQL", operatorsDump});
+        const std::string other = ownPostgresDatabase("orvex_foreign");
+        {
+            auto parsed = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG"));
+            parsed.setValue("Initial Catalog", "postgres");
+            orvex::ado::Connection maintenance(parsed.toString());
+            maintenance.open();
+            const std::string name = orvex::ado::ConnectionString::parse(other).value("Initial Catalog");
+            maintenance.executeRaw("drop database if exists " + name);
+            maintenance.executeRaw("create database " + name);
+        }
+        {
+            orvex::ado::Connection db(other);
+            db.open();
+            db.executeRaw("create table sm_opr (a integer); create table orders (x integer); insert into orders values (1)");
+        }
+        const fs::path foreignDump = folder() / "别的程序.OvSQL";
+        ASSERT_TRUE(pgDump(other, foreignDump));
+        orvex::ado::ConnectionPool::instance().clear();
+        cases.push_back({"another program's dump with a table named sm_opr", "SQL", foreignDump});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const bool sqlite = std::string(c.type) == "Access";
+        const std::string database = sqlite ? connectionString() : postgres;
+        session->Register().Console().SetDBType(c.type);
+        if (!sqlite) session->Register().Console().SetDBconnStr(database);
+        setCompanyValue(database, "不变");
+        recorder->clear();
+        recorder->answerText(c.file.string());
+        dialog.btn_Restore->click();
+        ASSERT_EQ(messages().size(), 2u);
+        EXPECT_TRUE(messages()[1].starts_with(std::string("还原失败\n请选择本系统完好的备份文件(.") +
+                                              (sqlite ? "OvAccess)" : "OvSQL)")))
+            << messages()[1];
+        EXPECT_NE(messages()[1].find(c.file.string() + "不是本系统完整的备份文件，其中没有本系统每个版本都有的数据表："),
+                  std::string::npos)
+            << messages()[1];
+        for (const char* named : {"sm_parameter", "do_interior_his"})
+            EXPECT_NE(messages()[1].find(named), std::string::npos) << messages()[1];
+        EXPECT_EQ(messages()[1].find("、sm_opr、"), std::string::npos) << "the table it holds is not named";
+        EXPECT_EQ(firstCompanyValue(database), "不变");
+        const std::string orders = "select count(*) from " + std::string(sqlite ? "sqlite_master where name" : "information_schema.tables where table_name") + " = 'orders'";
+        EXPECT_EQ(sqlite ? sqlite3Answer(orvex::ado::ConnectionString::parse(database).value("Data Source"), orders)
+                         : psqlAnswer(database, orders),
+                  "0");
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+}
+
+// A backup restores into the database the settings name whatever role owned the database it was
+// taken of: one of the test server's role orvex, of which the new owner is no member, and one of a
+// role the server no longer has, as on a new server. The restored tables are the new owner's and
+// its clients' reader reads them.
+TEST_F(DatabaseDialogTest, APostgresBackupRestoresIntoADatabaseOfAnotherOwner) {
+    if (!havePostgres() || !PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG(_ADMIN) is not set";
+    started();
+    struct Case {
+        const char* behaviour;
+        fs::path backup;
+    };
+    std::vector<Case> cases;
+    {
+        const std::string ours = ownPostgresDatabase("orvex_safe_src");
+        createDatabase(ours);
+        setCompanyValue(ours, "备份里的公司");
+        cases.push_back({"taken of a database of the role orvex", folder() / "orvex的备份.OvSQL"});
+        orvex::client::BackupPostgresDatabase(ours, cases.back().backup.string(), {});
+    }
+    {
+        PostgresOwner gone("orvex_oldsrv");
+        createDatabase(gone.connectionString());
+        setCompanyValue(gone.connectionString(), "备份里的公司");
+        cases.push_back({"taken on a server whose owner role is gone", folder() / "旧服务器的备份.OvSQL"});
+        orvex::client::BackupPostgresDatabase(gone.connectionString(), cases.back().backup.string(), {});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        PostgresOwner owner("orvex_newsrv");
+        const std::string database = owner.connectionString();
+        createDatabase(database);
+        session->Register().Console().SetDBType("SQL");
+        session->Register().Console().SetDBconnStr(database);
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        recorder->clear();
+        recorder->answerText(c.backup.string());
+        dialog.btn_Restore->click();
+        EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+        EXPECT_EQ(firstCompanyValue(database), "备份里的公司");
+        EXPECT_EQ(psqlAnswer(database, "select count(*) from pg_tables where schemaname = 'public' and tableowner <> '" +
+                                           owner.name() + "'"),
+                  "0");
+        EXPECT_EQ(psqlAnswer(database, "select has_table_privilege('" + owner.name() +
+                                           "_reader', 'sm_parameter', 'select')"),
+                  "t");
+        EXPECT_EQ(orvex::schema::upgradeDatabase(database), std::vector<std::string>{}) << "nothing is left to add";
+    }
+}
+
+// A backup that fails says so under the failure icon, naming the file chosen (never the hidden
+// temporary one), why, and what to do, on both editions.
+TEST_F(DatabaseDialogTest, AFailedBackupSaysWhyUnderTheFailureIcon) {
+    started();
+    std::vector<std::string> types{"Access"};
+    if (havePostgres()) {
+        const std::string database = ownPostgresDatabase("orvex_safe_fail");
+        createDatabase(database);
+        session->Register().Console().SetDBconnStr(database);
+        types.push_back("SQL");
+    }
+    for (const std::string& type : types) {
+        SCOPED_TRACE(type);
+        session->Register().Console().SetDBType(type);
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        const fs::path missing = folder() / "没有的文件夹";
+        const fs::path chosen = missing / ("每日备份." + std::string(type == "SQL" ? "OvSQL" : "OvAccess"));
+        recorder->clear();
+        recorder->answerText(chosen.string());
+        dialog.btn_Backup->click();
+        ASSERT_EQ(messages(), std::vector<std::string>{"备份失败，没有保存文件" + chosen.string() + "。\n文件夹" +
+                                                       missing.string() + "不存在。请选择一个已有的文件夹。"});
+        EXPECT_EQ(recorder->shown().back().kind, ui::DialogKind::mtError);
+        EXPECT_FALSE(fs::exists(missing));
+    }
+}
+
+// A full disk, on a small file system of the test's own, and a read-only one: each backup says the
+// disk is full, where and how much is wanted, and leaves no file there; a restore whose copy does
+// not fit beside the database says so too and leaves the database as it was.
+TEST_F(DatabaseDialogTest, AFullOrReadOnlyDiskIsNamedWithWhereAndHowMuch) {
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                            QStringLiteral("private"), QStringLiteral("true")});
+    if (::geteuid() != 0 || !probe.waitForFinished(30000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "no private mount namespace as root";
+    // A database of about 2 MB, most of it in text that compresses little.
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("insert into sm_document (fno, name, content) values ('big', '大文件', '')");
+        std::string text;
+        for (int i = 0; i < 60000; ++i) text += std::to_string(i * 7919 % 100003) + "x";
+        db.execute("update sm_document set content = :H_c where fno = 'big'", {{"H_c", orvex::Variant(text + text + text)}});
+    }
+    const fs::path big = folder() / "大的备份.OvAccess";
+    orvex::client::BackupSqliteDatabase(fs::path(orvex::ado::ConnectionString::parse(connectionString()).value("Data Source")).string(),
+                                        big.string(), {});
+    const fs::path small = folder() / "小的数据库.db";
+    orvex::schema::createDatabase("Provider=SQLite;Data Source=" + small.string());
+    std::string postgres;
+    if (havePostgres()) {
+        postgres = ownPostgresDatabase("orvex_safe_full");
+        createDatabase(postgres);
+        orvex::ado::Connection db(postgres);
+        db.open();
+        db.executeRaw("insert into sm_document (fno, name, content) select 'f' || i, '文件' || i, "
+                      "(select string_agg(md5(i::text || j::text), '') from generate_series(1, 500) j) "
+                      "from generate_series(1, 300) i");
+    }
+    const fs::path disk = fs::canonical(folder()) / "disk";
+    fs::create_directories(disk);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVEX_TEST_DISK"), QString::fromStdString(disk.string()));
+    environment.insert(QStringLiteral("ORVEX_TEST_DB_FILE"),
+                       QString::fromStdString(orvex::ado::ConnectionString::parse(connectionString()).value("Data Source")));
+    environment.insert(QStringLiteral("ORVEX_TEST_SMALL_DB"), QString::fromStdString(small.string()));
+    environment.insert(QStringLiteral("ORVEX_TEST_BIG_BACKUP"), QString::fromStdString(big.string()));
+    if (!postgres.empty()) environment.insert(QStringLiteral("ORVEX_TEST_PG_DB"), QString::fromStdString(postgres));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                 QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$1\" --gtest_filter=FullDiskChild.*"),
+                 QString::fromStdString(disk.string()), QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const std::string said = QString::fromUtf8(child.readAllStandardOutput()).toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << said;
+    const auto section = [&](const std::string& title) {
+        const std::size_t at = said.find("=== " + title + "\n");
+        if (at == std::string::npos) return std::string("(no section " + title + ")");
+        const std::size_t end = said.find("\n=== ", at + 4);
+        return said.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    const std::string full = "磁盘已满: " + disk.string() + "所在的磁盘(挂载于" + disk.string() + ")只剩";
+    std::vector<std::pair<std::string, std::string>> backups{{"sqlite backup", "备份.OvAccess"}};
+    if (!postgres.empty()) backups.emplace_back("postgres backup", "备份.OvSQL");
+    for (const auto& [title, name] : backups) {
+        const std::string text = section(title);
+        EXPECT_TRUE(text.find("备份失败，没有保存文件" + (disk / name).string() + "。\n" + full) != std::string::npos) << text;
+        EXPECT_NE(text.find("备份文件需要"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(0, text.find("详细信息")).find(".tmp"), std::string::npos) << "the file chosen is named: " << text;
+    }
+    EXPECT_NE(section("sqlite restore").find(full), std::string::npos) << section("sqlite restore");
+    EXPECT_NE(section("sqlite restore").find("数据库没有改动"), std::string::npos) << section("sqlite restore");
+    const std::string left = section("left");
+    EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
+    EXPECT_EQ(left.find("备份."), std::string::npos) << left;
+    EXPECT_NE(section("read-only").find("不能在文件夹" + disk.string() + "中写入"), std::string::npos) << section("read-only");
+}
+
+// A backup killed on its way leaves its temporary file, and pg_dump dies with it; the next backup
+// into the folder removes the file. A restore of an SQLite database killed on its way does the
+// same beside the database (see ASecondRestoreWhileOneIsUnderWayIsRefusedSayingSo).
+TEST_F(DatabaseDialogTest, AKilledBackupsTemporaryFileIsRemovedByTheNextBackup) {
+    started();
+    std::vector<std::pair<std::string, std::string>> cases{{"Access", connectionString()}};
+    if (havePostgres()) {
+        cases.emplace_back("SQL", ownPostgresDatabase("orvex_safe_killed_backup"));
+        createDatabase(cases.back().second);
+    }
+    for (const auto& [type, database] : cases) {
+        SCOPED_TRACE(type);
+        const bool sqlite = type == "Access";
+        const std::string extension = sqlite ? ".OvAccess" : ".OvSQL";
+        const fs::path killed = folder() / ("被打断的备份" + extension);
+        QProcess child;
+        const std::string file = orvex::ado::ConnectionString::parse(database).value("Data Source");
+        const std::string said = restoreInAChild(child, killed, sqlite ? file : database, 1, true);
+        ASSERT_NE(said.find("stopped\n"), std::string::npos) << said;
+        const fs::path temporary =
+            folder() / ("." + killed.filename().string() + ".backup-" + std::to_string(child.processId()) + ".tmp");
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_TRUE(fs::exists(temporary)) << temporary;
+        for (int waited = 0; waited < 600 && !processesNaming(temporary.string()).empty(); ++waited) QThread::msleep(50);
+        EXPECT_TRUE(processesNaming(temporary.string()).empty()) << "pg_dump outlived the program that started it";
+
+        session->Register().Console().SetDBType(type);
+        if (!sqlite) session->Register().Console().SetDBconnStr(database);
+        Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        const fs::path next = folder() / ("下一个备份" + extension);
+        recorder->clear();
+        recorder->answerText(next.string());
+        dialog.btn_Backup->click();
+        ASSERT_EQ(messages(), std::vector<std::string>{"备份完成,文件已经保存为" + next.string()});
+        EXPECT_FALSE(fs::exists(temporary)) << temporary;
+        EXPECT_FALSE(fs::exists(killed));
+    }
 }
