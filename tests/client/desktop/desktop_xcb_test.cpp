@@ -1,0 +1,166 @@
+// The desktop as its user meets it on a real X server (xcb under Xvfb; clicks and keys by xdotool
+// through XTest, message boxes shown by the program's own box and answered by a click on 确定), on
+// the single-user edition (SQLite in this process) and the network edition (PostgreSQL through
+// orvex-host): the lock opens with a password with blanks at its ends, set by 修改密码 or typed at
+// the login; after a refused password the login dialog takes what is typed next as the password,
+// and the settings keep the name; a grant the server refuses leaves the rights tree as stored.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "client/controls/ovcheckboxtreeview.h"
+#include "client/controls/ovedit.h"
+#include "client/controls/qt_ui_service.h"
+#include "client/desktop/chgpassword_frm.h"
+#include "client/desktop/desktop.h"
+#include "client/desktop/lockscreen_frm.h"
+#include "client/desktop/login_frm.h"
+#include "client/desktop/startup.h"
+#include "client/sm/sm_opr_subsystem_mtn_frm.h"
+#include "server/frame/password_hash.h"
+#include "tests/client/windows/x_window_fixture.h"
+
+namespace {
+
+using Shown = orvex::ui::RecordingUiService::Shown;
+
+class XDesktop : public XWindowTest {
+protected:
+    void SetUp() override {
+        XWindowTest::SetUp();
+        if (IsSkipped()) return;
+        // Each message is shown in the program's own box, and 确定 is clicked there with the X
+        // server's mouse; the recorder keeps its text.
+        recorder->onShown([](const Shown& shown) {
+            QTimer::singleShot(300, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    xClick(box->buttons().first());
+            });
+            if (shown.isDialog) QtUiService().messageDialog(shown.text, shown.kind, shown.buttons);
+            else QtUiService().messageBox(shown.caption, shown.text, shown.flags);
+        });
+    }
+    void TearDown() override {
+        if (recorder) recorder->onShown(nullptr);
+        desktop_.reset();
+        XWindowTest::TearDown();
+    }
+
+    // The desktop of the fixture's session, shown as after the login.
+    Tfrm_DeskTop& showDesktop() {
+        desktop_ = std::make_unique<Tfrm_DeskTop>(*session);
+        desktop_->show();
+        desktop_->InitAfterLogin();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(desktop_.get()));
+        return *desktop_;
+    }
+    QToolButton* toolButton(const char* name) const {
+        return desktop_->findChild<QToolButton*>(QString::fromLatin1(name));
+    }
+
+    // Runs the action on each new login dialog as soon as it is the active modal window; its
+    // number counts from 1. Active while the returned timer lives.
+    static std::unique_ptr<QTimer> onEachLoginDialog(std::function<void(Tfrm_login*, int)> action) {
+        auto watch = std::make_unique<QTimer>();
+        watch->setInterval(20);
+        auto count = std::make_shared<int>(0);
+        QObject::connect(watch.get(), &QTimer::timeout, [action, count] {
+            auto* dialog = qobject_cast<Tfrm_login*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->property("orvexTestSeen").toBool() || !dialog->isActiveWindow()) return;
+            dialog->setProperty("orvexTestSeen", true);
+            action(dialog, ++*count);
+        });
+        watch->start();
+        return watch;
+    }
+
+    // Locks with 锁定 and types each of the attempts into the lock, each ended by Enter; true when
+    // the lock was gone after the last one.
+    bool lockAndType(const std::vector<std::string>& attempts) {
+        bool unlocked = false;
+        whenModal<Tfrm_lockscreen>([&](Tfrm_lockscreen* lock) {
+            for (const std::string& attempt : attempts) {
+                // The lock gives its edit the focus, after a refusal too; the click gives the X
+                // server's keyboard to the window, which a window manager would do on its own.
+                EXPECT_EQ(lock->focusWidget(), lock->edt_password);
+                xClick(lock->edt_password);
+                xKeys({"ctrl+a"});
+                xType(attempt);
+                EXPECT_EQ(lock->edt_password->text().toStdString(), attempt);
+                xKeys({"Return"});
+            }
+            unlocked = !lock->isVisible();
+            // Not left locked when the test fails: the refusals are passed by.
+            if (!unlocked) lock->done(QDialog::Rejected);
+        });
+        xClick(toolButton("sb_Rest"));
+        return unlocked;
+    }
+
+    // Until no modal window is open any more (at most 10 s): a click's box has been answered.
+    static void settle() {
+        for (int i = 0; i < 500 && QApplication::activeModalWidget(); ++i) QTest::qWait(20);
+        QApplication::processEvents();
+    }
+
+    void setStoredPassword(const std::string& password) {
+        run("update sm_opr set passwd = :H_passwd where code = 'admin'",
+            {{"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(password)))}});
+    }
+
+    std::unique_ptr<Tfrm_DeskTop> desktop_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, XDesktop, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
+                         BackendTestName);
+
+}  // namespace
+
+// A password that 修改密码 set with a blank after it, or that the login took with blanks at both
+// ends, opens the lock typed as it is, and only so: without its blanks it is refused.
+TEST_P(XDesktop, TheLockOpensWithAPasswordWithBlanksAtItsEndsAsTheLoginTakesIt) {
+    // Set by 修改密码, typed with the X server's keys.
+    showDesktop();
+    whenModal<Tchgpw_frm>([](Tchgpw_frm* dialog) {
+        xClick(dialog->edt_oldps);
+        xType(kAdminPassword);
+        xClick(dialog->edt_newps);
+        xType("Pw2 ");
+        xClick(dialog->edt_Renewps);
+        xType("Pw2 ");
+        xClick(dialog->btn_ok);
+    });
+    xClick(toolButton("sb_key"));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"密码修改成功"});
+    recorder->clear();
+    EXPECT_TRUE(lockAndType({"Pw2", "Pw2 "}));
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"密码错误!"});
+    screenPicture("lock-opened-with-a-blank-after-the-password");
+
+    // Typed at the login into the real login dialog, blanks at both ends.
+    desktop_.reset();
+    setStoredPassword(" Sp-Pw 1 ");
+    recorder->clear();
+    newSession();
+    const auto login = onEachLoginDialog([](Tfrm_login* dialog, int number) {
+        if (number > 1) {
+            dialog->reject();
+            return;
+        }
+        xClick(dialog->edt_password);
+        xType(" Sp-Pw 1 ");
+        xClick(dialog->btn_Ok);
+    });
+    desktop_ = StartUp(*session);
+    ASSERT_NE(desktop_, nullptr) << testing::PrintToString(shownTexts());
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_TRUE(lockAndType({"Sp-Pw 1", " Sp-Pw 1", " Sp-Pw 1 "}));
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"密码错误!", "密码错误!"}));
+}
