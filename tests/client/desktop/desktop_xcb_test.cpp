@@ -164,3 +164,52 @@ TEST_P(XDesktop, TheLockOpensWithAPasswordWithBlanksAtItsEndsAsTheLoginTakesIt) 
     EXPECT_TRUE(lockAndType({"Sp-Pw 1", " Sp-Pw 1", " Sp-Pw 1 "}));
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"密码错误!", "密码错误!"}));
 }
+
+// After a wrong password and 确定 on the refusal, the dialog is back with the name and host as last
+// saved and the focus in 口令, empty: what is typed next is the password, the name stays, and the
+// settings keep the name as the next start shows it.
+TEST_P(XDesktop, AfterARefusedPasswordWhatIsTypedNextIsThePasswordAndTheNameIsKept) {
+    const std::string host = session->Register().Desktop().GetRemoteHost();
+    newSession();
+    struct Seen {
+        std::string focus, name, password, server;
+    };
+    std::vector<Seen> seen;
+    const auto login = onEachLoginDialog([&](Tfrm_login* dialog, int number) {
+        if (number == 1) {
+            xClick(dialog->edt_password);
+            xType("wrong-pw");
+            xClick(dialog->btn_Ok);
+            return;
+        }
+        if (number > 2) {
+            dialog->reject();
+            return;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        seen.push_back({focus ? focus->objectName().toStdString() : "", dialog->GetLoginName(),
+                        dialog->GetPassword(), dialog->GetServer()});
+        xType("abc");
+        seen.push_back({"", dialog->GetLoginName(), dialog->GetPassword(), dialog->GetServer()});
+        screenPicture("login-after-a-refused-password-abc-typed");
+        xKeys({"ctrl+a"});
+        xType(kAdminPassword);
+        xClick(dialog->btn_Ok);
+    });
+    desktop_ = StartUp(*session);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].focus, "edt_password");
+    EXPECT_EQ(seen[0].name, "admin");
+    EXPECT_EQ(seen[0].password, "");
+    EXPECT_EQ(seen[0].server, host);
+    EXPECT_EQ(seen[1].name, "admin") << "typed into 用户名";
+    EXPECT_EQ(seen[1].password, "abc");
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"用户密码输入错误！"});
+    ASSERT_NE(desktop_, nullptr);
+    EXPECT_EQ(session->GlobalParams().GetParam("LoginName").toText(), "admin");
+    // The settings as the next start reads them.
+    TOvRegister settings;
+    settings.SetProductKey(kProduct);
+    settings.LoadDesktopSettings();
+    EXPECT_EQ(settings.Desktop().GetLoginName(), "admin");
+}
