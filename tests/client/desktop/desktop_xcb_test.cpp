@@ -213,3 +213,63 @@ TEST_P(XDesktop, AfterARefusedPasswordWhatIsTypedNextIsThePasswordAndTheNameIsKe
     settings.LoadDesktopSettings();
     EXPECT_EQ(settings.Desktop().GetLoginName(), "admin");
 }
+
+// The administrator who opened 张三's rights is no super user any more when he ticks or unticks a
+// node: the server refuses the first call with one message, the walk goes no further, and after
+// 确定 the tree shows 张三's rights as stored, read again.
+TEST_P(XDesktop, ARefusedGrantOrRevokeLeavesTheRightsTreeAsStored) {
+    //   系统管理
+    //   档案管理 ── 借阅
+    //           └─ 归还  (granted before the window opened, so opening it stores 档案管理 too)
+    run("insert into sm_subsystem(orderno,pid,name) values(1,0,'系统管理')");
+    run("insert into sm_subsystem(orderno,pid,name) values(2,0,'档案管理')");
+    const orvex::Variant archive = rows("select rid from sm_subsystem where name='档案管理'")->value("rid");
+    run("insert into sm_subsystem(orderno,pid,name) values(3,:H_pid,'借阅')", {{"H_pid", archive}});
+    run("insert into sm_subsystem(orderno,pid,name) values(4,:H_pid,'归还')", {{"H_pid", archive}});
+    const orvex::Variant clerk(addServerOperator("zhang", "张三", "pw"));
+    run("insert into sm_opr_subsystem(orderno,opr,subsystemid) values(1,:H_opr,(select rid from sm_subsystem where "
+        "name='归还'))",
+        {{"H_opr", clerk}});
+    const auto stored = [&] {
+        std::set<std::string> names;
+        auto found = rows("select s.name from sm_opr_subsystem r join sm_subsystem s on s.rid=r.subsystemid "
+                          "where r.opr=:H_opr",
+                          {{"H_opr", clerk}});
+        for (std::size_t i = 0; i < found->recordCount(); ++i) names.insert(found->cell(i, 0).toText());
+        return names;
+    };
+
+    Tfrm_sm_opr_subsystem_mtn window;
+    window.SetGlobalParamstr(global());
+    window.SetOpr(clerk.toInt32());
+    ASSERT_TRUE(window.InitForm());
+    ASSERT_NO_FATAL_FAILURE(bringUp(&window));
+    TOvCheckBoxTreeView& tree = *window.tree_subsystem;
+    const auto checked = [&] {
+        std::set<std::string> names;
+        for (int i = 0; i < tree.NodeCount(); ++i)
+            if (tree.GetChecked(i) == 2) names.insert(tree.NodeAt(i)->Text().toStdString());
+        return names;
+    };
+    const std::set<std::string> before{"档案管理", "归还"};
+    ASSERT_EQ(stored(), before);
+    ASSERT_EQ(checked(), before);
+
+    run("update sm_opr set oprtype='操作员' where code='admin'");
+    for (const char* name : {"借阅", "系统管理", "档案管理"}) {
+        SCOPED_TRACE(name);
+        recorder->clear();
+        TOvTreeNode* node = nullptr;
+        for (int i = 0; i < tree.NodeCount(); ++i)
+            if (tree.NodeAt(i)->Text() == QString::fromUtf8(name)) node = tree.NodeAt(i);
+        ASSERT_NE(node, nullptr);
+        const QPoint at = tree.viewport()->mapToGlobal(tree.StateRect(node).center());
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+        QTest::qWait(250);
+        settle();
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"只有系统超级用户才能执行此操作"});
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(checked(), before);
+    }
+    screenPicture("rights-tree-as-stored-after-a-refused-grant");
+}
