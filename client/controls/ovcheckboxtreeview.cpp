@@ -148,7 +148,9 @@ void TOvCheckBoxTreeView::toggle(TOvTreeNode* node) {
     switch (node->State()) {
         case 1: {
             checkSubtree(node, 2);
-            checkAncestors(node);
+            // The node's own event has been raised: its handler may have set it back (a refused
+            // grant), and the click must not raise it again.
+            if (defaultCheckDraw_ && node->Parent()) checkAncestors(node->Parent());
             std::vector<QTreeWidgetItem*> below;
             collect(node, below);
             for (QTreeWidgetItem* item : below) item->setExpanded(true);

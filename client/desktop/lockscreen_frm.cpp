@@ -23,6 +23,12 @@ bool isAltF4(const QKeyEvent* event) {
 
 }  // namespace
 
+bool OpensLock(const std::string& typed, const std::string& expected) {
+    // The password exactly as typed, as the login and 修改密码 take it (blanks at its ends
+    // included); and, for a password without such blanks, the same typed with blanks around it.
+    return typed == expected || utl_public::VarToTrimmedText(typed) == expected;
+}
+
 Tfrm_lockscreen::Tfrm_lockscreen(QWidget* parent)
     // Title and minimise box only: without the close hint nothing on the frame offers to close it.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint) {
@@ -52,11 +58,11 @@ Tfrm_lockscreen::Tfrm_lockscreen(QWidget* parent)
 
 void Tfrm_lockscreen::btn_unlockClick() {
     try {
-        const std::string typed = utl_public::VarToTrimmedText(edt_password->GetValue().toText());
+        const std::string typed = edt_password->text().toStdString();
         // The scrambler holds no state, so without the session's a fresh one with the same keys answers alike.
         const std::string expected = mystery_ ? mystery_->UnscramblePassword(scrambledPassword_)
                                               : TMystery().UnscramblePassword(scrambledPassword_);
-        if (typed == expected) {
+        if (OpensLock(typed, expected)) {
             unlocked_ = true;
             accept();
             return;

@@ -33,8 +33,8 @@ public:
     QPushButton* btn_unlock = nullptr;
 
 public slots:
-    // Closes the window when the typed password, without surrounding blanks, is the kept one;
-    // otherwise says "密码错误!" and gives the focus back to the edit.
+    // Closes the window when the typed password opens the lock (OpensLock); otherwise says
+    // "密码错误!" and gives the focus back to the edit.
     void btn_unlockClick();
     // Only an unlock ends the dialog; Esc and every other way to reject are ignored.
     void reject() override;
@@ -50,6 +50,11 @@ private:
     const TMystery* mystery_ = nullptr;
     bool unlocked_ = false;
 };
+
+// True when the typed password opens a lock kept with the expected one: typed exactly as the
+// login takes it, or, where the expected password has no blanks at its ends, typed with blanks
+// around it.
+bool OpensLock(const std::string& typed, const std::string& expected);
 
 // Locks the screen until the operator types the password whose scrambled form is given: creates
 // the lock screen without an owner, runs it modally and destroys it. The scrambler is the

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -108,6 +109,19 @@ void Tfrm_login::btn_OkClick() {
 void Tfrm_login::edt_server_EditButtons0_OnClick() {
     std::string host = GetServer();
     if (BrowseForServer(this, usedHosts_, host)) SetServer(host);
+}
+
+TOvEdit* Tfrm_login::FirstFieldToType() const {
+    if (edt_server->isEnabled() && edt_server->text().isEmpty()) return edt_server;
+    if (edt_name->text().isEmpty()) return edt_name;
+    return edt_password;
+}
+
+void Tfrm_login::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Given before the window is activated, the focus is not the window's first field taken by
+    // Tab, which would select a preset name for the next keys to replace.
+    FirstFieldToType()->setFocus(Qt::OtherFocusReason);
 }
 
 bool Tfrm_login::FormKeyDown(QKeyEvent* event) {

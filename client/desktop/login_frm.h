@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 class QKeyEvent;
+class QShowEvent;
 
 class TOvEdit;
 
@@ -39,6 +40,9 @@ public slots:
     void edt_server_EditButtons0_OnClick();
 
 protected:
+    // The focus goes into the first field that still wants typing, so that what the user types
+    // first lands there: with the name and host preset (as after a refused password), the password.
+    void showEvent(QShowEvent* event) override;
     // The dialog sees the keys before its edits: Alt+F4 is swallowed, Esc cancels.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,6 +50,9 @@ protected:
 private:
     // Returns true when the dialog took the key.
     bool FormKeyDown(QKeyEvent* event);
+    // The server field when it may be typed in and is empty, else the name when empty, else the
+    // password.
+    TOvEdit* FirstFieldToType() const;
 
     std::vector<std::string> usedHosts_;
 };

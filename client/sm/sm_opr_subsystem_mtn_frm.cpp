@@ -73,6 +73,8 @@ bool Tfrm_sm_opr_subsystem_mtn::InitForm() {
         tree_subsystem->SetDefaultCheckDraw(false);
         tree_subsystem->UncheckAll();
         ApplyRights(OprRid);
+        // An ancestor's right the server refused to store is not shown as given.
+        if (WalkRefused && LoadRights()) ShowStoredRights(OprRid);
     }
     return true;
 }
@@ -186,6 +188,8 @@ void Tfrm_sm_opr_subsystem_mtn::RevokeNode(TOvTreeNode* node, std::int32_t opr, 
 // One node granted (checked) or revoked (unchecked) on the server, then, while CascadeChildren,
 // each child not yet in that state, depth first in child order.
 void Tfrm_sm_opr_subsystem_mtn::SetNodeRight(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress, int state) {
+    // After a refusal the walk stops: the one message told why, and the tree is read again.
+    if (WalkRefused) return;
     if (progress) {
         progress->SetProgressText(node->Text());
         QCoreApplication::processEvents();
@@ -194,8 +198,10 @@ void Tfrm_sm_opr_subsystem_mtn::SetNodeRight(TOvTreeNode* node, std::int32_t opr
     WorkParams.Clear();
     WorkParams.SetParam("opr", Variant(opr));
     WorkParams.SetParam("subsystemid", Variant(node->GetRid()));
-    if (state == kChecked) InsertRight();
-    else DeleteRight();
+    if (!(state == kChecked ? InsertRight() : DeleteRight())) {
+        WalkRefused = true;
+        return;
+    }
     if (!CascadeChildren) return;
     for (int i = 0; i < node->childCount(); ++i)
         if (node->Child(i)->State() != state) SetNodeRight(node->Child(i), opr, progress, state);
@@ -203,6 +209,7 @@ void Tfrm_sm_opr_subsystem_mtn::SetNodeRight(TOvTreeNode* node, std::int32_t opr
 
 // Every unchecked ancestor is granted alone, without its other children.
 void Tfrm_sm_opr_subsystem_mtn::GrantAncestors(TOvTreeNode* node, TOvProgressForm* progress) {
+    if (WalkRefused) return;
     if (progress) progress->SetProgressText(node->Text());
     TOvTreeNode* parent = node->Parent();
     if (!parent) return;
@@ -220,19 +227,32 @@ bool Tfrm_sm_opr_subsystem_mtn::InsertRight() {
     Variant rows;
     if (cio_sm_opr_subsystem->QueryMatchBy(GlobalParams.GetData(), WorkParams.GetData(), rstno, rststr, rows) != 1)
         return false;
-    if (rows.isRecordset() && rows.recordset()->recordCount() > 0) return false;
+    // Stored once per operator and subsystem: a right already there is granted.
+    if (rows.isRecordset() && rows.recordset()->recordCount() > 0) return true;
     return cio_sm_opr_subsystem->Insert(GlobalParams.GetData(), WorkParams.GetData(), rstno, rststr, rows) == 1;
 }
 
-void Tfrm_sm_opr_subsystem_mtn::DeleteRight() {
+bool Tfrm_sm_opr_subsystem_mtn::DeleteRight() {
     std::int32_t rstno = 0;
     std::string rststr;
     Variant rows;
     if (cio_sm_opr_subsystem->QueryMatchBy(GlobalParams.GetData(), WorkParams.GetData(), rstno, rststr, rows) != 1)
-        return;
-    if (!rows.isRecordset() || rows.recordset()->recordCount() == 0) return;
+        return false;
+    if (!rows.isRecordset() || rows.recordset()->recordCount() == 0) return true;
     const std::int32_t rid = rows.recordset()->cell(0, rows.recordset()->fieldIndex("rid")).toInt32();
-    if (rid >= 1) cio_sm_opr_subsystem->Delete(GlobalParams.GetData(), rid, rstno, rststr, rows);
+    if (rid < 1) return true;
+    return cio_sm_opr_subsystem->Delete(GlobalParams.GetData(), rid, rstno, rststr, rows) == 1;
+}
+
+void Tfrm_sm_opr_subsystem_mtn::ShowStoredRights(std::int32_t opr) {
+    if (!RightsRows.isRecordset()) return;
+    tree_subsystem->UncheckAll();
+    const std::shared_ptr<orvex::Recordset> rows = RightsRows.recordset();
+    const std::size_t oprField = rows->fieldIndex("opr");
+    const std::size_t subsystemField = rows->fieldIndex("subsystemid");
+    for (std::size_t row = 0; row < rows->recordCount(); ++row)
+        if (rows->cell(row, oprField).toInt32() == opr)
+            if (TOvTreeNode* node = FindNodeByRid(rows->cell(row, subsystemField).toInt32())) node->SetState(kChecked);
 }
 
 void Tfrm_sm_opr_subsystem_mtn::ChangeRight(std::uint8_t state, TOvTreeNode* node) {
@@ -240,6 +260,7 @@ void Tfrm_sm_opr_subsystem_mtn::ChangeRight(std::uint8_t state, TOvTreeNode* nod
     progress->ShowProgressBar(false);
     // A leaf is one or two calls: its window stays hidden.
     if (node->childCount() > 0) progress->show();
+    WalkRefused = false;
     if (state == kUnchecked) {
         progress->SetHint(QString::fromUtf8(kRevoking));
         RevokeNode(node, OprRid, progress.get());
@@ -250,5 +271,7 @@ void Tfrm_sm_opr_subsystem_mtn::ChangeRight(std::uint8_t state, TOvTreeNode* nod
     } else {
         return;
     }
-    LoadRights();
+    // The tree shows what the server holds now, not what the click asked for: a refused grant or
+    // revoke (its message has been shown) leaves no tick that is not stored, nor the other way.
+    if (LoadRights()) ShowStoredRights(OprRid);
 }

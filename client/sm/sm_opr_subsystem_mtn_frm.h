@@ -19,7 +19,8 @@ class Recordset;
 
 // The rights of one operator: the subsystem tree with a check box on each node, a checked node
 // being a subsystem the operator may use. Checking a node grants it, its whole subtree and every
-// ancestor at once on the server; unchecking revokes it and its subtree, never its ancestors. The
+// ancestor at once on the server; unchecking revokes it and its subtree, never its ancestors; the
+// first refused call ends the walk, and the tree then shows the rights as stored. The
 // operator window opens it modally for the selected operator (SetOpr, then InitForm); Space on the
 // current node is the tree's keyboard click. Main thread only.
 class Tfrm_sm_opr_subsystem_mtn : public TOvForm {
@@ -56,8 +57,13 @@ private:
     void RevokeNode(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress);
     void SetNodeRight(TOvTreeNode* node, std::int32_t opr, TOvProgressForm* progress, int state);
     void GrantAncestors(TOvTreeNode* node, TOvProgressForm* progress);
+    // Each true when the right is stored as asked (also when it already was); false when a call
+    // failed, which the client object has told.
     bool InsertRight();
-    void DeleteRight();
+    bool DeleteRight();
+    // The operator's rights as last read, without storing anything: a node is checked exactly
+    // when its right is stored.
+    void ShowStoredRights(std::int32_t opr);
     void ChangeRight(std::uint8_t state, TOvTreeNode* node);
 
     TOvParameters GlobalParams;
@@ -66,6 +72,8 @@ private:
     std::int32_t OprRid = 0;
     orvex::Variant RightsRows;
     bool CascadeChildren = true;
+    // A call of the running grant or revoke failed: the walk goes no further.
+    bool WalkRefused = false;
     std::int32_t NewRid = 0;
     std::unique_ptr<Tcio_sm_subsystem> cio_sm_subsystem;
     std::unique_ptr<Tcio_sm_opr_subsystem> cio_sm_opr_subsystem;
