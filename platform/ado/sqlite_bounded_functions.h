@@ -15,8 +15,8 @@
 //   the pattern between its wildcards each at its first place, in work at most the product of the
 //   two lengths, and ask `stopped` as they go: a match still under way when it says yes ends the
 //   statement with SQLITE_INTERRUPT;
-// - json_patch() is SQLite's own, run on a session of its own in memory, for inputs whose lengths'
-//   product is within a bound of some tenths of a second, and refused past it.
+// - json_patch() is SQLite's own, run on a session of its own in memory, for inputs whose merge
+//   (the keys it compares) is within a bound of about a second, and refused past it.
 // Internal to platform/ado; used by the thread that uses its session.
 namespace orvex::ado {
 

@@ -266,20 +266,27 @@ TEST_P(RawSqlBounds, OneFunctionCallEndsWithinTheBoundWhateverItsInputs) {
 
     setConsoleValue("QueryTimeoutSeconds", 600);
     std::atomic<bool> gone{false};
-    std::thread caller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        gone = true;
-    });
-    Outcome abandoned;
-    const auto start = Clock::now();
-    {
-        orvex::ado::CallWatch watch([&] { return gone.load(); });
-        abandoned = query("select " + as + " like '%' || printf('%.*c', 40000, 'a') || 'b%' as v");
+    // One character compared with a set of 49,000 is as much work as 49,000 compared with one.
+    const std::string hostile[] = {as + " like '%' || printf('%.*c', 40000, 'a') || 'b%'",
+                                   as + " glob '*[' || printf('%.*c', 49000, 'c') || ']b*'"};
+    for (const std::string& match : hostile) {
+        SCOPED_TRACE(match);
+        gone = false;
+        std::thread leaving([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            gone = true;
+        });
+        Outcome abandoned;
+        const auto start = Clock::now();
+        {
+            orvex::ado::CallWatch watch([&] { return gone.load(); });
+            abandoned = query("select " + match + " as v");
+        }
+        const auto took = Clock::now() - start;
+        leaving.join();
+        EXPECT_EQ(abandoned.rststr, orvex::ado::kClientQueryCancelled);
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
     }
-    const auto took = Clock::now() - start;
-    caller.join();
-    EXPECT_EQ(abandoned.rststr, orvex::ado::kClientQueryCancelled);
-    EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 // The functions that take the place of SQLite's own answer as SQLite's own do (the sqlite3 tool
@@ -312,6 +319,13 @@ TEST_P(RawSqlBounds, TheBoundedFunctionsAnswerAsSqlitesOwn) {
         "'abcbc' glob '*b?'", "'ab' glob '*'", "'' glob '*'", "'' glob ''", "'a[b' glob '*[[]b'",
         "json_patch('{\"a\":1,\"b\":2}', '{\"b\":null,\"c\":3}')", "json_patch('[1]', '{\"a\":1}')",
         "json_patch('{\"a\":{\"x\":1}}', '{\"a\":{\"y\":2}}')", "json_patch(NULL, '{}')", "json_patch('{}', 5)",
+        // Long values with few keys: little to merge.
+        "length(json_patch(json_object('a', printf('%.*c', 2000000, 'x'), 'b', 1), "
+        "json_object('b', printf('%.*c', 3000, 'y'), 'c', ':\"')))",
+        // Texts of nothing, an unknown conversion, a precision that only cuts the text.
+        "printf('')", "format('')", "printf('%y', 1)", "printf('a%y', 1)", "printf('%.2000000000s', 'abc')",
+        "printf('%.*s', 2000000000, 'abc')", "printf('%s', NULL)", "printf('%.3s', 'abcdef')", "printf('%5.2s', 'abc')",
+        "printf('%.3c', 'x')", "printf('%')", "format('%d%%', 5)",
     };
     char folder[] = "/tmp/orvex-functions-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
