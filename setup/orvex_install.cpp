@@ -48,6 +48,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/database_notices.h"
 #include "platform/codepage.h"
 #include "platform/disk_space.h"
 #include "platform/registry.h"
@@ -357,6 +358,10 @@ std::string settingsDatabaseMarker(const std::string& product) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the database layer finds wrong and no failure names (a bound the database may not keep).
+    orvex::ado::setWarningSink([](std::string_view text) {
+        std::fprintf(stderr, "orvex-install: %.*s\n", static_cast<int>(text.size()), text.data());
+    });
     std::string product = "Orvex", connection, password, remoteHost, edition, editionSettings, part;
     bool check = false, shown = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
     std::map<std::string, std::string> mail;  // the support mail's options as given

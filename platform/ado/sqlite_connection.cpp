@@ -28,6 +28,7 @@
 #include "platform/ado/sql_parameters.h"
 #include "platform/ado/sqlite_bounded_functions.h"
 #include "platform/ado/sqlite_printf.h"
+#include "platform/ado/sqlite_temp_space.h"
 #include "platform/codepage.h"
 #include "platform/formats.h"
 
@@ -401,7 +402,8 @@ class SqliteConnection final : public PhysicalConnection {
 public:
     explicit SqliteConnection(const std::string& path) {
         if (path.empty()) throw AdoError("The connection string names no database file (Data Source).");
-        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // Through the VFS that counts the session's temporary files against a client statement's bound.
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, sqliteTempSpaceVfs());
         if (rc != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close_v2(db_);
@@ -661,6 +663,9 @@ private:
         if (!refusal_.empty()) throw AdoError::told(refusal_);
         if ((rc & 0xff) == SQLITE_INTERRUPT && allStatementsStopped()) throw AdoError::told(kServerStopping);
         if ((rc & 0xff) == SQLITE_INTERRUPT && stopReason_ != nullptr) throw AdoError::told(stopReason_);
+        if ((rc & 0xff) == SQLITE_FULL && tempSpace_ != nullptr && tempSpace_->refused())
+            throw AdoError::told(std::string(client_ == Client::Command ? kClientCommandTempTooLarge : kClientQueryTempTooLarge) +
+                                 tempBoundText(tempSpace_->bound()));
         if ((rc & 0xff) == SQLITE_TOOBIG && bounds_ != nullptr)
             throw AdoError::told(std::string(client_ == Client::Command ? kClientCommandValueTooLarge : kClientQueryValueTooLarge) +
                            "（至多 " + std::to_string(bounds_->maxBytes >> 20) + " MB）");
@@ -765,14 +770,18 @@ private:
 
     // What the authorizer lets a client's text do, and why a client statement stopped. No value
     // the text makes (a text or a blob) may be larger than its whole answer may be: SQLite refuses
-    // it as it grows past that length, before it is held whole.
+    // it as it grows past that length, before it is held whole; and its temporary files together
+    // hold no more than the bound of them.
     enum class Client { None, Query, Command };
     struct ClientScope {
         SqliteConnection& session;
         int length;  // the session's own longest value, given back at the end
-        ClientScope(SqliteConnection& s, Client kind, const ClientQueryBounds& bounds) : session(s) {
+        TempSpaceScope temp;
+        ClientScope(SqliteConnection& s, Client kind, const ClientQueryBounds& bounds)
+            : session(s), temp(bounds.maxTempBytes) {
             session.client_ = kind;
             session.bounds_ = &bounds;
+            session.tempSpace_ = &temp;
             session.refusal_.clear();
             session.stopReason_ = nullptr;
             session.deadlineReason_ = nullptr;
@@ -787,6 +796,7 @@ private:
             sqlite3_limit(session.db_, SQLITE_LIMIT_LENGTH, length);
             session.client_ = Client::None;
             session.bounds_ = nullptr;
+            session.tempSpace_ = nullptr;
             sqlite3_progress_handler(session.db_, 0, nullptr, nullptr);
         }
     };
@@ -876,6 +886,8 @@ private:
             // Setting it registers SQLite's own LIKE again, whose work no deadline reaches.
             if (first != nullptr && second != nullptr && sqlite3_stricmp(first, "case_sensitive_like") == 0)
                 return refuse(std::string(kClientFunctionPragmaRefused) + codepage::asciiLower(first));
+            if (first != nullptr && second != nullptr && sqlite3_stricmp(first, "temp_store") == 0)
+                return refuse(std::string(kClientTempStorePragmaRefused) + codepage::asciiLower(first));
             if (!corruptsTheFile(first, second)) return SQLITE_OK;
             return refuse(std::string(kClientPragmaRefused) + codepage::asciiLower(first));
         case SQLITE_ATTACH:
@@ -1344,6 +1356,7 @@ private:
     std::chrono::steady_clock::duration ownWaited_{};  // outside every call: the statement's or transaction's
     std::chrono::steady_clock::duration lastWait_{};   // the call's waits when the last one gave up
     const ClientQueryBounds* bounds_ = nullptr;  // of the client's text now running
+    const TempSpaceScope* tempSpace_ = nullptr;  // of the client's text now running
 };
 
 void restoreBusyHandler(sqlite3* db, void* session) { sqlite3_busy_handler(db, &SqliteConnection::busy, session); }
