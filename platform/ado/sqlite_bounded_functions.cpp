@@ -336,6 +336,21 @@ int matches(const Pattern& pattern, Bytes text, Work& work) {
     return *start == '\0' ? 1 : 0;
 }
 
+// A pattern read once, over a copy of its text that it points into.
+struct KeptPattern {
+    std::string text;
+    Wildcards wildcards;
+    Pattern pattern;
+    KeptPattern(Bytes from, const Wildcards& w)
+        : text(reinterpret_cast<const char*>(from)), wildcards(w),
+          pattern(readPattern(reinterpret_cast<Bytes>(text.c_str()), w)) {}
+    KeptPattern(const KeptPattern&) = delete;
+    KeptPattern& operator=(const KeptPattern&) = delete;
+    bool sameWildcards(const Wildcards& w) const {
+        return w.all == wildcards.all && w.one == wildcards.one && w.other == wildcards.other;
+    }
+};
+
 // like(P, X[, E]) and glob(P, X): whether X matches P; NULL when any is NULL.
 template <bool Glob>
 void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -362,8 +377,15 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const Bytes pattern = sqlite3_value_text(argv[0]);
     const Bytes text = sqlite3_value_text(argv[1]);
     if (pattern == nullptr || text == nullptr) return;
+    // A pattern that stays the same from row to row (a literal, a parameter) is read once: SQLite
+    // keeps what is set on an argument only while its value is a constant of the statement.
+    const auto* kept = static_cast<const KeptPattern*>(sqlite3_get_auxdata(context, 0));
+    if (kept == nullptr || !kept->sameWildcards(w)) {
+        sqlite3_set_auxdata(context, 0, new KeptPattern(pattern, w), [](void* p) { delete static_cast<KeptPattern*>(p); });
+        kept = static_cast<const KeptPattern*>(sqlite3_get_auxdata(context, 0));
+    }
     Work work(context);
-    const int result = matches(readPattern(pattern, w), text, work);
+    const int result = kept != nullptr ? matches(kept->pattern, text, work) : matches(readPattern(pattern, w), text, work);
     if (result >= 0) sqlite3_result_int(context, result);
 }
 
@@ -418,17 +440,23 @@ SqliteBoundedFunctions::~SqliteBoundedFunctions() {
 
 SqliteBoundedFunctions::SqliteBoundedFunctions(sqlite3* db, Stopped stopped, void* owner)
     : db_(db), stopped_(stopped), owner_(owner) {
-    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     const struct {
         const char* name;
         int arguments;
         void (*call)(sqlite3_context*, int, sqlite3_value**);
     } functions[] = {
-        {"instr", 2, instr},       {"replace", 3, replace}, {"trim", 2, trim<3>},   {"ltrim", 2, trim<1>},
-        {"rtrim", 2, trim<2>},     {"like", 2, like<false>}, {"like", 3, like<false>}, {"glob", 2, like<true>},
-        {"json_patch", 2, jsonPatch},
+        {"instr", 2, instr},   {"replace", 3, replace}, {"trim", 2, trim<3>},         {"ltrim", 2, trim<1>},
+        {"rtrim", 2, trim<2>}, {"glob", 2, like<true>}, {"json_patch", 2, jsonPatch},
     };
-    for (const auto& f : functions) sqlite3_create_function(db_, f.name, f.arguments, flags, this, f.call, nullptr, nullptr);
+    for (const auto& f : functions) sqlite3_create_function(db_, f.name, f.arguments, kFlags, this, f.call, nullptr, nullptr);
+    registerLike();
+}
+
+bool SqliteBoundedFunctions::registerLike() {
+    for (int arguments : {2, 3})
+        if (sqlite3_create_function(db_, "like", arguments, kFlags, this, like<false>, nullptr, nullptr) != SQLITE_OK)
+            return false;
+    return true;
 }
 
 }  // namespace orvex::ado

@@ -34,6 +34,10 @@ public:
     SqliteBoundedFunctions(const SqliteBoundedFunctions&) = delete;
     SqliteBoundedFunctions& operator=(const SqliteBoundedFunctions&) = delete;
 
+    // Puts this LIKE in the place of SQLite's own again (which PRAGMA case_sensitive_like gives
+    // the session); false when it could not (a statement of the session is running).
+    bool registerLike();
+
     // Whether the session's current statement is to stop: asked by the functions.
     bool stopped() const { return stopped_(owner_); }
     sqlite3* db() const { return db_; }
@@ -42,6 +46,7 @@ public:
     sqlite3_stmt* builtinMerge();
 
 private:
+    static constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3* db_;
     sqlite3* own_ = nullptr;
     sqlite3_stmt* merge_ = nullptr;
