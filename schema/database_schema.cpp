@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/client_query.h"
+#include "platform/ado/database_notices.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/reader_seats.h"
@@ -113,6 +115,33 @@ std::string operatorColumnsButPassword(ado::Connection& connection) {
 // must find them committed whatever happens to that other transaction.
 // The user becomes a member of the reader and of every seat, which lets it end their sessions (a
 // restore must, while a host keeps them open) and gives it no right it lacks: it owns every table.
+// Each statement of a client's own text (a query through a seat, an administrator's command) holds
+// at most ClientQueryBounds' temporary files at once: a sort past its memory writes them, and one
+// unbounded sort can fill the database server's disk. The bound is the role's own setting, which
+// only a superuser, or a role granted the right to set the parameter, may set or reset: none of the
+// client's roles can. An owner without that right is told what the database's administrator must
+// grant, through the warnings of the database layer; the installation goes on without the bound.
+void boundClientTempFiles(ado::Connection& connection, const ado::ConnectionString& parsed) {
+    const std::string reader = ado::clientReaderName(parsed.user());
+    const std::string limit = std::to_string(ado::ClientQueryBounds{}.maxTempBytes >> 10) + "kB";
+    const std::string subject = "temp_file_limit " + parsed.value("Data Source") + "/" + parsed.value("Initial Catalog");
+    try {
+        connection.executeRaw("do $orvex$ begin execute format('alter role %I set temp_file_limit = %L', " +
+                              quotedLiteral(ado::clientAdminName(parsed.user())) + ", " + quotedLiteral(limit) +
+                              "); for i in 1.." + std::to_string(ado::kReaderSeats) +
+                              " loop execute format('alter role %I set temp_file_limit = %L', " +
+                              quotedLiteral(reader + "_") + " || i, " + quotedLiteral(limit) + "); end loop; end $orvex$");
+        ado::passWarning(subject, true, {});
+    } catch (const ado::AdoError& e) {
+        if (e.state() != "42501") throw;
+        ado::passWarning(subject, false,
+                         "数据库服务器没有限制客户查询和命令的临时文件：安装用户 " + parsed.user() +
+                             " 无权设置 temp_file_limit，一条查询的排序可能写满数据库服务器的磁盘。请由数据库的超级用户执行 "
+                             "GRANT SET ON PARAMETER temp_file_limit TO " + quotedIdentifier(parsed.user()) +
+                             "，然后重新运行 orvex-install --database");
+    }
+}
+
 void ensureClientReader(ado::Connection& connection, const ado::ConnectionString& parsed) {
     const std::string name = ado::clientReaderName(parsed.user());
     // The password made once into the form the server keeps, rather than hashed by the server for
@@ -152,6 +181,7 @@ void ensureClientReader(ado::Connection& connection, const ado::ConnectionString
             connection.executeRaw(make);
             connection.executeRaw(member);
             connection.executeRaw(admin);
+            boundClientTempFiles(connection, parsed);
             return;
         } catch (const ado::AdoError& e) {
             // Without the right to make or change roles no attempt will do.

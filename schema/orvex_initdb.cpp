@@ -18,6 +18,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/database_notices.h"
 #include "platform/codepage.h"
 #include "platform/disk_space.h"
 #include "schema/database_file.h"
@@ -88,6 +89,10 @@ std::string diskFullText(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the database layer finds wrong and no failure names (a bound the database may not keep).
+    orvex::ado::setWarningSink([](std::string_view text) {
+        std::fprintf(stderr, "orvex-initdb: %.*s\n", static_cast<int>(text.size()), text.data());
+    });
     std::string connectionString;
     std::string password;
     std::string company;

@@ -49,6 +49,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/database_notices.h"
 #include "platform/codepage.h"
 #include "platform/disk_space.h"
 #include "platform/registry.h"
@@ -425,6 +426,10 @@ int passwordShown(const std::string& product) {
 int main(int argc, char** argv) {
     // Its lines and its failures' lines, on one terminal or one pipe, in the order they happen.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // What the database layer finds wrong and no failure names (a bound the database may not keep).
+    orvex::ado::setWarningSink([](std::string_view text) {
+        std::fprintf(stderr, "orvex-install: %.*s\n", static_cast<int>(text.size()), text.data());
+    });
     std::string product = "Orvex", connection, password, remoteHost, edition, editionSettings, part;
     bool check = false, shown = false, upgrade = false, hasConnection = false, hasHost = false, hasPassword = false, hasEdition = false;
     std::map<std::string, std::string> mail;  // the support mail's options as given

@@ -14,6 +14,8 @@ struct ClientQueryBounds {
     std::chrono::milliseconds timeout{30'000};
     std::size_t maxRows = 1'000'000;
     std::size_t maxBytes = std::size_t{256} << 20;
+    // The database's temporary files of one statement (a sort or grouping past its memory).
+    std::size_t maxTempBytes = std::size_t{1024} << 20;
 };
 
 // The messages of a client query that overstepped its bounds; the database refusal of a setting
@@ -42,6 +44,16 @@ inline constexpr const char* kClientCommandValueTooLarge =
     "命令中的一个值超过了服务器允许的大小，命令已被取消，所做的修改没有保存";
 // A write whose caller gave up before it was committed: it is undone rather than kept unacknowledged.
 inline constexpr const char* kCallerGaveUp = "调用已取消：调用方已不再等待，所做的修改没有保存";
+// A statement whose temporary files (a sort or grouping past its memory) grew past the bound;
+// followed by the bound.
+inline constexpr const char* kClientQueryTempTooLarge =
+    "查询使用的临时文件超过了服务器允许的大小，已被取消，请缩小查询的范围或减少排序、分组的数据";
+inline constexpr const char* kClientCommandTempTooLarge =
+    "命令使用的临时文件超过了服务器允许的大小，已被取消，所做的修改没有保存，请缩小命令的范围";
+// The bound as those texts end: "（每条语句至多 1024 MB）".
+inline std::string tempBoundText(std::size_t bytes) {
+    return "（每条语句至多 " + std::to_string(bytes >> 20) + " MB）";
+}
 inline constexpr const char* kClientAnswersFull = "服务器上的查询结果已达上限：正在读取和等待发送的查询结果合计超过了服务器允许的";
 
 // While one exists on a thread, a statement that thread runs for a client is cancelled in the

@@ -23,6 +23,10 @@ inline constexpr const char* kClientProcessPragmaRefused =
 // no bound of the statement reaches.
 inline constexpr const char* kClientFunctionPragmaRefused =
     "SQL语句中不允许更改 LIKE 的大小写规则（比较总是区分大小写）PRAGMA ";
+// Followed by the setting's name: one that would keep a statement's temporary data in memory,
+// where the bound of its temporary files does not reach it.
+inline constexpr const char* kClientTempStorePragmaRefused =
+    "SQL语句中不允许更改临时数据的存放位置（每条语句的临时文件受服务器的大小限制）PRAGMA ";
 // The refusals of an SQLite command text by the database itself (its authoriser), where no
 // role keeps the system's secrets and its schema.
 inline constexpr const char* kClientAttachRefused = "SQL语句中不允许附加或分离其他数据库文件";

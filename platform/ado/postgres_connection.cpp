@@ -473,6 +473,10 @@ public:
             failure = errorText(result);
             const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
             failureState = state ? state : "";
+            if (auto bound = tempLimitText(result, kClientQueryTempTooLarge)) {
+                failure = std::move(*bound);
+                failureOrigin = AdoError::Origin::System;
+            }
         };
         bool rowsCame = false;
         bool locksCounted = false;  // the session's advisory locks were counted after the statement
@@ -921,7 +925,22 @@ private:
         throwIfStoppedByTheServer(state);
         if (state != nullptr && (std::string_view(state) == "57014" || std::string_view(state) == "55P03"))
             throw AdoError::told(std::string(kClientCommandTimedOut) + "\n详细信息: " + errorText(result), state);
+        if (auto bound = tempLimitText(result, kClientCommandTempTooLarge)) throw AdoError::told(*bound, state);
         check(result);
+    }
+
+    // A statement the server stopped as its temporary files passed the bound its role keeps
+    // (temp_file_limit) is told so with `told`, naming the bound as the server states it.
+    static std::optional<std::string> tempLimitText(const PGresult* result, const char* told) {
+        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        if (state == nullptr || std::string_view(state) != "53400") return std::nullopt;
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        const std::string_view words = primary ? primary : "";
+        const std::size_t named = words.find("temp_file_limit (");
+        if (named == std::string_view::npos) return std::nullopt;
+        const unsigned long long kilobytes = std::strtoull(words.data() + named + 17, nullptr, 10);
+        return std::string(told) + tempBoundText(static_cast<std::size_t>(kilobytes) << 10) + "\n详细信息: " +
+               std::string(words);
     }
 
     // Arms the server's own bounds of the client's command for its next statement, in the command's

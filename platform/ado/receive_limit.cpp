@@ -7,6 +7,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/import_slot.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -67,12 +68,25 @@ namespace {
 
 using Recv = ssize_t (*)(int, void*, size_t, int);
 
-// libpq's slot for recv(), pointed at receive() once for the process; `next` is what it called
-// before (the C library's recv()).
+// recv() as the dynamic linker resolves it for libpq (libpq and what it depends on: the C
+// library's). Not what libpq's slot holds: a library bound lazily holds the linker's stub there
+// until its first call, and that stub, called, resolves recv() and writes the slot again.
+Recv linkerRecv() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&PQconsumeInput), &info) == 0 || info.dli_fname == nullptr) return nullptr;
+    void* libpq = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (libpq == nullptr) return nullptr;
+    void* found = dlsym(libpq, "recv");
+    dlclose(libpq);
+    return reinterpret_cast<Recv>(found);
+}
+
+// libpq's slot for recv(), pointed at receive() once for the process; `next` is the recv() it
+// calls otherwise (the C library's).
 struct LibpqReads {
     LibpqReads() : slot(reinterpret_cast<const void*>(&PQconsumeInput), "recv") {
         if (!slot.found()) return;
-        next = reinterpret_cast<Recv>(slot.target());
+        next = linkerRecv();
         const bool redirected = next != nullptr && next != &ReceiveLimit::receive &&
                                 slot.redirect(reinterpret_cast<void*>(&ReceiveLimit::receive));
         if (!redirected) next = nullptr;

@@ -199,6 +199,7 @@ struct Pattern {
         enum Kind { Literal, Any, Set, Never } kind;
         std::uint32_t character = 0;
         Bytes set = nullptr;  // a GLOB set: its text after the '['
+        std::size_t work = 1;  // what comparing one character with it costs: a set's length
     };
     std::vector<std::vector<Token>> pieces{1};
     bool opensWithAny = false, endsWithAny = false;
@@ -239,6 +240,7 @@ Pattern readPattern(Bytes at, const Wildcards& w) {
                 if (s == ']') s = *at == '\0' ? 0 : readCharacter(at);
                 while (s != 0 && s != ']') s = *at == '\0' ? 0 : readCharacter(at);
                 if (s == 0) token.kind = Pattern::Token::Never;
+                token.work = static_cast<std::size_t>(at - token.set) + 1;
             }
         } else if (w.one != 0 && c == w.one) {
             token.kind = Pattern::Token::Any;
@@ -279,7 +281,7 @@ bool inSet(std::uint32_t c, Bytes at) {
 bool matchPiece(const std::vector<Pattern::Token>& piece, Bytes& at, Work& work, bool& stop) {
     Bytes here = at;
     for (const Pattern::Token& token : piece) {
-        if (!work.add(1)) {
+        if (!work.add(token.work)) {
             stop = true;
             return false;
         }
@@ -334,6 +336,21 @@ int matches(const Pattern& pattern, Bytes text, Work& work) {
     return *start == '\0' ? 1 : 0;
 }
 
+// A pattern read once, over a copy of its text that it points into.
+struct KeptPattern {
+    std::string text;
+    Wildcards wildcards;
+    Pattern pattern;
+    KeptPattern(Bytes from, const Wildcards& w)
+        : text(reinterpret_cast<const char*>(from)), wildcards(w),
+          pattern(readPattern(reinterpret_cast<Bytes>(text.c_str()), w)) {}
+    KeptPattern(const KeptPattern&) = delete;
+    KeptPattern& operator=(const KeptPattern&) = delete;
+    bool sameWildcards(const Wildcards& w) const {
+        return w.all == wildcards.all && w.one == wildcards.one && w.other == wildcards.other;
+    }
+};
+
 // like(P, X[, E]) and glob(P, X): whether X matches P; NULL when any is NULL.
 template <bool Glob>
 void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -360,18 +377,39 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const Bytes pattern = sqlite3_value_text(argv[0]);
     const Bytes text = sqlite3_value_text(argv[1]);
     if (pattern == nullptr || text == nullptr) return;
+    // A pattern that stays the same from row to row (a literal, a parameter) is read once: SQLite
+    // keeps what is set on an argument only while its value is a constant of the statement.
+    const auto* kept = static_cast<const KeptPattern*>(sqlite3_get_auxdata(context, 0));
+    if (kept == nullptr || !kept->sameWildcards(w)) {
+        sqlite3_set_auxdata(context, 0, new KeptPattern(pattern, w), [](void* p) { delete static_cast<KeptPattern*>(p); });
+        kept = static_cast<const KeptPattern*>(sqlite3_get_auxdata(context, 0));
+    }
     Work work(context);
-    const int result = matches(readPattern(pattern, w), text, work);
+    const int result = kept != nullptr ? matches(kept->pattern, text, work) : matches(readPattern(pattern, w), text, work);
     if (result >= 0) sqlite3_result_int(context, result);
 }
 
-// json_patch(T, P): SQLite's own merge, which looks each key of P up among the keys of T one by one,
-// in work up to the product of their lengths: done by the built-in on a session of its own in
-// memory when that product is within kMostMergeWork (some tenths of a second), refused otherwise.
-constexpr double kMostMergeWork = 4e9;
+// The members of the objects in a JSON text, at every depth: its colons outside its strings.
+std::uint64_t jsonMembers(sqlite3_value* value) {
+    const auto* at = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (at == nullptr) return 0;
+    std::uint64_t members = 0;
+    for (bool inString = false; *at != '\0'; ++at) {
+        if (inString && *at == '\\' && at[1] != '\0') ++at;
+        else if (*at == '"') inString = !inString;
+        else if (!inString && *at == ':') ++members;
+    }
+    return members;
+}
+
+// json_patch(T, P): SQLite's own merge, which looks each key of P up among the keys of T's object
+// at the same place one by one, those it has added from P included: at most (T's members + P's) ×
+// P's members comparisons, whatever their depth. Done by the built-in on a session of its own in
+// memory when that is within kMostMergeWork (about a second), refused otherwise.
+constexpr double kMostMergeWork = 2.5e8;
 void jsonPatch(sqlite3_context* context, int, sqlite3_value** argv) {
-    const double work = static_cast<double>(sqlite3_value_bytes(argv[0])) * sqlite3_value_bytes(argv[1]);
-    if (work > kMostMergeWork)
+    const auto target = static_cast<double>(jsonMembers(argv[0])), patch = static_cast<double>(jsonMembers(argv[1]));
+    if ((target + patch) * patch > kMostMergeWork)
         return sqlite3_result_error(context, "json_patch() 的两个值太大：合并它们的工作量超过了服务器允许的限度", -1);
     sqlite3_stmt* merge = self(context).builtinMerge();
     if (merge == nullptr) return sqlite3_result_error_nomem(context);
@@ -402,17 +440,23 @@ SqliteBoundedFunctions::~SqliteBoundedFunctions() {
 
 SqliteBoundedFunctions::SqliteBoundedFunctions(sqlite3* db, Stopped stopped, void* owner)
     : db_(db), stopped_(stopped), owner_(owner) {
-    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     const struct {
         const char* name;
         int arguments;
         void (*call)(sqlite3_context*, int, sqlite3_value**);
     } functions[] = {
-        {"instr", 2, instr},       {"replace", 3, replace}, {"trim", 2, trim<3>},   {"ltrim", 2, trim<1>},
-        {"rtrim", 2, trim<2>},     {"like", 2, like<false>}, {"like", 3, like<false>}, {"glob", 2, like<true>},
-        {"json_patch", 2, jsonPatch},
+        {"instr", 2, instr},   {"replace", 3, replace}, {"trim", 2, trim<3>},         {"ltrim", 2, trim<1>},
+        {"rtrim", 2, trim<2>}, {"glob", 2, like<true>}, {"json_patch", 2, jsonPatch},
     };
-    for (const auto& f : functions) sqlite3_create_function(db_, f.name, f.arguments, flags, this, f.call, nullptr, nullptr);
+    for (const auto& f : functions) sqlite3_create_function(db_, f.name, f.arguments, kFlags, this, f.call, nullptr, nullptr);
+    registerLike();
+}
+
+bool SqliteBoundedFunctions::registerLike() {
+    for (int arguments : {2, 3})
+        if (sqlite3_create_function(db_, "like", arguments, kFlags, this, like<false>, nullptr, nullptr) != SQLITE_OK)
+            return false;
+    return true;
 }
 
 }  // namespace orvex::ado

@@ -15,8 +15,8 @@
 //   the pattern between its wildcards each at its first place, in work at most the product of the
 //   two lengths, and ask `stopped` as they go: a match still under way when it says yes ends the
 //   statement with SQLITE_INTERRUPT;
-// - json_patch() is SQLite's own, run on a session of its own in memory, for inputs whose lengths'
-//   product is within a bound of some tenths of a second, and refused past it.
+// - json_patch() is SQLite's own, run on a session of its own in memory, for inputs whose merge
+//   (the keys it compares) is within a bound of about a second, and refused past it.
 // Internal to platform/ado; used by the thread that uses its session.
 namespace orvex::ado {
 
@@ -34,6 +34,10 @@ public:
     SqliteBoundedFunctions(const SqliteBoundedFunctions&) = delete;
     SqliteBoundedFunctions& operator=(const SqliteBoundedFunctions&) = delete;
 
+    // Puts this LIKE in the place of SQLite's own again (which PRAGMA case_sensitive_like gives
+    // the session); false when it could not (a statement of the session is running).
+    bool registerLike();
+
     // Whether the session's current statement is to stop: asked by the functions.
     bool stopped() const { return stopped_(owner_); }
     sqlite3* db() const { return db_; }
@@ -42,6 +46,7 @@ public:
     sqlite3_stmt* builtinMerge();
 
 private:
+    static constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3* db_;
     sqlite3* own_ = nullptr;
     sqlite3_stmt* merge_ = nullptr;

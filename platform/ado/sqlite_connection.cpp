@@ -27,7 +27,9 @@
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/ado/sqlite_bounded_functions.h"
+#include "platform/ado/sqlite_like_patterns.h"
 #include "platform/ado/sqlite_printf.h"
+#include "platform/ado/sqlite_temp_space.h"
 #include "platform/codepage.h"
 #include "platform/formats.h"
 
@@ -401,7 +403,8 @@ class SqliteConnection final : public PhysicalConnection {
 public:
     explicit SqliteConnection(const std::string& path) {
         if (path.empty()) throw AdoError("The connection string names no database file (Data Source).");
-        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // Through the VFS that counts the session's temporary files against a client statement's bound.
+        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, sqliteTempSpaceVfs());
         if (rc != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close_v2(db_);
@@ -466,6 +469,7 @@ public:
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
         Resetter guard{cached.stmt};
+        LikeChoice like(*this, cached, parameters);
         bind(cached, parameters);
         return fetch(cached.stmt, cached.columns);
     }
@@ -526,6 +530,7 @@ public:
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
         Resetter guard{cached.stmt};
+        LikeChoice like(*this, cached, parameters);
         bind(cached, parameters);
         return stepAll(cached.stmt);
     }
@@ -536,6 +541,7 @@ public:
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
         beginPendingWrite();
         ClientScope scope(*this, Client::Query, bounds);
+        LikeChoice like(*this, sql);
         // Kept prepared only when the text is short enough to be one of a program's fixed texts,
         // within the cache's byte budget; a longer one is prepared for this run alone.
         Cached* cached = clientCache_.find(sql);
@@ -654,6 +660,63 @@ private:
         }
     };
 
+    // SQLite's own LIKE, whose prefix the planner finds through an index, runs a statement whose
+    // every LIKE has a pattern of work bounded by its length, known before it runs
+    // (likesOfBoundedWork); the bounded one runs every other statement. The choice is the session's
+    // registration of "like", changed only when a statement needs the other one (SQLite prepares
+    // its statements again as they next run). Whatever a statement reaches beyond its own text (a
+    // view, a trigger, a part of it read twice), the authoriser refuses SQLite's own LIKE past the
+    // count its text accounts for, and the statement is prepared again with the bounded one.
+    // Statements run outside a choice account for no LIKE.
+    struct LikeChoice {
+        SqliteConnection& session;
+        LikeChoice(SqliteConnection& s, const Cached& cached, const Parameters& parameters) : session(s) {
+            session.chooseLike(sqlite3_sql(cached.stmt), [&](int index) -> const Variant* {
+                if (index < 1 || static_cast<std::size_t>(index) > cached.names.size()) return nullptr;
+                return &requiredParameter(parameters, cached.names[static_cast<std::size_t>(index) - 1]);
+            });
+        }
+        LikeChoice(SqliteConnection& s, std::string_view sql) : session(s) { session.chooseLike(sql, nullptr); }
+        ~LikeChoice() { session.likesApproved_ = 0; }
+    };
+    void chooseLike(std::string_view sql, const BoundParameter& parameter) {
+        const std::optional<int> bounded = likesOfBoundedWork(sql, parameter);
+        likesApproved_ = bounded.value_or(0);
+        if (!bounded) useBuiltinLike(false);
+        else if (*bounded > 0) useBuiltinLike(true);
+    }
+    void useBuiltinLike(bool builtin) {
+        if (builtin == builtinLike_) return;
+        if (builtin) {
+            OwnReads own(*this);
+            if (sqlite3_exec(db_, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                functions_->registerLike();
+                return;
+            }
+        } else if (!functions_->registerLike()) {
+            throw AdoError("The session's LIKE cannot be changed while one of its statements runs.");
+        }
+        builtinLike_ = builtin;
+    }
+    void startLikeCount() {
+        likesSeen_ = 0;
+        likeRefused_ = false;
+    }
+    // The first step of a statement, in which SQLite prepares it again where it must (a changed
+    // schema or LIKE, a parameter its plan depends on): a LIKE the authoriser refused then has the
+    // bounded one prepare it.
+    int firstStep(sqlite3_stmt* stmt) {
+        startLikeCount();
+        int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && likeRefused_) {
+            sqlite3_reset(stmt);
+            useBuiltinLike(false);
+            startLikeCount();
+            rc = sqlite3_step(stmt);
+        }
+        return rc;
+    }
+
     [[noreturn]] void fail(int rc) {
         failure_ = rc;
         if (breaksSession(rc)) broken_ = true;
@@ -661,6 +724,9 @@ private:
         if (!refusal_.empty()) throw AdoError::told(refusal_);
         if ((rc & 0xff) == SQLITE_INTERRUPT && allStatementsStopped()) throw AdoError::told(kServerStopping);
         if ((rc & 0xff) == SQLITE_INTERRUPT && stopReason_ != nullptr) throw AdoError::told(stopReason_);
+        if ((rc & 0xff) == SQLITE_FULL && tempSpace_ != nullptr && tempSpace_->refused())
+            throw AdoError::told(std::string(client_ == Client::Command ? kClientCommandTempTooLarge : kClientQueryTempTooLarge) +
+                                 tempBoundText(tempSpace_->bound()));
         if ((rc & 0xff) == SQLITE_TOOBIG && bounds_ != nullptr)
             throw AdoError::told(std::string(client_ == Client::Command ? kClientCommandValueTooLarge : kClientQueryValueTooLarge) +
                            "（至多 " + std::to_string(bounds_->maxBytes >> 20) + " MB）");
@@ -765,14 +831,18 @@ private:
 
     // What the authorizer lets a client's text do, and why a client statement stopped. No value
     // the text makes (a text or a blob) may be larger than its whole answer may be: SQLite refuses
-    // it as it grows past that length, before it is held whole.
+    // it as it grows past that length, before it is held whole; and its temporary files together
+    // hold no more than the bound of them.
     enum class Client { None, Query, Command };
     struct ClientScope {
         SqliteConnection& session;
         int length;  // the session's own longest value, given back at the end
-        ClientScope(SqliteConnection& s, Client kind, const ClientQueryBounds& bounds) : session(s) {
+        TempSpaceScope temp;
+        ClientScope(SqliteConnection& s, Client kind, const ClientQueryBounds& bounds)
+            : session(s), temp(bounds.maxTempBytes) {
             session.client_ = kind;
             session.bounds_ = &bounds;
+            session.tempSpace_ = &temp;
             session.refusal_.clear();
             session.stopReason_ = nullptr;
             session.deadlineReason_ = nullptr;
@@ -787,6 +857,7 @@ private:
             sqlite3_limit(session.db_, SQLITE_LIMIT_LENGTH, length);
             session.client_ = Client::None;
             session.bounds_ = nullptr;
+            session.tempSpace_ = nullptr;
             sqlite3_progress_handler(session.db_, 0, nullptr, nullptr);
         }
     };
@@ -876,6 +947,8 @@ private:
             // Setting it registers SQLite's own LIKE again, whose work no deadline reaches.
             if (first != nullptr && second != nullptr && sqlite3_stricmp(first, "case_sensitive_like") == 0)
                 return refuse(std::string(kClientFunctionPragmaRefused) + codepage::asciiLower(first));
+            if (first != nullptr && second != nullptr && sqlite3_stricmp(first, "temp_store") == 0)
+                return refuse(std::string(kClientTempStorePragmaRefused) + codepage::asciiLower(first));
             if (!corruptsTheFile(first, second)) return SQLITE_OK;
             return refuse(std::string(kClientPragmaRefused) + codepage::asciiLower(first));
         case SQLITE_ATTACH:
@@ -912,6 +985,11 @@ private:
 
     static int authorize(void* self, int action, const char* first, const char* second, const char*, const char*) {
         auto& session = *static_cast<SqliteConnection*>(self);
+        if (action == SQLITE_FUNCTION && session.builtinLike_ && second != nullptr && sqlite3_stricmp(second, "like") == 0 &&
+            ++session.likesSeen_ > session.likesApproved_) {
+            session.likeRefused_ = true;
+            return SQLITE_DENY;
+        }
         if (session.client_ == Client::None) return SQLITE_OK;
         if (session.client_ == Client::Command) return authorizeCommand(session, action, first, second);
         switch (action) {
@@ -1163,7 +1241,13 @@ private:
     }
     sqlite3_stmt* prepare(const char* sql, const char** tail) {
         sqlite3_stmt* stmt = nullptr;
+        startLikeCount();
         int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, tail);
+        if (rc != SQLITE_OK && likeRefused_) {
+            useBuiltinLike(false);
+            startLikeCount();
+            rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, tail);
+        }
         if (rc != SQLITE_OK) fail(rc);
         if (stmt == nullptr) throw AdoError("The statement text is empty.");
         return stmt;
@@ -1254,8 +1338,8 @@ private:
     // Runs the statement to its end; the rows it gives are dropped, each counted first when
     // `dropped` is given (against the client's bounds).
     long long stepAll(sqlite3_stmt* stmt, AnswerSize* dropped = nullptr) {
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        int rc = firstStep(stmt);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             if (dropped == nullptr) continue;
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) dropped->addCell(heldBytes(stmt, c));
             dropped->endRow(*bounds_);
@@ -1267,7 +1351,7 @@ private:
     std::shared_ptr<Recordset> fetch(sqlite3_stmt* stmt, DeclaredColumns& declared,
                                      const ClientQueryBounds* bounds = nullptr) {
         if (sqlite3_column_count(stmt) == 0) throw AdoError("Operation is not allowed when the object is closed.");
-        int rc = sqlite3_step(stmt);
+        int rc = firstStep(stmt);
         // The first step runs the statement as the schema is now; a table changed since it was
         // prepared may have given it other columns.
         if (preparations(stmt) != declared.preparations) {
@@ -1311,6 +1395,14 @@ private:
         return sqlite3_column_int64(dataVersion_, 0);
     }
 
+    // Which LIKE runs the session's statements (see LikeChoice): SQLite's own, or the bounded one.
+    // For the statement now run, how many LIKEs its text was found to give patterns of bounded
+    // work, how many the authoriser met in its latest preparation, and whether it refused one.
+    bool builtinLike_ = false;
+    int likesApproved_ = 0;
+    int likesSeen_ = 0;
+    bool likeRefused_ = false;
+
     sqlite3* db_ = nullptr;
     std::unique_ptr<SqlitePrintf> printf_;  // after the session closes
     std::unique_ptr<SqliteBoundedFunctions> functions_;  // after the session closes
@@ -1344,6 +1436,7 @@ private:
     std::chrono::steady_clock::duration ownWaited_{};  // outside every call: the statement's or transaction's
     std::chrono::steady_clock::duration lastWait_{};   // the call's waits when the last one gave up
     const ClientQueryBounds* bounds_ = nullptr;  // of the client's text now running
+    const TempSpaceScope* tempSpace_ = nullptr;  // of the client's text now running
 };
 
 void restoreBusyHandler(sqlite3* db, void* session) { sqlite3_busy_handler(db, &SqliteConnection::busy, session); }

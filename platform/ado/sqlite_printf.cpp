@@ -13,26 +13,31 @@ namespace {
 // Whether the widths or precisions of the format (numbers written in it, or arguments that a '*'
 // takes), the largest of each conversion added up, ask for more than `longest` characters, reading
 // the format as SQLite does: each '*' and each conversion but "%%" and "%n" takes the next
-// argument, and an unknown conversion ends it. Added up, as conversions each within the length may
-// still repeat a "%c" far past it together.
+// argument, and an unknown conversion ends it. A precision of a text's conversion only cuts the
+// text, which is within the length already; every other asks for that many characters. Added up,
+// as conversions each within the length may still repeat a "%c" far past it together.
 std::int64_t magnitude(sqlite3_value* value) {
     const std::int64_t n = sqlite3_value_int64(value);
     return n == INT64_MIN ? INT64_MAX : std::llabs(n);
 }
+
+bool isTextConversion(char conversion) { return std::strchr("sqQwz", conversion) != nullptr; }
 
 bool asksPast(const char* format, int argc, sqlite3_value** argv, std::int64_t longest) {
     int next = 1;  // argv[0] is the format
     std::int64_t total = 0;
     for (const char* at = format; *at != '\0'; ++at) {
         if (*at != '%') continue;
-        std::int64_t number = 0, largest = 0;
+        std::int64_t number = 0, width = 0, precision = 0;
+        bool inPrecision = false;
         for (++at; *at != '\0' && std::strchr("-+ #!0123456789,.*l", *at) != nullptr; ++at) {
             if (*at >= '0' && *at <= '9') number = std::min<std::int64_t>(number * 10 + (*at - '0'), longest + 1);
             else if (*at == '*' && next < argc) number = std::min(magnitude(argv[next++]), longest + 1);
             else number = 0;
-            largest = std::max(largest, number);
+            if (*at == '.') inPrecision = true;
+            (inPrecision ? precision : width) = std::max(inPrecision ? precision : width, number);
         }
-        total += largest;
+        total += isTextConversion(*at) ? width : std::max(width, precision);
         if (total > longest) return true;
         if (*at == '\0') break;
         if (*at == '%' || *at == 'n') continue;
@@ -77,9 +82,17 @@ sqlite3_stmt* SqlitePrintf::builtin(int argc) {
 
 void SqlitePrintf::handOver(sqlite3_context* context, int, sqlite3_value** argv) {
     auto& self = *static_cast<SqlitePrintf*>(sqlite3_user_data(context));
-    // SQLite answers NULL for a text it gave up building past the length.
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) sqlite3_result_error_toobig(self.caller_);
-    else sqlite3_result_value(self.caller_, argv[0]);
+    self.handedNull_ = sqlite3_value_type(argv[0]) == SQLITE_NULL;
+    if (self.caller_ != nullptr && !self.handedNull_) sqlite3_result_value(self.caller_, argv[0]);
+}
+
+bool SqlitePrintf::runBuiltin(sqlite3_stmt* stmt, int argc, sqlite3_value** argv, const std::string* format) {
+    for (int i = 0; i < argc; ++i) sqlite3_bind_value(stmt, i + 1, argv[i]);
+    if (format != nullptr) sqlite3_bind_text(stmt, 1, format->data(), static_cast<int>(format->size()), SQLITE_STATIC);
+    const bool done = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return done;
 }
 
 void SqlitePrintf::call(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -91,15 +104,20 @@ void SqlitePrintf::call(sqlite3_context* context, int argc, sqlite3_value** argv
         return sqlite3_result_error_toobig(context);
     sqlite3_stmt* stmt = self.builtin(argc);
     if (stmt == nullptr) return sqlite3_result_error(context, self.own_ ? sqlite3_errmsg(self.own_) : "out of memory", -1);
-    for (int i = 0; i < argc; ++i) sqlite3_bind_value(stmt, i + 1, argv[i]);
     self.caller_ = context;
-    if (sqlite3_step(stmt) != SQLITE_ROW) {
-        if (sqlite3_errcode(self.own_) == SQLITE_TOOBIG) sqlite3_result_error_toobig(context);
-        else sqlite3_result_error(context, sqlite3_errmsg(self.own_), -1);
-    }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    const bool done = self.runBuiltin(stmt, argc, argv, nullptr);
     self.caller_ = nullptr;
+    if (!done) {
+        if (sqlite3_errcode(self.own_) == SQLITE_TOOBIG) return sqlite3_result_error_toobig(context);
+        return sqlite3_result_error(context, sqlite3_errmsg(self.own_), -1);
+    }
+    if (!self.handedNull_) return;
+    // SQLite answers NULL both for a text it gave up building past the length and for an empty
+    // one (a format of nothing, or one an unknown conversion ends at once). The same format after
+    // one character tells them apart: past the length still, or that one character.
+    const std::string marked = std::string("x") + format;
+    if (!self.runBuiltin(stmt, argc, argv, &marked) || self.handedNull_) sqlite3_result_error_toobig(context);
+    else sqlite3_result_null(context);
 }
 
 }  // namespace orvex::ado

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <string>
 
 // SQLite's printf() and its other name format() for one session, held to the session's longest
 // value (SQLITE_LIMIT_LENGTH): widths and precisions asking for more than a value may hold (the
@@ -28,11 +29,14 @@ private:
     // goes to the caller's context through hand_over().
     sqlite3_stmt* builtin(int argc);
     static void handOver(sqlite3_context* context, int argc, sqlite3_value** argv);
+    // Runs the built-in over the arguments (the format replaced when given); false when it failed.
+    bool runBuiltin(sqlite3_stmt* stmt, int argc, sqlite3_value** argv, const std::string* format);
 
     sqlite3* db_;
     sqlite3* own_ = nullptr;
     std::map<int, sqlite3_stmt*> calls_;  // by number of arguments
     sqlite3_context* caller_ = nullptr;    // of the printf() now running
+    bool handedNull_ = false;              // whether the built-in's last value was NULL
 };
 
 }  // namespace orvex::ado

@@ -71,6 +71,8 @@ ProductDatabase readSettings(const std::string& product, const struct stat& info
         bounds.timeout = std::chrono::seconds(setting("QueryTimeoutSeconds", 30));
         bounds.maxRows = setting("QueryMaxRows", static_cast<std::uint32_t>(bounds.maxRows));
         bounds.maxBytes = std::size_t{setting("QueryMaxMegabytes", static_cast<std::uint32_t>(bounds.maxBytes >> 20))} << 20;
+        bounds.maxTempBytes =
+            std::size_t{setting("QueryTempMegabytes", static_cast<std::uint32_t>(bounds.maxTempBytes >> 20))} << 20;
         // The server holds clients' queries to their time itself: they end even when this process dies.
         database.readerConnectionString = ado::clientReaderConnectionString(database.connectionString, bounds.timeout);
         LoginThrottleSettings& throttle = database.loginThrottle;

@@ -28,8 +28,8 @@ inline constexpr std::int64_t kDefaultSessionIdleSeconds = 12 * 3600;
 // Bounds of the database's sessions and of clients' own queries, unless the product's DWORD
 // values under Console\ say otherwise (0 or absent: the default): "DatabaseSessions" sessions
 // open at once per role (PostgreSQL allows 100 by default, some reserved), "DatabaseWaitSeconds"
-// a caller waits for one, "QueryTimeoutSeconds", "QueryMaxRows" and "QueryMaxMegabytes" for a
-// client's query, "QueriesPerOperator" clients' queries of one operator running at once.
+// a caller waits for one, "QueryTimeoutSeconds", "QueryMaxRows", "QueryMaxMegabytes" and "QueryTempMegabytes"
+// (SQLite's temporary files) for a client's query, "QueriesPerOperator" clients' queries of one operator running at once.
 inline constexpr std::uint32_t kDefaultDatabaseSessions = 32;
 inline constexpr std::uint32_t kDefaultDatabaseWaitSeconds = 10;
 inline constexpr std::uint32_t kDefaultQueriesPerOperator = 4;

@@ -724,6 +724,64 @@ TEST(AdoConnectionPostgres, AStatementLedByACheckRunsOnlyWhenTheCheckHeldInTheDa
     ConnectionPool::instance().clear();
 }
 
+// A search for a prefix ('abc%'), whose work SQLite's own LIKE bounds by the pattern's length, is
+// found through the column's index, as SQLite's own LIKE lets the planner do; every other pattern
+// (one that is no prefix, a column, an expression) runs the bounded LIKE over the rows, and a LIKE
+// the statement's text does not show (a view's) never runs as SQLite's own. The answers are the
+// same either way.
+TEST(AdoConnectionSqlite, APrefixSearchIsFoundThroughTheIndexAndEveryOtherLikeRunsBounded) {
+    char pattern[] = "/tmp/orvex-like-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::string file = (folder / "like.db").string();
+    std::fclose(std::fopen(file.c_str(), "w"));
+    {
+        Connection connection("Provider=SQLite;Data Source=" + file);
+        connection.open();
+        connection.executeRaw("create table t (code varchar(20), note text); create index t_code on t(code); "
+                              "insert into t with recursive n(i) as (select 1 union all select i+1 from n where i < 2000) "
+                              "select char(97 + i % 3, 97 + i % 5) || i, 'a%' from n; "
+                              "create view prefixed as select code from t where code like 'ab%'");
+        const auto plan = [&](const std::string& sql, const Parameters& parameters) {
+            auto rows = connection.query("explain query plan " + sql, parameters);
+            std::string detail;
+            for (rows->first(); !rows->eof(); rows->next()) detail += rows->value("detail").toText() + ";";
+            return detail;
+        };
+        const auto count = [&](const std::string& sql, const Parameters& parameters) {
+            return connection.query(sql, parameters)->value(std::size_t{0}).toInt64();
+        };
+        struct Case {
+            const char* what;
+            std::string sql;
+            Parameters parameters;
+            bool throughIndex;
+            long long rows;
+        };
+        const std::string counted = "select count(*) from t where code like ";
+        const Case cases[] = {
+            {"a prefix as a parameter", counted + ":p", {{"p", Variant("ab%")}}, true, 133},
+            {"a prefix with its escape", counted + ":p escape '!'", {{"p", Variant("a!%%")}}, true, 0},
+            {"a prefix as a literal", counted + "'ab1%'", {}, true, 72},
+            {"a prefix then single places", counted + ":p", {{"p", Variant("ab1__")}}, true, 6},
+            {"a pattern that is no prefix", counted + ":p", {{"p", Variant("%b1%")}}, false, 223},
+            {"the same statement with a prefix again", counted + ":p", {{"p", Variant("cb%")}}, true, 133},
+            {"a column as the pattern", "select count(*) from t where code like note", {}, false, 666},
+            {"a pattern that is an expression", counted + "'ab' || '%'", {}, false, 133},
+            {"a LIKE written as a call", "select count(*) from t where like(:p, code)", {{"p", Variant("ab%")}}, false, 133},
+            {"a view's LIKE", "select count(*) from prefixed", {}, false, 133},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string detail = plan(c.sql, c.parameters);
+            EXPECT_EQ(detail.find("USING COVERING INDEX t_code (code>? AND code<?)") != std::string::npos, c.throughIndex)
+                << detail;
+            EXPECT_EQ(count(c.sql, c.parameters), c.rows);
+        }
+    }
+    ConnectionPool::instance().clear();
+    std::filesystem::remove_all(folder);
+}
+
 TEST(AdoConnectionErrors, UnknownProvidersAndMissingFilesFailClearly) {
     struct Case {
         const char* connectionString;

@@ -24,6 +24,7 @@
 #include "shared/g_register.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
+#include "tests/shared/postgres_owner.h"
 
 using orvex::Variant;
 using Clock = std::chrono::steady_clock;
@@ -266,20 +267,27 @@ TEST_P(RawSqlBounds, OneFunctionCallEndsWithinTheBoundWhateverItsInputs) {
 
     setConsoleValue("QueryTimeoutSeconds", 600);
     std::atomic<bool> gone{false};
-    std::thread caller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        gone = true;
-    });
-    Outcome abandoned;
-    const auto start = Clock::now();
-    {
-        orvex::ado::CallWatch watch([&] { return gone.load(); });
-        abandoned = query("select " + as + " like '%' || printf('%.*c', 40000, 'a') || 'b%' as v");
+    // One character compared with a set of 49,000 is as much work as 49,000 compared with one.
+    const std::string hostile[] = {as + " like '%' || printf('%.*c', 40000, 'a') || 'b%'",
+                                   as + " glob '*[' || printf('%.*c', 49000, 'c') || ']b*'"};
+    for (const std::string& match : hostile) {
+        SCOPED_TRACE(match);
+        gone = false;
+        std::thread leaving([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            gone = true;
+        });
+        Outcome abandoned;
+        const auto start = Clock::now();
+        {
+            orvex::ado::CallWatch watch([&] { return gone.load(); });
+            abandoned = query("select " + match + " as v");
+        }
+        const auto took = Clock::now() - start;
+        leaving.join();
+        EXPECT_EQ(abandoned.rststr, orvex::ado::kClientQueryCancelled);
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
     }
-    const auto took = Clock::now() - start;
-    caller.join();
-    EXPECT_EQ(abandoned.rststr, orvex::ado::kClientQueryCancelled);
-    EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 // The functions that take the place of SQLite's own answer as SQLite's own do (the sqlite3 tool
@@ -312,6 +320,13 @@ TEST_P(RawSqlBounds, TheBoundedFunctionsAnswerAsSqlitesOwn) {
         "'abcbc' glob '*b?'", "'ab' glob '*'", "'' glob '*'", "'' glob ''", "'a[b' glob '*[[]b'",
         "json_patch('{\"a\":1,\"b\":2}', '{\"b\":null,\"c\":3}')", "json_patch('[1]', '{\"a\":1}')",
         "json_patch('{\"a\":{\"x\":1}}', '{\"a\":{\"y\":2}}')", "json_patch(NULL, '{}')", "json_patch('{}', 5)",
+        // Long values with few keys: little to merge.
+        "length(json_patch(json_object('a', printf('%.*c', 2000000, 'x'), 'b', 1), "
+        "json_object('b', printf('%.*c', 3000, 'y'), 'c', ':\"')))",
+        // Texts of nothing, an unknown conversion, a precision that only cuts the text.
+        "printf('')", "format('')", "printf('%y', 1)", "printf('a%y', 1)", "printf('%.2000000000s', 'abc')",
+        "printf('%.*s', 2000000000, 'abc')", "printf('%s', NULL)", "printf('%.3s', 'abcdef')", "printf('%5.2s', 'abc')",
+        "printf('%.3c', 'x')", "printf('%')", "format('%d%%', 5)",
     };
     char folder[] = "/tmp/orvex-functions-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -351,6 +366,52 @@ TEST_P(RawSqlBounds, AnAnswerOverTheBoundFailsClearly) {
     Outcome wide = query(onPostgres() ? "select repeat('x', 2000000) as big" : "select printf('%2000000s', 'x') as big");
     EXPECT_EQ(wide.result, 0);
     EXPECT_NE(wide.rststr.find("超过了服务器允许的大小"), std::string::npos) << wide.rststr;
+}
+
+// A sort larger than the memory the database gives it writes temporary files. One client
+// statement's files stay within their bound: on SQLite QueryTempMegabytes, counted as they are
+// written; on PostgreSQL the temp_file_limit the installation keeps on the clients' roles, which
+// neither a query nor a command can lift. Past it the statement is refused naming the bound, and
+// the same sort within the default bound is answered.
+TEST_P(RawSqlBounds, AStatementsTemporaryFilesStayWithinTheirBound) {
+    const std::string sort =
+        onPostgres() ? "select i from generate_series(1, 300000) i order by md5(i::text) || repeat('x', 200) offset 299999"
+                     : "with recursive n(i) as (select 1 union all select i+1 from n where i < 300000) "
+                       "select i from n order by printf('%.200c', 'x') || i limit 1 offset 299999";
+    const Outcome within = query(sort);
+    ASSERT_EQ(within.result, 1) << within.rststr;
+    EXPECT_EQ(within.rowCount(), 1u);
+    if (onPostgres()) {
+        const Outcome kept = query("select current_setting('temp_file_limit') as v");
+        ASSERT_EQ(kept.result, 1) << kept.rststr;
+        EXPECT_EQ(kept.text("v"), "1GB");
+        EXPECT_EQ(query("select set_config('temp_file_limit', '-1', false) as v").result, 0);
+        EXPECT_EQ(command("set temp_file_limit = -1").result, 0);
+        // A smaller bound for this test's database alone, read by the client roles' next sessions.
+        PostgresOwner::adminRun(
+            "do $$ declare r text; begin for r in select rolname from pg_roles where rolname like 'orvex\\_reader\\_%' "
+            "or rolname = 'orvex_admin' loop execute format('alter role %I in database %I set temp_file_limit = ''4MB''', "
+            "r, '" + orvex::ado::ConnectionString::parse(connectionString()).value("Initial Catalog") +
+            "'); end loop; end $$");
+        orvex::ado::ConnectionPool::instance().clear();
+    } else {
+        setConsoleValue("QueryTempMegabytes", 4);
+        // The server looks at its settings again a second after it last did.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_EQ(command("pragma temp_store = memory").result, 0);
+    }
+    const Outcome over = query(sort);
+    EXPECT_EQ(over.result, 0);
+    EXPECT_EQ(over.rststr.rfind(std::string(orvex::ado::kClientQueryTempTooLarge) + "（每条语句至多 4 MB）", 0), 0u)
+        << over.rststr;
+    const Outcome overByCommand = command(sort);
+    EXPECT_EQ(overByCommand.result, 0);
+    EXPECT_EQ(overByCommand.rststr.rfind(std::string(orvex::ado::kClientCommandTempTooLarge) + "（每条语句至多 4 MB）", 0),
+              0u)
+        << overByCommand.rststr;
+    // The session goes on: a small query of it is answered.
+    const Outcome after = query("select name from sm_seqno");
+    EXPECT_EQ(after.result, 1) << after.rststr;
 }
 
 // The host's resident memory in bytes.
