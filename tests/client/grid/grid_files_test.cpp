@@ -197,7 +197,7 @@ TEST_F(Files, FormulasWithoutValuesReadAsEmptyCells) {
     EXPECT_EQ(rows.cell(1, 2).toDouble(), 2.5);
 }
 
-TEST_F(Files, LegacyXlsIsReadWithFreexl) {
+TEST_F(Files, LegacyXlsIsReadFromItsRecords) {
     auto grid = emptyGrid();
     Import import;
     import.run(1, *grid, QStringLiteral(ORVEX_GRID_FIXTURES "/legacy.xls"));
@@ -210,6 +210,117 @@ TEST_F(Files, LegacyXlsIsReadWithFreexl) {
     EXPECT_TRUE(rows.cell(1, 2).isNull());
     EXPECT_EQ(rows.cell(2, 3).toDateTime().days, 36525);
     EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n备注, 是否继续?"}));
+}
+
+namespace {
+
+// Writes an .xls with xlwt: the people's header, then three rows whose 金额 cell is the formula
+// A<row>*2 with 20, 40 and 60 kept as its value (xlwt keeps none, so the result is written into
+// the file's FORMULA records afterwards), or whose 日期 cell is a ten-digit serial in a date format,
+// or with a damaged record; argv: path, kind.
+const char* const kXlsVariants = R"(import struct, sys, datetime, xlwt
+path, kind = sys.argv[1], sys.argv[2]
+book = xlwt.Workbook(encoding='utf-8')
+sheet = book.add_sheet('人员')
+for c, t in enumerate(['代码', '基本|姓名', '金额', '日期']): sheet.write(0, c, t)
+date = xlwt.easyxf(num_format_str='yyyy-mm-dd')
+for r in range(1, 4):
+    sheet.write(r, 0, r * 10)
+    sheet.write(r, 1, '姓名%d' % r)
+    sheet.write(r, 2, xlwt.Formula('A%d*2' % (r + 1)) if kind == 'formula' else r)
+    sheet.write(r, 3, 1000000000 + r if kind == 'huge_dates' else datetime.date(2024, 1, r), date)
+book.save(path)
+data = bytearray(open(path, 'rb').read())
+# The workbook stream, which xlwt writes in one piece, record by record from its BOF.
+def records():
+    at = data.find(b'\x09\x08\x10\x00\x00\x06', 512)
+    while at + 4 <= len(data):
+        kind, length = struct.unpack_from('<HH', data, at)
+        yield kind, at + 4
+        at += 4 + length
+        if at >= len(data) or data[at:at + 4] == bytes(4): break
+found = 0
+for kind_, at in records():
+    # Each FORMULA record's kept result: "empty text" (03 .. FF FF) becomes the number.
+    if kind == 'formula' and kind_ == 0x0006:
+        found += 1
+        data[at + 6:at + 14] = struct.pack('<d', 20.0 * found)
+    # The first shared string claims more characters than its record holds.
+    if kind == 'bad_sst' and kind_ == 0x00FC and not found:
+        found = 1
+        data[at + 8:at + 10] = struct.pack('<H', 0x7000)
+    # The sheet's DIMENSIONS claim no rows: the cell records say otherwise.
+    if kind == 'bad_dimensions' and kind_ == 0x0200:
+        found += 1
+        data[at:at + 14] = bytes(14)
+assert kind in ('huge_dates',) or found == (3 if kind == 'formula' else 1), (kind, found)
+open(path, 'wb').write(data)
+)";
+
+}  // namespace
+
+// An .xls is read from its own records, never by a library that reads past its buffers: the two
+// workbooks that made the .xls library read outside its buffers or leak are read or refused with
+// the reason; a formula imports as the value the file keeps for it; a damaged shared-string table
+// is refused saying so, a damaged DIMENSIONS record does not hide the cells; a date cell of a
+// ten-digit serial refuses its row naming the cell at once.
+TEST_F(Files, AnXlsIsReadFromItsRecordsOrRefusedWithItsReason) {
+    const QString bookRefused = import_text::bookRefused + QLatin1Char('\n');
+    for (const char* name : {"over-read.xls", "leak.xls"}) {
+        SCOPED_TRACE(name);
+        ui->clear();
+        auto grid = emptyGrid();
+        Import().run(1, *grid, QStringLiteral(ORVEX_GRID_FIXTURES "/") + QString::fromLatin1(name));
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(bookRefused.toStdString(), 0), 0u) << shown[0];
+    }
+    const struct {
+        const char* kind;
+        std::vector<double> amounts;  // the 金额 imported, row by row
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"formula", {20, 40, 60}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
+        {"bad_sst", {}, {(bookRefused + QStringLiteral("工作簿的共享字符串表已损坏")).toStdString()}},
+        {"bad_dimensions", {1, 2, 3}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
+        {"huge_dates", {}, {"文件中缺少下列字段:\n备注, 是否继续?",
+                            "第2行“日期”列的值“1000000001”不能存入该列, 从这一行起没有导入.\n"
+                            "工作表不把这个数显示为日期(日期到9999-12-31止)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ui->clear();
+        const QString path = file(QStringLiteral("%1.xls").arg(QString::fromLatin1(c.kind)));
+        python(QString::fromUtf8(kXlsVariants), {path, QString::fromLatin1(c.kind)});
+        auto grid = emptyGrid();
+        Import().run(1, *grid, path);
+        EXPECT_EQ(boxes(), c.boxes);
+        const orvex::Recordset rows = rowsOf(*grid);
+        ASSERT_EQ(rows.recordCount(), c.amounts.size());
+        for (std::size_t r = 0; r < c.amounts.size(); ++r) {
+            EXPECT_EQ(rows.cell(r, 0).toInt32(), 10 * static_cast<int>(r + 1));
+            EXPECT_EQ(rows.cell(r, 2).toDouble(), c.amounts[r]);
+            EXPECT_EQ(rows.cell(r, 1).toText(), "姓名" + std::to_string(r + 1));
+        }
+    }
+}
+
+// A 1904 workbook's serial before its first day is refused naming that first day, not 1900's.
+TEST_F(Files, ASerialBeforeA1904WorkbooksFirstDayNamesThatDay) {
+    python(QStringLiteral("import sys, openpyxl\n"
+                          "wb = openpyxl.Workbook()\n"
+                          "wb.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904\n"
+                          "ws = wb.active\n"
+                          "ws.append(['代码', '日期'])\n"
+                          "ws.append([1, -1])\n"
+                          "ws['B2'].number_format = 'yyyy-mm-dd'\n"
+                          "wb.save(sys.argv[1])"),
+           {file("before1904.xlsx")});
+    auto grid = emptyGrid();
+    Import().run(1, *grid, file("before1904.xlsx"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n基本|姓名, 金额, 备注, 是否继续?",
+                                                 "第2行“日期”列的值“-1”不能存入该列, 从这一行起没有导入.\n"
+                                                 "工作表不把这个数显示为日期(这个工作簿的日期从1904-01-01起)"}));
 }
 
 // ---- Counting, captions, the question ----
