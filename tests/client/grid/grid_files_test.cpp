@@ -112,6 +112,86 @@ print(json.dumps({"rows": [[val(c) for c in row] for row in ws.iter_rows()],
     EXPECT_EQ(result["date"].toString(), QStringLiteral("yyyy-mm-dd"));
 }
 
+// Every column kind goes out to a workbook that shows each value with every digit (openpyxl reads
+// each cell's value and number format) and comes back through the import as the very value: an
+// integer past fifteen digits as its text, an integer of fifteen digits as a number shown whole,
+// an amount past a double's digits as its text, a date before 1900-03-01 by the sheet's own
+// serial (its 1900-02-29 that never was), a date no serial shows as its text.
+TEST_F(Files, EveryColumnKindRoundTripsThroughTheWorkbookExactly) {
+    auto grid = std::make_unique<TOVDBGrids>();
+    const auto layout = grid_test::layout({"<name>id</name><label>号码</label><datatype>整形</datatype><field>r.id</field>",
+                                           "<name>rate</name><label>比率</label><datatype>浮点</datatype><field>r.rate</field>",
+                                           "<name>amount</name><label>金额</label><datatype>货币</datatype><field>r.amount</field>",
+                                           "<name>day</name><label>日期</label><datatype>日期</datatype><field>r.day</field>",
+                                           "<name>note</name><label>备注</label><datatype>字符串</datatype><field>r.note</field>"});
+    const std::vector<orvex::FieldDef> defs = {{"id", orvex::AdoType::adBigInt}, {"rate", orvex::AdoType::adDouble},
+                                               {"amount", orvex::AdoType::adCurrency}, {"day", orvex::AdoType::adDBDate},
+                                               {"note", orvex::AdoType::adVarWChar, 50}};
+    grid->LoadLayout(layout);
+    grid->UseOwnDataSet(defs);
+    auto set = std::make_shared<orvex::Recordset>(defs);
+    using orvex::Currency;
+    using orvex::DateTime;
+    const struct {
+        Variant id, rate, amount, day;
+        const char* note;
+        const char* shown[4];  // openpyxl: the cell's value as text, then its number format, for id, amount and day
+    } rows[] = {
+        {Variant(std::int64_t{110101199001011000}), Variant(0.1), Variant(Currency{1000000000000000100}), Variant(DateTime{2}),
+         "1900-01-01", {"str:110101199001011000", "str:100000000000000.01", "datetime:1900-01-01", "yyyy-mm-dd"}},
+        {Variant(std::int64_t{123456789012345}), Variant(-2.5), Variant(Currency{100}), Variant(DateTime{60}), "1900-02-28",
+         {"int:123456789012345|0", "float:0.01|#,##0.00", "datetime:1900-02-28", "yyyy-mm-dd"}},
+        {Variant(std::int64_t{-9223372036854775807 - 1}), Variant(1e-7), Variant(Currency{-9223372036854775807 + 7}),
+         Variant(DateTime{61}), "1900-03-01",
+         {"str:-9223372036854775808", "str:-922337203685477.58", "datetime:1900-03-01", "yyyy-mm-dd"}},
+        {Variant(std::int64_t{7}), Variant(3.0), Variant(Currency{12345600}), Variant(DateTime{1}), "1899-12-31",
+         {"int:7|0", "float:1234.56|#,##0.00", "str:1899-12-31", ""}},
+        {Variant(std::int64_t{0}), Variant(0.0), Variant(Currency{0}), Variant(DateTime{2958465}), "9999-12-31",
+         {"int:0|0", "int:0|#,##0.00", "datetime:9999-12-31", "yyyy-mm-dd"}},
+    };
+    for (const auto& r : rows) set->appendRow({r.id, r.rate, r.amount, r.day, Variant(r.note)});
+    set->first();
+    grid->AppendRecords(Variant(set));
+    const orvex::Recordset expected = rowsOf(*grid);
+    TOvExportDialog dialog;
+    dialog.setDBGridEh(grid.get());
+    dialog.ExportType = csXls;
+    dialog.Export(file("kinds.xlsx"));
+    const QString read = python(QStringLiteral(R"(
+import sys, datetime, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+def shown(c):
+    v = c.value
+    if isinstance(v, datetime.datetime): return 'datetime:' + v.strftime('%Y-%m-%d')
+    text = '%s:%s' % (type(v).__name__, v)
+    return text + ('|' + c.number_format if isinstance(v, (int, float)) else '')
+for row in ws.iter_rows(min_row=2):
+    print('\t'.join([shown(row[0]), shown(row[2]), shown(row[3]), row[3].number_format if row[3].is_date else '']))
+)"), {file("kinds.xlsx")});
+    const QStringList lines = read.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(rows))) << read.toStdString();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].note);
+        const QStringList cells = lines[static_cast<qsizetype>(i)].split(QLatin1Char('\t'));
+        for (std::size_t c = 0; c < 4; ++c) EXPECT_EQ(cells.value(static_cast<qsizetype>(c)).toStdString(), rows[i].shown[c]);
+    }
+    auto target = std::make_unique<TOVDBGrids>();
+    target->LoadLayout(layout);
+    target->UseOwnDataSet(defs);
+    Import().run(1, *target, file("kinds.xlsx"));
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    const orvex::Recordset back = rowsOf(*target);
+    ASSERT_EQ(back.recordCount(), expected.recordCount());
+    for (std::size_t r = 0; r < back.recordCount(); ++r) {
+        SCOPED_TRACE(rows[r].note);
+        EXPECT_EQ(back.cell(r, 0).toText(), expected.cell(r, 0).toText());
+        EXPECT_EQ(back.cell(r, 1).toDouble(), expected.cell(r, 1).toDouble());
+        EXPECT_EQ(back.cell(r, 2).toText(), expected.cell(r, 2).toText());
+        EXPECT_EQ(back.cell(r, 3).toText(), rows[r].note) << "the date, stored in the system's form";
+        EXPECT_EQ(back.cell(r, 4).toText(), rows[r].note);
+    }
+}
+
 TEST_F(Files, WebPageIsAUtf8TableWithTheTwoLevelHeading) {
     const auto source = peopleGrid();
     TOvExportDialog dialog;
