@@ -24,6 +24,9 @@
 //   number's value (4), or rich-text runs of 20,000 letters in one cell (5), imported into a grid:
 //   the time to the
 //   refusal, the peak memory and "told" as above (run each alone: the peak is the process's).
+// - BM_XlsHugeDateSerials: reading an .xls written by xlwt whose date-formatted cells hold ten-digit
+//   serials (100 or 10,000 of them, a date column of a first sheet): the time until the workbook is
+//   read (each such cell then refuses its row at once when imported); "target": well under a second.
 // - BM_ImportXlsx: ImportGridFile into an empty grid against the bare loop that unzips the sheet
 //   with minizip and visits every cell's value text with QXmlStreamReader; "ratio" = import time /
 //   loop time ("target": 1.0 or less).
@@ -39,6 +42,7 @@
 #include <xlsxwriter.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -554,6 +558,34 @@ void BM_HostileCsv(benchmark::State& state) {
 
 }  // namespace
 
+void BM_XlsHugeDateSerials(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("serials.xls"));
+    const int cells = static_cast<int>(state.range(0));
+    const int made = QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                       {QStringLiteral("-c"),
+                                        QStringLiteral("import sys, xlwt\n"
+                                                       "book = xlwt.Workbook()\n"
+                                                       "sheet = book.add_sheet('S')\n"
+                                                       "date = xlwt.easyxf(num_format_str='yyyy-mm-dd')\n"
+                                                       "sheet.write(0, 0, 'day')\n"
+                                                       "for r in range(int(sys.argv[2])): sheet.write(r + 1, 0, 1000000000 + r, date)\n"
+                                                       "book.save(sys.argv[1])"),
+                                        path, QString::number(cells)});
+    if (made != 0) {
+        state.SkipWithError("python3 with xlwt could not write the workbook");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const SheetData sheet = readWorkbookFile(path);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        benchmark::DoNotOptimize(sheet.rows.size());
+    }
+    state.counters["target_seconds"] = 1.0;
+}
+
+BENCHMARK(BM_XlsHugeDateSerials)->Arg(100)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LongCell)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DeepOrBrokenCell)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BlankPart)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "client/controls/quoted_text.h"
+#include "platform/formats.h"
 
 namespace {
 
@@ -16,8 +17,11 @@ const TColumnEh* fallbackExpressionColumn(const GridColumns& columns) {
 
 bool isNumberType(std::uint8_t code) { return code == 2 || code == 4 || code == 5 || code == 8 || code == 11; }
 
-// The value of a number column as an SQL number; ColumnParamError when it is none.
+// The value of a number column as an SQL number, every digit of it: an amount or a decimal as its
+// exact text, never through a double; ColumnParamError when it is none.
 QString numberLiteral(const TColumnEh& column, const orvex::Variant& value) {
+    if (value.type() == orvex::VarType::Currency) return QString::fromStdString(orvex::formats::formatCurrency(value.currency()));
+    if (value.type() == orvex::VarType::Decimal) return QString::fromStdString(value.decimal().toString());
     bool ok = value.isInteger() || value.type() == orvex::VarType::Double || value.type() == orvex::VarType::Single;
     if (ok) return QString::fromStdString(value.toText());
     QString literal;
@@ -27,10 +31,12 @@ QString numberLiteral(const TColumnEh& column, const orvex::Variant& value) {
         ok = ok && std::isfinite(number);
     }
     if (!ok) {
-        throw ColumnParamError(QStringLiteral("列 %1 的查询条件只接受数字，\"%2\" 不是数字")
-                                   .arg(column.FieldName, value.isText() ? orvex::client::quotedPart(std::string_view(value.text()))
-                                                         : QString::fromStdString(orvex::varTypeName(value.type())))
-                                   .toStdString());
+        QString given;
+        try {
+            given = orvex::client::quotedPart(value.toText());
+        } catch (const std::exception&) {
+        }
+        throw ColumnParamError(QStringLiteral("列 %1 的查询条件只接受数字，\"%2\" 不是数字").arg(column.FieldName, given).toStdString());
     }
     return literal;
 }

@@ -52,14 +52,31 @@ std::optional<std::string> exactNumberText(const orvex::Variant& value) {
 }
 
 // Whether a spreadsheet's number shows a decimal's text as it is: a double shows fifteen
-// significant digits, so a text of more is written as the text.
-bool sheetNumberHolds(const std::string& text) {
+// significant digits, so a text of more is written as the text. An integer counts every digit: a
+// sheet shows 110101199001011000 as 110101199001011000 only if its double is that integer, and
+// its double is not.
+bool sheetNumberHolds(const std::string& text, bool integer) {
     std::string digits;
     for (const char c : text)
         if (c >= '0' && c <= '9') digits += c;
     const std::size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos) return true;
+    if (integer) return digits.size() - first <= 15;
     return digits.find_last_not_of('0') - first + 1 <= 15;
+}
+
+// An amount's digits after the cents (ten-thousandths a currency value keeps).
+bool holdsPastCents(const orvex::Variant& value) {
+    return value.type() == orvex::VarType::Currency && value.currency().scaled % 100 != 0;
+}
+
+// A date-time's serial as a sheet counts it in its 1900 system, which has a 1900-02-29 that never
+// was: the days before 1900-03-01 are one less than the date type's. Nothing before 1900-01-01,
+// which no serial shows.
+std::optional<double> sheetSerial(double days) {
+    if (days >= 61) return days;
+    if (days >= 2) return days - 1;
+    return std::nullopt;
 }
 
 // The text of a value in a text file: the value itself, not the grid's display (grouping marks
@@ -176,6 +193,10 @@ XlsxCuts writeXlsx(const GridExportTable& table, const QString& fileName) {
     format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
     lxw_format* moneyFormat = workbook_add_format(workbook);
     format_set_num_format(moneyFormat, "#,##0.00");
+    lxw_format* moneyPastCentsFormat = workbook_add_format(workbook);
+    format_set_num_format(moneyPastCentsFormat, "#,##0.00##");
+    lxw_format* integerFormat = workbook_add_format(workbook);
+    format_set_num_format(integerFormat, "0");
     lxw_error failure = LXW_NO_ERROR;
     auto check = [&failure](lxw_error rc) {
         if (rc != LXW_NO_ERROR && failure == LXW_NO_ERROR) failure = rc;
@@ -202,18 +223,26 @@ XlsxCuts writeXlsx(const GridExportTable& table, const QString& fileName) {
                 }
             } else if (value.type() == orvex::VarType::Date) {
                 const double days = value.dateTime().days;
-                check(worksheet_write_number(sheet, row, col, days, days == std::floor(days) ? dateFormat : dateTimeFormat));
+                // A date no serial shows goes out as the text the date column reads back.
+                if (const std::optional<double> serial = sheetSerial(days))
+                    check(worksheet_write_number(sheet, row, col, *serial, days == std::floor(days) ? dateFormat : dateTimeFormat));
+                else
+                    check(worksheet_write_string(sheet, row, col, valueText(value).toUtf8().constData(), nullptr));
             } else if (value.type() == orvex::VarType::Boolean) {
                 check(worksheet_write_boolean(sheet, row, col, value.boolean() ? 1 : 0, nullptr));
             } else if (isNumberValue(value)) {
-                lxw_format* format = c < table.money.size() && table.money[c] ? moneyFormat : nullptr;
+                // An amount shows every digit it keeps; an integer every digit, never an exponent.
+                const bool money = c < table.money.size() && table.money[c];
+                lxw_format* format = money ? (holdsPastCents(value) ? moneyPastCentsFormat : moneyFormat)
+                                     : value.isInteger() ? integerFormat
+                                                         : nullptr;
                 // An amount or an integer goes out as the sheet's number when the sheet shows every
                 // digit of it, read from its exact text; otherwise as that text, every digit kept.
                 const std::optional<std::string> exact = exactNumberText(value);
                 double number = 0;
                 if (!exact)
                     check(worksheet_write_number(sheet, row, col, value.toDouble(), format));
-                else if (sheetNumberHolds(*exact) &&
+                else if (sheetNumberHolds(*exact, value.isInteger()) &&
                          std::from_chars(exact->data(), exact->data() + exact->size(), number).ec == std::errc())
                     check(worksheet_write_number(sheet, row, col, number, format));
                 else

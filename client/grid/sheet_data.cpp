@@ -64,6 +64,7 @@ namespace {
 // Why a number cell shown as a date reads as no date: the row that holds it is refused naming it.
 namespace unreadable {
 const char* const beforeDates = "工作表不把这个数显示为日期(日期从1900-01-01起)";
+const char* const before1904Dates = "工作表不把这个数显示为日期(这个工作簿的日期从1904-01-01起)";
 const char* const leapDay = "工作表显示的1900-02-29并不存在(1900年不是闰年)";
 const char* const afterDates = "工作表不把这个数显示为日期(日期到9999-12-31止)";
 }  // namespace unreadable
@@ -84,7 +85,7 @@ orvex::Variant SheetSerialValue(double serial, SheetShown shown, bool date1904, 
     // The date type counts days from 1899-12-30 in the one calendar the sheet shows after March
     // 1900: only the 1900 system's first two months are a day off.
     const double days = date1904 ? serial + 1462 : serial < 61 ? serial + 1 : serial;
-    if (!(serial >= (date1904 ? 0 : 1))) return refused(text, unreadable::beforeDates, written);
+    if (!(serial >= (date1904 ? 0 : 1))) return refused(text, date1904 ? unreadable::before1904Dates : unreadable::beforeDates, written);
     if (!date1904 && serial >= 60 && serial < 61) return refused(text, unreadable::leapDay, written);
     if (!(days < kLastSerial + 1)) return refused(text, unreadable::afterDates, written);
     return orvex::Variant(orvex::DateTime{days});
@@ -114,3 +115,30 @@ std::string SheetShownNumber(double value) {
     if (!fraction.empty()) shown += "." + fraction;
     return shown == "-0" ? "0" : shown;
 }
+
+SheetShown ShownByFormatCode(const QString& code) {
+    bool quoted = false, bracket = false, date = false, time = false, month = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (quoted) { quoted = ch != QLatin1Char('"'); continue; }
+        if (bracket) { bracket = ch != QLatin1Char(']'); continue; }
+        if (ch == QLatin1Char('"')) quoted = true;
+        else if (ch == QLatin1Char('[')) bracket = true;
+        else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) ++i;
+        else if (QStringLiteral("yYdD").contains(ch)) date = true;
+        else if (QStringLiteral("hHsS").contains(ch)) time = true;
+        else if (ch == QLatin1Char('m') || ch == QLatin1Char('M')) month = true;
+    }
+    if (date || (month && !time)) return SheetShown::Date;
+    return time ? SheetShown::Time : SheetShown::Number;
+}
+
+SheetShown ShownByBuiltInFormat(int id) {
+    switch (id) {
+        case 18: case 19: case 20: case 21: case 32: case 33: case 34: case 35: case 45: case 46: case 47: case 55: case 56:
+            return SheetShown::Time;
+        default:
+            return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58) ? SheetShown::Date : SheetShown::Number;
+    }
+}
+

@@ -9,6 +9,8 @@
 
 #include "platform/variant.h"
 
+class QString;
+
 // What a file writes for a cell where the cell's value does not carry it whole: a number cell's
 // text when it is not the plain shortest text of its double (digits a double cannot hold, an
 // exponent: "9007199254740993", "1E+19"), or a cell the reader cannot read ("1,234", "NaN", a date
@@ -53,6 +55,13 @@ enum class SheetShown : std::uint8_t { Number, Date, Time };
 // after 9999-12-31, the day that never was) gives its text as a cell the reader cannot read, with
 // `written` saying why. A Number comes back as the double. `text` is the number as the file writes it.
 orvex::Variant SheetSerialValue(double serial, SheetShown shown, bool date1904, const std::string& text, WrittenCell& written);
+
+// What a number format shows of its number, by the format's code: a date for a year or day letter
+// (or a month's "m" without an hour or second beside it), a time for an hour or second letter
+// alone; the letters counted outside quoted texts, escapes and bracketed colours or conditions.
+SheetShown ShownByFormatCode(const QString& code);
+// What a built-in number format (by its number, as both kinds of workbook number them) shows.
+SheetShown ShownByBuiltInFormat(int id);
 
 // A number as a sheet shows it: its fifteen significant digits, every place before the point
 // written out, no zeros after the last decimal (123456789012344992 shows as 123456789012345000,

@@ -1,110 +1,47 @@
 #include "client/grid/xls_records.h"
 
+#include <charconv>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <QString>
+
+#include "client/grid/compound_file.h"
 
 namespace {
 
-std::uint32_t u32(std::string_view bytes, std::size_t at) {
-    if (at + 4 > bytes.size()) return 0xFFFFFFFFu;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
+// Why a workbook is refused, in the words the import box shows.
+namespace why {
+const char* const notWorkbook = "文件不是有效的Excel 97-2003工作簿(找不到工作簿数据流)";
+const char* const encrypted = "工作簿有密码保护(已加密), 请在Excel中取消密码后再导入";
+const char* const oldVersion = "工作簿是Excel 95或更早的格式, 请在Excel中另存为Excel 97-2003或更新的格式后再导入";
+const char* const truncatedRecord = "工作簿的记录不完整(文件被截断或已损坏)";
+const char* const badGlobals = "工作簿的开头不是工作簿记录(文件已损坏)";
+const char* const badSheet = "工作簿记录的工作表位置不对(文件已损坏)";
+const char* const badString = "工作簿的共享字符串表已损坏";
+const char* const missingString = "工作表的单元格引用了共享字符串表中没有的字符串(文件已损坏)";
+const char* const noSheet = "工作簿中没有工作表";
+const char* const formulaText = "公式单元格的文字结果缺失(文件已损坏)";
+}  // namespace why
+
+[[noreturn]] void refuse(const char* reason) { throw WorkbookError(reason); }
+
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kDateMode = 0x0022, kFilePass = 0x002F,
+                        kSst = 0x00FC, kContinue = 0x003C, kFormat = 0x041E, kXf = 0x00E0, kNumber = 0x0203,
+                        kRk = 0x027E, kMulRk = 0x00BD, kLabelSst = 0x00FD, kLabel = 0x0204, kRString = 0x00D6,
+                        kBoolErr = 0x0205, kFormula = 0x0006, kString = 0x0207;
+constexpr std::uint16_t kBiff8 = 0x0600;
+
+std::uint16_t u16(std::string_view b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
 }
-
-std::uint16_t u16(std::string_view bytes, std::size_t at) {
-    if (at + 2 > bytes.size()) return 0xFFFF;
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
-
-// The compound document: its sectors, allocation table and directory, each chain followed at most
-// as many steps as there are sectors, so a damaged file cannot loop.
-class CompoundFile {
-public:
-    explicit CompoundFile(std::string_view bytes) : bytes_(bytes) {
-        if (bytes.size() < 512 || bytes.substr(0, 8) != std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return;
-        const unsigned shift = u16(bytes, 0x1E), miniShift = u16(bytes, 0x20);
-        if (shift < 7 || shift > 16 || miniShift > shift) return;
-        sector_ = std::size_t{1} << shift;
-        miniSector_ = std::size_t{1} << miniShift;
-        sectors_ = (bytes.size() - 512 + sector_ - 1) / sector_;
-        miniCutoff_ = u32(bytes, 0x38);
-        // The allocation table's sectors: the header's first 109, then the chained ones.
-        std::vector<std::uint32_t> fatSectors;
-        for (std::size_t i = 0; i < 109; ++i) fatSectors.push_back(u32(bytes, 0x4C + 4 * i));
-        std::uint32_t difat = u32(bytes, 0x44);
-        for (std::size_t steps = 0; difat < sectors_ && steps < sectors_; ++steps) {
-            const std::size_t at = offset(difat);
-            for (std::size_t i = 0; i + 1 < sector_ / 4; ++i) fatSectors.push_back(u32(bytes, at + 4 * i));
-            difat = u32(bytes, at + sector_ - 4);
-        }
-        for (const std::uint32_t s : fatSectors) {
-            if (s >= sectors_) continue;
-            for (std::size_t i = 0; i < sector_ / 4 && fat_.size() < sectors_; ++i) fat_.push_back(u32(bytes, offset(s) + 4 * i));
-        }
-        directory_ = chain(u32(bytes, 0x30), fat_, std::string::npos);
-        const std::string miniFat = chain(u32(bytes, 0x3C), fat_, std::string::npos);
-        for (std::size_t i = 0; i + 4 <= miniFat.size(); i += 4) miniFat_.push_back(u32(miniFat, i));
-        if (directory_.size() >= 128) miniStream_ = chain(u32(directory_, 0x74), fat_, u32(directory_, 0x78));
-    }
-
-    // The stream of the name (as UTF-16 in the directory), or nothing.
-    std::optional<std::string> stream(std::u16string_view name) const {
-        for (std::size_t at = 0; at + 128 <= directory_.size(); at += 128) {
-            const std::size_t length = u16(directory_, at + 0x40);
-            if (directory_[at + 0x42] != 2 || length != 2 * (name.size() + 1)) continue;
-            bool same = true;
-            for (std::size_t i = 0; i < name.size() && same; ++i) same = u16(directory_, at + 2 * i) == name[i];
-            if (!same) continue;
-            const std::uint32_t first = u32(directory_, at + 0x74), size = u32(directory_, at + 0x78);
-            if (size < miniCutoff_) return miniChain(first, size);
-            return chain(first, fat_, size);
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::size_t offset(std::uint32_t sector) const { return 512 + static_cast<std::size_t>(sector) * sector_; }
-
-    std::string chain(std::uint32_t sector, const std::vector<std::uint32_t>& table, std::size_t size) const {
-        std::string out;
-        for (std::size_t steps = 0; sector < sectors_ && sector < table.size() && steps < sectors_ && out.size() < size; ++steps) {
-            const std::size_t at = offset(sector);
-            if (at >= bytes_.size()) break;
-            out.append(bytes_.substr(at, sector_));
-            sector = table[sector];
-        }
-        if (out.size() > size) out.resize(size);
-        return out;
-    }
-
-    std::string miniChain(std::uint32_t sector, std::size_t size) const {
-        std::string out;
-        const std::size_t most = miniStream_.size() / miniSector_;
-        for (std::size_t steps = 0; sector < most && sector < miniFat_.size() && steps < most && out.size() < size; ++steps) {
-            out.append(std::string_view(miniStream_).substr(sector * miniSector_, miniSector_));
-            sector = miniFat_[sector];
-        }
-        if (out.size() > size) out.resize(size);
-        return out;
-    }
-
-    std::string_view bytes_;
-    std::size_t sector_ = 512, miniSector_ = 64, sectors_ = 0, miniCutoff_ = 4096;
-    std::vector<std::uint32_t> fat_, miniFat_;
-    std::string directory_, miniStream_;
-};
-
-constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kDateMode = 0x0022, kBoolErr = 0x0205,
-                        kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kFormula = 0x0006;
-
-double f64(std::string_view bytes, std::size_t at) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+std::uint32_t u32(std::string_view b, std::size_t at) { return u16(b, at) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16); }
+double f64(std::string_view b, std::size_t at) {
+    const std::uint64_t bits = u32(b, at) | (static_cast<std::uint64_t>(u32(b, at + 4)) << 32);
     double value = 0;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -122,53 +59,337 @@ double rkValue(std::uint32_t rk) {
     return rk & 1 ? value / 100 : value;
 }
 
-std::uint64_t cellKey(std::uint16_t row, std::uint16_t column) { return (static_cast<std::uint64_t>(row) << 16) | column; }
+struct Record {
+    std::uint16_t type = 0;
+    std::string_view data;
+};
 
-// One cell record of the sheet, into what it holds.
-void readCellRecord(std::string_view record, std::uint16_t type, XlsSheetRecords& out) {
-    const std::size_t length = record.size();
-    if (length < 4) return;
-    const std::uint16_t row = u16(record, 0), column = u16(record, 2);
-    if (type == kBoolErr && length >= 8) {
-        out.truth[cellKey(row, column)] = {record[7] == 0 ? XlsCellKind::Truth : XlsCellKind::Error, static_cast<std::uint8_t>(record[6])};
-    } else if (type == kNumber && length >= 14) {
-        out.numbers[cellKey(row, column)] = f64(record, 6);
-    } else if (type == kRk && length >= 10) {
-        out.numbers[cellKey(row, column)] = rkValue(u32(record, 6));
-    } else if (type == kMulRk && length >= 6) {
-        // Row, first column, then six bytes a cell (format, RK), then the last column.
-        for (std::size_t at = 4, c = column; at + 6 + 2 <= length; at += 6, ++c)
-            out.numbers[cellKey(row, static_cast<std::uint16_t>(c))] = rkValue(u32(record, at + 2));
-    } else if (type == kFormula && length >= 14) {
-        // A result whose last two bytes are FFFF is a text, truth, error or nothing, not a number.
-        if (u16(record, 12) != 0xFFFF) out.numbers[cellKey(row, column)] = f64(record, 6);
+// The records of the workbook stream from a place on, each checked to lie within the stream.
+class Records {
+public:
+    Records(std::string_view stream, std::size_t at) : stream_(stream), at_(at) {}
+    std::optional<Record> next() {
+        if (at_ == stream_.size()) return std::nullopt;
+        if (at_ + 4 > stream_.size()) refuse(why::truncatedRecord);
+        const std::uint16_t type = u16(stream_, at_), length = u16(stream_, at_ + 2);
+        if (at_ + 4 + length > stream_.size()) refuse(why::truncatedRecord);
+        Record record{type, stream_.substr(at_ + 4, length)};
+        at_ += 4 + length;
+        return record;
+    }
+    // The CONTINUE records right after the last one read.
+    std::vector<std::string_view> continues() {
+        std::vector<std::string_view> parts;
+        while (at_ + 4 <= stream_.size() && u16(stream_, at_) == kContinue) parts.push_back(next()->data);
+        return parts;
+    }
+
+private:
+    std::string_view stream_;
+    std::size_t at_;
+};
+
+// A record's bytes and those of the CONTINUE records after it, read as one run. A text's
+// characters that go on in a CONTINUE record start it with their width again.
+class Continued {
+public:
+    explicit Continued(std::vector<std::string_view> parts) : parts_(std::move(parts)) {}
+    bool atEnd() {
+        settle();
+        return part_ >= parts_.size();
+    }
+    std::uint8_t u8() {
+        need(1);
+        return static_cast<std::uint8_t>(parts_[part_][at_++]);
+    }
+    std::uint16_t u16le() {
+        const std::uint16_t low = u8();
+        return static_cast<std::uint16_t>(low | (u8() << 8));
+    }
+    std::uint32_t u32le() {
+        const std::uint32_t low = u16le();
+        return low | (static_cast<std::uint32_t>(u16le()) << 16);
+    }
+    void skip(std::size_t count) {
+        while (count > 0) {
+            need(1);
+            const std::size_t step = std::min(count, parts_[part_].size() - at_);
+            at_ += step;
+            count -= step;
+        }
+    }
+    // `count` characters, one byte each (the first 256 code points) or two (UTF-16).
+    QString characters(std::size_t count, bool wide) {
+        QString text;
+        text.reserve(static_cast<qsizetype>(count));
+        while (text.size() < static_cast<qsizetype>(count)) {
+            if (part_ < parts_.size() && at_ == parts_[part_].size() && part_ + 1 < parts_.size()) {
+                ++part_;
+                at_ = 0;
+                wide = (u8() & 1) != 0;
+            }
+            text.append(wide ? QChar(u16le()) : QChar(u8()));
+        }
+        return text;
+    }
+
+private:
+    void settle() {
+        while (part_ < parts_.size() && at_ == parts_[part_].size() && part_ + 1 < parts_.size()) {
+            ++part_;
+            at_ = 0;
+        }
+        if (part_ < parts_.size() && at_ == parts_[part_].size()) part_ = parts_.size();
+    }
+    void need(std::size_t) {
+        settle();
+        if (part_ >= parts_.size()) refuse(why::badString);
+    }
+
+    std::vector<std::string_view> parts_;
+    std::size_t part_ = 0, at_ = 0;
+};
+
+// A unicode string as BIFF8 writes it: its count of characters (two bytes, or one in a short
+// form), its flags, the counts of its formatting runs and phonetic data, its characters, then the
+// runs and phonetic data, which are passed over.
+std::string readString(Continued& in, bool shortCount, const WorkbookLimits& limits) {
+    const std::size_t count = shortCount ? in.u8() : in.u16le();
+    const std::uint8_t flags = in.u8();
+    const std::size_t runs = flags & 0x08 ? in.u16le() : 0;
+    const std::size_t phonetic = flags & 0x04 ? in.u32le() : 0;
+    if (count > limits.maxCellChars) refuse(why::badString);
+    const QString text = in.characters(count, flags & 0x01);
+    in.skip(4 * runs);
+    in.skip(phonetic);
+    return text.toStdString();
+}
+
+// What the globals of the workbook stream say: where the first sheet starts, the date system,
+// the shared strings, and what each cell format shows of a number.
+struct Globals {
+    std::size_t firstSheet = 0;
+    bool sheetFound = false;
+    bool date1904 = false;
+    std::vector<std::string> strings;
+    std::vector<SheetShown> cellFormats;  // by the cells' format index
+};
+
+void readSharedStrings(Continued in, Globals& globals, const WorkbookLimits& limits) {
+    in.u32le();  // the strings used in the workbook, counted again
+    const std::uint32_t unique = in.u32le();
+    // Counted as they are read, never reserved by what the file declares.
+    for (std::uint32_t i = 0; i < unique && !in.atEnd(); ++i) {
+        if (globals.strings.size() >= limits.maxCells) throw WorkbookError(TooManySharedStringsText(limits));
+        globals.strings.push_back(readString(in, false, limits));
+    }
+}
+
+Globals readGlobals(std::string_view stream, const WorkbookLimits& limits) {
+    Records records(stream, 0);
+    const std::optional<Record> bof = records.next();
+    if (!bof || bof->type != kBof || bof->data.size() < 4) refuse(why::badGlobals);
+    if (u16(bof->data, 0) != kBiff8) refuse(why::oldVersion);
+    Globals globals;
+    std::unordered_map<int, SheetShown> formats;
+    std::vector<int> xfFormats;
+    while (const std::optional<Record> record = records.next()) {
+        const std::string_view data = record->data;
+        if (record->type == kEof) break;
+        if (record->type == kFilePass) refuse(why::encrypted);
+        if (record->type == kDateMode && data.size() >= 2) globals.date1904 = u16(data, 0) != 0;
+        // The first worksheet (not a chart's or a macro's sheet) is the one imported.
+        if (record->type == kBoundSheet && data.size() >= 6 && data[5] == 0 && !globals.sheetFound) {
+            globals.firstSheet = u32(data, 0);
+            globals.sheetFound = true;
+        }
+        if (record->type == kFormat && data.size() >= 5) {
+            Continued in({data.substr(2)});
+            formats[u16(data, 0)] = ShownByFormatCode(QString::fromStdString(readString(in, false, limits)));
+        }
+        if (record->type == kXf && data.size() >= 4) {
+            if (xfFormats.size() >= 65536) refuse(why::badGlobals);
+            xfFormats.push_back(u16(data, 2));
+        }
+        if (record->type == kSst && data.size() >= 8) {
+            std::vector<std::string_view> parts{data};
+            for (std::string_view part : records.continues()) parts.push_back(part);
+            readSharedStrings(Continued(std::move(parts)), globals, limits);
+        }
+    }
+    for (const int id : xfFormats) {
+        const auto custom = formats.find(id);
+        globals.cellFormats.push_back(custom != formats.end() ? custom->second : ShownByBuiltInFormat(id));
+    }
+    return globals;
+}
+
+// An error value as a spreadsheet shows it, by its code.
+std::string errorText(int code) {
+    switch (code) {
+        case 0x00: return "#NULL!";
+        case 0x07: return "#DIV/0!";
+        case 0x0F: return "#VALUE!";
+        case 0x17: return "#REF!";
+        case 0x1D: return "#NAME?";
+        case 0x24: return "#NUM!";
+        case 0x2A: return "#N/A";
+        default: return "#" + std::to_string(code);
+    }
+}
+
+// The first sheet's cells as they are read, each stored at once within the limits.
+class SheetReader {
+public:
+    SheetReader(const Globals& globals, const WorkbookLimits& limits) : globals_(globals), limits_(limits) {}
+
+    void number(std::uint16_t row, std::uint16_t column, std::uint16_t format, double value) {
+        const SheetShown shown = format < globals_.cellFormats.size() ? globals_.cellFormats[format] : SheetShown::Number;
+        WrittenCell written;
+        if (shown != SheetShown::Number) {
+            char text[400];
+            const std::string plain(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+            put(row, column, SheetSerialValue(value, shown, globals_.date1904, plain, written));
+        } else {
+            // An integer whose digits the double cannot keep apart is what the sheet shows.
+            if (IsBeyondSheetDigits(value)) written = {SheetShownNumber(value), {}};
+            put(row, column, orvex::Variant(value));
+        }
+        if (!written.text.empty()) sheet_.setWritten(row, column, std::move(written));
+    }
+    void text(std::uint16_t row, std::uint16_t column, std::string value) { put(row, column, orvex::Variant(std::move(value))); }
+    void truth(std::uint16_t row, std::uint16_t column, bool value) { put(row, column, orvex::Variant(value)); }
+    void error(std::uint16_t row, std::uint16_t column, int code) {
+        put(row, column, orvex::Variant(errorText(code)));
+        sheet_.setWritten(row, column, {errorText(code), kErrorCellText});
+    }
+    const std::string& sharedString(std::uint32_t index) const {
+        if (index >= globals_.strings.size()) refuse(why::missingString);
+        return globals_.strings[index];
+    }
+    SheetData take() { return std::move(sheet_); }
+
+private:
+    void put(std::uint16_t row, std::uint16_t column, orvex::Variant value) {
+        if (row >= limits_.maxRows) throw WorkbookError(TooManyRowsText(limits_));
+        if (column >= limits_.maxColumns) throw WorkbookError(TooManyColumnsText(limits_));
+        if (row >= sheet_.rows.size()) {
+            stored_ += row + 1 - sheet_.rows.size();
+            if (stored_ > 2 * limits_.maxCells) throw WorkbookError(TooManyCellsText(limits_));
+            sheet_.rows.resize(row + std::size_t{1});
+        }
+        auto& cells = sheet_.rows[row];
+        if (column >= cells.size()) {
+            stored_ += column + 1 - cells.size();
+            if (stored_ > 2 * limits_.maxCells) throw WorkbookError(TooManyCellsText(limits_));
+            cells.resize(column + std::size_t{1});
+        }
+        if (++read_ > limits_.maxCells) throw WorkbookError(TooManyCellsText(limits_));
+        cells[column] = std::move(value);
+    }
+
+    const Globals& globals_;
+    const WorkbookLimits& limits_;
+    SheetData sheet_;
+    std::size_t stored_ = 0, read_ = 0;
+};
+
+// A formula's cell: the number it keeps, or the text of the STRING record after it, its truth or
+// error value, or an empty text.
+void readFormula(const Record& record, Records& records, SheetReader& sheet, const WorkbookLimits& limits) {
+    const std::string_view d = record.data;
+    const std::uint16_t row = u16(d, 0), column = u16(d, 2), format = u16(d, 4);
+    if (u16(d, 12) != 0xFFFF) {
+        sheet.number(row, column, format, f64(d, 6));
+        return;
+    }
+    switch (static_cast<unsigned char>(d[6])) {
+        case 0: {
+            // The text follows in a STRING record (after any shared or array formula's record).
+            std::optional<Record> next = records.next();
+            while (next && next->type != kString && next->type != kEof && (next->type == 0x04BC || next->type == 0x0221 || next->type == 0x0236))
+                next = records.next();
+            if (!next || next->type != kString) refuse(why::formulaText);
+            std::vector<std::string_view> parts{next->data};
+            for (std::string_view part : records.continues()) parts.push_back(part);
+            Continued in(std::move(parts));
+            sheet.text(row, column, readString(in, false, limits));
+            break;
+        }
+        case 1: sheet.truth(row, column, d[8] != 0); break;
+        case 2: sheet.error(row, column, static_cast<unsigned char>(d[8])); break;
+        default: sheet.text(row, column, std::string()); break;
+    }
+}
+
+void readCell(const Record& record, Records& records, SheetReader& sheet, const WorkbookLimits& limits) {
+    const std::string_view d = record.data;
+    switch (record.type) {
+        case kNumber:
+            if (d.size() >= 14) sheet.number(u16(d, 0), u16(d, 2), u16(d, 4), f64(d, 6));
+            break;
+        case kRk:
+            if (d.size() >= 10) sheet.number(u16(d, 0), u16(d, 2), u16(d, 4), rkValue(u32(d, 6)));
+            break;
+        case kMulRk:
+            // Row, first column, then six bytes a cell (format, RK), then the last column.
+            for (std::size_t at = 4, c = d.size() >= 4 ? u16(d, 2) : 0; at + 6 + 2 <= d.size() && c < 0x10000; at += 6, ++c)
+                sheet.number(u16(d, 0), static_cast<std::uint16_t>(c), u16(d, at), rkValue(u32(d, at + 2)));
+            break;
+        case kLabelSst:
+            if (d.size() >= 10) sheet.text(u16(d, 0), u16(d, 2), sheet.sharedString(u32(d, 6)));
+            break;
+        case kLabel:
+        case kRString:
+            if (d.size() >= 9) {
+                std::vector<std::string_view> parts{d.substr(6)};
+                for (std::string_view part : records.continues()) parts.push_back(part);
+                Continued in(std::move(parts));
+                // The formatting runs of RSTRING come after the characters, unread.
+                const std::size_t count = in.u16le();
+                const bool wide = in.u8() & 1;
+                if (count > limits.maxCellChars) refuse(why::badString);
+                sheet.text(u16(d, 0), u16(d, 2), in.characters(count, wide).toStdString());
+            }
+            break;
+        case kBoolErr:
+            if (d.size() >= 8) {
+                if (d[7] == 0) sheet.truth(u16(d, 0), u16(d, 2), d[6] != 0);
+                else sheet.error(u16(d, 0), u16(d, 2), static_cast<unsigned char>(d[6]));
+            }
+            break;
+        case kFormula:
+            if (d.size() >= 20) readFormula(record, records, sheet, limits);
+            break;
+        default: break;
     }
 }
 
 }  // namespace
 
-XlsSheetRecords ReadXlsSheetRecords(std::string_view bytes) {
-    XlsSheetRecords records;
-    const CompoundFile file(bytes);
-    std::optional<std::string> book = file.stream(u"Workbook");
-    if (!book) book = file.stream(u"Book");
-    if (!book) return records;
+SheetData ReadXlsWorkbook(std::string_view bytes, const WorkbookLimits& limits) {
+    if (bytes.size() > limits.maxFileBytes) throw WorkbookError(FileTooLargeText(limits));
+    std::optional<std::string> book;
+    try {
+        const CompoundFile file(bytes);
+        if (!file.valid()) refuse(why::notWorkbook);
+        book = file.stream(u"Workbook");
+        if (!book) book = file.stream(u"Book");
+    } catch (const std::runtime_error& error) {
+        if (dynamic_cast<const WorkbookError*>(&error)) throw;
+        throw WorkbookError(error.what());
+    }
+    if (!book) refuse(why::notWorkbook);
     const std::string_view stream(*book);
-    // The globals name where each sheet's records start; the first sheet is the one imported.
-    std::optional<std::size_t> sheet;
-    for (std::size_t at = 0; at + 4 <= stream.size();) {
-        const std::uint16_t type = u16(stream, at), length = u16(stream, at + 2);
-        if (type == kBoundSheet && !sheet) sheet = u32(stream, at + 4);
-        if (type == kDateMode && length >= 2) records.date1904 = u16(stream, at + 4) != 0;
-        if (type == kEof) break;
-        at += 4 + length;
+    const Globals globals = readGlobals(stream, limits);
+    if (!globals.sheetFound) throw WorkbookError(why::noSheet, WorkbookFault::NoSheet);
+    if (globals.firstSheet + 4 > stream.size() || u16(stream, globals.firstSheet) != kBof) refuse(why::badSheet);
+    Records records(stream, globals.firstSheet);
+    records.next();  // the sheet's BOF
+    SheetReader sheet(globals, limits);
+    while (const std::optional<Record> record = records.next()) {
+        if (record->type == kEof) break;
+        readCell(*record, records, sheet, limits);
     }
-    if (!sheet || *sheet + 4 > stream.size() || u16(stream, *sheet) != kBof) return records;
-    for (std::size_t at = *sheet + 4 + u16(stream, *sheet + 2); at + 4 <= stream.size();) {
-        const std::uint16_t type = u16(stream, at), length = u16(stream, at + 2);
-        if (type == kEof || at + 4 + length > stream.size()) break;
-        readCellRecord(stream.substr(at + 4, length), type, records);
-        at += 4 + length;
-    }
-    return records;
+    return sheet.take();
 }

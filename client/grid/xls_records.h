@@ -1,30 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
-// What an .xls workbook's first sheet holds that the library reading its cells does not give as
-// it is: the truth and error values (BOOLERR records), which it gives as integers, the numbers
-// behind its date texts (which it works out with a calendar of its own) and the date system. Read
-// from the file's bytes: its compound document's workbook stream, then the first sheet's records.
-// Pure function; any thread.
+#include "client/grid/sheet_data.h"
 
-// What a BOOLERR cell holds: a truth value, or an error value; `value` is the truth (0 or 1) or the
-// error's code (0x07 for #DIV/0!).
-enum class XlsCellKind : std::uint8_t { Truth, Error };
-struct XlsTruthCell {
-    XlsCellKind kind;
-    std::uint8_t value;
-};
-
-// Cells keyed by row * 65536 + column, as SheetData keys them: the truth and error cells, and the
-// number of every number cell (NUMBER, RK, MULRK and a formula's number), as the file stores it.
-// date1904 when the workbook counts its dates from 1904. A file whose structure cannot be followed
-// gives what was found before the fault (the cell reader reports the fault itself).
-struct XlsSheetRecords {
-    std::unordered_map<std::uint64_t, XlsTruthCell> truth;
-    std::unordered_map<std::uint64_t, double> numbers;
-    bool date1904 = false;
-};
-XlsSheetRecords ReadXlsSheetRecords(std::string_view bytes);
+// Reads the first worksheet of an Excel 97-2003 workbook (.xls, BIFF8) from the file's bytes: the
+// compound document's workbook stream, its shared strings, number formats and cell formats, the
+// date system, then the first sheet's cell records. Numbers come as doubles, or as date-times where
+// the cell's format shows a date or time (by the one date rule of both kinds of workbook), texts
+// as UTF-8, truth values as booleans, error values as their texts refused where they are imported,
+// and a formula as the value the file keeps for it, as the sheet shows it. Every read is checked
+// against the bytes and the limits are met as the cells are read: a damaged or hostile file throws
+// WorkbookError with the reason, never reads outside its bytes. Pure function; any thread.
+SheetData ReadXlsWorkbook(std::string_view bytes, const WorkbookLimits& limits);

@@ -17,6 +17,7 @@
 #include "client/controls/quoted_text.h"
 #include "client/grid/workbook_archive.h"
 #include "client/grid/xls_reader.h"
+#include "client/grid/xls_records.h"
 
 namespace {
 
@@ -77,35 +78,6 @@ WorkbookInfo readWorkbookInfo(WorkbookArchive& zip) {
 
 using Shown = SheetShown;
 
-// What a custom number format shows: a date for a year or day letter (or a month's "m" without an
-// hour or second beside it), a time for an hour or second letter alone; the letters counted
-// outside quoted texts, escapes and bracketed colours or conditions.
-Shown shownByFormatCode(const QString& code) {
-    bool quoted = false, bracket = false, date = false, time = false, month = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        if (quoted) { quoted = ch != QLatin1Char('"'); continue; }
-        if (bracket) { bracket = ch != QLatin1Char(']'); continue; }
-        if (ch == QLatin1Char('"')) quoted = true;
-        else if (ch == QLatin1Char('[')) bracket = true;
-        else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) ++i;
-        else if (QStringLiteral("yYdD").contains(ch)) date = true;
-        else if (QStringLiteral("hHsS").contains(ch)) time = true;
-        else if (ch == QLatin1Char('m') || ch == QLatin1Char('M')) month = true;
-    }
-    if (date || (month && !time)) return Shown::Date;
-    return time ? Shown::Time : Shown::Number;
-}
-
-Shown shownByBuiltInFormat(int id) {
-    switch (id) {
-        case 18: case 19: case 20: case 21: case 32: case 33: case 34: case 35: case 45: case 46: case 47: case 55: case 56:
-            return Shown::Time;
-        default:
-            return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58) ? Shown::Date : Shown::Number;
-    }
-}
-
 // For each cell format (the cells' "s" index), what it shows of a number.
 std::vector<Shown> readCellFormats(WorkbookArchive& zip) {
     std::vector<Shown> formats;
@@ -121,14 +93,14 @@ std::vector<Shown> readCellFormats(WorkbookArchive& zip) {
             const auto name = xml.name();
             if (name == QLatin1String("numFmt")) {
                 custom[xml.attributes().value(QLatin1String("numFmtId")).toInt()] =
-                    shownByFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString());
+                    ShownByFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString());
             } else if (name == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (name == QLatin1String("xf") && inCellXfs) {
                 if (formats.size() >= 65536) throw WorkbookError("工作簿的单元格格式过多");
                 const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
                 const auto declared = custom.find(id);
-                formats.push_back(declared != custom.end() ? declared->second : shownByBuiltInFormat(id));
+                formats.push_back(declared != custom.end() ? declared->second : ShownByBuiltInFormat(id));
             }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
@@ -474,6 +446,8 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
 
 SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
     if (bytes.size() > limits.maxFileBytes) throw WorkbookError(FileTooLargeText(limits));
+    // An Excel 97-2003 workbook is a compound document.
+    if (bytes.starts_with(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) return ReadXlsWorkbook(bytes, limits);
     WorkbookArchive zip(bytes, limits);
     const WorkbookInfo info = readWorkbookInfo(zip);
     if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(info.firstSheetPart, *head, limits);

@@ -1,5 +1,6 @@
-// Whatever the bytes, reading a workbook either fails with WorkbookError or gives a sheet within
-// the limits: no crash, no hang, no allocation beyond the fuzzer's memory limit.
+// Whatever the bytes, reading a workbook (.xlsx, or .xls told by its first bytes) either fails with
+// WorkbookError or gives a sheet within the limits: no crash, no read outside a buffer, no hang, no
+// allocation beyond the fuzzer's memory limit.
 
 #include <cstdlib>
 

@@ -112,6 +112,86 @@ print(json.dumps({"rows": [[val(c) for c in row] for row in ws.iter_rows()],
     EXPECT_EQ(result["date"].toString(), QStringLiteral("yyyy-mm-dd"));
 }
 
+// Every column kind goes out to a workbook that shows each value with every digit (openpyxl reads
+// each cell's value and number format) and comes back through the import as the very value: an
+// integer past fifteen digits as its text, an integer of fifteen digits as a number shown whole,
+// an amount past a double's digits as its text, a date before 1900-03-01 by the sheet's own
+// serial (its 1900-02-29 that never was), a date no serial shows as its text.
+TEST_F(Files, EveryColumnKindRoundTripsThroughTheWorkbookExactly) {
+    auto grid = std::make_unique<TOVDBGrids>();
+    const auto layout = grid_test::layout({"<name>id</name><label>号码</label><datatype>整形</datatype><field>r.id</field>",
+                                           "<name>rate</name><label>比率</label><datatype>浮点</datatype><field>r.rate</field>",
+                                           "<name>amount</name><label>金额</label><datatype>货币</datatype><field>r.amount</field>",
+                                           "<name>day</name><label>日期</label><datatype>日期</datatype><field>r.day</field>",
+                                           "<name>note</name><label>备注</label><datatype>字符串</datatype><field>r.note</field>"});
+    const std::vector<orvex::FieldDef> defs = {{"id", orvex::AdoType::adBigInt}, {"rate", orvex::AdoType::adDouble},
+                                               {"amount", orvex::AdoType::adCurrency}, {"day", orvex::AdoType::adDBDate},
+                                               {"note", orvex::AdoType::adVarWChar, 50}};
+    grid->LoadLayout(layout);
+    grid->UseOwnDataSet(defs);
+    auto set = std::make_shared<orvex::Recordset>(defs);
+    using orvex::Currency;
+    using orvex::DateTime;
+    const struct {
+        Variant id, rate, amount, day;
+        const char* note;
+        const char* shown[4];  // openpyxl: the cell's value as text, then its number format, for id, amount and day
+    } rows[] = {
+        {Variant(std::int64_t{110101199001011000}), Variant(0.1), Variant(Currency{1000000000000000100}), Variant(DateTime{2}),
+         "1900-01-01", {"str:110101199001011000", "str:100000000000000.01", "datetime:1900-01-01", "yyyy-mm-dd"}},
+        {Variant(std::int64_t{123456789012345}), Variant(-2.5), Variant(Currency{100}), Variant(DateTime{60}), "1900-02-28",
+         {"int:123456789012345|0", "float:0.01|#,##0.00", "datetime:1900-02-28", "yyyy-mm-dd"}},
+        {Variant(std::int64_t{-9223372036854775807 - 1}), Variant(1e-7), Variant(Currency{-9223372036854775807 + 7}),
+         Variant(DateTime{61}), "1900-03-01",
+         {"str:-9223372036854775808", "str:-922337203685477.58", "datetime:1900-03-01", "yyyy-mm-dd"}},
+        {Variant(std::int64_t{7}), Variant(3.0), Variant(Currency{12345600}), Variant(DateTime{1}), "1899-12-31",
+         {"int:7|0", "float:1234.56|#,##0.00", "str:1899-12-31", ""}},
+        {Variant(std::int64_t{0}), Variant(0.0), Variant(Currency{0}), Variant(DateTime{2958465}), "9999-12-31",
+         {"int:0|0", "int:0|#,##0.00", "datetime:9999-12-31", "yyyy-mm-dd"}},
+    };
+    for (const auto& r : rows) set->appendRow({r.id, r.rate, r.amount, r.day, Variant(r.note)});
+    set->first();
+    grid->AppendRecords(Variant(set));
+    const orvex::Recordset expected = rowsOf(*grid);
+    TOvExportDialog dialog;
+    dialog.setDBGridEh(grid.get());
+    dialog.ExportType = csXls;
+    dialog.Export(file("kinds.xlsx"));
+    const QString read = python(QStringLiteral(R"(
+import sys, datetime, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+def shown(c):
+    v = c.value
+    if isinstance(v, datetime.datetime): return 'datetime:' + v.strftime('%Y-%m-%d')
+    text = '%s:%s' % (type(v).__name__, v)
+    return text + ('|' + c.number_format if isinstance(v, (int, float)) else '')
+for row in ws.iter_rows(min_row=2):
+    print('\t'.join([shown(row[0]), shown(row[2]), shown(row[3]), row[3].number_format if row[3].is_date else '']))
+)"), {file("kinds.xlsx")});
+    const QStringList lines = read.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(rows))) << read.toStdString();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].note);
+        const QStringList cells = lines[static_cast<qsizetype>(i)].split(QLatin1Char('\t'));
+        for (std::size_t c = 0; c < 4; ++c) EXPECT_EQ(cells.value(static_cast<qsizetype>(c)).toStdString(), rows[i].shown[c]);
+    }
+    auto target = std::make_unique<TOVDBGrids>();
+    target->LoadLayout(layout);
+    target->UseOwnDataSet(defs);
+    Import().run(1, *target, file("kinds.xlsx"));
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    const orvex::Recordset back = rowsOf(*target);
+    ASSERT_EQ(back.recordCount(), expected.recordCount());
+    for (std::size_t r = 0; r < back.recordCount(); ++r) {
+        SCOPED_TRACE(rows[r].note);
+        EXPECT_EQ(back.cell(r, 0).toText(), expected.cell(r, 0).toText());
+        EXPECT_EQ(back.cell(r, 1).toDouble(), expected.cell(r, 1).toDouble());
+        EXPECT_EQ(back.cell(r, 2).toText(), expected.cell(r, 2).toText());
+        EXPECT_EQ(back.cell(r, 3).toText(), rows[r].note) << "the date, stored in the system's form";
+        EXPECT_EQ(back.cell(r, 4).toText(), rows[r].note);
+    }
+}
+
 TEST_F(Files, WebPageIsAUtf8TableWithTheTwoLevelHeading) {
     const auto source = peopleGrid();
     TOvExportDialog dialog;
@@ -197,7 +277,7 @@ TEST_F(Files, FormulasWithoutValuesReadAsEmptyCells) {
     EXPECT_EQ(rows.cell(1, 2).toDouble(), 2.5);
 }
 
-TEST_F(Files, LegacyXlsIsReadWithFreexl) {
+TEST_F(Files, LegacyXlsIsReadFromItsRecords) {
     auto grid = emptyGrid();
     Import import;
     import.run(1, *grid, QStringLiteral(ORVEX_GRID_FIXTURES "/legacy.xls"));
@@ -210,6 +290,117 @@ TEST_F(Files, LegacyXlsIsReadWithFreexl) {
     EXPECT_TRUE(rows.cell(1, 2).isNull());
     EXPECT_EQ(rows.cell(2, 3).toDateTime().days, 36525);
     EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n备注, 是否继续?"}));
+}
+
+namespace {
+
+// Writes an .xls with xlwt: the people's header, then three rows whose 金额 cell is the formula
+// A<row>*2 with 20, 40 and 60 kept as its value (xlwt keeps none, so the result is written into
+// the file's FORMULA records afterwards), or whose 日期 cell is a ten-digit serial in a date format,
+// or with a damaged record; argv: path, kind.
+const char* const kXlsVariants = R"(import struct, sys, datetime, xlwt
+path, kind = sys.argv[1], sys.argv[2]
+book = xlwt.Workbook(encoding='utf-8')
+sheet = book.add_sheet('人员')
+for c, t in enumerate(['代码', '基本|姓名', '金额', '日期']): sheet.write(0, c, t)
+date = xlwt.easyxf(num_format_str='yyyy-mm-dd')
+for r in range(1, 4):
+    sheet.write(r, 0, r * 10)
+    sheet.write(r, 1, '姓名%d' % r)
+    sheet.write(r, 2, xlwt.Formula('A%d*2' % (r + 1)) if kind == 'formula' else r)
+    sheet.write(r, 3, 1000000000 + r if kind == 'huge_dates' else datetime.date(2024, 1, r), date)
+book.save(path)
+data = bytearray(open(path, 'rb').read())
+# The workbook stream, which xlwt writes in one piece, record by record from its BOF.
+def records():
+    at = data.find(b'\x09\x08\x10\x00\x00\x06', 512)
+    while at + 4 <= len(data):
+        kind, length = struct.unpack_from('<HH', data, at)
+        yield kind, at + 4
+        at += 4 + length
+        if at >= len(data) or data[at:at + 4] == bytes(4): break
+found = 0
+for kind_, at in records():
+    # Each FORMULA record's kept result: "empty text" (03 .. FF FF) becomes the number.
+    if kind == 'formula' and kind_ == 0x0006:
+        found += 1
+        data[at + 6:at + 14] = struct.pack('<d', 20.0 * found)
+    # The first shared string claims more characters than its record holds.
+    if kind == 'bad_sst' and kind_ == 0x00FC and not found:
+        found = 1
+        data[at + 8:at + 10] = struct.pack('<H', 0x7000)
+    # The sheet's DIMENSIONS claim no rows: the cell records say otherwise.
+    if kind == 'bad_dimensions' and kind_ == 0x0200:
+        found += 1
+        data[at:at + 14] = bytes(14)
+assert kind in ('huge_dates',) or found == (3 if kind == 'formula' else 1), (kind, found)
+open(path, 'wb').write(data)
+)";
+
+}  // namespace
+
+// An .xls is read from its own records, never by a library that reads past its buffers: the two
+// workbooks that made the .xls library read outside its buffers or leak are read or refused with
+// the reason; a formula imports as the value the file keeps for it; a damaged shared-string table
+// is refused saying so, a damaged DIMENSIONS record does not hide the cells; a date cell of a
+// ten-digit serial refuses its row naming the cell at once.
+TEST_F(Files, AnXlsIsReadFromItsRecordsOrRefusedWithItsReason) {
+    const QString bookRefused = import_text::bookRefused + QLatin1Char('\n');
+    for (const char* name : {"over-read.xls", "leak.xls"}) {
+        SCOPED_TRACE(name);
+        ui->clear();
+        auto grid = emptyGrid();
+        Import().run(1, *grid, QStringLiteral(ORVEX_GRID_FIXTURES "/") + QString::fromLatin1(name));
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(bookRefused.toStdString(), 0), 0u) << shown[0];
+    }
+    const struct {
+        const char* kind;
+        std::vector<double> amounts;  // the 金额 imported, row by row
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"formula", {20, 40, 60}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
+        {"bad_sst", {}, {(bookRefused + QStringLiteral("工作簿的共享字符串表已损坏")).toStdString()}},
+        {"bad_dimensions", {1, 2, 3}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
+        {"huge_dates", {}, {"文件中缺少下列字段:\n备注, 是否继续?",
+                            "第2行“日期”列的值“1000000001”不能存入该列, 从这一行起没有导入.\n"
+                            "工作表不把这个数显示为日期(日期到9999-12-31止)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ui->clear();
+        const QString path = file(QStringLiteral("%1.xls").arg(QString::fromLatin1(c.kind)));
+        python(QString::fromUtf8(kXlsVariants), {path, QString::fromLatin1(c.kind)});
+        auto grid = emptyGrid();
+        Import().run(1, *grid, path);
+        EXPECT_EQ(boxes(), c.boxes);
+        const orvex::Recordset rows = rowsOf(*grid);
+        ASSERT_EQ(rows.recordCount(), c.amounts.size());
+        for (std::size_t r = 0; r < c.amounts.size(); ++r) {
+            EXPECT_EQ(rows.cell(r, 0).toInt32(), 10 * static_cast<int>(r + 1));
+            EXPECT_EQ(rows.cell(r, 2).toDouble(), c.amounts[r]);
+            EXPECT_EQ(rows.cell(r, 1).toText(), "姓名" + std::to_string(r + 1));
+        }
+    }
+}
+
+// A 1904 workbook's serial before its first day is refused naming that first day, not 1900's.
+TEST_F(Files, ASerialBeforeA1904WorkbooksFirstDayNamesThatDay) {
+    python(QStringLiteral("import sys, openpyxl\n"
+                          "wb = openpyxl.Workbook()\n"
+                          "wb.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904\n"
+                          "ws = wb.active\n"
+                          "ws.append(['代码', '日期'])\n"
+                          "ws.append([1, -1])\n"
+                          "ws['B2'].number_format = 'yyyy-mm-dd'\n"
+                          "wb.save(sys.argv[1])"),
+           {file("before1904.xlsx")});
+    auto grid = emptyGrid();
+    Import().run(1, *grid, file("before1904.xlsx"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n基本|姓名, 金额, 备注, 是否继续?",
+                                                 "第2行“日期”列的值“-1”不能存入该列, 从这一行起没有导入.\n"
+                                                 "工作表不把这个数显示为日期(这个工作簿的日期从1904-01-01起)"}));
 }
 
 // ---- Counting, captions, the question ----

@@ -95,6 +95,43 @@ TEST(GridSql, ConditionsFromParametersAndTheAttachedCondition) {
     }
 }
 
+// A condition on an amount compares the amount the user gave, every digit of it, whichever kind
+// it came as; a value that is no number is refused in Chinese, quoting it.
+TEST(GridSql, AnAmountInAConditionComparesExactlyOrIsRefusedInChinese) {
+    const struct {
+        const char* what;
+        Variant value;
+        const char* where;    // the condition, or nullptr: refused
+        const char* refusal;  // the refusal's message
+    } cases[] = {
+        {"an amount past 2^53 with its cents", Variant(orvex::Currency{1000000000000000100}), "o.price = 100000000000000.01", ""},
+        {"the largest amount", Variant(orvex::Currency{9223372036854775807}), "o.price = 922337203685477.5807", ""},
+        {"a negative amount of cents", Variant(orvex::Currency{-12345000}), "o.price = -1234.5", ""},
+        {"a decimal", Variant(orvex::Decimal::fromString("12345678901234.56")), "o.price = 12345678901234.56", ""},
+        {"an amount typed as text", Variant(" 100000000000000.01 "), "o.price = 100000000000000.01", ""},
+        {"a truth value", Variant(true), nullptr, "列 price 的查询条件只接受数字，\"True\" 不是数字"},
+        {"a text", Variant("一百"), nullptr, "列 price 的查询条件只接受数字，\"一百\" 不是数字"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TOVDBGrids grid;
+        grid.LoadLayout(layout({col("price", "o.price", "<datatype>货币</datatype><querywhere>o.price = $Columnparam</querywhere>")},
+                               "SELECT * FROM o$Wherestr"));
+        if (!c.where) {
+            try {
+                grid.SetColumnParam("price", c.value);
+                ADD_FAILURE() << "not refused";
+            } catch (const ColumnParamError& error) {
+                EXPECT_EQ(std::string(error.what()), c.refusal);
+            }
+            EXPECT_EQ(grid._SQLStr(), "SELECT * FROM o");
+            continue;
+        }
+        grid.SetColumnParam("price", c.value);
+        EXPECT_EQ(grid._SQLStr().toStdString(), std::string("SELECT * FROM o WHERE  ") + c.where);
+    }
+}
+
 TEST(GridSql, ABackslashInALikePatternIsAnOrdinaryCharacterOnEveryDatabase) {
     const struct {
         const char* what;
