@@ -1186,16 +1186,19 @@ TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWai
     Variant info;
     const Variant chief = chiefWithZhao(admin, info);
     ASSERT_FALSE(HasFailure());
-    // A read of some twelve seconds here, from a first read of a table that starts its snapshot.
-    const auto counted = [](long long steps) {
-        return "with recursive c(x) as (select (select count(*) from sm_parameter) union all select x+1 from c where "
-               "x < " + std::to_string(steps) + ") select count(*) as n from c";
-    };
+    // The first run reads some three seconds here (from a first read of a table that starts its
+    // snapshot), then marks a temporary table of its own, which its rollback undoes but the
+    // session's count of changed rows keeps; run again it finds that count raised and reads on
+    // until it is stopped. So the run again outlasts its hold on any machine, however fast.
     const auto timed = Clock::now();
-    own(counted(2'000'000));
+    own("with recursive c(x) as (select 1 union all select x+1 from c where x < 2000000) select count(*) from c");
     const double perMillion = millisecondsSince(timed) / 2;
-    const long long steps = static_cast<long long>(12'000 / std::max(perMillion, 1.0) * 1'000'000);
-    const std::string sql = counted(steps) + "; insert into sm_datadic(name) values('read-then-wrote')";
+    const long long steps = static_cast<long long>(3'000 / std::max(perMillion, 1.0) * 1'000'000);
+    const std::string sql =
+        "create temp table seen(x); with recursive c(x) as (select (select count(*) from sm_parameter) union all "
+        "select x+1 from c where x < case when total_changes() = 0 then " + std::to_string(steps) +
+        " else 1000000000000000 end) select count(*) as n from c; insert into temp.seen values(1); "
+        "insert into sm_datadic(name) values('read-then-wrote')";
 
     std::atomic<bool> running{true};
     Answer command;
@@ -1206,7 +1209,7 @@ TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWai
         commandMs = millisecondsSince(start);
         running = false;
     });
-    std::this_thread::sleep_for(500ms);
+    // The clerk writes from the start, so that the command's first run finds the file written.
     int served = 0;
     std::vector<std::string> failures;
     while (running) {
