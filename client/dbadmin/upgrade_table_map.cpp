@@ -48,6 +48,15 @@ std::string rowName(const std::string& table, const Variant& rid) {
 
 }  // namespace
 
+std::string quotedName(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
 UpgradeTableMap::UpgradeTableMap(ado::Connection& target, const std::string& sourceTable,
                                  const std::vector<std::string>& sourceColumns)
     : sourceTable_(sourceTable) {
@@ -89,7 +98,9 @@ std::string UpgradeTableMap::refusedRowText(const std::vector<Variant>& values, 
     for (std::size_t i = 0; i < columns_.size() && i < values.size() && why.empty(); ++i) {
         const UpgradeColumn& c = columns_[i];
         if (!values[i].isText()) continue;
-        if (c.maxCharacters > 0 && characters(values[i].text()) > static_cast<std::size_t>(c.maxCharacters))
+        if (values[i].text().find('\0') != std::string::npos)
+            why = ": 字段" + c.source + "的值中有空字符(NUL), PostgreSQL的文本不能保存";
+        else if (c.maxCharacters > 0 && characters(values[i].text()) > static_cast<std::size_t>(c.maxCharacters))
             why = ": 字段" + c.source + "的值有" + std::to_string(characters(values[i].text())) + "个字符, PostgreSQL的字段" +
                   targetTable_ + "." + c.target + "至多" + std::to_string(c.maxCharacters) + "个字符";
         else if (numberType(c.type))
@@ -97,6 +108,21 @@ std::string UpgradeTableMap::refusedRowText(const std::vector<Variant>& values, 
                   "]不是数字, PostgreSQL的字段" + targetTable_ + "." + c.target + "只能保存数字";
     }
     return rowName(sourceTable_, rid) + "不能复制到PostgreSQL" + why + kNothingCopied + "\n详细信息: " + databaseText;
+}
+
+void UpgradeTableMap::refuseUnreadable(ado::Connection& source, const std::string& readerText) const {
+    std::string column;
+    for (const UpgradeColumn& c : columns_) {
+        try {
+            source.queryRaw("select " + quotedName(c.source) + " from " + quotedName(sourceTable_));
+        } catch (const RecordsetError&) {
+            column = c.source;
+            break;
+        }
+    }
+    throw DatabaseAdminError("数据表" + sourceTable_ + (column.empty() ? std::string() : "的字段" + column) +
+                             "中有SQLite数据库读不出的值(例如不是有效的UTF-8文本), 不能复制到PostgreSQL" + kNothingCopied +
+                             "\n详细信息: " + readerText);
 }
 
 }  // namespace orvex::client

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ado/connection.h"
@@ -11,6 +12,9 @@
 // lower case (canNew is cannew there), and a database made otherwise may keep it as written. Not
 // safe to share between threads; each copy reads its own.
 namespace orvex::client {
+
+// The name as an SQL identifier of either database: in double quotes, a quote in it doubled.
+std::string quotedName(std::string_view name);
 
 // One column of the source and the target's column that takes its values.
 struct UpgradeColumn {
@@ -40,10 +44,15 @@ public:
     Variant targetValue(std::size_t column, const Variant& value, const Variant& rid) const;
 
     // The text for the user when the target refused a row: the table, the row's rid, the column
-    // whose value the target's declaration cannot hold where one can be told (a text wider than
-    // the column, a text in a number column), and the database's own words.
+    // whose value the target cannot hold where one can be told (a NUL character in a text, a text
+    // wider than the column, a text in a number column), and the database's own words.
     std::string refusedRowText(const std::vector<Variant>& values, const Variant& rid,
                                const std::string& databaseText) const;
+
+    // After the source's reader refused the table's rows (a value its record set cannot hold,
+    // such as a text that is no UTF-8): throws DatabaseAdminError naming the table and the first
+    // column whose values cannot be read on their own, with the reader's words.
+    [[noreturn]] void refuseUnreadable(ado::Connection& source, const std::string& readerText) const;
 
 private:
     std::string sourceTable_;

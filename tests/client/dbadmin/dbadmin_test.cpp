@@ -1004,6 +1004,14 @@ TEST_F(UpgradeTest, ASourceTheTargetCannotTakeIsRefusedNamingTableAndColumn) {
          "delete from sm_document where rid = 900",
          "数据表sm_document中rid为900的记录不能复制到PostgreSQL: 字段content中是二进制数据, PostgreSQL的文本字段"
          "sm_document.content不能保存" + nothing},
+        {"a text holding a NUL character", "insert into sm_parameter(rid,name,hvalue) values(902,'空字符','a' || char(0) || 'b')",
+         "delete from sm_parameter where rid = 902",
+         "数据表sm_parameter中rid为902的记录不能复制到PostgreSQL: 字段hvalue的值中有空字符(NUL), PostgreSQL的文本不能保存" +
+             nothing + "\n详细信息: "},
+        {"a text that is no UTF-8", "insert into sm_parameter(rid,name,hvalue) values(903,'坏字节',cast(X'C3' as text))",
+         "delete from sm_parameter where rid = 903",
+         "数据表sm_parameter的字段hvalue中有SQLite数据库读不出的值(例如不是有效的UTF-8文本), 不能复制到PostgreSQL" + nothing +
+             "\n详细信息: "},
         {"a text wider than its column",
          "insert into sm_parameter(rid,name,hvalue) values(901,'过长','" + std::string(256, 'x') + "')",
          "delete from sm_parameter where rid = 901",
