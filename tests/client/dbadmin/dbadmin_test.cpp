@@ -1044,12 +1044,20 @@ TEST_F(UpgradeTest, ASourceTheTargetCannotTakeIsRefusedNamingTableAndColumn) {
         db.executeRaw(c.undo);
     }
     EXPECT_NE(messages()[1].find("too long"), std::string::npos) << "the database's own words follow";
+    // A column an older file spells in capitals finds its column too.
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("alter table sm_datadic rename column canNew to CANNEW");
+        db.executeRaw("insert into sm_datadic(name, CANNEW) values('大写列', '是')");
+    }
     orvex::ado::ConnectionPool::instance().clear();
     recorder->clear();
     answerTypedLogin(password);
     dialog.btn_ok->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages().empty() ? std::string() : messages().back());
     EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_opr"), sqlite3Answer(file, "select count(*) from sm_opr"));
+    EXPECT_EQ(psqlAnswer(target, "select cannew from sm_datadic where name = '大写列'"), "是");
 }
 
 // A PostgreSQL database left empty by an earlier attempt of an older version (without a table and a
