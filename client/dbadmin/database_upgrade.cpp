@@ -204,7 +204,8 @@ void CopyDatabaseTables(const std::string& sourceConnection, const std::string& 
         // Every table and column is given its place in the target before anything is copied, so a
         // source the target cannot take is named before the long copy, not after it.
         std::vector<UpgradeTableMap> maps;
-        for (const std::string& table : names) maps.emplace_back(target, table, sourceColumns(source, table));
+        const std::vector<std::string> targetTables = UpgradeTableMap::TargetTables(target);
+        for (const std::string& table : names) maps.emplace_back(target, targetTables, table, sourceColumns(source, table));
 
         target.beginTrans();
         try {

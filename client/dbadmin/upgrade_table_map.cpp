@@ -57,12 +57,14 @@ std::string quotedName(std::string_view name) {
     return out + "\"";
 }
 
-UpgradeTableMap::UpgradeTableMap(ado::Connection& target, const std::string& sourceTable,
-                                 const std::vector<std::string>& sourceColumns)
+std::vector<std::string> UpgradeTableMap::TargetTables(ado::Connection& target) {
+    return column(target.queryRaw("select table_name from information_schema.tables where table_schema = current_schema()"), 0);
+}
+
+UpgradeTableMap::UpgradeTableMap(ado::Connection& target, const std::vector<std::string>& targetTables,
+                                 const std::string& sourceTable, const std::vector<std::string>& sourceColumns)
     : sourceTable_(sourceTable) {
-    targetTable_ = catalogueName(
-        column(target.queryRaw("select table_name from information_schema.tables where table_schema = current_schema()"), 0),
-        sourceTable);
+    targetTable_ = catalogueName(targetTables, sourceTable);
     if (targetTable_.empty())
         throw DatabaseAdminError("数据表" + sourceTable + "不能复制到PostgreSQL: PostgreSQL数据库中没有与它对应的数据表" +
                                  kNothingCopied);

@@ -26,11 +26,14 @@ struct UpgradeColumn {
 
 class UpgradeTableMap {
 public:
-    // The target's table for the source's table and its columns. Throws DatabaseAdminError, in
-    // Chinese naming the table (and the column), when the target has no table or no column of that
-    // name in either letter case, or two columns differing only in letter case; database failures
-    // throw ado::AdoError.
-    UpgradeTableMap(ado::Connection& target, const std::string& sourceTable,
+    // The tables of the target's schema, as its catalogue names them.
+    static std::vector<std::string> TargetTables(ado::Connection& target);
+
+    // The target's table (one of targetTables) for the source's table, and its columns. Throws
+    // DatabaseAdminError, in Chinese naming the table (and the column), when the target has no
+    // table or no column of that name in either letter case, or two differing only in letter case;
+    // database failures throw ado::AdoError.
+    UpgradeTableMap(ado::Connection& target, const std::vector<std::string>& targetTables, const std::string& sourceTable,
                     const std::vector<std::string>& sourceColumns);
 
     const std::string& sourceTable() const { return sourceTable_; }
