@@ -62,14 +62,20 @@ DateTime readDate(const std::string& text, const char* field, Lending operation)
 
 std::string dayText(DateTime date) { return "[" + orvex::formats::isoDate(date) + "]"; }
 
+// The history tells what happened: nothing on a day still to come (a lending dated ahead could not
+// be returned before that day).
+void requireNotAfterToday(DateTime date, const char* field, Lending operation) {
+    const DateTime today = orvex::clock::today();
+    if (date.days > today.days)
+        throw BusinessError(field + dayText(date) + "晚于今天" + dayText(today) + textsOf(operation).refused);
+}
+
 // A return or a hand-on ends its lending no earlier than the lending began and no later than today:
-// the history never says a file came back before it went out, or on a day still to come.
+// the history never says a file came back before it went out.
 void requireWithinLending(DateTime ended, DateTime lent, const char* field, Lending operation) {
     if (ended.days < lent.days)
         throw BusinessError(field + dayText(ended) + "早于借阅日期" + dayText(lent) + textsOf(operation).refused);
-    const DateTime today = orvex::clock::today();
-    if (ended.days > today.days)
-        throw BusinessError(field + dayText(ended) + "晚于今天" + dayText(today) + textsOf(operation).refused);
+    requireNotAfterToday(ended, field, operation);
 }
 
 DateTime plusDays(DateTime date, std::int32_t days) { return DateTime{date.days + days}; }
@@ -147,6 +153,7 @@ private:
             recordBorrower(rstno);
             const DateTime lent = readDate(requestText(request_, "fjdate"), "借阅日期", operation);
             requireAfterLastReturn(lent);
+            requireNotAfterToday(lent, "借阅日期", operation);
             lendOut(lent);
         } else if (operation == Lending::Back) {
             requireLendingSeen(operation);

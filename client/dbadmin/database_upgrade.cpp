@@ -33,23 +33,17 @@ auto databaseStep(Step step) -> decltype(step()) {
         throw DatabaseAdminError(e.what());
     } catch (const schema::SchemaError& e) {
         throw DatabaseAdminError(e.what());
+    } catch (const RecordsetError& e) {
+        // A value the reader cannot hold ends the step with its words, never past the dialog.
+        throw DatabaseAdminError(e.what());
     }
-}
-
-std::string identifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
 }
 
 // The rows of the table that are the users': all of them, but for the dictionaries' tables, which
 // an earlier attempt's preparation (schema::upgradeDatabase) gave the product's own lists.
 long long usersRows(ado::Connection& target, const std::string& table) {
     const char* listColumn = table == "sm_datadic" ? "name" : table == "sm_datadic_desc" ? "datadictype" : nullptr;
-    if (!listColumn) return target.queryRaw("select count(*) from " + identifier(table))->value(std::size_t{0}).toInt64();
+    if (!listColumn) return target.queryRaw("select count(*) from " + quotedName(table))->value(std::size_t{0}).toInt64();
     std::string listed;
     ado::Parameters names;
     for (const schema::FixedList& list : schema::fixedLists()) {
@@ -57,7 +51,7 @@ long long usersRows(ado::Connection& target, const std::string& table) {
         listed += (listed.empty() ? ":" : ",:") + name;
         names.emplace_back(name, Variant(list.dictionary));
     }
-    return target.query("select count(*) from " + identifier(table) + " where " + listColumn + " not in (" + listed + ")", names)
+    return target.query("select count(*) from " + quotedName(table) + " where " + listColumn + " not in (" + listed + ")", names)
         ->value(std::size_t{0})
         .toInt64();
 }
@@ -101,8 +95,13 @@ std::vector<std::string> sourceColumns(ado::Connection& source, const std::strin
 // Empties the target's table and gives it every row of the source's, with the same rids; then its
 // identity draws past the largest of them.
 void copyTable(ado::Connection& source, ado::Connection& target, const UpgradeTableMap& map, const CopyProgress& records) {
-    const auto rows = source.queryRaw("select * from " + identifier(map.sourceTable()));
-    const std::string quotedTable = identifier(map.targetTable());
+    std::shared_ptr<Recordset> rows;
+    try {
+        rows = source.queryRaw("select * from " + quotedName(map.sourceTable()));
+    } catch (const RecordsetError& e) {
+        map.refuseUnreadable(source, e.what());
+    }
+    const std::string quotedTable = quotedName(map.targetTable());
     std::string fieldList, parameterList;
     std::vector<std::size_t> fieldOf;
     ado::Parameters parameters;
@@ -111,7 +110,7 @@ void copyTable(ado::Connection& source, ado::Connection& target, const UpgradeTa
         const UpgradeColumn& column = map.columns()[i];
         if (column.target == "rid") rid = static_cast<int>(i);
         fieldOf.push_back(rows->fieldIndex(column.source));
-        fieldList += (i ? "," : "") + identifier(column.target);
+        fieldList += (i ? "," : "") + quotedName(column.target);
         // Parameters are named by position: a source's names may differ only in letter case.
         parameterList += (i ? ",:H_" : ":H_") + std::to_string(i);
         parameters.emplace_back("H_" + std::to_string(i), Variant());
@@ -205,7 +204,8 @@ void CopyDatabaseTables(const std::string& sourceConnection, const std::string& 
         // Every table and column is given its place in the target before anything is copied, so a
         // source the target cannot take is named before the long copy, not after it.
         std::vector<UpgradeTableMap> maps;
-        for (const std::string& table : names) maps.emplace_back(target, table, sourceColumns(source, table));
+        const std::vector<std::string> targetTables = UpgradeTableMap::TargetTables(target);
+        for (const std::string& table : names) maps.emplace_back(target, targetTables, table, sourceColumns(source, table));
 
         target.beginTrans();
         try {

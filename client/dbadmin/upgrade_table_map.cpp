@@ -48,12 +48,23 @@ std::string rowName(const std::string& table, const Variant& rid) {
 
 }  // namespace
 
-UpgradeTableMap::UpgradeTableMap(ado::Connection& target, const std::string& sourceTable,
-                                 const std::vector<std::string>& sourceColumns)
+std::string quotedName(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> UpgradeTableMap::TargetTables(ado::Connection& target) {
+    return column(target.queryRaw("select table_name from information_schema.tables where table_schema = current_schema()"), 0);
+}
+
+UpgradeTableMap::UpgradeTableMap(ado::Connection& target, const std::vector<std::string>& targetTables,
+                                 const std::string& sourceTable, const std::vector<std::string>& sourceColumns)
     : sourceTable_(sourceTable) {
-    targetTable_ = catalogueName(
-        column(target.queryRaw("select table_name from information_schema.tables where table_schema = current_schema()"), 0),
-        sourceTable);
+    targetTable_ = catalogueName(targetTables, sourceTable);
     if (targetTable_.empty())
         throw DatabaseAdminError("数据表" + sourceTable + "不能复制到PostgreSQL: PostgreSQL数据库中没有与它对应的数据表" +
                                  kNothingCopied);
@@ -89,7 +100,9 @@ std::string UpgradeTableMap::refusedRowText(const std::vector<Variant>& values, 
     for (std::size_t i = 0; i < columns_.size() && i < values.size() && why.empty(); ++i) {
         const UpgradeColumn& c = columns_[i];
         if (!values[i].isText()) continue;
-        if (c.maxCharacters > 0 && characters(values[i].text()) > static_cast<std::size_t>(c.maxCharacters))
+        if (values[i].text().find('\0') != std::string::npos)
+            why = ": 字段" + c.source + "的值中有空字符(NUL), PostgreSQL的文本不能保存";
+        else if (c.maxCharacters > 0 && characters(values[i].text()) > static_cast<std::size_t>(c.maxCharacters))
             why = ": 字段" + c.source + "的值有" + std::to_string(characters(values[i].text())) + "个字符, PostgreSQL的字段" +
                   targetTable_ + "." + c.target + "至多" + std::to_string(c.maxCharacters) + "个字符";
         else if (numberType(c.type))
@@ -97,6 +110,21 @@ std::string UpgradeTableMap::refusedRowText(const std::vector<Variant>& values, 
                   "]不是数字, PostgreSQL的字段" + targetTable_ + "." + c.target + "只能保存数字";
     }
     return rowName(sourceTable_, rid) + "不能复制到PostgreSQL" + why + kNothingCopied + "\n详细信息: " + databaseText;
+}
+
+void UpgradeTableMap::refuseUnreadable(ado::Connection& source, const std::string& readerText) const {
+    std::string column;
+    for (const UpgradeColumn& c : columns_) {
+        try {
+            source.queryRaw("select " + quotedName(c.source) + " from " + quotedName(sourceTable_));
+        } catch (const RecordsetError&) {
+            column = c.source;
+            break;
+        }
+    }
+    throw DatabaseAdminError("数据表" + sourceTable_ + (column.empty() ? std::string() : "的字段" + column) +
+                             "中有SQLite数据库读不出的值(例如不是有效的UTF-8文本), 不能复制到PostgreSQL" + kNothingCopied +
+                             "\n详细信息: " + readerText);
 }
 
 }  // namespace orvex::client

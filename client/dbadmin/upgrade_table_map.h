@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ado/connection.h"
@@ -12,6 +13,9 @@
 // safe to share between threads; each copy reads its own.
 namespace orvex::client {
 
+// The name as an SQL identifier of either database: in double quotes, a quote in it doubled.
+std::string quotedName(std::string_view name);
+
 // One column of the source and the target's column that takes its values.
 struct UpgradeColumn {
     std::string source;  // as the SQLite file names it
@@ -22,11 +26,14 @@ struct UpgradeColumn {
 
 class UpgradeTableMap {
 public:
-    // The target's table for the source's table and its columns. Throws DatabaseAdminError, in
-    // Chinese naming the table (and the column), when the target has no table or no column of that
-    // name in either letter case, or two columns differing only in letter case; database failures
-    // throw ado::AdoError.
-    UpgradeTableMap(ado::Connection& target, const std::string& sourceTable,
+    // The tables of the target's schema, as its catalogue names them.
+    static std::vector<std::string> TargetTables(ado::Connection& target);
+
+    // The target's table (one of targetTables) for the source's table, and its columns. Throws
+    // DatabaseAdminError, in Chinese naming the table (and the column), when the target has no
+    // table or no column of that name in either letter case, or two differing only in letter case;
+    // database failures throw ado::AdoError.
+    UpgradeTableMap(ado::Connection& target, const std::vector<std::string>& targetTables, const std::string& sourceTable,
                     const std::vector<std::string>& sourceColumns);
 
     const std::string& sourceTable() const { return sourceTable_; }
@@ -40,10 +47,15 @@ public:
     Variant targetValue(std::size_t column, const Variant& value, const Variant& rid) const;
 
     // The text for the user when the target refused a row: the table, the row's rid, the column
-    // whose value the target's declaration cannot hold where one can be told (a text wider than
-    // the column, a text in a number column), and the database's own words.
+    // whose value the target cannot hold where one can be told (a NUL character in a text, a text
+    // wider than the column, a text in a number column), and the database's own words.
     std::string refusedRowText(const std::vector<Variant>& values, const Variant& rid,
                                const std::string& databaseText) const;
+
+    // After the source's reader refused the table's rows (a value its record set cannot hold,
+    // such as a text that is no UTF-8): throws DatabaseAdminError naming the table and the first
+    // column whose values cannot be read on their own, with the reader's words.
+    [[noreturn]] void refuseUnreadable(ado::Connection& source, const std::string& readerText) const;
 
 private:
     std::string sourceTable_;

@@ -1020,6 +1020,14 @@ TEST_F(UpgradeTest, ASourceTheTargetCannotTakeIsRefusedNamingTableAndColumn) {
          "delete from sm_document where rid = 900",
          "数据表sm_document中rid为900的记录不能复制到PostgreSQL: 字段content中是二进制数据, PostgreSQL的文本字段"
          "sm_document.content不能保存" + nothing},
+        {"a text holding a NUL character", "insert into sm_parameter(rid,name,hvalue) values(902,'空字符','a' || char(0) || 'b')",
+         "delete from sm_parameter where rid = 902",
+         "数据表sm_parameter中rid为902的记录不能复制到PostgreSQL: 字段hvalue的值中有空字符(NUL), PostgreSQL的文本不能保存" +
+             nothing + "\n详细信息: "},
+        {"a text that is no UTF-8", "insert into sm_parameter(rid,name,hvalue) values(903,'坏字节',cast(X'C3' as text))",
+         "delete from sm_parameter where rid = 903",
+         "数据表sm_parameter的字段hvalue中有SQLite数据库读不出的值(例如不是有效的UTF-8文本), 不能复制到PostgreSQL" + nothing +
+             "\n详细信息: "},
         {"a text wider than its column",
          "insert into sm_parameter(rid,name,hvalue) values(901,'过长','" + std::string(256, 'x') + "')",
          "delete from sm_parameter where rid = 901",
@@ -1052,12 +1060,20 @@ TEST_F(UpgradeTest, ASourceTheTargetCannotTakeIsRefusedNamingTableAndColumn) {
         db.executeRaw(c.undo);
     }
     EXPECT_NE(messages()[1].find("too long"), std::string::npos) << "the database's own words follow";
+    // A column an older file spells in capitals finds its column too.
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("alter table sm_datadic rename column canNew to CANNEW");
+        db.executeRaw("insert into sm_datadic(name, CANNEW) values('大写列', '是')");
+    }
     orvex::ado::ConnectionPool::instance().clear();
     recorder->clear();
     answerTypedLogin(password);
     dialog.btn_ok->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages().empty() ? std::string() : messages().back());
     EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_opr"), sqlite3Answer(file, "select count(*) from sm_opr"));
+    EXPECT_EQ(psqlAnswer(target, "select cannew from sm_datadic where name = '大写列'"), "是");
 }
 
 // A PostgreSQL database left empty by an earlier attempt of an older version (without a table and a

@@ -312,7 +312,7 @@ TEST_P(ActsOnStored, ALendingOfAFileAnotherDeskMovedIsRefusedBeforeItsDialogNami
     };
     const std::vector<LendingKind> lending = returnAndTransfer();
     const std::vector<Action> actions = {
-        {"btn_outreg", "借阅", false, [](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-20", "王五", 5); },
+        {"btn_outreg", "借阅", false, [](TMaintenanceDialog* dialog) { confirmLending(dialog, "2026-12-15", "王五", 5); },
          "已借|王五"},
         {"btn_inreg", "归还", true, lending[0].confirm, "未借|"},
         {"btn_move", "转移", true, lending[1].confirm, "已借|王五"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/row_as_read.h"
 #include "tests/server/dossier/dossier_fixture.h"
 
 using orvex::Variant;
@@ -230,6 +231,61 @@ TEST_P(DossierCatalog, CheckrowFindsOneCreatesNoneAndRefusesSeveral) {
     EXPECT_EQ(several.rststr, "案卷中存在多义性记录！");
     EXPECT_EQ(uses("案卷分类", "文书"), "0");
     EXPECT_EQ(count("do_dossier_catalog"), 2);
+}
+
+// A row check that carries the row its caller read (the merge dialog's dossier) with the number it
+// asks for has that dossier as stored for its target: while the stored row holds what was read it
+// is the answer; another desk's change or destroy since refuses the call, and nothing is made.
+TEST_P(DossierCatalog, CheckrowOfTheDossierItsCallerReadJudgesTheStoredRow) {
+    const auto asRead = [](std::int32_t rid, const char* fnumber, const char* position) {
+        orvex::Recordset row({{.name = "rid", .type = orvex::AdoType::adInteger},
+                              {.name = "fnumber", .type = orvex::AdoType::adVarChar, .definedSize = 12},
+                              {.name = "hposition", .type = orvex::AdoType::adVarChar, .definedSize = 24}});
+        row.appendRow({Variant(rid), Variant(std::string(fnumber)), Variant(std::string(position))});
+        return row;
+    };
+    const auto checkrow = [&](const orvex::Recordset& read, const char* fnumber) {
+        TOvParameters request;
+        request.SetParam("fnumber", Variant(std::string(fnumber)));
+        request.SetParam("name", Variant(std::string("合并卷")));
+        row_as_read::SetRowAsRead(request, read);
+        return callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_checkrow(G(), request.GetData(), no, str, rs);
+        });
+    };
+    const std::int32_t kept = addDossier("Y1", "乙卷");
+    const std::int32_t renumbered = addDossier("Z1", "丙卷");
+    run("update do_dossier_catalog set hposition = '二号柜', fnumber = 'Z2' where rid = " + std::to_string(renumbered));
+    const std::int32_t destroyed = addDossier("W1", "丁卷");
+    run("delete from do_dossier_catalog where rid = " + std::to_string(destroyed));
+    const struct {
+        const char* behaviour;
+        orvex::Recordset read;
+        const char* fnumber;
+        const char* refusal;  // "" when the answer is the read dossier
+    } cases[] = {
+        {"unchanged", asRead(kept, "Y1", ""), "Y1", ""},
+        {"renumbered and moved elsewhere", asRead(renumbered, "Z1", ""), "Z1",
+         "[案卷(do_dossier_catalog)]的这条记录在您读取之后已被别人修改([案卷号、存放位置])，本次合并未执行，请重新读取后再合并!"},
+        {"destroyed", asRead(destroyed, "W1", ""), "W1", kDossierMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const long long before = count("do_dossier_catalog");
+        const Outcome outcome = checkrow(c.read, c.fnumber);
+        if (*c.refusal == '\0') {
+            ASSERT_EQ(outcome.result, 1) << outcome.rststr;
+            EXPECT_EQ(outcome.text("rid"), std::to_string(kept));
+        } else {
+            EXPECT_EQ(outcome.result, 0);
+            EXPECT_EQ(outcome.rststr, c.refusal);
+        }
+        EXPECT_EQ(count("do_dossier_catalog"), before) << "nothing made";
+    }
+    // A number other than the one read asks for that number's dossier, made when there is none.
+    const Outcome other = checkrow(asRead(kept, "Y1", ""), "N9");
+    ASSERT_EQ(other.result, 1) << other.rststr;
+    EXPECT_EQ(other.text("fnumber"), "N9");
 }
 
 // A dossier type is one type whatever the letter case of A to Z in its name: a dossier written
