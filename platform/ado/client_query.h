@@ -42,23 +42,36 @@ inline constexpr const char* kClientCommandValueTooLarge =
     "命令中的一个值超过了服务器允许的大小，命令已被取消，所做的修改没有保存";
 // A write whose caller gave up before it was committed: it is undone rather than kept unacknowledged.
 inline constexpr const char* kCallerGaveUp = "调用已取消：调用方已不再等待，所做的修改没有保存";
+// A write whose caller's deadline came so near before it was committed that the answer of a
+// commit could no longer reach the caller in time: it is undone, and the caller told so.
+inline constexpr const char* kCallerDeadlineNear =
+    "调用已取消：调用方等待的时限将到，来不及保存修改并答复，所做的修改没有保存，请稍后再试";
 inline constexpr const char* kClientAnswersFull = "服务器上的查询结果已达上限：正在读取和等待发送的查询结果合计超过了服务器允许的";
 
 // While one exists on a thread, a statement that thread runs for a client is cancelled in the
 // database as soon as `abandoned` says the caller no longer waits (its client went away or its
-// deadline passed). Scopes nest; the innermost counts. Not copyable.
+// deadline passed). `answerBy` is the last moment the call's answer may leave and still reach its
+// caller before the caller's deadline: a write of the call is committed only before it, so that a
+// caller whose deadline passes is never told a write failed that was kept. Scopes nest; the
+// innermost counts. Not copyable.
 class ORVEX_EXPORT CallWatch {
 public:
-    explicit CallWatch(std::function<bool()> abandoned);
+    using Clock = std::chrono::steady_clock;
+    explicit CallWatch(std::function<bool()> abandoned, Clock::time_point answerBy = Clock::time_point::max());
     ~CallWatch();
     CallWatch(const CallWatch&) = delete;
     CallWatch& operator=(const CallWatch&) = delete;
 
     // True when the thread's current call is abandoned; false outside every scope.
     static bool currentAbandoned();
+    // Why a write of the thread's current call may not be committed now: its caller gave up
+    // (kCallerGaveUp) or will have given up before the answer of a commit could reach it
+    // (kCallerDeadlineNear); nullptr when it may, and outside every scope.
+    static const char* currentCommitRefusal();
 
 private:
     std::function<bool()> abandoned_;
+    Clock::time_point answerBy_;
     CallWatch* outer_;
 };
 
