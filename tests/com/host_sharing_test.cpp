@@ -1200,17 +1200,18 @@ TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWai
     const Variant chief = chiefWithZhao(admin, info);
     ASSERT_FALSE(HasFailure());
     // The first run reads some three seconds here (from a first read of a table that starts its
-    // snapshot), then marks a temporary table of its own, which its rollback undoes but the
-    // session's count of changed rows keeps; run again it finds that count raised and reads on
-    // until it is stopped. So the run again outlasts its hold on any machine, however fast.
+    // snapshot), then inserts a row of a rowid of its own into a temporary table, which its
+    // rollback undoes but the session's last inserted rowid keeps; run again it finds that rowid
+    // and reads on until it is stopped. So the run again outlasts its hold on any machine, however
+    // fast, and whatever the pooled session did before.
     const auto timed = Clock::now();
     own("with recursive c(x) as (select 1 union all select x+1 from c where x < 2000000) select count(*) from c");
     const double perMillion = millisecondsSince(timed) / 2;
     const long long steps = static_cast<long long>(3'000 / std::max(perMillion, 1.0) * 1'000'000);
     const std::string sql =
         "create temp table seen(x); with recursive c(x) as (select (select count(*) from sm_parameter) union all "
-        "select x+1 from c where x < case when total_changes() = 0 then " + std::to_string(steps) +
-        " else 1000000000000000 end) select count(*) as n from c; insert into temp.seen values(1); "
+        "select x+1 from c where x < case when last_insert_rowid() <> 987654321 then " + std::to_string(steps) +
+        " else 1000000000000000 end) select count(*) as n from c; insert into temp.seen(rowid, x) values(987654321, 1); "
         "insert into sm_datadic(name) values('read-then-wrote')";
 
     std::atomic<bool> running{true};
