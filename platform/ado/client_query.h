@@ -31,10 +31,11 @@ inline constexpr const char* kClientCommandCancelled = "命令已取消：调用
 inline constexpr const char* kClientCommandTooLarge = "命令中查询的结果超过了服务器允许的大小，命令已被取消，所做的修改没有保存";
 // An SQLite command that read, then met another session's write at its own first write, is run
 // again holding the file's write lock from its start, for at most 5 seconds (other writes wait 10
-// for it); one that takes longer is stopped with this.
+// for it), and no longer once another user's write has waited 2 seconds for it; one that takes
+// longer is stopped with this.
 inline constexpr const char* kClientCommandHeldTooLong =
-    "命令已取消：命令读取期间其他用户写入了数据，命令重新执行时须独占数据库文件，但 5 秒内没有完成（其他用户的写入最多等待 10 "
-    "秒），所做的修改没有保存。请缩小命令读取的范围，或把读取和写入分成两条命令";
+    "命令已取消：命令读取期间其他用户写入了数据，命令重新执行时须独占数据库文件，但没有在其他用户的写入须轮到之前完成（独占至多 5 "
+    "秒，其他用户的写入等待 2 秒后优先），所做的修改没有保存。请缩小命令读取的范围，或把读取和写入分成两条命令";
 // One value (a text or a blob) larger than the answer may be, refused while it is built; followed
 // by the bound.
 inline constexpr const char* kClientQueryValueTooLarge = "查询中的一个值超过了服务器允许的大小，查询已被取消";

@@ -41,8 +41,10 @@ using codepage::gbkLength;
 namespace {
 
 constexpr int kBusyTimeoutMs = static_cast<int>(CallWaits::kLimit.count());
-// How long a client's command run again holds the write lock at most: half what a write waits.
+// How long a client's command run again holds the write lock at most: half what a write waits;
+// and how long a write of the server's own waits for it at most before it is stopped.
 constexpr int kRerunHoldMs = kBusyTimeoutMs / 2;
+constexpr int kRerunYieldMs = kBusyTimeoutMs / 5;
 // How many virtual-machine steps a client statement runs between looks at its deadline.
 constexpr int kProgressSteps = 1000;
 
@@ -100,8 +102,8 @@ public:
         std::lock_guard lock(mutex_);
         waits_.erase(&wait);
     }
-    // Whether a write still asking for the lock has waited longer than kLongWait.
-    bool oneWaitsLong() const {
+    // Whether a write still asking for the lock has waited longer than `longer`.
+    bool oneWaitsLong(std::chrono::milliseconds longer = kLongWait) const {
         const std::int64_t now = ticksNow();
         const auto ticks = [](auto duration) {
             return std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration).count();
@@ -109,13 +111,14 @@ public:
         std::lock_guard lock(mutex_);
         for (const Wait* wait : waits_)
             if (now - wait->asked.load(std::memory_order_relaxed) < ticks(kStillAsking) &&
-                now - wait->since.load(std::memory_order_relaxed) > ticks(kLongWait))
+                now - wait->since.load(std::memory_order_relaxed) > ticks(longer))
                 return true;
         return false;
     }
 
-private:
     static constexpr auto kLongWait = std::chrono::milliseconds(100);
+
+private:
     // A wait asks every millisecond and says when its transaction ends; a thread a busy machine
     // keeps waiting for the processor may ask far later, and still waits.
     static constexpr auto kStillAsking = std::chrono::seconds(1);
@@ -361,6 +364,7 @@ public:
         const char* file = sqlite3_db_filename(db_, "main");
         file_ = file && *file ? file : path;
         serverWrites_ = &ServerWrites::of(file_);
+        roomShort_ = &SqliteLogKeeper::roomShort(file_);
         restoreBusyHandler(db_, this);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
         // No statement writes the schema's own table or the file's pages as they are, whatever a
@@ -488,6 +492,7 @@ public:
         beginPendingWrite();
         ClientScope scope(*this, Client::Query, bounds);
         const auto deadline = deadline_;
+        const auto started = std::chrono::steady_clock::now();
         const bool trying = SqliteLogKeeper::waitingForReads(file_);
         if (trying && std::chrono::steady_clock::now() + kLogWaitTry < deadline_) {
             deadline_ = std::chrono::steady_clock::now() + kLogWaitTry;
@@ -501,6 +506,9 @@ public:
         deadline_ = deadline;
         deadlineReason_ = stopReason_ = nullptr;
         waitForTheLog();
+        // Run again, it has the time it had at its first start: the wait was its call's.
+        if (deadline_ != std::chrono::steady_clock::time_point::max())
+            deadline_ += std::chrono::steady_clock::now() - started;
         return runClientQuery(sql, bounds);
     }
 
@@ -538,7 +546,13 @@ public:
     long long clientCommand(const std::string& sql, const ClientQueryBounds& bounds) override {
         retired_ = true;
         ClientScope scope(*this, Client::Command, bounds);
-        waitForTheLog();
+        {
+            // The wait for the log is its call's, not the command's time.
+            const auto waiting = std::chrono::steady_clock::now();
+            waitForTheLog();
+            if (deadline_ != std::chrono::steady_clock::time_point::max())
+                deadline_ += std::chrono::steady_clock::now() - waiting;
+        }
         if (!writePending_) return commandOnce(sql);
         writePending_ = false;
         control(Control::Begin);
@@ -555,12 +569,19 @@ public:
         }
         control(Control::BeginImmediate);
         // Run again, it holds the write lock from its start, through all it reads: only so long
-        // that another session's write, which waits kBusyTimeoutMs for the lock, still gets it.
+        // that another session's write, which waits kBusyTimeoutMs for the lock, still gets it,
+        // and no longer once a write of the server's own has waited kRerunYieldMs for it (however
+        // many writes queue behind the command, and however slowly a busy machine serves them).
         const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRerunHoldMs);
         if (held < deadline_) {
             deadline_ = held;
             deadlineReason_ = kClientCommandHeldTooLong;
         }
+        rerunHolding_ = true;
+        struct Released {
+            bool& holding;
+            ~Released() { holding = false; }
+        } released{rerunHolding_};
         return commandOnce(sql);
     }
 
@@ -773,6 +794,7 @@ private:
             session.refusal_.clear();
             session.stopReason_ = nullptr;
             session.deadlineReason_ = nullptr;
+            session.clientStarted_ = std::chrono::steady_clock::now();
             session.deadline_ = bounds.timeout > std::chrono::milliseconds::zero()
                                     ? std::chrono::steady_clock::now() + bounds.timeout
                                     : std::chrono::steady_clock::time_point::max();
@@ -936,7 +958,13 @@ private:
     static int progress(void* self) {
         auto& session = *static_cast<SqliteConnection*>(self);
         const bool command = session.client_ == Client::Command;
-        if (std::chrono::steady_clock::now() >= session.deadline_)
+        // A short statement (a window's rows) ends by itself before the room is gone.
+        if (session.roomShort_->load(std::memory_order_relaxed) && session.deadlineReason_ != kLogWaitTryEnded &&
+            std::chrono::steady_clock::now() - session.clientStarted_ >= kLogWaitTry)
+            session.stopReason_ = kClientStoppedForRoom;
+        else if (session.rerunHolding_ && session.serverWrites_->oneWaitsLong(std::chrono::milliseconds(kRerunYieldMs)))
+            session.stopReason_ = kClientCommandHeldTooLong;
+        else if (std::chrono::steady_clock::now() >= session.deadline_)
             session.stopReason_ = session.deadlineReason_ != nullptr ? session.deadlineReason_
                                   : command                         ? kClientCommandTimedOut
                                                                     : kClientQueryTimedOut;
@@ -1334,6 +1362,7 @@ private:
     Client client_ = Client::None;
     std::string refusal_;                // why the authorizer refused the client's text
     const char* stopReason_ = nullptr;   // why the progress handler stopped a client statement
+    std::chrono::steady_clock::time_point clientStarted_;  // when the client's text began
     std::chrono::steady_clock::time_point deadline_;
     const char* deadlineReason_ = nullptr;  // what passing deadline_ says, where not the bound's time
     sqlite3_stmt* control_[static_cast<int>(Control::Count)] = {};
@@ -1342,8 +1371,10 @@ private:
     bool readOnly_ = false;
     bool holding_ = false;  // a snapshot held by holdReads() is open
     bool writePending_ = false;  // a write transaction was begun and no statement has run in it
+    bool rerunHolding_ = false;  // a client's command runs again holding the write lock
     int failure_ = SQLITE_OK;   // the result code of the last failure
     std::string file_;                      // the session's file, as SQLite names it
+    const std::atomic<bool>* roomShort_ = nullptr;  // of the session's file (SqliteLogKeeper)
     ServerWrites* serverWrites_ = nullptr;  // of the session's file
     ServerWrites::Wait serverWait_;         // this session's, for the server's own writes
     std::chrono::steady_clock::time_point lastAsked_;  // the last try of a wait for the file's lock

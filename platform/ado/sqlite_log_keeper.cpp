@@ -2,11 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/disk_space.h"
 
 namespace orvex::ado {
 namespace {
@@ -23,6 +28,9 @@ constexpr auto kRestartWait = std::chrono::milliseconds(20);
 constexpr auto kRestartEvery = std::chrono::milliseconds(100);
 // A file's session closes after this long without a commit to look after.
 constexpr auto kIdleClose = std::chrono::seconds(10);
+// While the log waits for the reads begun before, the room on the disk below which they are
+// stopped: what the copy of the log into the file may need, and some to spare.
+constexpr std::uint64_t kLeastRoom = std::uint64_t{8} << 20;
 
 // Asks again a millisecond apart for kRestartWait from the first try.
 int retryBriefly(void* started, int tries) {
@@ -35,6 +43,7 @@ int retryBriefly(void* started, int tries) {
 }
 
 struct FileLog {
+    std::atomic<bool> roomShort{false};  // see SqliteLogKeeper::roomShort
     int pages = 0;          // the log's length as the last commit told it
     int copiedAt = 0;       // its length at the last copy
     bool waiting = false;   // past its bound: the clients' new reads wait until it starts over
@@ -74,6 +83,11 @@ public:
         };
         while (waiting() && Clock::now() < until) restarted_.wait_until(lock, until);
         return !waiting();
+    }
+
+    const std::atomic<bool>& roomShort(const std::string& file) {
+        std::lock_guard lock(mutex_);
+        return files_[file].roomShort;
     }
 
     bool waitingForReads(const std::string& file) {
@@ -148,6 +162,8 @@ private:
             log.waiting = restart;
             log.copiedAt = logPages >= 0 ? logPages : log.pages;
         }
+        const std::uint64_t logBytes = static_cast<std::uint64_t>(std::max(log.pages, 0)) * kPageBytes;
+        log.roomShort = log.waiting && disk::freeBytes(file) < std::max(kLeastRoom, logBytes / 4);
         if (!log.waiting) restarted_.notify_all();
     }
 
@@ -169,5 +185,7 @@ bool SqliteLogKeeper::admitted(const std::string& file, std::chrono::steady_cloc
 }
 
 bool SqliteLogKeeper::waitingForReads(const std::string& file) { return Keeper::instance().waitingForReads(file); }
+
+const std::atomic<bool>& SqliteLogKeeper::roomShort(const std::string& file) { return Keeper::instance().roomShort(file); }
 
 }  // namespace orvex::ado

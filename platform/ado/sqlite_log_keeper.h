@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -34,6 +35,14 @@ public:
     static void diskFull(const std::string& file);
     // Whether the log of `file` waits now for the reads begun before it passed its bound.
     static bool waitingForReads(const std::string& file);
+    // Set while the log waits for those reads and the disk has little room left beside it: the
+    // clients' statements then stop, so that the log can start over before the disk is full (and
+    // a full disk cannot keep it from being copied into the file). Lives as long as the process.
+    static const std::atomic<bool>& roomShort(const std::string& file);
 };
+
+// What a client's statement stopped for want of room on the disk is told.
+inline constexpr const char* kClientStoppedForRoom =
+    "查询或命令已中止：数据库文件所在的磁盘空间将满，须等正在进行的查询结束后才能整理数据库日志、腾出空间；所做的修改没有保存，请稍后再试";
 
 }  // namespace orvex::ado

@@ -1189,7 +1189,8 @@ TEST_P(HostSharing, AnAdministratorsCommandThatOnlyReadsHoldsUpNoWriteNorLogin) 
 // An administrator's SQLite command that reads long, then writes, while clerks write: its first
 // write finds the file written since it began reading, so it runs again holding the write lock
 // from its start. Run again it holds the lock no longer than a clerk's write waits for it: it
-// is stopped saying why, writes nothing, and no clerk's write or login meanwhile is refused.
+// is stopped saying why once a clerk's write has waited two seconds, writes nothing, and no
+// clerk's write or login meanwhile is refused or waits much longer than that.
 TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWaits) {
     if (GetParam() != Database::SQLite) GTEST_SKIP() << "PostgreSQL locks rows, not the file";
     settings({{"QueryTimeoutSeconds", 60}});
@@ -1225,20 +1226,25 @@ TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWai
     });
     // The clerk writes from the start, so that the command's first run finds the file written.
     int served = 0;
+    double longestMs = 0;
     std::vector<std::string> failures;
     while (running) {
-        for (const Answer& answer : {writer.command(chief, "update sm_parameter set hvalue='澄岳测试公司' where orderno=1"),
-                                     writer.login(info, "zhao", "z1")}) {
+        const auto start = Clock::now();
+        const Answer write = writer.command(chief, "update sm_parameter set hvalue='澄岳测试公司' where orderno=1");
+        longestMs = std::max(longestMs, millisecondsSince(start));
+        for (const Answer& answer : {write, writer.login(info, "zhao", "z1")}) {
             if (answer.served() && answer.rstno == 0) ++served;
             else failures.push_back(answer.rststr);
         }
     }
     reader.join();
     std::printf("a command reading %.1f s, then writing, answered after %.1f s; meanwhile %d writes and logins "
-                "served, %zu refused\n",
-                perMillion * static_cast<double>(steps) / 1e9, commandMs / 1000, served, failures.size());
+                "served, %zu refused, the longest write took %.1f s\n",
+                perMillion * static_cast<double>(steps) / 1e9, commandMs / 1000, served, failures.size(),
+                longestMs / 1000);
     EXPECT_EQ(command.rststr, ado::kClientCommandHeldTooLong);
     EXPECT_TRUE(failures.empty()) << failures.size() << " refused, the first: " << failures.front();
+    EXPECT_LT(longestMs, 3500);
     EXPECT_EQ(own("select count(*) from sm_datadic where name='read-then-wrote'")->value(std::size_t{0}).toInt64(), 0);
 }
 
