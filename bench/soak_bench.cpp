@@ -8,8 +8,16 @@
 // it, and prints the write p99 of the last minutes against that of the first ten.
 //
 //   build/bin/soak_bench [--database sqlite|postgresql] [--minutes M] [--clients N] [--calls MAX]
+//                        [--readers N [--read-seconds S]] [--administrators N] [--folder DIR]
 //                        [--trace] [--keep]
 //   scripts/with-postgres build/bin/soak_bench --database postgresql --minutes 12
+//
+// --readers runs that many operators beside the clients, each looping queries that read for about
+// S seconds (20 by default), started apart so that they overlap: the log's size minute by minute
+// shows whether reads that overlap keep it from starting over. --administrators runs that many
+// super users looping commands that read for some four seconds, then write: no clerk's write may
+// be refused beside them. Their own outcomes are counted apart from the clients'. --folder puts
+// the SQLite file in DIR (a small file system, to see a full disk told).
 //
 // --trace runs one call of each kind in this process afterwards, on the grown database, with the
 // statement trace on, and prints every statement a call sent with the database's plan of it
@@ -69,6 +77,10 @@ struct Options {
     long calls = 100000000;
     bool trace = false;
     bool keep = false;
+    int readers = 0;
+    double readSeconds = 20;
+    int administrators = 0;
+    std::string folder = "/tmp";
 };
 
 // Every call's time in microseconds, by minute of the run and kind.
@@ -193,6 +205,8 @@ Installation install(const Options& options, const std::filesystem::path& folder
         connection.execute("insert into sm_glossary_desc(orderno,glossarytype,name) values(:H_o,'soak',:H_name)",
                            {{"H_o", Variant(std::int32_t{v})}, {"H_name", Variant("entry" + std::to_string(v))}});
     }
+    connection.execute("insert into sm_opr(code,name,passwd,oprtype) values('chief','chief',:H_passwd,'超户')",
+                       {{"H_passwd", Variant(hash)}});
     connection.executeRaw("insert into do_dossier_catalog(orderno,name,fnumber) values(1,'soak','DS0001')");
     const std::int32_t dossier = connection.queryRaw("select rid from do_dossier_catalog")->value(std::size_t{0}).toInt32();
     for (int f = 0; f < options.clients * kFilesPerClient; ++f) {
@@ -231,6 +245,27 @@ public:
 
     // The kind of the client's next call, from a fixed mix: 8 reads to 8 writes, with a login
     // every kReloginEvery calls.
+    // The long query of an operator beside the clients, or the read-then-write command of an
+    // administrator: "" when it was answered, else what it was told.
+    std::string loop(const std::string& code, const std::string& text, bool command) {
+        std::int32_t rstno = 0, result = 0;
+        std::string rststr;
+        Variant rstrs;
+        if (global_.isEmpty()) {
+            const Variant bag = bagOf({{"Loginname", Variant(code)}, {"passwd", Variant(kPassword)}});
+            const HRESULT hr = opr_->Login(
+                bagOf({{"DBconnStr", Variant(db_.clientConnection)}, {"Product", Variant(db_.product)}}), bag, rstno,
+                rststr, rstrs, result);
+            if (FAILED(hr) || result != 1 || rstno != 0 || !rstrs.recordset()) return "login: " + rststr;
+            global_ = bagOf({{"DBconnStr", Variant(db_.clientConnection)}, {"Product", Variant(db_.product)},
+                             {"Session", rstrs.recordset()->value("session")}});
+        }
+        const HRESULT hr = command ? sql_->Dbaccess(global_, text, rstno, rststr, rstrs, result)
+                                   : sql_->Query(global_, text, rstno, rststr, rstrs, result);
+        if (FAILED(hr)) return "transport failure";
+        return result == 1 ? "" : rststr;
+    }
+
     int next() {
         static const int mix[] = {Query, Insert, Dictionary, Draw,   Glossary, Lend,   Preview, Update,
                                   Query, Return, Dictionary, Insert, Glossary, Delete, Preview, Draw};
@@ -398,6 +433,17 @@ void traceCalls(const Installation& db) {
     }
 }
 
+// The steps of a recursive count that reads for about `seconds` here, measured on the database.
+long long sqliteSteps(const Installation& db, double seconds) {
+    if (db.sqliteFile.empty()) return 0;
+    ado::Connection connection(db.connectionString);
+    connection.open();
+    const auto start = Clock::now();
+    connection.queryRaw("with recursive c(x) as (select 1 union all select x+1 from c where x < 2000000) select count(*) from c");
+    const double perMillion = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 2;
+    return static_cast<long long>(seconds * 1000 / std::max(perMillion, 1.0) * 1'000'000);
+}
+
 Options parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -407,10 +453,15 @@ Options parse(int argc, char** argv) {
         else if (a == "--minutes" && more) options.minutes = std::atof(argv[++i]);
         else if (a == "--clients" && more) options.clients = std::atoi(argv[++i]);
         else if (a == "--calls" && more) options.calls = std::atol(argv[++i]);
+        else if (a == "--readers" && more) options.readers = std::atoi(argv[++i]);
+        else if (a == "--read-seconds" && more) options.readSeconds = std::atof(argv[++i]);
+        else if (a == "--administrators" && more) options.administrators = std::atoi(argv[++i]);
+        else if (a == "--folder" && more) options.folder = argv[++i];
         else if (a == "--trace") options.trace = true;
         else if (a == "--keep") options.keep = true;
         else {
-            std::fprintf(stderr, "usage: soak_bench [--database sqlite|postgresql] [--minutes M] [--clients N] [--calls MAX] [--trace] [--keep]\n");
+            std::fprintf(stderr, "usage: soak_bench [--database sqlite|postgresql] [--minutes M] [--clients N] [--calls MAX] "
+                                 "[--readers N [--read-seconds S]] [--administrators N] [--folder DIR] [--trace] [--keep]\n");
             std::exit(2);
         }
     }
@@ -430,8 +481,12 @@ void registerLibrary(const char* path) {
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    char pattern[] = "/tmp/orvex-soak-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    std::string pattern = options.folder + "/orvex-soak-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", options.folder.c_str());
+        return 2;
+    }
+    const std::filesystem::path folder = pattern;
     setenv("ORVEX_REGISTRY", (folder / "registry").c_str(), 1);
     registerLibrary(ORVEX_TESSALY_LIBRARY);
     registerLibrary(ORVEX_QUILLAN_LIBRARY);
@@ -447,6 +502,26 @@ int main(int argc, char** argv) {
             c, host.address(), db,
             std::vector<std::int32_t>(files.begin() + c * kFilesPerClient, files.begin() + (c + 1) * kFilesPerClient)));
     }
+    // The operators' long queries and the administrators' commands, each on a client of its own.
+    const std::string readText = db.sqliteFile.empty()
+                                     ? "select count(*) as n from (select pg_sleep(" + std::to_string(options.readSeconds) +
+                                           ")) s, sm_datadic_desc"
+                                     : "with recursive c(x) as (select (select count(*) from sm_datadic_desc) union all "
+                                       "select x+1 from c where x < " + std::to_string(sqliteSteps(db, options.readSeconds)) +
+                                           ") select count(*) as n from c";
+    const std::string commandText = (db.sqliteFile.empty()
+                                         ? std::string("select pg_sleep(4)")
+                                         : "with recursive c(x) as (select (select count(*) from sm_parameter) union all "
+                                           "select x+1 from c where x < " + std::to_string(sqliteSteps(db, 4)) +
+                                               ") select count(*) as n from c") +
+                                    "; update sm_seqno set remark = remark where name = 'BX'";
+    std::vector<std::unique_ptr<Client>> others;
+    for (int o = 0; o < options.readers + options.administrators; ++o)
+        others.push_back(std::make_unique<Client>(options.clients + o, host.address(), db, std::vector<std::int32_t>()));
+    std::atomic<long> longReads{0}, commands{0};
+    std::mutex otherMutex;
+    std::map<std::string, long> otherTexts;  // what the readers and administrators were told, when not answered
+
     Samples samples;
     std::atomic<long> calls{0}, errors{0};
     std::atomic<bool> stop{false};
@@ -474,11 +549,30 @@ int main(int argc, char** argv) {
         });
     }
 
+    for (int o = 0; o < static_cast<int>(others.size()); ++o) {
+        threads.emplace_back([&, o, c = others[o].get()] {
+            const bool administrator = o >= options.readers;
+            // The readers start apart, so that each read overlaps the next.
+            if (!administrator)
+                std::this_thread::sleep_for(std::chrono::duration<double>(options.readSeconds * o / options.readers));
+            while (!stop) {
+                const std::string told = c->loop(administrator ? "chief" : "op1", administrator ? commandText : readText,
+                                                 administrator);
+                ++(administrator ? commands : longReads);
+                if (told.empty()) continue;
+                std::lock_guard lock(otherMutex);
+                ++otherTexts[std::string(administrator ? "command: " : "long read: ") + told.substr(0, 200)];
+            }
+        });
+    }
+
     double loads[3] = {0, 0, 0};
     getloadavg(loads, 3);
-    std::printf("soak on %s through orvex-host: %d clients, %.1f minutes at most, %ld calls at most; load average "
-                "at the start %.2f %.2f %.2f; %d processors\n",
-                options.database.c_str(), options.clients, options.minutes, options.calls, loads[0], loads[1], loads[2],
+    std::printf("soak on %s through orvex-host: %d clients, %d operators reading %.0f s at a time, %d "
+                "administrators looping commands, %.1f minutes at most, %ld calls at most; load average at the start "
+                "%.2f %.2f %.2f; %d processors\n",
+                options.database.c_str(), options.clients, options.readers, options.readSeconds,
+                options.administrators, options.minutes, options.calls, loads[0], loads[1], loads[2],
                 static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     std::printf("times in ms; p99 per kind of write; wal: SQLite's -wal file at the minute's end; cpu/call: the host's CPU ms per call\n");
     std::printf("%4s %8s %7s %7s %7s %7s", "min", "calls/s", "rd p50", "rd p99", "wr p50", "wr p99");
@@ -548,6 +642,12 @@ int main(int argc, char** argv) {
                 errors.load(), storedLendings, lendings, storedDocuments, documents, distinctNumbers, storedPartakers,
                 partakers, storedLent, lent, openLendings, sessions, consistent ? "consistent" : "INCONSISTENT");
     for (const auto& [text, n] : errorTexts) std::printf("  %ld x %s\n", n, text.c_str());
+    if (!others.empty()) {
+        std::printf("beside them: %ld long reads, %ld administrators' commands; not answered:\n", longReads.load(),
+                    commands.load());
+        for (const auto& [text, n] : otherTexts) std::printf("  %ld x %s\n", n, text.c_str());
+    }
+    others.clear();
     if (!db.sqliteFile.empty())
         std::printf("database %.1f MiB, -wal %.1f MiB\n", fileMiB(db.sqliteFile), fileMiB(wal));
     clients.clear();

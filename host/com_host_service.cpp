@@ -80,6 +80,20 @@ bool callerGone(const grpc::ServerContext& context) {
     return context.IsCancelled() || context.deadline() <= std::chrono::system_clock::now();
 }
 
+// The time an answer may take from the host to its caller; a write is committed only so long
+// before the caller's deadline (or a quarter of the call's whole time before it, when that is
+// less), so that a committed write is answered as one, never left to the caller's deadline.
+constexpr std::chrono::milliseconds kAnswerMargin{1000};
+
+// The last moment the call's answer may leave the host and still reach its caller in time.
+std::chrono::steady_clock::time_point answerBy(const grpc::ServerContext& context) {
+    const auto left = context.deadline() - std::chrono::system_clock::now();
+    if (left > std::chrono::hours(24)) return std::chrono::steady_clock::time_point::max();
+    const auto margin = std::min<std::chrono::system_clock::duration>(kAnswerMargin, left / 4);
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(left - margin);
+}
+
 // Interfaces that may be called through IDispatch: registered as dual interfaces of a type
 // library. Known ones are remembered; registrations do not go away while the host runs.
 bool callableInterface(const IID& iid) {
@@ -340,7 +354,7 @@ grpc::Status ComHostService::invoke(grpc::ServerContext* context, const remoting
     Variant result;
     // A statement the call runs for its client is cancelled in the database once the client has
     // gone or its deadline has passed: nobody would read the answer.
-    ado::CallWatch watch([context] { return callerGone(*context); });
+    ado::CallWatch watch([context] { return callerGone(*context); }, answerBy(*context));
     // The answers the call's queries read are counted among those the host holds.
     ado::AnswerBudget::CallShare answers;
     ado::takeCallerSignedIn();

@@ -65,6 +65,10 @@ void reportFailure(const std::string& rststr) {
 
 std::string connectionFailureText(const std::string& host) { return "连接" + host + "失败,请检查网络连接情况"; }
 
+std::string saveOutcomeUnknownText(const std::string& host) {
+    return "与服务器" + host + "的连接在保存过程中中断：这次保存可能已经存入数据库，也可能没有。";
+}
+
 bool objectUnknownToHost(com::HRESULT status) { return status == com::RPC_E_DISCONNECTED; }
 
 void raiseFailure(com::HRESULT status, const std::string& technicalText, const std::string& host) {

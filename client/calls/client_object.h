@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "client/calls/tessaly_factory.h"
+#include "platform/ado/ado_error.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/hresult.h"
@@ -45,6 +46,19 @@ class DatabaseUnreachable : public CallRefused {
 public:
     using CallRefused::CallRefused;
 };
+
+// A write whose outcome cannot be known: the connection to the host broke while the call was
+// under way (the host may have stored it before), or the server lost its database while it was
+// committed. Raised instead of shown, so that the window that saved tells it once and reads its
+// rows again; what() is the text for the user.
+class SaveOutcomeUnknown : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the user reads first of a save whose connection to the host broke while it was under way;
+// the window that saved says after it whether it read its rows again.
+std::string saveOutcomeUnknownText(const std::string& host);
 
 // The server's text of a refused session. A database it cannot reach is told by the text that
 // the database layer begins such a failure with (orvex::ado::kDatabaseUnreachable).
@@ -120,23 +134,24 @@ protected:
 
     // The members of the standard operation family that client objects publish; a class makes
     // public those its windows call.
+    // The writes raise SaveOutcomeUnknown where their outcome cannot be known.
     int Insert(const Variant& GlobalParamstr, const Variant& InsertParamstr, std::int32_t& rstno, std::string& rststr,
                Variant& rstrs) {
-        return call(&I::Insert, GlobalParamstr, InsertParamstr, rstno, rststr, rstrs);
+        return write(true, &I::Insert, GlobalParamstr, InsertParamstr, rstno, rststr, rstrs);
     }
     int Update(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr, std::int32_t& rstno,
                std::string& rststr, Variant& rstrs) {
-        return call(&I::Update, GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
+        return write(true, &I::Update, GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
     }
     // As Update, except that the server's refusal is left in rststr for the caller to tell once it
     // shows the row as stored.
     int UpdateUntold(const Variant& GlobalParamstr, std::int32_t rid, const Variant& UpdateParamstr,
                      std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-        return callUnshown(&I::Update, GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
+        return write(false, &I::Update, GlobalParamstr, rid, UpdateParamstr, rstno, rststr, rstrs);
     }
     int Delete(const Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
                Variant& rstrs) {
-        return call(&I::Delete, GlobalParamstr, rid, rstno, rststr, rstrs);
+        return write(true, &I::Delete, GlobalParamstr, rid, rstno, rststr, rstrs);
     }
     int QueryBlurBy(const Variant& GlobalParamstr, const Variant& QueryBlurByParamstr, std::int32_t& rstno,
                     std::string& rststr, Variant& rstrs) {
@@ -149,7 +164,26 @@ protected:
     // ord0 and ord1: the new display orders of the rows rid0 and rid1.
     int ExchgOrdno(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1, std::int32_t& ord0,
                    std::int32_t& ord1, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
-        return call(&I::ExchgOrdno, GlobalParamstr, rid0, rid1, ord0, ord1, rstno, rststr, rstrs);
+        return write(true, &I::ExchgOrdno, GlobalParamstr, rid0, rid1, ord0, ord1, rstno, rststr, rstrs);
+    }
+
+    // As call (shown: the server's refusal is shown) or callUnshown, for a method that writes: a
+    // transport failure of the call, or the server's word that its commit's outcome is unknown,
+    // raises SaveOutcomeUnknown instead, since the write may have been stored.
+    template <class Method, class... Args>
+    int write(bool shown, Method method, Args&&... args) {
+        const std::string& rststr = std::get<sizeof...(Args) - 2>(std::forward_as_tuple(args...));
+        int result = 0;
+        try {
+            result = callUnshown(method, args...);
+        } catch (const com::ComError& error) {
+            if (error.code() == com::RPC_S_SERVER_UNAVAILABLE || error.code() == com::RPC_S_CALL_FAILED)
+                throw SaveOutcomeUnknown(saveOutcomeUnknownText(host_));
+            throw;
+        }
+        if (result == 0 && rststr.rfind(ado::kCommitOutcomeUnknown, 0) == 0) throw SaveOutcomeUnknown(rststr);
+        if (result == 0 && shown) showFailure(rststr);
+        return result;
     }
 
     // Calls the method with the arguments, which end with rstno, rststr and rstrs, and handles

@@ -7,7 +7,8 @@
 #include "platform/variant.h"
 
 // The writes a maintenance window makes through its table's client object, whatever its class:
-// each returns the client object's result (1 done, 0 failed after the server's text was shown).
+// each returns the client object's result (1 done, 0 failed after the server's text was shown);
+// a write whose outcome cannot be known raises orvex::client::SaveOutcomeUnknown.
 class TableOperations {
 public:
     virtual ~TableOperations() = default;

@@ -475,7 +475,12 @@ void TablePart::InsertRecord() {
     if (d->hooks.completeInsert) d->hooks.completeInsert(bag);
     if (d->hooks.checkBeforeInsert && !d->hooks.checkBeforeInsert()) return;
     clearResult();
-    d->lastResult = d->operations->Insert(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs);
+    try {
+        d->lastResult = d->operations->Insert(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs);
+    } catch (const orvex::client::SaveOutcomeUnknown& unknown) {
+        tellUnknownOutcome(unknown);
+        return;
+    }
     if (d->lastResult == 0) return;
     d->newRid = ridOf(d->rstrs);
     AppendRow(d->newRid);
@@ -541,8 +546,13 @@ void TablePart::UpdateRecord() {
     if (d->hooks.checkBeforeUpdate && !d->hooks.checkBeforeUpdate()) return;
     const int row = d->grid->_row();
     clearResult();
-    d->lastResult =
-        d->operations->UpdateUntold(d->window.GlobalParamstr(), d->curRid, bag.GetData(), d->rstno, d->rststr, d->rstrs);
+    try {
+        d->lastResult = d->operations->UpdateUntold(d->window.GlobalParamstr(), d->curRid, bag.GetData(), d->rstno,
+                                                    d->rststr, d->rstrs);
+    } catch (const orvex::client::SaveOutcomeUnknown& unknown) {
+        tellUnknownOutcome(unknown);
+        return;
+    }
     SetFocusToFirstEdit();
     if (d->lastResult == 0) {
         // The box stands over the row as stored, read again, never over the values it refused.
@@ -610,7 +620,13 @@ void TablePart::DeleteRows(QWidget* sender) {
         TOvParameters global = d->window.GlobalParams();
         if (const auto row = readRow()) row_as_read::SetRowAsRead(global, *row);
         const std::int32_t rid = FieldValue("rid").toInt32();
-        const bool deleted = d->operations->Delete(global.GetData(), rid, d->rstno, d->rststr, d->rstrs) != 0;
+        bool deleted = false;
+        try {
+            deleted = d->operations->Delete(global.GetData(), rid, d->rstno, d->rststr, d->rstrs) != 0;
+        } catch (const orvex::client::SaveOutcomeUnknown& unknown) {
+            tellUnknownOutcome(unknown);
+            return;
+        }
         // A refusal stops the loop; a row another desk deleted since leaves the grid all the same.
         if (!deleted && Holds(rid)) return;
         d->grid->DeleteRecord(-1);
@@ -628,8 +644,34 @@ int TablePart::ExchgOrdno(std::int32_t rid0, std::int32_t rid1) {
     // The move is judged among the rows the grid shows, in the sequence it shows them.
     TOvParameters global = d->window.GlobalParams();
     shown_order::SetShownOrder(global, shownRids());
-    d->lastResult = d->operations->ExchgOrdno(global.GetData(), rid0, rid1, ord0, ord1, d->rstno, d->rststr, d->rstrs);
+    try {
+        d->lastResult =
+            d->operations->ExchgOrdno(global.GetData(), rid0, rid1, ord0, ord1, d->rstno, d->rststr, d->rstrs);
+    } catch (const orvex::client::SaveOutcomeUnknown& unknown) {
+        tellUnknownOutcome(unknown);
+        d->lastResult = 0;
+    }
     return d->lastResult;
+}
+
+void TablePart::tellUnknownOutcome(const orvex::client::SaveOutcomeUnknown& unknown) {
+    d->lastResult = 0;
+    // The dialog closes, so that a second 确认 cannot make the save twice unseen, and the rows are
+    // read again to show what the database holds now; one message says both, and whether the rows
+    // could be read (the host may still be away).
+    if (d->dialog->isVisible()) d->dialog->reject();
+    bool reread = false;
+    try {
+        Reload();
+        reread = true;
+    } catch (const std::exception&) {
+    }
+    std::string text = unknown.what();
+    const std::size_t details = text.find("\n详细信息");
+    text.insert(details == std::string::npos ? text.size() : details,
+                reread ? "窗口已重新读取数据，请核对后再决定是否重做"
+                       : "重新读取数据也没有成功，请在连接恢复后刷新窗口，核对后再决定是否重做");
+    orvex::client::showFailure(text);
 }
 
 std::vector<std::int32_t> TablePart::shownRids() const {

@@ -16,6 +16,9 @@
 
 class QWidget;
 class TDBGridEh;
+namespace orvex::client {
+class SaveOutcomeUnknown;
+}
 class TOVDBGrids;
 class TPartsWindow;
 
@@ -175,6 +178,8 @@ private:
     // the dialog (which closes when the row is gone or no longer shown).
     void showStoredAfterRefusal();
     int ExchgOrdno(std::int32_t rid0, std::int32_t rid1);
+    // A save whose outcome cannot be known: told once, and the rows read again as stored.
+    void tellUnknownOutcome(const orvex::client::SaveOutcomeUnknown& unknown);
     // The rids of the grid's rows in the sequence it shows them.
     std::vector<std::int32_t> shownRids() const;
     // The query dialog's conditions as the grid's macros; 1 after OK, 2 after cancel.

@@ -16,10 +16,24 @@ inline constexpr const char* kDatabaseUnreachable = "连接数据库失败,请�
 // stop or restart of the server, the network gone); the driver's reason follows as above.
 inline constexpr const char* kDatabaseConnectionLost = "与数据库服务器的连接已中断,请检查数据库服务是否正在运行";
 
+// The start of the text of a write whose session with the database server was lost while it was
+// committed: it may have been kept or not; the driver's reason follows as above.
+inline constexpr const char* kCommitOutcomeUnknown =
+    "与数据库服务器的连接在提交修改时中断：修改可能已经保存，也可能没有。";
+
 // The start of the text of a statement that waited for its turn at an SQLite file another
 // session was writing, until its wait ran out; what waited and the file follow, then SQLite's
 // own words after "详细信息: ".
 inline constexpr const char* kDatabaseBusy = "数据库正忙：另一个连接正在写入数据库文件，";
+
+// The start of the text of a write the database refused because its disk is full; the disk and
+// what to do follow.
+inline constexpr const char* kDiskFull = "磁盘已满：";
+
+// The start of the text of a client's statement that waited for its turn to read while the SQLite
+// file's write-ahead log, past its bound, waited for the reads begun before to end; the wait and
+// the file follow.
+inline constexpr const char* kDatabaseLogWaiting = "数据库正忙：数据库文件的日志已超过 16 MB，须等此前开始的查询结束后整理，";
 
 // The start of the text of a PostgreSQL statement of the server's own that waited for data another
 // session keeps locked until its wait ran out (see kLockTimeoutKey); the wait follows, then the

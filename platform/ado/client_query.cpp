@@ -48,13 +48,20 @@ void giveBack(std::size_t bytes, bool share) {
 
 }  // namespace
 
-CallWatch::CallWatch(std::function<bool()> abandoned) : abandoned_(std::move(abandoned)), outer_(current) {
+CallWatch::CallWatch(std::function<bool()> abandoned, Clock::time_point answerBy)
+    : abandoned_(std::move(abandoned)), answerBy_(answerBy), outer_(current) {
     current = this;
 }
 
 CallWatch::~CallWatch() { current = outer_; }
 
 bool CallWatch::currentAbandoned() { return current != nullptr && current->abandoned_ && current->abandoned_(); }
+
+const char* CallWatch::currentCommitRefusal() {
+    if (currentAbandoned()) return kCallerGaveUp;
+    if (current != nullptr && Clock::now() >= current->answerBy_) return kCallerDeadlineNear;
+    return nullptr;
+}
 
 void markCallerSignedIn() { callerSignedIn = true; }
 

@@ -33,10 +33,11 @@ inline constexpr const char* kClientCommandCancelled = "命令已取消：调用
 inline constexpr const char* kClientCommandTooLarge = "命令中查询的结果超过了服务器允许的大小，命令已被取消，所做的修改没有保存";
 // An SQLite command that read, then met another session's write at its own first write, is run
 // again holding the file's write lock from its start, for at most 5 seconds (other writes wait 10
-// for it); one that takes longer is stopped with this.
+// for it), and no longer once another user's write has waited 2 seconds for it; one that takes
+// longer is stopped with this.
 inline constexpr const char* kClientCommandHeldTooLong =
-    "命令已取消：命令读取期间其他用户写入了数据，命令重新执行时须独占数据库文件，但 5 秒内没有完成（其他用户的写入最多等待 10 "
-    "秒），所做的修改没有保存。请缩小命令读取的范围，或把读取和写入分成两条命令";
+    "命令已取消：命令读取期间其他用户写入了数据，命令重新执行时须独占数据库文件，但没有在其他用户的写入须轮到之前完成（独占至多 5 "
+    "秒，其他用户的写入等待 2 秒后优先），所做的修改没有保存。请缩小命令读取的范围，或把读取和写入分成两条命令";
 // One value (a text or a blob) larger than the answer may be, refused while it is built; followed
 // by the bound.
 inline constexpr const char* kClientQueryValueTooLarge = "查询中的一个值超过了服务器允许的大小，查询已被取消";
@@ -54,23 +55,36 @@ inline constexpr const char* kClientCommandTempTooLarge =
 inline std::string tempBoundText(std::size_t bytes) {
     return "（每条语句至多 " + std::to_string(bytes >> 20) + " MB）";
 }
+// A write whose caller's deadline came so near before it was committed that the answer of a
+// commit could no longer reach the caller in time: it is undone, and the caller told so.
+inline constexpr const char* kCallerDeadlineNear =
+    "调用已取消：调用方等待的时限将到，来不及保存修改并答复，所做的修改没有保存，请稍后再试";
 inline constexpr const char* kClientAnswersFull = "服务器上的查询结果已达上限：正在读取和等待发送的查询结果合计超过了服务器允许的";
 
 // While one exists on a thread, a statement that thread runs for a client is cancelled in the
 // database as soon as `abandoned` says the caller no longer waits (its client went away or its
-// deadline passed). Scopes nest; the innermost counts. Not copyable.
+// deadline passed). `answerBy` is the last moment the call's answer may leave and still reach its
+// caller before the caller's deadline: a write of the call is committed only before it, so that a
+// caller whose deadline passes is never told a write failed that was kept. Scopes nest; the
+// innermost counts. Not copyable.
 class ORVEX_EXPORT CallWatch {
 public:
-    explicit CallWatch(std::function<bool()> abandoned);
+    using Clock = std::chrono::steady_clock;
+    explicit CallWatch(std::function<bool()> abandoned, Clock::time_point answerBy = Clock::time_point::max());
     ~CallWatch();
     CallWatch(const CallWatch&) = delete;
     CallWatch& operator=(const CallWatch&) = delete;
 
     // True when the thread's current call is abandoned; false outside every scope.
     static bool currentAbandoned();
+    // Why a write of the thread's current call may not be committed now: its caller gave up
+    // (kCallerGaveUp) or will have given up before the answer of a commit could reach it
+    // (kCallerDeadlineNear); nullptr when it may, and outside every scope.
+    static const char* currentCommitRefusal();
 
 private:
     std::function<bool()> abandoned_;
+    Clock::time_point answerBy_;
     CallWatch* outer_;
 };
 

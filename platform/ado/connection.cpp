@@ -2,6 +2,7 @@
 #include "platform/ado/connection.h"
 
 #include "platform/ado/ado_error.h"
+#include "platform/ado/client_query.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/statement_trace.h"
 
@@ -94,7 +95,8 @@ auto Connection::guarded(Run run, bool sends) -> decltype(run()) {
             inTransaction_ = false;
             giveBack();
             // The operator reads why in Chinese first, the driver's words after.
-            if (!retry && lost && !std::string_view(e.what()).starts_with(kDatabaseUnreachable))
+            if (!retry && lost && !std::string_view(e.what()).starts_with(kDatabaseUnreachable) &&
+                !std::string_view(e.what()).starts_with(kCommitOutcomeUnknown))
                 throw AdoError(std::string(kDatabaseConnectionLost) + "\n详细信息: " + e.what(), e.kind(), e.state(),
                                AdoError::Origin::System);
             if (!retry) throw;
@@ -191,13 +193,25 @@ void Connection::commitTrans() {
     confirmLead();
     PhysicalConnection& s = session();
     if (!inTransaction_) throw AdoError("No transaction is active.");
+    // The answer of a write is what its commit did: so a write is committed only while that answer
+    // can still reach its caller, and not once the server stops. Otherwise it is undone now and
+    // the caller told why, rather than kept behind an answer of failure, or behind none.
+    const char* refusal = allStatementsStopped() ? kServerStopping : CallWatch::currentCommitRefusal();
+    if (refusal != nullptr) {
+        rollbackTrans();
+        throw AdoError::told(refusal);
+    }
     StatementTrace::record("commit", {});
     inTransaction_ = false;
     untouched_ = false;  // a commit ends what the caller did: never run again elsewhere
     guarded([&] {
         try {
             s.commit();
-        } catch (const AdoError&) {
+        } catch (const AdoError& failure) {
+            // A server database lost during the commit may have committed before it went: that is
+            // not known, and is told so, never as a failure.
+            if (s.dialect() == Dialect::PostgreSQL && s.lost())
+                throw AdoError::told(std::string(kCommitOutcomeUnknown) + "\n详细信息: " + failure.what());
             try {
                 s.rollback();
             } catch (const AdoError&) {

@@ -21,10 +21,12 @@
 
 #include "platform/ado/statement_stop.h"
 #include "platform/ado/ado_error.h"
+#include "platform/ado/call_waits.h"
 #include "platform/ado/backend_support.h"
 #include "platform/ado/client_query.h"
 #include "platform/ado/client_statements.h"
 #include "platform/ado/database_notices.h"
+#include "platform/ado/disk_full.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/reader_seats.h"
 #include "platform/ado/receive_limit.h"
@@ -82,6 +84,9 @@ struct PgResults {
 
 // The type modifier of numeric(19,4): the precision in the high half, the scale in the low, plus
 // the four bytes of the header PostgreSQL counts in every modifier.
+// The SQLSTATE of a write the server could not make for want of disk space.
+constexpr std::string_view kDiskFullState = "53100";
+
 constexpr int kCurrencyNumericModifier = ((19 << 16) | 4) + 4;
 
 FieldDef fieldFor(const PGresult* result, int column) {
@@ -219,7 +224,9 @@ public:
         const std::string seats = cs.value(kReaderSeatsKey);
         const std::string options = sessionOptions(cs);
         conn_ = seats.empty() ? connectAs(login, login.user, options) : connectSeated(login, std::stoul(seats), options);
-        lockWaitSeconds_ = std::atoll(cs.value(kLockTimeoutKey).c_str()) / 1000;
+        lockWaitMs_ = std::atoll(cs.value(kLockTimeoutKey).c_str());
+        // Where the statements' time bounds the session, its lock time is that bound.
+        lockTimeoutMs_ = cs.value(kStatementTimeoutKey).empty() ? lockWaitMs_ : -2;
         // libpq's own receiver writes every notice whole to standard error, the host's log.
         PQsetNoticeReceiver(conn_, receiveNotice, &commandWarning_);
         try {
@@ -262,6 +269,7 @@ public:
 
     void confirmLead(LeadingCheck& lead) override {
         drain();
+        const LockWait wait(*this);
         beginPendingWrite();
         PgResult answer{execBound(bindLead(lead))};
         judgeAnswer(lead, answer.result);
@@ -269,6 +277,7 @@ public:
 
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
         drain();
+        const LockWait wait(*this);
         PgResult result{runStatement(sql, parameters, raw)};
         check(result.result);
         if (PQresultStatus(result.result) != PGRES_TUPLES_OK)
@@ -278,6 +287,7 @@ public:
 
     long long execute(const std::string& sql, const Parameters& parameters, bool raw) override {
         drain();
+        const LockWait wait(*this);
         // A command text of several statements cannot share a round trip with the begin.
         if (raw) {
             beginPending();
@@ -321,6 +331,7 @@ public:
     std::vector<GroupedOutcome> runTogether(const std::vector<GroupedStatement>& statements) override {
         drain();
         if (lead_ != nullptr && !lead_->confirmed) return PhysicalConnection::runTogether(statements);
+        const LockWait wait(*this);
         beginPending();
         std::vector<Bound> bound;
         bound.reserve(statements.size());
@@ -366,6 +377,7 @@ public:
     bool defersBegin() const override { return true; }
     void commit() override {
         drain();
+        transactionEnds();
         if (readOnlyPending_ || writePending_) {
             readOnlyPending_ = writePending_ = false;  // nothing ran, so nothing began
             return;
@@ -388,6 +400,7 @@ public:
     }
     void rollback() override {
         drain();
+        transactionEnds();
         if (readOnlyPending_ || writePending_) {
             readOnlyPending_ = writePending_ = false;
             return;
@@ -542,6 +555,7 @@ public:
         if (leading) judgeAnswer(*lead_, checked.result);
         if (!stopReason_.empty()) throw AdoError::told(stopReason_);
         throwIfStoppedByTheServer(failureState.c_str());
+        if (failureState == kDiskFullState) throw AdoError::told(postgresDiskFullText(serverName(), failure), failureState);
         if (!failure.empty()) throw AdoError(failure, AdoError::Kind::Other, {}, failureOrigin);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         return buildRecordset(std::move(fields), std::move(cells));
@@ -911,6 +925,56 @@ private:
     // The same as an SQL literal.
     static std::string quotedSetting(std::chrono::milliseconds timeout) { return "'" + serverBound(timeout) + "'"; }
 
+    // A statement of the server's own waits for locks no longer than its call may still wait: its
+    // whole time counts among the call's waits (CallWaits), and the session's lock time is what
+    // the call has left when that is less than the session's own bound, so that all the call's
+    // waits together, however many statements wait, end within its limit. Outside every call a
+    // statement has the session's bound alone.
+    class LockWait {
+    public:
+        explicit LockWait(PostgresConnection& session) : session_(session) {
+            if (session_.lockWaitMs_ <= 0 || session_.lockTimeoutMs_ == -2) return;
+            wait_.emplace(std::chrono::milliseconds(session_.lockWaitMs_));
+            session_.armLockTimeout(*wait_);
+            session_.statementWait_ = &*wait_;
+        }
+        ~LockWait() { session_.statementWait_ = nullptr; }
+        LockWait(const LockWait&) = delete;
+        LockWait& operator=(const LockWait&) = delete;
+
+    private:
+        PostgresConnection& session_;
+        std::optional<CallWait> wait_;
+    };
+
+    void armLockTimeout(const CallWait& wait) {
+        const PGTransactionStatusType status = PQtransactionStatus(conn_);
+        if (status == PQTRANS_INERROR) return;  // nothing more runs in it
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait.until() - CallWaits::Clock::now());
+        // The session's own bound while the call has (nearly) all of it left: no round trip then.
+        const long long wanted = left.count() >= lockWaitMs_ - kLockTimeoutSlackMs ? lockWaitMs_
+                                                                                : std::max<long long>(1, left.count());
+        if (wanted == lockTimeoutMs_) return;
+        command(("select pg_catalog.set_config('lock_timeout', '" + std::to_string(wanted) + "', false)").c_str());
+        lockTimeoutMs_ = wanted;
+        lockTimeoutInTransaction_ = lockTimeoutInTransaction_ || status == PQTRANS_INTRANS;
+    }
+    // A rollback undoes a setting made inside the transaction; what the session holds then is not
+    // known here, and is set again when a statement needs another.
+    void transactionEnds() {
+        if (!lockTimeoutInTransaction_) return;
+        lockTimeoutInTransaction_ = false;
+        if (lockTimeoutMs_ != -2) lockTimeoutMs_ = -1;
+    }
+    static constexpr long long kLockTimeoutSlackMs = 500;
+
+    // The database server as its sessions reach it ("host:port").
+    std::string serverName() const {
+        const char* host = PQhost(conn_);
+        const char* port = PQport(conn_);
+        return std::string(host ? host : "") + (port && *port ? ":" + std::string(port) : "");
+    }
+
     // A statement cancelled (SQLSTATE `state`) by the server's own stop, not by its time, is told so.
     static void throwIfStoppedByTheServer(const char* state) {
         if (state != nullptr && std::string_view(state) == "57014" && allStatementsStopped())
@@ -1054,10 +1118,14 @@ private:
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         throwIfStoppedByTheServer(state);
         // A lock wait of the server's own statement that ran out: the database is busy, not broken.
-        if (state != nullptr && std::string_view(state) == "55P03" && lockWaitSeconds_ > 0)
-            throw AdoError::told(std::string(kDatabaseLocked) + "本次调用等待了 " + std::to_string(lockWaitSeconds_) +
-                                   " 秒仍未轮到，没有完成，请稍后再试\n详细信息: " + (primary ? primary : ""),
-                               state);
+        if (state != nullptr && std::string_view(state) == "55P03" && lockWaitMs_ > 0)
+            throw AdoError::told(std::string(kDatabaseLocked) + "本次调用等待了 " +
+                                     (statementWait_ ? statementWait_->waitedSeconds()
+                                                     : secondsText(std::chrono::milliseconds(lockWaitMs_))) +
+                                     " 秒仍未轮到，没有完成，请稍后再试\n详细信息: " + (primary ? primary : ""),
+                                 state);
+        if (state != nullptr && std::string_view(state) == kDiskFullState)
+            throw AdoError::told(postgresDiskFullText(serverName(), primary ? primary : ""), state);
         bool unique = state != nullptr && std::string_view(state) == "23505";
         throw AdoError(primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_)),
                        unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other, state ? state : "");
@@ -1340,7 +1408,10 @@ private:
 
     PGconn* conn_ = nullptr;
     PGcancel* canceller_ = nullptr;
-    long long lockWaitSeconds_ = 0;  // the bound of the server's own lock waits (kLockTimeoutKey)
+    long long lockWaitMs_ = 0;     // the bound of the server's own lock waits (kLockTimeoutKey), in ms
+    long long lockTimeoutMs_ = 0;  // the session's lock_timeout now (-1: not known; -2: the statements' bound)
+    bool lockTimeoutInTransaction_ = false;  // set inside the transaction, which may undo it
+    const CallWait* statementWait_ = nullptr;  // of the server's own statement under way
     std::string seatServer_;  // the server and reader whose seat_ this session holds
     unsigned seat_ = 0;       // 0: logged in as a role of its own
     StatementCache<Prepared> cache_;

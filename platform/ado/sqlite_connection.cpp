@@ -24,10 +24,12 @@
 #include "platform/ado/client_query.h"
 #include "platform/ado/client_statements.h"
 #include "platform/ado/database_notices.h"
+#include "platform/ado/disk_full.h"
 #include "platform/ado/physical_connection.h"
 #include "platform/ado/sql_parameters.h"
 #include "platform/ado/sqlite_bounded_functions.h"
 #include "platform/ado/sqlite_like_patterns.h"
+#include "platform/ado/sqlite_log_keeper.h"
 #include "platform/ado/sqlite_printf.h"
 #include "platform/ado/sqlite_temp_space.h"
 #include "platform/codepage.h"
@@ -41,83 +43,29 @@ using codepage::gbkLength;
 namespace {
 
 constexpr int kBusyTimeoutMs = static_cast<int>(CallWaits::kLimit.count());
-// How long a client's command run again holds the write lock at most: half what a write waits.
+// How long a client's command run again holds the write lock at most: half what a write waits;
+// and how long a write of the server's own waits for it at most before it is stopped.
 constexpr int kRerunHoldMs = kBusyTimeoutMs / 2;
+constexpr int kRerunYieldMs = kBusyTimeoutMs / 5;
 // How many virtual-machine steps a client statement runs between looks at its deadline.
 constexpr int kProgressSteps = 1000;
 
-// The write-ahead log's upkeep. SQLite's own automatic checkpoint is PASSIVE: it copies what no
-// reader still needs and never waits, so while some session is always reading (as under many
-// clients) the log is seldom started over; it then grows far past its 1000 pages, and so does the
-// work of every commit's checkpoint over it. Here a commit that leaves the log at kRestartPages
-// pages or more waits, each time for at most kRestartWaitMs, for the writer and the readers of
-// older snapshots to finish, so that the log is copied in full and starts over (RESTART); one session
-// of the process does so at a time for a file, and after a try that ran out of time the next waits
-// for kPassivePages more pages, so that a long read holds up writers only now and then. The file
-// is cut back to 16 MiB (kLogFileLimit) when the log starts over.
-constexpr int kPassivePages = 1000;
-constexpr int kRestartPages = 4000;
-constexpr int kRestartWaitMs = 50;
+// How long a client's query runs while the file's log waits for the reads begun before it (see
+// SqliteConnection::clientQuery), and what its stop then says to the session itself.
+constexpr auto kLogWaitTry = std::chrono::milliseconds(250);
+constexpr const char* kLogWaitTryEnded = "the query's try while the log waits ended";
+
+// The write-ahead log's upkeep is SqliteLogKeeper's, on a thread of its own: a commit only tells
+// it the log's length, so that nothing runs between a commit and its answer. The file is cut back
+// to 16 MiB (kLogFileLimit) whenever the log starts over by itself.
 constexpr const char* kLogFileLimit = "PRAGMA journal_size_limit=16777216";
-
-// Retries a millisecond apart for kRestartWaitMs from the first try of each wait.
-int retryBriefly(void* started, int tries) {
-    auto& start = *static_cast<std::chrono::steady_clock::time_point*>(started);
-    const auto now = std::chrono::steady_clock::now();
-    if (tries == 0) start = now;
-    if (now - start >= std::chrono::milliseconds(kRestartWaitMs)) return 0;
-    sqlite3_sleep(1);
-    return 1;
-}
-
-// Which session tries the next restart of a file's log, and at what size: begin() says whether this
-// one does now, and finish() must follow a yes.
-struct LogRestarts {
-    std::mutex mutex;
-    struct File {
-        bool underWay = false;
-        int nextTryAt = kRestartPages;  // pages
-    };
-    std::unordered_map<std::string, File> files;
-
-    bool begin(const std::string& file, int pages) {
-        std::lock_guard lock(mutex);
-        File& state = files[file];
-        if (state.underWay || pages < state.nextTryAt) return false;
-        state.underWay = true;
-        return true;
-    }
-    void finish(const std::string& file, int pages, bool restarted) {
-        std::lock_guard lock(mutex);
-        File& state = files[file];
-        state.underWay = false;
-        state.nextTryAt = restarted ? kRestartPages : pages + kPassivePages;
-    }
-};
 
 // Gives the session its own busy handler back (see SqliteConnection::waitForTheLock).
 void restoreBusyHandler(sqlite3* db, void* session);
 
-int afterCommit(void* session, sqlite3* db, const char* schema, int pages) {
-    if (pages < kPassivePages) return SQLITE_OK;
-    if (pages >= kRestartPages) {
-        static LogRestarts restarts;
-        const char* name = sqlite3_db_filename(db, schema);
-        const std::string file = name ? name : "";
-        if (restarts.begin(file, pages)) {
-            // Most of the log is copied first without holding up writers; the restart then
-            // copies the rest and waits.
-            sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            std::chrono::steady_clock::time_point started;
-            sqlite3_busy_handler(db, retryBriefly, &started);
-            const int rc = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-            restoreBusyHandler(db, session);
-            restarts.finish(file, pages, rc == SQLITE_OK);
-            if (rc == SQLITE_OK) return SQLITE_OK;
-        }
-    }
-    // As SQLite's own would; another session's checkpoint under way makes it give up at once.
-    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+int afterCommit(void*, sqlite3* db, const char* schema, int pages) {
+    const char* file = sqlite3_db_filename(db, schema);
+    if (file != nullptr && *file != '\0') SqliteLogKeeper::committed(file, pages);
     return SQLITE_OK;
 }
 
@@ -156,8 +104,8 @@ public:
         std::lock_guard lock(mutex_);
         waits_.erase(&wait);
     }
-    // Whether a write still asking for the lock has waited longer than kLongWait.
-    bool oneWaitsLong() const {
+    // Whether a write still asking for the lock has waited longer than `longer`.
+    bool oneWaitsLong(std::chrono::milliseconds longer = kLongWait) const {
         const std::int64_t now = ticksNow();
         const auto ticks = [](auto duration) {
             return std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration).count();
@@ -165,13 +113,14 @@ public:
         std::lock_guard lock(mutex_);
         for (const Wait* wait : waits_)
             if (now - wait->asked.load(std::memory_order_relaxed) < ticks(kStillAsking) &&
-                now - wait->since.load(std::memory_order_relaxed) > ticks(kLongWait))
+                now - wait->since.load(std::memory_order_relaxed) > ticks(longer))
                 return true;
         return false;
     }
 
-private:
     static constexpr auto kLongWait = std::chrono::milliseconds(100);
+
+private:
     // A wait asks every millisecond and says when its transaction ends; a thread a busy machine
     // keeps waiting for the processor may ask far later, and still waits.
     static constexpr auto kStillAsking = std::chrono::seconds(1);
@@ -416,7 +365,9 @@ public:
         passReadOnlyWarning(db_, path);
         sqlite3_extended_result_codes(db_, 1);
         const char* file = sqlite3_db_filename(db_, "main");
-        serverWrites_ = &ServerWrites::of(file ? file : path);
+        file_ = file && *file ? file : path;
+        serverWrites_ = &ServerWrites::of(file_);
+        roomShort_ = &SqliteLogKeeper::roomShort(file_);
         restoreBusyHandler(db_, this);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
         // No statement writes the schema's own table or the file's pages as they are, whatever a
@@ -538,9 +489,36 @@ public:
     // A client's text runs with the authorizer on: no setting of the session can change, no other
     // file can be attached, and the secrets read as NULL or are refused; its steps stop at the
     // deadline or when the caller is gone.
+    // While the file's log waits for the reads begun before it passed its bound, a query that is
+    // short (a window's rows) runs at once all the same: it runs for kLogWaitTry at most, and one
+    // that needs longer waits with the others for the log to start over, then runs again from its
+    // start (it only reads, so nothing of its first run is left).
     std::shared_ptr<Recordset> clientQuery(const std::string& sql, const ClientQueryBounds& bounds) override {
         beginPendingWrite();
         ClientScope scope(*this, Client::Query, bounds);
+        const auto deadline = deadline_;
+        const auto started = std::chrono::steady_clock::now();
+        const bool trying = SqliteLogKeeper::waitingForReads(file_);
+        if (trying && std::chrono::steady_clock::now() + kLogWaitTry < deadline_) {
+            deadline_ = std::chrono::steady_clock::now() + kLogWaitTry;
+            deadlineReason_ = kLogWaitTryEnded;
+        }
+        try {
+            return runClientQuery(sql, bounds);
+        } catch (const AdoError&) {
+            if (!trying || stopReason_ != kLogWaitTryEnded) throw;
+        }
+        deadline_ = deadline;
+        deadlineReason_ = stopReason_ = nullptr;
+        waitForTheLog();
+        // Run again, it has the time it had at its first start: the wait was its call's.
+        if (deadline_ != std::chrono::steady_clock::time_point::max())
+            deadline_ += std::chrono::steady_clock::now() - started;
+        return runClientQuery(sql, bounds);
+    }
+
+private:
+    std::shared_ptr<Recordset> runClientQuery(const std::string& sql, const ClientQueryBounds& bounds) {
         LikeChoice like(*this, sql);
         // Kept prepared only when the text is short enough to be one of a program's fixed texts,
         // within the cache's byte budget; a longer one is prepared for this run alone.
@@ -560,6 +538,8 @@ public:
         return fetch(cached->stmt, cached->columns, &bounds);
     }
 
+public:
+
     // A command of the client's may change any setting of the session: the session is closed
     // when it is given back. Its steps stop at the deadline or when the caller is gone, as a
     // query's do, and the rows of its selects are counted against the bounds and dropped.
@@ -572,6 +552,13 @@ public:
     long long clientCommand(const std::string& sql, const ClientQueryBounds& bounds) override {
         retired_ = true;
         ClientScope scope(*this, Client::Command, bounds);
+        {
+            // The wait for the log is its call's, not the command's time.
+            const auto waiting = std::chrono::steady_clock::now();
+            waitForTheLog();
+            if (deadline_ != std::chrono::steady_clock::time_point::max())
+                deadline_ += std::chrono::steady_clock::now() - waiting;
+        }
         if (!writePending_) return commandOnce(sql);
         writePending_ = false;
         control(Control::Begin);
@@ -588,12 +575,19 @@ public:
         }
         control(Control::BeginImmediate);
         // Run again, it holds the write lock from its start, through all it reads: only so long
-        // that another session's write, which waits kBusyTimeoutMs for the lock, still gets it.
+        // that another session's write, which waits kBusyTimeoutMs for the lock, still gets it,
+        // and no longer once a write of the server's own has waited kRerunYieldMs for it (however
+        // many writes queue behind the command, and however slowly a busy machine serves them).
         const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRerunHoldMs);
         if (held < deadline_) {
             deadline_ = held;
             deadlineReason_ = kClientCommandHeldTooLong;
         }
+        rerunHolding_ = true;
+        struct Released {
+            bool& holding;
+            ~Released() { holding = false; }
+        } released{rerunHolding_};
         return commandOnce(sql);
     }
 
@@ -737,12 +731,20 @@ private:
     // SQLite's words for the failure. A wait for another session's write that ran out is told in
     // Chinese first, naming what waited (in WAL mode only a write waits: reads never do) and the
     // file.
+    // A full disk is told in Chinese too, naming the disk and what to do.
     static AdoError::Origin origin(int rc) {
-        return (rc & 0xff) == SQLITE_BUSY ? AdoError::Origin::System : AdoError::Origin::Database;
+        return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_FULL ? AdoError::Origin::System
+                                                                        : AdoError::Origin::Database;
     }
     std::string message(int rc) const {
         const std::string words = sqlite3_errmsg(db_);
+        if ((rc & 0xff) == SQLITE_FULL) {
+            const char* file = sqlite3_db_filename(db_, "main");
+            if (file != nullptr && *file != '\0') SqliteLogKeeper::diskFull(file);
+            return sqliteDiskFullText(file ? file : "") + "\n详细信息: " + words;
+        }
         if ((rc & 0xff) != SQLITE_BUSY) return words;
+        if (busyRefusal_ != nullptr) return busyRefusal_;
         const char* file = sqlite3_db_filename(db_, "main");
         return std::string(kDatabaseBusy) + "本次调用等待了 " + secondsText(lastWait_) +
                " 秒仍未轮到，已放弃，请稍后再试（数据库文件 " + (file ? file : "") + "）\n详细信息: " + words;
@@ -752,10 +754,11 @@ private:
         char* error = nullptr;
         int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
         if (rc != SQLITE_OK) {
-            std::string message = error ? error : sqlite3_errstr(rc);
+            std::string words = error ? error : sqlite3_errstr(rc);
             sqlite3_free(error);
             if (breaksSession(rc)) broken_ = true;
-            throw AdoError(message);
+            if ((rc & 0xff) == SQLITE_FULL) throw AdoError(message(rc), AdoError::Kind::Other, {}, origin(rc));
+            throw AdoError(words);
         }
     }
 
@@ -774,6 +777,21 @@ private:
 
     void refuseWritesWhenReadOnly(sqlite3_stmt* stmt) const {
         if (readOnly_ && !sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
+    }
+
+    // A client's statement begins its long reads only while the log may take them: past its bound
+    // the log waits for the reads begun before to end (SqliteLogKeeper), and a command, or a query
+    // that did not end within its try, waits with it as long as its call may wait, the snapshot
+    // this session holds let go meanwhile (it is one of those reads); then it is refused, saying
+    // why. Inside a transaction of the caller's its reads have begun already.
+    void waitForTheLog() {
+        if (!SqliteLogKeeper::waitingForReads(file_)) return;
+        releaseReads();
+        if (sqlite3_get_autocommit(db_) == 0) return;
+        const CallWait wait{std::chrono::milliseconds(kBusyTimeoutMs)};
+        if (SqliteLogKeeper::admitted(file_, std::min(wait.until(), deadline_))) return;
+        throw AdoError::told(std::string(kDatabaseLogWaiting) + "本次调用等待了 " + wait.waitedSeconds() +
+                             " 秒仍未轮到，没有执行，请稍后再试（数据库文件 " + file_ + "）");
     }
 
     // A client's command from its start, in the transaction as it stands: it fails when it leaves
@@ -811,7 +829,7 @@ private:
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             failure_ = rc;
             if (breaksSession(rc)) broken_ = true;
-            throw AdoError(message(rc));
+            throw AdoError(message(rc), AdoError::Kind::Other, {}, origin(rc));
         }
     }
 
@@ -846,6 +864,7 @@ private:
             session.refusal_.clear();
             session.stopReason_ = nullptr;
             session.deadlineReason_ = nullptr;
+            session.clientStarted_ = std::chrono::steady_clock::now();
             session.deadline_ = bounds.timeout > std::chrono::milliseconds::zero()
                                     ? std::chrono::steady_clock::now() + bounds.timeout
                                     : std::chrono::steady_clock::time_point::max();
@@ -1017,7 +1036,13 @@ private:
     static int progress(void* self) {
         auto& session = *static_cast<SqliteConnection*>(self);
         const bool command = session.client_ == Client::Command;
-        if (std::chrono::steady_clock::now() >= session.deadline_)
+        // A short statement (a window's rows) ends by itself before the room is gone.
+        if (session.roomShort_->load(std::memory_order_relaxed) && session.deadlineReason_ != kLogWaitTryEnded &&
+            std::chrono::steady_clock::now() - session.clientStarted_ >= kLogWaitTry)
+            session.stopReason_ = kClientStoppedForRoom;
+        else if (session.rerunHolding_ && session.serverWrites_->oneWaitsLong(std::chrono::milliseconds(kRerunYieldMs)))
+            session.stopReason_ = kClientCommandHeldTooLong;
+        else if (std::chrono::steady_clock::now() >= session.deadline_)
             session.stopReason_ = session.deadlineReason_ != nullptr ? session.deadlineReason_
                                   : command                         ? kClientCommandTimedOut
                                                                     : kClientQueryTimedOut;
@@ -1052,8 +1077,16 @@ private:
             if (!call && sqlite3_get_autocommit(db_) != 0) ownWaited_ = {};
             lastAsked_ = Clock::now();
             lastWait_ = {};
+            busyRefusal_ = nullptr;
         } else {
             asked();
+        }
+        // A wait whose write could no longer be committed ends at once: the server stops, or the
+        // caller gave up or would no longer get the answer in time.
+        busyRefusal_ = allStatementsStopped() ? kServerStopping : CallWatch::currentCommitRefusal();
+        if (busyRefusal_ != nullptr) {
+            lastWait_ = waited();
+            return false;
         }
         auto limit = lastAsked_ + (call ? call->left() : std::chrono::milliseconds(kBusyTimeoutMs) - ownWaited_);
         if (client_ == Client::Command) {
@@ -1421,6 +1454,7 @@ private:
     Client client_ = Client::None;
     std::string refusal_;                // why the authorizer refused the client's text
     const char* stopReason_ = nullptr;   // why the progress handler stopped a client statement
+    std::chrono::steady_clock::time_point clientStarted_;  // when the client's text began
     std::chrono::steady_clock::time_point deadline_;
     const char* deadlineReason_ = nullptr;  // what passing deadline_ says, where not the bound's time
     sqlite3_stmt* control_[static_cast<int>(Control::Count)] = {};
@@ -1429,12 +1463,16 @@ private:
     bool readOnly_ = false;
     bool holding_ = false;  // a snapshot held by holdReads() is open
     bool writePending_ = false;  // a write transaction was begun and no statement has run in it
+    bool rerunHolding_ = false;  // a client's command runs again holding the write lock
     int failure_ = SQLITE_OK;   // the result code of the last failure
+    std::string file_;                      // the session's file, as SQLite names it
+    const std::atomic<bool>* roomShort_ = nullptr;  // of the session's file (SqliteLogKeeper)
     ServerWrites* serverWrites_ = nullptr;  // of the session's file
     ServerWrites::Wait serverWait_;         // this session's, for the server's own writes
     std::chrono::steady_clock::time_point lastAsked_;  // the last try of a wait for the file's lock
     std::chrono::steady_clock::duration ownWaited_{};  // outside every call: the statement's or transaction's
     std::chrono::steady_clock::duration lastWait_{};   // the call's waits when the last one gave up
+    const char* busyRefusal_ = nullptr;  // why the last wait for the lock ended before its time
     const ClientQueryBounds* bounds_ = nullptr;  // of the client's text now running
     const TempSpaceScope* tempSpace_ = nullptr;  // of the client's text now running
 };

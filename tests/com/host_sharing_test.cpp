@@ -2,12 +2,14 @@
 // operator's flood of slow queries against another operator's calls, a crowd guessing one login
 // name, the answers held at once, what a stranger's message makes the host hold, and sessions
 // ended through another host on the same database.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -243,6 +245,17 @@ protected:
         Variant chief;
         EXPECT_EQ(admin.login(info, "chief", "c1", &chief).rstno, 0);
         return chief;
+    }
+    // Writes some forty megabytes to the SQLite file's log while a read holds the log, so that
+    // nothing of it is copied into the file meanwhile. Needs the row orderno = 2 of sm_parameter.
+    void fillTheLog() const {
+        ado::Connection reader(connectionString_), writer(connectionString_);
+        reader.open();
+        writer.open();
+        reader.holdReads();
+        reader.queryRaw("select count(*) from sm_parameter");
+        writer.executeRaw("update sm_parameter set hvalue = hex(randomblob(20000000)) where orderno = 2");
+        reader.releaseReads();
     }
     // An answer of `rows` rows of one text of `bytes` bytes each.
     std::string textRows(int rows, int bytes) const {
@@ -1176,7 +1189,8 @@ TEST_P(HostSharing, AnAdministratorsCommandThatOnlyReadsHoldsUpNoWriteNorLogin) 
 // An administrator's SQLite command that reads long, then writes, while clerks write: its first
 // write finds the file written since it began reading, so it runs again holding the write lock
 // from its start. Run again it holds the lock no longer than a clerk's write waits for it: it
-// is stopped saying why, writes nothing, and no clerk's write or login meanwhile is refused.
+// is stopped saying why once a clerk's write has waited two seconds, writes nothing, and no
+// clerk's write or login meanwhile is refused or waits much longer than that.
 TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWaits) {
     if (GetParam() != Database::SQLite) GTEST_SKIP() << "PostgreSQL locks rows, not the file";
     settings({{"QueryTimeoutSeconds", 60}});
@@ -1187,17 +1201,18 @@ TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWai
     const Variant chief = chiefWithZhao(admin, info);
     ASSERT_FALSE(HasFailure());
     // The first run reads some three seconds here (from a first read of a table that starts its
-    // snapshot), then marks a temporary table of its own, which its rollback undoes but the
-    // session's count of changed rows keeps; run again it finds that count raised and reads on
-    // until it is stopped. So the run again outlasts its hold on any machine, however fast.
+    // snapshot), then inserts a row of a rowid of its own into a temporary table, which its
+    // rollback undoes but the session's last inserted rowid keeps; run again it finds that rowid
+    // and reads on until it is stopped. So the run again outlasts its hold on any machine, however
+    // fast, and whatever the pooled session did before.
     const auto timed = Clock::now();
     own("with recursive c(x) as (select 1 union all select x+1 from c where x < 2000000) select count(*) from c");
     const double perMillion = millisecondsSince(timed) / 2;
     const long long steps = static_cast<long long>(3'000 / std::max(perMillion, 1.0) * 1'000'000);
     const std::string sql =
         "create temp table seen(x); with recursive c(x) as (select (select count(*) from sm_parameter) union all "
-        "select x+1 from c where x < case when total_changes() = 0 then " + std::to_string(steps) +
-        " else 1000000000000000 end) select count(*) as n from c; insert into temp.seen values(1); "
+        "select x+1 from c where x < case when last_insert_rowid() <> 987654321 then " + std::to_string(steps) +
+        " else 1000000000000000 end) select count(*) as n from c; insert into temp.seen(rowid, x) values(987654321, 1); "
         "insert into sm_datadic(name) values('read-then-wrote')";
 
     std::atomic<bool> running{true};
@@ -1211,21 +1226,135 @@ TEST_P(HostSharing, ACommandRunAgainHoldsTheWriteLockNoLongerThanAClerksWriteWai
     });
     // The clerk writes from the start, so that the command's first run finds the file written.
     int served = 0;
+    double longestMs = 0;
     std::vector<std::string> failures;
     while (running) {
-        for (const Answer& answer : {writer.command(chief, "update sm_parameter set hvalue='澄岳测试公司' where orderno=1"),
-                                     writer.login(info, "zhao", "z1")}) {
+        const auto start = Clock::now();
+        const Answer write = writer.command(chief, "update sm_parameter set hvalue='澄岳测试公司' where orderno=1");
+        longestMs = std::max(longestMs, millisecondsSince(start));
+        for (const Answer& answer : {write, writer.login(info, "zhao", "z1")}) {
             if (answer.served() && answer.rstno == 0) ++served;
             else failures.push_back(answer.rststr);
         }
     }
     reader.join();
     std::printf("a command reading %.1f s, then writing, answered after %.1f s; meanwhile %d writes and logins "
-                "served, %zu refused\n",
-                perMillion * static_cast<double>(steps) / 1e9, commandMs / 1000, served, failures.size());
+                "served, %zu refused, the longest write took %.1f s\n",
+                perMillion * static_cast<double>(steps) / 1e9, commandMs / 1000, served, failures.size(),
+                longestMs / 1000);
     EXPECT_EQ(command.rststr, ado::kClientCommandHeldTooLong);
     EXPECT_TRUE(failures.empty()) << failures.size() << " refused, the first: " << failures.front();
+    EXPECT_LT(longestMs, 3500);
     EXPECT_EQ(own("select count(*) from sm_datadic where name='read-then-wrote'")->value(std::size_t{0}).toInt64(), 0);
+}
+
+// A clerk's save waits for the data another session holds and lets go around the save's deadline:
+// a save told it failed, by the host or by its caller's deadline, is never stored, and one told
+// it is done is stored. On SQLite the file's log is large each time (written while a read kept it
+// from being copied), as it is when a commit would copy it into the file.
+TEST_P(HostSharing, ASaveToldItFailedAroundItsDeadlineIsNotStored) {
+    const bool sqlite = GetParam() == Database::SQLite;
+    settings({{"QueryTimeoutSeconds", 30}});
+    addOperator("qian", "q1");
+    Client desk(ComEnvironment::instance().host().address(), "deadline-desk");
+    Variant clerk;
+    ASSERT_EQ(desk.login(desk.getInfo(product_), "qian", "q1", &clerk).rstno, 0);
+    ado::Connection holder(connectionString_);
+    holder.open();
+    holder.executeRaw("insert into sm_parameter(orderno, name, hvalue) values (2, '日志填充', '')");
+    if (!sqlite) holder.executeRaw("set lock_timeout = '60s'");
+    constexpr auto kDeadline = 2000ms;
+    int done = 0, failed = 0;
+    std::vector<std::string> untrue;
+    for (auto letGo = kDeadline - 800ms; letGo <= kDeadline + 200ms; letGo += 50ms) {
+        const std::string name = "deadline-" + std::to_string(letGo.count());
+        if (sqlite) fillTheLog();
+        holder.beginTrans();
+        holder.executeRaw(sqlite ? "update sm_parameter set hvalue = hvalue where orderno = 1"
+                                 : "lock table sm_datadic in exclusive mode");
+        std::thread lettingGo([&] {
+            std::this_thread::sleep_for(letGo);
+            holder.rollbackTrans();
+        });
+        Answer answer;
+        const bool answered =
+            desk.callWithin(kDeadline, Ism_datadic::iid, 101, {clerk, bag({{"name", Variant(name)}})}, answer);
+        lettingGo.join();
+        const auto stored = [&] {
+            return own("select count(*) from sm_datadic where name = '" + name + "'")->value(std::size_t{0}).toInt64();
+        };
+        if (answered && answer.served() && answer.rstno == 0) {
+            ++done;
+            if (stored() != 1) untrue.push_back(name + ": told done, not stored");
+        } else {
+            ++failed;
+            // The host may still be at work on a call whose caller's deadline passed.
+            if (eventually([&] { return stored() != 0; }, 2s))
+                untrue.push_back(name + ": told it failed (" + answer.rststr + "), stored");
+        }
+    }
+    std::printf("the lock let go from 800 ms before to 200 ms after a 2 s deadline: %d saves done, %d failed, %zu "
+                "answers untrue\n",
+                done, failed, untrue.size());
+    EXPECT_TRUE(untrue.empty()) << untrue.size() << " untrue, the first: " << untrue.front();
+    EXPECT_GT(done, 0);
+    EXPECT_GT(failed, 0);
+}
+
+// Clerks' saves under way when the host is stopped, each waiting for data another session holds
+// and lets go around the moment the host stops the statements still running, or later: every
+// save is answered by the host as it ended, done and stored or failed and not stored, none cut
+// off by the stop.
+TEST_P(HostSharing, SavesUnderWayWhenTheHostStopsAreAnsweredAsTheyEnded) {
+    const bool sqlite = GetParam() == Database::SQLite;
+    settings({{"QueryTimeoutSeconds", 30}});
+    addOperator("qian", "q1");
+    ado::Connection holder(connectionString_);
+    holder.open();
+    if (!sqlite) holder.executeRaw("set lock_timeout = '60s'");
+    std::map<std::string, int> told;
+    std::vector<std::string> untrue;
+    // The host stops the statements still running a second after the signal.
+    for (const auto letGo : {600ms, 950ms, 1050ms, 1400ms, 3500ms, 4700ms}) {
+        HostProcess host;
+        std::vector<std::unique_ptr<Client>> desks;
+        for (int d = 0; d < 6; ++d) desks.push_back(std::make_unique<Client>(host.address(), "stopping-desk"));
+        Variant clerk;
+        ASSERT_EQ(desks[0]->login(desks[0]->getInfo(product_), "qian", "q1", &clerk).rstno, 0);
+        holder.beginTrans();
+        holder.executeRaw(sqlite ? "update sm_parameter set hvalue = hvalue where orderno = 1"
+                                 : "lock table sm_datadic in exclusive mode");
+        std::vector<Answer> answers(desks.size());
+        std::vector<bool> answered(desks.size());
+        std::vector<std::thread> saves;
+        const std::string round = std::to_string(letGo.count());
+        for (std::size_t d = 0; d < desks.size(); ++d)
+            saves.emplace_back([&, d] {
+                const std::string name = "stopping-" + round + "-" + std::to_string(d);
+                answered[d] = desks[d]->callWithin(30s, Ism_datadic::iid, 101, {clerk, bag({{"name", Variant(name)}})},
+                                                   answers[d]);
+            });
+        std::this_thread::sleep_for(300ms);
+        ::kill(host.pid(), SIGTERM);
+        std::this_thread::sleep_for(letGo);
+        holder.rollbackTrans();
+        for (std::thread& save : saves) save.join();
+        EXPECT_EQ(host.stopWithin(10s), 0);
+        for (std::size_t d = 0; d < desks.size(); ++d) {
+            const std::string name = "stopping-" + round + "-" + std::to_string(d);
+            const bool done = answered[d] && answers[d].served() && answers[d].rstno == 0;
+            const std::int64_t stored =
+                own("select count(*) from sm_datadic where name = '" + name + "'")->value(std::size_t{0}).toInt64();
+            ++told[done ? "done" : answers[d].rststr.substr(0, 60)];
+            // The host answers each itself: a call cut off by the stop leaves its caller not knowing.
+            if (!answered[d]) untrue.push_back(name + ": cut off (" + answers[d].rststr + ")");
+            if (stored != (done ? 1 : 0))
+                untrue.push_back(name + ": told " + (done ? std::string("done") : answers[d].rststr) + ", stored " +
+                                 std::to_string(stored));
+        }
+    }
+    for (const auto& [answer, count] : told) std::printf("%d told: %s\n", count, answer.c_str());
+    EXPECT_TRUE(untrue.empty()) << untrue.size() << " untrue, the first: " << untrue.front();
 }
 
 // Clerks' saves beside administrators who loop commands that read for seconds, then write: the

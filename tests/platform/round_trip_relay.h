@@ -54,6 +54,9 @@ public:
     // The round trips begun since the relay started or since the last reset.
     long roundTrips() const { return roundTrips_.load(); }
     void reset() { roundTrips_ = 0; }
+    // Cuts every connection relayed so far, within a tenth of a second, as a network failing under
+    // them would; the relay goes on listening and relays new connections as before.
+    void cut() { ++cuts_; }
     // Runs `hook` on the relay's thread each time bytes of the server's answer have arrived and
     // before they are passed on: the server has answered and the program still waits. An empty
     // hook runs nothing.
@@ -86,7 +89,8 @@ private:
         bool serverSpokeLast = true;
         char buffer[65536];
         pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-        while (!stop_) {
+        const long cutsBefore = cuts_;
+        while (!stop_ && cuts_ == cutsBefore) {
             if (::poll(ends, 2, 100) <= 0) continue;
             bool closed = false;
             for (int from = 0; from < 2 && !closed; ++from) {
@@ -123,6 +127,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<long> roundTrips_{0};
+    std::atomic<long> cuts_{0};
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> relays_;

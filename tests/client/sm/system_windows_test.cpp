@@ -6,15 +6,25 @@
 // exported query dialog keeps what the defaults fix.
 #include <dlfcn.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTimer>
 
+#include "client/calls/client_object.h"
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
+#include "client/controls/qt_ui_service.h"
 #include "client/sm/sm_parameter_mtn_frm.h"
 #include "client/sm/sm_seqno_mtn_frm.h"
 #include "client/sm/sm_sysctrl_mtn_frm.h"
+#include "platform/ado/connection.h"
 #include "tests/client/windows/window_fixture.h"
+#include "tests/platform/round_trip_relay.h"
 
 using orvex::Variant;
 
@@ -304,6 +314,65 @@ TEST_P(ParameterWindow, APastedValueWithNulAndControlCharactersIsSavedWithoutThe
     const std::string saved = stored("select hvalue from sm_parameter where name = '公司名称'");
     EXPECT_EQ(saved, "澄岳信息");
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"粘贴的内容中有本栏不接受的字符，已略去。"}));
+}
+
+// A save cut off from its host while it waits for its row (the connection breaks; the host may
+// have stored it or not): the desktop says once that the save may have been stored, closes the
+// dialog, and reads the rows again, so that the window shows what the database holds now; the
+// message says the rows were read again.
+TEST_P(ParameterWindow, ASaveCutOffFromItsHostIsToldItMayHaveBeenStoredAndTheRowsAreReadAgain) {
+    if (GetParam() != Backend::PostgresThroughHost) GTEST_SKIP() << "a server in this process has no connection to lose";
+    run("insert into sm_parameter(orderno, name, hvalue) values (2, '另一参数', '旧值')");
+    const std::string host = hostAddress();
+    const int hostPort = std::stoi(host.substr(host.rfind(':') + 1));
+    auto relay = std::make_unique<RoundTripRelay>(hostPort);
+    const std::string relayed = "127.0.0.1:" + std::to_string(relay->port());
+    becomeClientOf(relayed);
+    signIn("admin", kAdminPassword);
+    ASSERT_NE(open("Tfrm_sm_parameter_mtn"), nullptr);
+    clickRow(rowOf("name", "公司名称"));
+    orvex::ado::Connection holder(database());
+    holder.open();
+    holder.beginTrans();
+    holder.queryRaw("select hvalue from sm_parameter where orderno = 1 for update");
+    // While the save waits for the row: another desk changes another row, then the connection
+    // between the desktop and the host breaks and comes back.
+    std::thread cut([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        run("update sm_parameter set hvalue = '新值' where orderno = 2");
+        relay->cut();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        holder.rollbackTrans();
+    });
+    bool closed = false;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        auto* edit = dialog->findChild<TOvEdit*>(QStringLiteral("edt_hvalue"));
+        edit->selectAll();
+        edit->del();
+        type(edit, QStringLiteral("中断的保存"));
+        dialog->OkButton()->click();
+        closed = !dialog->isVisible();
+    });
+    button("btn_update")->click();
+    cut.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{orvex::client::saveOutcomeUnknownText(relayed) +
+                                                     "窗口已重新读取数据，请核对后再决定是否重做"});
+    EXPECT_EQ(gridValue(rowOf("name", "另一参数"), "hvalue").toText(), "新值");
+    EXPECT_EQ(gridValue(rowOf("name", "公司名称"), "hvalue").toText(),
+              stored("select hvalue from sm_parameter where orderno = 1"));
+    // With ORVEX_SHOTS, the message as the desktop's own box shows it, over the window read again.
+    if (std::getenv("ORVEX_SHOTS") != nullptr && !shownTexts().empty()) {
+        const auto recording = orvex::ui::installUiService(std::make_shared<QtUiService>());
+        QTimer::singleShot(300, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                shootIfAsked(*box, "save_outcome_unknown_box");
+                box->close();
+            }
+        });
+        orvex::client::showFailure(shownTexts().front());
+        orvex::ui::installUiService(recording);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ParameterWindow, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),

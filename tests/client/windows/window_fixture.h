@@ -123,6 +123,8 @@ protected:
         host_.reset();
     }
     void restartHost() { host_ = startHost(hostDatabase(database_), hostAddress_); }
+    // The running host's address ("127.0.0.1:port").
+    std::string hostAddress() const { return host_->address(); }
     bool hostRunning() const { return static_cast<bool>(host_); }
 
     // A new database made by orvex-initdb itself, with the fixture's super-user password and a

@@ -433,6 +433,18 @@ TEST_P(RawSqlBounds, DistinctLongQueryTextsDoNotGrowTheHost) {
     EXPECT_LT(residentBytes() - std::min(before, residentBytes()), std::size_t{48} << 20);
 }
 
+// A call refused for waiting: its text begins `begins`, it ended by the call's limit (with time to
+// answer), and it states the call's whole wait as the caller measured it (`waited`, seconds).
+void expectRefusedAtTheLimitStatingTheWait(const Outcome& outcome, const char* begins, double waited) {
+    const double limit = std::chrono::duration<double>(orvex::ado::CallWaits::kLimit).count();
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.rststr.rfind(begins, 0), 0u) << outcome.rststr;
+    const std::size_t stated = outcome.rststr.find("等待了 ");
+    ASSERT_NE(stated, std::string::npos) << outcome.rststr;
+    EXPECT_LT(waited, limit + 2.5);
+    EXPECT_NEAR(std::stod(outcome.rststr.substr(stated + std::strlen("等待了 "))), waited, 1.0);
+}
+
 // Calls that wait several times for their turn while another connection (the sqlite3 tool) holds
 // the file's write lock throughout: a clerk's save that first waits for a session of the pool
 // while all are in use, an administrator's command that gives way to a clerk's save waiting for
@@ -463,7 +475,6 @@ TEST_P(RawSqlBounds, ACallsWaitsTogetherStopAtItsLimitAndItsRefusalStatesThemAll
          [&] { return command("update sm_seqno set seqno=seqno+1 where name='A'"); }},
         {"an operator's query", First::SessionsInUse, [&] { return query("select count(*) as n from sm_seqno"); }},
     };
-    const double limit = std::chrono::duration<double>(orvex::ado::CallWaits::kLimit).count();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         run("update sm_session set last_used=last_used-600");  // its use is to be noted
@@ -494,13 +505,39 @@ TEST_P(RawSqlBounds, ACallsWaitsTogetherStopAtItsLimitAndItsRefusalStatesThemAll
         std::fputs("ROLLBACK;\n", tool);
         pclose(tool);
         std::printf("%s: refused after %.1f s: %s\n", c.what, waited, outcome.rststr.c_str());
-        EXPECT_EQ(outcome.result, 0);
-        EXPECT_EQ(outcome.rststr.rfind(orvex::ado::kDatabaseBusy, 0), 0u) << outcome.rststr;
-        const std::size_t stated = outcome.rststr.find("等待了 ");
-        ASSERT_NE(stated, std::string::npos) << outcome.rststr;
-        EXPECT_LT(waited, limit + 2.5);
-        EXPECT_NEAR(std::stod(outcome.rststr.substr(stated + std::strlen("等待了 "))), waited, 1.0);
+        expectRefusedAtTheLimitStatingTheWait(outcome, orvex::ado::kDatabaseBusy, waited);
     }
+}
+
+// A clerk's save on PostgreSQL that waits for two locks in turn, each held by another session:
+// the sessions' table, which the call's session check reads, for eight seconds, then the table the
+// save writes, for longer than a call may wait. Its two waits together stop at the call's limit,
+// its refusal states them both as its caller measured them, and nothing of it is stored.
+TEST_P(RawSqlBounds, ASaveBehindTwoLocksStopsAtItsCallsLimitAndStatesBothWaits) {
+    if (!onPostgres()) GTEST_SKIP() << "SQLite locks the file once, not rows and tables";
+    ASSERT_EQ(query("select 1 as n").result, 1);  // the server takes its settings
+    orvex::ado::Connection first(connectionString()), second(connectionString());
+    first.open();
+    second.open();
+    first.beginTrans();
+    first.executeRaw("lock table sm_session in access exclusive mode");
+    second.beginTrans();
+    second.executeRaw("lock table sm_datadic_desc in exclusive mode");
+    std::thread lettingGo([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        first.rollbackTrans();
+    });
+    const auto start = Clock::now();
+    const Outcome outcome = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_sm_datadic_desc_new(G(), bag({{"datadictype", Variant("楼栋")}, {"name", Variant("两把锁")}}), no, str,
+                                       rs);
+    });
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    lettingGo.join();
+    second.rollbackTrans();
+    std::printf("a save behind two locks: refused after %.1f s: %s\n", waited, outcome.rststr.c_str());
+    expectRefusedAtTheLimitStatingTheWait(outcome, orvex::ado::kDatabaseLocked, waited);
+    EXPECT_EQ(select("select count(*) from sm_datadic_desc where name = '两把锁'")->value(std::size_t{0}).toInt64(), 0);
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(RawSqlBounds);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// What a write the database refused for want of disk space is told. Internal to platform/ado.
+namespace orvex::ado {
+
+// The SQLite file's disk: its mount point and the space left there, and what to do.
+std::string sqliteDiskFullText(const std::string& file);
+// The PostgreSQL server's disk (its data folder on the server `server`), with the server's words.
+std::string postgresDiskFullText(const std::string& server, const std::string& words);
+
+}  // namespace orvex::ado
