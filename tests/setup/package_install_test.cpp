@@ -1461,3 +1461,38 @@ TEST_F(PackageInstallTest, ARestoredBackupInPlaceOfAStoppedRunsDatabaseIsKept) {
     EXPECT_FALSE(fs::exists(database.string() + ".password-not-shown"));
 }
 
+// Two runs into one installation folder from two settings folders at once: the second is
+// refused, says why and makes no database of its own, and the first one's password logs in. A
+// temporary copy of the record that a killed run left in the folder goes with the next run.
+TEST_F(PackageInstallTest, TwoRunsIntoOneFolderFromTwoSettingsFoldersAreOneAfterTheOther) {
+    fs::create_directories(target());
+    std::ofstream(target() / "Uninstall.txt.Ab12Cd") << "a killed run's half-written record";
+    QProcess first;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVEX_SETUP_PAUSE_AT", "commands");
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QString(ORVEX_PACKAGE_DIR) + "/setup", {"--unattended", "--edition", "Single", "--target",
+                                                         QString::fromStdString(target().string())});
+    ASSERT_TRUE(first.waitForStarted());
+    const auto held = [&] {
+        const std::string stat = fileText("/proc/" + std::to_string(first.processId()) + "/stat");
+        const std::size_t end = stat.rfind(')');
+        return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'T';
+    };
+    for (int i = 0; i < 3600 && !held() && first.state() == QProcess::Running; ++i) QTest::qWait(50);
+    ASSERT_TRUE(held()) << first.readAll().toStdString();
+    EXPECT_FALSE(fs::exists(target() / "Uninstall.txt.Ab12Cd"));
+
+    std::string refused;
+    onOtherMachine(folder() / "other-settings", [&] { EXPECT_EQ(runSetup({"--edition", "Single"}, refused), 1); });
+    EXPECT_NE(refused.find("另一个安装程序正在安装到" + target().string() + "/"), std::string::npos) << refused;
+    EXPECT_EQ(firstPassword(refused), "") << refused;
+    EXPECT_EQ(refused.find("orvex-initdb"), std::string::npos) << refused;
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+    ASSERT_TRUE(first.waitForFinished(180000));
+    const std::string output = first.readAll().toStdString();
+    EXPECT_EQ(first.exitCode(), 0) << output;
+    ASSERT_NE(logIn(firstPassword(output)), nullptr) << output << testing::PrintToString(shownTexts());
+}
