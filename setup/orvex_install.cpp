@@ -274,17 +274,17 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     try {
         parsed = orvex::ado::ConnectionString::parse(connectionString);
     } catch (const std::exception& e) {
-        return usage(e.what());
+        return usage(std::string("连接串有错: ") + e.what());
     }
     const std::string provider = parsed.value("Provider");
     const bool sqlite = orvex::codepage::equalsIgnoreCase(provider, "SQLite");
     if (!sqlite && !orvex::codepage::equalsIgnoreCase(provider, "PostgreSQL"))
-        return usage("the database is Provider=SQLite or Provider=PostgreSQL");
+        return usage("数据库须是 Provider=SQLite 或 Provider=PostgreSQL");
     // The in-process server opens the file from whatever folder the desktop was started in.
     if (sqlite && !std::filesystem::path(parsed.value("Data Source")).is_absolute())
-        return usage("the database file needs its full path: Data Source=/...");
+        return usage("数据库文件须给出完整路径: Data Source=/...");
     if (!sqlite && (parsed.value("Data Source").empty() || parsed.value("Initial Catalog").empty()))
-        return usage("the database needs Data Source=<host[:port]> and Initial Catalog=<db>");
+        return usage("数据库须给出 Data Source=<host[:port]> 和 Initial Catalog=<db>");
     // A database whose first password was never shown was handed to nobody, so it is not the
     // user's to keep as it stands: its super user gets a new password, shown now. A database that
     // holds no row at all (made and never finished) is made anew. Nothing else is ever removed:
@@ -443,7 +443,7 @@ int main(int argc, char** argv) {
                    option == "--admin-password" || option == "--edition" || option == "--edition-settings" ||
                    option == "--smtp-server" || option == "--smtp-user" || option == "--smtp-password" ||
                    option == "--support-email" || option == "--support-website" || option == "--part") {
-            if (i + 1 >= argc) return usage(option + " needs a value");
+            if (i + 1 >= argc) return usage(option + " 须给出一个值");
             const std::string value = argv[++i];
             if (option == "--database") { connection = value; hasConnection = true; }
             else if (option == "--remote-host") { remoteHost = value; hasHost = true; }
@@ -452,32 +452,32 @@ int main(int argc, char** argv) {
             else if (option == "--edition-settings") editionSettings = value;
             else if (option == "--product") product = value;
             else if (option == "--part") part = value;
-            else if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return usage(option + " needs a value on one line");
+            else if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return usage(option + " 须给出一行之内的值");
             else mail[option] = value;
         } else {
-            return usage("unknown argument: " + option);
+            return usage("不认识的参数: " + option);
         }
     }
     // The product code is a settings key name: one line, no key separator.
     if (product.empty() || product.find_first_of("\\/\r\n") != std::string::npos)
-        return usage("the product code must be a non-empty name without \\ or /");
+        return usage("产品代码须是不含 \\ 和 / 的非空名字");
 
     if (upgrade) {
         if (shown || check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() ||
             !editionSettings.empty() || !part.empty())
-            return usage("--upgrade-database takes only --product");
+            return usage("--upgrade-database 只能和 --product 一起使用");
         return upgradeSettingsDatabase(product);
     }
     if (shown) {
         if (check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() || !editionSettings.empty() ||
             !part.empty())
-            return usage("--password-shown takes only --product");
+            return usage("--password-shown 只能和 --product 一起使用");
         return passwordShown(product);
     }
     if (check) {
         if (hasConnection || hasHost || hasPassword || !mail.empty() || !editionSettings.empty() || !part.empty())
-            return usage("--check takes only --product and --edition");
-        if (hasEdition && edition != "single" && edition != "net") return usage("unknown edition '" + edition + "'");
+            return usage("--check 只能和 --product、--edition 一起使用");
+        if (hasEdition && edition != "single" && edition != "net") return usage("不认识的版本 '" + edition + "'");
         try {
             TOvRegister settings;
             settings.SetProductKey(product);
@@ -498,22 +498,22 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (hasEdition) return usage("--edition belongs to --check");
+    if (hasEdition) return usage("--edition 只属于 --check");
     if (!editionSettings.empty() && editionSettings != "single" && editionSettings != "net")
-        return usage("unknown edition '" + editionSettings + "'");
+        return usage("不认识的版本 '" + editionSettings + "'");
     if (!hasConnection && !hasHost && mail.empty() && editionSettings.empty())
-        return usage("say what to set: --database, --remote-host, the support options or --edition-settings");
+        return usage("请说明要设置什么: --database、--remote-host、支持邮件的选项或 --edition-settings");
     if ((hasConnection && connection.empty()) || (hasHost && remoteHost.empty()))
-        return usage("--database and --remote-host need a value");
-    if (hasPassword && !hasConnection) return usage("--admin-password belongs to --database");
-    if (hasHost && editionSettings == "single") return usage("the single-user edition has no server host");
+        return usage("--database 和 --remote-host 须给出一个值");
+    if (hasPassword && !hasConnection) return usage("--admin-password 只属于 --database");
+    if (hasHost && editionSettings == "single") return usage("单机版没有服务器主机");
     if (!part.empty() && (editionSettings.empty() || (part != "client" && part != "server")))
-        return usage("--part belongs to --edition-settings and is client or server");
+        return usage("--part 只属于 --edition-settings, 其值是 client 或 server");
     // The address 支持网站 opens: only a web address, as the desktop opens nothing else.
     if (mail.contains("--support-website")) {
         const std::string& site = mail.at("--support-website");
         if (!site.starts_with("http://") && !site.starts_with("https://"))
-            return usage("--support-website needs an http:// or https:// address");
+            return usage("--support-website 须是 http:// 或 https:// 地址");
     }
     try {
         if (!editionSettings.empty()) keepOnlyEditionSettings(product, editionSettings, part == "client");

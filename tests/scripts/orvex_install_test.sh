@@ -153,26 +153,27 @@ while IFS='|' read -r expected args; do
     grep -qF -- "$expected" "$work/err" || fail "'$args' said: $(head -n 1 "$work/err")"
     [[ -s $work/out ]] && fail "'$args' printed on stdout"
 done <<EOF
-say what to set|--product Orvex
-Provider=SQLite or Provider=PostgreSQL|--database @ODBC@
-needs its full path|--database @REL@
+请说明要设置什么|--product Orvex
+数据库须是 Provider=SQLite 或 Provider=PostgreSQL|--database @ODBC@
+须给出完整路径|--database @REL@
 Initial Catalog=<db>|--database @PGNODB@
 not valid|--database @BAD@
---admin-password belongs to --database|--remote-host h --admin-password x
---edition belongs to --check|--database @S@ --edition single
---check takes only --product and --edition|--check --database @S@
-unknown edition 'multi'|--check --edition multi
-needs a value|--database
-unknown argument: --colour|--database @S@ --colour
-unknown argument: --server|--edition single --server --install-folder h --connection @S@
-product code must be|--product a\b --check
-unknown edition 'multi'|--edition-settings multi
-the single-user edition has no server host|--edition-settings single --remote-host h
---check takes only --product and --edition|--check --smtp-server h
-needs a value on one line|--smtp-user @EMPTY@
-needs an http:// or https:// address|--support-website ftp://files.example/
---part belongs to --edition-settings|--part client --remote-host h
---part belongs to --edition-settings|--edition-settings net --part desk
+--admin-password 只属于 --database|--remote-host h --admin-password x
+--edition 只属于 --check|--database @S@ --edition single
+--check 只能和 --product、--edition 一起使用|--check --database @S@
+不认识的版本 'multi'|--check --edition multi
+须给出一个值|--database
+不认识的参数: --colour|--database @S@ --colour
+不认识的参数: --server|--edition single --server --install-folder h --connection @S@
+产品代码须是|--product a\b --check
+不认识的版本 'multi'|--edition-settings multi
+单机版没有服务器主机|--edition-settings single --remote-host h
+--check 只能和 --product、--edition 一起使用|--check --smtp-server h
+须给出一行之内的值|--smtp-user @EMPTY@
+须是 http:// 或 https:// 地址|--support-website ftp://files.example/
+--part 只属于 --edition-settings|--part client --remote-host h
+--part 只属于 --edition-settings|--edition-settings net --part desk
+--upgrade-database 只能和 --product 一起使用|--upgrade-database --database @S@
 EOF
 [[ ! -e $hive ]] || fail "a wrong command line wrote settings"
 [[ ! -e $work/s.db ]] || fail "a wrong command line created a database"
