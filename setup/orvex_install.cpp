@@ -35,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -244,6 +245,84 @@ bool nameInSettings(const std::string& product, const std::string& connectionStr
     }
 }
 
+// The newest version of the product that has installed or upgraded the database, which an
+// older one must not undo: kept in a table of its own, beside the schema's fingerprint.
+constexpr const char* kProductVersionTable = "sm_product_version";
+
+// The dotted numbers of a version ("1.10.2"), compared number by number; a missing number is 0.
+std::vector<unsigned long> versionNumbers(const std::string& version) {
+    std::vector<unsigned long> numbers;
+    std::size_t at = 0;
+    while (at <= version.size()) {
+        const std::size_t dot = std::min(version.find('.', at), version.size());
+        numbers.push_back(std::strtoul(version.substr(at, dot - at).c_str(), nullptr, 10));
+        at = dot + 1;
+    }
+    while (!numbers.empty() && numbers.back() == 0) numbers.pop_back();
+    return numbers;
+}
+
+// The version the database records; "" when none (made before versions were recorded).
+std::string recordedVersion(orvex::ado::Connection& connection) {
+    const bool sqlite = connection.dialect() == orvex::ado::Dialect::SQLite;
+    const std::string table = std::string("'") + kProductVersionTable + "'";
+    const auto found = connection.queryRaw(
+        sqlite ? "select count(*) from sqlite_master where type='table' and name=" + table
+               : "select count(*) from information_schema.tables where table_schema=current_schema() and table_name=" + table);
+    if (found->value(std::size_t{0}).toInt64() == 0) return {};
+    const auto rows = connection.queryRaw(std::string("select version from ") + kProductVersionTable + " where id=1");
+    rows->first();
+    return rows->eof() ? std::string() : rows->value(std::size_t{0}).toText();
+}
+
+// False, with both versions named, when a newer version of the product already worked on the
+// database: this older one would take back what that one added. Nothing is changed then.
+bool notNewerThanThisVersion(const std::string& connectionString, const std::string& masked) {
+    try {
+        std::string recorded;
+        {
+            orvex::ado::Connection connection(connectionString);
+            connection.open();
+            recorded = recordedVersion(connection);
+        }
+        orvex::ado::ConnectionPool::instance().clear();
+        if (versionNumbers(recorded) <= versionNumbers(ORVEX_PRODUCT_VERSION)) return true;
+        std::fprintf(stderr,
+                     "orvex-install: 数据库%s已由本系统较新的%s版安装或升级过, 这个安装包是较旧的%s版: 它不能用于这个数据库, "
+                     "数据库和设置都没有改变。请安装%s版或更新的版本。\n",
+                     masked.c_str(), recorded.c_str(), ORVEX_PRODUCT_VERSION, recorded.c_str());
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 无法读出数据库%s记录的版本, 数据库和设置都没有改变: %s\n", masked.c_str(), e.what());
+    }
+    return false;
+}
+
+// Records this version in the database once it serves it; false, said, when it cannot be.
+bool recordThisVersion(const std::string& connectionString) {
+    try {
+        {
+            orvex::ado::Connection connection(connectionString);
+            connection.open();
+            if (recordedVersion(connection) != ORVEX_PRODUCT_VERSION) {
+                connection.executeRaw(std::string("create table if not exists ") + kProductVersionTable +
+                                      " (id integer primary key, version varchar(40) not null)");
+                connection.beginTrans();
+                connection.executeRaw(std::string("delete from ") + kProductVersionTable);
+                connection.executeRaw(std::string("insert into ") + kProductVersionTable + " (id, version) values (1, '" +
+                                      ORVEX_PRODUCT_VERSION + "')");
+                connection.commitTrans();
+            }
+        }
+        orvex::ado::ConnectionPool::instance().clear();
+        return true;
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 无法在数据库中记录版本%s: %s\n", ORVEX_PRODUCT_VERSION, e.what());
+        return false;
+    }
+}
+
 // Brings a kept database to this version of the schema; false when it cannot be.
 bool upgradeKeptDatabase(const std::string& connectionString) {
     // A database made by an earlier version gets what this version's schema adds; the servers
@@ -321,7 +400,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
             std::fprintf(stderr, "orvex-install: 数据库%s没有建成, 设置没有改变\n", masked.c_str());
             return 1;
         }
-        if (!nameInSettings(product, connectionString, sqlite)) return 1;
+        if (!recordThisVersion(connectionString) || !nameInSettings(product, connectionString, sqlite)) return 1;
         if (shownHere) std::filesystem::remove(marker, error);
         orvex::setup::stopPoint("initdb");
         return 0;
@@ -331,6 +410,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
                              "或者一个还不存在的数据库的名字\n", masked.c_str());
         return 1;
     }
+    if (!notNewerThanThisVersion(connectionString, masked)) return 1;
     // Users' own operators without admin: somebody logged in and made them, so the password
     // was handed over whatever the marker says.
     if (unshown && !found.hasAdmin) {
@@ -349,7 +429,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         std::fprintf(stderr, "orvex-install: 没有为数据库%s的超级用户 admin 设置新的密码, 设置没有改变\n", masked.c_str());
         return 1;
     }
-    if (!nameInSettings(product, connectionString, sqlite)) return 1;
+    if (!recordThisVersion(connectionString) || !nameInSettings(product, connectionString, sqlite)) return 1;
     if (unshown && shownHere) std::filesystem::remove(marker, error);
     return 0;
 }
@@ -382,7 +462,8 @@ int upgradeSettingsDatabase(const std::string& product) {
         std::fprintf(stderr, "orvex-install: 设置中没有服务器的数据库; 请用 --database 设置它\n");
         return 1;
     }
-    return upgradeKeptDatabase(connection) ? 0 : 1;
+    const std::string masked = orvex::ado::maskPassword(connection);
+    return notNewerThanThisVersion(connection, masked) && upgradeKeptDatabase(connection) && recordThisVersion(connection) ? 0 : 1;
 }
 
 // The caller showed the password it read from standard input: the marker of the database the

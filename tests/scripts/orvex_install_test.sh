@@ -399,4 +399,34 @@ grep -q "orvex-initdb被信号9终止" "$work/out" && grep -q "没有建成, 设
 [[ $(cat "$hive") == "$before" ]] || fail "the settings changed after orvex-initdb died"
 end
 
+# The package's version, which orvex-install records in every database it serves: an older package
+# never works on a database a newer one installed or upgraded (neither --database nor the
+# upgrade of an installed one), says both versions, and changes nothing.
+begin "orvex-install: an older package leaves alone a database a newer one installed"
+export ORVEX_REGISTRY=$work/registry-versions
+hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+own=$(sed -n 's|.*<ProductVersion>\(.*\)</ProductVersion>.*|\1|p' "$(dirname "${BASH_SOURCE[0]}")/../../setup/package/Install.xml")
+db=$work/versions.db
+"$install" --database "$(sqlite_cs "$db")" --admin-password pw >"$work/out" 2>&1 || fail "--database failed: $(cat "$work/out")"
+[[ -n $own && $(sqlite3 "$db" "select version from sm_product_version") == "$own" ]] || fail "the version recorded is not $own"
+sqlite3 "$db" "update sm_product_version set version='99.1'; drop table sm_datadic"
+before=$(cat "$hive")
+for step in --database --upgrade-database; do
+    if [[ $step == --database ]]; then
+        "$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>&1
+    else
+        "$install" --upgrade-database >"$work/out" 2>&1
+    fi
+    [[ $? -eq 1 ]] || fail "$step over a newer database did not fail: $(cat "$work/out")"
+    grep -q "已由本系统较新的99.1版安装或升级过, 这个安装包是较旧的${own}版" "$work/out" || fail "$step said: $(cat "$work/out")"
+    [[ $(sqlite3 "$db" "select version from sm_product_version; select count(*) from sqlite_master where name='sm_datadic'") == $'99.1\n0' ]] ||
+        fail "$step changed the newer database"
+    [[ $(cat "$hive") == "$before" ]] || fail "$step changed the settings"
+done
+sqlite3 "$db" "update sm_product_version set version='0.9'"
+"$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>&1 || fail "--database over an older database failed: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select version from sm_product_version; select count(*) from sqlite_master where name='sm_datadic'") == "$own"$'\n1' ]] ||
+    fail "the older database was not brought up to $own"
+end
+
 finish
