@@ -14,10 +14,13 @@
 namespace orvex::schema {
 namespace {
 
-// The rows the schema writes itself when it makes the tables, before any seed row: they say
-// nothing of whether anybody ever used the database.
+// The rows the schema and the installer write themselves (the schema's fingerprint, the count
+// of session endings, the product's version): they say nothing of whether anybody used the
+// database.
 bool isBookkeeping(const std::string& table) {
-    return codepage::equalsIgnoreCase(table, kSchemaVersionTable) || codepage::equalsIgnoreCase(table, "sm_session_epoch");
+    for (const char* own : {kSchemaVersionTable, "sm_session_epoch", "sm_product_version"})
+        if (codepage::equalsIgnoreCase(table, own)) return true;
+    return false;
 }
 
 struct Table {

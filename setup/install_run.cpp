@@ -4,8 +4,13 @@
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <set>
+#include <utility>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -201,6 +206,32 @@ bool InstallRun::LoadScript(QDomDocument& script) {
     return true;
 }
 
+// An flock on the installation folder itself, held until the process ends (however it ends), so
+// no file of it stays behind; a run that holds it is the only writer there, and the temporary
+// copies of the script and the record that a killed run left go.
+bool InstallRun::holdInstallationFolder() {
+    // The folders this process holds, by identity: a link or another spelling is the same folder.
+    static std::set<std::pair<dev_t, ino_t>> held;
+    const int fd = ::open(QFile::encodeName(choice_.targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that cannot be opened is told by the first step that writes into it.
+    if (fd < 0) return true;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && held.contains({info.st_dev, info.st_ino})) {
+        ::close(fd);
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        fail("另一个安装程序正在安装到" + choice_.targetFolder + ", 请等它结束后再运行安装程序。");
+        return false;
+    }
+    held.insert({info.st_dev, info.st_ino});
+    const QRegularExpression leftover("^(Un)?[Ii]nstall\\.txt\\.[A-Za-z0-9]{6}$");
+    for (const QString& name : QDir(choice_.targetFolder).entryList(QDir::Files | QDir::Hidden))
+        if (leftover.match(name).hasMatch()) QFile::remove(choice_.targetFolder + name);
+    return true;
+}
+
 bool InstallRun::StartUninstallRecord() {
     // Written through the DOM so that a name with "&" or "<" stays a well-formed record.
     QDomDocument doc;
@@ -252,6 +283,9 @@ bool InstallRun::run(const InstallChoice& choice) {
     lastMessage_.clear();
     const bool targetMade = !QFileInfo(choice_.targetFolder).isDir();
     QDir().mkpath(choice_.targetFolder);
+    // One run per installation folder too, whatever settings folder it runs with: two would
+    // each make and name the one database, and one of their passwords would never work.
+    if (!holdInstallationFolder()) return false;
     QDomDocument script;
     bool ok = LoadScript(script);
     // The record and the part's folder belong to an installation: a run that has no part to

@@ -118,6 +118,7 @@ public:
 
 private:
     bool LoadScript(QDomDocument& script);
+    bool holdInstallationFolder();  // false, told, when another run holds it
     bool StartUninstallRecord();
     QString settingsDatabase() const;
     bool installPart(const QString& part, const QDomElement& edition);

@@ -35,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +246,84 @@ bool nameInSettings(const std::string& product, const std::string& connectionStr
     }
 }
 
+// The newest version of the product that has installed or upgraded the database, which an
+// older one must not undo: kept in a table of its own, beside the schema's fingerprint.
+constexpr const char* kProductVersionTable = "sm_product_version";
+
+// The dotted numbers of a version ("1.10.2"), compared number by number; a missing number is 0.
+std::vector<unsigned long> versionNumbers(const std::string& version) {
+    std::vector<unsigned long> numbers;
+    std::size_t at = 0;
+    while (at <= version.size()) {
+        const std::size_t dot = std::min(version.find('.', at), version.size());
+        numbers.push_back(std::strtoul(version.substr(at, dot - at).c_str(), nullptr, 10));
+        at = dot + 1;
+    }
+    while (!numbers.empty() && numbers.back() == 0) numbers.pop_back();
+    return numbers;
+}
+
+// The version the database records; "" when none (made before versions were recorded).
+std::string recordedVersion(orvex::ado::Connection& connection) {
+    const bool sqlite = connection.dialect() == orvex::ado::Dialect::SQLite;
+    const std::string table = std::string("'") + kProductVersionTable + "'";
+    const auto found = connection.queryRaw(
+        sqlite ? "select count(*) from sqlite_master where type='table' and name=" + table
+               : "select count(*) from information_schema.tables where table_schema=current_schema() and table_name=" + table);
+    if (found->value(std::size_t{0}).toInt64() == 0) return {};
+    const auto rows = connection.queryRaw(std::string("select version from ") + kProductVersionTable + " where id=1");
+    rows->first();
+    return rows->eof() ? std::string() : rows->value(std::size_t{0}).toText();
+}
+
+// False, with both versions named, when a newer version of the product already worked on the
+// database: this older one would take back what that one added. Nothing is changed then.
+bool notNewerThanThisVersion(const std::string& connectionString, const std::string& masked) {
+    try {
+        std::string recorded;
+        {
+            orvex::ado::Connection connection(connectionString);
+            connection.open();
+            recorded = recordedVersion(connection);
+        }
+        orvex::ado::ConnectionPool::instance().clear();
+        if (versionNumbers(recorded) <= versionNumbers(ORVEX_PRODUCT_VERSION)) return true;
+        std::fprintf(stderr,
+                     "orvex-install: 数据库%s已由本系统较新的%s版安装或升级过, 这个安装包是较旧的%s版: 它不能用于这个数据库, "
+                     "数据库和设置都没有改变。请安装%s版或更新的版本。\n",
+                     masked.c_str(), recorded.c_str(), ORVEX_PRODUCT_VERSION, recorded.c_str());
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 无法读出数据库%s记录的版本, 数据库和设置都没有改变: %s\n", masked.c_str(), e.what());
+    }
+    return false;
+}
+
+// Records this version in the database once it serves it; false, said, when it cannot be.
+bool recordThisVersion(const std::string& connectionString) {
+    try {
+        {
+            orvex::ado::Connection connection(connectionString);
+            connection.open();
+            if (recordedVersion(connection) != ORVEX_PRODUCT_VERSION) {
+                connection.executeRaw(std::string("create table if not exists ") + kProductVersionTable +
+                                      " (id integer primary key, version varchar(40) not null)");
+                connection.beginTrans();
+                connection.executeRaw(std::string("delete from ") + kProductVersionTable);
+                connection.executeRaw(std::string("insert into ") + kProductVersionTable + " (id, version) values (1, '" +
+                                      ORVEX_PRODUCT_VERSION + "')");
+                connection.commitTrans();
+            }
+        }
+        orvex::ado::ConnectionPool::instance().clear();
+        return true;
+    } catch (const std::exception& e) {
+        orvex::ado::ConnectionPool::instance().clear();
+        std::fprintf(stderr, "orvex-install: 无法在数据库中记录版本%s: %s\n", ORVEX_PRODUCT_VERSION, e.what());
+        return false;
+    }
+}
+
 // Brings a kept database to this version of the schema; false when it cannot be.
 bool upgradeKeptDatabase(const std::string& connectionString) {
     // A database made by an earlier version gets what this version's schema adds; the servers
@@ -275,17 +354,17 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     try {
         parsed = orvex::ado::ConnectionString::parse(connectionString);
     } catch (const std::exception& e) {
-        return usage(e.what());
+        return usage(std::string("连接串有错: ") + e.what());
     }
     const std::string provider = parsed.value("Provider");
     const bool sqlite = orvex::codepage::equalsIgnoreCase(provider, "SQLite");
     if (!sqlite && !orvex::codepage::equalsIgnoreCase(provider, "PostgreSQL"))
-        return usage("the database is Provider=SQLite or Provider=PostgreSQL");
+        return usage("数据库须是 Provider=SQLite 或 Provider=PostgreSQL");
     // The in-process server opens the file from whatever folder the desktop was started in.
     if (sqlite && !std::filesystem::path(parsed.value("Data Source")).is_absolute())
-        return usage("the database file needs its full path: Data Source=/...");
+        return usage("数据库文件须给出完整路径: Data Source=/...");
     if (!sqlite && (parsed.value("Data Source").empty() || parsed.value("Initial Catalog").empty()))
-        return usage("the database needs Data Source=<host[:port]> and Initial Catalog=<db>");
+        return usage("数据库须给出 Data Source=<host[:port]> 和 Initial Catalog=<db>");
     // A database whose first password was never shown was handed to nobody, so it is not the
     // user's to keep as it stands: its super user gets a new password, shown now. A database that
     // holds no row at all (made and never finished) is made anew. Nothing else is ever removed:
@@ -322,7 +401,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
             std::fprintf(stderr, "orvex-install: 数据库%s没有建成, 设置没有改变\n", masked.c_str());
             return 1;
         }
-        if (!nameInSettings(product, connectionString, sqlite)) return 1;
+        if (!recordThisVersion(connectionString) || !nameInSettings(product, connectionString, sqlite)) return 1;
         if (shownHere) std::filesystem::remove(marker, error);
         orvex::setup::stopPoint("initdb");
         return 0;
@@ -332,6 +411,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
                              "或者一个还不存在的数据库的名字\n", masked.c_str());
         return 1;
     }
+    if (!notNewerThanThisVersion(connectionString, masked)) return 1;
     // Users' own operators without admin: somebody logged in and made them, so the password
     // was handed over whatever the marker says.
     if (unshown && !found.hasAdmin) {
@@ -350,7 +430,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         std::fprintf(stderr, "orvex-install: 没有为数据库%s的超级用户 admin 设置新的密码, 设置没有改变\n", masked.c_str());
         return 1;
     }
-    if (!nameInSettings(product, connectionString, sqlite)) return 1;
+    if (!recordThisVersion(connectionString) || !nameInSettings(product, connectionString, sqlite)) return 1;
     if (unshown && shownHere) std::filesystem::remove(marker, error);
     return 0;
 }
@@ -383,7 +463,8 @@ int upgradeSettingsDatabase(const std::string& product) {
         std::fprintf(stderr, "orvex-install: 设置中没有服务器的数据库; 请用 --database 设置它\n");
         return 1;
     }
-    return upgradeKeptDatabase(connection) ? 0 : 1;
+    const std::string masked = orvex::ado::maskPassword(connection);
+    return notNewerThanThisVersion(connection, masked) && upgradeKeptDatabase(connection) && recordThisVersion(connection) ? 0 : 1;
 }
 
 // The caller showed the password it read from standard input: the marker of the database the
@@ -448,7 +529,7 @@ int main(int argc, char** argv) {
                    option == "--admin-password" || option == "--edition" || option == "--edition-settings" ||
                    option == "--smtp-server" || option == "--smtp-user" || option == "--smtp-password" ||
                    option == "--support-email" || option == "--support-website" || option == "--part") {
-            if (i + 1 >= argc) return usage(option + " needs a value");
+            if (i + 1 >= argc) return usage(option + " 须给出一个值");
             const std::string value = argv[++i];
             if (option == "--database") { connection = value; hasConnection = true; }
             else if (option == "--remote-host") { remoteHost = value; hasHost = true; }
@@ -457,32 +538,32 @@ int main(int argc, char** argv) {
             else if (option == "--edition-settings") editionSettings = value;
             else if (option == "--product") product = value;
             else if (option == "--part") part = value;
-            else if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return usage(option + " needs a value on one line");
+            else if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return usage(option + " 须给出一行之内的值");
             else mail[option] = value;
         } else {
-            return usage("unknown argument: " + option);
+            return usage("不认识的参数: " + option);
         }
     }
     // The product code is a settings key name: one line, no key separator.
     if (product.empty() || product.find_first_of("\\/\r\n") != std::string::npos)
-        return usage("the product code must be a non-empty name without \\ or /");
+        return usage("产品代码须是不含 \\ 和 / 的非空名字");
 
     if (upgrade) {
         if (shown || check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() ||
             !editionSettings.empty() || !part.empty())
-            return usage("--upgrade-database takes only --product");
+            return usage("--upgrade-database 只能和 --product 一起使用");
         return upgradeSettingsDatabase(product);
     }
     if (shown) {
         if (check || hasConnection || hasHost || hasPassword || hasEdition || !mail.empty() || !editionSettings.empty() ||
             !part.empty())
-            return usage("--password-shown takes only --product");
+            return usage("--password-shown 只能和 --product 一起使用");
         return passwordShown(product);
     }
     if (check) {
         if (hasConnection || hasHost || hasPassword || !mail.empty() || !editionSettings.empty() || !part.empty())
-            return usage("--check takes only --product and --edition");
-        if (hasEdition && edition != "single" && edition != "net") return usage("unknown edition '" + edition + "'");
+            return usage("--check 只能和 --product、--edition 一起使用");
+        if (hasEdition && edition != "single" && edition != "net") return usage("不认识的版本 '" + edition + "'");
         try {
             TOvRegister settings;
             settings.SetProductKey(product);
@@ -503,22 +584,22 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (hasEdition) return usage("--edition belongs to --check");
+    if (hasEdition) return usage("--edition 只属于 --check");
     if (!editionSettings.empty() && editionSettings != "single" && editionSettings != "net")
-        return usage("unknown edition '" + editionSettings + "'");
+        return usage("不认识的版本 '" + editionSettings + "'");
     if (!hasConnection && !hasHost && mail.empty() && editionSettings.empty())
-        return usage("say what to set: --database, --remote-host, the support options or --edition-settings");
+        return usage("请说明要设置什么: --database、--remote-host、支持邮件的选项或 --edition-settings");
     if ((hasConnection && connection.empty()) || (hasHost && remoteHost.empty()))
-        return usage("--database and --remote-host need a value");
-    if (hasPassword && !hasConnection) return usage("--admin-password belongs to --database");
-    if (hasHost && editionSettings == "single") return usage("the single-user edition has no server host");
+        return usage("--database 和 --remote-host 须给出一个值");
+    if (hasPassword && !hasConnection) return usage("--admin-password 只属于 --database");
+    if (hasHost && editionSettings == "single") return usage("单机版没有服务器主机");
     if (!part.empty() && (editionSettings.empty() || (part != "client" && part != "server")))
-        return usage("--part belongs to --edition-settings and is client or server");
+        return usage("--part 只属于 --edition-settings, 其值是 client 或 server");
     // The address 支持网站 opens: only a web address, as the desktop opens nothing else.
     if (mail.contains("--support-website")) {
         const std::string& site = mail.at("--support-website");
         if (!site.starts_with("http://") && !site.starts_with("https://"))
-            return usage("--support-website needs an http:// or https:// address");
+            return usage("--support-website 须是 http:// 或 https:// 地址");
     }
     try {
         if (!editionSettings.empty()) keepOnlyEditionSettings(product, editionSettings, part == "client");

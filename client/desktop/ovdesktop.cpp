@@ -118,13 +118,6 @@ bool TOvDeskTop::ConnectServer() {
         utl_public::ShowInfoBox(problem, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
-    // A database nobody was shown the password of takes no password: the user hears why, and
-    // what to do, instead of a wrong password each time.
-    if (const std::string problem = orvex::client::unshownPasswordProblem(register_->Console(), programFolder_.parent_path());
-        !problem.empty()) {
-        utl_public::ShowInfoBox(problem, ui::MB_OK | ui::MB_ICONERROR);
-        return false;
-    }
     try {
         // Each replacement frees the object of an earlier attempt as it is stored.
         system_ = std::make_unique<Tcio_sm_system>(host);
@@ -140,6 +133,14 @@ bool TOvDeskTop::ConnectServer() {
         const std::string library = inprocServerProblem(e, host);
         if (!library.empty()) utl_public::ShowInfoBox(library, ui::MB_OK | ui::MB_ICONERROR);
         else utl_public::ShowInfoBox(orvex::client::connectionFailureText(host), ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    // A database nobody was shown the password of takes no password: the user hears why, and
+    // what to do, instead of a wrong password each time (once the servers are known to load, so
+    // a missing library is named first).
+    if (const std::string problem = orvex::client::unshownPasswordProblem(register_->Console(), programFolder_.parent_path());
+        !problem.empty()) {
+        utl_public::ShowInfoBox(problem, ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
     remoteObjects_ = !orvex::com::isLocalComputer(host);

@@ -153,26 +153,27 @@ while IFS='|' read -r expected args; do
     grep -qF -- "$expected" "$work/err" || fail "'$args' said: $(head -n 1 "$work/err")"
     [[ -s $work/out ]] && fail "'$args' printed on stdout"
 done <<EOF
-say what to set|--product Orvex
-Provider=SQLite or Provider=PostgreSQL|--database @ODBC@
-needs its full path|--database @REL@
+请说明要设置什么|--product Orvex
+数据库须是 Provider=SQLite 或 Provider=PostgreSQL|--database @ODBC@
+须给出完整路径|--database @REL@
 Initial Catalog=<db>|--database @PGNODB@
 not valid|--database @BAD@
---admin-password belongs to --database|--remote-host h --admin-password x
---edition belongs to --check|--database @S@ --edition single
---check takes only --product and --edition|--check --database @S@
-unknown edition 'multi'|--check --edition multi
-needs a value|--database
-unknown argument: --colour|--database @S@ --colour
-unknown argument: --server|--edition single --server --install-folder h --connection @S@
-product code must be|--product a\b --check
-unknown edition 'multi'|--edition-settings multi
-the single-user edition has no server host|--edition-settings single --remote-host h
---check takes only --product and --edition|--check --smtp-server h
-needs a value on one line|--smtp-user @EMPTY@
-needs an http:// or https:// address|--support-website ftp://files.example/
---part belongs to --edition-settings|--part client --remote-host h
---part belongs to --edition-settings|--edition-settings net --part desk
+--admin-password 只属于 --database|--remote-host h --admin-password x
+--edition 只属于 --check|--database @S@ --edition single
+--check 只能和 --product、--edition 一起使用|--check --database @S@
+不认识的版本 'multi'|--check --edition multi
+须给出一个值|--database
+不认识的参数: --colour|--database @S@ --colour
+不认识的参数: --server|--edition single --server --install-folder h --connection @S@
+产品代码须是|--product a\b --check
+不认识的版本 'multi'|--edition-settings multi
+单机版没有服务器主机|--edition-settings single --remote-host h
+--check 只能和 --product、--edition 一起使用|--check --smtp-server h
+须给出一行之内的值|--smtp-user @EMPTY@
+须是 http:// 或 https:// 地址|--support-website ftp://files.example/
+--part 只属于 --edition-settings|--part client --remote-host h
+--part 只属于 --edition-settings|--edition-settings net --part desk
+--upgrade-database 只能和 --product 一起使用|--upgrade-database --database @S@
 EOF
 [[ ! -e $hive ]] || fail "a wrong command line wrote settings"
 [[ ! -e $work/s.db ]] || fail "a wrong command line created a database"
@@ -397,6 +398,36 @@ before=$(cat "$hive")
 grep -q "orvex-initdb被信号9终止" "$work/out" && grep -q "没有建成, 设置没有改变" "$work/out" ||
     fail "a dead orvex-initdb was not told: $(cat "$work/out")"
 [[ $(cat "$hive") == "$before" ]] || fail "the settings changed after orvex-initdb died"
+end
+
+# The package's version, which orvex-install records in every database it serves: an older package
+# never works on a database a newer one installed or upgraded (neither --database nor the
+# upgrade of an installed one), says both versions, and changes nothing.
+begin "orvex-install: an older package leaves alone a database a newer one installed"
+export ORVEX_REGISTRY=$work/registry-versions
+hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+own=$(sed -n 's|.*<ProductVersion>\(.*\)</ProductVersion>.*|\1|p' "$(dirname "${BASH_SOURCE[0]}")/../../setup/package/Install.xml")
+db=$work/versions.db
+"$install" --database "$(sqlite_cs "$db")" --admin-password pw >"$work/out" 2>&1 || fail "--database failed: $(cat "$work/out")"
+[[ -n $own && $(sqlite3 "$db" "select version from sm_product_version") == "$own" ]] || fail "the version recorded is not $own"
+sqlite3 "$db" "update sm_product_version set version='99.1'; drop table sm_datadic"
+before=$(cat "$hive")
+for step in --database --upgrade-database; do
+    if [[ $step == --database ]]; then
+        "$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>&1
+    else
+        "$install" --upgrade-database >"$work/out" 2>&1
+    fi
+    [[ $? -eq 1 ]] || fail "$step over a newer database did not fail: $(cat "$work/out")"
+    grep -q "已由本系统较新的99.1版安装或升级过, 这个安装包是较旧的${own}版" "$work/out" || fail "$step said: $(cat "$work/out")"
+    [[ $(sqlite3 "$db" "select version from sm_product_version; select count(*) from sqlite_master where name='sm_datadic'") == $'99.1\n0' ]] ||
+        fail "$step changed the newer database"
+    [[ $(cat "$hive") == "$before" ]] || fail "$step changed the settings"
+done
+sqlite3 "$db" "update sm_product_version set version='0.9'"
+"$install" --database "$(sqlite_cs "$db")" >"$work/out" 2>&1 || fail "--database over an older database failed: $(cat "$work/out")"
+[[ $(sqlite3 "$db" "select version from sm_product_version; select count(*) from sqlite_master where name='sm_datadic'") == "$own"$'\n1' ]] ||
+    fail "the older database was not brought up to $own"
 end
 
 finish

@@ -743,18 +743,20 @@ TEST_F(PackageInstallTest, AWizardStoppedAfterTheDatabaseWasMadeLeavesOneTheUser
 // and after the host; the script's own end, after setup and the servers are done, before it prints
 // the password it holds): run again with the same command line, it shows a password, says it
 // gave the super user a new one (or, for a database stopped before its super user was made, that it
-// made it anew), and the user logs in with it. The single-user edition's SQLite file and the
-// network edition's PostgreSQL database (given with --connection) alike.
+// made it anew), and the user logs in with it. orvex-install stopped alone fails the run, which
+// still shows the password it held and so hands the database over: the next run keeps it as it
+// is. The single-user edition's SQLite file and the network edition's PostgreSQL database (given
+// with --connection) alike.
 TEST_F(PackageInstallTest, AScriptRunStoppedAfterTheDatabaseWasMadeShowsAPasswordTheUserLogsInWith) {
     struct Step {
         bool network;
         const char* step;
-        bool unfinished = false;  // stopped between the tables and the super user
+        bool unfinished = false;  // stopped between the tables and their first rows
     };
     std::vector<Step> steps{{false, "run-end"}};
     if (PostgresOwner::available())
         for (const char* step : {"initdb", "database", "servers", "run-end"}) steps.push_back({true, step});
-    if (PostgresOwner::available()) steps.push_back({true, "initdb", true});
+    if (PostgresOwner::available()) steps.push_back({true, "database", true});
     int number = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.step) + (s.network ? ", the network edition" : ", the single-user edition") +
@@ -770,20 +772,25 @@ TEST_F(PackageInstallTest, AScriptRunStoppedAfterTheDatabaseWasMadeShowsAPasswor
         }
         std::string output, again;
         // Stopped orvex-install fails the run, which still shows the password it held.
-        EXPECT_EQ(runScript(arguments, s.step, output), std::string(s.step) == "initdb" ? 1 : -1) << output;
+        const bool handedOver = std::string(s.step) == "initdb";
+        EXPECT_EQ(runScript(arguments, s.step, output), handedOver ? 1 : -1) << output;
         std::string shown = firstPassword(output);
+        EXPECT_EQ(shown.empty(), !handedOver) << output;
         if (s.unfinished) {
             orvex::ado::Connection database(owner->connectionString());
             database.open();
-            database.executeRaw("delete from sm_opr");
+            for (const char* table : {"sm_opr", "sm_parameter", "sm_seqno", "sm_datadic_desc", "sm_datadic"})
+                database.executeRaw(std::string("delete from ") + table);
             database.close();
             orvex::ado::ConnectionPool::instance().clear();
         }
         EXPECT_EQ(runScript(arguments, "", again), 0) << again;
         EXPECT_NE(again.find(s.unfinished ? "上次没有建成(它的初始密码也从未显示过): 重新建立"
+                             : handedOver ? "数据库的结构已是"
                                           : "初始密码从未显示过: 为超级用户 admin 设置新的密码"),
                   std::string::npos)
             << again;
+        EXPECT_EQ(firstPassword(again).empty(), handedOver) << again;
         if (!firstPassword(again).empty()) shown = firstPassword(again);
         for (const auto& entry : fs::recursive_directory_iterator(target()))
             EXPECT_FALSE(entry.path().string().ends_with(".password-not-shown")) << entry.path();
@@ -1452,4 +1459,40 @@ TEST_F(PackageInstallTest, ARestoredBackupInPlaceOfAStoppedRunsDatabaseIsKept) {
     EXPECT_EQ(firstPassword(again), "") << again;
     EXPECT_EQ(query(database, "select group_concat(code) from sm_opr; select name from sm_partaker"), "boss\n甲\n");
     EXPECT_FALSE(fs::exists(database.string() + ".password-not-shown"));
+}
+
+// Two runs into one installation folder from two settings folders at once: the second is
+// refused, says why and makes no database of its own, and the first one's password logs in. A
+// temporary copy of the record that a killed run left in the folder goes with the next run.
+TEST_F(PackageInstallTest, TwoRunsIntoOneFolderFromTwoSettingsFoldersAreOneAfterTheOther) {
+    fs::create_directories(target());
+    std::ofstream(target() / "Uninstall.txt.Ab12Cd") << "a killed run's half-written record";
+    QProcess first;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVEX_SETUP_PAUSE_AT", "commands");
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QString(ORVEX_PACKAGE_DIR) + "/setup", {"--unattended", "--edition", "Single", "--target",
+                                                         QString::fromStdString(target().string())});
+    ASSERT_TRUE(first.waitForStarted());
+    const auto held = [&] {
+        const std::string stat = fileText("/proc/" + std::to_string(first.processId()) + "/stat");
+        const std::size_t end = stat.rfind(')');
+        return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'T';
+    };
+    for (int i = 0; i < 3600 && !held() && first.state() == QProcess::Running; ++i) QTest::qWait(50);
+    ASSERT_TRUE(held()) << first.readAll().toStdString();
+    EXPECT_FALSE(fs::exists(target() / "Uninstall.txt.Ab12Cd"));
+
+    std::string refused;
+    onOtherMachine(folder() / "other-settings", [&] { EXPECT_EQ(runSetup({"--edition", "Single"}, refused), 1); });
+    EXPECT_NE(refused.find("另一个安装程序正在安装到" + target().string() + "/"), std::string::npos) << refused;
+    EXPECT_EQ(firstPassword(refused), "") << refused;
+    EXPECT_EQ(refused.find("orvex-initdb"), std::string::npos) << refused;
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+    ASSERT_TRUE(first.waitForFinished(180000));
+    const std::string output = first.readAll().toStdString();
+    EXPECT_EQ(first.exitCode(), 0) << output;
+    ASSERT_NE(logIn(firstPassword(output)), nullptr) << output << testing::PrintToString(shownTexts());
 }
