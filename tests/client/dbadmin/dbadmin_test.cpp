@@ -28,6 +28,7 @@
 #include "client/dbadmin/dbsafe_frm.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/login_frm.h"
+#include "client/desktop/startup.h"
 #include "client/calls/cio_sm_sql.h"
 #include "client/dbadmin/postgres_backup.h"
 #include "client/dbadmin/sqlite_backup.h"
@@ -1471,4 +1472,39 @@ TEST_F(DatabaseDialogTest, AKilledBackupsTemporaryFileIsRemovedByTheNextBackup) 
         EXPECT_FALSE(fs::exists(temporary)) << temporary;
         EXPECT_FALSE(fs::exists(killed));
     }
+}
+
+// The next start on a single-user database whose structure is not the one its record of the
+// version says (a column and an index of this version missing, as a restore or an upgrade stopped
+// by an older program left them) says so, under the failure icon, before the servers use it, and
+// the login dialog comes back.
+TEST_F(DatabaseDialogTest, TheNextStartOnAStructureThatIsNotItsVersionsSaysSo) {
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("alter table do_interior_catalog drop column ftimes");
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    int dialogs = 0;
+    const std::function<void()> answer = [&] {
+        whenModal<Tfrm_login>([&](Tfrm_login* dialog) {
+            if (++dialogs > 1) {
+                dialog->reject();
+                return;
+            }
+            answer();
+            dialog->SetLoginName("admin");
+            dialog->edt_password->setText(QString::fromUtf8(kAdminPassword));
+            dialog->btn_Ok->click();
+        });
+    };
+    answer();
+    EXPECT_EQ(StartUp(newSession()), nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("的结构与它记录的版本不符: 它记录的是这个版本(" + orvex::schema::schemaVersion() +
+                                 ")的结构, 却没有字段do_interior_catalog.ftimes。"),
+              std::string::npos)
+        << messages()[0];
+    EXPECT_EQ(recorder->shown().front().flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
+    EXPECT_EQ(dialogs, 2);
 }
