@@ -7,14 +7,14 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/ado/ado_error.h"
-#include "platform/ado/connection.h"
-#include "platform/ado/connection_pool.h"
-#include "platform/ado/connection_string.h"
 #include "client/dbadmin/backup_folder.h"
 #include "client/dbadmin/backup_tables.h"
 #include "client/dbadmin/restore_script.h"
 #include "client/dbadmin/tool_process.h"
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 #include "schema/fixed_lists.h"
 
@@ -145,10 +145,11 @@ void loadBackup(ado::Connection& database, const std::string& backupFile, std::s
                          [&](int copied) {
                              if (progress) progress(copied, static_cast<long long>(tables) + 1);
                          });
-    } catch (const ado::AdoError& e) {
-        // A script cut short by the tool's own failure is told by the tool's words.
+    } catch (const std::exception& e) {
+        // A script cut short by the tool's own failure (a damaged file) is told by the tool's words.
         const ToolResult ended = script.finish();
         if (ended.exitCode != 0) throw BackupFileError(backupFile + "不能完整读出：" + toolFailureText("pg_restore", ended));
+        if (dynamic_cast<const BackupFileError*>(&e) != nullptr) throw;
         throw DatabaseAdminError("PostgreSQL没有接受备份中的数据，数据库保持还原前的内容。\n\n详细信息: " + std::string(e.what()));
     }
     const ToolResult ended = script.finish();

@@ -113,6 +113,8 @@ bool pgDump(const std::string& connection, const fs::path& file, const std::vect
     return dump.waitForFinished(60000) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
 }
 
+std::string wholeDatabase(const std::string& connection);
+
 bool havePostgres() {
     const char* server = std::getenv("ORVEX_TEST_PG");
     return server != nullptr && *server != '\0';
@@ -447,6 +449,38 @@ TEST_F(DatabaseDialogTest, PostgresRestoreRefusesAFileThatIsNoBackupOfTheSystem)
     EXPECT_NE(messages()[1].find("不是有效的备份文件"), std::string::npos) << messages()[1];
     EXPECT_EQ(firstCompanyValue(database), "不变");
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// A backup cut short, whose list of contents pg_restore still reads, fails while its rows are
+// loaded: the restore is refused naming the file, and the database keeps every row it had.
+TEST_F(DatabaseDialogTest, APostgresBackupCutShortIsRefusedAndTheDatabaseKeepsItsRows) {
+    if (!havePostgres()) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    started();
+    const std::string database = ownPostgresDatabase("orvex_safe_cut");
+    createDatabase(database);
+    {
+        orvex::ado::Connection db(database);
+        db.open();
+        db.executeRaw("insert into sm_document (fno, name, content) select 'f' || i, '文件' || i, "
+                      "(select string_agg(md5(i::text || j::text), '') from generate_series(1, 50) j) "
+                      "from generate_series(1, 200) i");
+    }
+    const fs::path cut = folder() / "截断的备份.OvSQL";
+    orvex::client::BackupPostgresDatabase(database, cut.string(), {});
+    fs::resize_file(cut, fs::file_size(cut) * 2 / 3);
+    session->Register().Console().SetDBType("SQL");
+    session->Register().Console().SetDBconnStr(database);
+    setCompanyValue(database, "不变");
+    const std::string before = wholeDatabase(database);
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    recorder->answerText(cut.string());
+    dialog.btn_Restore->click();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_TRUE(messages()[1].starts_with("还原失败\n请选择本系统完好的备份文件(.OvSQL)。")) << messages()[1];
+    EXPECT_NE(messages()[1].find(cut.string()), std::string::npos) << messages()[1];
+    EXPECT_EQ(wholeDatabase(database), before);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
 // A backup of an older version, without a column added since, is restored as a database this
