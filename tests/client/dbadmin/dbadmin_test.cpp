@@ -115,6 +115,15 @@ bool pgDump(const std::string& connection, const fs::path& file, const std::vect
 
 std::string wholeDatabase(const std::string& connection);
 
+// The environment of this test program started again to run one child test: whatever shard of
+// the tests this run is, the child runs its test.
+QProcessEnvironment childEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
 bool havePostgres() {
     const char* server = std::getenv("ORVEX_TEST_PG");
     return server != nullptr && *server != '\0';
@@ -1090,7 +1099,7 @@ namespace {
 // once it says it stopped or has ended.
 std::string restoreInAChild(QProcess& child, const fs::path& backup, const std::string& database, long long stopAt,
                             bool backingUp = false) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childEnvironment();
     if (backingUp) environment.insert(QStringLiteral("ORVEX_TEST_BACKING_UP"), QStringLiteral("1"));
     environment.insert(QString::fromLatin1(kRestoreChild), QString::fromStdString(backup.string()));
     environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_DB"), QString::fromStdString(database));
@@ -1427,7 +1436,7 @@ TEST_F(DatabaseDialogTest, AFullOrReadOnlyDiskIsNamedWithWhereAndHowMuch) {
     const fs::path disk = fs::canonical(folder()) / "disk";
     fs::create_directories(disk);
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childEnvironment();
     environment.insert(QStringLiteral("ORVEX_TEST_DISK"), QString::fromStdString(disk.string()));
     environment.insert(QStringLiteral("ORVEX_TEST_DB_FILE"),
                        QString::fromStdString(orvex::ado::ConnectionString::parse(connectionString()).value("Data Source")));
