@@ -119,8 +119,13 @@ void endOtherSessions(ado::Connection& database, const ado::ConnectionString& pa
         maintenance.setValue("Initial Catalog", "postgres");
         maintenance.remove("Database");
         schema::prepareReaderRole(maintenance.toString());
+        // The sessions of clients whose role the user acts for (its own, its reader's seats and
+        // administrator's): a superuser's session and the server's own workers (autovacuum, which
+        // gives way to the restore's locks by itself) are not the user's to end.
         database.queryRaw("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = "
-                          "current_database() and pid <> pg_backend_pid()");
+                          "current_database() and pid <> pg_backend_pid() and backend_type = 'client backend' and "
+                          "usesysid is not null and pg_has_role(current_user, usesysid, 'usage') and not exists "
+                          "(select 1 from pg_roles r where r.oid = usesysid and r.rolsuper)");
     } catch (const std::exception& e) {
         throw DatabaseAdminError("无法断开其他程序与数据库" + name +
                                  "的连接，数据库没有改动。请确认PostgreSQL服务器正在运行，且数据库用户" + parsed.user() +

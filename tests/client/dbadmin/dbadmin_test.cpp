@@ -1355,12 +1355,20 @@ TEST_F(DatabaseDialogTest, APostgresBackupRestoresIntoADatabaseOfAnotherOwner) {
         createDatabase(database);
         session->Register().Console().SetDBType("SQL");
         session->Register().Console().SetDBconnStr(database);
+        // A superuser's session on the database, which the owner may not end, is left as it is.
+        auto superuser = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG_ADMIN"));
+        superuser.setValue("Initial Catalog", owner.name());
+        orvex::ado::Connection watching(superuser.toString());
+        watching.open();
+        watching.queryRaw("select 1");
         Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
         dialog.InitDialog();
         recorder->clear();
         recorder->answerText(c.backup.string());
         dialog.btn_Restore->click();
         EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+        EXPECT_EQ(watching.queryRaw("select count(*) from sm_parameter")->value(std::size_t{0}).toInt64(), 1);
+        watching.close();
         EXPECT_EQ(firstCompanyValue(database), "备份里的公司");
         EXPECT_EQ(psqlAnswer(database, "select count(*) from pg_tables where schemaname = 'public' and tableowner <> '" +
                                            owner.name() + "'"),
