@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ado/ado_error.h"
 #include "platform/ado/connection_string.h"
 #include "platform/codepage.h"
+#include "schema/database_schema.h"
 
 namespace orvex::schema {
 namespace {
@@ -99,7 +101,14 @@ std::string databaseFileProblem(const std::string& path, bool installed) {
     // Every session of the system writes (its login is recorded): a file nobody may write is said
     // as such before a statement fails on it.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return readOnlyText(path, std::strerror(errno));
-    return installed && j.systemTables == 0 ? noTablesText(path) : std::string();
+    if (!installed) return {};
+    if (j.systemTables == 0) return noTablesText(path);
+    // A file whose structure is not the one it records was left by a step that did not finish.
+    try {
+        return structureProblem("Provider=SQLite;Data Source=" + path);
+    } catch (const ado::AdoError&) {
+        return {};  // read as a database above: what fails now is the servers' to tell
+    }
 }
 
 std::string newDatabaseFileProblem(const std::string& path) {

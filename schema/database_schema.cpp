@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <regex>
 #include <thread>
 
@@ -638,6 +639,120 @@ const std::vector<std::string>& systemTableNames() {
         return list;
     }();
     return names;
+}
+
+namespace {
+
+// Every table, column ("table.column") and index the scripts of the dialect declare, lower case,
+// with the words a user reads them by.
+std::vector<std::pair<std::string, std::string>> declaredStructure(bool sqlite) {
+    static const std::regex table(R"(^create\s+table\s+(\w+)\s*\(([\s\S]*)\)$)", std::regex::icase);
+    static const std::regex index(R"(^create\s+(unique\s+)?index\s+(\w+)\s+on\s)", std::regex::icase);
+    static const std::regex constraint(R"(^(constraint|primary|unique|check|foreign)\b)", std::regex::icase);
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const SchemaScript& script : schemaScripts()) {
+        if (script.dialect != (sqlite ? "sqlite" : "postgresql")) continue;
+        for (const std::string& statement : scriptStatements(script.sql)) {
+            std::smatch m;
+            if (std::regex_search(statement, m, table)) {
+                const std::string name = lowerCase(m[1]);
+                items.emplace_back(name, "数据表" + name);
+                for (const std::string& item : definitionItems(m[2])) {
+                    if (item.empty() || std::regex_search(item, constraint)) continue;
+                    const std::string column = lowerCase(item.substr(0, item.find_first_of(" \t\r\n")));
+                    items.emplace_back(name + "." + column, "字段" + name + "." + column);
+                }
+            } else if (std::regex_search(statement, m, index)) {
+                items.emplace_back("index " + lowerCase(m[2]), "索引" + lowerCase(m[2]));
+            }
+        }
+    }
+    return items;
+}
+
+// The database's own structure in the same words as declaredStructure's keys, and the version it
+// records ("" for none).
+struct HeldStructure {
+    std::set<std::string> items;
+    std::string version;
+};
+
+std::vector<std::string> sqliteColumn(sqlite3* db, const char* sql) {
+    std::vector<std::string> values;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        throw ado::AdoError(sqlite3_errmsg(db));
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) throw ado::AdoError(sqlite3_errmsg(db));
+    return values;
+}
+
+HeldStructure sqliteStructure(const std::string& file) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto closing = [&] { sqlite3_close_v2(db); };
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        closing();
+        throw ado::AdoError(message);
+    }
+    HeldStructure held;
+    try {
+        const char* const queries[] = {
+            "select lower(name) from sqlite_master where type='table'",
+            "select lower(m.name) || '.' || lower(p.name) from sqlite_master m join pragma_table_info(m.name) p "
+            "where m.type='table'",
+            "select 'index ' || lower(name) from sqlite_master where type='index'"};
+        for (const char* sql : queries)
+            for (std::string& item : sqliteColumn(db, sql)) held.items.insert(std::move(item));
+        if (held.items.contains(kSchemaVersionTable))
+            for (std::string& version : sqliteColumn(db, "select version from sm_schema_version where id=1"))
+                held.version = std::move(version);
+    } catch (...) {
+        closing();
+        throw;
+    }
+    closing();
+    return held;
+}
+
+HeldStructure postgresStructure(const std::string& connectionString) {
+    ado::Connection connection(connectionString);
+    connection.open();
+    HeldStructure held;
+    const auto rows = connection.queryRaw(
+        "select table_name::text from information_schema.tables where table_schema = current_schema() union all "
+        "select table_name || '.' || column_name from information_schema.columns where table_schema = current_schema() "
+        "union all select 'index ' || indexname from pg_indexes where schemaname = current_schema()");
+    for (rows->first(); !rows->eof(); rows->next()) held.items.insert(rows->value(std::size_t{0}).toText());
+    if (held.items.contains(kSchemaVersionTable)) {
+        const auto version = connection.queryRaw("select version from sm_schema_version where id=1");
+        if (version->recordCount() == 1) held.version = version->value(std::size_t{0}).toText();
+    }
+    return held;
+}
+
+}  // namespace
+
+std::string structureProblem(const std::string& connectionString) {
+    const ado::ConnectionString parsed = ado::ConnectionString::parse(connectionString);
+    const bool sqlite = sqliteProvider(parsed);
+    const HeldStructure held =
+        sqlite ? sqliteStructure(parsed.value("Data Source")) : postgresStructure(connectionString);
+    if (held.version != schemaVersion()) return {};
+    std::string missing;
+    for (const auto& [key, words] : declaredStructure(sqlite))
+        if (!held.items.contains(key)) missing += (missing.empty() ? "" : "、") + words;
+    if (missing.empty()) return {};
+    const std::string name = sqlite ? parsed.value("Data Source") : parsed.value("Initial Catalog");
+    return "数据库" + name + "的结构与它记录的版本不符: 它记录的是这个版本(" + held.version + ")的结构, 却没有" + missing +
+           "。数据库被一次没有完成的还原或升级改动过, 其中的数据可能不全。请用最近的备份还原数据库(管理 → 数据备份与还原), "
+           "然后再使用系统。";
 }
 
 const std::vector<std::string>& tablesOfEveryVersion() {

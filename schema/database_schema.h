@@ -89,6 +89,15 @@ std::vector<std::string> upgradeInTransaction(ado::Connection& connection, std::
 // none. Database failures throw ado::AdoError.
 std::string dossierTypeTwins(ado::Connection& connection);
 
+// What keeps a database from being the one its record of the schema's version says: when it
+// records this build's version (sm_schema_version) yet lacks a table, column or index the scripts
+// declare, a step that changes the structure did not finish (a restore or an upgrade stopped by an
+// older program, a hand's change): a text for the user naming what it lacks and what to do.
+// "" when it holds all of them, or records another version or none (an upgrade then brings it to
+// this one). Reads only: an SQLite file is opened read-only. Database failures throw
+// ado::AdoError.
+std::string structureProblem(const std::string& connectionString);
+
 // The table that records the schema's version; made by code, so it is none of systemTableNames().
 inline constexpr const char* kSchemaVersionTable = "sm_schema_version";
 

@@ -7,14 +7,14 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/ado/ado_error.h"
-#include "platform/ado/connection.h"
-#include "platform/ado/connection_pool.h"
-#include "platform/ado/connection_string.h"
 #include "client/dbadmin/backup_folder.h"
 #include "client/dbadmin/backup_tables.h"
 #include "client/dbadmin/restore_script.h"
 #include "client/dbadmin/tool_process.h"
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_pool.h"
+#include "platform/ado/connection_string.h"
 #include "schema/database_schema.h"
 #include "schema/fixed_lists.h"
 
@@ -119,8 +119,13 @@ void endOtherSessions(ado::Connection& database, const ado::ConnectionString& pa
         maintenance.setValue("Initial Catalog", "postgres");
         maintenance.remove("Database");
         schema::prepareReaderRole(maintenance.toString());
+        // The sessions of clients whose role the user acts for (its own, its reader's seats and
+        // administrator's): a superuser's session and the server's own workers (autovacuum, which
+        // gives way to the restore's locks by itself) are not the user's to end.
         database.queryRaw("select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = "
-                          "current_database() and pid <> pg_backend_pid()");
+                          "current_database() and pid <> pg_backend_pid() and backend_type = 'client backend' and "
+                          "usesysid is not null and pg_has_role(current_user, usesysid, 'usage') and not exists "
+                          "(select 1 from pg_roles r where r.oid = usesysid and r.rolsuper)");
     } catch (const std::exception& e) {
         throw DatabaseAdminError("无法断开其他程序与数据库" + name +
                                  "的连接，数据库没有改动。请确认PostgreSQL服务器正在运行，且数据库用户" + parsed.user() +
@@ -145,10 +150,11 @@ void loadBackup(ado::Connection& database, const std::string& backupFile, std::s
                          [&](int copied) {
                              if (progress) progress(copied, static_cast<long long>(tables) + 1);
                          });
-    } catch (const ado::AdoError& e) {
-        // A script cut short by the tool's own failure is told by the tool's words.
+    } catch (const std::exception& e) {
+        // A script cut short by the tool's own failure (a damaged file) is told by the tool's words.
         const ToolResult ended = script.finish();
         if (ended.exitCode != 0) throw BackupFileError(backupFile + "不能完整读出：" + toolFailureText("pg_restore", ended));
+        if (dynamic_cast<const BackupFileError*>(&e) != nullptr) throw;
         throw DatabaseAdminError("PostgreSQL没有接受备份中的数据，数据库保持还原前的内容。\n\n详细信息: " + std::string(e.what()));
     }
     const ToolResult ended = script.finish();

@@ -23,8 +23,9 @@ struct PostgresToolTarget {
 PostgresToolTarget postgresToolTarget(const std::string& connectionString);
 
 // Dumps the database into backupFile through a temporary file beside it, which pg_restore must
-// be able to list before it takes the name. Throws DatabaseAdminError with the tool's error
-// output; no file is left under the name then (an earlier file of that name stays).
+// be able to list before it takes the name; the folder is held for the backup (BackupFolder).
+// Throws DatabaseAdminError with the text of the failure box (the tool's error output as its
+// detail); no file is left under the name then (an earlier file of that name stays).
 void BackupPostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);
 
 // Throws BackupFileError unless pg_restore reads the file as a backup holding every table each
@@ -40,8 +41,10 @@ void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait);
 // system's tables the backup did not hold, and commits. The database is either wholly the
 // upgraded backup or as it was, whenever this program or pg_restore stops. Progress: after each
 // table's rows (of the backup's tables and one step more), and the whole before the commit.
-// Throws BackupFileError for a file it cannot take, otherwise DatabaseAdminError whose message
-// says first, in Chinese, which step failed and what it means for the database.
+// One restore at a time per database: while another holds the database's restore lock this one
+// throws RestoreUnderWayError, before it touches anything. Throws BackupFileError for a file it
+// cannot take, otherwise DatabaseAdminError whose message says first, in Chinese, which step
+// failed and what it means for the database.
 void RestorePostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait,
                              const CopyProgress& progress = {});
 

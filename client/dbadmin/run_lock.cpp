@@ -41,7 +41,7 @@ RunLock::RunLock(const fs::path& folder, const std::string& lockName) : folder_(
     // Readable by all and opened for reading only: a lock file another user's run left is still
     // one this user can lock.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw DatabaseAdminError("无法在文件夹" + folder.string() + "中建立文件：" + std::strerror(errno));
+    if (fd < 0) throw FolderError("无法在文件夹" + folder.string() + "中建立文件(" + std::strerror(errno) + ")。");
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return;

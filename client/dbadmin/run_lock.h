@@ -12,7 +12,7 @@ namespace orvex::client {
 class RunLock {
 public:
     // Takes the lock of the hidden file `lockName` in `folder` (made when missing). held() is
-    // false when another run holds it; throws DatabaseAdminError when the file cannot be made.
+    // false when another run holds it; throws FolderError when the file cannot be made.
     RunLock(const std::filesystem::path& folder, const std::string& lockName);
     ~RunLock();
     RunLock(const RunLock&) = delete;

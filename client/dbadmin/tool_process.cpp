@@ -4,6 +4,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -66,6 +68,16 @@ std::string toolFailureText(const std::string& program, const ToolResult& result
 struct ToolLines::State {
     QProcess process;
     WaitHook wait;
+    std::chrono::steady_clock::time_point waited = std::chrono::steady_clock::now();
+
+    // The wait hook every few hundredths of a second, however fast the lines come: the dialog
+    // keeps painting while a long output is read.
+    void letWait(bool idle) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!wait || (!idle && now - waited < std::chrono::milliseconds(kPollMilliseconds))) return;
+        waited = now;
+        wait();
+    }
 };
 
 ToolLines::ToolLines(const std::string& program, const std::vector<std::string>& arguments,
@@ -84,13 +96,14 @@ ToolLines::~ToolLines() {
 
 bool ToolLines::next(std::string& line) {
     QProcess& process = d->process;
+    d->letWait(false);
     while (!process.canReadLine()) {
         if (process.state() == QProcess::NotRunning) {
             // The last line may lack its line end.
             if (process.bytesAvailable() == 0) return false;
             break;
         }
-        if (!process.waitForReadyRead(kPollMilliseconds) && d->wait) d->wait();
+        if (!process.waitForReadyRead(kPollMilliseconds)) d->letWait(true);
     }
     QByteArray read = process.readLine();
     if (read.endsWith('\n')) read.chop(1);
@@ -102,7 +115,7 @@ ToolResult ToolLines::finish() {
     QProcess& process = d->process;
     while (process.state() != QProcess::NotRunning) {
         process.readAllStandardOutput();
-        if (!process.waitForFinished(kPollMilliseconds) && d->wait) d->wait();
+        if (!process.waitForFinished(kPollMilliseconds)) d->letWait(true);
     }
     ToolResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -432,6 +432,43 @@ TEST(AdoConnectionPostgres, ASessionTheServerDroppedIsDiscardedAndTheNextOpenWor
     EXPECT_EQ(again.queryRaw("select 1 as one")->value("one").toInt32(), 1);
 }
 
+// The program's own bulk load: a COPY in the caller's transaction takes the rows its sender gives,
+// a sender that fails ends the COPY failed with nothing of it kept, and the session works on.
+TEST(AdoConnectionPostgres, ACopyTakesTheRowsItIsSentAndASenderThatFailsLeavesNone) {
+    const char* server = std::getenv("ORVEX_TEST_PG");
+    if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    const std::string table = "copied" + std::to_string(::getpid());
+    Connection connection(server);
+    connection.open();
+    connection.executeRaw("create table " + table + " (id integer, name text)");
+    const std::vector<std::string> chunks{"1\t甲\n2\t", "乙\n3\t\\N\n"};
+    std::size_t sent = 0;
+    connection.beginTrans();
+    EXPECT_EQ(connection.copyIn("COPY " + table + " (id, name) FROM stdin", [&](std::string& chunk) {
+        if (sent == chunks.size()) return false;
+        chunk = chunks[sent++];
+        return true;
+    }), 3);
+    connection.commitTrans();
+    EXPECT_EQ(connection.queryRaw("select string_agg(id || ':' || coalesce(name, 'null'), ',' order by id) from " + table)
+                  ->value(std::size_t{0})
+                  .toText(),
+              "1:甲,2:乙,3:null");
+    connection.beginTrans();
+    EXPECT_THROW(connection.copyIn("COPY " + table + " (id, name) FROM stdin",
+                                   [&](std::string& chunk) -> bool {
+                                       if (chunk.empty()) {
+                                           chunk = "4\t丙\n";
+                                           return true;
+                                       }
+                                       throw std::runtime_error("the sender failed");
+                                   }),
+                 std::runtime_error);
+    connection.rollbackTrans();
+    EXPECT_EQ(connection.queryRaw("select count(*) from " + table)->value(std::size_t{0}).toInt64(), 3);
+    connection.executeRaw("drop table " + table);
+}
+
 TEST(AdoConnectionPostgres, AWriteBeginsWithItsFirstStatementAndStatementsRunTogetherShareOneRoundTrip) {
     const char* server = std::getenv("ORVEX_TEST_PG");
     if (server == nullptr || *server == '\0') GTEST_SKIP() << "ORVEX_TEST_PG is not set";

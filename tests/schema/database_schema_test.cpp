@@ -322,3 +322,37 @@ TEST(DatabaseSchema, TheTablesOfEveryVersionAreTablesOfTheScripts) {
     for (const std::string& table : schema::tablesOfEveryVersion())
         EXPECT_NE(std::find(made.begin(), made.end(), table), made.end()) << table;
 }
+
+// A database recording this version while lacking what its scripts declare was left by a step
+// that did not finish: the check names what it lacks and what to do, on both databases; one
+// recording another version is the upgrade's to bring up, and a whole one passes.
+TEST(DatabaseSchema, AStructureThatIsNotTheOneItsVersionRecordsIsNamed) {
+    const BothDatabases databases("orvex_structure");
+    for (const std::string& database : databases.list()) {
+        SCOPED_TRACE(database.substr(0, 20));
+        schema::createDatabase(database);
+        EXPECT_EQ(schema::structureProblem(database), "");
+        {
+            ado::Connection db(database);
+            db.open();
+            db.executeRaw("alter table do_interior_catalog drop column ftimes");
+            db.executeRaw("drop index sm_partaker_creator");
+        }
+        ado::ConnectionPool::instance().clear();
+        const std::string problem = schema::structureProblem(database);
+        EXPECT_NE(problem.find("的结构与它记录的版本不符: 它记录的是这个版本(" + schema::schemaVersion() +
+                               ")的结构, 却没有索引sm_partaker_creator、字段do_interior_catalog.ftimes。"),
+                  std::string::npos)
+            << problem;
+        EXPECT_NE(problem.find("请用最近的备份还原数据库"), std::string::npos) << problem;
+        {
+            ado::Connection db(database);
+            db.open();
+            db.executeRaw("update sm_schema_version set version = 'older'");
+        }
+        EXPECT_EQ(schema::structureProblem(database), "") << "an older version is the upgrade's";
+        schema::upgradeDatabase(database);
+        EXPECT_EQ(schema::structureProblem(database), "");
+        ado::ConnectionPool::instance().clear();
+    }
+}

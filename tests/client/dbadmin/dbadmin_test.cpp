@@ -28,6 +28,7 @@
 #include "client/dbadmin/dbsafe_frm.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/login_frm.h"
+#include "client/desktop/startup.h"
 #include "client/calls/cio_sm_sql.h"
 #include "client/dbadmin/postgres_backup.h"
 #include "client/dbadmin/sqlite_backup.h"
@@ -146,6 +147,17 @@ bool pgDump(const std::string& connection, const fs::path& file, const std::vect
     dump.setProcessEnvironment(environment);
     dump.start(QStringLiteral("pg_dump"), arguments);
     return dump.waitForFinished(60000) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
+}
+
+std::string wholeDatabase(const std::string& connection);
+
+// The environment of this test program started again to run one child test: whatever shard of
+// the tests this run is, the child runs its test.
+QProcessEnvironment childEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
 }
 
 bool havePostgres() {
@@ -482,6 +494,38 @@ TEST_F(DatabaseDialogTest, PostgresRestoreRefusesAFileThatIsNoBackupOfTheSystem)
     EXPECT_NE(messages()[1].find("不是有效的备份文件"), std::string::npos) << messages()[1];
     EXPECT_EQ(firstCompanyValue(database), "不变");
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// A backup cut short, whose list of contents pg_restore still reads, fails while its rows are
+// loaded: the restore is refused naming the file, and the database keeps every row it had.
+TEST_F(DatabaseDialogTest, APostgresBackupCutShortIsRefusedAndTheDatabaseKeepsItsRows) {
+    if (!havePostgres()) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+    started();
+    const std::string database = ownPostgresDatabase("orvex_safe_cut");
+    createDatabase(database);
+    {
+        orvex::ado::Connection db(database);
+        db.open();
+        db.executeRaw("insert into sm_document (fno, name, content) select 'f' || i, '文件' || i, "
+                      "(select string_agg(md5(i::text || j::text), '') from generate_series(1, 50) j) "
+                      "from generate_series(1, 200) i");
+    }
+    const fs::path cut = folder() / "截断的备份.OvSQL";
+    orvex::client::BackupPostgresDatabase(database, cut.string(), {});
+    fs::resize_file(cut, fs::file_size(cut) * 2 / 3);
+    session->Register().Console().SetDBType("SQL");
+    session->Register().Console().SetDBconnStr(database);
+    setCompanyValue(database, "不变");
+    const std::string before = wholeDatabase(database);
+    Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    recorder->answerText(cut.string());
+    dialog.btn_Restore->click();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_TRUE(messages()[1].starts_with("还原失败\n请选择本系统完好的备份文件(.OvSQL)。")) << messages()[1];
+    EXPECT_NE(messages()[1].find(cut.string()), std::string::npos) << messages()[1];
+    EXPECT_EQ(wholeDatabase(database), before);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
 // A backup of an older version, without a column added since, is restored as a database this
@@ -1247,7 +1291,7 @@ namespace {
 // once it says it stopped or has ended.
 std::string restoreInAChild(QProcess& child, const fs::path& backup, const std::string& database, long long stopAt,
                             bool backingUp = false) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childEnvironment();
     if (backingUp) environment.insert(QStringLiteral("ORVEX_TEST_BACKING_UP"), QStringLiteral("1"));
     environment.insert(QString::fromLatin1(kRestoreChild), QString::fromStdString(backup.string()));
     environment.insert(QStringLiteral("ORVEX_TEST_RESTORE_DB"), QString::fromStdString(database));
@@ -1503,12 +1547,20 @@ TEST_F(DatabaseDialogTest, APostgresBackupRestoresIntoADatabaseOfAnotherOwner) {
         createDatabase(database);
         session->Register().Console().SetDBType("SQL");
         session->Register().Console().SetDBconnStr(database);
+        // A superuser's session on the database, which the owner may not end, is left as it is.
+        auto superuser = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG_ADMIN"));
+        superuser.setValue("Initial Catalog", owner.name());
+        orvex::ado::Connection watching(superuser.toString());
+        watching.open();
+        watching.queryRaw("select 1");
         Tfrm_dbsafe dialog(session->Register(), session->GlobalParams());
         dialog.InitDialog();
         recorder->clear();
         recorder->answerText(c.backup.string());
         dialog.btn_Restore->click();
         EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
+        EXPECT_EQ(watching.queryRaw("select count(*) from sm_parameter")->value(std::size_t{0}).toInt64(), 1);
+        watching.close();
         EXPECT_EQ(firstCompanyValue(database), "备份里的公司");
         EXPECT_EQ(psqlAnswer(database, "select count(*) from pg_tables where schemaname = 'public' and tableowner <> '" +
                                            owner.name() + "'"),
@@ -1584,7 +1636,7 @@ TEST_F(DatabaseDialogTest, AFullOrReadOnlyDiskIsNamedWithWhereAndHowMuch) {
     const fs::path disk = fs::canonical(folder()) / "disk";
     fs::create_directories(disk);
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childEnvironment();
     environment.insert(QStringLiteral("ORVEX_TEST_DISK"), QString::fromStdString(disk.string()));
     environment.insert(QStringLiteral("ORVEX_TEST_DB_FILE"),
                        QString::fromStdString(orvex::ado::ConnectionString::parse(connectionString()).value("Data Source")));
@@ -1663,4 +1715,39 @@ TEST_F(DatabaseDialogTest, AKilledBackupsTemporaryFileIsRemovedByTheNextBackup) 
         EXPECT_FALSE(fs::exists(temporary)) << temporary;
         EXPECT_FALSE(fs::exists(killed));
     }
+}
+
+// The next start on a single-user database whose structure is not the one its record of the
+// version says (a column and an index of this version missing, as a restore or an upgrade stopped
+// by an older program left them) says so, under the failure icon, before the servers use it, and
+// the login dialog comes back.
+TEST_F(DatabaseDialogTest, TheNextStartOnAStructureThatIsNotItsVersionsSaysSo) {
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("alter table do_interior_catalog drop column ftimes");
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    int dialogs = 0;
+    const std::function<void()> answer = [&] {
+        whenModal<Tfrm_login>([&](Tfrm_login* dialog) {
+            if (++dialogs > 1) {
+                dialog->reject();
+                return;
+            }
+            answer();
+            dialog->SetLoginName("admin");
+            dialog->edt_password->setText(QString::fromUtf8(kAdminPassword));
+            dialog->btn_Ok->click();
+        });
+    };
+    answer();
+    EXPECT_EQ(StartUp(newSession()), nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("的结构与它记录的版本不符: 它记录的是这个版本(" + orvex::schema::schemaVersion() +
+                                 ")的结构, 却没有字段do_interior_catalog.ftimes。"),
+              std::string::npos)
+        << messages()[0];
+    EXPECT_EQ(recorder->shown().front().flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
+    EXPECT_EQ(dialogs, 2);
 }
