@@ -1,8 +1,8 @@
 // "我有问题" and "关于" opened from the desktop's help menu on a logged-in single-user installation,
 // the question mailed to a real SMTP server on loopback (aiosmtpd) with the account of the
 // product's settings.
-#include <fstream>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "client/controls/ovedit.h"
 #include "client/controls/ovmemo.h"
+#include "client/controls/qt_ui_service.h"
 #include "client/desktop/desktop.h"
 #include "client/help/ovemail.h"
 #include "client/help/question_frm.h"
@@ -86,6 +88,24 @@ protected:
         type(form->mmo_content, text);
     }
     static QString status(Tfrm_Question* form) { return form->StatusBar1->currentMessage(); }
+    // With ORVEX_SHOTS=<folder> (under xvfb-run), the next error message is also shown in the
+    // program's own box over the window, and the screen with it is saved as <folder>/<name>.png.
+    void shootNextError(const std::string& name) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0') return;
+        const QString path = QString::fromStdString(std::string(folder) + "/" + name + ".png");
+        recorder->onShown([this, path](const ui::RecordingUiService::Shown& shown) {
+            if (shown.kind != ui::DialogKind::mtError) return;
+            recorder->onShown(nullptr);
+            QTimer::singleShot(300, [path] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    EXPECT_TRUE(box->screen()->grabWindow(0).save(path));
+                    box->close();
+                }
+            });
+            QtUiService().messageDialog(shown.text, shown.kind, shown.buttons);
+        });
+    }
 
     std::unique_ptr<Tfrm_DeskTop> desktop;
 };
@@ -391,6 +411,7 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
         setProductValue("LoginKey", TMystery().ScramblePassword(c.password));
         SmtpTestServer server(kMailUser, kMailPassword, {}, c.manner);
         const int port = c.listening ? server.port() : SmtpTestServer::refusedPort();
+        if (c.manner == SmtpTestServer::Manner::Serving && c.listening) shootNextError("question-login-refused");
         std::chrono::steady_clock::duration took{};
         inQuestionWindow([&](Tfrm_Question* form) {
             write(form, QString::fromUtf8(kQuestion));
@@ -409,7 +430,9 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
         for (const std::string& text : shownTexts()) EXPECT_EQ(text.find("Secret"), std::string::npos);
         // The bound holds: the silent server is given up after its two seconds, not minutes later.
         EXPECT_LT(took, std::chrono::seconds(60));
-        if (c.manner == SmtpTestServer::Manner::Silent) EXPECT_GE(took, std::chrono::seconds(2));
+        if (c.manner == SmtpTestServer::Manner::Silent) {
+            EXPECT_GE(took, std::chrono::seconds(2));
+        }
         EXPECT_TRUE(server.events("mail").empty()) << server.output();
         desktop.reset();
     }
