@@ -32,4 +32,8 @@ public:
     // "newpasswd" (both scrambled).
     int ChgPasswd(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryParameters, std::int32_t& rstno,
                   std::string& rststr, orvex::Variant& rstrs);
+
+    // Ends the session GlobalParamstr names. Shows nothing: a refusal is left in rststr (a
+    // session already over is raised as orvex::client::SessionEnded, as for every call).
+    int Logout(const orvex::Variant& GlobalParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
 };

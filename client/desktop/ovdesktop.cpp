@@ -68,6 +68,7 @@ TOvDeskTop::TOvDeskTop(std::filesystem::path programFolder)
 }
 
 TOvDeskTop::~TOvDeskTop() {
+    Logout();
     FreeServerObjects();
     if (instance == this) instance = nullptr;
 }
@@ -216,6 +217,19 @@ bool TOvDeskTop::LoginOperator() {
     // Every later call of both servers proves the login with this token.
     globalParams_->SetParam("Session", orvex::Variant(fieldText(row, "session")));
     return true;
+}
+
+void TOvDeskTop::Logout() {
+    if (!opr_ || !globalParams_ || globalParams_->GetParam("Session").toText().empty()) return;
+    try {
+        std::int32_t rstno = 0;
+        std::string rststr;
+        orvex::Variant rstrs;
+        opr_->Logout(globalParams_->GetData(), rstno, rststr, rstrs);
+    } catch (const std::exception&) {
+        // Already over, or the server is gone: the session ends by its idle limit then.
+    }
+    globalParams_->SetParam("Session", orvex::Variant(std::string()));
 }
 
 void TOvDeskTop::FreeServerObjects() {

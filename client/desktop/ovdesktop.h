@@ -31,7 +31,8 @@ class TOvDeskTop {
 public:
     // The ini file lies in programFolder; empty means the folder of the running program.
     explicit TOvDeskTop(std::filesystem::path programFolder = {});
-    // Frees the client objects (which releases their server objects) and the bags.
+    // Ends the operator's session on the server (Logout), then frees the client objects (which
+    // releases their server objects) and the bags.
     ~TOvDeskTop();
     TOvDeskTop(const TOvDeskTop&) = delete;
     TOvDeskTop& operator=(const TOvDeskTop&) = delete;
@@ -55,6 +56,10 @@ public:
     // Logs the operator in and puts the operator's keys and the session token into the global
     // bag; false, after the refusal has been shown, when the server refused.
     bool LoginOperator();
+    // Ends the operator's session on the server, as the program's end does (退出): its token is
+    // worthless afterwards. Quiet: a session already over or a server out of reach changes
+    // nothing at the end.
+    void Logout();
     // Frees every client object that exists and both bags. Server objects on orvex-host are let
     // go together, so that the program's end waits one round trip to the host, not one per object.
     void FreeServerObjects();

@@ -9,7 +9,8 @@
 namespace orvex::client {
 
 void RegisterHelpClasses(TOvRegister& settings, TOvParameters& globals) {
-    RegisterClass(QStringLiteral("Tfrm_Question"), [&settings](QWidget* owner) { return new Tfrm_Question(settings, owner); });
+    RegisterClass(QStringLiteral("Tfrm_Question"),
+                  [&settings, &globals](QWidget* owner) { return new Tfrm_Question(settings, globals, owner); });
     RegisterClass(QStringLiteral("Tfrm_About"),
                   [&settings, &globals](QWidget* owner) { return new Tfrm_About(settings, globals, owner); });
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cctype>
+#include <random>
 
 namespace {
 
@@ -80,6 +82,24 @@ void MailMessage::Clear() {
     Recipients.clear();
     Subject.clear();
     Body.clear();
+    MessageId.clear();
+}
+
+std::string NewMessageId(const std::string& from) {
+    std::random_device random;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        id += part;
+    }
+    // The domain is the sender's as far as it is a plain domain; a Message-ID must not carry more.
+    const std::size_t at = from.rfind('@');
+    std::string domain = at == std::string::npos ? "" : from.substr(at + 1);
+    const bool plain = !domain.empty() && std::all_of(domain.begin(), domain.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-';
+    });
+    return id + "@" + (plain ? domain : "orvex.invalid");
 }
 
 void CheckMailAddress(const std::string& address) {
@@ -100,6 +120,9 @@ std::string ComposeMail(const MailMessage& message, std::time_t date) {
 
     std::string text;
     text += "Date: " + mailDate(date) + "\r\n";
+    const std::string id = message.MessageId.empty() ? NewMessageId(message.From) : message.MessageId;
+    CheckMailAddress(id);
+    text += "Message-ID: <" + id + ">\r\n";
     text += "From: <" + message.From + ">\r\n";
     if (!to.empty()) text += "To: " + to + "\r\n";
     text += "Subject: " + encodedHeaderText(message.Subject) + "\r\n";

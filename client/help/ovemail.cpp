@@ -21,6 +21,8 @@ void TOvEmail::runOffThread(const std::function<void()>& call) {
     // The worker uses the one SMTP session; a second call while the loop below runs would share it.
     if (busy_) throw std::runtime_error("邮件组件正忙");
     busy_ = true;
+    // An Abort() meant the call before; this one runs.
+    smtp_->clearCancel();
     std::exception_ptr failure;
     QEventLoop loop;
     std::thread worker([&] {
@@ -46,6 +48,7 @@ void TOvEmail::Connect() {
     account.userName = userName_;
     account.password = password_;
     account.loginAuthentication = useLogin_;
+    account.answerWithinSeconds = answerWithinSeconds_;
     runOffThread([this, account] { smtp_->connect(account); });
 }
 
@@ -74,3 +77,7 @@ void TOvEmail::Disconnect() {
 }
 
 bool TOvEmail::Connected() const { return smtp_->connected(); }
+
+void TOvEmail::Abort() {
+    if (busy_) smtp_->cancel();
+}

@@ -13,8 +13,9 @@ class SmtpSession;
 // The program's small mail component: one SMTP account (host, port 25, user name, password, LOGIN
 // authentication), the message to send, and connect, send and disconnect. Each blocking SMTP call
 // runs on a worker thread while the caller's thread keeps its message loop running, so windows
-// keep painting; the calls themselves return only when the server has answered. The component is
-// used from the main thread, one call at a time (Busy() says one is running).
+// keep painting; the calls themselves return when the server has answered, when its time is up,
+// or when Abort() ends them. The component is used from the main thread, one call at a time
+// (Busy() says one is running).
 class TOvEmail : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +33,10 @@ public:
     void SetUseLoginAuthentication(bool value) { useLogin_ = value; }
     bool CredentialsKnown() const { return credentialsKnown_; }
     void SetCredentialsKnown(bool value) { credentialsKnown_ = value; }
+    // How long the connection and each answer of the server may take (10 s); a call as a whole
+    // takes at most three times as long.
+    int AnswerWithinSeconds() const { return answerWithinSeconds_; }
+    void SetAnswerWithinSeconds(int value) { answerWithinSeconds_ = value; }
 
     MailMessage& Message() { return message_; }
 
@@ -49,6 +54,9 @@ public:
     void Disconnect();
     bool Connected() const;
     bool Busy() const { return busy_; }
+    // Ends the running Connect or Send at once: it throws SmtpError of kind Cancelled, and the
+    // connection is dropped. Nothing happens when no call runs.
+    void Abort();
 
 private:
     // Runs the call on a worker thread and the message loop here until it is done; rethrows its
@@ -61,6 +69,7 @@ private:
     std::string password_;
     bool useLogin_ = true;
     bool credentialsKnown_ = false;
+    int answerWithinSeconds_ = 10;
     bool busy_ = false;
     MailMessage message_;
     std::unique_ptr<SmtpSession> smtp_;

@@ -15,8 +15,11 @@
 #include "client/controls/ovmemo.h"
 #include "client/forms/application.h"
 #include "client/help/ovemail.h"
+#include "client/help/smtp_session.h"
+#include "platform/codepage.h"
 #include "platform/ui_service.h"
 #include "shared/g_register.h"
+#include "shared/ovparameters.h"
 #include "shared/utl_public.h"
 
 namespace {
@@ -33,10 +36,37 @@ const char* const kNoAccountText =
     "没有设置提交问题所用的邮件帐户（邮件服务器和支持地址）。请在本机运行\n"
     "orvex-install --smtp-server <邮件服务器> --smtp-user <用户名> --smtp-password <密码> --support-email <支持地址>\n"
     "设置后再提交。";
+const char* const kSetServer = "orvex-install --smtp-server <邮件服务器>";
+
+// What the user is told when the mail did not go: what happened, the server's own answer where it
+// gave one, and what to change.
+std::string failureText(const SmtpError& error, bool sending, const std::string& where, int within) {
+    const std::string answer = error.serverReply().empty() ? "" : "（服务器答复：" + error.serverReply() + "）";
+    switch (error.kind()) {
+        case SmtpError::Kind::Unreachable:
+            return std::string(kConnectFailedText) + "：无法连接邮件服务器 " + where +
+                   "。请检查网络；邮件服务器的名称或端口不对时，请在本机运行 " + kSetServer + " 重新设置。";
+        case SmtpError::Kind::NoAnswer:
+            return std::string(kConnectFailedText) + "：邮件服务器 " + where + " 在 " + std::to_string(within) +
+                   " 秒内没有应答。请稍后再试；一直如此时，请检查网络和邮件服务器的设置（" + kSetServer + "）。";
+        case SmtpError::Kind::Secure:
+            return std::string(kConnectFailedText) + "：与邮件服务器 " + where + " 的加密连接不能建立或其证书不可信" + answer +
+                   "。请确认邮件服务器的名称与其证书相符（" + kSetServer + "）。";
+        case SmtpError::Kind::LoginRefused:
+            return "邮件服务器 " + where + " 拒绝登录" + answer +
+                   "。请在本机运行 orvex-install --smtp-user <用户名> --smtp-password <密码> 设置正确的邮件帐户后再提交。";
+        case SmtpError::Kind::MailRefused:
+            return "提交失败：邮件服务器 " + where + " 拒绝了这封邮件" + answer +
+                   "。请检查支持地址（orvex-install --support-email <支持地址>），以及邮件帐户能否以该地址发信。";
+        default:
+            return sending ? kSendFailedText + answer : kConnectFailedText + answer + "。请检查网络和邮件服务器的设置（" + kSetServer + "）。";
+    }
+}
 
 }  // namespace
 
-Tfrm_Question::Tfrm_Question(TOvRegister& settings, QWidget* owner) : TOvForm(owner), settings_(settings) {
+Tfrm_Question::Tfrm_Question(TOvRegister& settings, TOvParameters& globals, QWidget* owner)
+    : TOvForm(owner), settings_(settings), globals_(globals) {
     setObjectName(QStringLiteral("frm_Question"));
     setWindowTitle(QStringLiteral("我有问题"));
     // A fixed border with the system menu and the minimise box.
@@ -95,11 +125,33 @@ void Tfrm_Question::showEvent(QShowEvent* event) {
 }
 
 void Tfrm_Question::closeEvent(QCloseEvent* event) {
+    // The mail call must return before the window goes; it is ended, and the window closes then.
     if (OvEmail1->Busy()) {
         event->ignore();
+        leaveWhenDone();
         return;
     }
     TOvForm::closeEvent(event);
+}
+
+void Tfrm_Question::leaveWhenDone() {
+    leaving_ = true;
+    OvEmail1->Abort();
+}
+
+std::vector<std::string> Tfrm_Question::bodyLines() const {
+    std::vector<std::string> lines;
+    for (const QString& line : mmo_content->toPlainText().split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
+    const std::string edition = orvex::codepage::asciiLower(settings_.GetVersionType());
+    const std::string server = globals_.GetParam("Server").toText();
+    lines.push_back("");
+    lines.push_back("提问的操作员：" + globals_.GetParam("OprName").toText() + "（登录名 " +
+                    globals_.GetParam("LoginName").toText() + "）");
+    lines.push_back("工作站：" + globals_.GetParam("Client").toText());
+    lines.push_back("版本：" + (edition == "net" ? "网络版，应用服务器 " + server
+                                 : edition == "single" ? std::string("单机版")
+                                                       : settings_.GetVersionType()));
+    return lines;
 }
 
 void Tfrm_Question::setStatus(const QString& text) {
@@ -136,40 +188,51 @@ void Tfrm_Question::btn_OkClick() {
     OvEmail1->SetUserName(settings.UserID());
     OvEmail1->SetPassword(settings.GetMailPassword());
     OvEmail1->SetCredentialsKnown(true);
+    leaving_ = false;
 
+    std::string failure;
+    bool sending = false;
     setStatus(QString::fromUtf8(kConnectingText));
     try {
         OvEmail1->Connect();
-    } catch (const std::exception&) {
-        utl_public::ShowMessageDlg(kConnectFailedText, ui::mbOK, ui::DialogKind::mtError);
-        cleanUp();
-        return;
-    }
-
-    // From the support address to the support address.
-    MailMessage& message = OvEmail1->Message();
-    message.Clear();
-    const std::string support = settings.Console().GetEmail();
-    message.From = support;
-    message.Subject = edt_subject->GetValue().toText();
-    for (const QString& line : mmo_content->toPlainText().split(QLatin1Char('\n'))) message.Body.push_back(line.toStdString());
-    message.Recipients = {support};
-
-    setStatus(QString::fromUtf8(kSendingText));
-    try {
+        // From the support address to the support address.
+        MailMessage& message = OvEmail1->Message();
+        message.Clear();
+        const std::string support = settings.Console().GetEmail();
+        message.From = support;
+        message.Subject = edt_subject->GetValue().toText();
+        message.Body = bodyLines();
+        message.Recipients = {support};
+        sending = true;
+        setStatus(QString::fromUtf8(kSendingText));
         OvEmail1->Send();
+    } catch (const SmtpError& error) {
+        failure = failureText(error, sending, OvEmail1->Host() + ":" + std::to_string(OvEmail1->Port()),
+                              OvEmail1->AnswerWithinSeconds());
+    } catch (const EMailAddressError&) {
+        failure = "提交失败：支持地址“" + settings.Console().GetEmail() +
+                  "”不能用作邮件地址。请在本机运行 orvex-install --support-email <支持地址> 设置正确的支持地址。";
     } catch (const std::exception&) {
-        utl_public::ShowMessageDlg(kSendFailedText, ui::mbOK, ui::DialogKind::mtError);
-        cleanUp();
-        return;
+        failure = sending ? kSendFailedText : kConnectFailedText;
     }
+    // A call that 退出 ended has nothing more to tell.
+    if (!leaving_ && !failure.empty()) utl_public::ShowMessageDlg(failure, ui::mbOK, ui::DialogKind::mtError);
     cleanUp();
-    utl_public::ShowMessageDlg(kSentText, ui::mbOK, ui::DialogKind::mtInformation);
-    SetModalResult(ui::mrOk);
+    // The mail went, also when 退出 came too late to stop it: the user is told so.
+    if (failure.empty()) {
+        utl_public::ShowMessageDlg(kSentText, ui::mbOK, ui::DialogKind::mtInformation);
+        SetModalResult(ui::mrOk);
+    } else if (leaving_) {
+        SetModalResult(ui::mrCancel);
+        close();
+    }
 }
 
 void Tfrm_Question::btn_CancelClick() {
-    if (OvEmail1->Busy()) return;
+    if (OvEmail1->Busy()) {
+        leaveWhenDone();
+        return;
+    }
     SetModalResult(ui::mrCancel);
     close();
 }

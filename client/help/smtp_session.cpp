@@ -1,5 +1,8 @@
 #include "client/help/smtp_session.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -38,9 +41,74 @@ struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
+// The last line of the server's answers so far ("535 5.7.8 ..."), kept as printable text. Only
+// what the server sends reaches it, never what is sent to it (the login among that).
+int keepReply(CURL*, curl_infotype type, char* data, size_t size, void* reply) {
+    if (type != CURLINFO_HEADER_IN || size < 3) return 0;
+    std::string line(data, std::min<std::size_t>(size, 300));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    if (line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+        *static_cast<std::string*>(reply) = line;
+    return 0;
+}
+
+SmtpError::Kind kindOf(CURLcode result, long serverCode, bool sending) {
+    switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return SmtpError::Kind::Unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return SmtpError::Kind::NoAnswer;
+        case CURLE_LOGIN_DENIED:
+            return SmtpError::Kind::LoginRefused;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_USE_SSL_FAILED:
+            return SmtpError::Kind::Secure;
+        default:
+            // A refusal of the sender, a recipient or the text comes as the server's 4xx or 5xx.
+            return sending && serverCode >= 400 ? SmtpError::Kind::MailRefused : SmtpError::Kind::Other;
+    }
+}
+
 }  // namespace
 
+// libcurl's socket callbacks, with access to the session that tracks its sockets.
+struct SmtpSocketHooks {
+    static curl_socket_t open(void* session, curlsocktype, curl_sockaddr* address) {
+        return static_cast<SmtpSession*>(session)->openSocket(address->family, address->socktype, address->protocol);
+    }
+    static int close(void* session, curl_socket_t socket) { return static_cast<SmtpSession*>(session)->closeSocket(socket); }
+};
+
 SmtpSession::SmtpSession() { initialiseCurlOnce(); }
+
+int SmtpSession::openSocket(int family, int type, int protocol) {
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    // Cancelled before the connection began: none is made.
+    if (cancelled_) return CURL_SOCKET_BAD;
+    const int socket = ::socket(family, type, protocol);
+    if (socket >= 0) sockets_.insert(socket);
+    return socket;
+}
+
+int SmtpSession::closeSocket(int socket) {
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    sockets_.erase(socket);
+    return ::close(socket);
+}
+
+void SmtpSession::cancel() {
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    cancelled_ = true;
+    // Shut down, not closed: the descriptor stays libcurl's until it closes it through closeSocket.
+    for (const int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
+}
 
 SmtpSession::~SmtpSession() { disconnect(); }
 
@@ -106,6 +174,19 @@ void SmtpSession::perform(const char* command, const std::vector<std::string>& r
     if (!account_.trustedCertificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, account_.trustedCertificates.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     if (command) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
+    // Bounded: the connection and every answer, and the call as a whole.
+    const long within = std::max(1, account_.answerWithinSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, within);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, within);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 3 * within);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &SmtpSocketHooks::open);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &SmtpSocketHooks::close);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    lastReply_.clear();
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, keepReply);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &lastReply_);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
 
     std::unique_ptr<curl_slist, SlistDeleter> rcpt;
     for (const std::string& recipient : recipients) {
@@ -121,6 +202,17 @@ void SmtpSession::perform(const char* command, const std::vector<std::string>& r
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);
-    if (result != CURLE_OK)
-        throw SmtpError(std::string(step) + ": " + (reason[0] ? reason : curl_easy_strerror(result)));
+    if (result != CURLE_OK) throw failure(step, result, reason);
+}
+
+SmtpError SmtpSession::failure(const char* step, int result, const char* reason) const {
+    const CURLcode code = static_cast<CURLcode>(result);
+    const std::string text = std::string(step) + ": " + (reason[0] ? reason : curl_easy_strerror(code));
+    if (cancelled_) return SmtpError(text, SmtpError::Kind::Cancelled);
+    long serverCode = 0;
+    curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_RESPONSE_CODE, &serverCode);
+    const SmtpError::Kind kind = kindOf(code, serverCode, std::string(step) == "发送");
+    // Only a refusal carries the server's answer: after a silence the last answer refused nothing.
+    const bool refused = serverCode >= 400 && kind != SmtpError::Kind::NoAnswer;
+    return SmtpError(text, kind, refused ? lastReply_ : std::string());
 }

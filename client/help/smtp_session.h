@@ -1,13 +1,40 @@
 #pragma once
 
+#include <atomic>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+// A failure of an SMTP step; the text names the step and libcurl's reason, never a password.
+class SmtpError : public std::runtime_error {
+public:
+    enum class Kind {
+        Unreachable,    // no connection: the name is unknown, or nobody listens there
+        NoAnswer,       // the server took longer than the account's bounds to answer
+        Secure,         // the encrypted connection failed, or its certificate or name did not check
+        LoginRefused,   // the server refused the user name or the password
+        MailRefused,    // the server refused the sender, a recipient or the message
+        Cancelled,      // cancel() ended the call
+        Other,
+    };
+    explicit SmtpError(const std::string& text, Kind kind = Kind::Other, std::string serverReply = {})
+        : std::runtime_error(text), kind_(kind), serverReply_(std::move(serverReply)) {}
+    Kind kind() const { return kind_; }
+    // The server's own answer that refused the step ("535 5.7.8 ..."), or empty when it gave none.
+    const std::string& serverReply() const { return serverReply_; }
+
+private:
+    Kind kind_;
+    std::string serverReply_;
+};
+
 // One conversation with an SMTP server over libcurl: connect (greeting, EHLO, STARTTLS whenever
 // the server offers it, with the server's certificate and name checked, then authentication),
 // send mails over that connection, disconnect (QUIT). Every call blocks until the server has
-// answered; one thread at a time may use an object, and it may be a different thread each call.
+// answered, at most for the account's bounds, or until another thread cancels it; one thread at
+// a time may make the calls, and it may be a different thread each call.
 class SmtpSession {
 public:
     struct Account {
@@ -18,6 +45,9 @@ public:
         bool loginAuthentication = true;  // authenticate with AUTH LOGIN; false lets the server choose
         // A PEM file of the certificates to trust instead of the system's store; empty: the system's.
         std::string trustedCertificates;
+        // How long the connection and each answer of the server may take; a call as a whole takes
+        // at most three times as long.
+        int answerWithinSeconds = 10;
     };
 
     SmtpSession();
@@ -36,18 +66,31 @@ public:
     // Says goodbye and closes the connection; nothing happens when none is open.
     void disconnect();
     bool connected() const { return connected_; }
+    // From any thread: the running connect or send ends at once, failing with
+    // SmtpError::Kind::Cancelled, its connection dropped without goodbye; so does every call
+    // until clearCancel().
+    void cancel();
+    void clearCancel() { cancelled_ = false; }
 
 private:
     // Sets the options every request shares and runs it; throws SmtpError on failure.
     void perform(const char* step, const std::vector<std::string>& recipients);
 
+    // libcurl opens and closes the connection's sockets through these (its callbacks), so that
+    // cancel() can shut an open one down from another thread, which ends any wait on it at once.
+    friend struct SmtpSocketHooks;
+    int openSocket(int family, int type, int protocol);
+    int closeSocket(int socket);
+    // The failure of a step from libcurl's result, classified.
+    SmtpError failure(const char* step, int result, const char* reason) const;
+
     void* curl_ = nullptr;  // CURL*
     Account account_;
     bool connected_ = false;
+    std::atomic<bool> cancelled_{false};
+    std::mutex socketsMutex_;
+    std::set<int> sockets_;
+    // The server's last answer (its code and text), taken from what it sent during the call.
+    std::string lastReply_;
 };
 
-// A failure of an SMTP step; the text names the step and libcurl's reason, never a password.
-class SmtpError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};

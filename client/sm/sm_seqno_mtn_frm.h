@@ -5,8 +5,9 @@
 
 // The voucher numbering rules (sm_seqno rows of seqtype "单据流水号"): their prefixes are changed
 // and the rules reordered, none added or deleted here. The maintenance pattern reduced to update
-// and move, with two departures: the prefix is at most the rule's prefixlen long (0: any length),
-// and a prefix that another stored rule, of whatever seqtype, already carries is refused.
+// and move, with one departure: the prefix edit takes at most the rule's prefixlen (0: any
+// length). The server judges a changed prefix on the rules as stored (its length, and that no
+// other rule of whatever seqtype carries it); a prefix confirmed unchanged stores nothing.
 class Tfrm_sm_seqno_mtn : public MaintenanceWindowOver<Tcio_sm_seqno, PublishedOperations> {
     Q_OBJECT
 public:
@@ -16,8 +17,4 @@ public:
     void btn_updateClick() override;
     // Every voucher rule: the column parameters a re-read of one row left are cleared first.
     void RefreshGrid() override;
-
-protected:
-    // "已存在相同的编号字符" when another rule has the prefix.
-    bool CheckBeforeUpdate() override;
 };

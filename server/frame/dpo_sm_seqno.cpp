@@ -1,5 +1,6 @@
 #include "server/frame/dpo_sm_seqno.h"
 
+#include "server/frame/bfo_sm_seqno.h"
 #include "server/frame/table_registry.h"
 
 namespace orvex::server {
@@ -30,6 +31,7 @@ const TableSettings& sm_seqno_settings() {
                            {"subsystem", false}};
         t.displayOrder = true;
         t.superUserWrites = true;  // a rule changes every number drawn after it
+        t.businessObject = businessObjectOf<Tbfo_sm_seqno>;  // its Update judges a changed prefix
         return t;
     }();
     return settings;

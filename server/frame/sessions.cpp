@@ -450,6 +450,11 @@ void endOtherSessions(ado::Connection& connection, std::int32_t opr) {
                        {{"H_opr", Variant(opr)}, {"H_token_hash", Variant(keep)}});
 }
 
+void endSession(ado::Connection& connection, const CallSession& session) {
+    connection.execute("delete from sm_session where token_hash=:H_token_hash",
+                       {{"H_token_hash", Variant(session.tokenHash)}});
+}
+
 SessionScope::SessionScope(const CallSession& session, ado::Connection* confirmedOn)
     : previous_(current), previousConfirmedOn_(currentConfirmedOn) {
     current = &session;

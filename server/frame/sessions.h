@@ -94,6 +94,10 @@ void touchSession(ado::Connection& connection, const CallSession& session);
 // the database has changed.
 void endOtherSessions(ado::Connection& connection, std::int32_t opr);
 
+// Ends the call's own session on the connection: its token is refused from the commit on, by
+// every server process on the database.
+void endSession(ado::Connection& connection, const CallSession& session);
+
 // The session of the call this thread runs; throws BusinessError(kSessionRefused) outside a call.
 const CallSession& currentSession();
 

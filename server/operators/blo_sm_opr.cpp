@@ -127,6 +127,14 @@ int blo_sm_opr_chgpasswd(const Variant& GlobalParamstr, const Variant& QueryPara
     });
 }
 
+int blo_sm_opr_logout(const Variant& GlobalParamstr, std::int32_t&, std::string& rststr, Variant& rstrs) {
+    rststr.clear();
+    rstrs = Variant();
+    orvex::server::CallScope call(GlobalParamstr);
+    return orvex::server::runInTransaction(call.connect(), rststr,
+                                           [&] { orvex::server::endSession(call.connection(), call.session()); });
+}
+
 int blo_sm_opr_getsubsystem(const Variant& GlobalParamstr, std::int32_t opr, const Variant& pgmtypeparamstr, std::int32_t&, std::string& rststr, Variant& rstrs) {
     rststr.clear();
     rstrs = Variant();

@@ -8,8 +8,8 @@
 #include "server/operators/dpo_sm_opr.h"
 
 // The transaction functions of the operators' interface: the standard family of form B, login,
-// password change and the two operator queries. Writes are the super user's, except a password
-// change, which is the signed-in operator's own. A row that leaves the server never carries the
+// password change, logout and the two operator queries. Writes are the super user's, except a
+// password change and a logout, which are the signed-in operator's own. A row that leaves the server never carries the
 // stored password.
 using sm_opr_operations = orvex::server::StandardFormB<orvex::server::sm_opr_settings>;
 inline constexpr auto& blo_sm_opr_insert = sm_opr_operations::Insert;
@@ -36,5 +36,8 @@ int blo_sm_opr_login(const orvex::Variant& GlobalParamstr, const orvex::Variant&
 int blo_sm_opr_chgpasswd(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryParameters, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
 // The subsystems granted to the operator, one row per program of each.
 int blo_sm_opr_getsubsystem(const orvex::Variant& GlobalParamstr, std::int32_t opr, const orvex::Variant& pgmtypeparamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
+// Ends the session the global bag names, as the desktop does when it closes: its token is
+// refused from then on.
+int blo_sm_opr_logout(const orvex::Variant& GlobalParamstr, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
 // Operators whose login name and name contain the bag's "code" and "name".
 int blo_sm_opr_queryopr(const orvex::Variant& GlobalParamstr, const orvex::Variant& QueryParameters, std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);

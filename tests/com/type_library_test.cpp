@@ -163,7 +163,7 @@ TEST(TessalyTypeLibrary, KeepsTheDesignedInterfacesInTheirOrder) {
     // added later comes in anywhere without moving them.
     const std::vector<std::pair<const char*, std::size_t>> designed{
         {"Ism_datadic", 14}, {"Ism_datadic_desc", 15}, {"Ism_glossary", 14}, {"Ism_glossary_desc", 13},
-        {"Ism_opr", 19}, {"Ism_opr_desktop", 13}, {"Ism_opr_tools", 13}, {"Ism_opr_subsystem", 13},
+        {"Ism_opr", 20}, {"Ism_opr_desktop", 13}, {"Ism_opr_tools", 13}, {"Ism_opr_subsystem", 13},
         {"Ism_pgm", 14}, {"Ism_subsystem", 13}, {"Ism_subsystem_pgm", 13}, {"Ism_partaker", 12},
         {"Ism_events", 13}, {"Ism_events_publish", 13}, {"Ism_events_notify", 15}, {"Ism_seqno", 16},
         {"Ism_vpd_list", 15}, {"Ism_voucher_def", 13}, {"Ism_voucher_ref", 13}, {"Ism_segment", 13},
@@ -191,6 +191,7 @@ TEST(TessalyTypeLibrary, PlacesMembersAtTheirSlotsAndDispatchIdentifiers) {
         {Ism_parameter::typeInfo(), 18, "LoadExcel", 115},       {Ism_opr::typeInfo(), 18, "GetPropertyStr", 112},
         {Ism_pgm::typeInfo(), 18, "GetSelected", 112},           {Ism_pgm::typeInfo(), 20, "CanBeRun", 302},
         {Ism_opr::typeInfo(), 22, "Login", 301},                 {Ism_opr::typeInfo(), 25, "QueryOpr", 304},
+        {Ism_opr::typeInfo(), 26, "Logout", 305},
         {Ism_seqno::typeInfo(), 21, "LoadExcel", 115},           {Ism_seqno::typeInfo(), 22, "GetVno", 301},
         {Ism_system::typeInfo(), 7, "GetInfo", 101},             {Ism_file::typeInfo(), 10, "GetList", 304},
         {Ism_datadic_desc::typeInfo(), 20, "GetMaxOrdno", 301},  {Ism_document::typeInfo(), 22, "GetList", 303},
@@ -243,7 +244,9 @@ TEST(TessalyTypeLibrary, DumpListsInterfacesMethodsSlotsAndDispids) {
     TessalyTypeLibrary().dump(dump);
     const std::string text = dump.str();
     for (const char* line : {
-             "interface Ism_opr {9FC4429D-7307-4FA3-AA96-F6AB35DD6B2E} \"sm_opr Dispatch interface for CoTessaly Object\" methods 19",
+             "interface Ism_opr {9FC4429D-7307-4FA3-AA96-F6AB35DD6B2E} \"sm_opr Dispatch interface for CoTessaly Object\" methods 20",
+             "  slot 26 dispid 305 Logout(VARIANT GlobalParamstr, [out] I4 rstno, [out] BSTR rststr, [out] VARIANT rstrs, "
+             "[out,retval] INT result)",
              "  slot 20 dispid 302 CanBeRun(VARIANT GlobalParamstr, VARIANT BloParamstr, [out] I4 flag, [out] I4 rstno, "
              "[out] BSTR rststr, [out] VARIANT rstrs, [out,retval] INT result)",
              "  slot 7 dispid 101 GetInfo([in] BSTR Product, [in] BSTR Version, [out] VARIANT SysParamstr,",

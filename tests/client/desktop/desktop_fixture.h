@@ -109,9 +109,17 @@ protected:
     std::filesystem::path programFolder() const { return folder() / "bin"; }
     const std::string& connectionString() const { return connectionString_; }
 
-    // A new session whose ini file is looked for in the program folder.
-    TOvDeskTop& newSession() {
+    // The session object goes, and its operator stays signed in on the server, as the session of
+    // another computer's desk would: the bags and windows a test keeps from it go on working.
+    void dropSessionSignedIn() {
+        if (session) session->GlobalParams().SetParam("Session", orvex::Variant(std::string()));
         session.reset();
+    }
+
+    // A new session whose ini file is looked for in the program folder; the one before stays
+    // signed in (dropSessionSignedIn).
+    TOvDeskTop& newSession() {
+        dropSessionSignedIn();
         session = std::make_unique<TOvDeskTop>(programFolder());
         return *session;
     }

@@ -3,7 +3,8 @@
 // the single-user edition (SQLite in this process) and the network edition (PostgreSQL through
 // orvex-host): the lock opens with a password with blanks at its ends, set by 修改密码 or typed at
 // the login; after a refused password the login dialog takes what is typed next as the password,
-// and the settings keep the name; a grant the server refuses leaves the rights tree as stored.
+// and the settings keep the name; a grant the server refuses leaves the rights tree as stored;
+// 退出 ends the session on the server.
 #include <functional>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "client/calls/cio_sm_opr.h"
 #include "client/controls/ovcheckboxtreeview.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/qt_ui_service.h"
@@ -272,4 +274,28 @@ TEST_P(XDesktop, ARefusedGrantOrRevokeLeavesTheRightsTreeAsStored) {
         EXPECT_EQ(checked(), before);
     }
     screenPicture("rights-tree-as-stored-after-a-refused-grant");
+}
+
+// 退出 closes the desktop, and the program's end logs the operator out: the server holds no session
+// any more (read by the database's own client), and the token the desktop had is refused.
+TEST_P(XDesktop, ExitEndsTheSessionOnTheServer) {
+    ASSERT_EQ(toolAnswer("select count(*) from sm_session"), "1");
+    showDesktop();
+    TOvParameters global;
+    global.SetData(session->GlobalParams().GetData());
+    ASSERT_FALSE(global.GetParam("Session").toText().empty());
+    xClick(toolButton("sb_exit"));
+    EXPECT_FALSE(desktop_->isVisible());
+    // What the program does once its main window has closed.
+    desktop_.reset();
+    session.reset();
+    EXPECT_EQ(toolAnswer("select count(*) from sm_session"), "0");
+    Tcio_sm_opr other(global.GetParam("Server").toText());
+    TOvParameters change;
+    change.SetParam("oldpasswd", orvex::Variant(TMystery().ScramblePassword(kAdminPassword)));
+    change.SetParam("newpasswd", orvex::Variant(TMystery().ScramblePassword("new")));
+    std::int32_t rstno = 0;
+    std::string rststr;
+    orvex::Variant rstrs;
+    EXPECT_THROW(other.ChgPasswd(global.GetData(), change.GetData(), rstno, rststr, rstrs), orvex::client::SessionEnded);
 }

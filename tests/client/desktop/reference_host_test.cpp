@@ -41,7 +41,7 @@ TEST_F(ReferenceThroughHost, LayoutDictionaryAndAddressBookThroughTheHost) {
     becomeClientOf(host->address());
     const Variant admin = loggedIn().GlobalParams().GetData();
     const Variant zhang = loggedIn("zhang", "pw1").GlobalParams().GetData();
-    session.reset();
+    dropSessionSignedIn();
 
     // A layout saved and read back.
     const std::string layout = "Console\\RunTimeData\\grid\\grd_sm_partaker_mtn.txt";
@@ -85,7 +85,7 @@ TEST_F(ReferenceThroughHost, LayoutDictionaryAndAddressBookThroughTheHost) {
             {{"H_passwd", Variant(orvex::server::hashPassword(TMystery().ScramblePassword("pw2")))}});
     }
     const Variant li = loggedIn("li", "pw2").GlobalParams().GetData();
-    session.reset();
+    dropSessionSignedIn();
     ASSERT_EQ(book->QueryMatchBy(li, TOvParameters().GetData(), rstno, rststr, rstrs, result), orvex::com::S_OK);
     EXPECT_EQ(result, 1) << rststr;
     EXPECT_EQ(rstrs.recordset()->recordCount(), 0u);

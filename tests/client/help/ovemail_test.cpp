@@ -2,6 +2,7 @@
 // message, the SMTP session with AUTH LOGIN and STARTTLS with its certificate checks, and the
 // mail component with its credentials prompt and its calls off the main thread.
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -44,12 +45,23 @@ SmtpSession::Account account(int port, const std::string& password = kPassword) 
 }  // namespace
 
 TEST(MailMessageTest, HeadersAndBodyReadBackAsWritten) {
-    const std::string text = ComposeMail(supportMail(), 0);
-    EXPECT_EQ(text.rfind("Date: Thu, 01 Jan 1970 00:00:00 +0000\r\nFrom: <support@orvex.example>\r\n"
-                         "To: <support@orvex.example>\r\nSubject: =?UTF-8?B?",
+    MailMessage message = supportMail();
+    message.MessageId = "0123456789abcdef0123456789abcdef@orvex.example";
+    const std::string text = ComposeMail(message, 0);
+    EXPECT_EQ(text.rfind("Date: Thu, 01 Jan 1970 00:00:00 +0000\r\n"
+                         "Message-ID: <0123456789abcdef0123456789abcdef@orvex.example>\r\n"
+                         "From: <support@orvex.example>\r\nTo: <support@orvex.example>\r\nSubject: =?UTF-8?B?",
                          0),
               0u)
         << text;
+    // Without an id of its own a message gets a new one in the sender's domain, each time.
+    const std::string first = ComposeMail(supportMail(), 0), second = ComposeMail(supportMail(), 0);
+    const std::regex id("Message-ID: <[0-9a-f]{32}@orvex\\.example>\r\n");
+    std::smatch one, two;
+    ASSERT_TRUE(std::regex_search(first, one, id)) << first;
+    ASSERT_TRUE(std::regex_search(second, two, id)) << second;
+    EXPECT_NE(one.str(), two.str());
+    EXPECT_EQ(NewMessageId("a@b\r\nBcc: x").substr(32), "@orvex.invalid");
     EXPECT_NE(text.find("Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"),
               std::string::npos);
     // Every line is short and plain ASCII, whatever the subject and the question hold.
@@ -87,7 +99,8 @@ TEST_F(SmtpSessionTest, LogsInWithAuthLoginAndSendsOverTheSameConnection) {
     SmtpSession session;
     session.connect(account(server.port()));
     EXPECT_TRUE(session.connected());
-    const MailMessage message = supportMail();
+    MailMessage message = supportMail();
+    message.MessageId = NewMessageId(message.From);
     session.send(message.From, message.Recipients, ComposeMail(message, std::time(nullptr)));
     session.disconnect();
     EXPECT_FALSE(session.connected());
@@ -103,7 +116,7 @@ TEST_F(SmtpSessionTest, LogsInWithAuthLoginAndSendsOverTheSameConnection) {
               "\"header_from\": \"support@orvex.example\", \"header_to\": \"support@orvex.example\", "
               "\"subject\": \"发布日期:2026-12-13澄岳ERP问题提交\", "
               "\"body\": \"打印预览时报表空白。\\r\\n第二行 with ASCII\\r\\n.a line that starts with a dot\", "
-              "\"tls\": false}");
+              "\"message_id\": \"<" + message.MessageId + ">\", \"tls\": false}");
 }
 
 TEST_F(SmtpSessionTest, FailuresAreErrorsThatNeverNameThePassword) {
@@ -111,16 +124,19 @@ TEST_F(SmtpSessionTest, FailuresAreErrorsThatNeverNameThePassword) {
     struct Case {
         const char* what;
         SmtpSession::Account account;
+        SmtpError::Kind kind;
+        const char* serverReply;
     };
     SmtpSession::Account badHost = account(server.port());
     badHost.host = "127.0.0.1/evil?x";
     SmtpSession::Account emptyHost = account(server.port());
     emptyHost.host = "";
     const Case cases[] = {
-        {"wrong password", account(server.port(), "Wrong-Secret 9")},
-        {"refused port", account(SmtpTestServer::refusedPort())},
-        {"host with a path", badHost},
-        {"empty host", emptyHost},
+        {"wrong password", account(server.port(), "Wrong-Secret 9"), SmtpError::Kind::LoginRefused,
+         "535 5.7.8 Authentication credentials invalid"},
+        {"refused port", account(SmtpTestServer::refusedPort()), SmtpError::Kind::Unreachable, ""},
+        {"host with a path", badHost, SmtpError::Kind::Other, ""},
+        {"empty host", emptyHost, SmtpError::Kind::Other, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +146,8 @@ TEST_F(SmtpSessionTest, FailuresAreErrorsThatNeverNameThePassword) {
             ADD_FAILURE() << "connected";
         } catch (const SmtpError& error) {
             EXPECT_EQ(std::string(error.what()).find("Secret"), std::string::npos) << error.what();
+            EXPECT_EQ(error.kind(), c.kind) << error.what();
+            EXPECT_EQ(error.serverReply(), c.serverReply);
         }
         EXPECT_FALSE(session.connected());
         EXPECT_THROW(session.send("a@b.example", {"a@b.example"}, "Subject: x\r\n\r\nx\r\n"), SmtpError);

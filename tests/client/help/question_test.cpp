@@ -1,8 +1,11 @@
 // "我有问题" and "关于" opened from the desktop's help menu on a logged-in single-user installation,
 // the question mailed to a real SMTP server on loopback (aiosmtpd) with the account of the
 // product's settings.
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,16 +14,19 @@
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "client/controls/ovedit.h"
 #include "client/controls/ovmemo.h"
+#include "client/controls/qt_ui_service.h"
 #include "client/desktop/desktop.h"
 #include "client/help/ovemail.h"
 #include "client/help/question_frm.h"
 #include "platform/registry.h"
 #include "shared/g_mystery.h"
+#include "shared/utl_public.h"
 #include "tests/client/desktop/desktop_fixture.h"
 #include "tests/client/help/smtp_test_server.h"
 
@@ -31,6 +37,12 @@ namespace ui = orvex::ui;
 const char* const kMailUser = "support";
 const char* const kMailPassword = "Mail-Secret 7";
 const char* const kQuestion = "打印预览时报表空白。";
+
+// What the user reads when nobody listens at the mail server's port.
+std::string unreachable(int port) {
+    return "连接网络失败：无法连接邮件服务器 127.0.0.1:" + std::to_string(port) +
+           "。请检查网络；邮件服务器的名称或端口不对时，请在本机运行 orvex-install --smtp-server <邮件服务器> 重新设置。";
+}
 
 }  // namespace
 
@@ -76,6 +88,24 @@ protected:
         type(form->mmo_content, text);
     }
     static QString status(Tfrm_Question* form) { return form->StatusBar1->currentMessage(); }
+    // With ORVEX_SHOTS=<folder> (under xvfb-run), the next error message is also shown in the
+    // program's own box over the window, and the screen with it is saved as <folder>/<name>.png.
+    void shootNextError(const std::string& name) {
+        const char* folder = std::getenv("ORVEX_SHOTS");
+        if (folder == nullptr || *folder == '\0') return;
+        const QString path = QString::fromStdString(std::string(folder) + "/" + name + ".png");
+        recorder->onShown([this, path](const ui::RecordingUiService::Shown& shown) {
+            if (shown.kind != ui::DialogKind::mtError) return;
+            recorder->onShown(nullptr);
+            QTimer::singleShot(300, [path] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    EXPECT_TRUE(box->screen()->grabWindow(0).save(path));
+                    box->close();
+                }
+            });
+            QtUiService().messageDialog(shown.text, shown.kind, shown.buttons);
+        });
+    }
 
     std::unique_ptr<Tfrm_DeskTop> desktop;
 };
@@ -91,6 +121,7 @@ TEST_F(QuestionTest, OpensFromTheHelpMenuWithTheReleaseSubject) {
         EXPECT_EQ(form->btn_Ok->text(), QStringLiteral("发送"));
         EXPECT_EQ(form->btn_Cancel->text(), QStringLiteral("退出"));
         EXPECT_EQ(form->OvEmail1->Port(), 25);
+        EXPECT_EQ(form->OvEmail1->AnswerWithinSeconds(), 10);
         EXPECT_TRUE(form->OvEmail1->UseLoginAuthentication());
         // Esc closes the window wherever the focus is.
         form->mmo_content->setFocus();
@@ -166,7 +197,7 @@ TEST_F(QuestionTest, ARefusedConnectionIsReportedAndTheQuestionCanBeSentAgain) {
         form->OvEmail1->SetPort(SmtpTestServer::refusedPort());
         form->btn_Ok->click();
         ASSERT_EQ(shown().size(), 2u);
-        EXPECT_EQ(shown()[1].text, "连接网络失败");
+        EXPECT_EQ(shown()[1].text, unreachable(form->OvEmail1->Port()));
         EXPECT_EQ(shown()[1].kind, ui::DialogKind::mtError);
         EXPECT_EQ(shown()[1].buttons, ui::mbOK);
         EXPECT_TRUE(status(form).isEmpty());
@@ -177,7 +208,9 @@ TEST_F(QuestionTest, ARefusedConnectionIsReportedAndTheQuestionCanBeSentAgain) {
         form->btn_Ok->click();
     });
     EXPECT_EQ(statusWhileShown, (std::vector<std::string>{"", "正在连接.....", "", ""}));
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?", "连接网络失败", "是否立即提交您的问题?", "提交完毕"}));
+    ASSERT_EQ(shownTexts().size(), 4u);
+    EXPECT_EQ(shownTexts()[2], "是否立即提交您的问题?");
+    EXPECT_EQ(shownTexts()[3], "提交完毕");
     ASSERT_FALSE(server.waitFor("^(quit)$").empty()) << server.output();
     EXPECT_EQ(server.events("mail").size(), 1u) << server.output();
 }
@@ -186,7 +219,7 @@ TEST_F(QuestionTest, TheQuestionGoesFromTheSupportAddressToItself) {
     SmtpTestServer server(kMailUser, kMailPassword);
     int result = ui::mrNone;
     Tfrm_DeskTop& window = started();
-    Tfrm_Question* form = new Tfrm_Question(session->Register(), &window);
+    Tfrm_Question* form = new Tfrm_Question(session->Register(), session->GlobalParams(), &window);
     form->OvEmail1->SetPort(server.port());
     bool ran = false;
     whenModal<Tfrm_Question>([&](Tfrm_Question* shownForm) {
@@ -208,10 +241,17 @@ TEST_F(QuestionTest, TheQuestionGoesFromTheSupportAddressToItself) {
     EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=no"});
     const std::vector<std::string> mails = server.events("mail");
     ASSERT_EQ(mails.size(), 1u) << server.output();
-    EXPECT_EQ(mails[0],
-              "mail {\"from\": \"support@orvex.example\", \"rcpt\": [\"support@orvex.example\"], "
-              "\"header_from\": \"support@orvex.example\", \"header_to\": \"support@orvex.example\", "
-              "\"subject\": \"发布日期:2026-12-13澄岳ERP问题提交\", \"body\": \"第一行\\r\\n第二行\", \"tls\": false}");
+    // Who asks, from where and on which edition follow the question; the Message-ID is new and
+    // in the support address's domain.
+    const std::string body = "第一行\\r\\n第二行\\r\\n\\r\\n提问的操作员：系统管理员（登录名 admin）\\r\\n工作站：" +
+                             utl_public::GetLocalHostName() + "\\r\\n版本：单机版";
+    EXPECT_TRUE(std::regex_match(
+        mails[0], std::regex("mail \\{\"from\": \"support@orvex\\.example\", \"rcpt\": \\[\"support@orvex\\.example\"\\], "
+                             "\"header_from\": \"support@orvex\\.example\", \"header_to\": \"support@orvex\\.example\", "
+                             "\"subject\": \"发布日期:2026-12-13澄岳ERP问题提交\", \"body\": \"(.*)\", "
+                             "\"message_id\": \"<[0-9a-f]{32}@orvex\\.example>\", \"tls\": false\\}")))
+        << mails[0];
+    EXPECT_NE(mails[0].find("\"body\": \"" + body + "\""), std::string::npos) << mails[0];
     // The mail password shows nowhere.
     for (const std::string& text : shownTexts()) EXPECT_EQ(text.find(kMailPassword), std::string::npos);
 }
@@ -235,7 +275,7 @@ TEST_F(QuestionTest, TheAccountThatOrvexInstallSetsSendsTheQuestion) {
     EXPECT_EQ(hive.str().find(password), std::string::npos) << "the settings keep the password scrambled";
 
     Tfrm_DeskTop& window = started();
-    Tfrm_Question* form = new Tfrm_Question(session->Register(), &window);
+    Tfrm_Question* form = new Tfrm_Question(session->Register(), session->GlobalParams(), &window);
     form->OvEmail1->SetPort(server.port());
     whenModal<Tfrm_Question>([&](Tfrm_Question* shownForm) {
         write(shownForm, QStringLiteral("安装后的第一个问题"));
@@ -260,7 +300,10 @@ TEST_F(QuestionTest, ASendThatFailsIsReportedAndTheWindowStays) {
         write(form, QString::fromUtf8(kQuestion));
         form->OvEmail1->SetPort(server.port());
         form->btn_Ok->click();
-        EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?", "提交失败,请检查您是否联网"}));
+        EXPECT_EQ(shownTexts(), (std::vector<std::string>{
+                                    "是否立即提交您的问题?",
+                                    "提交失败：支持地址“a>@b.example”不能用作邮件地址。请在本机运行 orvex-install "
+                                    "--support-email <支持地址> 设置正确的支持地址。"}));
         EXPECT_EQ(shown()[1].kind, ui::DialogKind::mtError);
         EXPECT_TRUE(status(form).isEmpty());
         EXPECT_TRUE(form->isVisible());
@@ -279,9 +322,6 @@ TEST_F(QuestionTest, WhileTheMailIsOnItsWayTheWindowStaysAndSendsNothingMore) {
         QTimer::singleShot(50, [&] {
             EXPECT_EQ(status(form), QStringLiteral("正在连接....."));
             form->btn_Ok->click();
-            QTest::keyClick(form->mmo_content, Qt::Key_Escape);
-            form->btn_Cancel->click();
-            form->close();
             visibleDuringTheCall.push_back(form->isVisible());
             server.release();
         });
@@ -289,6 +329,111 @@ TEST_F(QuestionTest, WhileTheMailIsOnItsWayTheWindowStaysAndSendsNothingMore) {
         EXPECT_TRUE(form->isVisible());
     });
     EXPECT_EQ(visibleDuringTheCall, std::vector<bool>{true});
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?", "连接网络失败"}));
+    // The server's refusal of the greeting, told with its own words.
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"是否立即提交您的问题?",
+                                                      "连接网络失败（服务器答复：554 no service here）。请检查网络和邮件服务器的"
+                                                      "设置（orvex-install --smtp-server <邮件服务器>）。"}));
     EXPECT_EQ(server.connections(), 1);
+}
+
+// 退出, Esc or the close box while the mail server keeps silent: the call ends at once, no failure
+// is told, and the window closes; the server sees the connection go.
+TEST_F(QuestionTest, LeavingWhileTheServerIsSilentEndsTheCallAndTheWindow) {
+    using Leave = std::function<void(Tfrm_Question*)>;
+    const std::pair<const char*, Leave> ways[] = {
+        {"退出", [](Tfrm_Question* form) { QTest::mouseClick(form->btn_Cancel, Qt::LeftButton); }},
+        {"Esc", [](Tfrm_Question* form) { QTest::keyClick(form->mmo_content, Qt::Key_Escape); }},
+        {"the close box", [](Tfrm_Question* form) { form->close(); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        recorder->clear();
+        SmtpTestServer server(kMailUser, kMailPassword, {}, SmtpTestServer::Manner::Silent);
+        QString statusWhenLeft;
+        std::chrono::steady_clock::duration took{};
+        inQuestionWindow([&](Tfrm_Question* form) {
+            write(form, QString::fromUtf8(kQuestion));
+            form->OvEmail1->SetPort(server.port());
+            // Far longer than the test waits: only leaving can end the call.
+            form->OvEmail1->SetAnswerWithinSeconds(600);
+            QTimer::singleShot(300, [&, form, leave = leave] {
+                statusWhenLeft = status(form);
+                leave(form);
+            });
+            const auto start = std::chrono::steady_clock::now();
+            form->btn_Ok->click();
+            took = std::chrono::steady_clock::now() - start;
+            EXPECT_FALSE(form->isVisible());
+        });
+        EXPECT_EQ(statusWhenLeft, QStringLiteral("正在连接....."));
+        EXPECT_LT(took, std::chrono::seconds(60));
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"是否立即提交您的问题?"});
+        EXPECT_FALSE(server.waitFor("^(closed)$").empty()) << server.output();
+        desktop.reset();
+    }
+}
+
+// Each way the mail server turns the question down is told with the server's own answer, where it
+// gave one, and with what to change; nothing is delivered, and the window stays with the question.
+TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
+    struct Case {
+        const char* behaviour;
+        SmtpTestServer::Manner manner;
+        const char* password;  // of the account the settings hold
+        bool listening;
+        std::function<std::string(int port)> told;
+    };
+    const Case cases[] = {
+        {"the login refused (535)", SmtpTestServer::Manner::Serving, "Wrong-Secret 9", true,
+         [](int port) {
+             return "邮件服务器 127.0.0.1:" + std::to_string(port) +
+                    " 拒绝登录（服务器答复：535 5.7.8 Authentication credentials invalid）。请在本机运行 orvex-install "
+                    "--smtp-user <用户名> --smtp-password <密码> 设置正确的邮件帐户后再提交。";
+         }},
+        {"the message refused (550)", SmtpTestServer::Manner::RefusingMail, kMailPassword, true,
+         [](int port) {
+             return "提交失败：邮件服务器 127.0.0.1:" + std::to_string(port) +
+                    " 拒绝了这封邮件（服务器答复：550 5.7.1 Sender not allowed to relay）。请检查支持地址（orvex-install "
+                    "--support-email <支持地址>），以及邮件帐户能否以该地址发信。";
+         }},
+        {"a server that never answers", SmtpTestServer::Manner::Silent, kMailPassword, true,
+         [](int port) {
+             return "连接网络失败：邮件服务器 127.0.0.1:" + std::to_string(port) +
+                    " 在 2 秒内没有应答。请稍后再试；一直如此时，请检查网络和邮件服务器的设置（orvex-install --smtp-server "
+                    "<邮件服务器>）。";
+         }},
+        {"nobody listening", SmtpTestServer::Manner::Serving, kMailPassword, false,
+         [](int port) { return unreachable(port); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        recorder->clear();
+        setProductValue("LoginKey", TMystery().ScramblePassword(c.password));
+        SmtpTestServer server(kMailUser, kMailPassword, {}, c.manner);
+        const int port = c.listening ? server.port() : SmtpTestServer::refusedPort();
+        if (c.manner == SmtpTestServer::Manner::Serving && c.listening) shootNextError("question-login-refused");
+        std::chrono::steady_clock::duration took{};
+        inQuestionWindow([&](Tfrm_Question* form) {
+            write(form, QString::fromUtf8(kQuestion));
+            form->OvEmail1->SetPort(port);
+            form->OvEmail1->SetAnswerWithinSeconds(2);
+            const auto start = std::chrono::steady_clock::now();
+            form->btn_Ok->click();
+            took = std::chrono::steady_clock::now() - start;
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->mmo_content->toPlainText(), QString::fromUtf8(kQuestion));
+            EXPECT_TRUE(status(form).isEmpty());
+        });
+        ASSERT_EQ(shown().size(), 2u) << testing::PrintToString(shownTexts());
+        EXPECT_EQ(shown()[1].text, c.told(port));
+        EXPECT_EQ(shown()[1].kind, ui::DialogKind::mtError);
+        for (const std::string& text : shownTexts()) EXPECT_EQ(text.find("Secret"), std::string::npos);
+        // The bound holds: the silent server is given up after its two seconds, not minutes later.
+        EXPECT_LT(took, std::chrono::seconds(60));
+        if (c.manner == SmtpTestServer::Manner::Silent) {
+            EXPECT_GE(took, std::chrono::seconds(2));
+        }
+        EXPECT_TRUE(server.events("mail").empty()) << server.output();
+        desktop.reset();
+    }
 }

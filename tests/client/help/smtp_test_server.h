@@ -24,8 +24,12 @@ public:
     struct Tls {
         std::string certificate, key;
     };
-    SmtpTestServer(const std::string& user, const std::string& password, const Tls& tls = {})
-        : ChildProcess(arguments(user, password, tls)) {
+    // How the server behaves: as a mail server should, refusing every message at its end
+    // ("550 5.7.1 Sender not allowed to relay"), or taking connections without ever answering.
+    enum class Manner { Serving, RefusingMail, Silent };
+    SmtpTestServer(const std::string& user, const std::string& password, const Tls& tls = {},
+                   Manner manner = Manner::Serving)
+        : ChildProcess(arguments(user, password, tls, manner)) {
         const std::string port = waitFor("^listening ([0-9]+)$");
         if (port.empty()) throw std::runtime_error("the SMTP server did not start: " + output());
         port_ = std::stoi(port);
@@ -72,9 +76,12 @@ public:
     }
 
 private:
-    static std::vector<std::string> arguments(const std::string& user, const std::string& password, const Tls& tls) {
+    static std::vector<std::string> arguments(const std::string& user, const std::string& password, const Tls& tls,
+                                              Manner manner) {
         std::vector<std::string> argv{ORVEX_SYSTEM_PYTHON, ORVEX_SMTP_TEST_SERVER, "--user", user, "--password", password};
         if (!tls.certificate.empty()) argv.insert(argv.end(), {"--cert", tls.certificate, "--key", tls.key});
+        if (manner == Manner::RefusingMail) argv.push_back("--refuse-mail");
+        if (manner == Manner::Silent) argv.push_back("--silent");
         return argv;
     }
     int port_ = 0;

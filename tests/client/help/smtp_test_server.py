@@ -5,9 +5,14 @@ Prints one line per event on standard output, flushed:
   connected
   auth <mechanism> <login> ok|refused tls=yes|no
   noop
-  mail {"from": ..., "rcpt": [...], "header_from": ..., "header_to": ..., "subject": ..., "body": ..., "tls": ...}
+  mail {"from": ..., "rcpt": [...], "header_from": ..., "header_to": ..., "subject": ..., "body": ...,
+        "message_id": ..., "tls": ...}
+  refused                    (with --refuse-mail, for each message refused)
   quit
-Only the LOGIN mechanism is offered; the password is never printed.
+  closed                     (with --silent, when the client drops the connection)
+Only the LOGIN mechanism is offered; the password is never printed. With --refuse-mail every
+message is refused at its end with "550 5.7.1 Sender not allowed to relay"; with --silent the
+server takes connections and never says a word.
 """
 import argparse
 import asyncio
@@ -25,7 +30,13 @@ def say(line):
     print(line, flush=True)
 
 
+REFUSAL = "550 5.7.1 Sender not allowed to relay"
+
+
 class Handler:
+    def __init__(self, refuse_mail=False):
+        self.refuse_mail = refuse_mail
+
     async def handle_NOOP(self, server, session, envelope, arg):
         say("noop")
         return "250 OK"
@@ -35,6 +46,9 @@ class Handler:
         return "221 Bye"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.refuse_mail:
+            say("refused")
+            return REFUSAL
         message = email.message_from_bytes(envelope.content, policy=email.policy.default)
         body = message.get_body(preferencelist=("plain",))
         say("mail " + json.dumps({
@@ -44,6 +58,7 @@ class Handler:
             "header_to": str(message["To"]),
             "subject": str(message["Subject"]),
             "body": body.get_content() if body is not None else "",
+            "message_id": str(message["Message-ID"]),
             "tls": session.ssl is not None,
         }, ensure_ascii=False))
         return "250 Message accepted"
@@ -57,12 +72,25 @@ class LoggingSMTP(SMTP):
         super().connection_made(transport)
 
 
+class Silent(asyncio.Protocol):
+    """Takes the connection and never answers, as a server that hangs."""
+
+    def connection_made(self, transport):
+        self.transport = transport
+        say("connected")
+
+    def connection_lost(self, exc):
+        say("closed")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--refuse-mail", action="store_true")
+    parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
 
     def authenticate(server, session, envelope, mechanism, auth_data):
@@ -81,7 +109,9 @@ def main():
     asyncio.set_event_loop(loop)
 
     def factory():
-        return LoggingSMTP(Handler(), hostname="orvex-test", tls_context=tls, auth_required=True,
+        if args.silent:
+            return Silent()
+        return LoggingSMTP(Handler(args.refuse_mail), hostname="orvex-test", tls_context=tls, auth_required=True,
                            auth_require_tls=tls is not None, authenticator=authenticate,
                            auth_exclude_mechanism=["PLAIN"], loop=loop)
 

@@ -1,7 +1,8 @@
 // The departures of the parameter, numbering-rule and system-option windows, against a real
 // server on SQLite in this process and on PostgreSQL through orvex-host: the numbering window
-// lists voucher rules only, limits a prefix to the rule's prefixlen and refuses a prefix another
-// rule carries (but not the rule's own); the option window lists an option's choices and stores
+// lists voucher rules only, limits a prefix to the rule's prefixlen, closes on a prefix confirmed
+// unchanged, and has the server refuse a prefix another rule carries (but not the rule's own) or
+// one longer than the stored rule allows; the option window lists an option's choices and stores
 // the chosen default as the only one; the parameter window offers update and move only and its
 // exported query dialog keeps what the defaults fix.
 #include <dlfcn.h>
@@ -123,6 +124,34 @@ TEST_P(NumberingWindow, APrefixIsCheckedAgainstEveryOtherRuleButNotTheRuleItself
             EXPECT_EQ(gridValue(rowOf("name", c.rule), "prefixstr").toText(), c.storedAfter);
         }
     }
+}
+
+// 确认 without touching the prefix closes the dialog: there is nothing to store or to refuse.
+TEST_P(NumberingWindow, ConfirmingWithoutChangingThePrefixClosesTheDialog) {
+    clickRow(rowOf("name", "收款单"));
+    bool open = true;
+    whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        open = dialog->isVisible();
+        if (open) dialog->CancelButton()->click();
+    });
+    button("btn_update")->click();
+    EXPECT_FALSE(open);
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    EXPECT_EQ(prefixOf("收款单"), "SK");
+}
+
+// The server judges the prefix on the rule as stored: a prefixlen lowered at another desk since
+// the window read the rules refuses a prefix the window's copy allowed; the dialog stays open.
+TEST_P(NumberingWindow, APrefixLengthLoweredMeanwhileIsJudgedAsStored) {
+    run("update sm_seqno set prefixlen=2 where name='收款单'");
+    EXPECT_TRUE(changePrefix("收款单", "XYZ"));
+    EXPECT_EQ(prefixOf("收款单"), "SK");
+    const auto texts = shownTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "编号前缀“XYZ”长3个字节（汉字算两个），超过了该编号规则的前缀长度2，没有保存"),
+              texts.end())
+        << testing::PrintToString(texts);
 }
 
 TEST_P(NumberingWindow, AnEmptyPrefixIsRequiredAndNothingIsSent) {

@@ -106,6 +106,8 @@ protected:
     void TearDown() override {
         if (window_) delete window_.data();
         launcher_.reset();
+        // The session logs out while its server still runs.
+        session.reset();
         if (host_) {
             EXPECT_EQ(host_->stop(), 0) << host_->output();
         }

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/formats.h"
+#include "server/frame/blo_sm_seqno.h"
 #include "server/numbering/blo_sm_events_notify.h"
 #include "server/numbering/blo_sm_events_publish.h"
 #include "server/numbering/blo_sm_seqno_getvno.h"
@@ -484,6 +485,83 @@ TEST_P(NumberingOperations, ConcurrentNoticeInsertsGetDifferentNumbers) {
     }
     EXPECT_EQ(numbers.size(), 32u);
     EXPECT_EQ(count("sm_events_notify"), 32);
+}
+
+// A prefix sent to a rule is judged on the rules as the database holds them, whatever the caller
+// read before: at most the rule's stored prefixlen bytes (GBK; 0 allows any), and carried by no
+// other rule of any seqtype. A prefix sent unchanged is not judged; a refusal stores nothing.
+TEST_P(NumberingOperations, AChangedPrefixIsJudgedOnTheRulesAsStored) {
+    run("insert into sm_seqno(orderno,name,prefixlen,prefixstr,seqtype) values"
+        "(3,'收款单',3,'SK','单据流水号'),(4,'付款单',0,'FK','单据流水号'),(5,'报销单',4,'BX','单据流水号')");
+    const auto prefixOf = [&](const std::string& rule) {
+        return select("select prefixstr from sm_seqno where name='" + rule + "'")->value(std::size_t{0}).toText();
+    };
+    const auto change = [&](const std::string& rule, const std::string& prefix) {
+        const std::int32_t rid = select("select rid from sm_seqno where name='" + rule + "'")->value(std::size_t{0}).toInt32();
+        return callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_sm_seqno_update(G(), rid, bag({{"prefixstr", Variant(prefix)}}), no, str, rs);
+        });
+    };
+    struct Case {
+        const char* behaviour;
+        const char* rule;
+        const char* prefix;
+        const char* refusal;  // empty: stored
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        {"another voucher rule's prefix", "收款单", "FK", "已存在相同的编号字符", "SK"},
+        {"the prefix of a rule of another seqtype", "收款单", "N", "已存在相同的编号字符", "SK"},
+        {"longer than the stored prefixlen", "收款单", "ABCD",
+         "编号前缀“ABCD”长4个字节（汉字算两个），超过了该编号规则的前缀长度3，没有保存", "SK"},
+        {"Chinese counted in GBK bytes, one too many", "报销单", "报销A",
+         "编号前缀“报销A”长5个字节（汉字算两个），超过了该编号规则的前缀长度4，没有保存", "BX"},
+        {"Chinese exactly as long as allowed", "报销单", "报销", "", "报销"},
+        {"any length at prefixlen 0", "付款单", "ABCDEFGHIJKL", "", "ABCDEFGHIJKL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const Outcome outcome = change(c.rule, c.prefix);
+        EXPECT_EQ(outcome.result, std::string(c.refusal).empty() ? 1 : 0) << outcome.rststr;
+        EXPECT_EQ(outcome.rststr, c.refusal);
+        EXPECT_EQ(prefixOf(c.rule), c.storedAfter);
+    }
+    // Given up since, the prefix is free; a prefixlen lowered since binds, and an unchanged
+    // prefix longer than the lowered prefixlen is kept rather than judged.
+    EXPECT_EQ(change("付款单", "PAY").result, 1);
+    EXPECT_EQ(change("收款单", "FK").result, 1);
+    EXPECT_EQ(prefixOf("收款单"), "FK");
+    run("update sm_seqno set prefixlen=1 where name='收款单'");
+    const Outcome lowered = change("收款单", "SK");
+    EXPECT_EQ(lowered.result, 0);
+    EXPECT_EQ(lowered.rststr, "编号前缀“SK”长2个字节（汉字算两个），超过了该编号规则的前缀长度1，没有保存");
+    const Outcome unchanged = change("收款单", "FK");
+    EXPECT_EQ(unchanged.result, 1) << unchanged.rststr;
+    EXPECT_EQ(prefixOf("收款单"), "FK");
+}
+
+// Two desks giving two rules one new prefix at the same moment: one of them has it.
+TEST_P(NumberingOperations, TwoRulesCannotTakeOnePrefixAtOnce) {
+    run("insert into sm_seqno(orderno,name,prefixlen,prefixstr,seqtype) values"
+        "(3,'收款单',0,'SK','单据流水号'),(4,'付款单',0,'FK','单据流水号')");
+    const Variant global = G();
+    std::vector<std::int32_t> rids;
+    for (const char* rule : {"收款单", "付款单"})
+        rids.push_back(select(std::string("select rid from sm_seqno where name='") + rule + "'")->value(std::size_t{0}).toInt32());
+    for (int round = 0; round < 5; ++round) {
+        const std::string prefix = "Q" + std::to_string(round);
+        std::vector<Outcome> outcomes(2);
+        std::vector<std::thread> desks;
+        for (std::size_t desk = 0; desk < 2; ++desk)
+            desks.emplace_back([&, desk] {
+                outcomes[desk] = callServer([&](auto& no, auto& str, auto& rs) {
+                    return blo_sm_seqno_update(global, rids[desk], bag({{"prefixstr", Variant(prefix)}}), no, str, rs);
+                });
+            });
+        for (std::thread& desk : desks) desk.join();
+        EXPECT_EQ(outcomes[0].result + outcomes[1].result, 1) << outcomes[0].rststr << " / " << outcomes[1].rststr;
+        EXPECT_EQ(select("select count(*) from sm_seqno where prefixstr='" + prefix + "'")->value(std::size_t{0}).toInt64(), 1);
+    }
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(NumberingOperations);

@@ -249,6 +249,33 @@ TEST_P(Operators, ANewPasswordEndsTheOperatorsOtherSessionsAtOnce) {
     EXPECT_TRUE(works(kept));
 }
 
+// A logout ends the session it names and no other: its token is refused from then on, also when
+// the server answered it from memory a moment before, and a second logout is refused as any call
+// of an ended session is.
+TEST_P(Operators, LogoutEndsItsOwnSessionOnly) {
+    ASSERT_EQ(insert({{"code", Variant("li")}, {"passwd", Variant("li1")}, {"oprtype", Variant("普通")}}).result, 1);
+    const Variant leaving = sessionBag(login("li", "li1"));
+    const Variant staying = sessionBag(login("li", "li1"));
+    const auto works = [&](const Variant& global) {
+        return callServer([&](auto& rstno, auto& rststr, auto& rstrs) {
+                   return blo_sm_opr_queryopr(global, bag({}), rstno, rststr, rstrs);
+               }).result == 1;
+    };
+    ASSERT_TRUE(works(leaving) && works(staying));
+    const auto logout = [&](const Variant& global) {
+        return callServer([&](auto& rstno, auto& rststr, auto& rstrs) { return blo_sm_opr_logout(global, rstno, rststr, rstrs); });
+    };
+    const Outcome ended = logout(leaving);
+    ASSERT_EQ(ended.result, 1) << ended.rststr;
+    EXPECT_FALSE(works(leaving));
+    EXPECT_TRUE(works(staying));
+    EXPECT_TRUE(works(G()));
+    const Outcome again = logout(leaving);
+    EXPECT_EQ(again.result, 0);
+    EXPECT_EQ(again.rststr, "会话无效或已过期，请重新登录");
+    EXPECT_EQ(select("select count(*) from sm_session where opr=" + std::to_string(ridOf("li")))->value(std::size_t{0}).toInt64(), 1);
+}
+
 TEST_P(Operators, PasswordsAreHashedBeforeTheWriteHoldsTheDatabase) {
     if (GetParam() != TestDatabase::SQLite) GTEST_SKIP() << "one writer holds the whole file on SQLite only";
     // Another writer holds the file; the insert must have hashed its password while it waits.
