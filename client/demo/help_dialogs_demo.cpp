@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     session.GlobalParams().SetParam("Http", orvex::Variant("https://www.orvex.example/"));
     session.GlobalParams().SetParam("Email", orvex::Variant("support@orvex.example"));
 
-    Tfrm_Question question(session.Register());
+    Tfrm_Question question(session.Register(), session.GlobalParams());
     question.mmo_content->setPlainText(QStringLiteral("打印预览时报表是空白的，换一台打印机也一样。\n请问应该检查哪些设置？"));
     question.show();
     question.StatusBar1->showMessage(QStringLiteral("正在连接....."));
