@@ -1030,6 +1030,8 @@ private:
             throw AdoError::told(std::string(kDatabaseLocked) + "本次调用等待了 " + std::to_string(lockWaitSeconds_) +
                                    " 秒仍未轮到，没有完成，请稍后再试\n详细信息: " + (primary ? primary : ""),
                                state);
+        if (state != nullptr && std::string_view(state) == "22001")
+            throw AdoError::told(std::string(kValueTooLongForColumn) + "\n详细信息: " + (primary ? primary : ""), state);
         bool unique = state != nullptr && std::string_view(state) == "23505";
         throw AdoError(primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_)),
                        unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other, state ? state : "");

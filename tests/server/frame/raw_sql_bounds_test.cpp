@@ -414,6 +414,17 @@ TEST_P(RawSqlBounds, AStatementsTemporaryFilesStayWithinTheirBound) {
     EXPECT_EQ(after.result, 1) << after.rststr;
 }
 
+// A value longer than its column is declared to hold is refused in the system's words, the
+// database's own after them (PostgreSQL holds a column to its width; SQLite stores what it is given).
+TEST_P(RawSqlBounds, AValueLongerThanItsColumnIsRefusedInChinese) {
+    if (!onPostgres()) GTEST_SKIP() << "SQLite holds no column to its width";
+    const Outcome tooLong = command("update sm_seqno set name = '" + std::string(47, 'n') + "' where name = 'A'");
+    EXPECT_EQ(tooLong.result, 0);
+    EXPECT_EQ(tooLong.rststr.rfind(orvex::ado::kValueTooLongForColumn, 0), 0u) << tooLong.rststr;
+    EXPECT_NE(tooLong.rststr.find("character varying(40)"), std::string::npos) << tooLong.rststr;
+    EXPECT_EQ(select("select name from sm_seqno where orderno = 1")->value(std::size_t{0}).toText(), "A");
+}
+
 // The host's resident memory in bytes.
 std::size_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
