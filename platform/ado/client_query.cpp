@@ -128,6 +128,10 @@ void AnswerBudget::take(std::size_t readBytes, std::chrono::steady_clock::time_p
         if (holding) --a.sharesWaiting;
         throw AdoError::told(why);
     };
+    // An answer the bound could not hold were every other given back is refused at once, for its size.
+    if (a.bound != 0 && share->bytes_ + bytes > a.bound)
+        refuse(std::string(kClientQueryTooLarge) + "：服务器上同时读取和等待发送的查询结果至多 " + std::to_string(a.bound >> 20) +
+               " MB（每个结果在服务器上占 " + std::to_string(kAnswerCopies) + " 份），这个结果放不下，请缩小查询范围");
     for (;;) {
         if (mayGo()) break;
         // Those who could give bytes back: answers on their way out and queries still reading.
@@ -140,7 +144,8 @@ void AnswerBudget::take(std::size_t readBytes, std::chrono::steady_clock::time_p
         if (mayGo()) break;
         const auto now = std::chrono::steady_clock::now();
         if ((!room && givers == 0) || (!woken && now >= wait->until() && now < deadline))
-            refuse(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) + " MB，请稍后再试或缩小查询范围");
+            refuse(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) + " MB，本次调用等待了 " +
+                   wait->waitedSeconds() + " 秒仍未轮到，请稍后再试或缩小查询范围");
         if (now >= deadline) refuse(kClientQueryTimedOut);
         if (CallWatch::currentAbandoned()) refuse(kClientQueryCancelled);
     }
