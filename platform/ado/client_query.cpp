@@ -28,6 +28,7 @@ struct Answers {
     std::size_t sharesHolding = 0;  // call shares holding bytes
     std::size_t sharesWaiting = 0;  // of those, waiting for room
     std::size_t held = 0;           // handed-over answers holding bytes
+    std::size_t waiting = 0;        // queries waiting for room
 };
 
 Answers& answers() {
@@ -68,6 +69,11 @@ void AnswerBudget::setBound(std::size_t bytes, std::chrono::milliseconds wait) {
         a.wait = wait;
     }
     a.freed.notify_all();
+}
+
+bool AnswerBudget::someoneWaits() {
+    std::lock_guard lock(answers().mutex);
+    return answers().waiting > 0;
 }
 
 std::size_t AnswerBudget::used() {
@@ -126,6 +132,7 @@ void AnswerBudget::take(std::size_t readBytes, std::chrono::steady_clock::time_p
     const auto mayGo = [&] { return (a.bound == 0 || a.used + bytes <= a.bound) && (holding || a.sharesWaiting == 0); };
     const auto refuse = [&](const std::string& why) {
         if (holding) --a.sharesWaiting;
+        if (wait) --a.waiting;
         throw AdoError::told(why);
     };
     // An answer the bound could not hold were every other given back is refused at once, for its size.
@@ -137,7 +144,10 @@ void AnswerBudget::take(std::size_t readBytes, std::chrono::steady_clock::time_p
         // Those who could give bytes back: answers on their way out and queries still reading.
         const std::size_t givers = a.held + a.sharesHolding - a.sharesWaiting;
         const bool room = a.bound == 0 || a.used + bytes <= a.bound;
-        if (!wait) wait.emplace(a.wait);
+        if (!wait) {
+            wait.emplace(a.wait);
+            ++a.waiting;
+        }
         // The caller is looked for now and then: a caller gone ends the wait at once.
         const auto until = std::min({wait->until(), deadline, std::chrono::steady_clock::now() + kCallerLookEvery});
         const bool woken = (!room && givers == 0) || a.freed.wait_until(lock, until) == std::cv_status::no_timeout;
@@ -150,6 +160,7 @@ void AnswerBudget::take(std::size_t readBytes, std::chrono::steady_clock::time_p
         if (CallWatch::currentAbandoned()) refuse(kClientQueryCancelled);
     }
     if (holding) --a.sharesWaiting;
+    if (wait) --a.waiting;
     if (share->bytes_ == 0) ++a.sharesHolding;
     share->bytes_ += bytes;
     a.used += bytes;

@@ -106,6 +106,8 @@ public:
     // At most `bytes` at once (0: no bound); a query waits up to `wait` for room.
     static void setBound(std::size_t bytes, std::chrono::milliseconds wait);
     static std::size_t used();
+    // Whether a query waits for room now.
+    static bool someoneWaits();
 
     class CallShare;
     // Bytes handed over by a call, given back when this goes. Movable, not copyable.

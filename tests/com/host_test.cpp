@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "platform/registry.h"
 #include "remoting.grpc.pb.h"
 #include "tests/com/com_environment.h"
+#include "tests/com/host_measures.h"
 #include "tests/com/raw_client.h"
 #include "tlb/tessaly_tlb.h"
 
@@ -155,6 +157,36 @@ TEST(ComHost, TheQueryOfAClientThatVanishesIsCancelledInTheDatabase) {
     // time limit (30 s), let alone its hours of work.
     EXPECT_TRUE(eventually([&] { return everyLibraryCanUnload(observer.status()); }, std::chrono::seconds(60)));
     EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(10));
+}
+
+// A client that stops reading its answer (its process stopped) gives its room among the answers
+// back within seconds once another query waits for room, rather than holding it until its
+// connection is found dead (some 80 s): the other query is served within its wait.
+TEST(ComHost, AClientThatStopsReadingGivesItsRoomAmongTheAnswersBack) {
+    RemotingSettings bounds({{"AnswerMegabytes", 64}});
+    HostProcess host;
+    ChildProcess stalled({ORVEX_CLIENT_TOOL, host.address(), "large-answer",
+                          ComEnvironment::instance().connectionString(), ComEnvironment::instance().session()});
+    ASSERT_NE(stalled.waitFor("calling"), "") << stalled.output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // its query sent, its answer on the way
+    stalled.signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    registerTessalyProxies();
+    ComPtr<Ism_sql> sql;
+    ASSERT_EQ(CreateRemote(CLASS_CoTessaly, host.address()).query(sql), S_OK);
+    std::int32_t rstno = 0, result = 0;
+    std::string rststr;
+    Variant rstrs;
+    EXPECT_EQ(sql->Query(ComEnvironment::instance().G(),
+                         "with recursive c(x) as (select 1 union all select x + 1 from c where x < 24576) "
+                         "select printf('%.*c', 1024, 'y') as v from c",
+                         rstno, rststr, rstrs, result),
+              S_OK);
+    EXPECT_EQ(result, 1) << rststr << "\n" << host.output();
+    EXPECT_NE(host.waitFor("was not taken within"), "") << host.output();
+    sql.reset();
+    stalled.signal(SIGKILL);
 }
 
 TEST(ComHost, LeaseReleasesObjectsOfASilentClient) {
