@@ -2,7 +2,10 @@
 // (past the answer's bound of 256 MB) through Ism_sql.Query and Ism_sql.Dbaccess, each on a host
 // of its own, with the host's peak resident memory (VmHWM) before and after the call, the time to
 // the answer and the answer. Also a value just within the bound that SQLite builds in one step
-// (a repeated "%c"), for the time the statement runs past its deadline at most. SQLite always;
+// (a repeated "%c"), for the time the statement runs past its deadline at most; and the forms
+// whose memory or temporary files were bounded by their values rather than their work: a list of
+// keys in a text just within 4 MB (the longest read) and of 22 MB (refused unread), a sort of some 400 MB
+// (temporary files), and eight answers of 60 MiB at once. SQLite always;
 // PostgreSQL as well when ORVEX_TEST_PG names a server, there also two huge queries at once:
 //   scripts/with-postgres build/bin/huge_value_bench
 #include <unistd.h>
@@ -30,8 +33,15 @@ namespace {
 
 struct Case {
     bool command;  // Dbaccess, else Query
-    const char* sql;
+    std::string sql;
 };
+
+// "select count(*) ... where rid in (0,1,...)" of about `bytes`.
+std::string keyList(std::size_t bytes) {
+    std::string sql = "select count(*) as n from sm_opr where rid in (0";
+    for (int i = 1; sql.size() < bytes; ++i) sql += "," + std::to_string(i);
+    return sql + ")";
+}
 
 // One call (or `copies` of it at once, each with an object of its own) on a host of its own.
 void measure(const char* label, const Variant& global, const Case& c, int copies = 1) {
@@ -55,8 +65,8 @@ void measure(const char* label, const Variant& global, const Case& c, int copies
             if (c.command) sql->Dbaccess(global, c.sql, rstno, rststr, rstrs, result);
             else sql->Query(global, c.sql, rstno, rststr, rstrs, result);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%-10s %-8s x%d %-62s %6.2f s  result %d %s\n", label, c.command ? "Dbaccess" : "Query", copies,
-                        c.sql, seconds, result, rststr.substr(0, 120).c_str());
+            std::printf("%-10s %-8s x%d %-62.62s %6.2f s  result %d %s\n", label, c.command ? "Dbaccess" : "Query", copies,
+                        c.sql.c_str(), seconds, result, rststr.substr(0, 120).c_str());
         });
     for (std::thread& caller : callers) caller.join();
     std::printf("%-10s host VmHWM %zu -> %zu MiB\n", label, before >> 20, peakResidentBytes(host.pid()) >> 20);
@@ -78,6 +88,13 @@ int main() {
                           Case{false, "select length(printf('%.*c', 250 * 1048576, 'x')) as n"},
                           Case{true, "select length(hex(randomblob(150 * 1048576)))"}})
         measure("SQLite", sqlite.global, c);
+    const std::string sort = "with recursive n(i) as (select 1 union all select i+1 from n where i < 2000000) "
+                             "select i from n order by printf('%.200c', 'x') || i limit 1 offset 1999999";
+    for (const Case& c : {Case{false, keyList((4 << 20) - 16)}, Case{false, keyList(22 << 20)}, Case{false, sort},
+                          Case{false, "select json_array_length('[' || substr(replace(printf('%.*c', 40000000, 'x'), "
+                                      "'x', '1,'), 1, 79999999) || ']') as n"}})
+        measure("SQLite", sqlite.global, c);
+    measure("SQLite", sqlite.global, Case{false, "select printf('%.*c', 60 * 1048576, 'x') as v"}, 8);
 
     if (const char* server = std::getenv("ORVEX_TEST_PG"); server && *server) {
         auto parsed = ado::ConnectionString::parse(server);
@@ -88,6 +105,10 @@ int main() {
                               Case{true, "select repeat('x', 300 * 1048576)"}})
             measure("PostgreSQL", postgres.global, c);
         measure("PostgreSQL", postgres.global, Case{false, "select repeat('x', 300 * 1048576) as v"}, 2);
+        for (const Case& c : {Case{false, keyList((4 << 20) - 16)}, Case{false, keyList(22 << 20)},
+                              Case{false, "select i from generate_series(1, 20000000) i order by md5(i::text) offset 19999999"}})
+            measure("PostgreSQL", postgres.global, c);
+        measure("PostgreSQL", postgres.global, Case{false, "select repeat('x', 60 * 1048576) as v"}, 8);
     }
     std::filesystem::remove_all(folder);
     return 0;

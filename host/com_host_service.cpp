@@ -154,6 +154,7 @@ ComHostService::ComHostService(HostBounds bounds)
             if (stopping_) break;
             lock.unlock();
             reapIdleClients();
+            cancelStalledAnswers();
             hostLogFlushRepeats();
             lock.lock();
         }
@@ -175,7 +176,7 @@ void ComHostService::answerQueued(grpc::ServerContext* context, const std::strin
     auto client = clients_.find(clientId);
     if (client == clients_.end()) return;
     client->second.unreadBytes += bytes;
-    unreadAnswers_[context] = {clientId, bytes, std::move(counted)};
+    unreadAnswers_[context] = {clientId, bytes, std::move(counted), context, std::chrono::steady_clock::now()};
 }
 
 void ComHostService::callEnded(grpc::ServerContext* context) {
@@ -869,6 +870,26 @@ void ComHostService::reapIdleClients() {
         }
     }
     for (const std::string& id : idle) logReleased("lease expired", id, releaseClient(id));
+}
+
+void ComHostService::cancelStalledAnswers() {
+    if (!ado::AnswerBudget::someoneWaits()) return;
+    const auto now = std::chrono::steady_clock::now();
+    // Under the lock the call cannot end: its end takes the lock to forget its answer first.
+    std::lock_guard lock(mutex_);
+    for (auto& [key, answer] : unreadAnswers_) {
+        const auto allowance = kStalledAnswer + std::chrono::seconds(answer.bytes / kSlowestReader);
+        if (answer.cancelled || now - answer.queued < allowance) continue;
+        answer.cancelled = true;
+        answer.call->TryCancel();
+        // Cancelled, the call's stream is dropped with what it still had to send: its room is
+        // given back now, not when the transport gets round to ending the call.
+        answer.counted = ado::AnswerBudget::Held();
+        hostLogRepeated("answer not taken", "the answer of a call of client " + shortId(answer.clientId) + " (" +
+                                                std::to_string(answer.bytes >> 20) + " MiB) was not taken within " +
+                                                std::to_string(allowance.count()) +
+                                                " s while other queries waited for room: the call was cancelled");
+    }
 }
 
 void ComHostService::releaseAll() {

@@ -40,6 +40,10 @@ inline constexpr std::size_t kStrangerDecodeFactor = 2;
 inline constexpr std::size_t kStrangerDecodeAllowance = std::size_t{1} << 20;
 // How long a client query waits for room among the answers the host holds.
 inline constexpr std::chrono::seconds kAnswerWait{10};
+// How long an answer may stay untaken by its client while other queries wait for room: a few
+// seconds, and the time its bytes take at kSlowestReader bytes a second.
+inline constexpr std::chrono::seconds kStalledAnswer{3};
+inline constexpr std::size_t kSlowestReader = std::size_t{8} << 20;
 
 // The service of orvex-host: activates objects of registered server libraries for remote clients
 // and carries their calls. One object per activation, owned by the client that made it. Calls to
@@ -95,6 +99,9 @@ private:
         std::string clientId;
         std::size_t bytes = 0;
         orvex::ado::AnswerBudget::Held counted;  // the answer's bytes in the host's answer budget
+        grpc::ServerContext* call = nullptr;
+        std::chrono::steady_clock::time_point queued;
+        bool cancelled = false;
     };
     class Call;
     template <class Request, class Reply>
@@ -137,6 +144,10 @@ private:
     std::size_t releaseClient(const std::string& clientId);
     static void logReleased(const char* why, const std::string& clientId, std::size_t released);
     void reapIdleClients();
+    // Cancels the calls whose answers their clients have not taken within kStalledAnswer while
+    // other queries wait for room among the answers: a client that stopped reading gives its room
+    // back, rather than holding it until its connection is found dead.
+    void cancelStalledAnswers();
 
     const HostBounds bounds_;
     orvex::SharedDecodeBound decoding_;  // what the arguments of the calls under way decode to

@@ -29,6 +29,10 @@ constexpr std::uint64_t kHandshakeBytes = 24 + 9;
 // The server's limit on a handshake (GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS), less the time
 // between two looks.
 constexpr std::chrono::seconds kUnfinishedAfter{19};
+// With every place taken, a connection that has not finished its handshake this long after it was
+// accepted gives its place to a new one: a live client finishes it within milliseconds, so idle
+// connections, however many, keep no client out.
+constexpr std::chrono::seconds kHandshakeGrace{2};
 // A live client pings after 60 s without a call and answers the host's pings: silence for
 // longer than this was a client gone without a word.
 constexpr std::uint32_t kSilentMs = 70'000;
@@ -173,6 +177,26 @@ void ConnectionListener::lookAtConnections() {
     });
 }
 
+bool ConnectionListener::makeRoom() {
+    const auto now = std::chrono::steady_clock::now();
+    auto oldest = handedOver_.end();
+    for (auto at = handedOver_.begin(); at != handedOver_.end(); ++at) {
+        if (now - at->accepted < kHandshakeGrace || (oldest != handedOver_.end() && at->accepted >= oldest->accepted))
+            continue;
+        if (stillOpen(*at) && readTcpState(at->fd, at->last) && at->last.established && at->last.bytesReceived < kHandshakeBytes)
+            oldest = at;
+    }
+    if (oldest == handedOver_.end()) return false;
+    // The server owns the descriptor: shut, the connection ends there as its client had closed it.
+    ::shutdown(oldest->fd, SHUT_RDWR);
+    hostLogRepeated("connection closed: handshake not begun",
+                    "connection from " + oldest->peer + " closed to make room: its handshake was not finished " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - oldest->accepted).count()) +
+                        " s after it was accepted (" + std::to_string(oldest->last.bytesReceived) + " bytes received)");
+    handedOver_.erase(oldest);
+    return true;
+}
+
 void ConnectionListener::shed(int listenFd) {
     // The descriptor table is full: give back the spare, take the waiting connection and close it,
     // so the queue does not stall, then keep the spare again.
@@ -202,7 +226,7 @@ void ConnectionListener::acceptLoop() {
             }
             continue;  // EAGAIN, ECONNABORTED, EINTR and the like: the next one
         }
-        if (handedOver_.size() >= maxConnections_ && openConnections() >= maxConnections_) {
+        if (handedOver_.size() >= maxConnections_ && openConnections() >= maxConnections_ && !makeRoom()) {
             hostLogRepeated("connection refused", "connection refused: " + std::to_string(maxConnections_) +
                                                       " connections are open, the most the host takes");
             close(fd);

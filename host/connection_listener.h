@@ -17,13 +17,15 @@
 
 // The host's own listening socket. gRPC's listener stops accepting for good after one failed
 // accept (a full descriptor table), so the host accepts connections itself and hands each to the
-// server. It keeps at most a bound of connections open, accepting and closing at once those
-// beyond it, and rides out a full descriptor table: it sheds the connection that caused it and
-// goes on accepting. It looks at the connections it handed over about once a second, and logs,
-// as repeatable kinds, those the server closed while their client still held them open: one that
-// never finished its handshake (gRPC drops it after 20 s) and one silent for longer than a live
-// client ever is (gRPC drops it when its ping goes unanswered, 77 to 80 s after the last word), so
-// that a flood of either shows. One thread accepts; start() and stop() are for the owner's thread.
+// server. It keeps at most a bound of connections open: with every place taken, the oldest
+// connection that has not finished its handshake within a grace time gives its place to the new
+// one (so idle connections keep no client out), and otherwise the new one is closed at once. It
+// rides out a full descriptor table: it sheds the connection that caused it and goes on accepting.
+// It looks at the connections it handed over about once a second, and logs, as repeatable kinds,
+// those the server closed while their client still held them open: one that never finished its
+// handshake (gRPC drops it after 20 s) and one silent for longer than a live client ever is (gRPC
+// drops it when its ping goes unanswered, 77 to 80 s after the last word), so that a flood of
+// either shows. One thread accepts; start() and stop() are for the owner's thread.
 class ConnectionListener {
 public:
     // Binds and listens on "address:port" ("0.0.0.0:0", "127.0.0.1:5135", "[::1]:5135"; port 0
@@ -48,6 +50,9 @@ private:
     // Notes what the kernel says of each open connection and logs those closed since.
     void lookAtConnections();
     void shed(int listenFd);
+    // With every place taken: shuts the oldest connection that has not finished its handshake
+    // within a grace time, so a new one may take its place; false when there is none.
+    bool makeRoom();
 
     struct Handed {
         int fd;

@@ -365,14 +365,14 @@ std::string Recordset::encode() const {
     // cut, so no encoded set ever fails to decode.
     const auto fits = [](std::size_t value, std::uint64_t most, const std::string& what) {
         if (value > most) {
-            throw RecordsetError("The record set cannot be sent: " + what + " (" + std::to_string(value) +
-                                 ") exceeds the " + std::to_string(most) + " its wire form carries.");
+            throw RecordsetError("结果无法发送：" + what + "（" + std::to_string(value) + "）超过了传输格式允许的 " +
+                                 std::to_string(most));
         }
     };
-    fits(fields_.size(), UINT32_MAX, "its field count");
-    fits(recordCount(), UINT32_MAX, "its row count");
-    for (const FieldDef& f : fields_) fits(f.name.size(), UINT16_MAX, "the length in bytes of the field name \"" +
-                                                                       f.name.substr(0, 32) + "...\"");
+    fits(fields_.size(), UINT32_MAX, "列数");
+    fits(recordCount(), UINT32_MAX, "行数");
+    for (const FieldDef& f : fields_)
+        fits(f.name.size(), UINT16_MAX, "列名“" + std::string(codepage::utf8Prefix(f.name, 32)) + "…”的字节数");
     std::string out;
     out.reserve(16 + fields_.size() * 24 + (wire_ ? wire_->size : cells_.size() * 10));
     Writer w(out);

@@ -40,6 +40,10 @@ inline constexpr const char* kDatabaseLogWaiting = "数据库正忙：数据库�
 // database's own words after "详细信息: ".
 inline constexpr const char* kDatabaseLocked = "数据库正忙：所需的数据正被另一个连接锁定，";
 
+// The start of the text of a write the database refused for a value longer than its column is
+// declared to hold; the database's own words follow after "详细信息: ".
+inline constexpr const char* kValueTooLongForColumn = "值太长：要保存的一个值超过了数据库中这一列允许的长度，没有保存";
+
 // The SQLSTATE of a login the database server did not finish within the time a login may take
 // (it was too busy to answer, or the network held it up): not refused, only not answered.
 inline constexpr const char* kLoginUnansweredState = "08001";

@@ -28,6 +28,7 @@ struct Answers {
     std::size_t sharesHolding = 0;  // call shares holding bytes
     std::size_t sharesWaiting = 0;  // of those, waiting for room
     std::size_t held = 0;           // handed-over answers holding bytes
+    std::size_t waiting = 0;        // queries waiting for room
 };
 
 Answers& answers() {
@@ -75,6 +76,11 @@ void AnswerBudget::setBound(std::size_t bytes, std::chrono::milliseconds wait) {
         a.wait = wait;
     }
     a.freed.notify_all();
+}
+
+bool AnswerBudget::someoneWaits() {
+    std::lock_guard lock(answers().mutex);
+    return answers().waiting > 0;
 }
 
 std::size_t AnswerBudget::used() {
@@ -133,25 +139,35 @@ void AnswerBudget::take(std::size_t readBytes, std::chrono::steady_clock::time_p
     const auto mayGo = [&] { return (a.bound == 0 || a.used + bytes <= a.bound) && (holding || a.sharesWaiting == 0); };
     const auto refuse = [&](const std::string& why) {
         if (holding) --a.sharesWaiting;
+        if (wait) --a.waiting;
         throw AdoError::told(why);
     };
+    // An answer the bound could not hold were every other given back is refused at once, for its size.
+    if (a.bound != 0 && share->bytes_ + bytes > a.bound)
+        refuse(std::string(kClientQueryTooLarge) + "：服务器上同时读取和等待发送的查询结果至多 " + std::to_string(a.bound >> 20) +
+               " MB（每个结果在服务器上占 " + std::to_string(kAnswerCopies) + " 份），这个结果放不下，请缩小查询范围");
     for (;;) {
         if (mayGo()) break;
         // Those who could give bytes back: answers on their way out and queries still reading.
         const std::size_t givers = a.held + a.sharesHolding - a.sharesWaiting;
         const bool room = a.bound == 0 || a.used + bytes <= a.bound;
-        if (!wait) wait.emplace(a.wait);
+        if (!wait) {
+            wait.emplace(a.wait);
+            ++a.waiting;
+        }
         // The caller is looked for now and then: a caller gone ends the wait at once.
         const auto until = std::min({wait->until(), deadline, std::chrono::steady_clock::now() + kCallerLookEvery});
         const bool woken = (!room && givers == 0) || a.freed.wait_until(lock, until) == std::cv_status::no_timeout;
         if (mayGo()) break;
         const auto now = std::chrono::steady_clock::now();
         if ((!room && givers == 0) || (!woken && now >= wait->until() && now < deadline))
-            refuse(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) + " MB，请稍后再试或缩小查询范围");
+            refuse(std::string(kClientAnswersFull) + " " + std::to_string(a.bound >> 20) + " MB，本次调用等待了 " +
+                   wait->waitedSeconds() + " 秒仍未轮到，请稍后再试或缩小查询范围");
         if (now >= deadline) refuse(kClientQueryTimedOut);
         if (CallWatch::currentAbandoned()) refuse(kClientQueryCancelled);
     }
     if (holding) --a.sharesWaiting;
+    if (wait) --a.waiting;
     if (share->bytes_ == 0) ++a.sharesHolding;
     share->bytes_ += bytes;
     a.used += bytes;

@@ -18,6 +18,13 @@ struct ClientQueryBounds {
     std::size_t maxTempBytes = std::size_t{1024} << 20;
 };
 
+// The longest text of a client's own query or command. Reading a statement takes memory some tens
+// of times its text in the database's parser (an IN list of millions of keys, each a node of its
+// tree and steps of its program), before any deadline can stop it: the text is bounded first.
+inline constexpr std::size_t kClientTextBytes = std::size_t{4} << 20;
+// A text past it; followed by its length.
+inline constexpr const char* kClientTextTooLong = "SQL语句太长：服务器至多接受 4 MB 的语句，这条语句有 ";
+
 // The messages of a client query that overstepped its bounds; the database refusal of a setting
 // change names what was refused.
 inline constexpr const char* kClientQueryTimedOut = "查询超时：查询超过了服务器允许的时间，已被取消";
@@ -113,6 +120,8 @@ public:
     // At most `bytes` at once (0: no bound); a query waits up to `wait` for room.
     static void setBound(std::size_t bytes, std::chrono::milliseconds wait);
     static std::size_t used();
+    // Whether a query waits for room now.
+    static bool someoneWaits();
 
     class CallShare;
     // Bytes handed over by a call, given back when this goes. Movable, not copyable.

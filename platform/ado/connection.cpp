@@ -273,6 +273,12 @@ void requireText(const std::string& sql) {
     if (isBlank(sql)) throw AdoError("Command text was not set for the command object.");
 }
 
+// A client's text longer than any is read (kClientTextBytes), refused before the database reads it.
+void refuseLongText(const std::string& sql) {
+    if (sql.size() > kClientTextBytes)
+        throw AdoError::told(std::string(kClientTextTooLong) + std::to_string(sql.size()) + " 字节，请缩短语句");
+}
+
 }  // namespace
 
 std::shared_ptr<Recordset> Connection::queryRaw(const std::string& sql) {
@@ -303,9 +309,10 @@ long long Connection::copyIn(const std::string& sql, const std::function<bool(st
 
 std::shared_ptr<Recordset> Connection::clientQuery(const std::string& sql, const ClientQueryBounds& bounds) {
     session();
-    if (isBlank(sql)) {
+    if (isBlank(sql) || sql.size() > kClientTextBytes) {
         confirmLead();  // nothing answers the call before its check has held
         requireText(sql);
+        refuseLongText(sql);
     }
     traceLead();
     StatementTrace::record(sql, {});
@@ -316,6 +323,7 @@ long long Connection::clientCommand(const std::string& sql, const ClientQueryBou
     session();
     confirmLead();
     requireText(sql);
+    refuseLongText(sql);
     StatementTrace::record(sql, {});
     return guarded([&] { return session_->clientCommand(sql, bounds); });
 }

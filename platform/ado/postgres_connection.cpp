@@ -555,6 +555,10 @@ public:
         if (leading) judgeAnswer(*lead_, checked.result);
         if (!stopReason_.empty()) throw AdoError::told(stopReason_);
         throwIfStoppedByTheServer(failureState.c_str());
+        if (receiving.limit.cut() != ReceiveLimit::Cut::None) {
+            noteCut();
+            throw AdoError::told(stopReason_);
+        }
         if (failureState == kDiskFullState) throw AdoError::told(postgresDiskFullText(serverName(), failure), failureState);
         if (!failure.empty()) throw AdoError(failure, AdoError::Kind::Other, {}, failureOrigin);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
@@ -778,16 +782,21 @@ private:
         if (!receiving_) return PQconsumeInput(conn_) == 1;
         const bool read = receiving_->limit.read([&] { return PQconsumeInput(conn_) == 1; });
         if (receiving_->limit.cut() == ReceiveLimit::Cut::None) return read;
-        if (stopReason_.empty()) {
-            switch (receiving_->limit.cut()) {
-            case ReceiveLimit::Cut::Bytes: stopReason_ = receiving_->tooLarge; break;
-            case ReceiveLimit::Cut::Refused: stopReason_ = receiving_->limit.refusal(); break;
-            default: stopReason_ = receiving_->timedOut; break;
-            }
-        }
+        noteCut();
         interrupt();  // it may be running still, without sending anything
         abandon();
         return false;
+    }
+
+    // Why this side shut the session of the client's statement under way (its bytes, its room or
+    // its time ran out), recorded as the statement's stop unless one is already.
+    void noteCut() {
+        if (!stopReason_.empty()) return;
+        switch (receiving_->limit.cut()) {
+        case ReceiveLimit::Cut::Bytes: stopReason_ = receiving_->tooLarge; break;
+        case ReceiveLimit::Cut::Refused: stopReason_ = receiving_->limit.refusal(); break;
+        default: stopReason_ = receiving_->timedOut; break;
+        }
     }
 
     // Stops the client's statement: cancelled in the server, it ends there at once unless the
@@ -1114,6 +1123,13 @@ private:
             endCopy(status);
             throw AdoError::told(kClientCopyRefused);
         }
+        // The session of a client's statement that this side shut meanwhile (its time ran out while a
+        // statement of the call's own was still to come back) fails for that reason, not in the
+        // driver's words for a connection gone.
+        if (receiving_ != nullptr && receiving_->limit.cut() != ReceiveLimit::Cut::None) {
+            noteCut();
+            throw AdoError::told(stopReason_);
+        }
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         throwIfStoppedByTheServer(state);
@@ -1126,6 +1142,8 @@ private:
                                  state);
         if (state != nullptr && std::string_view(state) == kDiskFullState)
             throw AdoError::told(postgresDiskFullText(serverName(), primary ? primary : ""), state);
+        if (state != nullptr && std::string_view(state) == "22001")
+            throw AdoError::told(std::string(kValueTooLongForColumn) + "\n详细信息: " + (primary ? primary : ""), state);
         bool unique = state != nullptr && std::string_view(state) == "23505";
         throw AdoError(primary ? std::string(primary) : trimmedMessage(PQerrorMessage(conn_)),
                        unique ? AdoError::Kind::UniqueViolation : AdoError::Kind::Other, state ? state : "");

@@ -130,9 +130,9 @@ TEST(ComHostLimits, AnAnswerTheWireCannotCarryFailsTheCallClearly) {
 
     const remoting::InvokeReply tooLong = query(65536);
     EXPECT_EQ(tooLong.status().code(), E_FAIL);
-    EXPECT_NE(tooLong.status().text().find("the length in bytes of the field name \"xxxx"), std::string::npos)
+    EXPECT_NE(tooLong.status().text().find("列名“xxxx"), std::string::npos)
         << tooLong.status().text();
-    EXPECT_NE(tooLong.status().text().find("(65536) exceeds the 65535 its wire form carries"), std::string::npos)
+    EXPECT_NE(tooLong.status().text().find("（65536）超过了传输格式允许的 65535"), std::string::npos)
         << tooLong.status().text();
     EXPECT_EQ(tooLong.outputs_size(), 0);
     client.release(object);

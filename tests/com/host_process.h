@@ -87,6 +87,8 @@ public:
         for (const std::string& line : lines_) all += line + "\n";
         return all;
     }
+    // Sends the signal and returns at once (SIGSTOP: the process stops where it is).
+    void signal(int number) { kill(pid_, number); }
     // Sends the signal and waits for the exit; returns the exit status, or 128 + the signal.
     int stop(int signal = SIGTERM) {
         kill(pid_, signal);

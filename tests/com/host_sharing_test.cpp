@@ -528,10 +528,10 @@ TEST_P(HostSharing, TheAnswersTheHostHoldsAtOnceStayWithinTheirBound) {
     // Ten answers held at once would take far more than their own size, in several copies each.
     EXPECT_LT(growth, std::size_t{kAnswers} * (10u << 20));
 
-    // An answer larger than the whole bound can never fit: it is refused at once, with the reason.
+    // An answer larger than the whole bound can never fit: it is refused at once, for its size.
     const auto start = Clock::now();
     const Answer tooLarge = first.query(global, kilobyteRows(40 * 1024));
-    EXPECT_NE(tooLarge.rststr.find(ado::kClientAnswersFull), std::string::npos) << tooLarge.rststr;
+    EXPECT_EQ(tooLarge.rststr.rfind(ado::kClientQueryTooLarge, 0), 0u) << tooLarge.rststr;
     EXPECT_NE(tooLarge.rststr.find("32 MB"), std::string::npos) << tooLarge.rststr;
     EXPECT_LT(Clock::now() - start, 5s);
     EXPECT_TRUE(first.query(global, "select 1 as one").served());

@@ -3,7 +3,9 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "platform/registry.h"
 #include "remoting.grpc.pb.h"
 #include "tests/com/com_environment.h"
+#include "tests/com/host_measures.h"
 #include "tests/com/raw_client.h"
 #include "tlb/tessaly_tlb.h"
 
@@ -155,6 +158,44 @@ TEST(ComHost, TheQueryOfAClientThatVanishesIsCancelledInTheDatabase) {
     // time limit (30 s), let alone its hours of work.
     EXPECT_TRUE(eventually([&] { return everyLibraryCanUnload(observer.status()); }, std::chrono::seconds(60)));
     EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(10));
+}
+
+// A client that stops reading its answer (its process stopped) gives its room among the answers
+// back within seconds once another query waits for room, rather than holding it until its
+// connection is found dead (some 80 s): after that, a query that needs the room is served.
+TEST(ComHost, AClientThatStopsReadingGivesItsRoomAmongTheAnswersBack) {
+    RemotingSettings bounds({{"AnswerMegabytes", 64}});
+    HostProcess host;
+    ChildProcess stalled({ORVEX_CLIENT_TOOL, host.address(), "large-answer",
+                          ComEnvironment::instance().connectionString(), ComEnvironment::instance().session()});
+    ASSERT_NE(stalled.waitFor("calling"), "") << stalled.output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // its query sent
+    stalled.signal(SIGSTOP);
+
+    registerTessalyProxies();
+    const auto largeQuery = [&](const char* letter) {
+        ComPtr<Ism_sql> sql;
+        if (CreateRemote(CLASS_CoTessaly, host.address()).query(sql) != S_OK) return std::string("no object");
+        std::int32_t rstno = 0, result = 0;
+        std::string rststr;
+        Variant rstrs;
+        sql->Query(ComEnvironment::instance().G(),
+                   std::string("with recursive c(x) as (select 1 union all select x + 1 from c where x < 24576) "
+                               "select printf('%.*c', 1024, '") + letter + "') as v from c",
+                   rstno, rststr, rstrs, result);
+        return result == 1 ? std::string() : rststr;
+    };
+    // Queries asking for the room the stopped client holds (each served or refused, whichever
+    // came first on the machine) have its answer cancelled.
+    std::atomic<bool> cancelled{false};
+    std::thread waiting([&] {
+        while (!cancelled) largeQuery("y");
+    });
+    EXPECT_NE(host.waitFor("was not taken within", std::chrono::seconds(60)), "") << host.output();
+    cancelled = true;
+    waiting.join();
+    EXPECT_EQ(largeQuery("z"), "");
+    stalled.signal(SIGKILL);
 }
 
 TEST(ComHost, LeaseReleasesObjectsOfASilentClient) {

@@ -1,7 +1,7 @@
-// A client of orvex-host for tests that need a client process to die: it creates a CoTessaly
-// object on the host and then either holds it ("hold"), runs a long query on it ("slow-call") or
-// one that would run for hours ("endless-call"), telling the test on standard output when it has
-// got that far.
+// A client of orvex-host for tests that need a client process to die or stop: it creates a
+// CoTessaly object on the host and then either holds it ("hold"), runs a long query on it
+// ("slow-call"), one that would run for hours ("endless-call") or one with an answer of 24 MiB
+// ("large-answer"), telling the test on standard output when it has got that far.
 #include <unistd.h>
 
 #include <iostream>
@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::cerr << "usage: remote_client_tool HOST hold|slow-call|endless-call CONNECTION-STRING SESSION\n";
+        std::cerr << "usage: remote_client_tool HOST hold|slow-call|endless-call|large-answer CONNECTION-STRING SESSION\n";
         return 2;
     }
     const std::string host = argv[1], mode = argv[2];
@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
     std::string rststr;
     orvex::Variant rstrs;
     std::cout << "calling" << std::endl;
-    const std::string last = mode == "endless-call" ? "100000000000" : "20000000";
+    const std::string last = mode == "endless-call" ? "100000000000" : mode == "large-answer" ? "24576" : "20000000";
     sql->Query(global.GetData(),
-               "with recursive c(x) as (select 1 union all select x + 1 from c where x < " + last +
-                   ") select count(*) from c",
+               "with recursive c(x) as (select 1 union all select x + 1 from c where x < " + last + ") select " +
+                   (mode == "large-answer" ? "printf('%.*c', 1024, 'x') as v from c" : "count(*) from c"),
                rstno, rststr, rstrs, result);
     std::cout << "done " << result << std::endl;
     return 0;

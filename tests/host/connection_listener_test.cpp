@@ -97,6 +97,35 @@ TEST(ConnectionListener, KeepsAcceptingAfterTheDescriptorTableWasFull) {
     listener.stop();
 }
 
+// Idle connections that took every place keep no client out: once they have had their grace
+// time without finishing a handshake, the oldest is shut to make room for the next connection.
+TEST(ConnectionListener, ConnectionsThatNeverBeginTheirHandshakeGiveWayToNewOnes) {
+    std::vector<int> kept;
+    std::mutex mutex;
+    ConnectionListener listener("127.0.0.1:0", 3);
+    listener.start(std::make_unique<KeepingAcceptor>(kept, mutex));
+    const std::vector<int> idle = loopbackConnections(listener.port(), 3);
+    ASSERT_TRUE(eventuallyTrue([&] {
+        std::lock_guard lock(mutex);
+        return kept.size() == 3;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::vector<int> client = loopbackConnections(listener.port(), 1);
+    EXPECT_TRUE(eventuallyTrue([&] {
+        std::lock_guard lock(mutex);
+        return kept.size() == 4;
+    }));
+    // The first of the idle ones was shut on the host's side: its client reads the end.
+    const timeval fiveSeconds{5, 0};
+    setsockopt(idle[0], SOL_SOCKET, SO_RCVTIMEO, &fiveSeconds, sizeof fiveSeconds);
+    char byte = 0;
+    EXPECT_EQ(recv(idle[0], &byte, 1, 0), 0);
+    std::lock_guard lock(mutex);
+    for (int fd : kept) close(fd);
+    for (int fd : idle) close(fd);
+    for (int fd : client) close(fd);
+}
+
 TEST(ConnectionListener, ClosesConnectionsPastItsBound) {
     std::vector<int> kept;
     std::mutex mutex;

@@ -40,11 +40,12 @@ TEST(AnswerRoom, AWaitForRoomEndsWithItsCallerItsDeadlineAndItsCallsWaits) {
         Clock::duration statementTime;
         Clock::duration callsWaits;
         const char* told;
+        const char* stated;  // what the refusal says besides, if anything
     };
     const Case cases[] = {
-        {"the caller leaves", true, 600s, 600s, orvex::ado::kClientQueryCancelled},
-        {"the statement's deadline passes", false, 300ms, 600s, orvex::ado::kClientQueryTimedOut},
-        {"the call's waits are used up", false, 600s, 300ms, orvex::ado::kClientAnswersFull},
+        {"the caller leaves", true, 600s, 600s, orvex::ado::kClientQueryCancelled, ""},
+        {"the statement's deadline passes", false, 300ms, 600s, orvex::ado::kClientQueryTimedOut, ""},
+        {"the call's waits are used up", false, 600s, 300ms, orvex::ado::kClientAnswersFull, "本次调用等待了 0."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,11 +68,50 @@ TEST(AnswerRoom, AWaitForRoomEndsWithItsCallerItsDeadlineAndItsCallsWaits) {
         }
         query.join();
         EXPECT_EQ(told.rfind(c.told, 0), 0u) << told;
+        EXPECT_NE(told.find(c.stated), std::string::npos) << told;
         // Ended by its own cause, long before the wait for room would have.
         EXPECT_LT(Clock::now() - start, kRoomWait / 2);
     }
     done = true;
     other.join();
+    AnswerBudget::setBound(0, 10s);
+    EXPECT_EQ(AnswerBudget::used(), 0u);
+}
+
+// An answer the bound could not hold were every other given back is refused at once for its size,
+// whether or not others hold answers now; one that fits is taken.
+TEST(AnswerRoom, AnAnswerTheBoundCannotHoldIsRefusedForItsSize) {
+    AnswerBudget::setBound(kBound, std::chrono::duration_cast<std::chrono::milliseconds>(kRoomWait));
+    for (const std::size_t others : {std::size_t{0}, kBound / 4}) {
+        SCOPED_TRACE(others);
+        std::atomic<bool> holding{false}, done{false};
+        std::thread other([&] {
+            AnswerBudget::CallShare share;
+            AnswerBudget::take(others);
+            holding = true;
+            while (!done) std::this_thread::sleep_for(1ms);
+        });
+        while (!holding) std::this_thread::sleep_for(1ms);
+        std::string told;
+        const auto start = Clock::now();
+        {
+            AnswerBudget::CallShare share;
+            try {
+                AnswerBudget::take(kBound / AnswerBudget::kAnswerCopies + 1, Clock::now() + 600s);
+            } catch (const orvex::ado::AdoError& e) {
+                told = e.what();
+            }
+        }
+        EXPECT_EQ(told.rfind(orvex::ado::kClientQueryTooLarge, 0), 0u) << told;
+        EXPECT_NE(told.find("至多 1 MB"), std::string::npos) << told;
+        EXPECT_LT(Clock::now() - start, kRoomWait / 2);
+        done = true;
+        other.join();
+    }
+    {
+        AnswerBudget::CallShare share;
+        EXPECT_NO_THROW(AnswerBudget::take(kBound / AnswerBudget::kAnswerCopies, Clock::now() + 600s));
+    }
     AnswerBudget::setBound(0, 10s);
     EXPECT_EQ(AnswerBudget::used(), 0u);
 }

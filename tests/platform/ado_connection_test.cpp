@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "platform/ado/ado_error.h"
 #include "platform/ado/client_query.h"
+#include "platform/ado/client_statements.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
@@ -817,6 +819,30 @@ TEST(AdoConnectionSqlite, APrefixSearchIsFoundThroughTheIndexAndEveryOtherLikeRu
     }
     ConnectionPool::instance().clear();
     std::filesystem::remove_all(folder);
+}
+
+// The peak of the process's resident memory since it was last reset, in bytes.
+std::size_t residentPeak() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) << 10;
+    return 0;
+}
+
+// A client's PostgreSQL text is read a token at a time: a statement of millions of tokens (a list
+// of three million keys, 22 MB) holds no more beside its text than a copy of its statements.
+TEST(ClientStatements, AStatementOfMillionsOfTokensIsReadInLittleMoreThanItsText) {
+    std::string sql = "select rid from sm_opr where rid in (0";
+    for (int i = 1; i < 3'000'000; ++i) sql += "," + std::to_string(i);
+    sql += ")";
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
+    const std::size_t before = residentPeak();
+    refusePostgresClusterStatements(sql);
+    const std::vector<std::string> statements = postgresStatementTexts(sql);
+    const std::size_t growth = residentPeak() - std::min(before, residentPeak());
+    ASSERT_EQ(statements.size(), 1u);
+    EXPECT_EQ(statements[0].size(), sql.size());
+    EXPECT_LT(growth, 2 * sql.size()) << (growth >> 20) << " MiB for a text of " << (sql.size() >> 20) << " MiB";
 }
 
 TEST(AdoConnectionErrors, UnknownProvidersAndMissingFilesFailClearly) {

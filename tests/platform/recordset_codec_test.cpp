@@ -178,7 +178,7 @@ TEST(RecordsetCodec, RefusesToEncodeWhatItsFormCannotCarry) {
         (void)tooLong.encode();
         ADD_FAILURE() << "a 65,536-byte field name was encoded";
     } catch (const RecordsetError& e) {
-        EXPECT_NE(std::string(e.what()).find("(65536) exceeds the 65535 its wire form carries"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("（65536）超过了传输格式允许的 65535"), std::string::npos)
             << e.what();
     }
     std::string chinese;

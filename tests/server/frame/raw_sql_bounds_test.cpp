@@ -414,6 +414,33 @@ TEST_P(RawSqlBounds, AStatementsTemporaryFilesStayWithinTheirBound) {
     EXPECT_EQ(after.result, 1) << after.rststr;
 }
 
+// A value longer than its column is declared to hold is refused in the system's words, the
+// database's own after them (PostgreSQL holds a column to its width; SQLite stores what it is given).
+TEST_P(RawSqlBounds, AValueLongerThanItsColumnIsRefusedInChinese) {
+    if (!onPostgres()) GTEST_SKIP() << "SQLite holds no column to its width";
+    const Outcome tooLong = command("update sm_seqno set name = '" + std::string(47, 'n') + "' where name = 'A'");
+    EXPECT_EQ(tooLong.result, 0);
+    EXPECT_EQ(tooLong.rststr.rfind(orvex::ado::kValueTooLongForColumn, 0), 0u) << tooLong.rststr;
+    EXPECT_NE(tooLong.rststr.find("character varying(40)"), std::string::npos) << tooLong.rststr;
+    EXPECT_EQ(select("select name from sm_seqno where orderno = 1")->value(std::size_t{0}).toText(), "A");
+}
+
+// A client's text longer than the server reads is refused before the database parses it (whose
+// parser would hold some tens of times the text); one within the bound is answered.
+TEST_P(RawSqlBounds, ATextLongerThanTheServerReadsIsRefusedBeforeTheDatabaseReadsIt) {
+    const std::string padding(orvex::ado::kClientTextBytes, ' ');
+    const Outcome within = query("select 1 as n" + padding.substr(13));
+    EXPECT_EQ(within.result, 1) << within.rststr;
+    for (const bool isCommand : {false, true}) {
+        SCOPED_TRACE(isCommand ? "a command" : "a query");
+        const std::string sql = "select 1 as n" + padding;
+        const Outcome refused = isCommand ? command(sql) : query(sql);
+        EXPECT_EQ(refused.result, 0);
+        EXPECT_EQ(refused.rststr.rfind(orvex::ado::kClientTextTooLong, 0), 0u) << refused.rststr.substr(0, 200);
+        EXPECT_NE(refused.rststr.find(std::to_string(sql.size()) + " 字节"), std::string::npos);
+    }
+}
+
 // The host's resident memory in bytes.
 std::size_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
