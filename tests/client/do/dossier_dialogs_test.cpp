@@ -2,12 +2,17 @@
 // dossier query, the required fields and lengths of the add/edit, merge, file, lending and return
 // dialogs, and the dictionary pre-filling; and the window's grid layouts run on SQLite and on
 // PostgreSQL through orvex-host, so the columns the window reads by name are there.
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRect>
 
@@ -199,6 +204,52 @@ TEST_F(DossierDialogs, TheFileDialogKeepsItsDossierAndReadsItsFields) {
     EXPECT_EQ(date->displayText(), QStringLiteral("    -  -  "));
     dialog->Edit("fdate")->setValue(Variant(std::string("2024-05-06")));
     EXPECT_EQ(dialog->ReadEdits().GetParam("fdate").toText(), "2024-05-06");
+}
+
+// The page count and the lending's days, typed with key events and pasted with Ctrl+V: the limit of
+// ten counts digits (the entry's grouping commas are no digits of the count), a key or a paste past
+// it is refused in words with the count as it was, and a minus is refused, typed or pasted.
+TEST_F(DossierDialogs, ACountsLimitCountsItsDigitsAndACountTakesNoMinus) {
+    const struct {
+        const char* behaviour;
+        const char* given;
+        bool pasted;
+        const char* shown;  // the entry's text afterwards
+        const char* told;
+    } cases[] = {
+        {"nine digits typed", "123456789", false, "123,456,789", ""},
+        {"ten digits typed", "1234567890", false, "1,234,567,890", ""},
+        {"an eleventh digit typed", "12345678901", false, "1,234,567,890", "数字不能超过 10 位"},
+        {"nine digits pasted", "123456789", true, "123,456,789", ""},
+        {"eleven digits pasted", "12345678901", true, "", "数字不能超过 10 位"},
+        {"a minus typed", "-3", false, "3", "输入的浮点数无效"},
+        {"a minus pasted", "-3", true, "", "输入的浮点数无效"},
+    };
+    auto file = made<Tfrm_do_interior_catalog_gaf>();
+    auto lending = made<Tfrm_do_interior_his_outreg>();
+    for (auto [dialog, column] : {std::pair<TPlacedDialog*, const char*>{file.get(), "pagecount"}, {lending.get(), "fjends"}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(column) + ": " + c.behaviour);
+            whenModal<TPlacedDialog>([&](TPlacedDialog* shown) {
+                auto* edit = qobject_cast<TOvIntegerEdit*>(control(*shown, column));
+                ASSERT_NE(edit, nullptr);
+                edit->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(edit, Qt::Key_Delete);
+                recorder->clear();
+                if (c.pasted) {
+                    QApplication::clipboard()->setText(QString::fromUtf8(c.given));
+                    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    QTest::keyClicks(edit, QString::fromUtf8(c.given));
+                }
+                EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+                EXPECT_EQ(shownTexts(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+                shown->reject();
+            });
+            dialog->ShowModal();
+        }
+    }
 }
 
 // Every edit of the drawn forms sits where the form places it: each control's rectangle, for
