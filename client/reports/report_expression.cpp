@@ -613,6 +613,11 @@ MemoTemplate::MemoTemplate(const QString& memoText, TermBudget* budget) {
     if (!literal.isEmpty() || parts_.empty()) parts_.push_back({std::move(literal), nullptr});
 }
 
+bool MemoTemplate::isReference() const {
+    return parts_.size() == 1 && parts_[0].literal.isEmpty() && parts_[0].expr &&
+           (parts_[0].expr->op == ExprNode::Name || parts_[0].expr->op == ExprNode::Field);
+}
+
 void MemoTemplate::evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const {
     computed.clear();
     shown.clear();

@@ -157,6 +157,8 @@ public:
     // Throws ExpressionError for an unclosed "[", a bad expression or a budget spent.
     explicit MemoTemplate(const QString& memoText, TermBudget* budget = nullptr);
     bool isLiteral() const { return parts_.size() == 1 && !parts_[0].expr; }
+    // Whether the text is one bracket naming a field or a variable ("[name]"), nothing else.
+    bool isReference() const;
     // The computed text (values as they are) and the shown text (values through displayFormat);
     // throws ExpressionError when either grows beyond kMaxComputedChars.
     void evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const;
