@@ -17,11 +17,12 @@
 // once into a template; evaluation asks a context for names and aggregates. Not thread-safe: a
 // parsed template caches how its names resolve for the report being prepared.
 
-// A computed value. An amount (a currency field, a decimal of four places or fewer, a 64-bit
-// integer field) is held as its count of ten-thousandths, never as a double: it is shown,
-// formatted, summed and compared with every digit, and stays exact through + and - and through a
-// * whose product has four places or fewer; a double takes over only where the expression asks for
-// what an amount cannot be (a quotient, a finer product, a real of more places beside it).
+// A computed value. An amount (a currency field, a decimal whose places past the fourth are
+// zeros, a 64-bit integer field) is held as its count of ten-thousandths, never as a double: it is
+// shown, formatted, summed and compared with every digit, and stays exact through + and - and
+// through a * whose product has four places or fewer; a double takes over only where the
+// expression asks for what an amount cannot be (a quotient, a finer product, a real of more places
+// beside it).
 struct ReportValue {
     enum Kind { Null, Number, Text, Boolean, Date, Amount } kind = Null;
     double number = 0;  // Number, Boolean (0/1), Date (days since 1899-12-30); Amount: its nearest double

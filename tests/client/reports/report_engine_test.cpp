@@ -275,6 +275,21 @@ TEST(ReportEngine, A64BitIntegerIsExactInEveryExpressionAndTotal) {
     for (const Case& c : footer) EXPECT_EQ(texts("F", n++), c.shown) << c.text;
 }
 
+// A decimal column whose rows have several scales (a numeric of six places beside amounts of two)
+// sums and prints exactly while its places past the fourth are zeros.
+TEST(ReportEngine, DecimalsOfMixedScalesSumExactly) {
+    std::vector<std::vector<orvex::Variant>> rows;
+    for (const char* text : {"100000000000000.010000", "0.01", "12345678901234.5600", "-7"})
+        rows.push_back({orvex::Variant(orvex::Decimal::fromString(text))});
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*recordset({{"d", orvex::AdoType::adNumeric, 0}}, std::move(rows))));
+    const PreparedReport& report = p.run(QStringLiteral(
+        "page\nband MasterData name=MD height=20 dataset=MastSec\nmemo name=D width=10 height=20 text=\"[d]\"\n"
+        "band MasterFooter name=MF height=20\nmemo name=S width=10 height=20 text=\"[SUM([d])]\" format=\"#,##0.00\"\n"));
+    EXPECT_EQ(textsOf(report, "D").join(" | ").toStdString(), "100000000000000.01 | 0.01 | 12345678901234.56 | -7");
+    EXPECT_EQ(textsOf(report, "S").join(" | ").toStdString(), "112,345,678,901,227.58");
+}
+
 TEST(ReportEngine, FieldValuesNullsAndLargeIntegers) {
     Prepared p;
     p.sections.emplace("MastSec", viewOf(*recordset({{"t", orvex::AdoType::adVarChar, 9}, {"b", orvex::AdoType::adBoolean, 0},
