@@ -51,8 +51,9 @@ public:
 
     // Returns the most GBK bytes the user may type; 0 means no limit.
     int MaxLength() const { return maxLength_; }
-    // Named apart from QLineEdit's character limit, so no caller reaches that one by mistake.
-    void SetMaxLength(int bytes);
+    // Named apart from QLineEdit's character limit, so no caller reaches that one by mistake. An
+    // entry whose length is counted otherwise (a number's digits) sets its own.
+    virtual void SetMaxLength(int bytes);
     // Returns the background colour.
     TColor Color() const { return color_; }
     void setColor(TColor color);

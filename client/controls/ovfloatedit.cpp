@@ -30,9 +30,15 @@ namespace cl = orvex::client;
 namespace {
 const char* const kInvalidFloat = cl::kInvalidNumberText;
 
+// A refusal of the entry's own, told in its own words.
+struct EntryRefusal : std::invalid_argument {
+    explicit EntryRefusal(const QString& reason) : std::invalid_argument(reason.toStdString()) {}
+};
+
 // The words a refusal of the reader is told in: a number past the entry's range names the range,
 // any other is the entry's own message.
 QString toldReason(const std::invalid_argument& error) {
+    if (dynamic_cast<const EntryRefusal*>(&error)) return QString::fromUtf8(error.what());
     for (const char* range : {cl::kAmountRangeText, cl::kIntegerRangeText, cl::kInteger32RangeText})
         if (std::string_view(error.what()) == range) return QString::fromUtf8(range);
     return QString::fromUtf8(kInvalidFloat);
@@ -69,7 +75,7 @@ TOvCustomDBFloatEdit::TOvCustomDBFloatEdit(QWidget* parent) : TOvCustomDBEdit(pa
     EditButton()->set_GlyphKind(TGlyphKind::gkCalc);
     EditButton()->set_Width(18);
     _AftLabel()->setVisible(true);
-    SetMaxLength(0);
+    TOvCustomDBEdit::SetMaxLength(0);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         // An entry emptied starts over.
         if (text.isEmpty()) forgetRefusal();
@@ -140,6 +146,13 @@ bool TOvCustomDBFloatEdit::FitsWholeNumber(const QString& text) const {
 }
 
 Variant TOvCustomDBFloatEdit::ReadValue() { return number_; }
+
+QString TOvCustomDBFloatEdit::ExactText() const {
+    if (number_.isEmpty() || number_.isNull()) return {};
+    if (wholeNumbers_) return QString::number(number_.toInt64());
+    // The number is the one its edit text reads as (ShowValue keeps it so).
+    return cl::FormatNumber(number_.toDouble(), editFormat_).remove(thousandSeparator());
+}
 
 void TOvCustomDBFloatEdit::showGuarded(const QString& text) {
     const QScopedValueRollback guard(guarded_, true);
@@ -244,11 +257,27 @@ void TOvCustomDBFloatEdit::RefreshFromLink() {
     UpdateLayout();
 }
 
+void TOvCustomDBFloatEdit::SetMaxLength(int digits) {
+    // Neither the byte limit nor the line edit's character limit: both would count the commas
+    // the entry places, and cut a typed number's last digits without a word.
+    TOvCustomDBEdit::SetMaxLength(0);
+    QLineEdit::setMaxLength(32767);
+    maxDigits_ = std::max(0, digits);
+}
+
+QString TOvCustomDBFloatEdit::GivenTextRefusal(const QString& text) const {
+    if (maxDigits_ > 0 && std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) > maxDigits_)
+        return QStringLiteral("数字不能超过 %1 位").arg(maxDigits_);
+    if (mustCorr_ && text.contains(QLatin1Char('-'))) return QString::fromUtf8(kInvalidFloat);
+    return {};
+}
+
 QString TOvCustomDBFloatEdit::TypedRefusal(QChar c) const {
     QString candidate = text();
     if (hasSelectedText()) candidate.replace(selectionStart(), selectedText().size(), c);
     else candidate.insert(cursorPosition(), c);
-    return NumberRefusal(candidate);
+    const QString given = GivenTextRefusal(cl::NumberInputText(candidate));
+    return given.isEmpty() ? NumberRefusal(candidate) : given;
 }
 
 QString TOvCustomDBFloatEdit::NumberRefusal(const QString& candidate) const {
@@ -277,8 +306,8 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     const std::optional<QString> read = PastedDigits(cl::NumberInputText(cl::WithoutFinalLineBreak(text)));
     const QString pasted = read.value_or(QString());
     const bool holdsControl = cl::WithoutControlCharacters(pasted, false) != pasted;
-    // A minus sign the entry refuses when typed is refused pasted too, rather than kept.
-    const bool refusedSign = mustCorr_ && pasted.contains(QLatin1Char('-'));
+    // A minus sign the entry refuses when typed, or digits past its limit, are refused pasted too.
+    const QString givenRefusal = GivenTextRefusal(pasted);
     // So is an exponent, which no typing can give ("1e" is refused as the "e" is typed): one text,
     // one answer, whichever way it came.
     const bool exponent = pasted.contains(QLatin1Char('e'), Qt::CaseInsensitive);
@@ -291,8 +320,8 @@ void TOvCustomDBFloatEdit::PasteText(const QString& text) {
     try {
         // More decimals than the entry keeps, or in the whole-number entry any fraction, would be
         // cut when the entry is left: refused as the key typing them is.
-        if (!read || holdsControl || refusedSign || exponent || loneSign(this->text()))
-            throw std::invalid_argument(kInvalidFloat);
+        if (!givenRefusal.isEmpty()) throw EntryRefusal(givenRefusal);
+        if (!read || holdsControl || exponent || loneSign(this->text())) throw std::invalid_argument(kInvalidFloat);
         if (!FitsWholeNumber(this->text())) throw std::invalid_argument(cl::kInteger32RangeText);
         const Variant number = ReadNumber(this->text());
         if (wholeNumbers_ && !number.isEmpty() && std::trunc(number.toDouble()) != number.toDouble())
@@ -513,7 +542,7 @@ void TOvCustomDBFloatEdit::ButtonPressed() {
 void TOvCustomDBFloatEdit::OpenDropDown() {
     if (calcOpen_) return;
     TPopupCalc* calc = Calculator();
-    calc->SetValue(number_.isEmpty() || number_.isNull() ? 0 : number_.toDouble());
+    calc->SetValue(ExactText());
     calc->SetFlat(_Flat());
     TOvCustomDBEdit::OpenDropDown();
     calcOpen_ = true;
@@ -527,17 +556,32 @@ void TOvCustomDBFloatEdit::closeCalculator(bool accept) {
     calcOpen_ = false;
     calculator_->hide();
     TOvCustomDBEdit::CloseDropDown();
-    if (accept && isEnabled() && !isReadOnly()) {
-        try {
-            ShowValue(Variant(calculator_->Value()));
-        } catch (const std::exception& error) {
-            // A result the entry cannot hold (a whole number beyond 32 bits) leaves its value as it was.
-            cl::ShowHintWarning(QString::fromUtf8(error.what()));
-            return;
-        }
-        MarkTextModified();
-        if (hasFocus()) selectAll();
+    // Nothing computed: the entry keeps its own number, every digit of it.
+    if (!accept || !isEnabled() || isReadOnly() || !calculator_->Changed()) return;
+    QString result;
+    try {
+        result = calculator_->Value();
+    } catch (const std::invalid_argument& error) {
+        tellRefusal(QString::fromUtf8(error.what()));
+        return;
     }
+    Variant number;
+    try {
+        // The result is read as the same text typed would be: refused, never rounded, when the
+        // entry cannot hold it.
+        const QString given = GivenTextRefusal(result);
+        if (!given.isEmpty()) throw EntryRefusal(given);
+        if (!FitsWholeNumber(result)) throw std::invalid_argument(cl::kInteger32RangeText);
+        number = ReadNumber(result);
+    } catch (const std::invalid_argument& error) {
+        tellRefusal(std::string_view(error.what()) == cl::kAmountCentsText ? QString::fromUtf8(cl::kAmountCentsText)
+                                                                           : toldReason(error));
+        return;
+    }
+    Link().Edit();
+    ShowValue(number);
+    MarkTextModified();
+    if (hasFocus()) selectAll();
 }
 
 void TOvCustomDBFloatEdit::CloseDropDown() { closeCalculator(false); }

@@ -39,6 +39,9 @@ public:
     virtual QString DisplayText() const;
     // The calculator, created on demand.
     virtual TPopupCalc* Calculator();
+    // The entry's number as an exact decimal text ("." as separator, no grouping), what the
+    // calculator starts from; empty when the entry holds none.
+    virtual QString ExactText() const;
     bool CalculatorOpen() const { return calcOpen_; }
     // Reads a pasted, dropped or middle-click-pasted text as the number it says, or takes it back
     // with the entry's message.
@@ -49,6 +52,10 @@ public:
     bool CheckNotEmpty() override;
     // Why the text cannot be left as it stands; empty when it can.
     QString LeavingRefusal() const;
+    // The length limit of a number counts its digits, never the grouping the entry places nor
+    // its sign or point: a key or a paste that would pass it is refused, told in words. 0: none.
+    void SetMaxLength(int digits) override;
+    int MaxDigits() const { return maxDigits_; }
 
 protected:
     Qt::Alignment FieldAlignment() const override;
@@ -73,6 +80,9 @@ protected:
     double Limited(double value) const;
     // Why a typed character is refused; empty when the entry takes it.
     QString TypedRefusal(QChar c) const;
+    // Why a text given whole (a paste's, the calculator's result) cannot be the entry's beyond
+    // what its number reader says: more digits than the limit, a minus where none is taken.
+    QString GivenTextRefusal(const QString& text) const;
     void Step(bool up);
     // True unless the entry takes whole numbers and the text's number lies beyond 32 bits.
     bool FitsWholeNumber(const QString& text) const;
@@ -125,6 +135,7 @@ private:
     bool selectedSinceRefusal_ = false;
 
     int decimals_ = 2;
+    int maxDigits_ = 0;
     double increment_ = 1;
     double min_ = 0, max_ = 0;
     bool minSet_ = false, maxSet_ = false;

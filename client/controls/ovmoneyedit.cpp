@@ -59,6 +59,10 @@ QString TOvMoneyEdit::DisplayText() const {
     return cl::GroupNumberText(plainAmount(number_.currency()), EditFormat());
 }
 
+QString TOvMoneyEdit::ExactText() const {
+    return number_.type() == orvex::VarType::Currency ? plainAmount(number_.currency()) : QString();
+}
+
 Variant TOvMoneyEdit::ReadNumber(const QString& text) const {
     if (loneSign(text)) return Variant();
     const std::optional<std::int64_t> cents = cl::ReadExactCents(QString(text).remove(QLatin1Char(orvex::formats::thousandSeparator())));

@@ -1,11 +1,15 @@
 #include "client/controls/popupcalc.h"
 
+#include <stdexcept>
+
+#include <QApplication>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "client/controls/classctrls.h"
 #include "client/controls/ovcustomwincontrol.h"
+#include "platform/ui_service.h"
 
 TPopupCalc::TPopupCalc(TOvCustomDBEdit* owner)
     : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), owner_(owner) {
@@ -48,56 +52,80 @@ void TPopupCalc::SetFlat(bool flat) {
     for (auto* button : findChildren<QPushButton*>()) button->setFlat(flat);
 }
 
-void TPopupCalc::SetValue(double value) {
-    accumulator_ = 0;
+void TPopupCalc::SetValue(const QString& exact) {
+    accumulator_ = CalcNumber();
     pending_ = QChar();
     startNew_ = true;
-    display_->setText(QString::number(value, 'g', 15));
+    changed_ = false;
+    // Every number an entry holds is one the calculator holds (a 64-bit integer, an amount of
+    // ten-thousandths, fifteen digits of a real).
+    display_->setText(exact.isEmpty() ? QStringLiteral("0") : CalcNumber::fromText(exact).text());
 }
 
 QString TPopupCalc::DisplayText() const { return display_->text(); }
 
+CalcNumber TPopupCalc::shown() const {
+    QString text = display_->text();
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return CalcNumber::fromText(text);
+}
+
 void TPopupCalc::applyPending() {
-    const double shown = display_->text().toDouble();
-    double result = shown;
+    const CalcNumber operand = shown();
+    CalcNumber result = operand;
     switch (pending_.unicode()) {
-        case '+': result = accumulator_ + shown; break;
-        case '-': result = accumulator_ - shown; break;
-        case '*': result = accumulator_ * shown; break;
-        case '/': result = shown == 0 ? 0 : accumulator_ / shown; break;
+        case '+': result = accumulator_.plus(operand); break;
+        case '-': result = accumulator_.minus(operand); break;
+        case '*': result = accumulator_.times(operand); break;
+        case '/': result = accumulator_.dividedBy(operand); break;
         default: break;
     }
     pending_ = QChar();
-    display_->setText(QString::number(result, 'g', 15));
+    display_->setText(result.text());
 }
 
-double TPopupCalc::Value() {
+QString TPopupCalc::Value() {
     if (!pending_.isNull() && !startNew_) applyPending();
-    return display_->text().toDouble();
+    return shown().text();
+}
+
+void TPopupCalc::typeDigit(QChar k) {
+    QString text = startNew_ ? QString() : display_->text();
+    if (k == QLatin1Char('.') && text.contains(QLatin1Char('.'))) return;
+    if (text == QLatin1String("0") && k != QLatin1Char('.')) text.clear();
+    if (text.isEmpty() && k == QLatin1Char('.')) text = QStringLiteral("0");
+    // A digit past what the calculator holds exactly is refused, not kept to be rounded.
+    CalcNumber::fromText(text + k);
+    display_->setText(text + k);
+    startNew_ = false;
 }
 
 void TPopupCalc::press(const QString& key) {
     const QChar k = key[0];
-    if (k.isDigit() || k == QLatin1Char('.')) {
-        QString text = startNew_ ? QString() : display_->text();
-        if (k == QLatin1Char('.') && text.contains(QLatin1Char('.'))) return;
-        if (text == QLatin1String("0") && k != QLatin1Char('.')) text.clear();
-        display_->setText(text + k);
-        startNew_ = false;
-    } else if (QStringLiteral("+-*/").contains(k)) {
-        if (!pending_.isNull() && !startNew_) applyPending();
-        accumulator_ = display_->text().toDouble();
-        pending_ = k;
-        startNew_ = true;
-    } else if (k == QLatin1Char('=')) {
-        if (!pending_.isNull()) applyPending();
-        startNew_ = true;
-    } else if (k == QLatin1Char('C')) {
-        SetValue(0);
-    } else if (k == QLatin1Char('\b')) {
-        QString text = display_->text();
-        text.chop(1);
-        display_->setText(text.isEmpty() ? QStringLiteral("0") : text);
+    changed_ = true;
+    try {
+        if (k.isDigit() || k == QLatin1Char('.')) {
+            typeDigit(k);
+        } else if (QStringLiteral("+-*/").contains(k)) {
+            if (!pending_.isNull() && !startNew_) applyPending();
+            accumulator_ = shown();
+            pending_ = k;
+            startNew_ = true;
+        } else if (k == QLatin1Char('=')) {
+            if (!pending_.isNull()) applyPending();
+            startNew_ = true;
+        } else if (k == QLatin1Char('C')) {
+            SetValue(QString());
+            changed_ = true;
+        } else if (k == QLatin1Char('\b')) {
+            QString text = display_->text();
+            text.chop(1);
+            display_->setText(text.isEmpty() || text == QLatin1String("-") ? QStringLiteral("0") : text);
+        }
+    } catch (const std::invalid_argument& error) {
+        // The display and the pending operation stay as they were, for the user to mend.
+        QApplication::beep();
+        orvex::ui::uiService()->messageBox("错误", error.what(), orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
     }
 }
 

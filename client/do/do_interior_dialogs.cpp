@@ -22,11 +22,12 @@ EditDeclaration counter(const char* column, const char* label) {
     return d;
 }
 
-// A count of pages or days: right-aligned with the calculator's button.
+// A count of pages or days: right-aligned with the calculator's button, never negative.
 TOvIntegerEdit* countEdit(TMaintenanceDialog& dialog, const char* column) {
     auto* edit = qobject_cast<TOvIntegerEdit*>(dialog.Edit(column)->control());
     edit->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->EditButton()->set_Visible(true);
+    edit->set_MustCorr(true);
     return edit;
 }
 
@@ -77,7 +78,7 @@ Tfrm_do_interior_his_outreg::Tfrm_do_interior_his_outreg(QWidget* owner)
                     "frm_do_interior_his_outreg", true, owner) {
     setWindowTitle(QStringLiteral("借阅历史维护"));
     FixDialogForm(this, 314, 115);
-    countEdit(*this, "fjends")->set_MustCorr(true);
+    countEdit(*this, "fjends");
     auto* days = new QLabel(QStringLiteral("天"), this);
     days->setObjectName(QStringLiteral("lbl_fjends_unit"));
     days->setGeometry(152, 38, 20, 16);

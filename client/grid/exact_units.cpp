@@ -1,5 +1,7 @@
 #include "client/grid/exact_units.h"
 
+#include <algorithm>
+
 std::optional<ExactUnits> ExactUnitsOf(const orvex::Variant& value) {
     if (value.isInteger()) {
         // An unsigned integer above INT64_MAX has no int64 form, but every such count fits.
@@ -7,12 +9,29 @@ std::optional<ExactUnits> ExactUnitsOf(const orvex::Variant& value) {
         return static_cast<ExactUnits>(value.integer()) * kUnitsPerOne;
     }
     if (value.type() == orvex::VarType::Currency) return value.currency().scaled;
-    if (value.type() == orvex::VarType::Decimal && value.decimal().scale <= 4) {
-        try {
-            return value.decimal().toCurrency().scaled;  // four places or fewer: no rounding
-        } catch (const orvex::VariantError&) {
-            return std::nullopt;  // beyond a currency value
+    if (value.type() == orvex::VarType::Decimal) {
+        // A decimal of any scale whose places past the fourth are zeros (a column of six places
+        // holding 12.340000) is that many ten-thousandths exactly; another is none.
+        const std::string text = value.decimal().toString();
+        const std::size_t point = text.find('.');
+        if (point != std::string::npos && text.size() - point - 1 > 4 &&
+            text.find_first_not_of('0', point + 5) != std::string::npos)
+            return std::nullopt;
+        ExactUnits units = 0;
+        int places = -1;
+        for (const char c : text) {
+            if (c == '.') {
+                places = 0;
+                continue;
+            }
+            if (c < '0' || c > '9' || places == 4) continue;
+            units = units * 10 + (c - '0');
+            if (places >= 0) ++places;
+            // Beyond any sum a report or a window computes in 128 bits.
+            if (units > ExactUnits{1} << 100) return std::nullopt;
         }
+        for (places = std::max(places, 0); places < 4; ++places) units *= 10;
+        return text.starts_with('-') ? -units : units;
     }
     return std::nullopt;
 }

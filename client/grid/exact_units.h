@@ -13,8 +13,8 @@
 using ExactUnits = __int128;
 inline constexpr ExactUnits kUnitsPerOne = 10000;
 
-// The value in ten-thousandths when it is an integer, an amount, or a decimal of at most four
-// places within a currency value's range; none for a real, a text or another kind.
+// The value in ten-thousandths when it is an integer, an amount, or a decimal whose places past the
+// fourth are zeros; none for a real, a text or another kind.
 std::optional<ExactUnits> ExactUnitsOf(const orvex::Variant& value);
 
 // Ten-thousandths as a decimal text ("-1234.5"), "." as separator, the fraction's last zeros

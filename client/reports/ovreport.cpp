@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "client/reports/memo_text.h"
 #include "client/reports/report_preview.h"
 #include "client/reports/rept_format.h"
 #include "platform/clock.h"
@@ -201,6 +202,7 @@ ReportEnvironment TOvReport::environment() const {
     env.operatorName = OperatorName;
     env.company = Company;
     env.onGetValue = OnGetValue;
+    env.memoHeight = MemoTextHeight;
     return env;
 }
 

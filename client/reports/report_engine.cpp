@@ -39,6 +39,7 @@ struct Placement {
     const ReportPage* tpl = nullptr;
     const TOvSecView* band = nullptr;
     double y = 0;
+    double height = 0;  // the band's, grown to its texts
     int pageNo = 0, lineThrough = 0;
     const Cursor* cursor = nullptr;
     // Each cursor's row and line, by index: cursorsNamed of them from cursorsFrom in the
@@ -417,20 +418,66 @@ private:
     }
 
     void output(const TOvSecView& band, Cursor* cursor, Scope scope) {
-        if (!fresh_ && (band.StartNewPage || y_ + band.Height > bottom_)) {
+        double height = grownHeight(band, cursor, scope);
+        if (!fresh_ && (band.StartNewPage || y_ + height > bottom_)) {
             endPage();
             newPage();
+            height = grownHeight(band, cursor, scope);
         }
-        place(band, cursor, scope);
+        place(band, cursor, scope, std::min(height, std::max<double>(band.Height, bottom_ - y_)));
         fresh_ = false;
     }
 
+    // The band's height grown to the tallest value of its memos that show one field or variable
+    // ("[name]", as every column of a list does), read as it will be written on the page the band
+    // goes to. Only those are read while laying out: what a longer expression computes is left to
+    // the page's writing, where its cost and its errors are met, and is marked where it is cut.
+    double grownHeight(const TOvSecView& band, Cursor* cursor, const Scope& scope) {
+        double height = band.Height;
+        if (!env_.memoHeight) return height;
+        const QScopedValueRollback keepCursor(bandCursor_, cursor);
+        const QScopedValueRollback keepScope(scope_, scope);
+        for (const TOvMemoView& view : band.Views) {
+            if (view.kind != ViewKind::Memo || !view.Visible || !reachesBottom(band, view) || !templates_.at(&view)->isReference())
+                continue;
+            try {
+                const QString text = memoText(view);
+                if (!text.isEmpty())
+                    height = std::max(height, view.Top + env_.memoHeight(view, text) + (band.Height - view.Top - view.Height));
+            } catch (const ReportError&) {
+                // Told when the band is written, as before it grew.
+            }
+        }
+        forgetValues();
+        return height;
+    }
+
+    // A view that ends at its band's bottom grows with the band; the others keep their place.
+    static bool reachesBottom(const TOvSecView& band, const TOvMemoView& view) {
+        return view.Height > 0 && view.Top + view.Height >= band.Height - 1;
+    }
+
+    // The memo's text as it is written on the page, at the band's records.
+    QString memoText(const TOvMemoView& view) {
+        const MemoTemplate& memo = *templates_.at(&view);
+        if (memo.isLiteral()) return view.Memo;
+        forgetValues();
+        QString computed, text;
+        try {
+            memo.evaluate(*this, view.DisplayFormat, computed, text);
+        } catch (const ExpressionError& e) {
+            throw ReportError(view.Name, QString::fromStdString(e.what()));
+        }
+        return text;
+    }
+
     // Puts the band at the current line of the page being laid out, with what its texts need.
-    void place(const TOvSecView& band, Cursor* cursor, Scope scope) {
+    void place(const TOvSecView& band, Cursor* cursor, Scope scope, double height = -1) {
         Placement placement;
         placement.tpl = tpl_;
         placement.band = &band;
         placement.y = y_;
+        placement.height = height < 0 ? band.Height : height;
         placement.pageNo = pageNo_;
         placement.lineThrough = lineThrough_;
         placement.cursor = cursor;
@@ -440,14 +487,15 @@ private:
         placement.scope = std::move(scope);
         held_ += sizeof(Placement) + placement.cursorsNamed * sizeof(cursorsAt_[0]);
         if (held_ > env_.maxPreparedBytes || env_.heldElsewhere > env_.maxPreparedBytes - held_) throw tooMuchHeld(band.Name);
+        y_ += placement.height;
         placements_.back().push_back(std::move(placement));
-        y_ += band.Height;
     }
 
     // Brings back what the placement's texts are computed from.
     void restore(const Placement& placement) {
         tpl_ = placement.tpl;
         y_ = placement.y;
+        grown_ = placement.height - placement.band->Height;
         pageNo_ = placement.pageNo;
         lineThrough_ = placement.lineThrough;
         for (Cursor& cursor : cursors_) {
@@ -472,6 +520,10 @@ private:
             object.view = &view;
             object.band = &band;
             object.rect = QRectF(left + view.Left, y_ + view.Top, view.Width, view.Height);
+            // A grown band's memos that reach its bottom grow with it; a rule along its bottom
+            // moves down.
+            if (reachesBottom(band, view)) object.rect.setHeight(view.Height + grown_);
+            else if (view.Top >= band.Height) object.rect.translate(0, grown_);
             if (view.kind == ViewKind::Memo) {
                 forgetValues();
                 const MemoTemplate& memo = *templates_.at(&view);
@@ -638,6 +690,7 @@ private:
     std::vector<const TOvSecView*> reprint_;
     std::size_t pageFrom_ = 0;
     double y_ = 0, bottom_ = 0;
+    double grown_ = 0;  // what the band being written grew by
     bool fresh_ = true;
     int pageNo_ = 0, totalPages_ = 0, lineThrough_ = 0;
 };

@@ -46,6 +46,10 @@ struct ReportEnvironment {
     QString operatorName, company;
     // Asked first for every name; true when it gave the value.
     std::function<bool(const QString& name, ReportValue& value)> onGetValue;
+    // The height a memo needs to show its whole text in its width. Set, a band grows to the tallest
+    // text of its memos (no taller than a page holds), the memos that reach its bottom with it;
+    // unset, every band keeps its height.
+    std::function<double(const TOvMemoView& memo, const QString& text)> memoHeight;
     // Raised for each band output, with the objects it placed (grid mode reads them).
     std::function<void(const TOvSecView& band, const PreparedObject* objects, std::size_t count)> onBandOutput;
 };

@@ -334,8 +334,10 @@ ReportValue ReportValue::ofVariant(const orvex::Variant& value, bool textField, 
     using orvex::VarType;
     if (value.isNull() || value.isEmpty()) return textField ? ofText({}) : booleanField ? ofBool(false) : ofNumber(0);
     if (const std::string* t = value.textIf()) return ofText(QString::fromStdString(*t));
-    // A currency value, or a decimal a currency value holds, keeps every digit it has.
-    if (value.type() == VarType::Currency || value.type() == VarType::Decimal)
+    // A currency value, a decimal a currency value holds, and a 64-bit integer (which a double
+    // would round past 2^53) keep every digit they have.
+    if (value.type() == VarType::Currency || value.type() == VarType::Decimal || value.type() == VarType::Int64 ||
+        value.type() == VarType::UInt64)
         if (const std::optional<ExactUnits> units = ExactUnitsOf(value)) return ofAmount(*units);
     switch (value.type()) {
         case VarType::Boolean: return ofBool(value.boolean());
@@ -343,9 +345,6 @@ ReportValue ReportValue::ofVariant(const orvex::Variant& value, bool textField, 
         // A byte array (SQLite keeps one in any column) prints as the windows name it.
         case VarType::ByteArray: return ofText(QString::fromStdString(orvex::client::StoredValueText(value)));
         case VarType::Dispatch: return ofText({});
-        // Large integers give their display text: a double would lose their last digits.
-        case VarType::Int64:
-        case VarType::UInt64: return ofText(QString::fromStdString(value.toText()));
         default:
             try {
                 return ofNumber(value.toDouble());
@@ -612,6 +611,11 @@ MemoTemplate::MemoTemplate(const QString& memoText, TermBudget* budget) {
         i = j + 1;
     }
     if (!literal.isEmpty() || parts_.empty()) parts_.push_back({std::move(literal), nullptr});
+}
+
+bool MemoTemplate::isReference() const {
+    return parts_.size() == 1 && parts_[0].literal.isEmpty() && parts_[0].expr &&
+           (parts_[0].expr->op == ExprNode::Name || parts_[0].expr->op == ExprNode::Field);
 }
 
 void MemoTemplate::evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const {

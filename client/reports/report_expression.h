@@ -17,11 +17,12 @@
 // once into a template; evaluation asks a context for names and aggregates. Not thread-safe: a
 // parsed template caches how its names resolve for the report being prepared.
 
-// A computed value. An amount (a currency field, a decimal of four places or fewer) is held as its
-// count of ten-thousandths, never as a double: it is shown, formatted, summed and compared with
-// every digit, and stays exact through + and - and through a * whose product has four places or
-// fewer; a double takes over only where the expression asks for what an amount cannot be (a
-// quotient, a finer product, a real of more places beside it).
+// A computed value. An amount (a currency field, a decimal whose places past the fourth are
+// zeros, a 64-bit integer field) is held as its count of ten-thousandths, never as a double: it is
+// shown, formatted, summed and compared with every digit, and stays exact through + and - and
+// through a * whose product has four places or fewer; a double takes over only where the
+// expression asks for what an amount cannot be (a quotient, a finer product, a real of more places
+// beside it).
 struct ReportValue {
     enum Kind { Null, Number, Text, Boolean, Date, Amount } kind = Null;
     double number = 0;  // Number, Boolean (0/1), Date (days since 1899-12-30); Amount: its nearest double
@@ -157,6 +158,8 @@ public:
     // Throws ExpressionError for an unclosed "[", a bad expression or a budget spent.
     explicit MemoTemplate(const QString& memoText, TermBudget* budget = nullptr);
     bool isLiteral() const { return parts_.size() == 1 && !parts_[0].expr; }
+    // Whether the text is one bracket naming a field or a variable ("[name]"), nothing else.
+    bool isReference() const;
     // The computed text (values as they are) and the shown text (values through displayFormat);
     // throws ExpressionError when either grows beyond kMaxComputedChars.
     void evaluate(ExpressionContext& context, const QString& displayFormat, QString& computed, QString& shown) const;

@@ -16,50 +16,12 @@
 #include <QTextOption>
 
 #include "client/controls/controls_common.h"
+#include "client/reports/memo_text.h"
 #include "client/reports/report_engine.h"
 
 namespace {
 
 QColor colourOf(std::uint32_t bgr) { return toQColor(static_cast<TColor>(bgr)); }
-
-QFont fontOf(const TOvMemoView& view) {
-    QFont font(view.FontName);
-    // Pixel sizes keep the point size right whatever the device's resolution.
-    font.setPixelSize(std::max(1, static_cast<int>(view.FontSize * 96.0 / 72.0 + 0.5)));
-    font.setBold(view.FontStyle & fsBold);
-    font.setItalic(view.FontStyle & fsItalic);
-    font.setUnderline(view.FontStyle & fsUnderline);
-    font.setStrikeOut(view.FontStyle & fsStrikeOut);
-    return font;
-}
-
-Qt::Alignment alignmentOf(std::int32_t alignment) {
-    Qt::Alignment a;
-    switch (alignment & 3) {
-        case frtaRight: a = Qt::AlignRight; break;
-        case frtaCenter: a = Qt::AlignHCenter; break;
-        case frtaJustify: a = Qt::AlignJustify; break;
-        default: a = Qt::AlignLeft;
-    }
-    return a | ((alignment & 12) == frtaMiddle ? Qt::AlignVCenter : (alignment & 12) == frtaBottom ? Qt::AlignBottom : Qt::AlignTop);
-}
-
-// The start of a memo's text that its rectangle can show. A line holds no more characters than the
-// rectangle's width holds sixteenths of the font's size (the narrowest glyph drawn), and the
-// rectangle no more lines than its height holds the font's size; a text longer than that is cut
-// there, so that a memo of 65,000 letters is laid out as the few lines it shows, on screen, on
-// paper and in a PDF alike. Only characters that draw nothing (zero-width marks) could have shown
-// beyond the cut. Nothing when the whole text may show.
-std::optional<QString> shownStart(const QString& text, const QRectF& rect, const QFont& font) {
-    const double size = std::max(1, font.pixelSize());
-    const double perLine = std::ceil(std::max(0.0, rect.width()) * 16 / size) + 1;
-    const double lines = std::ceil(std::max(0.0, rect.height()) / size) + 1;
-    const double most = perLine * lines;
-    if (static_cast<double>(text.size()) <= most) return std::nullopt;
-    qsizetype cut = static_cast<qsizetype>(most);
-    if (text[cut - 1].isHighSurrogate()) --cut;
-    return text.left(cut);
-}
 
 void paintObject(QPainter& painter, const PreparedObject& object) {
     const TOvMemoView& view = *object.view;
@@ -79,18 +41,8 @@ void paintObject(QPainter& painter, const PreparedObject& object) {
     if (view.FrameTyp & frameRight) painter.drawLine(r.topRight(), r.bottomRight());
     if (view.FrameTyp & frameBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
     if (object.text.isEmpty()) return;
-    const QFont font = fontOf(view);
-    painter.setFont(font);
     painter.setPen(colourOf(view.FontColor));
-    const QRectF inside = r.adjusted(2, 1, -2, -1);
-    const std::optional<QString> start = shownStart(object.text, inside, font);
-    // A text cut to what the memo shows is drawn from its first line down, as it is read.
-    QTextOption option(start ? alignmentOf(view.Alignment & 3) : alignmentOf(view.Alignment));
-    option.setWrapMode(view.WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    painter.save();
-    painter.setClipRect(r);
-    painter.drawText(inside, start.value_or(object.text), option);
-    painter.restore();
+    DrawMemoText(painter, view, object.text, r);
 }
 
 }  // namespace

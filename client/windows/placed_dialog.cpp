@@ -36,6 +36,11 @@ void LimitInCharacters(std::vector<DeclaredEdit>& edits) {
     for (auto& edit : edits) {
         auto* field = qobject_cast<TOvCustomControl*>(edit.control());
         if (!field || edit.declaration().maxLength <= 0 || edit.declaration().kind == EditKind::Date) continue;
+        // A number's entry counts its limit in digits itself.
+        if (edit.declaration().kind == EditKind::Integer || edit.declaration().kind == EditKind::Money) {
+            field->SetMaxLength(edit.declaration().maxLength);
+            continue;
+        }
         field->SetMaxLength(0);
         static_cast<QLineEdit*>(field)->setMaxLength(edit.declaration().maxLength);
     }

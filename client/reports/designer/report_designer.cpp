@@ -347,11 +347,13 @@ int TfrDesignerForm::insertBand(TSecType type) {
     band.Type = type;
     band.Name = uniqueName(bandTypeName(type));
     band.Height = 40;
+    // A data band runs over the section made for it.
+    band.DataSet = sectionNameFor(type);
     ReportPage& page = beginChange();
     page.Bands.push_back(band);
     const int index = static_cast<int>(page.Bands.size()) - 1;
 
-    QString section = sectionNameFor(type);
+    QString section = band.DataSet;
     if (type == stOverlay) section = band.Name;
     bool add = !section.isEmpty();
     if (!add && !report_->Sections().FindSection(kMacroSection)) {
@@ -410,6 +412,16 @@ int TfrDesignerForm::dropField(int band, QPoint at, const QString& section, cons
 void TfrDesignerForm::deleteSelection() {
     const std::vector<DesignerObject> selection = page_->selection();
     if (selection.empty()) return;
+    // A band goes with every object in it, and a report without its data band prints no rows: it
+    // goes only when the user says so.
+    QStringList bands;
+    for (const DesignerObject& o : selection)
+        if (o.view < 0) bands << reportPage().Bands[o.band].Name;
+    if (!bands.isEmpty() &&
+        orvex::ui::uiService()->messageBox(
+            "确认", QStringLiteral("确实要删除数据带 %1 及其中的全部对象吗?").arg(bands.join(QStringLiteral("、"))).toStdString(),
+            orvex::ui::MB_YESNO | orvex::ui::MB_ICONQUESTION) != orvex::ui::IDYES)
+        return;
     ReportPage& page = beginChange();
     // Views from the last, so earlier indices stay valid; bands after their views.
     std::vector<DesignerObject> order = selection;

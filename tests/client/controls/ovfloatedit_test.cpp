@@ -485,3 +485,58 @@ TEST_F(NumberEditTest, APointTypedBeforeItsDigitIsTakenWithoutAWord) {
         EXPECT_EQ(shown()[0].text, kInvalid);
     }
 }
+
+// The calculator of each numeric entry, driven by key events: opened and closed with Return and
+// nothing computed, the entry keeps its number, every digit of it; a computation is exact; one
+// whose result cannot be held exactly is refused in Chinese and the entry keeps its number.
+TEST_F(NumberEditTest, TheCalculatorKeepsTheNumberItWasGivenAndComputesExactly) {
+    const struct Case {
+        const char* behaviour;
+        NumberKind kind;
+        Variant given;
+        const char* opened;  // what the calculator shows on opening
+        const char* keys;    // typed into the calculator, then Return
+        const char* kept;    // the entry's number as its exact text afterwards (an amount with its cents)
+        const char* told;    // the one message, or ""
+    } cases[] = {
+        {"an amount past 2^53, nothing computed", NumberKind::Money, Variant(orvex::Currency{1000000000000000100LL}),
+         "100000000000000.01", "", "100000000000000.01", ""},
+        {"an amount with cents, nothing computed", NumberKind::Money, Variant(orvex::Currency{123456789012345600LL}),
+         "12345678901234.56", "", "12345678901234.56", ""},
+        {"a cent added to an amount past 2^53", NumberKind::Money, Variant(orvex::Currency{1000000000000000100LL}),
+         "100000000000000.01", "+0.01=", "100000000000000.02", ""},
+        {"an amount multiplied exactly", NumberKind::Money, Variant(orvex::Currency{123456789012345600LL}),
+         "12345678901234.56", "*5", "61728394506172.80", ""},
+        {"a division that never ends is refused", NumberKind::Money, Variant(orvex::Currency{100000LL}), "10", "/3",
+         "10.00", "计算结果不能精确表示(除不尽或小数位数过多), 未取用"},
+        {"a result past the cents is refused", NumberKind::Money, Variant(orvex::Currency{100000LL}), "10", "/16", "10.00",
+         "金额只能精确到分(两位小数)"},
+        {"a result past the largest amount is refused", NumberKind::Money,
+         Variant(orvex::Currency{9000000000000000000LL}), "900000000000000", "*2", "900000000000000.00",
+         "超出金额的范围(-922337203685477.58 至 922337203685477.58)"},
+        {"a division by zero is refused", NumberKind::Money, Variant(orvex::Currency{100000LL}), "10", "/0", "10.00",
+         "除数不能为零"},
+        {"a whole number past 2^31 is refused", NumberKind::Integer, Variant(std::int32_t{2000000000}), "2000000000",
+         "*2", "2000000000", "超出整数的范围(-2147483648 至 2147483647)"},
+        {"a floating number keeps its decimals", NumberKind::Float, Variant(0.1), "0.1", "+0.2", "0.30", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TOvCustomDBFloatEdit* edit = c.kind == NumberKind::Money     ? static_cast<TOvCustomDBFloatEdit*>(makeForm<TOvMoneyEdit>())
+                                     : c.kind == NumberKind::Integer ? static_cast<TOvCustomDBFloatEdit*>(makeForm<TOvIntegerEdit>())
+                                                                      : static_cast<TOvCustomDBFloatEdit*>(makeForm<FloatEdit>());
+        edit->EditButton()->set_Visible(true);
+        edit->SetValue(c.given);
+        recorder->clear();
+        QTest::mouseClick(edit->ButtonControl(0), Qt::LeftButton);
+        ASSERT_TRUE(edit->CalculatorOpen());
+        EXPECT_EQ(edit->Calculator()->DisplayText(), QString::fromUtf8(c.opened));
+        type(QString::fromUtf8(c.keys));
+        key(Qt::Key_Return);
+        EXPECT_FALSE(edit->CalculatorOpen());
+        EXPECT_EQ(edit->ExactText(), QString::fromUtf8(c.kept));
+        std::vector<std::string> told;
+        for (const auto& s : shown()) told.push_back(s.text);
+        EXPECT_EQ(told, *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    }
+}

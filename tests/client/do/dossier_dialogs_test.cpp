@@ -2,12 +2,17 @@
 // dossier query, the required fields and lengths of the add/edit, merge, file, lending and return
 // dialogs, and the dictionary pre-filling; and the window's grid layouts run on SQLite and on
 // PostgreSQL through orvex-host, so the columns the window reads by name are there.
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRect>
 
@@ -201,6 +206,52 @@ TEST_F(DossierDialogs, TheFileDialogKeepsItsDossierAndReadsItsFields) {
     EXPECT_EQ(dialog->ReadEdits().GetParam("fdate").toText(), "2024-05-06");
 }
 
+// The page count and the lending's days, typed with key events and pasted with Ctrl+V: the limit of
+// ten counts digits (the entry's grouping commas are no digits of the count), a key or a paste past
+// it is refused in words with the count as it was, and a minus is refused, typed or pasted.
+TEST_F(DossierDialogs, ACountsLimitCountsItsDigitsAndACountTakesNoMinus) {
+    const struct {
+        const char* behaviour;
+        const char* given;
+        bool pasted;
+        const char* shown;  // the entry's text afterwards
+        const char* told;
+    } cases[] = {
+        {"nine digits typed", "123456789", false, "123,456,789", ""},
+        {"ten digits typed", "1234567890", false, "1,234,567,890", ""},
+        {"an eleventh digit typed", "12345678901", false, "1,234,567,890", "数字不能超过 10 位"},
+        {"nine digits pasted", "123456789", true, "123,456,789", ""},
+        {"eleven digits pasted", "12345678901", true, "", "数字不能超过 10 位"},
+        {"a minus typed", "-3", false, "3", "输入的浮点数无效"},
+        {"a minus pasted", "-3", true, "", "输入的浮点数无效"},
+    };
+    auto file = made<Tfrm_do_interior_catalog_gaf>();
+    auto lending = made<Tfrm_do_interior_his_outreg>();
+    for (auto [dialog, column] : {std::pair<TPlacedDialog*, const char*>{file.get(), "pagecount"}, {lending.get(), "fjends"}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(column) + ": " + c.behaviour);
+            whenModal<TPlacedDialog>([&](TPlacedDialog* shown) {
+                auto* edit = qobject_cast<TOvIntegerEdit*>(control(*shown, column));
+                ASSERT_NE(edit, nullptr);
+                edit->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(edit, Qt::Key_Delete);
+                recorder->clear();
+                if (c.pasted) {
+                    QApplication::clipboard()->setText(QString::fromUtf8(c.given));
+                    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    QTest::keyClicks(edit, QString::fromUtf8(c.given));
+                }
+                EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+                EXPECT_EQ(shownTexts(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+                shown->reject();
+            });
+            dialog->ShowModal();
+        }
+    }
+}
+
 // Every edit of the drawn forms sits where the form places it: each control's rectangle, for
 // every edit of each dialog.
 TEST_F(DossierDialogs, EveryEditSitsWhereItsFormPlacesIt) {
@@ -326,6 +377,123 @@ TEST_P(DossierLayouts, BothListsPrintTheirGridsRowsToPdf) {
         EXPECT_NE(text.find(title), std::string::npos) << text;
         EXPECT_NE(text.find("测试单位"), std::string::npos) << text;
         for (const auto& word : expected) EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    }
+}
+
+// Every shipped list printed with the longest value each of its columns allows (the widths the
+// database gives its columns, in GBK bytes): each printed cell, read back from the PDF by pdftotext
+// within the cell's own rectangle, shows its whole value, its row grown to the wrapped text; a cell
+// of the card whose memo cannot grow shows the start of its value and the cut's mark. With
+// ORVEX_SHOTS, the first page of each as an image (pdftoppm).
+TEST_P(DossierLayouts, EveryShippedListPrintsItsLongestValuesWhole) {
+    const QString longText = QStringLiteral("泓岭市人民政府办公室关于二〇〇五年度城市建设规划调整工作的请示及批复");
+    // The tables whose columns a template's fields name: "<table>_<column>", or a column of one of them.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> templates = {
+        {"案卷一览表", {"do_dossier_catalog"}}, {"文件一览表", {"do_interior_catalog"}},
+        {"借阅历史", {"do_interior_his", "do_interior_catalog"}}, {"人员一览表", {"sm_opr"}},
+        {"通讯录一览表", {"sm_partaker"}}, {"通讯录档案卡", {"sm_partaker"}},
+    };
+    for (const auto& [title, tables] : templates) {
+        SCOPED_TRACE(title);
+        orvex::MemoryStream stream;
+        ASSERT_TRUE(OpenServerFileToStream(global(), "Console\\RunTimeData\\Report\\" + title + ".rept", stream));
+        TOvReport report;
+        report.LoadFromMemoryStream(stream);
+        // The columns the template names ("<table>_<column>"), or all of a table's whose columns
+        // it names bare, with the widths the database gives them (the raw query may read only the
+        // columns a list shows of the operators' table).
+        std::map<std::string, orvex::FieldDef> columns;
+        for (const std::string& table : tables) {
+            QStringList named;
+            for (const TOvSecView& band : report.Document().Pages.front().Bands)
+                for (const TOvMemoView& view : band.Views)
+                    if (view.Memo.startsWith(QStringLiteral("[%1_").arg(QString::fromStdString(table))) && view.Memo.endsWith(QLatin1Char(']')))
+                        named << view.Memo.mid(static_cast<qsizetype>(table.size()) + 2).chopped(1);
+            named.removeDuplicates();
+            const std::string list = named.isEmpty() ? "*" : named.join(QStringLiteral(", ")).toStdString();
+            Variant records;
+            ASSERT_TRUE(RunServerQuery(global(), "select " + list + " from " + table + " where 1 = 0", records)) << table;
+            for (const orvex::FieldDef& def : records.recordset()->fields()) {
+                columns.emplace(table + "_" + def.name, def);
+                columns.emplace(def.name, def);
+            }
+        }
+        // The fields the data band prints, each the longest text its column takes.
+        std::vector<orvex::FieldDef> fields;
+        std::vector<Variant> row;
+        for (const TOvSecView& band : report.Document().Pages.front().Bands) {
+            if (band.DataSet != QStringLiteral("MastSec")) continue;
+            for (const TOvMemoView& view : band.Views) {
+                const QString memo = view.Memo;
+                if (!memo.startsWith(QLatin1Char('[')) || !memo.endsWith(QLatin1Char(']'))) continue;
+                const std::string name = memo.mid(1, memo.size() - 2).toStdString();
+                const auto found = columns.find(name);
+                const bool text = found != columns.end() && orvex::isTextType(found->second.type) && found->second.definedSize > 0;
+                if (!text) {
+                    // A count or a date: its widest value as it prints.
+                    fields.push_back({name, orvex::AdoType::adVarChar, 20});
+                    const bool count = found != columns.end() && found->second.type == orvex::AdoType::adInteger;
+                    row.push_back(Variant(std::string(count ? "2147483647" : "2026-12-31")));
+                    continue;
+                }
+                // The column's width counts GBK bytes: two a Chinese character, one the last letter.
+                const int width = found->second.definedSize;
+                fields.push_back({name, orvex::AdoType::adVarChar, width});
+                QString value;
+                while (value.size() < width) value += longText;
+                row.push_back(Variant(value.left((width - 1) / 2).append(QLatin1Char('Z')).toStdString()));
+            }
+        }
+        ASSERT_FALSE(fields.empty());
+        auto records = std::make_shared<orvex::Recordset>(fields);
+        for (int n = 0; n < 2; ++n) records->appendRow(row);
+        TOvSecColumn* section = report.Sections().FindSection(QStringLiteral("MastSec"));
+        ASSERT_NE(section, nullptr);
+        section->SetRecordset(records);
+        // The lending history's header variables, as its window gives them.
+        if (TOvSecColumn* macro = report.Sections().FindSection(QStringLiteral("MacSec"))) {
+            auto labels = std::make_shared<orvex::Recordset>(
+                std::vector<orvex::FieldDef>{{"label", orvex::AdoType::adVarChar, 20}, {"value", orvex::AdoType::adVarChar, 20}});
+            for (const char* label : {"制表人", "开始日期", "结束日期", "文件编号", "借阅人员"})
+                labels->appendRow({Variant(std::string(label)), Variant(std::string("x"))});
+            macro->SetRecordset(labels);
+        }
+        PreparedReport prepared;
+        ASSERT_TRUE(report.PrepareReport(prepared)) << shownTexts().back();
+        const auto pdf = folder() / (title + ".pdf");
+        QString error;
+        ASSERT_TRUE(exportPdf(prepared, QString::fromStdString(pdf.string()), &error)) << error.toStdString();
+        if (const char* shots = std::getenv("ORVEX_SHOTS"); shots && *shots)
+            std::system(("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf.string() + "' '" + shots + "/printed_" + title + "'").c_str());
+        const bool card = title == "通讯录档案卡";
+        int cells = 0;
+        for (std::size_t page = 0; page < prepared.pages.size(); ++page)
+            for (const PreparedObject& object : prepared.pages[page].objects) {
+                if (object.band->DataSet != QStringLiteral("MastSec") || object.text.isEmpty() ||
+                    !object.view->Memo.startsWith(QLatin1Char('[')))
+                    continue;
+                ++cells;
+                // PDF points are three quarters of the page's pixels.
+                const QRectF r(object.rect.left() * 0.75, object.rect.top() * 0.75, object.rect.width() * 0.75,
+                               object.rect.height() * 0.75);
+                const std::string command = "pdftotext -f " + std::to_string(page + 1) + " -l " + std::to_string(page + 1) +
+                                            " -x " + std::to_string(int(std::ceil(r.left()))) + " -y " +
+                                            std::to_string(int(std::ceil(r.top()))) + " -W " + std::to_string(int(r.width()) - 1) +
+                                            " -H " + std::to_string(int(r.height()) - 1) + " '" + pdf.string() + "' -";
+                std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+                std::string read;
+                char buffer[4096];
+                while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) read.append(buffer, n);
+                QString printed = QString::fromStdString(read);
+                printed.remove(QRegularExpression(QStringLiteral("\\s")));
+                const QString value = object.text;
+                if (card && printed.endsWith(QChar(0x2026))) {
+                    EXPECT_TRUE(value.startsWith(printed.chopped(1))) << printed.toStdString();
+                    continue;
+                }
+                EXPECT_EQ(printed.toStdString(), value.toStdString()) << object.view->Name.toStdString();
+            }
+        EXPECT_GE(cells, 2);
     }
 }
 

@@ -192,6 +192,7 @@ TEST_F(ReportDesignerTest, NewBandDialogInsertsTheChosenType) {
     ASSERT_EQ(designer_->reportPage().Bands.size(), 1u);
     EXPECT_EQ(designer_->reportPage().Bands[0].Type, stMasterData);
     EXPECT_EQ(designer_->reportPage().Bands[0].Name, "MasterData1");
+    EXPECT_EQ(designer_->reportPage().Bands[0].DataSet, "MastSec") << "the band runs over the section made for it";
     EXPECT_EQ(sectionNames(), QStringList{"MastSec"});
 }
 
@@ -426,6 +427,23 @@ void typeInto(TObjectInspector* inspector, const char* property, const QString& 
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Deleting a band asks first: answered No, the band and its objects stay; Yes, they go.
+TEST_F(ReportDesignerTest, DeletingABandAsksFirst) {
+    open();
+    const int data = designer_->insertBand(stMasterData);
+    designer_->insertView(data, ViewKind::Memo, QRect(0, 0, 80, 20));
+    for (const int answer : {orvex::ui::IDNO, orvex::ui::IDYES}) {
+        ui_->clear();
+        ui_->answer(answer);
+        designer_->page()->setSelection({{data, -1}});
+        designer_->page()->setFocus();
+        QTest::keyClick(designer_->page(), Qt::Key_Delete);
+        ASSERT_EQ(ui_->shown().size(), 1u);
+        EXPECT_EQ(ui_->shown()[0].text, "确实要删除数据带 MasterData1 及其中的全部对象吗?");
+        EXPECT_EQ(designer_->reportPage().Bands.size(), answer == orvex::ui::IDYES ? 0u : 1u);
+    }
 }
 
 TEST_F(ReportDesignerTest, AGroupHeaderMadeInTheDesignerGroupsAllRowsUntilItsConditionIsSet) {

@@ -233,6 +233,63 @@ TEST(ReportEngine, AnAmountKeepsEveryDigitThroughFormatsExpressionsAndSums) {
     for (const Case& c : footer) EXPECT_EQ(texts("F", n++), c.shown.join(" | ").toStdString()) << c.text << " " << c.format;
 }
 
+// A 64-bit integer field is an exact integer in every expression and total: added to another, to a
+// number, subtracted, multiplied, compared, summed, its least and greatest, past 2^53 and negative.
+TEST(ReportEngine, A64BitIntegerIsExactInEveryExpressionAndTotal) {
+    std::vector<std::vector<orvex::Variant>> rows;
+    for (const auto& [a, b] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+             {-5, 7}, {9007199254740993, 9007199254740992}, {119108398255751988, -1}})
+        rows.push_back({orvex::Variant(a), orvex::Variant(b)});
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*recordset({{"a", orvex::AdoType::adBigInt, 0}, {"b", orvex::AdoType::adBigInt, 0}},
+                                                    std::move(rows))));
+    struct Case {
+        const char* text;
+        const char* shown;  // each row's joined by " | ", or the footer's
+    };
+    const Case data[] = {
+        {"[[a]+[b]]", "2 | 18014398509481985 | 119108398255751987"},
+        {"[[a]+1]", "-4 | 9007199254740994 | 119108398255751989"},
+        {"[[a]-[b]]", "-12 | 1 | 119108398255751989"},
+        {"[[a]*3]", "-15 | 27021597764222979 | 357325194767255964"},
+        {"[IIF([a] > [b], 'a', 'b')]", "b | a | a"},
+        {"[a]", "-5 | 9007199254740993 | 119108398255751988"},
+    };
+    const Case footer[] = {
+        {"[SUM([a])]", "128115597510492976"},
+        {"[MIN([a])]|[MAX([a])]", "-5|119108398255751988"},
+        {"[MIN([b])]|[MAX([b])]", "-1|9007199254740992"},
+        {"[SUM([a]+[b])]", "137122796765233974"},
+    };
+    QString source = QStringLiteral("page\nband MasterData name=MD height=20 dataset=MastSec\n");
+    int n = 0;
+    for (const Case& c : data) source += QStringLiteral("memo name=D%1 width=10 height=20 text=\"%2\"\n").arg(n++).arg(c.text);
+    source += QStringLiteral("band MasterFooter name=MF height=20\n");
+    n = 0;
+    for (const Case& c : footer) source += QStringLiteral("memo name=F%1 width=10 height=20 text=\"%2\"\n").arg(n++).arg(c.text);
+    const PreparedReport& report = p.run(source);
+    const auto texts = [&](const char* memo, int index) { return textsOf(report, memo + QString::number(index)).join(" | ").toStdString(); };
+    n = 0;
+    for (const Case& c : data) EXPECT_EQ(texts("D", n++), c.shown) << c.text;
+    n = 0;
+    for (const Case& c : footer) EXPECT_EQ(texts("F", n++), c.shown) << c.text;
+}
+
+// A decimal column whose rows have several scales (a numeric of six places beside amounts of two)
+// sums and prints exactly while its places past the fourth are zeros.
+TEST(ReportEngine, DecimalsOfMixedScalesSumExactly) {
+    std::vector<std::vector<orvex::Variant>> rows;
+    for (const char* text : {"100000000000000.010000", "0.01", "12345678901234.5600", "-7"})
+        rows.push_back({orvex::Variant(orvex::Decimal::fromString(text))});
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*recordset({{"d", orvex::AdoType::adNumeric, 0}}, std::move(rows))));
+    const PreparedReport& report = p.run(QStringLiteral(
+        "page\nband MasterData name=MD height=20 dataset=MastSec\nmemo name=D width=10 height=20 text=\"[d]\"\n"
+        "band MasterFooter name=MF height=20\nmemo name=S width=10 height=20 text=\"[SUM([d])]\" format=\"#,##0.00\"\n"));
+    EXPECT_EQ(textsOf(report, "D").join(" | ").toStdString(), "100000000000000.01 | 0.01 | 12345678901234.56 | -7");
+    EXPECT_EQ(textsOf(report, "S").join(" | ").toStdString(), "112,345,678,901,227.58");
+}
+
 TEST(ReportEngine, FieldValuesNullsAndLargeIntegers) {
     Prepared p;
     p.sections.emplace("MastSec", viewOf(*recordset({{"t", orvex::AdoType::adVarChar, 9}, {"b", orvex::AdoType::adBoolean, 0},

@@ -16,6 +16,8 @@
 
 #include "client/calls/server_routines.h"
 #include "client/controls/ovbuttons.h"
+#include "client/controls/ovmoneyedit.h"
+#include "client/controls/popupcalc.h"
 #include "client/grid/dbimport.h"
 #include "client/reports/ovreport.h"
 #include "client/reports/report_preview.h"
@@ -497,3 +499,54 @@ INSTANTIATE_TEST_SUITE_P(Backends, MoneyEntry, testing::Values(Backend::SQLite, 
                          BackendTestName);
 
 }  // namespace
+
+// The money entry's calculator in 修改, opened with its button and closed with Return, the keys
+// typed into the entry as the user types them, then 确认: nothing computed stores the amount as it
+// was, every digit of it; a computation stores its exact result; one the calculator cannot hold
+// exactly is refused in Chinese and the amount stays as stored. PostgreSQL keeps amounts past 2^53;
+// SQLite fifteen digits of one.
+TEST_P(MoneyEntry, TheCalculatorHandsBackTheAmountUnlessTheUserComputes) {
+    const bool sqlite = GetParam() == Backend::SQLite;
+    const struct {
+        const char* stored;
+        const char* keys;  // typed into the calculator
+        const char* after;
+        const char* told;
+    } cases[] = {
+        {sqlite ? "1234567890123.45" : "100000000000000.01", "", sqlite ? "1234567890123.45" : "100000000000000.01", ""},
+        {sqlite ? "9999999999999.99" : "12345678901234.56", "", sqlite ? "9999999999999.99" : "12345678901234.56", ""},
+        {sqlite ? "1234567890123.45" : "100000000000000.01", "+0.01", sqlite ? "1234567890123.46" : "100000000000000.02", ""},
+        {"10", "/3", "10", "计算结果不能精确表示(除不尽或小数位数过多), 未取用"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        run("insert into tst_price (orderno, code, name, price) values (" + std::to_string(n) + ", 'A" + std::to_string(n) + "', '甲', " +
+            c.stored + ")");
+    }
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.keys);
+        clickRow(n++);
+        recorder->clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            auto* price = qobject_cast<TOvMoneyEdit*>(dialog->Edit("price")->control());
+            ASSERT_NE(price, nullptr);
+            // The price list shows no calculator button of its own; a window that wants one shows it.
+            price->EditButton()->set_Visible(true);
+            ASSERT_TRUE(price->ButtonControl(0) && price->ButtonControl(0)->isVisible());
+            QTest::mouseClick(price->ButtonControl(0), Qt::LeftButton);
+            EXPECT_TRUE(price->CalculatorOpen());
+            EXPECT_EQ(price->Calculator()->DisplayText().toStdString(), c.stored);
+            type(price, QString::fromUtf8(c.keys));
+            if (n == 3) shootIfAsked(*price->Calculator(), "money_calculator_open");
+            QTest::keyClick(price, Qt::Key_Return);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+        EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = 'A" + std::to_string(n) + "'")), c.after);
+        EXPECT_EQ(shownTexts(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    }
+}

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include "client/controls/ovfloatedit.h"
+#include "client/controls/popupcalc.h"
 #include "client/windows/maintenance_dialog.h"
 #include "tests/client/do/dossier_window_fixture.h"
 #include "tests/client/x_server_input.h"
@@ -174,6 +176,112 @@ TEST_P(XRefusedKeys, ThePageCountNeverStoresACountForARefusedKey) {
         "",
     };
     refuseEveryWay(pageCount, "F-1", "page_count_refused_key_kept");
+}
+
+// 文件页数 on the X server: nine digits typed are stored with every digit (the limit of ten counts
+// digits, not the commas the entry places); an eleventh digit typed, or eleven pasted, is refused
+// naming the limit, and the count stays as it was; a minus is refused. Read back by sqlite3/psql.
+TEST_P(XRefusedKeys, APageCountKeepsEveryDigitTypedAndRefusesOnePastItsLimit) {
+    addFile("notice", "F-1", addDossier("D", "D-1"));
+    run("update do_interior_catalog set pagecount = 7");
+    ASSERT_NE(openWindow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(frm_.data()));
+    pick(dossiers(), 1);
+    const struct {
+        const char* given;
+        bool pasted;
+        const char* shown;  // the entry's text afterwards
+        const char* told;
+        const char* stored;
+    } cases[] = {
+        {"123456789", false, "123,456,789", "", "123456789"},
+        {"12345678901", false, "1,234,567,890", "数字不能超过 10 位", "123456789"},
+        {"12345678901", true, "", "数字不能超过 10 位", "123456789"},
+        {"-3", false, "3", "输入的浮点数无效", "123456789"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.given) + (c.pasted ? " pasted" : " typed"));
+        recorder->clear();
+        pick(files(), 1);
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            auto* edit = qobject_cast<QLineEdit*>(dialog->Edit("pagecount")->control());
+            ASSERT_NO_FATAL_FAILURE(xClick(edit));
+            ASSERT_NO_FATAL_FAILURE(xKeys({"ctrl+a", "BackSpace"}));
+            if (c.pasted) {
+                QGuiApplication::clipboard()->setText(QString::fromLatin1(c.given));
+                ASSERT_NO_FATAL_FAILURE(xKeys({"ctrl+v"}));
+            } else if (c.given[0] == '-') {
+                // xdotool would read "-3" as an option of its own.
+                ASSERT_NO_FATAL_FAILURE(xKeys({"minus"}));
+                ASSERT_NO_FATAL_FAILURE(xType(c.given + 1));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(xType(c.given));
+            }
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(shownTexts(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+            if (*c.told) {
+                dialog->CancelButton()->click();
+                return;
+            }
+            ASSERT_NO_FATAL_FAILURE(xClick(dialog->OkButton()));
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(btn("btn_fileupdate"), Qt::LeftButton);
+        EXPECT_EQ(toolAnswer("select pagecount from do_interior_catalog where fnumber = 'F-1'"), c.stored);
+    }
+}
+
+// The money entry's calculator on the X server: its button clicked with the X server's mouse, its
+// keys and Return typed on the X server's keyboard, then 确认. Opened on an amount past 2^53 it
+// shows it whole; closed with nothing computed the amount is stored as it was; a computation is
+// stored exactly; one the calculator cannot hold exactly is refused and nothing changes.
+TEST_P(XRefusedKeys, TheMoneyCalculatorHandsBackTheAmountUnlessTheUserComputes) {
+    const bool sqlite = GetParam() == Backend::SQLite;
+    const std::string amount = sqlite ? "1234567890123.45" : "100000000000000.01";
+    run("insert into tst_price (orderno, code, name, price) values (1, 'A', 'a', " + amount + ")");
+    TMaintenanceWindow* window = open("Tfrm_tst_price_mtn");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    const struct {
+        const char* keys;  // typed into the calculator
+        std::string stored;
+        const char* told;
+    } cases[] = {
+        {"", amount, ""},
+        {"+0.01", sqlite ? "1234567890123.46" : "100000000000000.02", ""},
+        {"/7", sqlite ? "1234567890123.46" : "100000000000000.02", "计算结果不能精确表示(除不尽或小数位数过多), 未取用"},
+    };
+    int n = 0;
+    std::string current = amount;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        recorder->clear();
+        clickRow(0);
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            auto* price = qobject_cast<TOvCustomDBFloatEdit*>(dialog->Edit("price")->control());
+            // The price list shows no calculator button of its own; a window that wants one shows it.
+            price->EditButton()->set_Visible(true);
+            QTest::qWait(100);
+            ASSERT_NO_FATAL_FAILURE(xClick(price->ButtonControl(0)));
+            ASSERT_TRUE(price->CalculatorOpen());
+            EXPECT_EQ(price->Calculator()->DisplayText().toStdString(), current) << "the amount shown whole";
+            if (*c.keys) {
+                ASSERT_NO_FATAL_FAILURE(xType(c.keys));
+            }
+            if (n == 1) screenPicture("money_calculator_computed");
+            ASSERT_NO_FATAL_FAILURE(xKeys({"Return"}));
+            EXPECT_FALSE(price->CalculatorOpen());
+            ASSERT_NO_FATAL_FAILURE(xClick(dialog->OkButton()));
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+        EXPECT_EQ(trimmed(toolAnswer("select price from tst_price where code = 'A'")), c.stored);
+        EXPECT_EQ(shownTexts(), *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+        current = c.stored;
+        ++n;
+    }
 }
 
 }  // namespace
