@@ -162,7 +162,8 @@ private:
     }
 
     void recordBorrower(std::int32_t& rstno) {
-        orvex::dossier::recordRequestValue(recorder_, global_, request_, "fjperson", "借阅人员", rstno);
+        orvex::dossier::recordRequestValue(recorder_, global_, request_, "fjperson", "借阅人员", rstno,
+                                           orvex::server::do_interior_his_settings());
     }
 
     // Closes the file's open lending on the return date; the returner is the request's, or, when
