@@ -5,6 +5,8 @@
 // case only is stored as listed, whether typed, pasted, imported or sent to the server; anything
 // else is refused. The query dialog's 称谓 takes part of a value. Rows are read back by the
 // database's own client (sqlite3, psql).
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -382,6 +384,39 @@ TEST_P(ClosedList, TheQueryDialogsFieldTakesPartOfAListedValueWithoutTheHint) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(dataRows(), 0);
     EXPECT_EQ(listed(), "4");
+}
+
+// A condition naming a listed value in another letter case finds the rows holding that value, as
+// every other route takes it as that value; a text the list lacks stays as typed.
+TEST_P(ClosedList, AQueryForAListedValueInAnotherLetterCaseFindsItsRows) {
+    storeContact("甲", "Mr");
+    storeContact("乙", "Ms");
+    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+    const struct {
+        const char* typed;
+        std::vector<std::string> found;
+    } cases[] = {{"mr", {"甲"}}, {"MS", {"乙"}}, {"Ms", {"乙"}}, {"Dr", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+            auto* symbol = dialog->findChild<TOvMemoryEdit*>(QStringLiteral("prp_symbol"));
+            ASSERT_NE(symbol, nullptr);
+            symbol->setFocus(Qt::MouseFocusReason);
+            // Pasted (typing would have the completion spell it as listed), the completion the
+            // paste's key offers declined with Delete.
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.typed));
+            QTest::keyClick(symbol, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(symbol, Qt::Key_Delete);
+            ASSERT_EQ(symbol->currentText(), QString::fromUtf8(c.typed));
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        button("btn_query")->click();
+        std::vector<std::string> found;
+        for (int row = 0; row < dataRows(); ++row) found.push_back(gridValue(row, "name").toText());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found);
+    }
 }
 
 }  // namespace
