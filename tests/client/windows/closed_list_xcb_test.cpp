@@ -162,13 +162,13 @@ TEST_P(XClosedList, BlanksInAClosedListAreRefusedAndNeverBecomeAListedValue) {
     const struct {
         const char* what;
         const char* button;
-        std::vector<std::string> keys;  // typed after Ctrl+A
-        QString blanks;
+        const char* typed;  // after Ctrl+A
+        bool pasted;        // with Ctrl+V, as a full-width space arrives from another program
     } cases[] = {
-        {"修改, two spaces", "btn_update", {"space", "space"}, QStringLiteral("  ")},
-        {"修改, a full-width space", "btn_update", {"U3000"}, QStringLiteral("\u3000")},
-        {"增加, two spaces", "btn_insert", {"space", "space"}, QStringLiteral("  ")},
-        {"增加, a space and a full-width space", "btn_insert", {"space", "U3000"}, QStringLiteral(" \u3000")},
+        {"修改, two spaces typed", "btn_update", "  ", false},
+        {"修改, a full-width space pasted", "btn_update", "\u3000", true},
+        {"增加, two spaces typed", "btn_insert", "  ", false},
+        {"增加, a space and a full-width space pasted", "btn_insert", " \u3000", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +186,12 @@ TEST_P(XClosedList, BlanksInAClosedListAreRefusedAndNeverBecomeAListedValue) {
             ASSERT_NE(symbol, nullptr);
             click(symbol->lineEdit());
             keys({"ctrl+a"});
-            keys(c.keys);
+            if (c.pasted) {
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.typed));
+                keys({"ctrl+v"});
+            } else {
+                typeText(c.typed);
+            }
             keys({"Tab"});
             afterTab = symbol->currentText();
             hinted = symbol->HintShowing();
@@ -198,9 +203,10 @@ TEST_P(XClosedList, BlanksInAClosedListAreRefusedAndNeverBecomeAListedValue) {
             if (dialog->isVisible()) dialog->CancelButton()->click();
         });
         QTest::mouseClick(button(c.button), Qt::LeftButton);
-        EXPECT_EQ(afterTab, c.blanks) << "the blanks stay, never a listed value";
+        const QString blanks = QString::fromUtf8(c.typed);
+        EXPECT_EQ(afterTab, blanks) << "the blanks stay, never a listed value";
         EXPECT_TRUE(hinted) << "refused with the hint";
-        EXPECT_EQ(afterOk, c.blanks);
+        EXPECT_EQ(afterOk, blanks);
         EXPECT_TRUE(open) << "确认 is refused too";
         EXPECT_EQ(toolAnswer("select symbol from sm_partaker where name = '联系人'"), "女士");
         EXPECT_EQ(toolAnswer("select count(*) from sm_partaker"), "1");
