@@ -1,10 +1,5 @@
 #include "client/sm/sm_datadic_desc_mtn_frm.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <utility>
-#include <vector>
-
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QString>

@@ -128,7 +128,8 @@ protected:
         if (master) {
             selectPart(0);
             ASSERT_EQ(&part(), master) << "a detail part's master is the window's main part";
-            addRows(1, 90);
+            // A case that opens the window again finds the master row it added before.
+            if (dataRows() == 0) addRows(1, 90);
             clickRow(dataRows() - 1);
             ASSERT_NE(master->CurRid(), 0);
         }
