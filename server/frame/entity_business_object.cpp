@@ -107,24 +107,17 @@ int TEntityBusinessObject::ExchgOrdno(const Variant& GlobalParamstr, std::int32_
         ord1 = reportedOrder(order0);
         return 1;
     }
-    // The rows the window does not show keep their places: the move renumbers past them only as
-    // far as it must, and the order column holds 32 bits.
-    std::int64_t low = INT64_MAX;
-    for (const ShownRow& row : group)
-        if (row.rid == rid0 || row.rid == rid1) low = std::min(low, row.order);
-    const std::vector<ShownRow> unshown = rowsFrom(low);
-    const MovePlan plan = PlanMove(group, rid0, rid1, unshown, INT32_MAX);
+    // The order column holds 32 bits.
+    const MovePlan plan = PlanMove(group, rid0, rid1, INT32_MAX);
     const ColumnSetting& order = settings_.columns[static_cast<std::size_t>(settings_.columnIndex("orderno"))];
     const std::string orderCaption = order.caption.empty() ? order.name : order.caption;
     if (plan.outcome == MoveOutcome::OutOfOrder)
         throw BusinessError(engineMessage(EngineMessage::ChangedSinceRead, settings_.messageName(), "移动", orderCaption));
     if (plan.outcome == MoveOutcome::NoRoom)
         throw BusinessError(engineMessage(EngineMessage::OrderPastRange, settings_.messageName(), "2147483647", orderCaption));
-    std::unordered_map<std::int32_t, std::int64_t> stored;
-    for (const ShownRow& row : group) stored.emplace(row.rid, row.order);
-    for (const ShownRow& row : unshown) stored.emplace(row.rid, row.order);
     for (const ShownRow& row : plan.rows) {
-        if (stored.at(row.rid) != row.order) writeOrder(row.rid, Variant(row.order));
+        const auto stored = std::find_if(group.begin(), group.end(), [&](const ShownRow& r) { return r.rid == row.rid; });
+        if (stored->order != row.order) writeOrder(row.rid, Variant(row.order));
         if (row.rid == rid0) ord0 = reportedOrder(Variant(row.order));
         if (row.rid == rid1) ord1 = reportedOrder(Variant(row.order));
     }
@@ -158,21 +151,6 @@ void TEntityBusinessObject::writeOrder(std::int32_t rid, const Variant& order) {
 // moved rows, or a row holds an order that is no integer (then the two rows are judged alone).
 // On PostgreSQL the rows stay locked until the move commits, so a move at another desk waits and
 // is judged on what this one stored; SQLite writes one transaction at a time.
-// The table's rows whose order is low or more and an integer, by order and rid, locked until the
-// move commits on PostgreSQL.
-std::vector<ShownRow> TEntityBusinessObject::rowsFrom(std::int64_t low) {
-    std::string select = "select rid, orderno from " + settings_.name + " where orderno>=:H_orderno order by orderno, rid";
-    if (connection_.dialect() == ado::Dialect::PostgreSQL) select += " for update";
-    const auto rows = connection_.query(select, {{"H_orderno", Variant(low)}});
-    std::vector<ShownRow> found;
-    for (std::size_t row = 0; row < rows->recordCount(); ++row) {
-        const Variant order = rows->cell(row, 1);
-        if (!order.isInteger() || order.type() == VarType::UInt64) continue;
-        found.push_back({rows->cell(row, 0).toInt32(), order.integer()});
-    }
-    return found;
-}
-
 std::vector<ShownRow> TEntityBusinessObject::shownGroup(const Variant& GlobalParamstr, std::int32_t rid0,
                                                         std::int32_t rid1) {
     std::vector<std::int32_t> shown = shown_order::ShownOrder(loadBag(GlobalParamstr));

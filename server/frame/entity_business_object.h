@@ -86,7 +86,6 @@ protected:
 
 private:
     void exchangeOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0, const Variant& order1);
-    std::vector<ShownRow> rowsFrom(std::int64_t low);
 
     std::vector<std::unique_ptr<TEntityDataObject>> others_;
     std::unique_ptr<TEntityDataObject> dpo_;

@@ -1,13 +1,10 @@
-// 上移/下移 in a grid the user sorted or filtered, on SQLite in this process and on PostgreSQL
-// through orvex-host, in the address book: while a click on a column title sorts the rows, the
-// move buttons are off and say why (a neighbour in that sort is none in the stored order); after
-// 查询, a move among rows shown tied changes only the places of the two rows moved in the whole
-// sequence, the rows the query hides keeping theirs. What is stored is read by the database's own
-// client (sqlite3, psql).
+// 上移/下移 in a grid the user sorted, on SQLite in this process and on PostgreSQL through
+// orvex-host, in the address book: while a click on a column title sorts the rows, the move
+// buttons are off and say why (a neighbour in that sort is none in the stored order). What is
+// stored is read by the database's own client (sqlite3, psql).
 #include <QHeaderView>
 #include <QPushButton>
 
-#include "client/windows/query_dialog.h"
 #include "tests/client/windows/window_fixture.h"
 
 using orvex::Variant;
@@ -87,31 +84,6 @@ TEST_P(SortedFilteredMoves, WhileATitleClickSortsTheRowsTheyDoNotMoveAndTheButto
     EXPECT_EQ(shownTexts(), std::vector<std::string>{});
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"甲", "乙", "丙"}));
     EXPECT_EQ(order("甲") + order("乙") + order("丙"), "123");
-}
-
-// P, Q and R at order 5 are shown by 查询 (查询码 Q); S at 6 is hidden by it. The first shown row
-// moved down changes places with the second only: the third stays after them and S after it.
-TEST_P(SortedFilteredMoves, AMoveAfterAQueryChangesThePlacesOfTheRowsMovedOnly) {
-    for (const char* name : {"P", "Q", "R"}) store(name, "Q", 5);
-    store("S", "Z", 6);
-    store("T", "Z", 20);
-    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
-    whenModal<TQueryDialog>([](TQueryDialog* dialog) {
-        for (auto& edit : dialog->Edits())
-            if (edit.declaration().column == "code") edit.setValue(Variant(std::string("Q")));
-        dialog->OkButton()->click();
-    });
-    button("btn_query")->click();
-    const std::vector<std::string> shown = shownNames();
-    ASSERT_EQ(shown.size(), 3u) << "the query shows P, Q and R";
-    clickRow(0);
-    recorder->clear();
-    button("btn_down")->click();
-    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
-    EXPECT_EQ(shownNames(), (std::vector<std::string>{shown[1], shown[0], shown[2]}));
-    EXPECT_EQ(order(shown[1]) + "," + order(shown[0]) + "," + order(shown[2]) + "," + order("S") + "," + order("T"),
-              "5,6,7,8,20")
-        << "the third shown row stays after the two, S after it, T where it was";
 }
 
 }  // namespace
