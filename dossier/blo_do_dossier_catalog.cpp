@@ -103,8 +103,10 @@ int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant
         }
         if (rows > 1) throw orvex::server::BusinessError("案卷中存在多义性记录！");
         // The new dossier is written with its values as the dictionary spells them.
-        recordRequestValue(recorder, GlobalParamstr, bag, "dotype", kDossierKind, rstno);
-        recordRequestValue(recorder, GlobalParamstr, bag, "limter", "案卷期限", rstno);
+        recordRequestValue(recorder, GlobalParamstr, bag, "dotype", kDossierKind, rstno,
+                           orvex::server::do_dossier_catalog_settings());
+        recordRequestValue(recorder, GlobalParamstr, bag, "limter", "案卷期限", rstno,
+                           orvex::server::do_dossier_catalog_settings());
         std::string text;
         dossiers->Insert(GlobalParamstr, bag.GetData(), rstno, text, rstrs);
     });

@@ -228,7 +228,8 @@ private:
     }
 
     void recordBorrower(std::int32_t& rstno) {
-        orvex::dossier::recordRequestValue(recorder_, global_, request_, "fjperson", "借阅人员", rstno);
+        orvex::dossier::recordRequestValue(recorder_, global_, request_, "fjperson", "借阅人员", rstno,
+                                           orvex::server::do_interior_his_settings());
     }
 
     // A new lending begins no earlier than the file's history last saw it come back, so that no

@@ -2,6 +2,7 @@
 
 #include "server/frame/hwo_sm_datadic_desc.h"
 #include "shared/lending_files.h"
+#include "server/frame/table_settings.h"
 
 namespace orvex::dossier {
 
@@ -34,8 +35,14 @@ std::vector<TOvParameters> lendingRequests(const TOvParameters& request) {
 }
 
 void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, TOvParameters& bag,
-                        const std::string& key, const std::string& dictionaryType, std::int32_t& rstno) {
+                        const std::string& key, const std::string& dictionaryType, std::int32_t& rstno,
+                        const orvex::server::TableSettings& table) {
     if (!requestHolds(bag, key)) return;
+    const int column = table.columnIndex(key);
+    const std::string caption = column < 0 ? key : table.columns[static_cast<std::size_t>(column)].caption;
+    bag.SetParam(key, Thwo_sm_datadic_desc::JudgedValue(recorder.Connection(), Variant(dictionaryType),
+                                                        bag.GetParam(key), false, table.messageName(),
+                                                        caption.empty() ? key : caption, "新增"));
     TOvParameters value;
     value.SetParam("datadictype", Variant(dictionaryType));
     value.SetParam("name", bag.GetParam(key));

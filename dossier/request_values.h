@@ -7,6 +7,9 @@
 #include "shared/ovparameters.h"
 
 class Thwo_sm_datadic_desc;
+namespace orvex::server {
+struct TableSettings;
+}
 
 // How the dossier server's own operations read their request bags: a key the bag lacks reads as
 // 0 or the empty text, as the client's bags are read everywhere.
@@ -27,10 +30,13 @@ bool requestHolds(const TOvParameters& bag, const std::string& key);
 std::vector<TOvParameters> lendingRequests(const TOvParameters& request);
 
 // Records the bag's value of the key as a value of the dictionary type, when the bag holds the
-// key (an empty value is ignored by the recorder), inside the caller's transaction. A value the
-// dictionary holds in another spelling (a dossier type in another letter case) takes that
+// key (an empty value is ignored by the recorder), inside the caller's transaction, for a new row
+// of the table (whose column key is). A value outside the type's closed list is refused as every
+// write of a dictionary column refuses it (Thwo_sm_datadic_desc::JudgedValue); a listed value or
+// one the dictionary holds in another spelling (a dossier type in another letter case) takes that
 // spelling in the bag.
 void recordRequestValue(Thwo_sm_datadic_desc& recorder, const Variant& GlobalParamstr, TOvParameters& bag,
-                        const std::string& key, const std::string& dictionaryType, std::int32_t& rstno);
+                        const std::string& key, const std::string& dictionaryType, std::int32_t& rstno,
+                        const orvex::server::TableSettings& table);
 
 }  // namespace orvex::dossier

@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 
 #include <memory>
+#include <utility>
 
 #include "client/controls/input_rules.h"
 #include "shared/closed_list.h"
@@ -490,15 +491,59 @@ bool TOvCustomEComboBox::event(QEvent* event) {
 
 // ---- memory edit ----
 
+namespace {
+
+// Blanks only: the characters trimmed() drops and every space Unicode knows (a full-width one).
+bool blankOnly(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 32 && !c.isSpace()) return false;
+    return true;
+}
+
+// Whether a key pressed on a suggestion takes it: every key but those that leave the field, a
+// modifier alone, a copy and select-all.
+bool takesSuggestion(const QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock: return false;
+        case Qt::Key_Up:
+        case Qt::Key_Down: return (event->modifiers() & Qt::ControlModifier) == 0;
+        default: return !event->matches(QKeySequence::Copy) && !event->matches(QKeySequence::SelectAll);
+    }
+}
+
+}  // namespace
+
 TOvMemoryEdit::TOvMemoryEdit(QWidget* parent) : TOvComboBox(parent) {
     connect(this, &QComboBox::editTextChanged, this, [this] {
         if (!refusing_) hideHint();
+    });
+    // What the user types or pastes over a suggestion replaces it; one picked from the list is his.
+    if (lineEdit()) {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+            if (suggestion_ && currentText() != *suggestion_) suggestion_.reset();
+        });
+        lineEdit()->installEventFilter(this);
+    }
+    // (The combo also reports a listed text as activated when the field is left: that is no pick.)
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!leaving_) suggestion_.reset();
     });
 }
 
 Variant TOvMemoryEdit::Get_Value() {
     const QString text = currentText();
-    if (orvex::client::trimmed(text).isEmpty()) {
+    if (SuggestionShown() || blankOnly(text)) {
         value_ = Variant();
         return value_;
     }
@@ -515,6 +560,7 @@ Variant TOvMemoryEdit::Get_Value() {
 void TOvMemoryEdit::Set_Value(const Variant& value) {
     value_ = value;
     kept_.reset();
+    suggestion_.reset();
     set_Prompt(value.isEmpty() || value.isNull() ? QString() : QString::fromStdString(value.toText()));
 }
 
@@ -524,11 +570,31 @@ void TOvMemoryEdit::hideHint() {
     if (hint_) hint_->hide();
 }
 
-void TOvMemoryEdit::KeepShownText() { kept_ = currentText(); }
+void TOvMemoryEdit::KeepShownText() {
+    kept_ = currentText();
+    suggestion_.reset();
+}
 
 void TOvMemoryEdit::Clear() {
     kept_.reset();
+    suggestion_.reset();
     setEditText(QString());
+}
+
+void TOvMemoryEdit::ShowSuggestion(const QString& value) {
+    if (value.isEmpty() || !currentText().isEmpty() || !lineEdit()) return;
+    setEditText(orvex::client::WithoutControlCharacters(value, false));
+    kept_.reset();
+    suggestion_ = currentText();
+    lineEdit()->selectAll();
+}
+
+bool TOvMemoryEdit::SuggestionShown() const { return suggestion_ && currentText() == *suggestion_; }
+
+void TOvMemoryEdit::withdrawSuggestion() {
+    const bool shown = SuggestionShown();
+    suggestion_.reset();
+    if (shown) setEditText(QString());
 }
 
 bool TOvMemoryEdit::takesText(bool judgeKept) {
@@ -545,17 +611,22 @@ bool TOvMemoryEdit::takesText(bool judgeKept) {
 
 void TOvMemoryEdit::DoExit() {
     TOvComboBox::DoExit();
+    enteringPress_ = false;
+    // A suggestion the user left alone was never his: the field is as empty as he found it.
+    withdrawSuggestion();
     // Every attempt to leave refuses alike: the text stays until the user changes or empties it.
     if (!takesText(false)) refuse();
 }
 
 bool TOvMemoryEdit::CheckInList() {
+    withdrawSuggestion();
     if (takesText(false)) return true;
     refuse();
     return false;
 }
 
 bool TOvMemoryEdit::CheckInListForNewRow() {
+    withdrawSuggestion();
     if (takesText(true)) return true;
     refuse();
     return false;
@@ -588,6 +659,63 @@ void TOvMemoryEdit::refuse() {
 }
 
 void TOvMemoryEdit::mousePressEvent(QMouseEvent* event) {
+    // A press on the drop button: the edit part never gets the press that entered the field.
+    enteringPress_ = false;
     if (event->button() == Qt::LeftButton) hideHint();
     TOvComboBox::mousePressEvent(event);
+}
+
+void TOvMemoryEdit::focusOutEvent(QFocusEvent* event) {
+    const QScopedValueRollback leaving(leaving_, true);
+    TOvComboBox::focusOutEvent(event);
+}
+
+void TOvMemoryEdit::focusInEvent(QFocusEvent* event) {
+    enteringPress_ = event->reason() == Qt::MouseFocusReason;
+    TOvComboBox::focusInEvent(event);
+}
+
+void TOvMemoryEdit::keyPressEvent(QKeyEvent* event) {
+    if (SuggestionShown() && takesSuggestion(event)) suggestion_.reset();
+    TOvComboBox::keyPressEvent(event);
+}
+
+void TOvMemoryEdit::keyReleaseEvent(QKeyEvent* event) {
+    // The release of the key that entered the field (Tab) completes nothing over a suggestion.
+    if (SuggestionShown()) QComboBox::keyReleaseEvent(event);
+    else TOvComboBox::keyReleaseEvent(event);
+}
+
+bool TOvMemoryEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != lineEdit()) return TOvComboBox::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const bool entering = std::exchange(enteringPress_, false);
+            if (!SuggestionShown()) break;
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            // The click that entered the field leaves the suggestion whole and selected; a later
+            // one puts the cursor in it, and the user has taken it.
+            if (button == Qt::LeftButton && entering) {
+                swallowRelease_ = true;
+                return true;
+            }
+            if (button == Qt::LeftButton) suggestion_.reset();
+            // The X selection pasted by the middle button replaces the suggestion.
+            if (button == Qt::MiddleButton) withdrawSuggestion();
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && std::exchange(swallowRelease_, false))
+                return true;
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (SuggestionShown()) suggestion_.reset();
+            break;
+        case QEvent::Drop:
+            // What is dropped replaces the suggestion, wherever it lands.
+            withdrawSuggestion();
+            break;
+        default: break;
+    }
+    return TOvComboBox::eventFilter(watched, event);
 }

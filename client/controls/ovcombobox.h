@@ -193,15 +193,32 @@ public:
     QLabel* RefusalHint() const { return hint_; }
     bool HintShowing() const;
 
+    // Offers value in the empty field: shown with the whole text selected, so that what the user
+    // types, pastes or drops replaces it. A suggestion is no value: while it stands Get_Value
+    // gives Unassigned and the list judges nothing, and leaving the field or a check before a
+    // save withdraws it, the field empty again. It becomes the field's text only when the user
+    // takes it: picks it from the list, or moves the cursor in it (a cursor key, a click after
+    // the one that entered the field). Nothing happens when the field holds text (blanks too) or
+    // value is empty.
+    void ShowSuggestion(const QString& value);
+    // Whether a suggestion is shown and still untouched.
+    bool SuggestionShown() const;
+
 protected:
     void DoExit() override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool takesText(bool judgeKept);
     void hideHint();
     void refuse();
+    void withdrawSuggestion();
 
     bool canNew_ = false;
     orvex::Variant value_;
@@ -209,4 +226,11 @@ private:
     std::optional<QString> kept_;
     QPointer<QLabel> hint_;
     bool refusing_ = false;
+    // The suggestion shown, until the user takes, replaces or leaves it.
+    std::optional<QString> suggestion_;
+    // The field was entered by a press of the mouse that the edit part has not had yet: that
+    // press and its release leave a suggestion selected.
+    bool enteringPress_ = false;
+    bool swallowRelease_ = false;
+    bool leaving_ = false;
 };

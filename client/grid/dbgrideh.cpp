@@ -192,6 +192,7 @@ void TDBGridEh::titleClicked(int index) {
     if (!records().isOpen() || records().recordCount() == 0) return;
     const std::string name = column.FieldName.toStdString();
     resortKeeping(next == smUpEh ? name + " ASC" : next == smDownEh ? name + " DESC" : std::string());
+    if (_OnSortChanged) _OnSortChanged(this, column.FieldName, next);
 }
 
 void TDBGridEh::ApplyColumnsSort() {

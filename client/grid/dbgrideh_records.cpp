@@ -224,10 +224,13 @@ bool TDBGridEh::DeleteCheckedRecords() {
     return true;
 }
 
-// Nothing moves while the empty row is current: no record is.
-bool TDBGridEh::CanMoveUp() const { return !_RowIsEmpty() && _RowCount() > 0 && records().recNo() > 1; }
+// Nothing moves while the empty row is current (no record is), nor while the records are sorted by
+// a column: a neighbour there is no neighbour in the stored order.
+bool TDBGridEh::CanMoveUp() const {
+    return !_RowIsEmpty() && _RowCount() > 0 && records().sort().empty() && records().recNo() > 1;
+}
 bool TDBGridEh::CanMoveDown() const {
-    return !_RowIsEmpty() && _RowCount() > 0 && records().recNo() < records().recordCount();
+    return !_RowIsEmpty() && _RowCount() > 0 && records().sort().empty() && records().recNo() < records().recordCount();
 }
 
 void TDBGridEh::MoveRecordUp() {

@@ -1,10 +1,5 @@
 #include "client/sm/sm_datadic_desc_mtn_frm.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <utility>
-#include <vector>
-
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QString>
@@ -134,52 +129,14 @@ void Tfrm_sm_datadic_desc_mtn::SetFocusToFirstEdit() {
         }
 }
 
-// Exchanges the value with its neighbour at other and stores the new order. The order is the
-// use count, highest first, so after the exchange every value from the bottom up must count more
-// than the one below it; a value keeps its own count when that already holds and is raised just
-// above the one below otherwise. Counts only grow: each value keeps at least the uses it had.
-// Only the values whose count changes are written. A count is read as stored (SQLite may hold one
-// beyond 32 bits, up to the largest 64-bit number); one that would have to grow beyond the 32 bits
-// a count is written in refuses the move before anything is written, as does one that would have
-// to count past the largest stored number. Should a write fail, the dictionary is read again, so
-// the grid shows what the server holds.
+// A value's place is its use count, highest first: the server judges the move on the counts as
+// stored now, among the values the grid shows, and stores it by raising counts (never lowering one
+// that another desk raised meanwhile), or refuses it when the counts changed since they were read.
+// Either way the dictionary is read again, so the grid shows the counts and the order the server
+// holds, which may have raised values beyond the two exchanged.
 bool Tfrm_sm_datadic_desc_mtn::ExchangeRows(int row, int other) {
-    const int values = Rows()->Values();
-    std::vector<std::int32_t> rids;
-    std::vector<std::int64_t> counts;
-    for (int r = 0; r < values; ++r) {
-        rids.push_back(Rows()->Rid(r));
-        counts.push_back(Rows()->Count(r));
-    }
-    std::swap(rids[row], rids[other]);
-    std::swap(counts[row], counts[other]);
-    std::vector<std::int64_t> wanted(counts);
-    for (int i = values - 2; i >= 0; --i) {
-        if (counts[i] > wanted[i + 1]) continue;
-        // Just above the one below: beyond 32 bits this is no count that can be written, and
-        // the number is told as it would be, past the largest stored one too.
-        if (wanted[i + 1] >= INT32_MAX) {
-            const int shown = i == row ? other : i == other ? row : i;
-            utl_public::ShowMessageDlg("移动后“" + Rows()->Text(shown, "name").toStdString() + "”的使用次数将是" +
-                                           std::to_string(static_cast<std::uint64_t>(wanted[i + 1]) + 1) +
-                                           "，超出了可以保存的范围(2147483647)，没有移动。",
-                                       orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
-            return false;
-        }
-        wanted[i] = wanted[i + 1] + 1;
-    }
-
-    for (int i = values - 1; i >= 0; --i) {
-        if (wanted[i] == counts[i]) continue;
-        OperationParams.Clear();
-        OperationParams.SetParam("orderno", Variant(wanted[i]));
-        if (Client().Update(GlobalParams.GetData(), rids[i], OperationParams.GetData(), rstno, rststr, rstrs) != 1) {
-            ListValues();
-            return false;
-        }
-    }
-    Rows()->Swap(row, other);
-    for (int i = 0; i < values; ++i) Rows()->SetCount(i, wanted[i]);
+    if (!TValueGridWindow::ExchangeRows(row, other)) return false;
+    ListValues();
     return true;
 }
 

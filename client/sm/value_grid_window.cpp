@@ -309,21 +309,34 @@ bool TValueGridWindow::ExchangeRows(int row, int other) {
     TOvParameters global = GlobalParams;
     shown_order::SetShownOrder(global, shown);
     if (d->client->ExchgOrdno(global.GetData(), d->rows->Rid(row), d->rows->Rid(other), ord0, ord1, rstno, rststr,
-                            rstrs) != 1)
+                            rstrs) != 1) {
+        // Refused (the values changed at another desk since they were read): the grid shows them
+        // as they are now, so the next move is judged on what the user sees.
+        ListValues();
         return false;
+    }
     d->rows->Swap(row, other);
     return true;
 }
 
-// The moved value stays current.
-void TValueGridWindow::btn_upClick() {
+// The moved value stays current, wherever the grid now holds it.
+void TValueGridWindow::moveCurrent(int step) {
     const int row = CurrentRow();
-    if (d->btn_up->isEnabled() && ExchangeRows(row, row - 1)) SelectRow(row - 1);
+    const std::int32_t rid = d->rows->Rid(row);
+    ExchangeRows(row, row + step);
+    for (int value = 0; value < d->rows->Values(); ++value)
+        if (d->rows->Rid(value) == rid) {
+            SelectRow(value);
+            return;
+        }
+}
+
+void TValueGridWindow::btn_upClick() {
+    if (d->btn_up->isEnabled()) moveCurrent(-1);
 }
 
 void TValueGridWindow::btn_downClick() {
-    const int row = CurrentRow();
-    if (d->btn_down->isEnabled() && ExchangeRows(row, row + 1)) SelectRow(row + 1);
+    if (d->btn_down->isEnabled()) moveCurrent(1);
 }
 
 void TValueGridWindow::btn_exitClick() { close(); }

@@ -71,7 +71,8 @@ protected:
     // The values an insert (inserting) or an update sends.
     virtual TOvParameters EditValues(bool inserting) = 0;
     // Stores the exchange of the row with the row at other and shows it in the rows; false when
-    // the server refused. By default the server exchanges the two rows' order numbers.
+    // the server refused, the rows then read again. By default the server exchanges the two
+    // rows' order numbers, judged among the values the grid shows.
     virtual bool ExchangeRows(int row, int other);
 
     // Reads the values of the key edit's key into the grid, the first row current.
@@ -110,6 +111,7 @@ private:
     QPushButton* addButton(QWidget* bar, QHBoxLayout* layout, const char* name, const char* caption,
                            const char* hint, void (TValueGridWindow::*click)());
     void setMoveButtonState();
+    void moveCurrent(int step);
     TOvParameters withoutKeptValues(const TOvParameters& values) const;
 
     struct State;

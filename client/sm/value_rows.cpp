@@ -74,14 +74,6 @@ std::int32_t TValueRows::Rid(int row) const {
     return row >= 0 && row < Values() ? rows_[static_cast<std::size_t>(row)].rid : 0;
 }
 
-std::int64_t TValueRows::Count(int row) const {
-    return row >= 0 && row < Values() ? rows_[static_cast<std::size_t>(row)].count : 0;
-}
-
-void TValueRows::SetCount(int row, std::int64_t count) {
-    if (row >= 0 && row < Values()) rows_[static_cast<std::size_t>(row)].count = count;
-}
-
 TValueRows::Row TValueRows::rowOf(const orvex::Recordset& rows) const {
     Row row;
     row.rid = fieldText(rows, "rid").toInt();

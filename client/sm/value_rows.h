@@ -51,9 +51,6 @@ public:
     // The row as it was read: a one-row set of those of the columns its record had, each value
     // exactly as read (Null for none); nullptr on the new-entry row or when it had none of them.
     std::shared_ptr<orvex::Recordset> AsRead(int row, const std::vector<std::string>& columns) const;
-    // The row's use count as stored (SQLite may hold one beyond 32 bits); 0 for none.
-    std::int64_t Count(int row) const;
-    void SetCount(int row, std::int64_t count);
 
     // The new-entry row alone.
     void Open();

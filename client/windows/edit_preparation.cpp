@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "client/calls/ufo_datadic.h"
+#include "client/controls/ovcombobox.h"
 #include "client/controls/ovglossaryedit.h"
 #include "client/forms/application.h"
 #include "client/forms/ufo_glossary.h"
@@ -20,7 +21,8 @@ using orvex::Variant;
 
 namespace {
 
-// Watches the dictionary edits of a dialog: entering one empty offers the dictionary's last value.
+// Watches the dictionary edits of a dialog: entering one empty suggests the dictionary's most
+// used value, which stays a suggestion (TOvMemoryEdit::ShowSuggestion) until the user takes it.
 class DictionaryPrefill : public QObject {
 public:
     DictionaryPrefill(QObject* owner, std::vector<DeclaredEdit> edits, std::function<Variant()> global)
@@ -40,10 +42,13 @@ protected:
             // run on through the focus change that sent this event.
             orvex::client::Guarded([&] {
                 for (auto& edit : edits_) {
-                    if (edit.control() != watched || !edit.value().isEmpty()) continue;
+                    auto* memory = qobject_cast<TOvMemoryEdit*>(edit.control());
+                    // Only a field with no text at all is empty: blanks are the user's, judged
+                    // as he left them.
+                    if (edit.control() != watched || !memory || !memory->currentText().isEmpty()) continue;
                     Variant last;
                     GetLastDataDicValue(global_(), edit.declaration().dictionary, last);
-                    if (!last.isEmpty()) edit.setValue(last);
+                    if (!last.isEmpty() && !last.isNull()) memory->ShowSuggestion(QString::fromStdString(last.toText()));
                 }
             });
         }

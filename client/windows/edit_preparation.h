@@ -44,8 +44,9 @@ void ConnectNewGlossaryWord(const DeclaredEdit& edit, QWidget* owner, const orve
 // Each dictionary edit: whether new values may be typed and its list from the server (a failed
 // read leaves it empty).
 void PrepareDictionaryEdits(std::vector<DeclaredEdit>& edits, const orvex::Variant& GlobalParamstr);
-// Entering a dictionary edit while it is empty shows the dictionary's last value
-// (GetLastDataDicValue), read through the GlobalParamstr global gives at that time; the watching
-// object belongs to owner.
+// Entering a dictionary edit while it holds no text suggests the dictionary's most used value
+// (GetLastDataDicValue), read through the GlobalParamstr global gives at that time: shown
+// selected, so typing replaces it, and no value of the field until the user takes it
+// (TOvMemoryEdit::ShowSuggestion); the watching object belongs to owner.
 void PrefillDictionaryEditsOnEntry(QObject* owner, const std::vector<DeclaredEdit>& edits,
                                    std::function<orvex::Variant()> global);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include "client/controls/ovcombobox.h"
 #include "client/windows/edit_preparation.h"
 
 using orvex::Variant;
@@ -25,6 +26,7 @@ bool TQueryDialog::InitDialog() {
     result_.SetData(incoming_);
     TOvParameters defaults;
     if (defaults_.isRecordset()) defaults.SetData(defaults_);
+    closedLists_.clear();
     for (auto& edit : edits_) {
         if (!global_.isEmpty()) {
             PrepareDeclaredEdit(edit, global_, defaults);
@@ -32,6 +34,12 @@ bool TQueryDialog::InitDialog() {
             edit.setValue(defaults.GetParam(edit.declaration().column));
             edit.setEnabled(false);
         }
+        std::optional<QStringList> listed;
+        if (auto* memory = qobject_cast<TOvMemoryEdit*>(edit.control()); memory && !global_.isEmpty() && !memory->_CanNew()) {
+            listed.emplace();
+            for (int item = 0; item < memory->count(); ++item) listed->append(memory->itemText(item));
+        }
+        closedLists_.push_back(std::move(listed));
         edit.setEmptyAllowed(true);
         // A condition is part of a value as often as a whole one: a closed list offers its
         // values here and refuses no text.
@@ -46,9 +54,13 @@ void TQueryDialog::btn_okClick() {
     // Commits the text still being typed before it is read.
     ok_->setFocus(Qt::OtherFocusReason);
     result_.Clear();
-    for (auto& edit : edits_) {
-        const Variant value = edit.value();
-        if (!value.isEmpty()) result_.SetParam(edit.declaration().column, value);
+    for (std::size_t i = 0; i < edits_.size(); ++i) {
+        Variant value = edits_[i].value();
+        if (value.isEmpty()) continue;
+        if (i < closedLists_.size() && closedLists_[i])
+            if (const auto spelling = ClosedListSpelling(*closedLists_[i], QString::fromStdString(value.toText())))
+                value = Variant(spelling->toStdString());
+        result_.SetParam(edits_[i].declaration().column, value);
     }
     dialogResult_ = 1;
     accept();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QDialog>
+#include <QStringList>
 
 #include "client/windows/declared_edits.h"
 #include "client/windows/window_declaration.h"
@@ -51,6 +53,9 @@ private:
     TOvParameters result_;
     int dialogResult_ = 2;
     std::vector<DeclaredEdit> edits_;
+    // Per edit, the values of its closed list (none for the others): a condition naming a listed
+    // value in another letter case takes the listed spelling, as every other route does.
+    std::vector<std::optional<QStringList>> closedLists_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };

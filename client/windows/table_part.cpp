@@ -1,6 +1,7 @@
 #include "client/windows/table_part.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -61,6 +62,9 @@ void showInformation(const std::string& text) {
     utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
 }
 
+// Why up and down are off while a title click sorts the rows.
+const char* const kSortedNoMove = "按列排序时不能移动记录，请在列标题的菜单中选择“不排序”后再移动";
+
 }  // namespace
 
 struct TablePart::State {
@@ -91,6 +95,8 @@ struct TablePart::State {
         std::string stored;
     };
     std::vector<Unshown> unshown;
+    // The hints of the up and down buttons as their window gave them, while a sort shows its own.
+    std::map<QWidget*, QString> moveHints;
     // The outputs of the part's last server call.
     std::int32_t rstno = 0;
     std::string rststr;
@@ -109,6 +115,7 @@ TablePart::TablePart(TPartsWindow& window, WindowDeclaration declaration, QWidge
     d->grid->set_OnMoveDown([this](QObject*) {
         if (auto* down = qobject_cast<QPushButton*>(Control(d->declaration.names.down))) down->click();
     });
+    d->grid->set_OnSortChanged([this](QObject*, const QString&, TSortMarkerEh) { enableMoves(); });
     d->grid->set_OnFormatSave([this](QObject*) { orvex::client::Guarded([&] { SaveLayout(); }); });
     d->grid->set_OnDblClick([this](QObject*) {
         SetEdit();
@@ -362,8 +369,7 @@ void TablePart::SetButtonState() {
     enable(names.insert, !d->master || !d->master->d->grid->_RowIsEmpty());
     enable(names.update, row);
     enable(names.remove, row);
-    enable(names.up, d->grid->CanMoveUp());
-    enable(names.down, d->grid->CanMoveDown());
+    enableMoves();
     enable(names.query, true);
     enable("btn_exit", true);
     if (QWidget* print = Control(names.print)) {
@@ -704,8 +710,26 @@ void TablePart::Move(bool up) {
         return;
     }
     up ? d->grid->MoveRecordUp() : d->grid->MoveRecordDown();
-    enable(d->declaration.names.up, d->grid->CanMoveUp());
-    enable(d->declaration.names.down, d->grid->CanMoveDown());
+    enableMoves();
+}
+
+// Up and down follow the grid; while its rows are sorted by a column they are off, and their
+// hints say why.
+void TablePart::enableMoves() const {
+    const bool sorted = !d->grid->GetSort().trimmed().isEmpty();
+    for (const std::string* name : {&d->declaration.names.up, &d->declaration.names.down}) {
+        QWidget* control = Control(*name);
+        if (!control) continue;
+        control->setEnabled(name == &d->declaration.names.up ? d->grid->CanMoveUp() : d->grid->CanMoveDown());
+        auto hint = d->moveHints.find(control);
+        if (sorted && hint == d->moveHints.end()) {
+            d->moveHints.emplace(control, control->toolTip());
+            control->setToolTip(QString::fromUtf8(kSortedNoMove));
+        } else if (!sorted && hint != d->moveHints.end()) {
+            control->setToolTip(hint->second);
+            d->moveHints.erase(hint);
+        }
+    }
 }
 
 // ---- Querying ----

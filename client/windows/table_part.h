@@ -200,6 +200,7 @@ private:
     // The current grid row's columns that the grid shows, as readRow gives them.
     std::shared_ptr<orvex::Recordset> rowAsShown(const std::vector<std::string>& columns) const;
     void enable(const std::string& name, bool on) const;
+    void enableMoves() const;
     void clearResult();
 
     struct State;

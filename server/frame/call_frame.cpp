@@ -177,19 +177,15 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
         for (const DictionaryColumn& dictionary : settings.dictionaryColumns) {
             Variant value = operationBag.GetParam(dictionary.column);
             if (value.isEmpty()) continue;
-            if (dictionary.onlyListed &&
-                !(write == BagWrite::Update && heldAsRead(operationBag, dictionary.column, value)) &&
-                Thwo_sm_datadic_desc::OutsideClosedList(connect.GetConnection(),
-                                                        Variant(dictionary.dictionaryType), value)) {
-                const int column = settings.columnIndex(dictionary.column);
-                const std::string& caption = settings.columns[static_cast<std::size_t>(column)].caption;
-                throw BusinessError(engineMessage(EngineMessage::NotInClosedList, settings.messageName(),
-                                                  write == BagWrite::Update ? "修改" : "新增",
-                                                  caption.empty() ? dictionary.column : caption));
-            }
-            // A closed list's value goes as listed, whatever letter case the caller gave it.
-            if (Variant listed = Thwo_sm_datadic_desc::ListedSpelling(connect.GetConnection(),
-                                                                      Variant(dictionary.dictionaryType), value);
+            // A closed list takes only its own values, as listed, whatever letter case the caller
+            // gave them; an update's stored value sent back untouched is kept.
+            const int column = settings.columnIndex(dictionary.column);
+            const std::string& caption = settings.columns[static_cast<std::size_t>(column)].caption;
+            if (Variant listed = Thwo_sm_datadic_desc::JudgedValue(
+                    connect.GetConnection(), Variant(dictionary.dictionaryType), value,
+                    write == BagWrite::Update && heldAsRead(operationBag, dictionary.column, value),
+                    settings.messageName(), caption.empty() ? dictionary.column : caption,
+                    write == BagWrite::Update ? "修改" : "新增");
                 !(listed == value)) {
                 operationBag.SetParam(dictionary.column, listed);
                 value = std::move(listed);

@@ -42,8 +42,10 @@ constexpr Template kTemplates[] = {
      "[{table}]的这条记录在您读取之后已被别人修改([{column}])，本次{what}未执行，请重新读取后再{what}!"},
     {EngineMessage::OrderTied, "[{table}]中有记录顺序相同的记录，移动后的顺序无法保存，本次移动未执行!"},
     {EngineMessage::NotInClosedList, "[{table}]的[{column}]字段的值不在列表中，不可以进行记录的[{what}]!"},
+    {EngineMessage::OrderPastRange,
+     "[{table}]的[{column}]移动后将超出可以保存的范围({what})，本次移动未执行!"},
 };
-static_assert(std::size(kTemplates) == static_cast<std::size_t>(EngineMessage::NotInClosedList) + 1,
+static_assert(std::size(kTemplates) == static_cast<std::size_t>(EngineMessage::OrderPastRange) + 1,
               "every engine message has its template");
 
 constexpr bool inEnumerationOrder() {

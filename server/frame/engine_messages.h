@@ -31,6 +31,7 @@ enum class EngineMessage {
     ChangedSinceRead,         // column: the captions of the columns found changed
     OrderTied,
     NotInClosedList,          // column: the caption of the dictionary column
+    OrderPastRange,           // column: the order column's caption; what: the largest order it holds
 };
 
 // The message with "{table}" as "<caption>(<name>)" of the table, "{what}" and "{column}"

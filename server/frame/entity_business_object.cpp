@@ -107,14 +107,14 @@ int TEntityBusinessObject::ExchgOrdno(const Variant& GlobalParamstr, std::int32_
         ord1 = reportedOrder(order0);
         return 1;
     }
-    const MovePlan plan = PlanMove(group, rid0, rid1);
-    if (plan.outcome == MoveOutcome::OutOfOrder) {
-        const ColumnSetting& order = settings_.columns[static_cast<std::size_t>(settings_.columnIndex("orderno"))];
-        throw BusinessError(engineMessage(EngineMessage::ChangedSinceRead, settings_.messageName(), "移动",
-                                          order.caption.empty() ? order.name : order.caption));
-    }
+    // The order column holds 32 bits.
+    const MovePlan plan = PlanMove(group, rid0, rid1, INT32_MAX);
+    const ColumnSetting& order = settings_.columns[static_cast<std::size_t>(settings_.columnIndex("orderno"))];
+    const std::string orderCaption = order.caption.empty() ? order.name : order.caption;
+    if (plan.outcome == MoveOutcome::OutOfOrder)
+        throw BusinessError(engineMessage(EngineMessage::ChangedSinceRead, settings_.messageName(), "移动", orderCaption));
     if (plan.outcome == MoveOutcome::NoRoom)
-        throw BusinessError(engineMessage(EngineMessage::OrderTied, settings_.messageName()));
+        throw BusinessError(engineMessage(EngineMessage::OrderPastRange, settings_.messageName(), "2147483647", orderCaption));
     for (const ShownRow& row : plan.rows) {
         const auto stored = std::find_if(group.begin(), group.end(), [&](const ShownRow& r) { return r.rid == row.rid; });
         if (stored->order != row.order) writeOrder(row.rid, Variant(row.order));

@@ -77,10 +77,15 @@ protected:
     // not see; every row by default.
     virtual void keepCallersRows(Variant& rows) const { (void)rows; }
 
+    // Stores the row's display order (its orderno).
+    void writeOrder(std::int32_t rid, const Variant& order);
+    // The rows the call's global bag says the window showed around a move of rid0 and rid1, as
+    // stored now (locked until the call commits on PostgreSQL), in the window's sequence; empty
+    // when the bag names none, names not both rows, or an order is no integer.
+    std::vector<ShownRow> shownGroup(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1);
+
 private:
     void exchangeOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0, const Variant& order1);
-    void writeOrder(std::int32_t rid, const Variant& order);
-    std::vector<ShownRow> shownGroup(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1);
 
     std::vector<std::unique_ptr<TEntityDataObject>> others_;
     std::unique_ptr<TEntityDataObject> dpo_;

@@ -1,7 +1,9 @@
 #include "server/frame/hwo_sm_datadic_desc.h"
 
 #include "platform/codepage.h"
+#include "server/frame/engine_messages.h"
 #include "server/frame/parameter_bags.h"
+#include "server/frame/server_error.h"
 #include "shared/closed_list.h"
 
 using orvex::Variant;
@@ -102,4 +104,13 @@ bool Thwo_sm_datadic_desc::OutsideClosedList(orvex::ado::Connection& connection,
         "select count(*) from sm_datadic_desc where datadictype=:H_datadictype and name=:H_name",
         {{"H_datadictype", type}, {"H_name", listed}});
     return held->cell(0, 0).toInt64() == 0;
+}
+
+Variant Thwo_sm_datadic_desc::JudgedValue(orvex::ado::Connection& connection, const Variant& type, const Variant& name,
+                                          bool kept, const std::string& table, const std::string& column,
+                                          const std::string& what) {
+    if (!kept && OutsideClosedList(connection, type, name))
+        throw orvex::server::BusinessError(
+            orvex::server::engineMessage(orvex::server::EngineMessage::NotInClosedList, table, what, column));
+    return ListedSpelling(connection, type, name);
 }

@@ -11,6 +11,9 @@ class Thwo_sm_datadic_desc : public Tbfo_sm_datadic_desc {
 public:
     using Tbfo_sm_datadic_desc::Tbfo_sm_datadic_desc;
 
+    // The call's connection the recorder writes on.
+    orvex::ado::Connection& Connection() { return connection_; }
+
     // RecordParamstr: a bag with "datadictype" and "name". An empty or missing "name" records
     // nothing. A known value has its use count raised by one; a new value is stored with use
     // count 0, unless the type is a closed list (CountUse). rstrs: the value's row as it was
@@ -47,4 +50,13 @@ public:
     // list's value in another letter case is in it). Failures throw.
     static bool OutsideClosedList(orvex::ado::Connection& connection, const orvex::Variant& type,
                                   const orvex::Variant& name);
+
+    // The one rule every server write of a dictionary column goes through: the value to store for
+    // name, its listed spelling (ListedSpelling). A name outside the type's closed list
+    // (OutsideClosedList) is refused with the engine's NotInClosedList message naming the table
+    // (its messageName), the column's caption and what the write does, unless kept: the stored
+    // value a caller sends back untouched is written as it is. Failures throw.
+    static orvex::Variant JudgedValue(orvex::ado::Connection& connection, const orvex::Variant& type,
+                                      const orvex::Variant& name, bool kept, const std::string& table,
+                                      const std::string& column, const std::string& what);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct MovePlan {
     // Every row of the group in the sequence the window shows after the move, each with the order
     // to store; a row whose order equals its stored one needs no write.
     std::vector<ShownRow> rows;
+    // NoRoom: the row that would need an order past the largest, and that order.
+    std::int32_t pastLargestRid = 0;
+    std::uint64_t pastLargestOrder = 0;
 };
 
 // The orders that make the stored sequence the one the window shows once the rows rid0 and rid1
@@ -30,7 +34,17 @@ struct MovePlan {
 // order; it must hold both rows. The orders the group holds are dealt out again along the new
 // sequence, so two rows of distinct orders simply exchange them; rows shown tied are given orders
 // one past the row before them, in the sequence the window shows, so the move is seen again on
-// every later read. Pure; any thread.
-MovePlan PlanMove(const std::vector<ShownRow>& shown, std::int32_t rid0, std::int32_t rid1);
+// every later read. An order past `largest` (the largest the order column holds) is NoRoom.
+// Pure; any thread.
+MovePlan PlanMove(const std::vector<ShownRow>& shown, std::int32_t rid0, std::int32_t rid1,
+                  std::int64_t largest = INT64_MAX);
+
+// The same for a list ordered by use counts, the most used first (a dictionary's values): `shown`
+// runs with its counts as stored falling or level; a rise somewhere means another desk counted
+// since the window read them (OutOfOrder). After the exchange each value must count more than the
+// one below it: a value keeps its count where it does, and is raised just above the one below
+// where it does not, so counts only grow. A count that would pass `largest` (the largest a count
+// column holds) is NoRoom. Pure; any thread.
+MovePlan PlanCountMove(const std::vector<ShownRow>& shown, std::int32_t rid0, std::int32_t rid1, std::int64_t largest);
 
 }  // namespace orvex::server

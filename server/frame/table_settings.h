@@ -64,12 +64,12 @@ struct SearchColumn {
     bool like = false;
 };
 
-// A column whose values are recorded in the dictionary of the given type on insert and update.
+// A column whose values are recorded in the dictionary of the given type on insert and update;
+// while the type's list is closed, a new or changed value outside it is refused
+// (Thwo_sm_datadic_desc::JudgedValue).
 struct DictionaryColumn {
     std::string column;
     std::string dictionaryType;
-    // Whether a value outside the list, while it is closed, is refused rather than stored as given.
-    bool onlyListed = false;
 };
 
 // The writes that take an operation bag.

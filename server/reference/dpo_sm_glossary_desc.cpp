@@ -26,7 +26,7 @@ const TableSettings& sm_glossary_desc_settings() {
         t.displayOrder = true;
         t.defaultFilter = {"glossarytype"};
         // The window offers the flags of their closed list; every write takes them as it does.
-        t.dictionaryColumns = {{.column = "selected", .dictionaryType = "选中标志", .onlyListed = true}};
+        t.dictionaryColumns = {{"selected", "选中标志"}};
         return t;
     }();
     return settings;

@@ -5,12 +5,14 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <functional>
 #include <QTextCursor>
 
 #include "client/controls/ovcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/ovmemo.h"
 #include "tests/client/controls/controls_fixture.h"
+#include "tests/client/drop_input.h"
 
 using orvex::Variant;
 
@@ -173,6 +175,120 @@ TEST_F(ControlsTest, MemoryEditRemembersNewValues) {
     EXPECT_TRUE(memory->HasText());
     memory->Clear();
     EXPECT_FALSE(memory->HasText());
+}
+
+// What the user does with a memory edit's suggestion (its list's most used value, shown selected
+// when he enters the empty edit, as the dialogs do), and what the edit holds after he leaves it.
+TEST_F(ControlsTest, MemoryEditSuggestionIsReplacedTakenOrWithdrawnButNeverJoined) {
+    enum class Entry { Tab, Click };
+    struct Case {
+        const char* what;
+        Entry entry;
+        std::function<void(TOvMemoryEdit*)> act;
+        QString left;  // the text after leaving by Tab
+    };
+    const auto typed = [](const QString& text) { return [text](TOvMemoryEdit*) { type(text); }; };
+    const auto pressed = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](TOvMemoryEdit*) { key(k, m); };
+    };
+    const Case cases[] = {
+        {"Tab, Dr typed", Entry::Tab, typed("Dr"), "Dr"},
+        {"a click, Dr typed", Entry::Click, typed("Dr"), "Dr"},
+        {"a click, 女士 typed", Entry::Click, typed("女士"), "女士"},
+        {"a click, Dr pasted with Ctrl+V",
+         Entry::Click,
+         [](TOvMemoryEdit*) {
+             QGuiApplication::clipboard()->setText("Dr");
+             key(Qt::Key_V, Qt::ControlModifier);
+         },
+         "Dr"},
+        {"Tab, Dr dropped at its end",
+         Entry::Tab,
+         [](TOvMemoryEdit* memory) { EXPECT_TRUE(dropText(memory->lineEdit(), "Dr")); },
+         "Dr"},
+        {"Tab, left alone", Entry::Tab, [](TOvMemoryEdit*) {}, ""},
+        {"a click, left alone", Entry::Click, [](TOvMemoryEdit*) {}, ""},
+        {"a click, Ctrl+A and Ctrl+C", Entry::Click,
+         [](TOvMemoryEdit*) {
+             key(Qt::Key_A, Qt::ControlModifier);
+             key(Qt::Key_C, Qt::ControlModifier);
+         },
+         ""},
+        {"a click, Backspace", Entry::Click, pressed(Qt::Key_Backspace), ""},
+        {"a click, End: taken", Entry::Click, pressed(Qt::Key_End), "Mr"},
+        {"Tab, a second click in it: taken", Entry::Tab,
+         [](TOvMemoryEdit* memory) { QTest::mouseClick(memory->lineEdit(), Qt::LeftButton); }, "Mr"},
+        {"a click, Down: the list's first value chosen", Entry::Click, pressed(Qt::Key_Down), "Mr"},
+        {"a click, Down twice: the second value chosen", Entry::Click,
+         [](TOvMemoryEdit*) {
+             key(Qt::Key_Down);
+             key(Qt::Key_Down);
+         },
+         "Ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshForm();
+        auto* before = addField<TOvEdit>(form.get(), "edt_before", "上一项", 0);
+        auto* memory = addField<TOvMemoryEdit>(form.get(), "cbx_title", "称谓", 40);
+        addField<TOvEdit>(form.get(), "edt_next", "下一项", 80);
+        memory->set_CanNew(true);
+        memory->Items().Add("Mr");
+        memory->Items().Add("Ms");
+        // As the dialogs do: entering the empty edit suggests Mr.
+        struct Suggest : QObject {
+            TOvMemoryEdit* memory;
+            explicit Suggest(TOvMemoryEdit* m) : QObject(m), memory(m) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::FocusIn) memory->ShowSuggestion("Mr");
+                return false;
+            }
+        };
+        memory->installEventFilter(new Suggest(memory));
+        showForm();
+        if (c.entry == Entry::Tab) {
+            before->setFocus();
+            key(Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(memory->lineEdit(), Qt::LeftButton, Qt::NoModifier, QPoint(6, memory->lineEdit()->height() / 2));
+        }
+        ASSERT_EQ(focused(), "cbx_title");
+        ASSERT_EQ(memory->currentText(), "Mr");
+        EXPECT_EQ(memory->lineEdit()->selectedText(), "Mr") << "shown selected";
+        EXPECT_TRUE(memory->SuggestionShown());
+        EXPECT_TRUE(memory->Get_Value().isEmpty()) << "a suggestion is no value";
+        c.act(memory);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), "edt_next");
+        EXPECT_EQ(memory->currentText(), c.left);
+        EXPECT_EQ(memory->Get_Value().isEmpty() ? QString() : QString::fromStdString(memory->Get_Value().toText()), c.left);
+    }
+}
+
+// Blanks typed into a closed list are refused like any text the list lacks, at every attempt to
+// leave: never turned into a listed value, never let through as one.
+TEST_F(ControlsTest, MemoryEditRefusesBlanksInAClosedList) {
+    for (const QString& blanks : {QStringLiteral("  "), QStringLiteral("\u3000"), QStringLiteral(" \u3000 ")}) {
+        freshForm();
+        auto* memory = addField<TOvMemoryEdit>(form.get(), "cbx_sex", "性别", 0);
+        addField<TOvEdit>(form.get(), "edt_next", "下一项", 40);
+        memory->Items().Add("女");
+        memory->Items().Add("男");
+        memory->Set_Value(Variant("男"));
+        showForm();
+        memory->setFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(blanks);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            key(Qt::Key_Tab);
+            EXPECT_EQ(focused(), "cbx_sex") << "attempt " << attempt;
+            EXPECT_EQ(memory->currentText(), blanks);
+            EXPECT_TRUE(memory->HintShowing());
+        }
+        EXPECT_FALSE(memory->CheckInList());
+        EXPECT_EQ(memory->currentText(), blanks);
+        EXPECT_TRUE(memory->Get_Value().isEmpty()) << "blanks are no value";
+    }
 }
 
 TEST_F(ControlsTest, MemoValueRuleAndCheck) {

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
 
@@ -116,7 +117,9 @@ TEST_F(DossierDialogs, YearsTakeFourDigitsInTheQueryAndTwelveCharactersInTheAddE
     EXPECT_EQ(dialog->Edit("hfyear")->value().toText(), "二〇〇六年度上半年ab3");
 }
 
-TEST_F(DossierDialogs, EnteringTheEmptyTermFillsTheDictionarysLastValue) {
+// Entering the empty term (or the lending's borrower) suggests the dictionary's last value,
+// selected; what is typed replaces it, and a suggestion left alone is withdrawn on leaving.
+TEST_F(DossierDialogs, EnteringTheEmptyTermSuggestsTheDictionarysLastValue) {
     Variant last;
     GetLastDataDicValue(global(), "案卷期限", last);
     ASSERT_FALSE(last.toText().empty());
@@ -124,16 +127,25 @@ TEST_F(DossierDialogs, EnteringTheEmptyTermFillsTheDictionarysLastValue) {
     EXPECT_EQ(dialog->size(), QSize(329, 190));
     whileShown<Tfrm_do_dossier_catalog_gaf>(*dialog, [&](Tfrm_do_dossier_catalog_gaf* shown) {
         EXPECT_TRUE(shown->Edit("name")->control()->hasFocus());
-        focus(control(*shown, "limter"));
+        auto* term = qobject_cast<TOvMemoryEdit*>(control(*shown, "limter"));
+        focus(term);
+        EXPECT_EQ(term->currentText().toStdString(), last.toText());
+        EXPECT_EQ(term->lineEdit()->selectedText().toStdString(), last.toText());
+        EXPECT_TRUE(shown->Edit("limter")->value().isEmpty()) << "a suggestion is no value";
+        focus(control(*shown, "descr"));
+        EXPECT_EQ(term->currentText(), QString()) << "left alone, it is withdrawn";
     });
-    EXPECT_EQ(dialog->Edit("limter")->value().toText(), last.toText());
+    EXPECT_TRUE(dialog->Edit("limter")->value().isEmpty());
 
     auto lending = made<Tfrm_do_interior_his_outreg>();
     GetLastDataDicValue(global(), "借阅人员", last);
     whileShown<Tfrm_do_interior_his_outreg>(*lending, [&](Tfrm_do_interior_his_outreg* shown) {
-        focus(control(*shown, "fjperson"));
+        auto* person = control(*shown, "fjperson");
+        focus(person);
+        EXPECT_EQ(qobject_cast<TOvMemoryEdit*>(person)->currentText().toStdString(), last.toText());
+        type(person, QStringLiteral("Wang"));
     });
-    EXPECT_EQ(lending->Edit("fjperson")->value().toText(), last.toText());
+    EXPECT_EQ(lending->Edit("fjperson")->value().toText(), "Wang");
 }
 
 // The required-value check of each dialog in tab order, filled as given: the warning it shows

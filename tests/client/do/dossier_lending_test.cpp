@@ -6,6 +6,7 @@
 #include <set>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -13,6 +14,7 @@
 
 #include "client/calls/cio_do_interior_catalog.h"
 #include "client/controls/ovcheckboxtreeview.h"
+#include "client/controls/ovcombobox.h"
 #include "client/forms/application.h"
 #include "client/reports/report_preview.h"
 #include "platform/clock.h"
@@ -429,6 +431,51 @@ TEST_P(LendingWindow, TransferRefusesAFileAtHomeAndHandsALentOneToTheNewBorrower
     EXPECT_EQ(shownField(hints(), "借出的文", "do_interior_catalog_fstate"), "已借");
     EXPECT_EQ(file("G-2")->value("fstate").toText(), "未借");
     expectWalkEnded();
+}
+
+// The borrower field remembers 张三 (the most used borrower). Entered by a click (借阅) or by Tab
+// (转移), it suggests 张三 selected; Wang typed with key events replaces it: the lending is Wang's
+// and the dictionary gains Wang, never a borrower joined to the typed letters.
+TEST_P(LendingWindow, ABorrowerTypedOverTheSuggestionIsStoredAsTyped) {
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(9,'借阅人员','张三')");
+    const std::int32_t dossier = addDossier("甲卷", "W");
+    addFile("一号文", "W-1", dossier);
+    ASSERT_NE(openWindow(), nullptr);
+    const struct {
+        const char* button;
+        bool byTab;
+        const char* typed;
+    } steps[] = {{"btn_outreg", false, "Wang"}, {"btn_move", true, "Zhao"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        pick(frm_->DossierGrid(), 1);
+        tick(files(), "一号文");
+        pick(files(), 1);
+        QString suggested;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            dialog->Edit("fjdate")->setValue(Variant(std::string("2026-12-16")));
+            dialog->Edit("fjends")->setValue(Variant(std::int32_t{5}));
+            auto* person = qobject_cast<TOvMemoryEdit*>(dialog->Edit("fjperson")->control());
+            if (step.byTab) {
+                dialog->Edit("fjdate")->control()->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            } else {
+                QTest::mouseClick(person->lineEdit(), Qt::LeftButton, {}, QPoint(person->lineEdit()->width() / 2, 4));
+            }
+            suggested = person->lineEdit()->selectedText();
+            type(QApplication::focusWidget(), QString::fromUtf8(step.typed));
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        btn(step.button)->click();
+        EXPECT_EQ(suggested, QStringLiteral("张三"));
+        auto stored = lendings("W-1");
+        ASSERT_GT(stored->recordCount(), 0u);
+        stored->last();
+        EXPECT_EQ(stored->value("fjperson").toText(), step.typed);
+    }
+    EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '借阅人员'"), "3");
+    EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '借阅人员' and name like '%张%'"), "1");
 }
 
 TEST_P(LendingWindow, AfterEachLendingAndTransferBothGridsShowWhatTheDatabaseHolds) {

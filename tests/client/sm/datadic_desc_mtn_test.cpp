@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "client/calls/cio_sm_partaker.h"
+#include "client/calls/server_routines.h"
 #include "client/controls/ovdbcombobox.h"
 #include "client/controls/ovedit.h"
 #include "client/desktop/desktop.h"
@@ -81,6 +83,16 @@ protected:
         std::vector<std::string> result;
         for (std::size_t i = 0; i < set->recordCount(); ++i) result.push_back(set->cell(i, 0).toText());
         return result;
+    }
+
+    // 称谓's use counts as stored, read by the database's own client: 先生, 女士 and Mr.
+    std::string counts() const {
+        std::string answer;
+        for (const char* name : {"先生", "女士", "Mr"})
+            answer += (answer.empty() ? "" : ",") + std::string(name) + "=" +
+                      toolAnswer("select orderno from sm_datadic_desc where datadictype='称谓' and name='" +
+                                 std::string(name) + "'");
+        return answer;
     }
 
     std::unique_ptr<Tfrm_DeskTop> desktop_;
@@ -313,6 +325,87 @@ TEST_P(DictionaryWindow, AFailedMoveShowsTheOrderTheServerHolds) {
     EXPECT_EQ(names(*w), (std::vector<std::string>{"先生", ""}));
     EXPECT_EQ(stored("称谓"), std::vector<std::string>{"先生"});
     closeWindow(w);
+}
+
+// Clerks save contacts through the server while the administrator has 称谓 listed (先生 30, 女士 20,
+// Mr 10). A move is judged on the counts as stored then: when the clerks' saves put the values in
+// another order than the grid shows, it is refused with the changed-since-read message, nothing is
+// written and the grid is read again; when the order still holds, it is stored by raising counts
+// above the stored ones. No count a clerk raised ever falls.
+TEST_P(DictionaryWindow, AMoveIsJudgedOnTheCountsAsStoredWhileClerksSave) {
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(30,'称谓','先生'),(20,'称谓','女士'),(10,'称谓','Mr')");
+    TOvParameters me;
+    me.SetData(global());
+    Tcio_sm_partaker clerk(orvex::client::serverHostOf(global()));
+    int contacts = 0;
+    const auto save = [&](const char* symbol, int times) {
+        for (int i = 0; i < times; ++i) {
+            TOvParameters bag;
+            bag.SetParam("name", Variant("联系人" + std::to_string(++contacts)));
+            bag.SetParam("symbol", Variant(std::string(symbol)));
+            bag.SetParam("creator", me.GetParam("Opr"));
+            std::int32_t rstno = 0;
+            std::string rststr;
+            Variant rstrs;
+            ASSERT_EQ(clerk.Insert(global(), bag.GetData(), rstno, rststr, rstrs), 1) << rststr;
+        }
+    };
+    Tfrm_sm_datadic_desc_mtn* w = openFromDesktop();
+    ASSERT_NE(w, nullptr);
+    list(*w, "称谓");
+    ASSERT_EQ(names(*w), (std::vector<std::string>{"先生", "女士", "Mr", ""}));
+
+    // 女士 counted 15 more (35): the grid's 先生 above 女士 is no longer so.
+    ASSERT_NO_FATAL_FAILURE(save("女士", 15));
+    recorder->clear();
+    select(*w, 0);
+    valueButton(*w, "btn_down")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"[数据字典说明(sm_datadic_desc)]的这条记录在您读取之后已被别人修改("
+                                                     "[使用次序])，本次移动未执行，请重新读取后再移动!"});
+    EXPECT_EQ(counts(), "先生=30,女士=35,Mr=10") << "nothing written, no count lowered";
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"女士", "先生", "Mr", ""})) << "read again";
+    EXPECT_EQ(w->Rows()->Text(w->CurrentRow(), "name"), QStringLiteral("先生")) << "the value stays current";
+
+    // 先生 counted three more (33): the order shown, 女士 above 先生, still holds. 先生 up is stored
+    // by raising 先生 past 女士's stored 35.
+    ASSERT_NO_FATAL_FAILURE(save("先生", 3));
+    recorder->clear();
+    select(*w, 1);
+    valueButton(*w, "btn_up")->click();
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{});
+    EXPECT_EQ(counts(), "先生=36,女士=35,Mr=10") << "raised past the stored 35";
+    EXPECT_EQ(names(*w), (std::vector<std::string>{"先生", "女士", "Mr", ""}));
+    EXPECT_EQ(w->CurrentRow(), 0);
+    closeWindow(w);
+}
+
+// Two dictionary windows list 称谓; one moves Mr to the top. The other, still showing the old
+// order, moves 女士 up: refused, nothing written, and it shows the order the first stored.
+TEST_P(DictionaryWindow, AStaleMoveFromASecondWindowIsRefusedAndReadAgain) {
+    run("insert into sm_datadic_desc(orderno,datadictype,name) values(30,'称谓','先生'),(20,'称谓','女士'),(10,'称谓','Mr')");
+    Tfrm_sm_datadic_desc_mtn* first = openFromDesktop();
+    ASSERT_NE(first, nullptr);
+    list(*first, "称谓");
+    auto second = std::make_unique<Tfrm_sm_datadic_desc_mtn>();
+    second->SetGlobalParamstr(global());
+    ASSERT_TRUE(second->InitForm());
+    second->show();
+    list(*second, "称谓");
+    ASSERT_EQ(names(*second), (std::vector<std::string>{"先生", "女士", "Mr", ""}));
+    for (int row : {2, 1}) {
+        select(*first, row);
+        valueButton(*first, "btn_up")->click();
+    }
+    ASSERT_EQ(names(*first), (std::vector<std::string>{"Mr", "先生", "女士", ""}));
+    const std::string after = counts();
+    recorder->clear();
+    select(*second, 1);
+    valueButton(*second, "btn_up")->click();
+    EXPECT_EQ(shownTexts().size(), 1u);
+    EXPECT_EQ(counts(), after);
+    EXPECT_EQ(names(*second), (std::vector<std::string>{"Mr", "先生", "女士", ""}));
+    second->close();
+    closeWindow(first);
 }
 
 // A use count SQLite holds beyond 32 bits is read as it is: its value is listed first. Moves below

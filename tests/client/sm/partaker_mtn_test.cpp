@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QToolButton>
 
@@ -381,8 +382,9 @@ TEST_P(PartakerWindow, TheListPrintsEveryRowAndTheCardsOnlyTheSelectedRows) {
         EXPECT_EQ(cards.find(absent), std::string::npos) << absent << " is not selected:\n" << cards;
 }
 
-TEST_P(PartakerWindow, ADictionaryEditFillsItselfOnEntryInTheAddDialogOnly) {
-    // 先生 is the most used value of 称谓: it comes first and fills an empty edit on entry.
+TEST_P(PartakerWindow, ADictionaryEditSuggestsItsMostUsedValueOnEntryInTheAddDialogOnly) {
+    // 先生 is the most used value of 称谓: it comes first and is suggested, selected, when the
+    // empty edit is entered; typed keys replace it, and what is typed is all that is stored.
     for (const auto& [name, uses] : {std::pair{"女士", 2}, std::pair{"先生", 9}})
         run("insert into sm_datadic_desc(orderno, datadictype, name) values(" + std::to_string(uses) + ", '称谓', '" +
             name + "')");
@@ -393,12 +395,20 @@ TEST_P(PartakerWindow, ADictionaryEditFillsItselfOnEntryInTheAddDialogOnly) {
         EXPECT_EQ(symbol->count(), 2);
         EXPECT_EQ(symbol->itemText(0), QStringLiteral("先生"));
         EXPECT_TRUE(dialog->Edit("symbol")->value().isEmpty());
-        symbol->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        EXPECT_EQ(dialog->Edit("symbol")->value().toText(), "先生");
+        type(dialog->Edit("name")->control(), QStringLiteral("钱七"));
+        QTest::keyClick(dialog->Edit("name")->control(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(symbol->hasFocus());
+        EXPECT_EQ(symbol->currentText(), QStringLiteral("先生"));
+        EXPECT_EQ(symbol->lineEdit()->selectedText(), QStringLiteral("先生"));
+        EXPECT_TRUE(dialog->Edit("symbol")->value().isEmpty()) << "a suggestion is no value";
+        type(symbol, QStringLiteral("女士"));
+        EXPECT_EQ(dialog->Edit("symbol")->value().toText(), "女士");
+        dialog->OkButton()->click();
         dialog->CancelButton()->click();
     });
     button("btn_insert")->click();
+    EXPECT_EQ(rows("select symbol from sm_partaker where name = '钱七'")->value("symbol").toText(), "女士");
 
     whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
         auto* symbol = dialog->findChild<TOvMemoryEdit*>(QStringLiteral("prp_symbol"));

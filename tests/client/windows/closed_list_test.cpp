@@ -5,6 +5,8 @@
 // case only is stored as listed, whether typed, pasted, imported or sent to the server; anything
 // else is refused. The query dialog's 称谓 takes part of a value. Rows are read back by the
 // database's own client (sqlite3, psql).
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -228,14 +230,17 @@ TEST_P(ClosedList, AnImportStoresAValueDifferingInLetterCaseOnlyAsListed) {
     EXPECT_EQ(listed(), "4");
 }
 
-// The server writes a dictionary column of a closed list in the list's spelling whoever calls it.
-TEST_P(ClosedList, TheServerStoresAValueDifferingInLetterCaseOnlyAsListed) {
+// The server writes a dictionary column of a closed list in the list's spelling whoever calls it,
+// and refuses a value outside it, blanks included, with nothing written.
+TEST_P(ClosedList, TheServerStoresAValueDifferingInLetterCaseOnlyAsListedAndRefusesOthers) {
     Tcio_sm_partaker contacts(orvex::client::serverHostOf(global()));
+    const std::string refusal = "[通讯录(sm_partaker)]的[称谓]字段的值不在列表中，不可以进行记录的[新增]!";
     const struct {
         const char* name;
         const char* symbol;
-        const char* stored;
-    } cases[] = {{"甲", "mr", "[Mr]"}, {"乙", "MS", "[Ms]"}, {"丙", "Ms", "[Ms]"}, {"丁", "Dr", "[Dr]"}};
+        const char* stored;  // "" for no row
+    } cases[] = {{"甲", "mr", "[Mr]"}, {"乙", "MS", "[Ms]"}, {"丙", "Ms", "[Ms]"}, {"丁", "Dr", ""},
+                 {"戊", "  ", ""},     {"己", "\u3000", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.symbol);
         TOvParameters bag;
@@ -245,10 +250,57 @@ TEST_P(ClosedList, TheServerStoresAValueDifferingInLetterCaseOnlyAsListed) {
         std::int32_t rstno = 0;
         std::string rststr;
         Variant rstrs;
-        EXPECT_EQ(contacts.Insert(global(), bag.GetData(), rstno, rststr, rstrs), 1) << rststr;
+        recorder->clear();
+        const int done = contacts.Insert(global(), bag.GetData(), rstno, rststr, rstrs);
+        EXPECT_EQ(done, *c.stored ? 1 : 0) << rststr;
+        if (!*c.stored) EXPECT_EQ(shownTexts(), std::vector<std::string>{refusal});
         EXPECT_EQ(stored(c.name, "symbol"), c.stored);
     }
     EXPECT_EQ(listed(), "4") << "nothing added to the closed list";
+}
+
+// Desk B opens 修改 on a contact whose 称谓 is Mr; meanwhile the administrator removes Mr from the
+// closed list. B leaves 称谓 alone and saves a new telephone: kept as stored. B then gives the
+// contact Ms, and Mr again: the server refuses Mr, which the list no longer holds, and writes
+// nothing; the client's own list, read before, took it.
+TEST_P(ClosedList, TheServerJudgesAChangedValueOnTheListAsItIsNowAndKeepsAnUntouchedOne) {
+    storeContact("联系人", "Mr");
+    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+    clickContact("联系人");
+    run("delete from sm_datadic_desc where datadictype = '称谓' and name = 'Mr'");
+    const struct {
+        const char* what;
+        const char* symbol;  // typed over the field; null leaves it alone
+        const char* tel;
+        std::string told;
+        const char* stored;
+    } steps[] = {
+        {"称谓 left alone", nullptr, "222", "", "[Mr:222]"},
+        {"Ms chosen", "Ms", "333", "", "[Ms:333]"},
+        {"Mr typed again", "Mr", "444", "[通讯录(sm_partaker)]的[称谓]字段的值不在列表中，不可以进行记录的[修改]!", "[Ms:333]"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        recorder->clear();
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            if (step.symbol) {
+                QWidget* symbol = symbolOf(dialog);
+                symbol->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(symbol, Qt::Key_A, Qt::ControlModifier);
+                type(symbol, QString::fromUtf8(step.symbol));
+            }
+            QWidget* tel = dialog->Edit("tel")->control();
+            tel->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(tel, Qt::Key_A, Qt::ControlModifier);
+            type(tel, QString::fromUtf8(step.tel));
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_update"), Qt::LeftButton);
+        EXPECT_EQ(shownTexts().empty() ? std::string() : shownTexts().back(), step.told);
+        EXPECT_EQ(toolAnswer("select '[' || symbol || ':' || tel || ']' from sm_partaker where name = '联系人'"), step.stored);
+    }
+    EXPECT_EQ(listed(), "3");
 }
 
 // The glossary's server write takes a selection flag as its closed list has it, whoever calls it: a
@@ -332,6 +384,39 @@ TEST_P(ClosedList, TheQueryDialogsFieldTakesPartOfAListedValueWithoutTheHint) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(dataRows(), 0);
     EXPECT_EQ(listed(), "4");
+}
+
+// A condition naming a listed value in another letter case finds the rows holding that value, as
+// every other route takes it as that value; a text the list lacks stays as typed.
+TEST_P(ClosedList, AQueryForAListedValueInAnotherLetterCaseFindsItsRows) {
+    storeContact("甲", "Mr");
+    storeContact("乙", "Ms");
+    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+    const struct {
+        const char* typed;
+        std::vector<std::string> found;
+    } cases[] = {{"mr", {"甲"}}, {"MS", {"乙"}}, {"Ms", {"乙"}}, {"Dr", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+            auto* symbol = dialog->findChild<TOvMemoryEdit*>(QStringLiteral("prp_symbol"));
+            ASSERT_NE(symbol, nullptr);
+            symbol->setFocus(Qt::MouseFocusReason);
+            // Pasted (typing would have the completion spell it as listed), the completion the
+            // paste's key offers declined with Delete.
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.typed));
+            QTest::keyClick(symbol, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(symbol, Qt::Key_Delete);
+            ASSERT_EQ(symbol->currentText(), QString::fromUtf8(c.typed));
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        button("btn_query")->click();
+        std::vector<std::string> found;
+        for (int row = 0; row < dataRows(); ++row) found.push_back(gridValue(row, "name").toText());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found);
+    }
 }
 
 }  // namespace

@@ -152,6 +152,68 @@ TEST_P(XClosedList, InTheAddDialogEveryOkRefusesATextOutsideTheListAndNoRowIsSto
     EXPECT_EQ(toolAnswer("select count(*) from sm_datadic_desc where datadictype = '称谓'"), "2");
 }
 
+// Blanks typed over a closed list's value (spaces, a full-width space) are refused like any text
+// the list lacks, in 修改 and in 增加: after Tab the field shows the blanks under the hint, never
+// the list's most used value, and 确认 saves nothing; the stored value stays. Then the user
+// empties the field and the row is saved without a value.
+TEST_P(XClosedList, BlanksInAClosedListAreRefusedAndNeverBecomeAListedValue) {
+    run("update sm_partaker set symbol = '女士' where name = '联系人'");
+    ASSERT_NO_FATAL_FAILURE(openAddressBook());
+    const struct {
+        const char* what;
+        const char* button;
+        const char* typed;  // after Ctrl+A
+        bool pasted;        // with Ctrl+V, as a full-width space arrives from another program
+    } cases[] = {
+        {"修改, two spaces typed", "btn_update", "  ", false},
+        {"修改, a full-width space pasted", "btn_update", "\u3000", true},
+        {"增加, two spaces typed", "btn_insert", "  ", false},
+        {"增加, a space and a full-width space pasted", "btn_insert", " \u3000", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool adding = std::string(c.button) == "btn_insert";
+        clickRow(adding ? dataRows() : 0);
+        QString afterTab, afterOk;
+        bool hinted = false, open = false;
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            if (adding) {
+                click(dialog->Edit("name")->control());
+                typeText("Blank");
+            }
+            auto* symbol = qobject_cast<TOvMemoryEdit*>(dialog->Edit("symbol")->control());
+            ASSERT_NE(symbol, nullptr);
+            click(symbol->lineEdit());
+            keys({"ctrl+a"});
+            if (c.pasted) {
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.typed));
+                keys({"ctrl+v"});
+            } else {
+                typeText(c.typed);
+            }
+            keys({"Tab"});
+            afterTab = symbol->currentText();
+            hinted = symbol->HintShowing();
+            if (&c == &cases[0]) screenPicture("closed_list_blanks_refused");
+            click(dialog->OkButton());
+            afterOk = symbol->currentText();
+            open = dialog->isVisible();
+            click(dialog->CancelButton());
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button(c.button), Qt::LeftButton);
+        const QString blanks = QString::fromUtf8(c.typed);
+        EXPECT_EQ(afterTab, blanks) << "the blanks stay, never a listed value";
+        EXPECT_TRUE(hinted) << "refused with the hint";
+        EXPECT_EQ(afterOk, blanks);
+        EXPECT_TRUE(open) << "确认 is refused too";
+        EXPECT_EQ(toolAnswer("select symbol from sm_partaker where name = '联系人'"), "女士");
+        EXPECT_EQ(toolAnswer("select count(*) from sm_partaker"), "1");
+    }
+    EXPECT_EQ(toolAnswer("select orderno from sm_datadic_desc where datadictype = '称谓' and name = '先生'"), "5");
+}
+
 // A contact whose 称谓 is Dr (older data, outside the list): the user goes through 称谓 with Tab,
 // types a new telephone and clicks 确认. No hint shows, the telephone is stored and Dr stays.
 TEST_P(XClosedList, AnUntouchedTitleOutsideTheListNeverBlocksASaveOfItsRow) {

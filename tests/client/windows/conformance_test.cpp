@@ -24,7 +24,9 @@
 
 #include "client/controls/ovbuttons.h"
 #include "client/forms/application.h"
+#include "client/controls/ovcombobox.h"
 #include "client/windows/declaration_check.h"
+#include "schema/fixed_lists.h"
 #include "tests/client/windows/window_fixture.h"
 
 using orvex::Variant;
@@ -111,6 +113,10 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (!startServer(GetParam().backend)) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
+        // The product's fixed lists, as every installation has them: a closed list is tried closed.
+        orvex::ado::Connection connection(database());
+        connection.open();
+        orvex::schema::installFixedLists(connection);
         openCase();
     }
     // Opens the window with the call parameters and turns to the case's part; a detail part
@@ -122,7 +128,8 @@ protected:
         if (master) {
             selectPart(0);
             ASSERT_EQ(&part(), master) << "a detail part's master is the window's main part";
-            addRows(1, 90);
+            // A case that opens the window again finds the master row it added before.
+            if (dataRows() == 0) addRows(1, 90);
             clickRow(dataRows() - 1);
             ASSERT_NE(master->CurRid(), 0);
         }
@@ -148,10 +155,17 @@ protected:
     QPushButton* updateButton() const { return button(declaration().names.update.c_str()); }
     QPushButton* deleteButton() const { return button(declaration().names.remove.c_str()); }
     QWidget* printControl() const { return part().Control(declaration().names.print); }
-    // Fills every edit of the dialog with the n-th sample, except those that are disabled.
+    // Fills every edit of the dialog with the n-th sample, except those that are disabled; a
+    // closed list's edit with one of its listed values.
     void fill(TMaintenanceDialog* dialog, int n) {
-        for (auto& edit : dialog->Edits())
-            if (edit.enabled()) edit.setValue(sample(edit.declaration(), n));
+        for (auto& edit : dialog->Edits()) {
+            if (!edit.enabled()) continue;
+            auto* memory = qobject_cast<TOvMemoryEdit*>(edit.control());
+            if (memory && !memory->_CanNew() && memory->count() > 0)
+                edit.setValue(Variant(memory->itemText(n % memory->count()).toStdString()));
+            else
+                edit.setValue(sample(edit.declaration(), n));
+        }
     }
     // Adds rows through the window's own dialog; returns their rids. A window that adds no rows
     // gets them stored as someone else would store them, within its row scope, and reloads.
@@ -161,7 +175,13 @@ protected:
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
             for (int n = first; n < first + count; ++n) {
                 fill(dialog, n);
+                const std::size_t told = shown().size();
                 dialog->OkButton()->click();
+                // A refused insert fails the case with the reason the window told.
+                if (shown().size() > told) {
+                    ADD_FAILURE() << "the window refused to add row " << n << ": " << shown().back().text;
+                    break;
+                }
                 rids.push_back(part().NewRid());
             }
             dialog->CancelButton()->click();

@@ -333,12 +333,20 @@ protected:
         QApplication::processEvents();
     }
     int dataRows() const { return grid()->_RowCount(); }
-    // The value of the grid field <table>_<column> in the data row.
+    // The value of the grid field <table>_<column> in the data row; a failure of the test, and
+    // Unassigned, when the grid holds no such row or field.
     orvex::Variant gridValue(int row, const std::string& column) const {
         orvex::Variant all;
         grid()->GetDataNode(all);
+        const std::string field = part().Declaration().field(column);
+        if (!all.isRecordset() || row < 0 || static_cast<std::size_t>(row) >= all.recordset()->recordCount() ||
+            all.recordset()->findField(field) < 0) {
+            ADD_FAILURE() << "the grid has no row " << row << " with a field " << field << " (it shows "
+                          << (all.isRecordset() ? all.recordset()->recordCount() : 0) << " rows)";
+            return {};
+        }
         const auto& set = *all.recordset();
-        return set.cell(static_cast<std::size_t>(row), set.fieldIndex(part().Declaration().field(column)));
+        return set.cell(static_cast<std::size_t>(row), static_cast<std::size_t>(set.findField(field)));
     }
     const orvex::Variant& global() const { return global_; }
     const std::string& database() const { return database_; }

@@ -15,7 +15,9 @@ const TableSettings& tst_price_settings() {
             {.name = "code", .caption = "编号"},
             {.name = "name", .caption = "名称"},
             {.name = "price", .caption = "价格", .kind = ColumnKind::Money},
+            {.name = "unit", .caption = "单位"},
         };
+        t.dictionaryColumns = {{"unit", "计量单位"}};
         t.uniqueKey = {"code"};
         t.queryColumns = {{"rid", QueryOperator::Equal}, {"code", QueryOperator::Contains}, {"name", QueryOperator::Contains}};
         t.searchColumns = {{"code", true}, {"name", true}};

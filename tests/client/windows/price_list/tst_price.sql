@@ -5,6 +5,7 @@ create table tst_price (
     orderno integer not null default 0,
     code varchar(12) not null default '',
     name varchar(40) not null default '',
-    price numeric(19,4) not null default 0
+    price numeric(19,4) not null default 0,
+    unit varchar(10) not null default ''
 );
 create unique index tst_price_ak on tst_price(code);

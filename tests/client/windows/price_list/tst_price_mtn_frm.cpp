@@ -14,7 +14,8 @@ WindowDeclaration prices() {
                 ButtonExit;
     d.importTitle = "价格导入";
     d.printItems = {{"一览表", "价格一览表"}};
-    d.edits = {PlainEdit("code", "编号", 12).Required(), PlainEdit("name", "名称", 40), MoneyEdit("price", "价格")};
+    d.edits = {PlainEdit("code", "编号", 12).Required(), PlainEdit("name", "名称", 40), MoneyEdit("price", "价格"),
+               MemoryEdit("unit", "单位", "计量单位", 10)};
     return d;
 }
 
