@@ -177,7 +177,8 @@ protected:
         try {
             result = callUnshown(method, args...);
         } catch (const com::ComError& error) {
-            if (error.code() == com::RPC_S_SERVER_UNAVAILABLE || error.code() == com::RPC_S_CALL_FAILED)
+            // A call that never reached the host stored nothing: that is the plain connection failure.
+            if (error.code() == com::RPC_S_CALL_FAILED)
                 throw SaveOutcomeUnknown(saveOutcomeUnknownText(host_));
             throw;
         }

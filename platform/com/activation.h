@@ -35,7 +35,8 @@ class ORVEX_EXPORT RemoteObject : public IUnknown {
 public:
     // Calls the method by dispatch identifier with every argument in declaration order; output
     // arguments are written back into args and the return value into result. A transport failure
-    // answers RPC_S_SERVER_UNAVAILABLE or RPC_S_CALL_FAILED; the host's failures come as its status.
+    // answers RPC_S_SERVER_UNAVAILABLE when the call never reached the host, RPC_S_CALL_FAILED when
+    // it may have; the host's failures come as its status.
     virtual HRESULT invoke(const InterfaceInfo& info, DISPID dispid, std::vector<Variant>& args, Variant& result) = 0;
 
 protected:

@@ -34,9 +34,16 @@ HRESULT fail(HRESULT status, const std::string& text) {
     return status;
 }
 
+// gRPC fails a call it could hand to no connection of the channel with this text: such a call
+// never left this process.
+constexpr std::string_view kNoConnection = "failed to connect to all addresses";
+
+// RPC_S_SERVER_UNAVAILABLE for a call that never reached the host, RPC_S_CALL_FAILED for one the
+// host may have received and even carried out before the transport failed.
 HRESULT transportFailure(const grpc::Status& status) {
-    const HRESULT code =
-        status.error_code() == grpc::StatusCode::UNAVAILABLE ? RPC_S_SERVER_UNAVAILABLE : RPC_S_CALL_FAILED;
+    const bool neverSent = status.error_code() == grpc::StatusCode::UNAVAILABLE &&
+                           status.error_message().find(kNoConnection) != std::string::npos;
+    const HRESULT code = neverSent ? RPC_S_SERVER_UNAVAILABLE : RPC_S_CALL_FAILED;
     return fail(code, hresultText(code) + " (" + status.error_message() + ")");
 }
 

@@ -123,7 +123,7 @@ TEST_F(HostRestartTest, ACallUnderWayWhenTheHostDiesFailsWithTheConnectionMessag
     }
     killer.join();
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->code(), orvex::com::RPC_S_SERVER_UNAVAILABLE);
+    EXPECT_EQ(failure->code(), orvex::com::RPC_S_CALL_FAILED);
     EXPECT_EQ(std::string(failure->what()), "连接" + address + "失败,请检查网络连接情况");
     EXPECT_TRUE(shownTexts().empty());
 }
