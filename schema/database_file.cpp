@@ -103,12 +103,7 @@ std::string databaseFileProblem(const std::string& path, bool installed) {
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return readOnlyText(path, std::strerror(errno));
     if (!installed) return {};
     if (j.systemTables == 0) return noTablesText(path);
-    // A file whose structure is not the one it records was left by a step that did not finish.
-    try {
-        return structureProblem("Provider=SQLite;Data Source=" + path);
-    } catch (const ado::AdoError&) {
-        return {};  // read as a database above: what fails now is the servers' to tell
-    }
+    return {};
 }
 
 std::string newDatabaseFileProblem(const std::string& path) {

@@ -12,9 +12,8 @@ namespace orvex::schema {
 // to be moved away (a new database is made in its place when setup runs again) or replaced by a
 // backup; a folder in the file's place, a link to nothing and a file nobody may write are named as
 // such. The file is judged on a read-only connection: judging never changes it. With `installed`,
-// the file must also be there and hold the system's tables, as an installation's database does,
-// with the structure the version it records has (structureProblem);
-// without, a missing file or an empty one is fine (a new database is about to be made in it).
+// the file must also be there and hold the system's tables, as an installation's database does
+// (whether they are all of its version's structure is the servers' to tell at the login); without, a missing file or an empty one is fine (a new database is about to be made in it).
 std::string databaseFileProblem(const std::string& path, bool installed);
 
 // What keeps a new database from being made in the file: databaseFileProblem's answer, or that

@@ -186,6 +186,10 @@ bool TOvDeskTop::LoadSystemInfo() {
     if (system_->GetInfo(register_->ProductKey(), register_->GetCurVersion(), systemParams, rstno_, rststr_, rstrs_) == 0)
         return false;
     globalParams_->MergeData(systemParams);
+    // A database a restore or upgrade left half done is named at every start; the login goes on so
+    // that the administrator can restore a backup as the message asks.
+    if (const std::string problem = globalParams_->GetParam("StructureProblem").toText(); !problem.empty())
+        utl_public::ShowInfoBox(problem, ui::MB_OK | ui::MB_ICONERROR);
     captionText_ = globalParams_->GetParam("Caption").toText();
     const std::string computer = utl_public::GetLocalHostName();
     globalParams_->SetParam("Client", orvex::Variant(computer));

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/formats.h"
+#include "schema/database_schema.h"
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
 #include "shared/utl_public.h"
@@ -40,6 +41,17 @@ std::string readCompany(const std::string& connectionString) {
     connection.open();
     std::shared_ptr<orvex::Recordset> rows = connection.queryRaw(kCompanySql);
     return utl_public::VarToTrimmedText(rows->value("hvalue").toText());
+}
+
+// A database that records this version without holding all of its structure was changed by a
+// restore or upgrade that never finished: the desktop names what is missing at every start, and
+// still lets the administrator in to restore a backup.
+std::string structureProblem(const std::string& connectionString) {
+    try {
+        return orvex::schema::structureProblem(connectionString);
+    } catch (const std::exception&) {
+        return {};  // the company was read just now: what fails here is the windows' to tell
+    }
 }
 
 std::string serverPath(const std::string& installPath) {
@@ -90,6 +102,8 @@ int blo_sm_system_getinfo(const std::string& Product, const std::string&, Varian
     };
     TOvParameters bag;
     for (const auto& [name, value] : rows) bag.SetParam(name, Variant(value));
+    if (const std::string problem = structureProblem(fullConnectionString); !problem.empty())
+        bag.SetParam("StructureProblem", Variant(problem));
     SysParamstr = bag.GetData();
     return 1;
 }

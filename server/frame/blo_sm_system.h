@@ -10,7 +10,8 @@
 // Reads this server account's settings of the product and the company name from the product's
 // database. On success returns 1 with SysParamstr a new bag of texts: Product, DBconnStr (the
 // connection string without its password), SvrPath (ending with "\"), Caption, ServerDate
-// ("yyyy-mm-dd"), Company, Email, Http and DBType; rstno and rststr are left alone, and the
+// ("yyyy-mm-dd"), Company, Email, Http and DBType, and StructureProblem when the database lacks
+// part of the structure of the version it records (the text to show); rstno and rststr are left alone, and the
 // process's short date format is "yyyy-mm-dd" from then on. On a refusal returns 0 with rstno
 // 600000 (no such installation), 600002 (no server installation) or 600001 (the database cannot
 // be read) and the message in rststr, SysParamstr untouched. Version is accepted and not used;

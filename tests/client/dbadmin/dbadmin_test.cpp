@@ -1719,8 +1719,8 @@ TEST_F(DatabaseDialogTest, AKilledBackupsTemporaryFileIsRemovedByTheNextBackup) 
 
 // The next start on a single-user database whose structure is not the one its record of the
 // version says (a column and an index of this version missing, as a restore or an upgrade stopped
-// by an older program left them) says so, under the failure icon, before the servers use it, and
-// the login dialog comes back.
+// by an older program left them) says so, under the failure icon, and lets the administrator in
+// to restore a backup.
 TEST_F(DatabaseDialogTest, TheNextStartOnAStructureThatIsNotItsVersionsSaysSo) {
     {
         orvex::ado::Connection db(connectionString());
@@ -1742,12 +1742,13 @@ TEST_F(DatabaseDialogTest, TheNextStartOnAStructureThatIsNotItsVersionsSaysSo) {
         });
     };
     answer();
-    EXPECT_EQ(StartUp(newSession()), nullptr);
+    // The administrator still gets in, to restore a backup as the message asks.
+    EXPECT_NE(StartUp(newSession()), nullptr);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_NE(messages()[0].find("的结构与它记录的版本不符: 它记录的是这个版本(" + orvex::schema::schemaVersion() +
                                  ")的结构, 却没有字段do_interior_catalog.ftimes。"),
               std::string::npos)
         << messages()[0];
     EXPECT_EQ(recorder->shown().front().flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(dialogs, 1);
 }

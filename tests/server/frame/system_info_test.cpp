@@ -185,7 +185,26 @@ TEST_P(SystemInfo, AnswersWithTheServersSettingsTheCompanyAndTheDate) {
                                  {"dbtype", onPostgres() ? "SQL" : "Access"},
                              }));
     EXPECT_EQ(answer.value("dbconnstr").find("Password"), std::string::npos);
-    EXPECT_EQ(statementsRun(), std::vector<std::string>{kCompanySql});
+    // The company's row, then only reads of the database's structure.
+    const std::vector<std::string> statements = statementsRun();
+    ASSERT_FALSE(statements.empty());
+    EXPECT_EQ(statements.front(), kCompanySql);
+    for (std::size_t i = 1; i < statements.size(); ++i) EXPECT_EQ(statements[i].rfind("select ", 0), 0u) << statements[i];
+    EXPECT_EQ(ConnectionPool::instance().inUse(), 0u);
+}
+
+// A database that records this version but lacks part of its structure (a restore or upgrade
+// that never finished) is named in the answer, which still lets the client in to restore it.
+TEST_P(SystemInfo, ADatabaseLackingPartOfItsVersionsStructureIsNamedInTheAnswer) {
+    run("alter table do_interior_catalog drop column ftimes");
+    ConnectionPool::instance().clear();
+    const Answer answer = getInfo();
+    ASSERT_EQ(answer.result, 1) << answer.rststr;
+    TOvParameters bag;
+    bag.SetData(answer.sysParams);
+    const std::string problem = bag.GetParam("StructureProblem").toText();
+    EXPECT_NE(problem.find("却没有字段do_interior_catalog.ftimes。"), std::string::npos) << problem;
+    EXPECT_EQ(answer.value("company"), "澄岳信息技术有限公司");
     EXPECT_EQ(ConnectionPool::instance().inUse(), 0u);
 }
 
