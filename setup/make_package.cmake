@@ -33,24 +33,44 @@ if(templates)
   file(COPY ${templates} DESTINATION ${OUT}/Report)
 endif()
 
-# The desktop reads its product code from the ini file beside it; written only when it changes,
-# so its time stays that of the first package.
-# Compared as bytes by copy_if_different: file(READ) drops the carriage returns, so the text it
-# reads never equals the one written.
-file(WRITE ${OUT}/bin/Orvex_desktop.ini.new "[SYS]\r\nProduct=Orvex\r\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}/bin/Orvex_desktop.ini.new ${OUT}/bin/Orvex_desktop.ini)
-file(REMOVE ${OUT}/bin/Orvex_desktop.ini.new)
+# Several runs may put the package together at once (tests run scripts/run side by side): each
+# writes a new file under a name of its own and renames it over the old one, so that nobody ever
+# reads a file half written. A file whose bytes did not change keeps its time.
+function(new_file_name var folder)
+  execute_process(COMMAND mktemp ${folder}/.package-XXXXXXXX OUTPUT_VARIABLE name
+                  RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed)
+    message(FATAL_ERROR "cannot make a file in ${folder}")
+  endif()
+  file(CHMOD ${name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)  # mktemp makes it private
+  set(${var} ${name} PARENT_SCOPE)
+endfunction()
+function(put_in_place new final)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${new} ${final}
+                  RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
+  if(differs)
+    file(RENAME ${new} ${final})
+  else()
+    file(REMOVE ${new})
+  endif()
+endfunction()
+
+# The desktop reads its product code from the ini file beside it. Compared as bytes:
+# file(READ) drops the carriage returns, so the text it reads never equals the one written.
+new_file_name(ini ${OUT}/bin)
+file(WRITE ${ini} "[SYS]\r\nProduct=Orvex\r\n")
+put_in_place(${ini} ${OUT}/bin/Orvex_desktop.ini)
 
 # The script and the page texts are GB2312 files; their sources are UTF-8.
 foreach(pair "Install.xml|Install.txt" "标题.txt|标题.txt" "欢迎.txt|欢迎.txt" "协议.txt|协议.txt" "说明.txt|说明.txt")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 from)
   list(GET pair 1 to)
-  execute_process(COMMAND iconv -f UTF-8 -t GBK ${SOURCE}/${from}
-                  OUTPUT_FILE ${OUT}/${to}.new RESULT_VARIABLE failed)
+  new_file_name(text ${OUT})
+  execute_process(COMMAND iconv -f UTF-8 -t GBK ${SOURCE}/${from} OUTPUT_FILE ${text} RESULT_VARIABLE failed)
   if(failed)
+    file(REMOVE ${text})
     message(FATAL_ERROR "iconv could not turn ${SOURCE}/${from} into GB2312")
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}/${to}.new ${OUT}/${to})
-  file(REMOVE ${OUT}/${to}.new)
+  put_in_place(${text} ${OUT}/${to})
 endforeach()

@@ -80,19 +80,25 @@ break_host() {
 }
 mend_host() { cp "$package/server/orvex-host" "$work/$1/bin/orvex-host"; }
 
-# Another program on 5135, unless one is there already.
+# Another program on 5135 for the whole test. A host of another test may hold the port for a while
+# and then let it go, so the listener waits until it holds the port itself.
 python3 -c '
 import socket, sys, time
 s = socket.socket()
-try:
-    s.bind(("127.0.0.1", 5135)); s.listen(1)
-except OSError:
-    pass
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+for _ in range(600):
+    try:
+        s.bind(("127.0.0.1", 5135)); s.listen(1)
+        break
+    except OSError:
+        time.sleep(0.5)
+else:
+    sys.exit(1)
 open(sys.argv[1], "w").close()
 time.sleep(3600)' "$work/listener.ready" &
 listener=$!
-for ((i = 0; i < 100; i++)); do [[ ! -e $work/listener.ready ]] || break; sleep 0.1; done
-[[ -n $(ss -ltnH "( sport = :5135 )") ]] || { echo "nothing listens on 5135"; exit 1; }
+for ((i = 0; i < 3100; i++)); do [[ ! -e $work/listener.ready ]] || break; sleep 0.1; done
+[[ -e $work/listener.ready ]] || { echo "port 5135 never came free for the test's own listener"; exit 1; }
 
 begin "with 5135 held by another program the host takes the next free port, and the desktop is set to it"
 install_network_edition second
