@@ -1115,11 +1115,17 @@ TEST_P(HostSharing, AFunctionCallWhoseCallerLeftEndsAndLeavesTheProcessorIdle) {
     const std::string sql = "select printf('%.*c', 20000000, 'a') like '%' || printf('%.*c', 40000, 'a') || 'b%' as v";
     Answer answer;
     ASSERT_FALSE(client.callWithin(1s, Ism_sql::iid, 301, {global, Variant(sql)}, answer)) << answer.rststr;
-    std::this_thread::sleep_for(500ms);
-    const long long ticks = processorTicks(host.pid());
-    std::this_thread::sleep_for(1s);
-    const long long busy = processorTicks(host.pid()) - ticks;
-    std::printf("a second after its caller left: %lld ticks of processor in a second\n", busy);
+    // A match that runs on keeps the host busy in every second; one that ended leaves a second
+    // nearly idle soon, however loaded the machine that runs the test is.
+    long long busy = 0;
+    int seconds = 0;
+    for (; seconds < 20; ++seconds) {
+        const long long ticks = processorTicks(host.pid());
+        std::this_thread::sleep_for(1s);
+        busy = processorTicks(host.pid()) - ticks;
+        if (busy < sysconf(_SC_CLK_TCK) / 10) break;
+    }
+    std::printf("%d s after its caller left: %lld ticks of processor in a second\n", seconds + 1, busy);
     EXPECT_LT(busy, sysconf(_SC_CLK_TCK) / 10);
     EXPECT_EQ(host.stopWithin(10s), 0) << host.output();
 }

@@ -1729,19 +1729,12 @@ TEST_F(DatabaseDialogTest, TheNextStartOnAStructureThatIsNotItsVersionsSaysSo) {
     }
     orvex::ado::ConnectionPool::instance().clear();
     int dialogs = 0;
-    const std::function<void()> answer = [&] {
-        whenModal<Tfrm_login>([&](Tfrm_login* dialog) {
-            if (++dialogs > 1) {
-                dialog->reject();
-                return;
-            }
-            answer();
-            dialog->SetLoginName("admin");
-            dialog->edt_password->setText(QString::fromUtf8(kAdminPassword));
-            dialog->btn_Ok->click();
-        });
-    };
-    answer();
+    whenModal<Tfrm_login>([&](Tfrm_login* dialog) {
+        ++dialogs;
+        dialog->SetLoginName("admin");
+        dialog->edt_password->setText(QString::fromUtf8(kAdminPassword));
+        dialog->btn_Ok->click();
+    });
     // The administrator still gets in, to restore a backup as the message asks.
     EXPECT_NE(StartUp(newSession()), nullptr);
     ASSERT_EQ(messages().size(), 1u);
