@@ -23,11 +23,11 @@
 #include "server/frame/blo_sm_seqno.h"
 #include "server/frame/call_frame.h"
 #include "server/frame/dpo_sm_seqno.h"
-#include "server/frame/password_hash.h"
 #include "server/frame/sessions.h"
 #include "server/operators/blo_sm_opr.h"
 #include "shared/g_register.h"
 #include "shared/ovparameters.h"
+#include "shared/password_hash.h"
 
 using namespace orvex;
 
@@ -41,7 +41,7 @@ const Installation& installation() {
         const std::filesystem::path folder = mkdtemp(pattern);
         setenv("ORVEX_REGISTRY", (folder / "registry").c_str(), 1);
         return prepareBenchDatabase("Orvex", "Provider=SQLite;Data Source=" + (folder / "bench.db").string(), "single",
-                                    server::hashPassword("PW0123"));
+                                    orvex::hashPassword("PW0123"));
     }();
     return made;
 }
@@ -61,7 +61,7 @@ void BM_Login(benchmark::State& state) {
 }
 
 void BM_PasswordHash(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(server::hashPassword("PW0123"));
+    for (auto _ : state) benchmark::DoNotOptimize(orvex::hashPassword("PW0123"));
 }
 
 void BM_SessionCheck(benchmark::State& state) {

@@ -49,8 +49,8 @@
 #include "platform/ado/statement_trace.h"
 #include "platform/com/activation.h"
 #include "platform/recordset.h"
-#include "server/frame/password_hash.h"
 #include "shared/ovparameters.h"
+#include "shared/password_hash.h"
 #include "tests/com/host_process.h"
 #include "tlb/quillan_tlb.h"
 #include "tlb/tessaly_tlb.h"
@@ -182,7 +182,7 @@ Installation install(const Options& options, const std::filesystem::path& folder
         made.connectionString = "Provider=SQLite;Data Source=" + made.sqliteFile;
         made.product = "Orvex";
     }
-    const std::string hash = server::hashPassword(kPassword);
+    const std::string hash = orvex::hashPassword(kPassword);
     prepareBenchDatabase(made.product, made.connectionString, "net", hash);
     ado::ConnectionString withoutPassword = ado::ConnectionString::parse(made.connectionString);
     withoutPassword.remove("Password");

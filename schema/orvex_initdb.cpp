@@ -24,8 +24,8 @@
 #include "schema/database_file.h"
 #include "schema/database_schema.h"
 #include "schema/fixed_lists.h"
-#include "server/frame/password_hash.h"
 #include "shared/g_mystery.h"
+#include "shared/password_hash.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int renewAdminPassword(const std::string& connectionString, const std::string& p
     try {
         orvex::ado::Connection connection(connectionString);
         connection.open();
-        const std::string hash = orvex::server::hashPassword(TMystery().ScramblePassword(password));
+        const std::string hash = orvex::hashPassword(TMystery().ScramblePassword(password));
         if (connection.execute("update sm_opr set passwd=:H_passwd where code='admin'", {{"H_passwd", orvex::Variant(hash)}}) != 1) {
             std::fprintf(stderr, "orvex-initdb: %s中没有超级用户 admin\n", orvex::ado::maskPassword(connectionString).c_str());
             return 1;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         orvex::schema::createDatabase(connectionString);
         orvex::ado::Connection connection(connectionString);
         connection.open();
-        const std::string hash = orvex::server::hashPassword(TMystery().ScramblePassword(password));
+        const std::string hash = orvex::hashPassword(TMystery().ScramblePassword(password));
         // All rows or none: without the company name GetInfo refuses the database, and then
         // nobody can log in with the super user either.
         connection.beginTrans();

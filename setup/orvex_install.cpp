@@ -57,10 +57,10 @@
 #include "schema/database_contents.h"
 #include "schema/database_file.h"
 #include "schema/database_schema.h"
-#include "server/frame/password_hash.h"
 #include "setup/stop_point.h"
 #include "shared/g_mystery.h"
 #include "shared/g_register.h"
+#include "shared/password_hash.h"
 #include "shared/utl_public.h"
 
 extern char** environ;
@@ -489,7 +489,7 @@ int passwordShown(const std::string& product) {
             database.open();
             const auto admin = database.queryRaw("select passwd from sm_opr where code='admin'");
             for (admin->first(); !admin->eof(); admin->next())
-                matches = matches || orvex::server::passwordMatches(admin->value(std::size_t{0}).toText(),
+                matches = matches || orvex::passwordMatches(admin->value(std::size_t{0}).toText(),
                                                                     TMystery().ScramblePassword(password));
         }
         orvex::ado::ConnectionPool::instance().clear();

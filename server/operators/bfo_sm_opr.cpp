@@ -1,9 +1,9 @@
 #include "server/operators/bfo_sm_opr.h"
 
 #include "platform/recordset.h"
-#include "server/frame/password_hash.h"
 #include "server/frame/server_error.h"
 #include "server/frame/sessions.h"
+#include "shared/password_hash.h"
 
 using orvex::Recordset;
 using orvex::Variant;
@@ -20,7 +20,7 @@ Variant withPasswordHashed(const Variant& operationBag, orvex::server::BagWrite 
     if (source.GetData().isRecordset()) copy.SetData(Variant(std::make_shared<Recordset>(*source.GetData().recordset())));
     const Variant given = copy.GetParam("passwd");
     if (!given.isEmpty() || write == orvex::server::BagWrite::Insert) {
-        copy.SetParam("passwd", Variant(orvex::server::hashPassword(given.isEmpty() ? "" : given.toText())));
+        copy.SetParam("passwd", Variant(orvex::hashPassword(given.isEmpty() ? "" : given.toText())));
     }
     return copy.GetData();
 }

@@ -3,11 +3,11 @@
 #include "platform/recordset.h"
 #include "server/frame/call_frame.h"
 #include "server/frame/login_throttle.h"
-#include "server/frame/password_hash.h"
 #include "server/frame/server_error.h"
 #include "server/operators/dpo_sm_opr.h"
 #include "server/operators/dpo_sm_opr_get_subsystem.h"
 #include "server/operators/dpo_sm_opr_queryopr.h"
+#include "shared/password_hash.h"
 #include "shared/utl_public.h"
 
 using orvex::Recordset;
@@ -43,7 +43,7 @@ Variant loginRow(const Recordset& found, const std::string& session) {
 
 // A hash with the server's parameters that no password matches but is checked like any other.
 const std::string& unknownNameHash() {
-    static const std::string hash = orvex::server::hashPassword("\x01unknown login name");
+    static const std::string hash = orvex::hashPassword("\x01unknown login name");
     return hash;
 }
 
@@ -73,13 +73,13 @@ int blo_sm_opr_login(const Variant& GlobalParamstr, const Variant& LoginParamstr
     if (found->recordCount() != 1) {
         // An unknown name costs what a wrong password costs, so the time tells no more than the
         // answer does.
-        orvex::server::passwordMatches(unknownNameHash(), textOf(login.GetParam("passwd")));
+        orvex::passwordMatches(unknownNameHash(), textOf(login.GetParam("passwd")));
         turn.failed();
         rststr = kUnknownLoginText;
         rstno = kUnknownLogin;
         return 1;
     }
-    if (!orvex::server::passwordMatches(textOf(found->cell(0, found->fieldIndex("passwd"))), textOf(login.GetParam("passwd")))) {
+    if (!orvex::passwordMatches(textOf(found->cell(0, found->fieldIndex("passwd"))), textOf(login.GetParam("passwd")))) {
         turn.failed();
         rststr = kWrongPasswordText;
         rstno = kWrongPassword;
@@ -110,9 +110,9 @@ int blo_sm_opr_chgpasswd(const Variant& GlobalParamstr, const Variant& QueryPara
     std::string checked, newHash;
     try {
         checked = storedPassword();
-        if (!orvex::server::passwordMatches(checked, textOf(parameters.GetParam("oldpasswd"))))
+        if (!orvex::passwordMatches(checked, textOf(parameters.GetParam("oldpasswd"))))
             throw BusinessError(kWrongOldPasswordText);
-        newHash = orvex::server::hashPassword(textOf(parameters.GetParam("newpasswd")));
+        newHash = orvex::hashPassword(textOf(parameters.GetParam("newpasswd")));
     } catch (const std::exception& e) {
         rststr = e.what();
         return 0;

@@ -19,8 +19,8 @@
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 #include "schema/database_schema.h"
-#include "server/frame/password_hash.h"
 #include "server/frame/sessions.h"
+#include "shared/password_hash.h"
 #include "tests/com/com_environment.h"
 #include "tests/server/shell_output.h"
 #include "tests/server/transaction_escapes.h"
@@ -131,9 +131,9 @@ SqliteProduct newSqliteProduct(const std::string& name) {
     ado::Connection connection(connectionString);
     connection.open();
     connection.execute("update sm_opr set passwd=:H_passwd where code='admin'",
-                       {{"H_passwd", Variant(server::hashPassword("a1"))}});
+                       {{"H_passwd", Variant(orvex::hashPassword("a1"))}});
     connection.execute("insert into sm_opr(code,name,oprtype,passwd) values('clerk','clerk','普通',:H_passwd)",
-                       {{"H_passwd", Variant(server::hashPassword("c1"))}});
+                       {{"H_passwd", Variant(orvex::hashPassword("c1"))}});
     const std::int32_t clerk = connection.queryRaw("select rid from sm_opr where code='clerk'")->value(std::size_t{0}).toInt32();
     const auto global = [&](const std::string& session) {
         TOvParameters bag;
@@ -172,7 +172,7 @@ TEST(ComHostAdmin, AnSqliteCommandThatEndsTheServersTransactionLeavesThePassword
     const std::string before = operatorsInFile(product.file);
     const std::string adminRid = sqliteOutput(product.file, "select rid from sm_opr where code='admin'");
     const std::string adminHash = sqliteOutput(product.file, "select passwd from sm_opr where code='admin'");
-    const auto cases = transactionEscapes(server::hashPassword("chosen"), adminRid.substr(0, adminRid.size() - 1),
+    const auto cases = transactionEscapes(orvex::hashPassword("chosen"), adminRid.substr(0, adminRid.size() - 1),
                                           adminHash.substr(0, adminHash.size() - 1));
     for (const EscapingCommand& c : cases) {
         const Answer answer = dbaccess(address, product.admin, c.sql);

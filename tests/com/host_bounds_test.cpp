@@ -10,7 +10,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/registry.h"
-#include "server/frame/password_hash.h"
+#include "shared/password_hash.h"
 #include "tests/com/com_environment.h"
 #include "tests/com/host_measures.h"
 #include "tests/com/raw_client.h"
@@ -86,7 +86,7 @@ private:
 
 std::int32_t addOperator(const std::string& code, const std::string& passwd) {
     ComEnvironment::instance().execute("insert into sm_opr(code,name,oprtype,passwd) values('" + code + "','" + code +
-                                       "','普通','" + server::hashPassword(passwd) + "')");
+                                       "','普通','" + orvex::hashPassword(passwd) + "')");
     orvex::ado::Connection connection(ComEnvironment::instance().connectionString());
     connection.open();
     return connection.query("select rid from sm_opr where code='" + code + "'")->value("rid").toInt32();

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/ado/statement_stop.h"
-#include "server/frame/password_hash.h"
+#include "shared/password_hash.h"
 #include "tests/com/com_environment.h"
 #include "tests/com/raw_client.h"
 #include "tests/host/loopback_connections.h"
@@ -158,7 +158,7 @@ TEST(ComHostLimits, AnUnknownNameCostsTheHostWhatAWrongPasswordCosts) {
     // No delays get in the way here: the names may fail often.
     ComEnvironment::instance().addProduct("OrvexTiming", {{"LoginFreeFailures", 1000}});
     ComEnvironment::instance().execute("insert into sm_opr(code,name,oprtype,passwd) values('timed','timed','普通','" +
-                                       server::hashPassword("right") + "')");
+                                       orvex::hashPassword("right") + "')");
     RawClient client(host.address(), "timing");
     const std::uint64_t object = client.activate();
     const remoting::InvokeReply info = client.invoke(

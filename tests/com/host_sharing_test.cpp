@@ -20,9 +20,9 @@
 #include "platform/net.h"
 #include "platform/com/remoting_settings.h"
 #include "server/frame/login_throttle.h"
-#include "server/frame/password_hash.h"
 #include "server/frame/statement_failure.h"
 #include "platform/ado/statement_stop.h"
+#include "shared/password_hash.h"
 #include "tests/com/com_environment.h"
 #include "tests/com/host_measures.h"
 #include "tests/com/raw_client.h"
@@ -193,7 +193,7 @@ protected:
         connection.open();
         connection.execute("insert into sm_opr(code,name,oprtype,passwd) values(:H_code,:H_code,:H_type,:H_passwd)",
                            {{"H_code", Variant(code)}, {"H_type", Variant(type)},
-                            {"H_passwd", Variant(server::hashPassword(passwd))}});
+                            {"H_passwd", Variant(orvex::hashPassword(passwd))}});
         return connection.query("select rid from sm_opr where code=:H_code", {{"H_code", Variant(code)}})
             ->value(std::size_t{0})
             .toInt32();

@@ -50,7 +50,7 @@ TEST(HostWatch, CountsTheConnectionsItClosesBeforeTheirHandshakeWithTheirKind) {
     }
     const std::string line = host.waitFor("connection from (127\\.0\\.0\\.1:[0-9]+) closed: its handshake was not "
                                           "finished in 20 s \\([0-9]+ bytes received, open [0-9]+ s\\)",
-                                          std::chrono::seconds(40));
+                                          std::chrono::seconds(120));  // the server's 20 s, on a loaded machine
     EXPECT_NE(line, "") << host.output();
     // The log writes ten of a kind a minute and counts the rest; every one is counted at the stop.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

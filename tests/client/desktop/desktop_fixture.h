@@ -32,10 +32,10 @@
 #include "platform/com/unknown.h"
 #include "platform/ui_service.h"
 #include "schema/database_schema.h"
-#include "server/frame/password_hash.h"
 #include "tests/client/desktop/settings_writer.h"
 #include "shared/g_mystery.h"
 #include "platform/registry.h"
+#include "shared/password_hash.h"
 #include "tests/client/key_input.h"
 #include "tests/com/host_process.h"
 #include "tests/shared/registry_fixture.h"
@@ -147,7 +147,7 @@ protected:
             "insert into sm_opr(orderno,code,name,passwd,oprtype) values(2,:H_code,:H_name,:H_passwd,:H_oprtype)",
             {{"H_code", orvex::Variant(code)},
              {"H_name", orvex::Variant(name)},
-             {"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(password)))},
+             {"H_passwd", orvex::Variant(orvex::hashPassword(TMystery().ScramblePassword(password)))},
              {"H_oprtype", orvex::Variant(oprtype)}});
     }
 
@@ -232,7 +232,7 @@ protected:
         connection.open();
         connection.execute(
             "insert into sm_opr(orderno,code,name,passwd,oprtype) values(1,'admin','系统管理员',:H_passwd,'超户')",
-            {{"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(kAdminPassword)))}});
+            {{"H_passwd", orvex::Variant(orvex::hashPassword(TMystery().ScramblePassword(kAdminPassword)))}});
         connection.executeRaw("insert into sm_parameter(orderno,name,hvalue) values(1,'公司名称','澄岳信息技术有限公司')");
     }
 

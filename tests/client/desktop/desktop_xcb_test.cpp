@@ -26,7 +26,7 @@
 #include "client/desktop/login_frm.h"
 #include "client/desktop/startup.h"
 #include "client/sm/sm_opr_subsystem_mtn_frm.h"
-#include "server/frame/password_hash.h"
+#include "shared/password_hash.h"
 #include "tests/client/windows/x_window_fixture.h"
 
 namespace {
@@ -114,7 +114,7 @@ protected:
 
     void setStoredPassword(const std::string& password) {
         run("update sm_opr set passwd = :H_passwd where code = 'admin'",
-            {{"H_passwd", orvex::Variant(orvex::server::hashPassword(TMystery().ScramblePassword(password)))}});
+            {{"H_passwd", orvex::Variant(orvex::hashPassword(TMystery().ScramblePassword(password)))}});
     }
 
     std::unique_ptr<Tfrm_DeskTop> desktop_;

@@ -29,7 +29,7 @@ TEST_F(ReferenceThroughHost, LayoutDictionaryAndAddressBookThroughTheHost) {
         connection.open();
         connection.execute(
             "insert into sm_opr(orderno,code,name,passwd,oprtype) values(2,'zhang','张三',:H_passwd,'操作员')",
-            {{"H_passwd", Variant(orvex::server::hashPassword(TMystery().ScramblePassword("pw1")))}});
+            {{"H_passwd", Variant(orvex::hashPassword(TMystery().ScramblePassword("pw1")))}});
         connection.executeRaw(
             "insert into sm_datadic_desc(orderno,datadictype,name) values(2,'称谓','先生'),(5,'称谓','女士')");
     }
@@ -82,7 +82,7 @@ TEST_F(ReferenceThroughHost, LayoutDictionaryAndAddressBookThroughTheHost) {
         connection.open();
         connection.execute(
             "insert into sm_opr(orderno,code,name,passwd,oprtype) values(3,'li','李四',:H_passwd,'操作员')",
-            {{"H_passwd", Variant(orvex::server::hashPassword(TMystery().ScramblePassword("pw2")))}});
+            {{"H_passwd", Variant(orvex::hashPassword(TMystery().ScramblePassword("pw2")))}});
     }
     const Variant li = loggedIn("li", "pw2").GlobalParams().GetData();
     dropSessionSignedIn();

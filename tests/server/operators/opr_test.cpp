@@ -9,11 +9,11 @@
 #include "platform/ado/statement_trace.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "server/frame/password_hash.h"
 #include "server/frame/blo_sm_sql.h"
 #include "server/frame/sessions.h"
 #include "server/operators/blo_sm_opr.h"
 #include "server/operators/blo_sm_pgm_canberun.h"
+#include "shared/password_hash.h"
 #include "tests/server/call_outcome.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/statement_plans.h"
@@ -78,9 +78,9 @@ TEST_P(Operators, InsertHashesThePasswordRecordsDictionaryValuesAndAnswersTheRow
     EXPECT_EQ(added.text("orderno"), added.text("rid"));
 
     const std::string stored = select("select passwd from sm_opr where code='zhang'")->value("passwd").toText();
-    EXPECT_TRUE(orvex::server::isPasswordHash(stored));
+    EXPECT_TRUE(orvex::isPasswordHash(stored));
     EXPECT_EQ(stored.find("AB12CD"), std::string::npos);
-    EXPECT_TRUE(orvex::server::passwordMatches(stored, "AB12CD"));
+    EXPECT_TRUE(orvex::passwordMatches(stored, "AB12CD"));
 
     EXPECT_EQ(select("select count(*) as n from sm_datadic_desc where datadictype='性别' and name='男'")->value("n").toInt32(), 1);
     EXPECT_EQ(count("sm_datadic_desc"), 1);  // the empty department records nothing
@@ -110,7 +110,7 @@ TEST_P(Operators, LoadExcelRewritesOnlyTheColumnsTheRowCarries) {
     auto stored = select("select name, oprtype, passwd from sm_opr where code='wang'");
     EXPECT_EQ(stored->value("name").toText(), "王五");
     EXPECT_EQ(stored->value("oprtype").toText(), "普通");
-    EXPECT_TRUE(orvex::server::passwordMatches(stored->value("passwd").toText(), "SECRET"));
+    EXPECT_TRUE(orvex::passwordMatches(stored->value("passwd").toText(), "SECRET"));
 }
 
 TEST_P(Operators, LoginHasFourOutcomes) {
@@ -181,9 +181,9 @@ TEST_P(Operators, AnUnknownNameCostsOneHashLikeAWrongPassword) {
     ASSERT_EQ(insert({{"code", Variant("wang")}, {"passwd", Variant("wang1")}}).result, 1);
     login("nobody", "x");  // the first unknown name makes the fixed hash once
     const auto hashesFor = [&](const std::string& name, std::int32_t expected) {
-        const std::uint64_t before = orvex::server::passwordHashesComputed();
+        const std::uint64_t before = orvex::passwordHashesComputed();
         EXPECT_EQ(login(name, "wrong").rstno, expected) << name;
-        return orvex::server::passwordHashesComputed() - before;
+        return orvex::passwordHashesComputed() - before;
     };
     EXPECT_EQ(hashesFor("wang", 600003), 1u);
     EXPECT_EQ(hashesFor("nobody", 600002), 1u);
@@ -283,15 +283,15 @@ TEST_P(Operators, PasswordsAreHashedBeforeTheWriteHoldsTheDatabase) {
     holder.open();
     holder.beginTrans();
     holder.execute("update sm_seqno set seqno=seqno where 1=0");
-    const std::uint64_t before = orvex::server::passwordHashesComputed();
+    const std::uint64_t before = orvex::passwordHashesComputed();
     Outcome outcome;
     std::thread writer([&] {
         outcome = insert({{"code", Variant("zhou")}, {"passwd", Variant("zhou1")}, {"sex", Variant("男")}});
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (orvex::server::passwordHashesComputed() == before && std::chrono::steady_clock::now() < deadline)
+    while (orvex::passwordHashesComputed() == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GT(orvex::server::passwordHashesComputed(), before) << "the hash waited for the write lock";
+    EXPECT_GT(orvex::passwordHashesComputed(), before) << "the hash waited for the write lock";
     holder.commitTrans();
     writer.join();
     EXPECT_EQ(outcome.result, 1) << outcome.rststr;

@@ -1,21 +1,21 @@
-#include "server/frame/password_hash.h"
+#include "shared/password_hash.h"
 
 #include <sodium.h>
 
 #include <algorithm>
 #include <atomic>
 #include <semaphore>
+#include <stdexcept>
 #include <thread>
 
-#include "server/frame/server_error.h"
 #include "shared/utl_public.h"
 
-namespace orvex::server {
+namespace orvex {
 
 namespace {
 void initialiseSodium() {
     static const bool ready = sodium_init() >= 0;
-    if (!ready) throw BusinessError("The cryptography library cannot be initialised.");
+    if (!ready) throw std::runtime_error("The cryptography library cannot be initialised.");
 }
 
 // Each hash takes a core and 19 MiB for tens of milliseconds: a flood of logins would take every
@@ -56,7 +56,7 @@ std::string hashPassword(const std::string& scrambled) {
     HashingSlot slot;
     if (crypto_pwhash_str_alg(hash, text.data(), text.size(), kPasswordPasses, kPasswordMemoryBytes,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        throw BusinessError("The password cannot be stored: the server is out of memory.");
+        throw std::runtime_error("The password cannot be stored: the server is out of memory.");
     }
     return hash;
 }
@@ -77,4 +77,4 @@ bool passwordMatches(const std::string& stored, const std::string& scrambled) {
     return crypto_pwhash_str_verify(kept.c_str(), text.data(), text.size()) == 0;
 }
 
-}  // namespace orvex::server
+}  // namespace orvex

@@ -6,7 +6,9 @@
 // Operator passwords at rest. The client sends a password in its scrambled form; the server keeps
 // only a salted Argon2id hash of that text (trimmed of surrounding blanks and control characters,
 // which the login comparison ignores), so the database holds nothing the scrambler can turn back.
-namespace orvex::server {
+// The servers check and store passwords with it, and the tools that make a database or hand its
+// super user a new password store them the same way. Any thread.
+namespace orvex {
 
 // Argon2id with 2 passes over 19 MiB: the recommended floor for interactive logins.
 inline constexpr unsigned long long kPasswordPasses = 2;
@@ -14,7 +16,8 @@ inline constexpr std::size_t kPasswordMemoryBytes = 19u * 1024u * 1024u;
 
 // Hashing and checking run at most one per core at once; further callers wait their turn.
 
-// The hash of the scrambled password, in the self-describing "$argon2id$..." form.
+// The hash of the scrambled password, in the self-describing "$argon2id$..." form. Throws
+// std::runtime_error when the cryptography library cannot start or the memory is lacking.
 std::string hashPassword(const std::string& scrambled);
 
 // True when the scrambled password matches what is stored. An empty stored value stands for the
@@ -29,4 +32,4 @@ unsigned passwordHashingPeak();
 // True when the text is a stored hash.
 bool isPasswordHash(const std::string& stored);
 
-}  // namespace orvex::server
+}  // namespace orvex
