@@ -206,8 +206,13 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
         showError(import_text::bookRefused + QLatin1Char('\n') + reason);
         return;
     }
+    // A workbook without a sheet, or naming one it does not hold, is damaged too: never an empty
+    // import without a word.
     say(import_text::connectingBook);
-    if (fault == WorkbookFault::NoSheet) return;
+    if (fault == WorkbookFault::NoSheet) {
+        showError(import_text::bookRefused + QLatin1Char('\n') + reason);
+        return;
+    }
     say(import_text::connectingSheet);
     if (fault == WorkbookFault::SheetMissing) {
         showError(import_text::bookRefused + QLatin1Char('\n') + reason);
