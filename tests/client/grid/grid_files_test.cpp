@@ -311,6 +311,15 @@ for r in range(1, 101 if kind == 'huge_dates' else 4):
     sheet.write(r, 2, xlwt.Formula('A%d*2' % (r + 1)) if kind.startswith('formula') else r)
     sheet.write(r, 3, 1000000000 + r if kind == 'huge_dates' else datetime.date(2024, 1, r), date)
 book.save(path)
+# A chart drawn on the sheet: its substream, inside the sheet's after the cells, keeps a number of
+# its own data (999) where a cell's record would put it in C2.
+if kind == 'chart':
+    from xlwt import CompoundDoc
+    stream = bytearray(book.get_biff_data())
+    assert stream[-4:] == b'\x0a\x00\x00\x00'
+    stream[-4:-4] = (struct.pack('<HH8H', 0x0809, 16, 0x0600, 0x0020, 0, 0, 0, 0, 0, 0)
+                     + struct.pack('<HHHHHd', 0x0203, 14, 1, 2, 15, 999.0) + struct.pack('<HH', 0x000A, 0))
+    CompoundDoc.XlsDoc().save(path, bytes(stream))
 data = bytearray(open(path, 'rb').read())
 # The workbook stream, which xlwt writes in one piece, record by record from its BOF.
 def records():
@@ -352,7 +361,7 @@ for kind_, at in records():
     if kind == 'no_end' and kind_ == 0x000A and not found:
         found = 1
         struct.pack_into('<H', data, at - 4, 0x1234)
-assert kind in ('huge_dates',) or found == (3 if kind.startswith('formula') else 1), (kind, found)
+assert kind in ('huge_dates', 'chart') or found == (3 if kind.startswith('formula') else 1), (kind, found)
 open(path, 'wb').write(data)
 )";
 
@@ -361,7 +370,8 @@ open(path, 'wb').write(data)
 // An .xls is read from its own records, never by a library that reads past its buffers: the two
 // workbooks that made the .xls library read outside its buffers or leak are read or refused with
 // the reason; a formula imports as the value the file keeps for it; a damaged shared-string table
-// is refused saying so, a damaged DIMENSIONS record does not hide the cells, and a cell record cut
+// is refused saying so, a damaged DIMENSIONS record does not hide the cells nor does a chart's
+// substream inside the sheet add to them, and a cell record cut
 // short, a formula's result of no known kind (naming its cell), a workbook listing no sheet and
 // globals without their end are refused with the reason, never imported as fewer cells or nothing;
 // a date cell of a ten-digit serial refuses its row naming the cell at once.
@@ -384,6 +394,7 @@ TEST_F(Files, AnXlsIsReadFromItsRecordsOrRefusedWithItsReason) {
         {"formula", {20, 40, 60}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
         {"bad_sst", {}, {(bookRefused + QStringLiteral("工作簿的共享字符串表已损坏")).toStdString()}},
         {"bad_dimensions", {1, 2, 3}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
+        {"chart", {1, 2, 3}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
         {"huge_dates", {}, {"文件中缺少下列字段:\n备注, 是否继续?",
                             "第2行“日期”列的值“1000000001”不能存入该列, 从这一行起没有导入.\n"
                             "工作表不把这个数显示为日期(日期到9999-12-31止)"}},
