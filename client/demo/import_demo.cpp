@@ -81,15 +81,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (mode == QLatin1String("long-cell")) {
-        // A text file whose 代码 holds a million letters: the missing-fields question (saved as
-        // "<output>-question.png") and the error box that quotes the value's bounded beginning.
-        const QString text = dir.filePath(QStringLiteral("通讯录.csv"));
-        QFile file(text);
-        file.open(QIODevice::WriteOnly);
-        file.write("\xEF\xBB\xBF代码,姓名\n");
-        file.write(QByteArray(1000000, 'x') + ",张三\n");
-        file.close();
+    if (mode == QLatin1String("long-cell") || mode == QLatin1String("file")) {
+        // A text file whose 代码 holds a million letters, or the file given after "file": the
+        // missing-fields question (saved as "<output>-question.png") and the error box that quotes
+        // the value's bounded beginning, or the box that refuses the file (the first box is the
+        // question's picture).
+        const QString text = mode == QLatin1String("file") && argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                                                       : dir.filePath(QStringLiteral("通讯录.csv"));
+        if (mode == QLatin1String("long-cell")) {
+            QFile file(text);
+            file.open(QIODevice::WriteOnly);
+            file.write("\xEF\xBB\xBF代码,姓名\n");
+            file.write(QByteArray(1000000, 'x') + ",张三\n");
+            file.close();
+        }
         class Answering : public QtUiService {
         public:
             explicit Answering(QString file) : file_(std::move(file)) {}

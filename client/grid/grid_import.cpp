@@ -3,10 +3,8 @@
 #include "client/grid/grid_import.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <new>
-#include <optional>
 #include <stdexcept>
 
 #include <QApplication>
@@ -17,15 +15,12 @@
 #include <QStringConverter>
 #include <QWidget>
 
-#include "client/controls/input_rules.h"
-#include "client/controls/quoted_text.h"
 #include "client/grid/column_date.h"
 #include "client/grid/column_value.h"
 #include "client/grid/dbgrideh.h"
-#include "client/grid/number_text.h"
+#include "client/grid/imported_cell.h"
 #include "client/grid/xlsx_reader.h"
 #include "platform/codepage.h"
-#include "platform/formats.h"
 #include "platform/ui_service.h"
 
 namespace {
@@ -56,52 +51,6 @@ void showError(const QString& text) {
     orvex::ui::uiService()->messageBox(kImportCaption, text.toStdString(), orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
 }
 
-// A workbook's number in full, as its plain shortest text that reads back as the same double
-// (0.30000000000000004, not 0.3; 123456789012345680, not 1.2345678901234568e+17).
-QString plainNumber(double value) {
-    char buffer[400];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return QString::fromLatin1(buffer, written.ptr - buffer);
-}
-
-// A cell as the file writes it: a number as its own text where the file wrote one the value does
-// not carry, else in full; a truth value as a spreadsheet shows it.
-QString cellText(const orvex::Variant& value, const WrittenCell* written = nullptr) {
-    if (written) return QString::fromStdString(written->text);
-    if (value.isEmpty() || value.isNull()) return {};
-    if (const std::string* text = value.textIf()) return QString::fromStdString(*text);
-    if (value.type() == orvex::VarType::Double) return plainNumber(value.real());
-    if (value.type() == orvex::VarType::Boolean) return value.boolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    // A time of day as a time format shows it, without the day its number stands for.
-    if (value.type() == orvex::VarType::Date && value.dateTime().days >= 0 && value.dateTime().days < 1)
-        return QString::fromStdString(orvex::formats::isoTime(value.dateTime()));
-    return QString::fromStdString(value.toText());
-}
-
-// A cell's text as a message quotes it: its bounded beginning, without turning a long text into
-// a QString first.
-QString quotedCell(const orvex::Variant& value, const WrittenCell* written = nullptr) {
-    if (written) return orvex::client::quotedPart(std::string_view(written->text));
-    if (const std::string* text = value.textIf()) return orvex::client::quotedPart(std::string_view(*text));
-    return orvex::client::quotedPart(cellText(value));
-}
-
-// The refusal of a file's value that its column cannot hold, naming the row, the column's title
-// and the value; the reader's reason follows when it gave one.
-QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::Variant& value, const WrittenCell* written,
-                    const std::exception& error) {
-    QString told = import_text::cellFailed.arg(row).arg(quotedCell(title), quotedCell(value, written));
-    if (dynamic_cast<const std::invalid_argument*>(&error)) told += QLatin1Char('\n') + QString::fromUtf8(error.what());
-    return told;
-}
-
-// How an imported value of a column is read: as a date, or as the entry of the column's kind reads it.
-struct ImportedColumn {
-    bool date = false;
-    TColumnValueKind kind = TColumnValueKind::Text;
-    orvex::AdoType field = orvex::AdoType::adVarChar;
-};
-
 // How the grid column a header names reads its values; its field names the field's type.
 ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const QString& field) {
     orvex::AdoType type = orvex::AdoType::adVarChar;
@@ -113,54 +62,6 @@ ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const
             return {IsDateColumn(column.DataType), ColumnValueKind(type, column.DataType), type};
     }
     return {false, ColumnValueKind(type, 0), type};
-}
-
-// What an imported cell stores: a text keeps to the entries' one rule (no control character, no
-// direction mark; tabs and line breaks stay), a date column's value is the date it names in the
-// system's form, a number column's the number it says, and a text column's number the number in
-// full as the file writes it. A cell the reader could not read, a text that names no one date, or
-// no number the column holds exactly, throws, so the row is refused naming the cell.
-orvex::Variant readImported(const orvex::Variant& value, const WrittenCell* written, const ImportedColumn& column) {
-    if (written && !written->refusal.empty()) throw std::invalid_argument(written->refusal);
-    if (column.date) {
-        if (value.isEmpty() || value.isNull()) return value;
-        if (const std::string* text = value.textIf()) {
-            const QString kept = orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true);
-            return orvex::Variant(kept.trimmed().isEmpty() ? kept.toStdString() : ReadColumnDate(kept).toStdString());
-        }
-        return orvex::Variant(ReadColumnDate(value).toStdString());
-    }
-    // A number the file writes with more than its double says (a long code, an exponent): an
-    // integer column takes it when the double the sheet holds is an integer it keeps apart from
-    // its neighbours and the number written is that integer, and a text column takes it as
-    // written, in full.
-    if (written && value.type() == orvex::VarType::Double) {
-        if (column.kind == TColumnValueKind::Integer) {
-            // What the file writes is judged first (a fraction, the range), then the double.
-            const orvex::Variant integer = ReadColumnValue(column.kind, orvex::Variant(written->text));
-            const orvex::Variant held = ReadColumnValue(column.kind, value);
-            if (integer.isNull() || integer.integer() != held.integer())
-                throw std::invalid_argument(QString::fromUtf8(column_value_text::integerDigits)
-                                                .arg(QString::fromStdString(SheetShownNumber(value.real())))
-                                                .toStdString());
-            return integer;
-        }
-        if (column.kind == TColumnValueKind::Text) return orvex::Variant(PlainNumberText(QString::fromStdString(written->text)).toStdString());
-    }
-    // A number column reads what the file gives as the entry of its kind does: a value it cannot
-    // hold exactly throws, so the row is refused naming the cell, never stored rounded.
-    if (column.kind != TColumnValueKind::Text) return ReadColumnValue(column.kind, value);
-    if (value.type() == orvex::VarType::Double) return orvex::Variant(plainNumber(value.real()).toStdString());
-    const std::string* text = value.textIf();
-    if (text == nullptr) return value;
-    return orvex::Variant(orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true).toStdString());
-}
-
-// The value read, refused naming the field's range where its integer type holds less.
-orvex::Variant importedValue(const orvex::Variant& value, const WrittenCell* written, const ImportedColumn& column) {
-    orvex::Variant read = readImported(value, written, column);
-    RefuseOutsideField(column.field, read);
-    return read;
 }
 
 // The missing-fields question of both kinds of file: a visible grid column whose caption no header
@@ -206,8 +107,13 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
         showError(import_text::bookRefused + QLatin1Char('\n') + reason);
         return;
     }
+    // A workbook without a sheet, or naming one it does not hold, is damaged too: never an empty
+    // import without a word.
     say(import_text::connectingBook);
-    if (fault == WorkbookFault::NoSheet) return;
+    if (fault == WorkbookFault::NoSheet) {
+        showError(import_text::bookRefused + QLatin1Char('\n') + reason);
+        return;
+    }
     say(import_text::connectingSheet);
     if (fault == WorkbookFault::SheetMissing) {
         showError(import_text::bookRefused + QLatin1Char('\n') + reason);
@@ -229,7 +135,7 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
 
     say(import_text::comparing);
     QStringList headers;
-    for (int c = 0; c < columns; ++c) headers << cellText(sheet.cell(0, static_cast<std::size_t>(c)), sheet.writtenAt(0, static_cast<std::size_t>(c)));
+    for (int c = 0; c < columns; ++c) headers << importedCellText(sheet.cell(0, static_cast<std::size_t>(c)), sheet.writtenAt(0, static_cast<std::size_t>(c)));
     if (!continueDespiteMissingFields(grid, headers)) return;
 
     say(import_text::importing);
@@ -257,7 +163,7 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
         } catch (const std::exception& error) {
             // The record being filled was never complete: it goes, the rows before it stay.
             grid.DeleteRecord(grid._row());
-            showError(cellRefused(static_cast<std::size_t>(r) + 1, sheet.cell(0, static_cast<std::size_t>(c)),
+            showError(importedCellRefused(static_cast<std::size_t>(r) + 1, sheet.cell(0, static_cast<std::size_t>(c)),
                                   sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c)),
                                   sheet.writtenAt(static_cast<std::size_t>(r), static_cast<std::size_t>(c)), error));
             return;
@@ -274,7 +180,7 @@ void importText(TDBGridEh& grid, const QString& fileName) {
     std::vector<QString> fields;
     std::vector<ImportedColumn> kinds;
     for (const auto& header : text.rows[0]) {
-        const QString title = cellText(header);
+        const QString title = importedCellText(header);
         if (!title.isEmpty()) headers << title;
         fields.push_back(grid.FieldByTitle(title));
         kinds.push_back(importedColumn(grid, title, fields.back()));
@@ -298,7 +204,7 @@ void importText(TDBGridEh& grid, const QString& fileName) {
             } catch (const std::exception& error) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
-                throw std::runtime_error(cellRefused(r + 1, text.rows[0][c], cells[c], nullptr, error).toStdString());
+                throw std::runtime_error(importedCellRefused(r + 1, text.rows[0][c], cells[c], nullptr, error).toStdString());
             }
         }
         grid.PostRecord();
@@ -466,24 +372,6 @@ QString decodeText(const QByteArray& bytes) {
 }
 
 }  // namespace
-
-int countSheetColumns(const SheetData& sheet) {
-    const WorkbookLimits limits;
-    std::size_t c = 0;
-    while (c < limits.maxColumns && !sheet.isEmpty(0, c)) ++c;
-    return c == limits.maxColumns ? 0 : static_cast<int>(c);
-}
-
-int countSheetRows(const SheetData& sheet, int columns) {
-    const WorkbookLimits limits;
-    for (std::size_t r = 0; r < limits.maxRows; ++r) {
-        bool empty = true;
-        for (int c = 0; c < columns && empty; ++c) empty = sheet.isEmpty(r, static_cast<std::size_t>(c));
-        if (empty) return static_cast<int>(r);
-        if (r >= sheet.rowCount()) return static_cast<int>(r);
-    }
-    return 0;
-}
 
 SheetData readDelimitedTextFile(const QString& fileName) {
     QFile file(fileName);

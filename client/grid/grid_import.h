@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include "client/grid/imported_cell.h"
 #include "client/grid/sheet_data.h"
 
 class TDBGridEh;
@@ -81,12 +82,6 @@ inline const QString textLineNotUtf8Unmarked =
 // line whose values all go to no column makes no record. Other kinds do nothing. Main thread only.
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
                     const TImportRowEvent& rowReport, bool allRows);
-
-// Counting a sheet's data as the import does: the filled cells of the first row up to the first
-// empty one (0 when every column is filled), and the rows down to the first row empty in those
-// columns (0 when no row is).
-int countSheetColumns(const SheetData& sheet);
-int countSheetRows(const SheetData& sheet, int columns);
 
 // The rows of a text file, each split into cells (quotes as in CSV), decoded from UTF-8 or UTF-16
 // with a byte-order mark, UTF-16 without one (told by its NUL bytes), UTF-8 without one, else GBK.

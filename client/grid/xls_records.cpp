@@ -25,7 +25,11 @@ const char* const badSheet = "工作簿记录的工作表位置不对(文件已�
 const char* const badString = "工作簿的共享字符串表已损坏";
 const char* const missingString = "工作表的单元格引用了共享字符串表中没有的字符串(文件已损坏)";
 const char* const noSheet = "工作簿中没有工作表";
-const char* const formulaText = "公式单元格的文字结果缺失(文件已损坏)";
+const char* const truncatedCell = "工作表的单元格记录不完整(文件已损坏)";
+const char* const noEnd = "工作簿的记录没有结尾(文件被截断或已损坏)";
+// %1: the cell's name (C2).
+const char* const formulaText = "工作表单元格%1的公式缺少它的文字结果(文件已损坏)";
+const char* const formulaResult = "工作表单元格%1的公式保存的结果无法识别(文件已损坏)";
 }  // namespace why
 
 [[noreturn]] void refuse(const char* reason) { throw WorkbookError(reason); }
@@ -33,7 +37,7 @@ const char* const formulaText = "公式单元格的文字结果缺失(文件已�
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kDateMode = 0x0022, kFilePass = 0x002F,
                         kSst = 0x00FC, kContinue = 0x003C, kFormat = 0x041E, kXf = 0x00E0, kNumber = 0x0203,
                         kRk = 0x027E, kMulRk = 0x00BD, kLabelSst = 0x00FD, kLabel = 0x0204, kRString = 0x00D6,
-                        kBoolErr = 0x0205, kFormula = 0x0006, kString = 0x0207;
+                        kBoolErr = 0x0205, kFormula = 0x0006, kString = 0x0207, kBlank = 0x0201, kMulBlank = 0x00BE;
 constexpr std::uint16_t kBiff8 = 0x0600;
 
 std::uint16_t u16(std::string_view b, std::size_t at) {
@@ -193,9 +197,15 @@ Globals readGlobals(std::string_view stream, const WorkbookLimits& limits) {
     Globals globals;
     std::unordered_map<int, SheetShown> formats;
     std::vector<int> xfFormats;
+    bool ended = false;
     while (const std::optional<Record> record = records.next()) {
         const std::string_view data = record->data;
-        if (record->type == kEof) break;
+        if (record->type == kEof) {
+            ended = true;
+            break;
+        }
+        // A sheet's beginning before the globals' end: the end is missing.
+        if (record->type == kBof) refuse(why::noEnd);
         if (record->type == kFilePass) refuse(why::encrypted);
         if (record->type == kDateMode && data.size() >= 2) globals.date1904 = u16(data, 0) != 0;
         // The first worksheet (not a chart's or a macro's sheet) is the one imported.
@@ -217,6 +227,7 @@ Globals readGlobals(std::string_view stream, const WorkbookLimits& limits) {
             readSharedStrings(Continued(std::move(parts)), globals, limits);
         }
     }
+    if (!ended) refuse(why::noEnd);
     for (const int id : xfFormats) {
         const auto custom = formats.find(id);
         globals.cellFormats.push_back(custom != formats.end() ? custom->second : ShownByBuiltInFormat(id));
@@ -294,8 +305,20 @@ private:
     std::size_t stored_ = 0, read_ = 0;
 };
 
+// A cell's name as a spreadsheet shows it: its column's letters, then its row counted from 1 (C2).
+std::string cellName(std::uint16_t row, std::uint16_t column) {
+    std::string letters;
+    for (unsigned c = column + 1u; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return letters + std::to_string(row + 1u);
+}
+
+[[noreturn]] void refuseCell(const char* reason, std::uint16_t row, std::uint16_t column) {
+    throw WorkbookError(QString::fromUtf8(reason).arg(QString::fromStdString(cellName(row, column))).toStdString());
+}
+
 // A formula's cell: the number it keeps, or the text of the STRING record after it, its truth or
-// error value, or an empty text.
+// error value, or an empty text. A result the file does not keep as one of these is refused naming
+// the cell, never read as an empty cell.
 void readFormula(const Record& record, Records& records, SheetReader& sheet, const WorkbookLimits& limits) {
     const std::string_view d = record.data;
     const std::uint16_t row = u16(d, 0), column = u16(d, 2), format = u16(d, 4);
@@ -309,7 +332,7 @@ void readFormula(const Record& record, Records& records, SheetReader& sheet, con
             std::optional<Record> next = records.next();
             while (next && next->type != kString && next->type != kEof && (next->type == 0x04BC || next->type == 0x0221 || next->type == 0x0236))
                 next = records.next();
-            if (!next || next->type != kString) refuse(why::formulaText);
+            if (!next || next->type != kString) refuseCell(why::formulaText, row, column);
             std::vector<std::string_view> parts{next->data};
             for (std::string_view part : records.continues()) parts.push_back(part);
             Continued in(std::move(parts));
@@ -318,49 +341,70 @@ void readFormula(const Record& record, Records& records, SheetReader& sheet, con
         }
         case 1: sheet.truth(row, column, d[8] != 0); break;
         case 2: sheet.error(row, column, static_cast<unsigned char>(d[8])); break;
-        default: sheet.text(row, column, std::string()); break;
+        case 3: sheet.text(row, column, std::string()); break;
+        default: refuseCell(why::formulaResult, row, column);
     }
+}
+
+// The bytes a cell record holds at least: its row, column and format, then its value.
+std::size_t leastCellBytes(std::uint16_t type) {
+    switch (type) {
+        case kNumber: return 14;
+        case kRk: return 10;
+        case kLabelSst: return 10;
+        case kLabel: case kRString: return 9;
+        case kBoolErr: return 8;
+        case kFormula: return 20;
+        case kBlank: return 6;
+        // Row, first column, at least one cell, last column.
+        case kMulRk: return 4 + 6 + 2;
+        case kMulBlank: return 4 + 2 + 2;
+        default: return 0;
+    }
+}
+
+// A MULRK or MULBLANK record's cells: `width` bytes each between the first and the last column,
+// which must count them.
+std::size_t multipleCells(std::string_view d, std::size_t width) {
+    const std::size_t cells = (d.size() - 6) / width;
+    if ((d.size() - 6) % width != 0 || u16(d, d.size() - 2) != u16(d, 2) + cells - 1) refuse(why::truncatedCell);
+    return cells;
 }
 
 void readCell(const Record& record, Records& records, SheetReader& sheet, const WorkbookLimits& limits) {
     const std::string_view d = record.data;
+    // A cell record too short for its value is damage, refused rather than passed over.
+    if (d.size() < leastCellBytes(record.type)) refuse(why::truncatedCell);
     switch (record.type) {
-        case kNumber:
-            if (d.size() >= 14) sheet.number(u16(d, 0), u16(d, 2), u16(d, 4), f64(d, 6));
-            break;
-        case kRk:
-            if (d.size() >= 10) sheet.number(u16(d, 0), u16(d, 2), u16(d, 4), rkValue(u32(d, 6)));
-            break;
-        case kMulRk:
+        case kNumber: sheet.number(u16(d, 0), u16(d, 2), u16(d, 4), f64(d, 6)); break;
+        case kRk: sheet.number(u16(d, 0), u16(d, 2), u16(d, 4), rkValue(u32(d, 6))); break;
+        case kMulRk: {
             // Row, first column, then six bytes a cell (format, RK), then the last column.
-            for (std::size_t at = 4, c = d.size() >= 4 ? u16(d, 2) : 0; at + 6 + 2 <= d.size() && c < 0x10000; at += 6, ++c)
-                sheet.number(u16(d, 0), static_cast<std::uint16_t>(c), u16(d, at), rkValue(u32(d, at + 2)));
+            const std::size_t cells = multipleCells(d, 6);
+            for (std::size_t i = 0; i < cells; ++i)
+                sheet.number(u16(d, 0), static_cast<std::uint16_t>(u16(d, 2) + i), u16(d, 4 + 6 * i), rkValue(u32(d, 4 + 6 * i + 2)));
             break;
-        case kLabelSst:
-            if (d.size() >= 10) sheet.text(u16(d, 0), u16(d, 2), sheet.sharedString(u32(d, 6)));
-            break;
+        }
+        // A blank cell holds only a format: it stays empty, but its record must be whole.
+        case kMulBlank: multipleCells(d, 2); break;
+        case kLabelSst: sheet.text(u16(d, 0), u16(d, 2), sheet.sharedString(u32(d, 6))); break;
         case kLabel:
-        case kRString:
-            if (d.size() >= 9) {
-                std::vector<std::string_view> parts{d.substr(6)};
-                for (std::string_view part : records.continues()) parts.push_back(part);
-                Continued in(std::move(parts));
-                // The formatting runs of RSTRING come after the characters, unread.
-                const std::size_t count = in.u16le();
-                const bool wide = in.u8() & 1;
-                if (count > limits.maxCellChars) refuse(why::badString);
-                sheet.text(u16(d, 0), u16(d, 2), in.characters(count, wide).toStdString());
-            }
+        case kRString: {
+            std::vector<std::string_view> parts{d.substr(6)};
+            for (std::string_view part : records.continues()) parts.push_back(part);
+            Continued in(std::move(parts));
+            // The formatting runs of RSTRING come after the characters, unread.
+            const std::size_t count = in.u16le();
+            const bool wide = in.u8() & 1;
+            if (count > limits.maxCellChars) refuse(why::badString);
+            sheet.text(u16(d, 0), u16(d, 2), in.characters(count, wide).toStdString());
             break;
+        }
         case kBoolErr:
-            if (d.size() >= 8) {
-                if (d[7] == 0) sheet.truth(u16(d, 0), u16(d, 2), d[6] != 0);
-                else sheet.error(u16(d, 0), u16(d, 2), static_cast<unsigned char>(d[6]));
-            }
+            if (d[7] == 0) sheet.truth(u16(d, 0), u16(d, 2), d[6] != 0);
+            else sheet.error(u16(d, 0), u16(d, 2), static_cast<unsigned char>(d[6]));
             break;
-        case kFormula:
-            if (d.size() >= 20) readFormula(record, records, sheet, limits);
-            break;
+        case kFormula: readFormula(record, records, sheet, limits); break;
         default: break;
     }
 }
@@ -387,9 +431,18 @@ SheetData ReadXlsWorkbook(std::string_view bytes, const WorkbookLimits& limits) 
     Records records(stream, globals.firstSheet);
     records.next();  // the sheet's BOF
     SheetReader sheet(globals, limits);
+    // A chart drawn on the sheet is a substream of its own inside the sheet's, from its BOF to its
+    // EOF: passed over. A sheet whose records end before its EOF is damaged, not a shorter sheet.
+    std::size_t inner = 0;
     while (const std::optional<Record> record = records.next()) {
-        if (record->type == kEof) break;
-        readCell(*record, records, sheet, limits);
+        if (record->type == kBof) {
+            ++inner;
+        } else if (record->type == kEof) {
+            if (inner == 0) return sheet.take();
+            --inner;
+        } else if (inner == 0) {
+            readCell(*record, records, sheet, limits);
+        }
     }
-    return sheet.take();
+    refuse(why::noEnd);
 }

@@ -296,20 +296,30 @@ namespace {
 
 // Writes an .xls with xlwt: the people's header, then three rows whose 金额 cell is the formula
 // A<row>*2 with 20, 40 and 60 kept as its value (xlwt keeps none, so the result is written into
-// the file's FORMULA records afterwards), or whose 日期 cell is a ten-digit serial in a date format,
-// or with a damaged record; argv: path, kind.
+// the file's FORMULA records afterwards) or a kept result of no kind a file keeps, or whose 日期
+// cell is a ten-digit serial in a date format (a hundred rows of them), or with a damaged record;
+// argv: path, kind.
 const char* const kXlsVariants = R"(import struct, sys, datetime, xlwt
 path, kind = sys.argv[1], sys.argv[2]
 book = xlwt.Workbook(encoding='utf-8')
 sheet = book.add_sheet('人员')
 for c, t in enumerate(['代码', '基本|姓名', '金额', '日期']): sheet.write(0, c, t)
 date = xlwt.easyxf(num_format_str='yyyy-mm-dd')
-for r in range(1, 4):
+for r in range(1, 101 if kind == 'huge_dates' else 4):
     sheet.write(r, 0, r * 10)
     sheet.write(r, 1, '姓名%d' % r)
-    sheet.write(r, 2, xlwt.Formula('A%d*2' % (r + 1)) if kind == 'formula' else r)
+    sheet.write(r, 2, xlwt.Formula('A%d*2' % (r + 1)) if kind.startswith('formula') else r)
     sheet.write(r, 3, 1000000000 + r if kind == 'huge_dates' else datetime.date(2024, 1, r), date)
 book.save(path)
+# A chart drawn on the sheet: its substream, inside the sheet's after the cells, keeps a number of
+# its own data (999) where a cell's record would put it in C2.
+if kind == 'chart':
+    from xlwt import CompoundDoc
+    stream = bytearray(book.get_biff_data())
+    assert stream[-4:] == b'\x0a\x00\x00\x00'
+    stream[-4:-4] = (struct.pack('<HH8H', 0x0809, 16, 0x0600, 0x0020, 0, 0, 0, 0, 0, 0)
+                     + struct.pack('<HHHHHd', 0x0203, 14, 1, 2, 15, 999.0) + struct.pack('<HH', 0x000A, 0))
+    CompoundDoc.XlsDoc().save(path, bytes(stream))
 data = bytearray(open(path, 'rb').read())
 # The workbook stream, which xlwt writes in one piece, record by record from its BOF.
 def records():
@@ -329,11 +339,29 @@ for kind_, at in records():
     if kind == 'bad_sst' and kind_ == 0x00FC and not found:
         found = 1
         data[at + 8:at + 10] = struct.pack('<H', 0x7000)
+    # The second formula keeps a result of a kind no file keeps (7), the third a text result
+    # without the STRING record that holds the text.
+    if kind == 'formula_unknown' and kind_ == 0x0006:
+        found += 1
+        data[at + 6] = {2: 7, 3: 0}.get(found, data[at + 6])
     # The sheet's DIMENSIONS claim no rows: the cell records say otherwise.
     if kind == 'bad_dimensions' and kind_ == 0x0200:
         found += 1
         data[at:at + 14] = bytes(14)
-assert kind in ('huge_dates',) or found == (3 if kind == 'formula' else 1), (kind, found)
+    # The first RK cell (A2) ends after its format: its last four bytes become a record of its own.
+    if kind == 'short_cell' and kind_ == 0x027E and not found:
+        found = 1
+        struct.pack_into('<H', data, at - 2, 6)
+        struct.pack_into('<HH', data, at + 6, 0x1234, 0)
+    # The sheet's entry in the workbook's list of sheets is damaged: no sheet is listed.
+    if kind == 'no_sheet' and kind_ == 0x0085:
+        found = 1
+        struct.pack_into('<H', data, at - 4, 0x1285)
+    # The workbook's globals lose their end: the first sheet's records follow without it.
+    if kind == 'no_end' and kind_ == 0x000A and not found:
+        found = 1
+        struct.pack_into('<H', data, at - 4, 0x1234)
+assert kind in ('huge_dates', 'chart') or found == (3 if kind.startswith('formula') else 1), (kind, found)
 open(path, 'wb').write(data)
 )";
 
@@ -342,8 +370,11 @@ open(path, 'wb').write(data)
 // An .xls is read from its own records, never by a library that reads past its buffers: the two
 // workbooks that made the .xls library read outside its buffers or leak are read or refused with
 // the reason; a formula imports as the value the file keeps for it; a damaged shared-string table
-// is refused saying so, a damaged DIMENSIONS record does not hide the cells; a date cell of a
-// ten-digit serial refuses its row naming the cell at once.
+// is refused saying so, a damaged DIMENSIONS record does not hide the cells nor does a chart's
+// substream inside the sheet add to them, and a cell record cut
+// short, a formula's result of no known kind (naming its cell), a workbook listing no sheet and
+// globals without their end are refused with the reason, never imported as fewer cells or nothing;
+// a date cell of a ten-digit serial refuses its row naming the cell at once.
 TEST_F(Files, AnXlsIsReadFromItsRecordsOrRefusedWithItsReason) {
     const QString bookRefused = import_text::bookRefused + QLatin1Char('\n');
     for (const char* name : {"over-read.xls", "leak.xls"}) {
@@ -363,9 +394,14 @@ TEST_F(Files, AnXlsIsReadFromItsRecordsOrRefusedWithItsReason) {
         {"formula", {20, 40, 60}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
         {"bad_sst", {}, {(bookRefused + QStringLiteral("工作簿的共享字符串表已损坏")).toStdString()}},
         {"bad_dimensions", {1, 2, 3}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
+        {"chart", {1, 2, 3}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
         {"huge_dates", {}, {"文件中缺少下列字段:\n备注, 是否继续?",
                             "第2行“日期”列的值“1000000001”不能存入该列, 从这一行起没有导入.\n"
                             "工作表不把这个数显示为日期(日期到9999-12-31止)"}},
+        {"formula_unknown", {}, {(bookRefused + QStringLiteral("工作表单元格C3的公式保存的结果无法识别(文件已损坏)")).toStdString()}},
+        {"short_cell", {}, {(bookRefused + QStringLiteral("工作表的单元格记录不完整(文件已损坏)")).toStdString()}},
+        {"no_sheet", {}, {(bookRefused + QStringLiteral("工作簿中没有工作表")).toStdString()}},
+        {"no_end", {}, {(bookRefused + QStringLiteral("工作簿的记录没有结尾(文件被截断或已损坏)")).toStdString()}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -634,7 +670,7 @@ TEST_F(Files, SheetsThatAreNotThereAndFilesThatAreNot) {
     struct Case { QString path; std::size_t statuses; std::vector<std::string> boxes; };
     const std::vector<Case> cases = {
         {workbook("missing_sheet.xlsx"), 4, {"这个工作簿不能导入, 没有导入任何数据:\n工作簿缺少工作表 xl/worksheets/sheet1.xml"}},
-        {workbook("no_sheet.xlsx"), 3, {}},  // a workbook without sheets ends silently
+        {workbook("no_sheet.xlsx"), 3, {"这个工作簿不能导入, 没有导入任何数据:\n工作簿中没有工作表"}},
         {file("nowhere.xlsx"), 0, {}},       // so does a file that does not exist
     };
     for (const Case& c : cases) {
