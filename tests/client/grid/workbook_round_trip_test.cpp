@@ -1,13 +1,15 @@
 // Rows of every column kind go from a table of SQLite and one of PostgreSQL through the grid's
 // workbook export (read by openpyxl, cell by cell with its number format) and its import, and back
 // into a table the databases' own clients compare with the first; an import that meets a value it
-// cannot take stops there and tells what became of every row.
+// cannot take stops there and tells what became of every row; a query's amount finds the very
+// amount the user gave on both databases.
 #include <QFile>
 
 #include "client/grid/grid_import.h"
 #include "client/grid/ovdbgridimpexp.h"
 #include "platform/ado/connection.h"
 #include "grid_files_fixture.h"
+#include "shared/ovparameters.h"
 
 using namespace grid_files_test;
 using orvex::Variant;
@@ -222,5 +224,69 @@ TEST_F(Files, ARefusedRowStopsTheImportTellingWhatBecameOfEveryRow) {
             EXPECT_EQ(std::string(error.what()), told);
         }
         EXPECT_EQ(grid_test::codes(*fromText), taken);
+    }
+}
+
+// A condition on an amount finds the rows of the very amount the user gave, as the query dialog
+// hands it over (through the parameter bag), on both databases: 100000000000000.01 is not
+// 100000000000000, 0.0001 is not 0.0002; a value the column cannot hold is refused naming the
+// column as the user knows it.
+TEST_F(Files, AnAmountInAQueryFindsTheAmountGivenOnBothDatabases) {
+    const QString sqliteFile = file("prices.db");
+    for (const Database& db : databases(sqliteFile)) {
+        SCOPED_TRACE(db.name);
+        orvex::ado::Connection connection(db.connection);
+        connection.open();
+        connection.execute("drop table if exists prices");
+        connection.execute("create table prices (name varchar(20), price numeric(19,4))");
+        connection.execute("insert into prices values ('万分之一', 0.0001), ('万分之二', 0.0002), ('千元', 1234.5), "
+                           "('千元零一', 1234.51)");
+        if (db.postgres)
+            connection.execute("insert into prices values ('百万亿', 100000000000000), ('百万亿一分', 100000000000000.01)");
+        const struct {
+            const char* behaviour;
+            Variant given;
+            const char* found;  // the names found, in order; nullptr: refused with `refusal`
+            const char* refusal;
+            bool postgresOnly;
+        } cases[] = {
+            {"an amount past a double's digits", Variant(orvex::Currency{1000000000000000100}), "百万亿一分", "", true},
+            {"its whole neighbour", Variant(orvex::Currency{1000000000000000000}), "百万亿", "", true},
+            {"a ten-thousandth", Variant(orvex::Currency{1}), "万分之一", "", false},
+            {"a ten-thousandth typed", Variant(" 0.0001 "), "万分之一", "", false},
+            {"an amount typed with its thousands", Variant("1,234.50"), "千元", "", false},
+            {"a sum a spreadsheet computes", Variant(1234.4 + 0.11), "千元零一", "", false},
+            {"a fifth decimal", Variant("0.00001"), nullptr,
+             "列 单价 的查询条件\"0.00001\"不是这一列能存的金额: 金额最多有四位小数(精确到0.0001)", false},
+            {"a word", Variant("一百"), nullptr, "列 单价 的查询条件只接受数字，\"一百\" 不是数字", false},
+        };
+        for (const auto& c : cases) {
+            if (c.postgresOnly && !db.postgres) continue;
+            SCOPED_TRACE(c.behaviour);
+            TOvParameters handed;
+            handed.SetParam("price", c.given);
+            TOvParameters bag;
+            bag.SetData(handed.GetData());
+            TOVDBGrids grid;
+            grid.LoadLayout(grid_test::layout({"<name>name</name><label>名称</label><field>name</field>",
+                                               "<name>price</name><label>单价</label><datatype>货币</datatype><field>price</field>"
+                                               "<querywhere>price = $Columnparam</querywhere>"},
+                                              "SELECT $Columns FROM prices$Wherestr ORDER BY name"));
+            if (!c.found) {
+                try {
+                    grid.SetColumnParam("price", bag.GetParamByIndex(0));
+                    ADD_FAILURE() << "not refused";
+                } catch (const ColumnParamError& error) {
+                    EXPECT_EQ(std::string(error.what()), c.refusal);
+                }
+                continue;
+            }
+            grid.SetColumnParam("price", bag.GetParamByIndex(0));
+            const auto rows = connection.query(grid._SQLStr().toStdString());
+            std::string found;
+            for (std::size_t r = 0; r < rows->recordCount(); ++r) found += (found.empty() ? "" : ",") + rows->cell(r, 0).toText();
+            EXPECT_EQ(found, c.found) << grid._SQLStr().toStdString();
+        }
+        connection.close();
     }
 }
