@@ -40,7 +40,8 @@ TColumnValueKind ColumnValueKind(orvex::AdoType fieldType, std::uint8_t dataType
 // when the double is that amount's or one step from it; a currency is taken as it is. Anything
 // else — a number beyond the kind's range, a fraction in an integer column, an integer from 2^53
 // on (the double of more than one), a text the reader refuses, a double several amounts share, a
-// truth value or a date — throws std::invalid_argument with the reason. A Text column's value comes back unchanged.
+// truth value or a date — throws std::invalid_argument with the reason. A Text column's value
+// comes back unchanged.
 orvex::Variant ReadColumnValue(TColumnValueKind kind, const orvex::Variant& given);
 
 // Throws std::invalid_argument naming the field's range when an integer read for it lies outside

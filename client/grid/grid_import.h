@@ -87,8 +87,8 @@ inline const QString textLineNotUtf8Unmarked =
 // (std::exception), a value that does not fit its field after removing the record it was meant
 // for. A refused value ends either import: its message names the row, the column, the value and
 // why, then which rows were imported before it and which after it were not. Both ask the
-// missing-fields question when a visible column has no title in the file; a text
-// line whose values all go to no column makes no record. Other kinds do nothing. Main thread only.
+// missing-fields question when a visible column has no title in the file; a text line whose
+// values all go to no column makes no record. Other kinds do nothing. Main thread only.
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
                     const TImportRowEvent& rowReport, bool allRows);
 
