@@ -304,4 +304,12 @@ std::optional<std::int64_t> ReadExactCents(std::string_view utf8) {
     return readText(Utf8Characters{utf8}, kInvalidAmountText).scaled(2, kCentsMost, kCentsMost, kAmountCentsText, kAmountRangeText);
 }
 
+std::optional<std::int64_t> ReadExactAmount(const QString& text) {
+    return readText(Utf16Characters{text}, kInvalidAmountText).scaled(4, kIntegerMost, kIntegerMost + 1, kAmountPlacesText, kAmountFullRangeText);
+}
+
+std::optional<std::int64_t> ReadExactAmount(std::string_view utf8) {
+    return readText(Utf8Characters{utf8}, kInvalidAmountText).scaled(4, kIntegerMost, kIntegerMost + 1, kAmountPlacesText, kAmountFullRangeText);
+}
+
 }  // namespace orvex::client

@@ -24,6 +24,9 @@ inline constexpr const char* kInteger32RangeText = "超出整数的范围(-21474
 inline constexpr const char* kInvalidAmountText = "无效的金额";
 inline constexpr const char* kAmountCentsText = "金额只能精确到分(两位小数)";
 inline constexpr const char* kAmountRangeText = "超出金额的范围(-922337203685477.58 至 922337203685477.58)";
+// An amount as a currency field keeps it: ten-thousandths, the field's own range.
+inline constexpr const char* kAmountPlacesText = "金额最多有四位小数(精确到0.0001)";
+inline constexpr const char* kAmountFullRangeText = "超出金额的范围(-922337203685477.5808 至 922337203685477.5807)";
 
 // Returns the text's number exactly, or nothing for a text of blanks only. Full-width characters
 // (an input method's "１２３", "，") read as their ASCII forms, any blank (the ideographic space, the
@@ -50,5 +53,12 @@ std::optional<std::int64_t> ReadExactInteger(std::string_view utf8);
 // at two decimals (±922337203685477.58).
 std::optional<std::int64_t> ReadExactCents(const QString& text);
 std::optional<std::int64_t> ReadExactCents(std::string_view utf8);
+
+// The same text read as an amount in the ten-thousandths a currency field keeps (a
+// Currency::scaled), every digit of it: nothing for blanks only; refused with kInvalidAmountText
+// for a text that is no number, with kAmountPlacesText for a fifth decimal and with
+// kAmountFullRangeText past the field's range.
+std::optional<std::int64_t> ReadExactAmount(const QString& text);
+std::optional<std::int64_t> ReadExactAmount(std::string_view utf8);
 
 }  // namespace orvex::client

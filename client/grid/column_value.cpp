@@ -17,8 +17,11 @@ namespace cl = orvex::client;
 constexpr std::uint8_t kIntegerColumn = 5, kMoneyColumn = 8, kFloatColumn = 11;
 // 2^63, an exact double: the whole doubles from -2^63 up to below it are 64-bit integers.
 constexpr double kIntegerEnd = 9223372036854775808.0;
-// The most cents an amount holds, as the reader has it.
-constexpr std::int64_t kCentsMost = 92233720368547758;
+// Ten-thousandths in a unit: what a currency field keeps of an amount.
+constexpr long double kUnitsPerOne = 10000;
+// Half a ten-thousandth: a double whose neighbours lie further apart cannot keep every
+// ten-thousandth apart.
+constexpr double kHalfUnit = 0.00005;
 
 [[noreturn]] void refuse(const char* why) { throw std::invalid_argument(why); }
 
@@ -27,41 +30,46 @@ constexpr std::int64_t kCentsMost = 92233720368547758;
     throw std::invalid_argument(QString::fromUtf8(why).arg(QString::fromStdString(SheetShownNumber(value))).toStdString());
 }
 
-orvex::Variant amount(std::int64_t cents) { return orvex::Variant(orvex::Currency{cents * 100}); }
+orvex::Variant amount(std::int64_t units) { return orvex::Variant(orvex::Currency{units}); }
 
 // The nearest double of an amount, as a text of it reads (correctly rounded).
-double nearestDouble(std::int64_t cents) {
+double nearestDouble(std::int64_t units) {
     char text[32];
-    char* at = std::to_chars(text, text + sizeof text, cents).ptr;
+    char* at = std::to_chars(text, text + sizeof text, units).ptr;
     *at++ = 'e';
     *at++ = '-';
-    *at++ = '2';
+    *at++ = '4';
     double value = 0;
     std::from_chars(text, at, value);
     return value;
 }
 
-// A workbook's double in a money column: the amount it is exactly, or the one amount whose nearest
-// double it is or lies one step from (what a sum of cents leaves: 1.1*3 for 3.30). A double two
-// amounts could have given (one of 100000000000000.01 and .02, whose doubles are one) is refused:
-// it does not tell which the sheet meant. The comparisons are exact: a long double holds a
-// double times 100 and every amount in cents.
+// A workbook's double in a money column: the amount it is exactly, or the amount the sheet shows
+// of it (its fifteen significant digits) when the double is that amount's nearest or lies one
+// step from it (what a sum leaves: 1.1*3 for 3.30) and its steps are finer than a ten-thousandth.
+// A double whose steps are coarser stands for several amounts (100000000000000.01 and .02 are
+// one double): it is refused unless it is the amount the sheet shows, as is a number of more
+// decimals than the field keeps. The comparisons are exact: a long double holds a double times
+// 10000 and every amount in ten-thousandths.
 orvex::Variant moneyValue(double value) {
-    const long double hundredfold = static_cast<long double>(value) * 100;
-    if (!(std::fabs(hundredfold) <= static_cast<long double>(kCentsMost))) refuse(cl::kAmountRangeText);
-    const auto nearest = static_cast<std::int64_t>(std::llroundl(hundredfold));
-    if (static_cast<long double>(nearest) == hundredfold) return amount(nearest);
+    const long double scaled = static_cast<long double>(value) * kUnitsPerOne;
+    if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)) refuse(cl::kAmountFullRangeText);
+    const auto nearest = static_cast<std::int64_t>(std::llroundl(scaled));
+    if (static_cast<long double>(nearest) == scaled) return amount(nearest);
     const double inf = std::numeric_limits<double>::infinity();
-    std::optional<std::int64_t> found;
-    for (std::int64_t cents = nearest - 1; cents <= nearest + 1; ++cents) {
-        if (cents < -kCentsMost || cents > kCentsMost) continue;
-        const double d = nearestDouble(cents);
-        if (value != d && value != std::nextafter(d, inf) && value != std::nextafter(d, -inf)) continue;
-        if (found) refuseShown(column_value_text::amountDigits, value);
-        found = cents;
+    const bool fine = std::nextafter(std::fabs(value), inf) - std::fabs(value) < kHalfUnit;
+    std::optional<std::int64_t> shown;
+    try {
+        shown = cl::ReadExactAmount(SheetShownNumber(value));
+    } catch (const std::invalid_argument&) {
+        // more decimals than the field keeps, or past its range: refused below
     }
-    if (!found) refuse(cl::kAmountCentsText);
-    return amount(*found);
+    if (shown) {
+        const double d = nearestDouble(*shown);
+        if (value == d || (fine && (value == std::nextafter(d, inf) || value == std::nextafter(d, -inf)))) return amount(*shown);
+    }
+    if (!fine) refuseShown(column_value_text::amountDigits, value);
+    refuse(cl::kAmountPlacesText);
 }
 
 orvex::Variant fromText(TColumnValueKind kind, std::string_view text) {
@@ -71,8 +79,8 @@ orvex::Variant fromText(TColumnValueKind kind, std::string_view text) {
         return value ? orvex::Variant(*value) : orvex::Variant::null();
     }
     if (kind == TColumnValueKind::Money) {
-        const auto cents = cl::ReadExactCents(text);
-        return cents ? amount(*cents) : orvex::Variant::null();
+        const auto units = cl::ReadExactAmount(text);
+        return units ? amount(*units) : orvex::Variant::null();
     }
     const auto value = cl::ReadExactNumber(text, -1);
     return value ? orvex::Variant(*value) : orvex::Variant::null();
@@ -120,9 +128,13 @@ orvex::Variant ReadColumnValue(TColumnValueKind kind, const orvex::Variant& give
         case VarType::UInt8: case VarType::UInt16: case VarType::UInt32:
             if (kind == TColumnValueKind::Integer) return orvex::Variant(given.integer());
             if (kind == TColumnValueKind::Money) {
-                if (given.integer() > kCentsMost / 100 || given.integer() < -kCentsMost / 100) refuse(cl::kAmountRangeText);
-                return amount(given.integer() * 100);
+                constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() / 10000;
+                if (given.integer() > most || given.integer() < -most) refuse(cl::kAmountFullRangeText);
+                return amount(given.integer() * 10000);
             }
+            break;
+        case VarType::Currency:
+            if (kind == TColumnValueKind::Money) return given;
             break;
         case VarType::UInt64:
             if (kind == TColumnValueKind::Integer && given.unsignedInteger() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))

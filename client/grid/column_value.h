@@ -14,7 +14,7 @@
 enum class TColumnValueKind { Text, Integer, Float, Money };
 
 // Why a value is no number a column of its kind holds, beside the reader's own reasons.
-// The reader's own (a number past the kind's range, a fraction in an integer column, a third
+// The reader's own (a number past the kind's range, a fraction in an integer column, a fifth
 // decimal of money) are orvex::client's.
 namespace column_value_text {
 inline constexpr const char* truthValue = "单元格是逻辑值(TRUE/FALSE), 不是数字";
@@ -24,7 +24,7 @@ inline constexpr const char* dateValue = "单元格是日期, 不是数字";
 inline constexpr const char* integerDigits =
     "工作表的数字只有15位有效数字, 这个数在工作表中显示为%1, 存不准它的每一位; 请在工作表中把这样的数存为文本后再导入";
 inline constexpr const char* amountDigits =
-    "工作表的数字只有15位有效数字, 这个金额在工作表中显示为%1, 存不准它的分; 请在工作表中把这样的金额存为文本后再导入";
+    "工作表的数字只有15位有效数字, 这个金额在工作表中显示为%1, 存不准它的每一位小数; 请在工作表中把这样的金额存为文本后再导入";
 }  // namespace column_value_text
 
 // The kind of a column: its layout's data type (整形 5, 货币 8, 浮点 11) or its field's type (the
@@ -33,14 +33,15 @@ TColumnValueKind ColumnValueKind(orvex::AdoType fieldType, std::uint8_t dataType
 
 // Returns what a column of the kind stores for a value given it. A text is read by the reader of
 // the kind, never through a double: an integer column's by orvex::client::ReadExactInteger (a
-// 64-bit integer), a money column's by ReadExactCents (a Currency of whole cents), a float
-// column's by ReadExactNumber; a text of blanks only is Null. A workbook's number is a double
-// already: a float column takes it as it is, an integer column when it is a whole number, a money
-// column the amount it is exactly, or the one amount whose nearest double it is or lies one step
-// from. Anything else — a number beyond the kind's range, a fraction in an integer column, an
-// integer from 2^53 on (the double of more than one), a text the reader refuses, a double two
-// amounts share, a truth value or a date — throws
-// std::invalid_argument with the reason. A Text column's value comes back unchanged.
+// 64-bit integer), a money column's by ReadExactAmount (a Currency of the ten-thousandths its
+// field keeps), a float column's by ReadExactNumber; a text of blanks only is Null. A workbook's
+// number is a double already: a float column takes it as it is, an integer column when it is a
+// whole number, a money column the amount it is exactly, or the amount the sheet shows of it
+// when the double is that amount's or one step from it; a currency is taken as it is. Anything
+// else — a number beyond the kind's range, a fraction in an integer column, an integer from 2^53
+// on (the double of more than one), a text the reader refuses, a double several amounts share, a
+// truth value or a date — throws std::invalid_argument with the reason. A Text column's value
+// comes back unchanged.
 orvex::Variant ReadColumnValue(TColumnValueKind kind, const orvex::Variant& given);
 
 // Throws std::invalid_argument naming the field's range when an integer read for it lies outside

@@ -51,6 +51,34 @@ void showError(const QString& text) {
     orvex::ui::uiService()->messageBox(kImportCaption, text.toStdString(), orvex::ui::MB_ICONERROR | orvex::ui::MB_OK);
 }
 
+// Rows of a file by their numbers: the first, the last and how many records among them.
+struct RowSpan {
+    std::size_t first = 0, last = 0, count = 0;
+    void add(std::size_t row) {
+        if (count++ == 0) first = row;
+        last = row;
+    }
+};
+
+// The refusal's last line: which rows were imported before the refused one, and which after it
+// were not.
+QString rowsFate(const RowSpan& taken, const RowSpan& left) {
+    QString fate = taken.count == 0   ? import_text::noneTaken
+                   : taken.count == 1 ? import_text::rowTaken.arg(taken.first)
+                                      : import_text::rowsTaken.arg(taken.first).arg(taken.last).arg(taken.count);
+    fate += QStringLiteral(", ");
+    fate += left.count == 0   ? import_text::noneLeft
+            : left.count == 1 ? import_text::rowLeft.arg(left.first)
+                              : import_text::rowsLeft.arg(left.first).arg(left.last).arg(left.count);
+    return fate;
+}
+
+// The refusal of a file's value that its column cannot hold, then what became of the other rows.
+QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::Variant& value, const WrittenCell* written,
+                    const std::exception& error, const RowSpan& taken, const RowSpan& left) {
+    return importedCellRefused(row, title, value, written, error) + QLatin1Char('\n') + rowsFate(taken, left);
+}
+
 // How the grid column a header names reads its values; its field names the field's type.
 ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const QString& field) {
     orvex::AdoType type = orvex::AdoType::adVarChar;
@@ -163,9 +191,12 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
         } catch (const std::exception& error) {
             // The record being filled was never complete: it goes, the rows before it stay.
             grid.DeleteRecord(grid._row());
-            showError(importedCellRefused(static_cast<std::size_t>(r) + 1, sheet.cell(0, static_cast<std::size_t>(c)),
+            RowSpan taken, left;
+            for (int before = 1; before < r; ++before) taken.add(static_cast<std::size_t>(before) + 1);
+            for (int after = r + 1; after < rows; ++after) left.add(static_cast<std::size_t>(after) + 1);
+            showError(cellRefused(static_cast<std::size_t>(r) + 1, sheet.cell(0, static_cast<std::size_t>(c)),
                                   sheet.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(c)),
-                                  sheet.writtenAt(static_cast<std::size_t>(r), static_cast<std::size_t>(c)), error));
+                                  sheet.writtenAt(static_cast<std::size_t>(r), static_cast<std::size_t>(c)), error, taken, left));
             return;
         }
         grid.PostRecord();
@@ -188,13 +219,16 @@ void importText(TDBGridEh& grid, const QString& fileName) {
     if (!continueDespiteMissingFields(grid, headers)) return;
     grid.LastRecord();
     EventPump pump;
+    // A line none of whose values has a column (a blank line among them) makes no record.
+    auto makesRecord = [&](std::size_t r) {
+        for (std::size_t c = 0; c < text.rows[r].size() && c < fields.size(); ++c)
+            if (!fields[c].isEmpty() && !text.isEmpty(r, c)) return true;
+        return false;
+    };
+    RowSpan taken;
     for (std::size_t r = 1; r < text.rowCount(); ++r) {
         const auto& cells = text.rows[r];
-        // A line none of whose values has a column (a blank line among them) makes no record.
-        bool anyValue = false;
-        for (std::size_t c = 0; c < cells.size() && c < fields.size() && !anyValue; ++c)
-            anyValue = !fields[c].isEmpty() && !text.isEmpty(r, c);
-        if (!anyValue) continue;
+        if (!makesRecord(r)) continue;
         pump.maybeRun();
         grid.NewRecord();
         for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
@@ -204,10 +238,14 @@ void importText(TDBGridEh& grid, const QString& fileName) {
             } catch (const std::exception& error) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
-                throw std::runtime_error(importedCellRefused(r + 1, text.rows[0][c], cells[c], nullptr, error).toStdString());
+                RowSpan left;
+                for (std::size_t after = r + 1; after < text.rowCount(); ++after)
+                    if (makesRecord(after)) left.add(after + 1);
+                throw std::runtime_error(cellRefused(r + 1, text.rows[0][c], cells[c], nullptr, error, taken, left).toStdString());
             }
         }
         grid.PostRecord();
+        taken.add(r + 1);
     }
 }
 

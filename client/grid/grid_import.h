@@ -53,6 +53,14 @@ inline const QString noRowEnd = QStringLiteral("工作表的%1行都有数据, �
 // line, a sheet's row), the column's title and the value; the reader's reason may follow on a line
 // of its own.
 inline const QString cellFailed = QStringLiteral("第%1行“%2”列的值“%3”不能存入该列, 从这一行起没有导入.");
+// What became of the other rows, on the refusal's last line: the rows imported before it (the
+// first and last row's numbers and how many records), then the rows after it, not imported.
+inline const QString rowsTaken = QStringLiteral("第%1至%2行的%3条记录已导入");
+inline const QString rowTaken = QStringLiteral("第%1行的1条记录已导入");
+inline const QString noneTaken = QStringLiteral("没有导入任何记录");
+inline const QString rowsLeft = QStringLiteral("其后第%1至%2行的%3条记录也没有导入.");
+inline const QString rowLeft = QStringLiteral("其后第%1行的1条记录也没有导入.");
+inline const QString noneLeft = QStringLiteral("其后没有别的记录.");
 // A text file in GBK with a line that is not: the line's number.
 inline const QString textLineUnreadable =
     QStringLiteral("文本文件第%1行的文字不是GBK编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
@@ -78,8 +86,10 @@ inline const QString textLineNotUtf8Unmarked =
 // line, then one record a line; tab-separated, comma-separated for ".csv"). Excel imports report
 // every failure in an error box and keep the rows imported so far; text-import errors propagate
 // (std::exception), a value that does not fit its field after removing the record it was meant
-// for. Both ask the missing-fields question when a visible column has no title in the file; a text
-// line whose values all go to no column makes no record. Other kinds do nothing. Main thread only.
+// for. A refused value ends either import: its message names the row, the column, the value and
+// why, then which rows were imported before it and which after it were not. Both ask the
+// missing-fields question when a visible column has no title in the file; a text line whose
+// values all go to no column makes no record. Other kinds do nothing. Main thread only.
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
                     const TImportRowEvent& rowReport, bool allRows);
 

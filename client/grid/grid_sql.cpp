@@ -4,7 +4,9 @@
 
 #include <QRegularExpression>
 
+#include "client/controls/exact_number.h"
 #include "client/controls/quoted_text.h"
+#include "client/grid/column_value.h"
 #include "platform/formats.h"
 
 namespace {
@@ -17,11 +19,50 @@ const TColumnEh* fallbackExpressionColumn(const GridColumns& columns) {
 
 bool isNumberType(std::uint8_t code) { return code == 2 || code == 4 || code == 5 || code == 8 || code == 11; }
 
+// The layout's data-type code of a money column (货币).
+constexpr std::uint8_t kMoneyColumn = 8;
+
+// A condition's value quoted for its refusal: its bounded beginning, or nothing when it has no text.
+QString quotedValue(const orvex::Variant& value) {
+    try {
+        return orvex::client::quotedPart(value.toText());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The column as the user knows it: its title, else its field's name.
+QString columnName(const TColumnEh& column) { return column.TitleCaption.isEmpty() ? column.FieldName : column.TitleCaption; }
+
+[[noreturn]] void refuseNoNumber(const TColumnEh& column, const orvex::Variant& value) {
+    throw ColumnParamError(QStringLiteral("列 %1 的查询条件只接受数字，\"%2\" 不是数字").arg(columnName(column), quotedValue(value)).toStdString());
+}
+
+// A money column's condition compares the amount the user gave, exactly as the currency field
+// keeps it (ten-thousandths): a typed text is read by the grid's money reader, never through a
+// double; a value the column cannot hold is refused with the reader's reason.
+QString amountLiteral(const TColumnEh& column, const orvex::Variant& value) {
+    orvex::Variant read;
+    try {
+        read = ReadColumnValue(TColumnValueKind::Money, value);
+    } catch (const std::invalid_argument& error) {
+        const bool noNumber = std::string_view(error.what()) == orvex::client::kInvalidAmountText ||
+                              std::string_view(error.what()) == orvex::client::kStraySeparatorText ||
+                              value.type() == orvex::VarType::Boolean || value.type() == orvex::VarType::Date;
+        if (noNumber) refuseNoNumber(column, value);
+        throw ColumnParamError(QStringLiteral("列 %1 的查询条件\"%2\"不是这一列能存的金额: %3")
+                                   .arg(columnName(column), quotedValue(value), QString::fromUtf8(error.what()))
+                                   .toStdString());
+    }
+    if (read.type() != orvex::VarType::Currency) refuseNoNumber(column, value);  // blanks only
+    return QString::fromStdString(orvex::formats::formatCurrency(read.currency()));
+}
+
 // The value of a number column as an SQL number, every digit of it: an amount or a decimal as its
 // exact text, never through a double; ColumnParamError when it is none.
 QString numberLiteral(const TColumnEh& column, const orvex::Variant& value) {
-    if (value.type() == orvex::VarType::Currency) return QString::fromStdString(orvex::formats::formatCurrency(value.currency()));
     if (value.type() == orvex::VarType::Decimal) return QString::fromStdString(value.decimal().toString());
+    if (column.DataType == kMoneyColumn || value.type() == orvex::VarType::Currency) return amountLiteral(column, value);
     bool ok = value.isInteger() || value.type() == orvex::VarType::Double || value.type() == orvex::VarType::Single;
     if (ok) return QString::fromStdString(value.toText());
     QString literal;
@@ -30,14 +71,7 @@ QString numberLiteral(const TColumnEh& column, const orvex::Variant& value) {
         const double number = literal.toDouble(&ok);
         ok = ok && std::isfinite(number);
     }
-    if (!ok) {
-        QString given;
-        try {
-            given = orvex::client::quotedPart(value.toText());
-        } catch (const std::exception&) {
-        }
-        throw ColumnParamError(QStringLiteral("列 %1 的查询条件只接受数字，\"%2\" 不是数字").arg(column.FieldName, given).toStdString());
-    }
+    if (!ok) refuseNoNumber(column, value);
     return literal;
 }
 

@@ -15,6 +15,7 @@
 
 #include "client/controls/quoted_text.h"
 #include "client/controls/stored_value_text.h"
+#include "client/grid/column_value.h"
 #include "client/grid/dbgrideh.h"
 #include "platform/ui_service.h"
 
@@ -68,6 +69,18 @@ bool sheetNumberHolds(const std::string& text, bool integer) {
 // An amount's digits after the cents (ten-thousandths a currency value keeps).
 bool holdsPastCents(const orvex::Variant& value) {
     return value.type() == orvex::VarType::Currency && value.currency().scaled % 100 != 0;
+}
+
+// Whether an amount goes out as the sheet's number: only when a money column reads that number
+// back as the very amount (the import's own rule), so an amount whose double stands for several
+// keeps its exact text.
+bool amountReadsBack(const orvex::Variant& value, double number) {
+    try {
+        const orvex::Variant back = ReadColumnValue(TColumnValueKind::Money, orvex::Variant(number));
+        return back.type() == orvex::VarType::Currency && back.currency() == value.currency();
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
 }
 
 // A date-time's serial as a sheet counts it in its 1900 system, which has a 1900-02-29 that never
@@ -243,7 +256,8 @@ XlsxCuts writeXlsx(const GridExportTable& table, const QString& fileName) {
                 if (!exact)
                     check(worksheet_write_number(sheet, row, col, value.toDouble(), format));
                 else if (sheetNumberHolds(*exact, value.isInteger()) &&
-                         std::from_chars(exact->data(), exact->data() + exact->size(), number).ec == std::errc())
+                         std::from_chars(exact->data(), exact->data() + exact->size(), number).ec == std::errc() &&
+                         (value.type() != orvex::VarType::Currency || amountReadsBack(value, number)))
                     check(worksheet_write_number(sheet, row, col, number, format));
                 else
                     check(worksheet_write_string(sheet, row, col, exact->c_str(), nullptr));

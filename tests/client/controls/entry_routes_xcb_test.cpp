@@ -388,7 +388,9 @@ TEST_P(XEntryRoutes, AnImportedIntegerColumnStoresOnlyWholeNumbers) {
     });
     window->btn_Excel_OnDropDown(0);
     const std::vector<std::string> told = shownTexts();
-    EXPECT_NE(std::find(told.begin(), told.end(), "第3行“顺序”列的值“2.5”不能存入该列, 从这一行起没有导入.\n整数列不能有小数"), told.end());
+    EXPECT_NE(std::find(told.begin(), told.end(), "第3行“顺序”列的值“2.5”不能存入该列, 从这一行起没有导入.\n整数列不能有小数\n"
+                                             "第2行的1条记录已导入, 其后第4行的1条记录也没有导入."),
+              told.end());
     EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name = '甲'"), "1");
     EXPECT_EQ(toolAnswer("select count(*) from sm_partaker where name in ('乙', '丙')"), "0");
 }

@@ -134,6 +134,42 @@ TEST(FloatText, AnIntegerAndAnAmountAreReadWithEveryDigit) {
     }
 }
 
+// An amount as a currency field keeps it: every digit to the ten-thousandth, never through a
+// double, the field's whole range; a fifth decimal or a digit past the range is refused.
+TEST(FloatText, TheAmountReaderKeepsTenThousandths) {
+    const struct {
+        const char* behaviour;
+        QString text;
+        std::string expected;  // the ten-thousandths, "none", or the refusal
+    } cases[] = {
+        {"a ten-thousandth", "0.0001", "1"},
+        {"with thousands and four decimals", "1,234.5678", "12345678"},
+        {"a cent past 2^53 ten-thousandths", "100000000000000.01", "1000000000000000100"},
+        {"the largest", "922337203685477.5807", "9223372036854775807"},
+        {"the smallest", "-922337203685477.5808", "-9223372036854775808"},
+        {"an exponent writing out four decimals", "1.5e-3", "15"},
+        {"blanks", "  ", "none"},
+        {"a fifth decimal", "0.00001", "金额最多有四位小数(精确到0.0001)"},
+        {"one past the largest", "922337203685477.5808", "超出金额的范围(-922337203685477.5808 至 922337203685477.5807)"},
+        {"no number", "一百", "无效的金额"},
+        {"a stray comma", "1,5", "逗号只能用作千位分隔符, 每三位数字一个, 如 1,234,567.89"},
+    };
+    for (const auto& c : cases) {
+        for (const bool utf8 : {false, true}) {
+            SCOPED_TRACE(std::string(c.behaviour) + (utf8 ? " (UTF-8)" : ""));
+            const std::string bytes = c.text.toStdString();
+            std::string got;
+            try {
+                const auto value = utf8 ? cl::ReadExactAmount(std::string_view(bytes)) : cl::ReadExactAmount(c.text);
+                got = value ? std::to_string(*value) : "none";
+            } catch (const std::invalid_argument& error) {
+                got = error.what();
+            }
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}
+
 // A file's UTF-8 bytes are read as characters in their shortest form only: the overlong forms of
 // digits (C0 B1 for "1"), a surrogate or a stray continuation byte are no digits, so they are refused
 // as the integer, amount and number readers refuse any other letter.

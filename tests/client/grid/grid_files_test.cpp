@@ -397,7 +397,8 @@ TEST_F(Files, AnXlsIsReadFromItsRecordsOrRefusedWithItsReason) {
         {"chart", {1, 2, 3}, {"文件中缺少下列字段:\n备注, 是否继续?"}},
         {"huge_dates", {}, {"文件中缺少下列字段:\n备注, 是否继续?",
                             "第2行“日期”列的值“1000000001”不能存入该列, 从这一行起没有导入.\n"
-                            "工作表不把这个数显示为日期(日期到9999-12-31止)"}},
+                            "工作表不把这个数显示为日期(日期到9999-12-31止)\n"
+                            "没有导入任何记录, 其后第3至101行的99条记录也没有导入."}},
         {"formula_unknown", {}, {(bookRefused + QStringLiteral("工作表单元格C3的公式保存的结果无法识别(文件已损坏)")).toStdString()}},
         {"short_cell", {}, {(bookRefused + QStringLiteral("工作表的单元格记录不完整(文件已损坏)")).toStdString()}},
         {"no_sheet", {}, {(bookRefused + QStringLiteral("工作簿中没有工作表")).toStdString()}},
@@ -436,7 +437,8 @@ TEST_F(Files, ASerialBeforeA1904WorkbooksFirstDayNamesThatDay) {
     Import().run(1, *grid, file("before1904.xlsx"));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n基本|姓名, 金额, 备注, 是否继续?",
                                                  "第2行“日期”列的值“-1”不能存入该列, 从这一行起没有导入.\n"
-                                                 "工作表不把这个数显示为日期(这个工作簿的日期从1904-01-01起)"}));
+                                                 "工作表不把这个数显示为日期(这个工作簿的日期从1904-01-01起)\n"
+                                                 "没有导入任何记录, 其后没有别的记录."}));
 }
 
 // ---- Counting, captions, the question ----
@@ -689,7 +691,8 @@ TEST_F(Files, ACellThatDoesNotFitEndsTheImportAndKeepsTheRowsBefore) {
     Import import;
     import.run(1, *grid, workbook("bad_cell.xlsx"));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 备注, 是否继续?",
-                                                 "第4行“代码”列的值“abc”不能存入该列, 从这一行起没有导入.\n无效的整数"}));
+                                                 "第4行“代码”列的值“abc”不能存入该列, 从这一行起没有导入.\n无效的整数\n"
+                                                 "第2至3行的2条记录已导入, 其后第5行的1条记录也没有导入."}));
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1, 2}));
     EXPECT_EQ(import.rowReports.size(), 2u);
 }
@@ -760,7 +763,8 @@ TEST_F(Files, TextValueThatDoesNotFitRemovesItsRecordAndNamesRowAndColumn) {
         Import().run(2, *grid, file("amounts.csv"));
         ADD_FAILURE() << "the value 很多 was taken";
     } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.\n无效的金额");
+        EXPECT_EQ(std::string(error.what()), "第3行“金额”列的值“很多”不能存入该列, 从这一行起没有导入.\n无效的金额\n"
+                                              "第2行的1条记录已导入, 其后第4行的1条记录也没有导入.");
     }
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1})) << "no half-filled record of row 3";
 }
@@ -775,14 +779,16 @@ TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCe
         const char* why;      // the reason the message gives
     };
     const char* const fraction = "整数列不能有小数";
-    const char* const cents = "金额只能精确到分(两位小数)";
+    const char* const places = "金额最多有四位小数(精确到0.0001)";
     const Case cases[] = {
         {"a half in an integer column", "2.5", "1", "代码", "2.5", fraction},
         {"nearly four in an integer column", "3.999", "1", "代码", "3.999", fraction},
         {"a negative half", "-1.5", "1", "代码", "-1.5", fraction},
-        {"a third decimal of money", "2", "1.234", "金额", "1.234", cents},
-        {"half a cent", "2", "0.005", "金额", "0.005", cents},
+        {"a fifth decimal of money", "2", "1.23456", "金额", "1.23456", places},
+        {"half a ten-thousandth past a whole number", "2", "1.00005", "金额", "1.00005", places},
         {"whole numbers and cents", "2", "0.25", "", "", ""},
+        {"a ten-thousandth, as a currency field keeps it", "2", "0.0001", "", "", ""},
+        {"a third decimal", "2", "1.234", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -800,7 +806,8 @@ TEST_F(Files, AnImportedNumberItsColumnCannotHoldExactlyRefusesItsRowNamingTheCe
                               "wb.save(sys.argv[1])"),
                {file("numbers.xlsx"), QString::fromLatin1(c.code), QString::fromLatin1(c.amount)});
         // Both routes name the row, the column and the value, and say why.
-        const std::string told = QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n%3")
+        const std::string told = QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n%3\n"
+                                                "第2行的1条记录已导入, 其后没有别的记录.")
                                      .arg(QString::fromUtf8(c.refused), QString::fromLatin1(c.value), QString::fromUtf8(c.why))
                                      .toStdString();
         auto text = emptyGrid();

@@ -142,8 +142,10 @@ TEST_F(Files, ACellFailureQuotesABoundedBeginningOfTheCellInTheShownBox) {
         QString message;
     };
     const Case cases[] = {
-        {xlsx, QStringLiteral("第2行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n无效的整数")},
-        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n无效的整数")},
+        {xlsx, QStringLiteral("第2行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n无效的整数\n"
+                                                                                       "没有导入任何记录, 其后没有别的记录.")},
+        {csv, QStringLiteral("第3行“代码”列的值“") + value100 + QStringLiteral("”不能存入该列, 从这一行起没有导入.\n无效的整数\n"
+                                                                                     "第2行的1条记录已导入, 其后没有别的记录.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -175,7 +177,8 @@ TEST_F(Files, AHeaderOfAFailingCellIsQuotedBoundedToo) {
     ImportGridFile(1, &grid, xlsx, {}, {}, true);
     EXPECT_EQ(boxes(), std::vector<std::string>{(QStringLiteral("第2行“") + QString(orvex::client::kQuotedChars, QLatin1Char('h')) +
                                                  orvex::client::quotedCutMark() +
-                                                 QStringLiteral("”列的值“abc”不能存入该列, 从这一行起没有导入.\n无效的整数"))
+                                                 QStringLiteral("”列的值“abc”不能存入该列, 从这一行起没有导入.\n无效的整数\n"
+                                                                "没有导入任何记录, 其后没有别的记录."))
                                                     .toStdString()});
 }
 

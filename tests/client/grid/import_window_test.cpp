@@ -244,12 +244,14 @@ TEST_F(Files, ImportGridNumberCellsTakeOnlyANumberTheirEntryHoldsExactlyByEveryR
         {"nearly four", kCode, "3.999", ""},
         {"a whole number", kCode, "7", "7"},
         {"a whole number written with a zero decimal", kCode, "8.0", "8"},
-        {"a third decimal of money", kAmount, "1.234", ""},
-        {"half a cent", kAmount, "0.005", ""},
-        {"an exponent that writes out three decimals", kAmount, "1.5e-2", ""},
+        {"a fifth decimal of money", kAmount, "1.23456", ""},
+        {"half a ten-thousandth", kAmount, "0.00005", ""},
+        {"an exponent that writes out five decimals", kAmount, "1.5e-4", ""},
+        {"a third decimal of money, as a currency field keeps it", kAmount, "1.234", "1.234"},
+        {"an exponent that writes out four decimals", kAmount, "1.5e-3", "0.0015"},
         {"two decimals of money", kAmount, "3.25", "3.25"},
     };
-    const std::string why[] = {"整数列不能有小数", "", "金额只能精确到分(两位小数)"};  // by column
+    const std::string why[] = {"整数列不能有小数", "", "金额最多有四位小数(精确到0.0001)"};  // by column
     for (const CellRoute route : {CellRoute::Typed, CellRoute::CtrlV, CellRoute::Drop, CellRoute::InputMethod}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.behaviour) + " by route " + std::to_string(static_cast<int>(route)));

@@ -43,12 +43,13 @@ const std::string kComma = "逗号只能用作千位分隔符, 每三位数字�
 const std::string kNoNumber = "输入的浮点数无效";
 const std::string kIntegerRange = "超出整数的范围(-9223372036854775808 至 9223372036854775807)";
 const std::string kFraction = "整数列不能有小数";
-const std::string kCents = "金额只能精确到分(两位小数)";
+const std::string kPlaces = "金额最多有四位小数(精确到0.0001)";
 const std::string kTruth = "单元格是逻辑值(TRUE/FALSE), 不是数字";
 const std::string kDate = "单元格是日期, 不是数字";
 
 std::string importRefusal(const char* title, const QString& value, const std::string& why) {
-    return QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n").arg(QString::fromUtf8(title), value).toStdString() + why;
+    return QStringLiteral("第3行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n").arg(QString::fromUtf8(title), value).toStdString() + why +
+           "\n第2行的1条记录已导入, 其后没有别的记录.";
 }
 
 // With ORVEX_SHOTS (under xvfb-run), a box as the desktop shows it, saved under the name given.
@@ -184,7 +185,9 @@ TEST_F(NumberRoutes, ATextIsTheSameNumberOrTheSameRefusalByEveryRoute) {
         {"full-width money thousands", kAmount, QStringLiteral("１，２３４"), "1234", ""},
         // What a text says exactly, or refused.
         {"a fraction in the integer column", kSeats, "2.5", "refused", kFraction},
-        {"a third decimal of money", kAmount, "3.305", "refused", kCents},
+        {"a fifth decimal of money", kAmount, "3.30005", "refused", kPlaces},
+        {"a third decimal of money, as a currency field keeps it", kAmount, "3.305", "3.305", ""},
+        {"a ten-thousandth", kAmount, "0.0001", "0.0001", ""},
         {"seventeen digits of a float", kRate, "0.30000000000000004", "refused", kNoNumber},
         {"blanks", kSeats, "  ", "Null", ""},
     };
@@ -281,9 +284,11 @@ TEST_F(NumberRoutes, AWorkbooksOwnValuesAreTakenAsTheyAreOrRefusedNamingTheCell)
         {"a sum a spreadsheet computes, in a float column", kRate, "0.1 + 0.2", "0.3", "", ""},
         {"a product a spreadsheet computes, in a money column", kAmount, "1.1 * 3", "3.3", "", ""},
         {"a sum of cents, in a money column", kAmount, "0.1 + 0.2", "0.3", "", ""},
-        {"a double two steps from the cents", kAmount, "3.3000000000000007", "refused", "3.3000000000000007", kCents},
-        {"a double that shows 1.005", kAmount, "1.005", "refused", "1.005", kCents},
-        {"half a cent", kAmount, "0.005", "refused", "0.005", kCents},
+        {"a double two steps from an amount", kAmount, "3.3000000000000007", "refused", "3.3000000000000007", kPlaces},
+        {"a double that shows 1.005", kAmount, "1.005", "1.005", "", ""},
+        {"a double that shows 1.00005", kAmount, "1.00005", "refused", "1.00005", kPlaces},
+        {"half a ten-thousandth", kAmount, "0.00005", "refused", "5e-05", kPlaces},
+        {"a ten-thousandth", kAmount, "0.0001", "0.0001", "", ""},
         {"a whole double in the integer column", kSeats, "12.0", "12", "", ""},
         {"a double one step above a whole number", kSeats, "3.0000000000000004", "refused", "3.0000000000000004", kFraction},
         {"1e19 in the integer column", kSeats, "1e19", "refused", "1e+19", kIntegerRange},
@@ -498,9 +503,9 @@ TEST_F(LongNumbers, EveryDigitIsStoredOrTheCellRefusedOnEveryRoute) {
         return "工作表的数字只有15位有效数字, 这个数在工作表中显示为" + std::string(shown) + ", 存不准它的每一位; 请在工作表中把这样的数存为文本后再导入";
     };
     auto heldCents = [](const char* shown) {
-        return "工作表的数字只有15位有效数字, 这个金额在工作表中显示为" + std::string(shown) + ", 存不准它的分; 请在工作表中把这样的金额存为文本后再导入";
+        return "工作表的数字只有15位有效数字, 这个金额在工作表中显示为" + std::string(shown) + ", 存不准它的每一位小数; 请在工作表中把这样的金额存为文本后再导入";
     };
-    const std::string kAmountRange = "超出金额的范围(-922337203685477.58 至 922337203685477.58)";
+    const std::string kAmountRange = "超出金额的范围(-922337203685477.5808 至 922337203685477.5807)";
     struct Case {
         const char* behaviour;
         int column;
@@ -643,7 +648,7 @@ TEST_F(NumberRoutes, AWorkbookCellIsWhatTheSheetShowsOrItsRowIsRefusedNamingIt) 
         {"not a number", kSeatsHere, R"(<c><v>NaN</v></c>)", "refused", "NaN", unreadableNumber},
         {"beyond a double", kAmountHere, R"(<c><v>1E+309</v></c>)", "refused", "1E+309", unreadableNumber},
         {"one step past the largest amount", kAmountHere, R"(<c><v>922337203685477.625</v></c>)", "refused",
-         "922337203685477.625", "超出金额的范围(-922337203685477.58 至 922337203685477.58)"},
+         "922337203685477.625", "超出金额的范围(-922337203685477.5808 至 922337203685477.5807)"},
         {"an integer with a blank of U+00A0", kSeatsHere, QStringLiteral("<c t=\"inlineStr\"><is><t>\u00A012\u00A0</t></is></c>"), "12",
          "", ""},
         {"a text that is no integer", kSeatsHere, "<c t=\"inlineStr\"><is><t>12a</t></is></c>", "refused", "12a", "无效的整数"},
@@ -663,7 +668,7 @@ TEST_F(NumberRoutes, AWorkbookCellIsWhatTheSheetShowsOrItsRowIsRefusedNamingIt) 
                                    QStringLiteral("第2行“%1”列的值“%2”不能存入该列, 从这一行起没有导入.\n")
                                            .arg(QString::fromUtf8(titles[c.column]), c.shown)
                                            .toStdString() +
-                                   c.why});
+                                   c.why + "\n没有导入任何记录, 其后第3行的1条记录也没有导入."});
             if (c.shown == "60" && !boxes().empty()) shot(boxes()[0], "workbook-leap-day-refused.png");
             continue;
         }
@@ -827,7 +832,7 @@ TEST_F(LongNumbers, AnXlsCellIsTheValueTheSameCellOfAnXlsxIs) {
                                                                      QString::fromLatin1(c.xlsxWrites && std::string(kind) == "xlsx"
                                                                                              ? c.xlsxWrites : c.shown))
                                                                 .toStdString() +
-                                                            c.why});
+                                                            c.why + "\n第2行的1条记录已导入, 其后没有别的记录."});
                 continue;
             }
             EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes()[0]);

@@ -495,6 +495,56 @@ TEST_P(MoneyEntry, AnAmountIsPrintedAsItIsStoredAndTheirSumWithEveryDigit) {
     delete preview;
 }
 
+// 查询 with an amount typed (or pasted) into the query dialog's money entry finds the rows of that
+// very amount: 1234.5 not 1234.51; on PostgreSQL 100000000000000.01 not 100000000000000, which a
+// double would make one.
+TEST_P(MoneyEntry, AQueryOnAnAmountFindsTheAmountTyped) {
+    const bool sqlite = GetParam() == Backend::SQLite;
+    run("insert into tst_price (orderno, code, name, price) values (1, 'A1', '甲', 1234.5), (2, 'A2', '乙', 1234.51), "
+        "(3, 'A3', '丙', 0.01)");
+    if (!sqlite)
+        run("insert into tst_price (orderno, code, name, price) values (4, 'B1', '丁', 100000000000000), "
+            "(5, 'B2', '戊', 100000000000000.01)");
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    const struct {
+        const char* given;
+        bool pasted;
+        std::vector<std::string> codes;  // the rows the grid shows after 查询
+        bool postgresOnly;
+    } cases[] = {
+        {"1234.5", false, {"A1"}, false},
+        {"1,234.51", true, {"A2"}, false},
+        {"0.01", false, {"A3"}, false},
+        {"100000000000000.01", true, {"B2"}, true},
+        {"100000000000000", false, {"B1"}, true},
+    };
+    for (const auto& c : cases) {
+        if (c.postgresOnly && sqlite) continue;
+        SCOPED_TRACE(c.given);
+        recorder->clear();
+        whenModal<TQueryDialog>([&](TQueryDialog* dialog) {
+            QWidget* price = nullptr;
+            for (auto& edit : dialog->Edits())
+                if (edit.declaration().column == "price") price = edit.control();
+            ASSERT_NE(price, nullptr);
+            EXPECT_EQ(price->objectName(), QStringLiteral("mny_price"));
+            price->setFocus(Qt::MouseFocusReason);
+            if (c.pasted) {
+                QApplication::clipboard()->setText(QString::fromUtf8(c.given));
+                QTest::keyClick(price, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                type(price, QString::fromUtf8(c.given));
+            }
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(button("btn_query"), Qt::LeftButton);
+        EXPECT_TRUE(shownTexts().empty()) << shownTexts().front();
+        std::vector<std::string> codes;
+        for (int r = 0; r < dataRows(); ++r) codes.push_back(gridValue(r, "code").toText());
+        EXPECT_EQ(codes, c.codes) << grid()->_SQLStr().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MoneyEntry, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
                          BackendTestName);
 
