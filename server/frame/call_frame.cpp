@@ -25,6 +25,16 @@ bool namesRowZero(const Variant& value) {
     }
 }
 
+// A reference value as the caller sent it, for a message: empty when none was sent.
+std::string sentText(const Variant& value) {
+    if (value.isEmpty() || value.isNull()) return {};
+    try {
+        return value.toText();
+    } catch (...) {
+        return {};
+    }
+}
+
 }  // namespace
 
 CallScope::CallScope(const Variant& GlobalParamstr, Session session)
@@ -151,25 +161,28 @@ int WriteFrameWithBag(const TableSettings& settings, const Variant& GlobalParams
         referenced.push_back(
             std::make_unique<TEntityDataObject>(registeredTable(reference->references.table), connect.GetConnection()));
 
-    // Referenced rows must exist before anything is written.
-    try {
-        for (std::size_t i = 0; i < references.size(); ++i) {
-            const ColumnReference& rule = references[i]->references;
-            Variant value = operationBag.GetParam(references[i]->name);
-            if (!forInsert && value.isEmpty()) continue;
-            if (write == BagWrite::Insert && !rule.locatedOnInsert) continue;
-            // An insert without the column names row 0, which no table has: the referenced
-            // table's not-found message tells the caller what is missing.
-            if (value.isEmpty()) value = Variant(std::int32_t{0});
-            if (rule.zeroNamesNoRow && namesRowZero(value)) continue;
+    // Referenced rows must exist before anything is written. A refusal names the field, as its
+    // caption reads, and the value sent, before the referenced table's own not-found message: the
+    // user sees which entry to correct, however many tables the row names.
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        const ColumnSetting& column = *references[i];
+        const Variant sent = operationBag.GetParam(column.name);
+        if (!forInsert && sent.isEmpty()) continue;
+        if (write == BagWrite::Insert && !column.references.locatedOnInsert) continue;
+        // An insert without the column names row 0, which no table has.
+        const Variant value = sent.isEmpty() ? Variant(std::int32_t{0}) : sent;
+        if (column.references.zeroNamesNoRow && namesRowZero(value)) continue;
+        try {
             TEntityDataObject& dpo = *referenced[i];
             dpo.Clear();
             dpo.SetRid(value);
             dpo.LocateByPK();
+        } catch (const std::exception& e) {
+            rststr = engineMessage(EngineMessage::ReferenceNotLocated, settings.messageName(), sentText(sent),
+                                   column.caption.empty() ? column.name : column.caption) +
+                     e.what();
+            return 0;
         }
-    } catch (const std::exception& e) {
-        rststr = e.what();
-        return 0;
     }
 
     return runInTransaction(connect, rststr, [&] {

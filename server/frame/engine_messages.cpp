@@ -44,8 +44,9 @@ constexpr Template kTemplates[] = {
     {EngineMessage::NotInClosedList, "[{table}]的[{column}]字段的值不在列表中，不可以进行记录的[{what}]!"},
     {EngineMessage::OrderPastRange,
      "[{table}]的[{column}]移动后将超出可以保存的范围({what})，本次移动未执行!"},
+    {EngineMessage::ReferenceNotLocated, "[{table}]的[{column}]字段的值[{what}]："},
 };
-static_assert(std::size(kTemplates) == static_cast<std::size_t>(EngineMessage::OrderPastRange) + 1,
+static_assert(std::size(kTemplates) == static_cast<std::size_t>(EngineMessage::ReferenceNotLocated) + 1,
               "every engine message has its template");
 
 constexpr bool inEnumerationOrder() {

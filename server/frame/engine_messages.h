@@ -32,6 +32,8 @@ enum class EngineMessage {
     OrderTied,
     NotInClosedList,          // column: the caption of the dictionary column
     OrderPastRange,           // column: the order column's caption; what: the largest order it holds
+    ReferenceNotLocated,      // column: the reference column's caption; what: the value sent; the
+                              // referenced table's own refusal follows it
 };
 
 // The message with "{table}" as "<caption>(<name>)" of the table, "{what}" and "{column}"

@@ -139,6 +139,14 @@ private:
     TOvParameters global_;
 };
 
+// The refusal of a write whose reference column names no row: the written table as
+// "<caption>(<name>)", the column's caption and the value as sent ("" when none), then the
+// referenced table's own message.
+inline std::string referenceRefused(const std::string& table, const std::string& column, const std::string& value,
+                                    const std::string& located) {
+    return "[" + table + "]的[" + column + "]字段的值[" + value + "]：" + located;
+}
+
 #define INSTANTIATE_ON_BOTH_DATABASES(Suite)                                                                  \
     INSTANTIATE_TEST_SUITE_P(Databases, Suite,                                                              \
                              ::testing::Values(TestDatabase::SQLite, TestDatabase::PostgreSQL), testDatabaseName)

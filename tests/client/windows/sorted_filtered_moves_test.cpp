@@ -1,7 +1,8 @@
 // 上移/下移 in a grid the user sorted, on SQLite in this process and on PostgreSQL through
 // orvex-host, in the address book: while a click on a column title sorts the rows, the move
-// buttons are off and say why (a neighbour in that sort is none in the stored order). What is
-// stored is read by the database's own client (sqlite3, psql).
+// buttons are off and say why (a neighbour in that sort is none in the stored order); rows tied
+// at the largest order are not moved, in Chinese. What is stored is read by the database's own
+// client (sqlite3, psql).
 #include <QHeaderView>
 #include <QPushButton>
 
@@ -84,6 +85,26 @@ TEST_P(SortedFilteredMoves, WhileATitleClickSortsTheRowsTheyDoNotMoveAndTheButto
     EXPECT_EQ(shownTexts(), std::vector<std::string>{});
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"甲", "乙", "丙"}));
     EXPECT_EQ(order("甲") + order("乙") + order("丙"), "123");
+}
+
+// Rows tied at the largest order the column holds cannot be told apart by any order it can hold:
+// a move among them is refused in Chinese, naming the range, and nothing is written.
+TEST_P(SortedFilteredMoves, AMoveAmongRowsTiedAtTheLargestOrderIsRefusedNamingTheRange) {
+    store("甲", "", 2147483647);
+    store("乙", "", 2147483647);
+    ASSERT_NE(open("Tfrm_sm_partaker_mtn"), nullptr);
+    ASSERT_EQ(dataRows(), 2);
+    const std::vector<std::string> before = shownNames();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        clickRow(row);
+        recorder->clear();
+        button(row == 0 ? "btn_down" : "btn_up")->click();
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"[通讯录(sm_partaker)]的[记录顺序]移动后将超出可以保存的范围("
+                                                         "2147483647)，本次移动未执行!"});
+        EXPECT_EQ(order("甲") + "," + order("乙"), "2147483647,2147483647") << "nothing written";
+        EXPECT_EQ(shownNames(), before);
+    }
 }
 
 }  // namespace

@@ -95,8 +95,10 @@ TEST_P(InteriorCatalog, InsertChecksTheDossierThenTheLendingStateAndTheNumber) {
         std::string message;
     };
     const Case cases[] = {
-        {"a missing dossier is refused first", bag({{"fnumber", "F-1"}, {"dossier", Variant(dossier + 100)}}), 0, kDossierMissing},
-        {"no dossier names row 0", bag({{"fnumber", "F-1"}, {"finter", Variant(std::int32_t{0})}}), 0, kDossierMissing},
+        {"a missing dossier is refused first", bag({{"fnumber", "F-1"}, {"dossier", Variant(dossier + 100)}}), 0,
+         referenceRefused("文件(do_interior_catalog)", "案卷目录", std::to_string(dossier + 100), kDossierMissing)},
+        {"no dossier names row 0", bag({{"fnumber", "F-1"}, {"finter", Variant(std::int32_t{0})}}), 0,
+         referenceRefused("文件(do_interior_catalog)", "案卷目录", "", kDossierMissing)},
         {"finter has no default", bag({{"fnumber", "F-1"}, {"dossier", Variant(dossier)}}), 0, kFinterNull},
         {"finter 0 is a file on the shelf",
          bag({{"fnumber", "F-1"}, {"dossier", Variant(dossier)}, {"finter", Variant(std::int32_t{0})}, {"limter", "十年"}, {"secretlvl", "秘密"}}),
@@ -129,8 +131,10 @@ TEST_P(InteriorCatalog, UpdateLetsFinterZeroPassAndLocatesAnyOtherLending) {
     const Case cases[] = {
         {"only the name checks nothing", bag({{"name", "新名"}}), 1, ""},
         {"finter 0 names no lending", bag({{"finter", Variant(std::int32_t{0})}}), 1, ""},
-        {"an unknown lending is refused", bag({{"finter", Variant(std::int32_t{77})}}), 0, kLendingMissing},
-        {"an unknown dossier is refused", bag({{"dossier", Variant(dossier + 100)}}), 0, kDossierMissing},
+        {"an unknown lending is refused", bag({{"finter", Variant(std::int32_t{77})}}), 0,
+         referenceRefused("文件(do_interior_catalog)", "借阅历史", "77", kLendingMissing)},
+        {"an unknown dossier is refused", bag({{"dossier", Variant(dossier + 100)}}), 0,
+         referenceRefused("文件(do_interior_catalog)", "案卷目录", std::to_string(dossier + 100), kDossierMissing)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);

@@ -75,15 +75,21 @@ TEST_P(NumberingOperations, OperatorsAreLocatedBeforeAnythingIsWritten) {
         BagCall call;
         const char* table;
         std::vector<std::pair<const char*, Variant>> values;
+        std::string message;
     };
     const std::vector<Case> cases{
-        {"a subscription of an unknown operator", &blo_sm_events_publish_insert, "sm_events_publish", {{"name", "日结"}, {"opr", nobody}}},
-        {"a subscription without an operator", &blo_sm_events_publish_insert, "sm_events_publish", {{"name", "日结"}}},
+        {"a subscription of an unknown operator", &blo_sm_events_publish_insert, "sm_events_publish", {{"name", "日结"}, {"opr", nobody}},
+         referenceRefused("事件订阅(sm_events_publish)", "订阅人员", "999999", kNoOperator)},
+        {"a subscription without an operator", &blo_sm_events_publish_insert, "sm_events_publish", {{"name", "日结"}},
+         referenceRefused("事件订阅(sm_events_publish)", "订阅人员", "", kNoOperator)},
         {"a notice to an unknown recipient", &blo_sm_events_notify_insert, "sm_events_notify",
-         {{"opr", nobody}, {"sendoprid", me}, {"sorttype", "提醒"}, {"status", "未处理"}}},
+         {{"opr", nobody}, {"sendoprid", me}, {"sorttype", "提醒"}, {"status", "未处理"}},
+         referenceRefused("事件提醒(sm_events_notify)", "人员", "999999", kNoOperator)},
         {"a voucher confirmed by an unknown operator", &blo_sm_vpd_list_insert, "sm_vpd_list",
-         {{"vocno", "CG1"}, {"org", "华东公司"}, {"makopr", nobody}}},
-        {"a voucher without its confirming operator", &blo_sm_vpd_list_insert, "sm_vpd_list", {{"vocno", "CG1"}, {"org", "华东公司"}}},
+         {{"vocno", "CG1"}, {"org", "华东公司"}, {"makopr", nobody}},
+         referenceRefused("确认单据明细表(sm_vpd_list)", "确认人员", "999999", kNoOperator)},
+        {"a voucher without its confirming operator", &blo_sm_vpd_list_insert, "sm_vpd_list", {{"vocno", "CG1"}, {"org", "华东公司"}},
+         referenceRefused("确认单据明细表(sm_vpd_list)", "确认人员", "", kNoOperator)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -92,7 +98,7 @@ TEST_P(NumberingOperations, OperatorsAreLocatedBeforeAnythingIsWritten) {
         const long long recorded = dictionaryValues();
         Outcome refused = callServer([&](auto& no, auto& str, auto& rs) { return c.call(G(), values.GetData(), no, str, rs); });
         EXPECT_EQ(refused.result, 0);
-        EXPECT_EQ(refused.rststr, kNoOperator);
+        EXPECT_EQ(refused.rststr, c.message);
         EXPECT_EQ(count(c.table), 0);
         EXPECT_EQ(dictionaryValues(), recorded);
     }

@@ -81,12 +81,15 @@ TEST_P(SubsystemPrograms, WritesLocateTheSubsystemThenTheProgramBeforeAnything) 
     };
     const Case cases[] = {
         {"an unknown subsystem is reported even when the program is unknown too",
-         bag({{"subsystemid", "9999"}, {"pgmid", "9999"}}), kNoSubsystem},
-        {"an unknown program of a known subsystem", bag({{"subsystemid", s1.c_str()}, {"pgmid", "9999"}}), kNoProgram},
-        {"no subsystem at all counts as subsystem 0", bag({{"pgmid", p1.c_str()}}), kNoSubsystem},
-        {"no program at all counts as program 0", bag({{"subsystemid", s1.c_str()}}), kNoProgram},
+         bag({{"subsystemid", "9999"}, {"pgmid", "9999"}}), referenceRefused("子系统和程序绑定关系(sm_subsystem_pgm)", "子系统", "9999", kNoSubsystem)},
+        {"an unknown program of a known subsystem", bag({{"subsystemid", s1.c_str()}, {"pgmid", "9999"}}),
+         referenceRefused("子系统和程序绑定关系(sm_subsystem_pgm)", "程序", "9999", kNoProgram)},
+        {"no subsystem at all counts as subsystem 0", bag({{"pgmid", p1.c_str()}}),
+         referenceRefused("子系统和程序绑定关系(sm_subsystem_pgm)", "子系统", "", kNoSubsystem)},
+        {"no program at all counts as program 0", bag({{"subsystemid", s1.c_str()}}),
+         referenceRefused("子系统和程序绑定关系(sm_subsystem_pgm)", "程序", "", kNoProgram)},
         {"a subsystem that is no whole number", bag({{"subsystemid", "x1"}, {"pgmid", p1.c_str()}}),
-         "Conversion failed when converting the varchar value 'x1' to data type int."},
+         referenceRefused("子系统和程序绑定关系(sm_subsystem_pgm)", "子系统", "x1", "Conversion failed when converting the varchar value 'x1' to data type int.")},
     };
     for (const Case& c : cases) {
         Outcome refused = insert(c.binding);
@@ -107,7 +110,7 @@ TEST_P(SubsystemPrograms, WritesLocateTheSubsystemThenTheProgramBeforeAnything) 
     EXPECT_EQ(moved.text("pgmid"), ridText(program2));
     Outcome lost = update(rid, bag({{"subsystemid", s1.c_str()}, {"pgmid", ridText(program2).c_str()}}));
     EXPECT_EQ(lost.result, 0);
-    EXPECT_EQ(lost.rststr, kNoSubsystem);
+    EXPECT_EQ(lost.rststr, referenceRefused("子系统和程序绑定关系(sm_subsystem_pgm)", "子系统", s1, kNoSubsystem));
 }
 
 TEST_P(SubsystemPrograms, GetDefaultGivesTheBindingsOfTheBagsSubsystemByOrderno) {
