@@ -7,7 +7,8 @@
 // keys in a text just within 4 MB (the longest read) and of 22 MB (refused unread), a sort of some 400 MB
 // (temporary files), and eight answers of 60 MiB at once. SQLite always;
 // PostgreSQL as well when ORVEX_TEST_PG names a server, there also two huge queries at once:
-//   scripts/with-postgres build/bin/huge_value_bench
+//   scripts/with-postgres build/bin/huge_value_bench [TEXT]
+// With TEXT, only the cases whose statement holds it (such as "json") are measured.
 #include <unistd.h>
 
 #include <chrono>
@@ -43,8 +44,12 @@ std::string keyList(std::size_t bytes) {
     return sql + ")";
 }
 
+// The text that the statements of the cases measured hold; empty for every case.
+std::string only;
+
 // One call (or `copies` of it at once, each with an object of its own) on a host of its own.
 void measure(const char* label, const Variant& global, const Case& c, int copies = 1) {
+    if (c.sql.find(only) == std::string::npos) return;
     HostProcess host;
     std::vector<ComPtr<Ism_sql>> servers(static_cast<std::size_t>(copies));
     for (ComPtr<Ism_sql>& sql : servers) {
@@ -77,7 +82,8 @@ void measure(const char* label, const Variant& global, const Case& c, int copies
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) only = argv[1];
     const std::filesystem::path folder = registryWithTessaly("orvex-value-bench", ORVEX_TESSALY_LIBRARY);
 
     const BenchDatabase sqlite =
