@@ -5,9 +5,11 @@
 // (a repeated "%c"), for the time the statement runs past its deadline at most; and the forms
 // whose memory or temporary files were bounded by their values rather than their work: a list of
 // keys in a text just within 4 MB (the longest read) and of 22 MB (refused unread), a sort of some 400 MB
-// (temporary files), and eight answers of 60 MiB at once. SQLite always;
+// (temporary files), a JSON text of 80 MB (past the longest a JSON reader parses) and of 28 MB
+// (just within it), and eight answers of 60 MiB at once. SQLite always;
 // PostgreSQL as well when ORVEX_TEST_PG names a server, there also two huge queries at once:
-//   scripts/with-postgres build/bin/huge_value_bench
+//   scripts/with-postgres build/bin/huge_value_bench [TEXT]
+// With TEXT, only the cases whose statement holds it (such as "json") are measured.
 #include <unistd.h>
 
 #include <chrono>
@@ -43,8 +45,12 @@ std::string keyList(std::size_t bytes) {
     return sql + ")";
 }
 
+// The text that the statements of the cases measured hold; empty for every case.
+std::string only;
+
 // One call (or `copies` of it at once, each with an object of its own) on a host of its own.
 void measure(const char* label, const Variant& global, const Case& c, int copies = 1) {
+    if (c.sql.find(only) == std::string::npos) return;
     HostProcess host;
     std::vector<ComPtr<Ism_sql>> servers(static_cast<std::size_t>(copies));
     for (ComPtr<Ism_sql>& sql : servers) {
@@ -77,7 +83,8 @@ void measure(const char* label, const Variant& global, const Case& c, int copies
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) only = argv[1];
     const std::filesystem::path folder = registryWithTessaly("orvex-value-bench", ORVEX_TESSALY_LIBRARY);
 
     const BenchDatabase sqlite =
@@ -92,7 +99,9 @@ int main() {
                              "select i from n order by printf('%.200c', 'x') || i limit 1 offset 1999999";
     for (const Case& c : {Case{false, keyList((4 << 20) - 16)}, Case{false, keyList(22 << 20)}, Case{false, sort},
                           Case{false, "select json_array_length('[' || substr(replace(printf('%.*c', 40000000, 'x'), "
-                                      "'x', '1,'), 1, 79999999) || ']') as n"}})
+                                      "'x', '1,'), 1, 79999999) || ']') as n"},
+                          Case{false, "select json_array_length('[' || substr(replace(printf('%.*c', 14000000, 'x'), "
+                                      "'x', '1,'), 1, 27999999) || ']') as n"}})
         measure("SQLite", sqlite.global, c);
     measure("SQLite", sqlite.global, Case{false, "select printf('%.*c', 60 * 1048576, 'x') as v"}, 8);
 

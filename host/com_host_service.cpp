@@ -8,6 +8,7 @@
 
 #include "host/host_log.h"
 #include "platform/ado/client_query.h"
+#include "platform/ado/statement_stop.h"
 #include "platform/com/inproc_servers.h"
 #include "platform/com/registration.h"
 #include "platform/com/type_library.h"
@@ -538,9 +539,19 @@ public:
                 return;
             }
             await(service_, ask_, handler_);
+            {
+                std::lock_guard lock(service_.callsMutex_);
+                ++service_.callsUnderWay_;
+            }
             service_.runCall(turnOf(request_), [this] { answer(); }, [this](CallPool::Refusal why) { refuse(why); });
             return;
-        case Step::Finished:
+        case Step::Finished: {
+            std::lock_guard lock(service_.callsMutex_);
+            --service_.callsUnderWay_;
+            service_.callsGone_.notify_all();
+        }
+            settle();
+            return;
         case Step::Done:
             settle();
             return;
@@ -554,6 +565,11 @@ private:
         : Call(service), ask_(ask), handler_(handler), responder_(&context_) {}
 
     void answer() {
+        if (kReachesServers && service_.refusing_.load(std::memory_order_acquire)) {
+            hostLogRepeated("call refused stopping", "call refused: the host is stopping");
+            refuseWith(CO_E_SERVER_STOPPING, ado::kServerStopping);
+            return;
+        }
         grpc::Status status;
         try {
             status = (service_.*handler_)(&context_, &request_, &reply_);
@@ -564,6 +580,10 @@ private:
         }
         responder_.Finish(reply_, status, &finished_);
     }
+
+    // The calls a stopping host refuses: those that make or reach into a server's object.
+    static constexpr bool kReachesServers = !std::is_same_v<Request, remoting::ReleaseRequest> &&
+                                            !std::is_same_v<Request, remoting::HostStatusRequest>;
 
     // The calls that reach into an object take the object's turn: they run one at a time.
     static std::uint64_t turnOf(const Request& request) {
@@ -587,10 +607,15 @@ private:
                                                      " s for a thread or for its object's earlier call");
         else
             hostLogRepeated("call refused no thread", "call refused: the system gave no thread to run it");
+        refuseWith(RPC_E_SERVERCALL_RETRYLATER, text);
+    }
+
+    // Answers the call with the code and text in its status, where its answer has one.
+    void refuseWith(HRESULT code, const std::string& text) {
         if constexpr (std::is_same_v<Reply, remoting::Status>) {
-            setStatus(reply_, RPC_E_SERVERCALL_RETRYLATER, text);
+            setStatus(reply_, code, text);
         } else if constexpr (requires { reply_.mutable_status(); }) {
-            setStatus(*reply_.mutable_status(), RPC_E_SERVERCALL_RETRYLATER, text);
+            setStatus(*reply_.mutable_status(), code, text);
         } else {
             responder_.Finish(reply_, grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, text), &finished_);
             return;
@@ -800,6 +825,13 @@ void ComHostService::lookOut() {
         overlapsSeen = overlaps_;
         if (calmTicks >= kCalmTicks) overlapping_ = false;
     }
+}
+
+void ComHostService::refuseCalls() { refusing_.store(true, std::memory_order_release); }
+
+bool ComHostService::waitForCallsUnderWay(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(callsMutex_);
+    return callsGone_.wait_until(lock, until, [this] { return callsUnderWay_ == 0; });
 }
 
 void ComHostService::stopServing() {

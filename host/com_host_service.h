@@ -78,6 +78,14 @@ public:
     void addTo(grpc::ServerBuilder& builder);
     // Starts the serving threads; for once the server has started.
     void startServing();
+    // For the host's stop: from now on every activation, interface query and call into an object
+    // that has not started is answered CO_E_SERVER_STOPPING with ado::kServerStopping and changes
+    // nothing; releases and the host's status are still answered. The server keeps taking calls
+    // meanwhile, so a caller hears the refusal rather than the transport's end. Thread-safe.
+    void refuseCalls();
+    // Waits until no call taken from the server is running or sending its answer, or until
+    // `until`: true when none was left.
+    bool waitForCallsUnderWay(std::chrono::steady_clock::time_point until);
     // Waits until every call has ended, ends the call pool's threads, then the serving threads.
     // For after the server has shut down (the server then takes no call and ends those under way
     // at its deadline).
@@ -176,6 +184,11 @@ private:
     int waitingCallsThisTick_ = 0;   // calls that had waited on the queue; Guarded by servingMutex_
     bool lookoutAsleep_ = false;     // Guarded by servingMutex_
     bool drained_ = false;           // the queue has shut down and is empty; Guarded by servingMutex_
+    // Refuse every call that reaches into a server (see refuseCalls()).
+    std::atomic<bool> refusing_{false};
+    // Calls taken from the server whose answer has not yet left; waitForCallsUnderWay() waits
+    // for none. Changed and read under callsMutex_, so a wait on callsGone_ sees every end.
+    std::size_t callsUnderWay_ = 0;
     // Calls waiting for a client or under way; stopServing() waits for none. There are always
     // some until the server shuts down, so the count is read under the mutex only at the end.
     std::atomic<std::size_t> liveCalls_{0};

@@ -12,11 +12,9 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,8 +33,11 @@
 namespace {
 
 constexpr int kLargeBlockBytes = 1 << 20;
-// The longest a stop takes from the signal: a second for the calls under way, three more once
-// their statements were stopped, and one to release the objects.
+// What a stop allows from the signal: a second for the calls under way to end by themselves;
+// then their statements are stopped, and their answers have until three seconds after the signal
+// to leave; the stop ends at the latest two seconds later, once the objects are released.
+constexpr auto kCallsOwnEnd = std::chrono::seconds(1);
+constexpr auto kAnswersLimit = std::chrono::seconds(3);
 constexpr auto kStopLimit = std::chrono::seconds(5);
 
 // Ends the process at the stop's limit whatever still runs: a statement the database cannot stop
@@ -211,27 +212,24 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &signal);
     hostLog(std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
     endAtTheStopLimit();
+    const auto stopBegan = std::chrono::steady_clock::now();
+    // The connections stay served while the calls under way end: a call that comes meanwhile is
+    // told that the server is stopping, and is not carried out, rather than cut off by the
+    // transport in its own words. Calls under way get a moment to finish; then every statement
+    // still running is stopped in the database, so no call can hold the stop up (a runaway query
+    // would, for hours).
+    service.refuseCalls();
     listener->stop();
-    // Calls under way get a moment to finish; then every statement still running is stopped in
-    // the database, so no call can hold the stop up (a runaway query would, for hours).
-    std::mutex stopMutex;
-    std::condition_variable stopped;
-    bool shutDown = false;
-    std::thread canceller([&] {
-        std::unique_lock lock(stopMutex);
-        if (!stopped.wait_for(lock, std::chrono::seconds(1), [&] { return shutDown; })) {
-            hostLog("stopping the statements still running");
-            orvex::ado::stopAllStatements();
-        }
-    });
-    server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(3));
-    service.stopServing();
-    {
-        std::lock_guard lock(stopMutex);
-        shutDown = true;
+    if (!service.waitForCallsUnderWay(stopBegan + kCallsOwnEnd)) {
+        hostLog("stopping the statements still running");
+        orvex::ado::stopAllStatements();
+        if (!service.waitForCallsUnderWay(stopBegan + kAnswersLimit))
+            hostLog("calls still under way " + std::to_string(kAnswersLimit.count()) + " s after the signal: ending them");
     }
-    stopped.notify_all();
-    canceller.join();
+    // Every answer has left (or its time is up): the transport now ends what it still holds, the
+    // clients' attach streams among it, at once.
+    server->Shutdown(std::chrono::system_clock::now());
+    service.stopServing();
     service.releaseAll();
     hostLogFlushRepeats(true);
     hostLog("stopped");

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ado/sqlite_bounded_json.h"
+
 namespace orvex::ado {
 namespace {
 
@@ -408,33 +410,51 @@ std::uint64_t jsonMembers(sqlite3_value* value) {
 // memory when that is within kMostMergeWork (about a second), refused otherwise.
 constexpr double kMostMergeWork = 2.5e8;
 void jsonPatch(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (!jsonTextsFit(context, "json_patch()", 2, argv)) return;
     const auto target = static_cast<double>(jsonMembers(argv[0])), patch = static_cast<double>(jsonMembers(argv[1]));
     if ((target + patch) * patch > kMostMergeWork)
         return sqlite3_result_error(context, "json_patch() 的两个值太大：合并它们的工作量超过了服务器允许的限度", -1);
-    sqlite3_stmt* merge = self(context).builtinMerge();
+    sqlite3_stmt* merge = self(context).builtin("select json_patch(?1, ?2)");
     if (merge == nullptr) return sqlite3_result_error_nomem(context);
-    for (int i = 0; i < 2; ++i) sqlite3_bind_value(merge, i + 1, argv[i]);
-    if (sqlite3_step(merge) == SQLITE_ROW) sqlite3_result_value(context, sqlite3_column_value(merge, 0));
-    else sqlite3_result_error(context, sqlite3_errmsg(sqlite3_db_handle(merge)), -1);
-    sqlite3_reset(merge);
-    sqlite3_clear_bindings(merge);
+    for (int i = 0; i < 2; ++i) bindArgument(merge, i + 1, argv[i]);
+    resultOfBuiltin(context, merge);
 }
 
 }  // namespace
 
-sqlite3_stmt* SqliteBoundedFunctions::builtinMerge() {
-    if (merge_ == nullptr) {
-        if (own_ == nullptr && sqlite3_open_v2(":memory:", &own_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+sqlite3* SqliteBoundedFunctions::builtins() {
+    if (own_ == nullptr) {
+        if (sqlite3_open_v2(":memory:", &own_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(own_);
+            own_ = nullptr;
             return nullptr;
-        if (sqlite3_prepare_v3(own_, "select json_patch(?1, ?2)", -1, SQLITE_PREPARE_PERSISTENT, &merge_, nullptr) != SQLITE_OK)
-            return nullptr;
+        }
+        registerJsonValue(own_);
     }
     sqlite3_limit(own_, SQLITE_LIMIT_LENGTH, sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1));
-    return merge_;
+    return own_;
+}
+
+sqlite3_stmt* SqliteBoundedFunctions::builtin(const std::string& sql) {
+    sqlite3* own = builtins();
+    if (own == nullptr) return nullptr;
+    // A statement per shape of call (a function, its count of arguments, which are JSON values):
+    // the shapes a client's texts can make are many, so the kept ones are let go past a few
+    // dozen. None is in use here: each is reset as soon as its call has its result.
+    if (builtins_.size() >= kKeptBuiltins && builtins_.count(sql) == 0) {
+        for (auto& [text, kept] : builtins_) sqlite3_finalize(kept);
+        builtins_.clear();
+    }
+    sqlite3_stmt*& stmt = builtins_[sql];
+    if (stmt == nullptr && sqlite3_prepare_v3(own, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    return stmt;
 }
 
 SqliteBoundedFunctions::~SqliteBoundedFunctions() {
-    sqlite3_finalize(merge_);
+    for (auto& [sql, stmt] : builtins_) sqlite3_finalize(stmt);
     sqlite3_close_v2(own_);
 }
 
@@ -449,6 +469,7 @@ SqliteBoundedFunctions::SqliteBoundedFunctions(sqlite3* db, Stopped stopped, voi
         {"rtrim", 2, trim<2>}, {"glob", 2, like<true>}, {"json_patch", 2, jsonPatch},
     };
     for (const auto& f : functions) sqlite3_create_function(db_, f.name, f.arguments, kFlags, this, f.call, nullptr, nullptr);
+    registerBoundedJson(db_, this);
     registerLike();
 }
 

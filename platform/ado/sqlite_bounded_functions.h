@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <string>
+
 // SQLite's text functions whose built-in work grows with the product of their inputs' lengths, for
 // one session, in forms that give the same values with bounded work. The built-ins compare the
 // second input at every place of the first within one step of the engine, which no deadline
@@ -16,7 +19,9 @@
 //   two lengths, and ask `stopped` as they go: a match still under way when it says yes ends the
 //   statement with SQLITE_INTERRUPT;
 // - json_patch() is SQLite's own, run on a session of its own in memory, for inputs whose merge
-//   (the keys it compares) is within a bound of about a second, and refused past it.
+//   (the keys it compares) is within a bound of about a second, and refused past it;
+// - the other functions that read a JSON text are SQLite's own too, on that session, for a
+//   text whose parse stays within the session's longest value (see sqlite_bounded_json.h).
 // Internal to platform/ado; used by the thread that uses its session.
 namespace orvex::ado {
 
@@ -41,15 +46,19 @@ public:
     // Whether the session's current statement is to stop: asked by the functions.
     bool stopped() const { return stopped_(owner_); }
     sqlite3* db() const { return db_; }
-    // The built-in json_patch(?1, ?2), prepared on a session of its own held to this one's longest
-    // value; nullptr when it cannot be made.
-    sqlite3_stmt* builtinMerge();
+    // A session of its own in memory, where SQLite's built-ins are what they are, held to this
+    // one's longest value; nullptr when it cannot be opened. Owned by this object.
+    sqlite3* builtins();
+    // A statement of SQLite's built-ins on that session, prepared once and kept; nullptr when it
+    // cannot be made. The caller resets it after each use.
+    sqlite3_stmt* builtin(const std::string& sql);
 
 private:
     static constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    static constexpr std::size_t kKeptBuiltins = 32;
     sqlite3* db_;
     sqlite3* own_ = nullptr;
-    sqlite3_stmt* merge_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> builtins_;
     Stopped stopped_;
     void* owner_;
 };

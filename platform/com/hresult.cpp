@@ -33,6 +33,7 @@ std::string hresultText(HRESULT status) {
         case CO_E_CLASSSTRING: return "Invalid class string";
         case CO_E_OBJNOTCONNECTED: return "Object is not connected to server";
         case CO_E_SERVER_EXEC_FAILURE: return "Server execution failed";
+        case CO_E_SERVER_STOPPING: return "Object server is stopping when OLE service contacts it";
         case RPC_E_DISCONNECTED: return "The object invoked has disconnected from its clients";
         case RPC_E_INVALID_DATA: return "The data in the call is invalid";
         case RPC_E_SERVERFAULT: return "The server threw an exception";

@@ -1750,6 +1750,54 @@ TEST_P(HostSharing, AStatementRunningWhenTheHostStopsIsToldTheServerIsStopping) 
     }
 }
 
+// Clerks' saves that reach the host after its stop began, while an operator's query runs: the
+// first sent at once after the signal, the second half while the query still runs. Each is
+// refused as the server stopping, or was done and is stored; none is told in the transport's
+// words, and none told refused is stored.
+TEST_P(HostSharing, SavesReachingAStoppingHostAreRefusedAsTheServerStopping) {
+    settings({{"QueryTimeoutSeconds", 60}});
+    HostProcess host;
+    Client client(host.address(), "stopping-reader");
+    const auto [clerk, chief] = operatorAndChief(client);
+    constexpr int kDesks = 16;
+    std::vector<std::unique_ptr<Client>> desks;
+    for (int d = 0; d < kDesks; ++d) desks.push_back(std::make_unique<Client>(host.address(), "stopping-desk"));
+    auto query = std::async(std::launch::async, [&, clerk = clerk] { return client.query(clerk, endlessQuery()); });
+    std::this_thread::sleep_for(500ms);  // the query runs in the database
+    std::vector<Answer> answers(kDesks);
+    std::vector<bool> answered(kDesks);
+    const auto save = [&](int d) {
+        answered[d] = desks[d]->callWithin(30s, Ism_datadic::iid, 101,
+                                           {clerk, bag({{"name", Variant("after-stop-" + std::to_string(d))}})},
+                                           answers[d]);
+    };
+    ::kill(host.pid(), SIGTERM);
+    std::vector<std::thread> saves;
+    for (int d = 0; d < kDesks / 2; ++d) saves.emplace_back(save, d);
+    std::this_thread::sleep_for(300ms);
+    for (int d = kDesks / 2; d < kDesks; ++d) saves.emplace_back(save, d);
+    for (std::thread& t : saves) t.join();
+    EXPECT_EQ(query.get().rststr, ado::kServerStopping);
+    EXPECT_EQ(host.stopWithin(10s), 0);
+    std::map<std::string, int> told;
+    std::vector<std::string> untrue;
+    for (int d = 0; d < kDesks; ++d) {
+        const std::string name = "after-stop-" + std::to_string(d);
+        const bool done = answered[d] && answers[d].served() && answers[d].rstno == 0;
+        const std::int64_t stored =
+            own("select count(*) from sm_datadic where name = '" + name + "'")->value(std::size_t{0}).toInt64();
+        ++told[done ? "done" : answers[d].rststr];
+        if (!done && answers[d].rststr != ado::kServerStopping)
+            untrue.push_back(name + ": told " + answers[d].rststr);
+        if (stored != (done ? 1 : 0))
+            untrue.push_back(name + ": told " + (done ? std::string("done") : answers[d].rststr) + ", stored " +
+                             std::to_string(stored));
+    }
+    for (const auto& [answer, count] : told) std::printf("%d told: %s\n", count, answer.c_str());
+    EXPECT_TRUE(untrue.empty()) << untrue.size() << " untrue, the first: " << untrue.front();
+    EXPECT_GE(told[ado::kServerStopping], kDesks / 2);
+}
+
 // No client's statement reads or writes an operator's password, in any form of statement: a
 // column compared through USING or NATURAL JOIN, a REPLACE or OR REPLACE that rewrites a whole
 // row, an INSERT that names it, a rename onto another's name. What leaves the passwords alone runs.

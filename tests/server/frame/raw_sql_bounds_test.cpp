@@ -323,6 +323,15 @@ TEST_P(RawSqlBounds, TheBoundedFunctionsAnswerAsSqlitesOwn) {
         // Long values with few keys: little to merge.
         "length(json_patch(json_object('a', printf('%.*c', 2000000, 'x'), 'b', 1), "
         "json_object('b', printf('%.*c', 3000, 'y'), 'c', ':\"')))",
+        // The JSON readers, and a JSON value handed on staying JSON.
+        "json('  [1,  2 ] ')", "json_array_length('[1,2,3]')", "json_array_length('{\"a\":[1,2]}', '$.a')",
+        "json_extract('{\"a\":1,\"b\":[2]}', '$.a', '$.b')", "json_extract('{\"a\":[1, 2]}', '$.a')",
+        "json_extract(NULL, '$')", "'{\"a\":[1]}' -> '$.a'", "'{\"a\":\"x\"}' ->> '$.a'", "'[5,6]' -> 1",
+        "json_array(json_extract('{\"a\":[1, 2]}', '$.a'))", "json_array('{\"a\":[1]}' -> '$.a')",
+        "json_set('{}', '$.a', json('[ 1 ]'))", "json_set('{}', '$.a', '[ 1 ]')", "json_insert('{\"a\":1}', '$.b', json_array(1, 2))",
+        "json_replace('{\"a\":1}', '$.a', 'x', '$.c', 3)", "json_remove('[1,2,3]', '$[1]')", "json_type('{\"a\":1.5}', '$.a')",
+        "json_type('[]')", "json_valid('{')", "json_valid(x'7b7d')", "json_array(json_patch('{}', '{\"a\":[1]}'))",
+        "json_object('k', json_set('[1]', '$[#]', json('{}')))",
         // Texts of nothing, an unknown conversion, a precision that only cuts the text.
         "printf('')", "format('')", "printf('%y', 1)", "printf('a%y', 1)", "printf('%.2000000000s', 'abc')",
         "printf('%.*s', 2000000000, 'abc')", "printf('%s', NULL)", "printf('%.3s', 'abcdef')", "printf('%5.2s', 'abc')",
@@ -351,6 +360,44 @@ TEST_P(RawSqlBounds, TheBoundedFunctionsAnswerAsSqlitesOwn) {
         ASSERT_EQ(outcome.result, 1) << outcome.rststr;
         EXPECT_EQ(outcome.text("v"), expected[i]);
     }
+}
+
+// SQLite's parse of a JSON text holds some nine times the text: a JSON reader takes a text of at
+// most a ninth of the longest value (here 1 MB, so 113 KB), and refuses a longer one naming the
+// function and the bound, by whichever reader and route it comes; within it, it answers.
+TEST_P(RawSqlBounds, AJsonTextIsReadOnlyWhileItsParseStaysWithinTheLongestValue) {
+    if (onPostgres()) GTEST_SKIP() << "SQLite's JSON functions";
+    setConsoleValue("QueryMaxMegabytes", 1);
+    const auto array = [](int elements) {
+        return "('[' || substr(replace(printf('%.*c', " + std::to_string(elements) + ", 'x'), 'x', '1,'), 1, " +
+               std::to_string(2 * elements - 1) + ") || ']')";
+    };
+    const std::string longer = array(60000), within = array(58000);  // 120,001 and 116,001 bytes
+    const struct {
+        std::string sql;
+        const char* refused;  // the function the refusal names
+    } cases[] = {
+        {"select json_array_length(" + longer + ") as v", "json_array_length()"},
+        {"select " + longer + " -> '$[0]' as v", "->"},
+        {"select json_valid(" + longer + ") as v", "json_valid()"},
+        {"select length(json_set(" + longer + ", '$[0]', 2)) as v", "json_set()"},
+        {"select length(json_patch(" + longer + ", '{}')) as v", "json_patch()"},
+        {"select length(json_patch('{}', " + longer + ")) as v", "json_patch()"},
+        {"with t(x) as (select " + longer + ") select json_type(x) as v from t", "json_type()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.substr(0, 60));
+        const Outcome refused = query(c.sql);
+        EXPECT_EQ(refused.result, 0);
+        EXPECT_NE(refused.rststr.find(std::string(c.refused) + " 的 JSON 文本太长：服务器解析的 JSON 文本至多 113 KB"),
+                  std::string::npos)
+            << refused.rststr;
+        const Outcome command = this->command(c.sql);
+        EXPECT_NE(command.rststr.find(std::string(c.refused) + " 的 JSON 文本太长"), std::string::npos) << command.rststr;
+    }
+    const Outcome answered = query("select json_array_length(" + within + ") as v");
+    ASSERT_EQ(answered.result, 1) << answered.rststr;
+    EXPECT_EQ(answered.text("v"), "58000");
 }
 
 TEST_P(RawSqlBounds, AnAnswerOverTheBoundFailsClearly) {
