@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "client/calls/client_object.h"
 #include "client/calls/cio_sm_opr.h"
 #include "client/controls/ovedit.h"
 #include "client/controls/qt_ui_service.h"
@@ -101,6 +102,14 @@ public:
     // What the user reads when the host cannot be reached.
     std::string lost() const {
         return "连接" + session->GlobalParams().GetParam("Server").toText() + "失败,请检查网络连接情况";
+    }
+    // What the user may read of a save whose host stopped: the connection failure, or, when the
+    // desktop's connection to the stopped host still looked open so that the save may have left,
+    // that the save may or may not have been stored (the test then finds it was not).
+    bool toldLostOrOutcomeUnknown(const std::string& text) const {
+        const std::string unknown =
+            orvex::client::saveOutcomeUnknownText(session->GlobalParams().GetParam("Server").toText());
+        return text == lost() || text.rfind(unknown, 0) == 0;
     }
 
     // Opens the window of the desktop's tool button with a mouse click, as the user does; the
@@ -409,7 +418,7 @@ TEST_F(DesktopFaultsTest, EachDossierWindowActionWithTheHostStoppedTellsOnceWrit
                     EXPECT_EQ(texts[i], action.shownBefore[i]);
                 }
             } else {
-                EXPECT_EQ(texts[i], lost());
+                EXPECT_TRUE(toldLostOrOutcomeUnknown(texts[i])) << texts[i];
             }
         }
         EXPECT_EQ(dossierTables(), before);
