@@ -7,8 +7,10 @@
 #include <utility>
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include "client/calls/client_object.h"
@@ -666,11 +668,23 @@ void TablePart::tellUnknownOutcome(const orvex::client::SaveOutcomeUnknown& unkn
     // read again to show what the database holds now; one message says both, and whether the rows
     // could be read (the host may still be away).
     if (d->dialog->isVisible()) d->dialog->reject();
+    // A connection that broke is made again within a second or two (gRPC first waits about a
+    // second before it connects again), so a read that meets no connection is tried twice more,
+    // the window painting meanwhile, before the message says the rows could not be read.
     bool reread = false;
-    try {
-        Reload();
-        reread = true;
-    } catch (const std::exception&) {
+    for (int attempt = 0; attempt < 3 && !reread; ++attempt) {
+        if (attempt > 0) {
+            QEventLoop pause;
+            QTimer::singleShot(1500, &pause, &QEventLoop::quit);
+            pause.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        try {
+            Reload();
+            reread = true;
+        } catch (const orvex::com::ComError&) {
+        } catch (const std::exception&) {
+            break;  // not the connection: trying again would meet it again
+        }
     }
     std::string text = unknown.what();
     const std::size_t details = text.find("\n详细信息");
