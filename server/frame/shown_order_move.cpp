@@ -6,6 +6,22 @@
 
 namespace orvex::server {
 
+namespace {
+
+// The rows as shown with the two moved ones changing places; both are among them (the callers
+// plan only over a group holding both).
+std::vector<ShownRow> swapped(const std::vector<ShownRow>& shown, std::int32_t rid0, std::int32_t rid1) {
+    const auto at = [&](std::int32_t rid) {
+        return static_cast<std::size_t>(
+            std::find_if(shown.begin(), shown.end(), [rid](const ShownRow& row) { return row.rid == rid; }) - shown.begin());
+    };
+    std::vector<ShownRow> sequence = shown;
+    std::swap(sequence.at(at(rid0)), sequence.at(at(rid1)));
+    return sequence;
+}
+
+}  // namespace
+
 MovePlan PlanMove(const std::vector<ShownRow>& shown, std::int32_t rid0, std::int32_t rid1, std::int64_t largest) {
     MovePlan plan;
     // The window lists rows by their order, so a sequence whose orders fall somewhere was read
@@ -15,12 +31,7 @@ MovePlan PlanMove(const std::vector<ShownRow>& shown, std::int32_t rid0, std::in
             plan.outcome = MoveOutcome::OutOfOrder;
             return plan;
         }
-    const auto at = [&](std::int32_t rid) {
-        return static_cast<std::size_t>(
-            std::find_if(shown.begin(), shown.end(), [rid](const ShownRow& row) { return row.rid == rid; }) - shown.begin());
-    };
-    std::vector<ShownRow> sequence = shown;
-    std::swap(sequence[at(rid0)], sequence[at(rid1)]);
+    std::vector<ShownRow> sequence = swapped(shown, rid0, rid1);
     for (std::size_t i = 0; i < sequence.size(); ++i) {
         std::int64_t order = shown[i].order;
         if (i > 0 && order <= sequence[i - 1].order) {
@@ -45,12 +56,7 @@ MovePlan PlanCountMove(const std::vector<ShownRow>& shown, std::int32_t rid0, st
             plan.outcome = MoveOutcome::OutOfOrder;
             return plan;
         }
-    const auto at = [&](std::int32_t rid) {
-        return static_cast<std::size_t>(
-            std::find_if(shown.begin(), shown.end(), [rid](const ShownRow& row) { return row.rid == rid; }) - shown.begin());
-    };
-    std::vector<ShownRow> sequence = shown;
-    std::swap(sequence[at(rid0)], sequence[at(rid1)]);
+    std::vector<ShownRow> sequence = swapped(shown, rid0, rid1);
     for (std::size_t i = sequence.size(); i-- > 1;) {
         ShownRow& above = sequence[i - 1];
         const std::int64_t below = sequence[i].order;
