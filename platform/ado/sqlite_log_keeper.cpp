@@ -67,6 +67,10 @@ public:
             FileLog& log = files_[file];
             log.pages = pages;
             log.lastCommit = Clock::now();
+            // The clients' new reads wait from the commit that passed the bound on, not from the
+            // keeper's first try to start the log over: reads let in while it copies a long log
+            // would overlap the ones before and keep it from starting over.
+            if (pages >= kBoundPages) log.waiting = true;
             due = pages - log.copiedAt >= kPassivePages || pages >= kBoundPages;
             if (due && !thread_.joinable()) thread_ = std::thread([this] { run(); });
         }

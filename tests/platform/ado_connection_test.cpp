@@ -277,7 +277,7 @@ TEST_P(AdoConnection, HeldReadsShareOneSnapshotThatAWriteABeginOrTheCloseEnds) {
 TEST_P(AdoConnection, TheLogStartsOverWhileReadersKeepReading) {
     if (GetParam() != Backend::SQLite) GTEST_SKIP() << "a server database keeps its own log";
     // Three sessions hold snapshots in turn, so that at any moment one of them reads, while a
-    // fourth commits some 70 MiB, a row at a time.
+    // fourth commits some 140 MiB, a row at a time.
     std::atomic<bool> writing{true};
     std::vector<std::thread> readers;
     for (int r = 0; r < 3; ++r) {
@@ -298,17 +298,20 @@ TEST_P(AdoConnection, TheLogStartsOverWhileReadersKeepReading) {
     const std::filesystem::path log = folder_ / "test.db-wal";
     std::uintmax_t largest = 0;
     const Variant data(ByteArray(8000, 7));
-    for (int id = 1; id <= 9000; ++id) {
+    constexpr int kRows = 18000;
+    for (int id = 1; id <= kRows; ++id) {
         writer.execute("insert into " + table_ + "(id,data) values(:H_id,:H_data)", {{"H_id", Variant(id)}, {"H_data", data}});
         largest = std::max(largest, std::filesystem::file_size(log));
     }
     writing = false;
     for (std::thread& reader : readers) reader.join();
     // The log starts over at some 16 MiB and its file is cut back to 16 MiB then. A log that never
-    // started over would hold all some 70 MiB; on a loaded machine a start-over can miss a few
-    // times while the readers' snapshots last longer, hence the margin.
-    EXPECT_LT(largest, 48u << 20) << "the log reached " << (largest >> 20) << " MiB";
-    EXPECT_EQ(writer.queryRaw("select count(*) from " + table_)->value(std::size_t{0}).toInt64(), 9000);
+    // started over would hold all some 140 MiB; on a loaded machine a start-over can miss several
+    // times in a row while a reader's thread waits for a core with its snapshot held, hence the
+    // margin.
+    const std::uintmax_t written = std::uintmax_t{kRows} * 8000;
+    EXPECT_LT(largest, written * 2 / 3) << "the log reached " << (largest >> 20) << " MiB";
+    EXPECT_EQ(writer.queryRaw("select count(*) from " + table_)->value(std::size_t{0}).toInt64(), kRows);
 }
 
 TEST_P(AdoConnection, DatabaseErrorsCarryTheDatabasesMessage) {

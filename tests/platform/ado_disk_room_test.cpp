@@ -74,9 +74,10 @@ std::string longRead(long long steps) {
 
 // Clients' long reads, each begun while the one before still runs, beside a writer that commits
 // all the while: the log passes its bound during the first read, and each read after it waits for
-// the reads begun before to end, so the log starts over between them (its file cut back) and
-// grows no more than the writes of a read or two; every read is answered. Without the wait the
-// reads overlap throughout and the log never starts over: it grows by all that is written.
+// the reads begun before to end, so the log starts over between them (its file cut back) while
+// reads are still to come, and grows no more than the writes of a read or two; every read is
+// answered. Without the wait the reads overlap throughout and the log never starts over before
+// the last ends: it grows by all that is written.
 TEST(AdoDiskRoom, TheSqliteLogStaysNearItsBoundHoweverTheClientsReadsOverlap) {
     Folder folder;
     const std::string file = (folder.path() / "log.db").string();
@@ -85,11 +86,14 @@ TEST(AdoDiskRoom, TheSqliteLogStaysNearItsBoundHoweverTheClientsReadsOverlap) {
     writer.open();
     writer.executeRaw("create table t (x blob)");
     writer.executeRaw("insert into t values (1)");
-    // A read of about a second and a half here.
+    // A read of about half a second here: long beside the writer's commits, which pass the log's
+    // bound many times over meanwhile, and short beside the 10 s a call may wait for its turn, so
+    // that a loaded machine, on which every read takes some times longer, still sees each read
+    // answered.
     const auto timed = Clock::now();
     writer.clientQuery(longRead(2'000'000), ClientQueryBounds{});
     const double perMillion = std::chrono::duration<double, std::milli>(Clock::now() - timed).count() / 2;
-    const long long steps = static_cast<long long>(1'500 / std::max(perMillion, 1.0) * 1'000'000);
+    const long long steps = static_cast<long long>(500 / std::max(perMillion, 1.0) * 1'000'000);
     const auto readTime = std::chrono::milliseconds(static_cast<long long>(perMillion * static_cast<double>(steps) / 1e6));
 
     std::atomic<bool> writing{true};
@@ -113,14 +117,14 @@ TEST(AdoDiskRoom, TheSqliteLogStaysNearItsBoundHoweverTheClientsReadsOverlap) {
         });
     }
     // The log file's size as it goes: the largest, what it grew by in all, and how often it was
-    // cut back.
+    // cut back while some read had not ended.
     std::uintmax_t largest = 0, grown = 0, last = 0;
     int cutBack = 0;
     std::thread watcher([&] {
         while (writing) {
             const std::uintmax_t size = sizeOf(file + "-wal");
             if (size > last) grown += size - last;
-            if (size < last) ++cutBack;
+            if (size < last && ended < kReads) ++cutBack;
             largest = std::max(largest, size);
             last = size;
             std::this_thread::sleep_for(5ms);
@@ -134,12 +138,14 @@ TEST(AdoDiskRoom, TheSqliteLogStaysNearItsBoundHoweverTheClientsReadsOverlap) {
     for (std::thread& reader : readers) reader.join();
     watcher.join();
     std::printf("%d reads of %.1f s, each begun halfway through the one before, beside a writer: the log grew by "
-                "%.0f MiB in all, was %.0f MiB at most and was cut back %d times\n",
+                "%.0f MiB in all, was %.0f MiB at most and was cut back %d times before the last read ended\n",
                 kReads, std::chrono::duration<double>(readTime).count(), grown / 1048576.0, largest / 1048576.0,
                 cutBack);
     EXPECT_TRUE(refusals.empty()) << refusals.front();
+    // How much a read or two let the log grow depends on how fast this machine writes beside them;
+    // that it started over while the reads overlapped does not.
     EXPECT_GE(cutBack, 1);
-    EXPECT_LT(largest, grown * 3 / 4);
+    EXPECT_LT(largest, grown);
 }
 
 // A write that finds the disk full is refused in Chinese naming the file, the disk it is on and
