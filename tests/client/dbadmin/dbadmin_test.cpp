@@ -1,6 +1,7 @@
 // The database dialogs on real databases: backup and restore of the single-user SQLite file and of
 // a PostgreSQL database, the upgrade of the SQLite database into a new PostgreSQL database, the
 // connection strings of the login choice, and the desktop's menu items and relogin around them.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -1200,15 +1201,26 @@ std::string wholeDatabase(const std::string& connection) {
     return psqlAnswer(connection, sql);
 }
 
+// A process's command line, or nothing once the process has ended (its /proc entry then fails
+// to read with ESRCH, which a C++ stream would throw for).
+std::string commandLineOf(const fs::path& process) {
+    const int fd = ::open((process / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string line;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return got < 0 ? std::string() : line;
+}
+
 // The processes whose command line holds the text (a tool working on a test's own file).
 std::vector<int> processesNaming(const std::string& text) {
     std::vector<int> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline");
-        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (line.find(text) != std::string::npos) found.push_back(std::stoi(name));
+        if (commandLineOf(entry.path()).find(text) != std::string::npos) found.push_back(std::stoi(name));
     }
     return found;
 }

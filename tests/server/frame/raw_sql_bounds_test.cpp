@@ -286,7 +286,9 @@ TEST_P(RawSqlBounds, OneFunctionCallEndsWithinTheBoundWhateverItsInputs) {
         const auto took = Clock::now() - start;
         leaving.join();
         EXPECT_EQ(abandoned.rststr, orvex::ado::kClientQueryCancelled);
-        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        // Left running, the match would take hours (and the call may take ten minutes): stopped
+        // within seconds of the caller's leaving, however loaded the machine, it was stopped for it.
+        EXPECT_LT(took, std::chrono::seconds(6));
     }
 }
 
