@@ -54,11 +54,12 @@ enum SystemVariable {
 };
 
 // The system variables under their names and their designer names; the report's own follow.
+// "行 through#" is the running line's designer name in templates written before it had a Chinese one.
 const std::pair<const char*, SystemVariable> kSystemVariables[] = {
     {"VALUE", svValue},        {"PAGE#", svPage},         {"页#", svPage},
     {"DATE", svDate},          {"日期", svDate},          {"TIME", svTime},
     {"时间", svTime},          {"LINE#", svLine},         {"行#", svLine},
-    {"LINETHROUGH#", svLineThrough}, {"行 THROUGH#", svLineThrough}, {"COLUMN#", svColumn},
+    {"LINETHROUGH#", svLineThrough}, {"累计行#", svLineThrough}, {"行 THROUGH#", svLineThrough}, {"COLUMN#", svColumn},
     {"列#", svColumn},         {"CURRENT#", svCurrent},   {"当前行#", svCurrent},
     {"TOTALPAGES", svTotalPages}, {"总页数", svTotalPages}, {"OPERATORNAME", svOperator},
     {"操作员名称", svOperator}, {"COMPANY", svCompany},   {"公司名称", svCompany},

@@ -135,7 +135,8 @@ TEST(ReportEngine, ExpressionsOfMemoTexts) {
         {"[[name]]", "", "人员3"},
         {"[MastSec.\"name\"]", "", "人员3"},
         {"[MastSec.name]", "", "人员3"},
-        {"[行 through#]", "", "3"},
+        {"[累计行#]", "", "3"},
+        {"[行 through#]", "", "3"},  // as templates written before named it
         {"[CURRENT#]", "", "3"},
     };
     orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 13));
