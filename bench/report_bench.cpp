@@ -33,7 +33,9 @@
 //   the windows open it, until its first page is written and painted on the screen:
 //   "longest_wait_ms", the longest the event loop waited for its next turn meanwhile (a timer asks
 //   every millisecond), "open_ms" the time ShowReport took and "first_page_ms" the time until the
-//   first page was painted, "pages".
+//   first page was painted, "pages"; of the parts that run without a turn of the event loop,
+//   "layout_ms" the time the report takes to be laid out (read and placed, no page written) and
+//   "paint_ms" the time the written first page takes to be painted.
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <algorithm>
@@ -405,10 +407,15 @@ void BM_PreviewOpenWait(benchmark::State& state) {
             break;
         }
         waitForPagesInView(*form);
+        const auto painting = Clock::now();
         form->grab();
         const auto t2 = Clock::now();
         state.counters["longest_wait_ms"] = watch.longestMs();
         watch.stop();
+        state.counters["paint_ms"] = seconds(t2 - painting) * 1000;
+        const auto laying = Clock::now();
+        ReportEngine().layOut(std::make_shared<const ReportDocument>(report->Document()), {});
+        state.counters["layout_ms"] = seconds(Clock::now() - laying) * 1000;
         state.SetIterationTime(seconds(t2 - t0));
         state.counters["open_ms"] = seconds(t1 - t0) * 1000;
         state.counters["first_page_ms"] = seconds(t2 - t0) * 1000;
