@@ -68,9 +68,9 @@ public:
     // was cancelled, or when the report with what the open previews hold would pass their bound
     // (the message names it). A Title still kUntitled gives way to the report's own name, and no
     // title to the plain "预览". A report without pages shows none: after a template that could
-    // not be read, without a second message; otherwise saying there is nothing to show. The preview keeps a copy of the sections' data and writes the other
-    // pages as they are shown; with OnGetValue, every page is written at once, while the handler is
-    // here.
+    // not be read, without a second message; otherwise saying there is nothing to show. The
+    // preview keeps a copy of the sections' data and writes the other pages as they are shown;
+    // with OnGetValue, every page is written at once, while the handler is here.
     TfrPreviewForm* ShowReport();
     TfrPreviewForm* LastPreview() const { return lastPreview_; }
 

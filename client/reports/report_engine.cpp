@@ -266,14 +266,14 @@ private:
     ReportValue totalled(Aggregate kind, const ExprNode& argument) {
         ReportValue value = argument.evaluate(*this);
         if (kind == Aggregate::Count || value.kind != ReportValue::Text || !isFieldReference(argument)) return value;
-        const QString text = value.text.trimmed();
-        bool number = text.isEmpty();
-        if (!number) text.toDouble(&number);
-        if (!number)
+        try {
+            value.toNumber();
+        } catch (const ExpressionError&) {
             throw ExpressionError(QStringLiteral("字段 \"%1\" 的值 \"%2\" 不是数字，不能用于 %3")
                                       .arg(orvex::client::quotedPart(argument.name), orvex::client::quotedPart(value.text),
                                            QLatin1String(aggregateName(kind)))
                                       .toStdString());
+        }
         return value;
     }
 
