@@ -39,7 +39,8 @@ bool paintPages(QPainter& painter, QPrinter& printer, PreparedReport& report, in
 // Prints the report on the printer, or into the printer's output file: written under a temporary
 // name beside it and put in its place only when whole, so that a failed or cancelled output leaves
 // the file that was there, or none. False with the reason when the report has no pages
-// (kNoPagesMessage, nothing written), the printer cannot be started or a page cannot be written, false with an empty reason when `progress` cancelled.
+// (kNoPagesMessage, nothing written), the printer cannot be started or a page cannot be written;
+// false with an empty reason when `progress` cancelled.
 bool printReport(PreparedReport& report, QPrinter& printer, QString* error, int from = 0, int to = 0,
                  const OutputProgress& progress = {});
 
