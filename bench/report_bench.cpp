@@ -29,6 +29,13 @@
 //   opened (its first page written before it shows), "paging_wait_ms" while paged and
 //   "export_wait_ms" while exported; "open_ms", "paging_ms" and "export_ms" the times of the
 //   three, "pages".
+// - BM_PreviewOpenWait/<records>: the preview of the same template on that many records opened as
+//   the windows open it, until its first page is written and painted on the screen:
+//   "longest_wait_ms", the longest the event loop waited for its next turn meanwhile (a timer asks
+//   every millisecond), "open_ms" the time ShowReport took and "first_page_ms" the time until the
+//   first page was painted, "pages"; of the parts that run without a turn of the event loop,
+//   "layout_ms" the time the report takes to be laid out (read and placed, no page written) and
+//   "paint_ms" the time the written first page takes to be painted.
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <algorithm>
@@ -385,6 +392,39 @@ void BM_EventLoopWait(benchmark::State& state) {
     orvex::ui::installUiService(previous);
 }
 
+void BM_PreviewOpenWait(benchmark::State& state) {
+    auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
+    const auto previous = orvex::ui::installUiService(boxes);
+    LoopWatch watch;
+    for (auto _ : state) {
+        auto report = longTextsReport(static_cast<int>(state.range(0)));
+        watch.start();
+        const auto t0 = Clock::now();
+        QPointer<TfrPreviewForm> form = report->ShowReport();
+        const auto t1 = Clock::now();
+        if (!form) {
+            state.SkipWithError("the preview was refused");
+            break;
+        }
+        waitForPagesInView(*form);
+        const auto painting = Clock::now();
+        form->grab();
+        const auto t2 = Clock::now();
+        state.counters["longest_wait_ms"] = watch.longestMs();
+        watch.stop();
+        state.counters["paint_ms"] = seconds(t2 - painting) * 1000;
+        const auto laying = Clock::now();
+        ReportEngine().layOut(std::make_shared<const ReportDocument>(report->Document()), {});
+        state.counters["layout_ms"] = seconds(Clock::now() - laying) * 1000;
+        state.SetIterationTime(seconds(t2 - t0));
+        state.counters["open_ms"] = seconds(t1 - t0) * 1000;
+        state.counters["first_page_ms"] = seconds(t2 - t0) * 1000;
+        state.counters["pages"] = static_cast<double>(form->report().pages.size());
+        delete form.data();
+    }
+    orvex::ui::installUiService(previous);
+}
+
 void BM_HugeTemplate(benchmark::State& state) {
     const std::string bytes = bench::hugeTemplate(static_cast<int>(state.range(0)));
     auto boxes = std::make_shared<orvex::ui::RecordingUiService>();
@@ -452,6 +492,7 @@ BENCHMARK(BM_LongComputedTexts)->Arg(100)->Arg(400)->Arg(100000)->UseManualTime(
 BENCHMARK(BM_PreviewFirstPage)->Arg(1)->Arg(5)->Arg(130)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ThreePreviews)->Arg(5)->Arg(130)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EventLoopWait)->Arg(130)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreviewOpenWait)->Arg(130)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeTemplate)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PdfPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,12 +1,16 @@
 // The sample report over sixty people, for screenshots under Xvfb (scripts/report-demo):
-//   report_demo <picture.png> [grid|page|long]
+//   report_demo <picture.png> [grid|page|long|mdi]
 // shows the preview window of the sample template at page width (with "page" a whole page), with
-// "long" the preview of five records of six memos of 65,000 letters each, or with "grid" the
-// report as a grid built from the template's master bands and filled by running it.
+// "long" the preview of five records of six memos of 65,000 letters each, with "grid" the
+// report as a grid built from the template's master bands and filled by running it, or with "mdi"
+// the preview as a child window of an MDI area, its title bar showing the name the preview is
+// given when the window printing it leaves the title unset.
 #include <memory>
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -49,16 +53,26 @@ int main(int argc, char** argv) {
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("report-demo.png");
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool gridMode = mode == QLatin1String("grid");
+    const bool mdiMode = mode == QLatin1String("mdi");
     QFile file(QStringLiteral(ORVEX_REPORT_TEMPLATE_DIR "/sample.rept"));
     if (!file.open(QIODevice::ReadOnly)) return 1;
     const QByteArray bytes = mode == QLatin1String("long") ? longTexts() : file.readAll();
     orvex::MemoryStream stream;
     stream.write(bytes.data(), static_cast<std::size_t>(bytes.size()));
 
-    TOvReport report;
+    QMdiArea area;
+    QMdiSubWindow* printing = nullptr;
+    if (mdiMode) {
+        area.resize(1000, 740);
+        printing = area.addSubWindow(new QWidget);
+        printing->setWindowTitle(QStringLiteral("人员维护"));
+        area.show();
+    }
+    TOvReport report(printing ? printing->widget() : nullptr);
     report.setObjectName(QStringLiteral("rpt_people"));
     report.LoadFromMemoryStream(stream);
-    report.Title = QStringLiteral("人员一览表");
+    if (mdiMode) report.MDIPreview = true;
+    else report.Title = QStringLiteral("人员一览表");
     report.OperatorName = QStringLiteral("张三");
     report.Company = QStringLiteral("奥维克斯公司");
     if (TOvSecColumn* section = report.Sections().FindSection(QStringLiteral("MastSec"))) section->SetRecordset(people());
@@ -73,10 +87,15 @@ int main(int argc, char** argv) {
     } else {
         TfrPreviewForm* form = report.ShowReport();
         if (!form) return 1;
-        form->resize(1000, 740);
+        if (mdiMode) {
+            form->parentWidget()->setGeometry(40, 30, 900, 660);
+            shown = &area;
+        } else {
+            form->resize(1000, 740);
+            shown = form;
+        }
         if (mode == QLatin1String("page")) form->previewWidget()->fitInView();
         else form->previewWidget()->fitToWidth();
-        shown = form;
     }
     QTimer::singleShot(1000, [&] {
         QPixmap picture = shown->screen()->grabWindow(0);

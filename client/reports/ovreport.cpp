@@ -10,6 +10,7 @@
 
 #include "client/reports/memo_text.h"
 #include "client/reports/report_preview.h"
+#include "client/reports/report_printer.h"
 #include "client/reports/rept_format.h"
 #include "platform/clock.h"
 #include "platform/ui_service.h"
@@ -154,6 +155,7 @@ bool TOvReport::LoadFromStream(orvex::MemoryStream& stream) {
         content = readRept(data);
     } catch (const ReptFormatError& e) {
         document_ = std::make_shared<ReportDocument>();
+        templateRefused_ = true;
         // Missing components and a template over the size bound are told as they are; any other
         // fault as a broken template.
         const bool told = dynamic_cast<const ReptMissingComponents*>(&e) || dynamic_cast<const ReptTooLarge*>(&e);
@@ -167,6 +169,7 @@ bool TOvReport::LoadFromStream(orvex::MemoryStream& stream) {
         section->SetSectionName(content.sectionNames[i]);
     }
     document_ = std::make_shared<ReportDocument>(std::move(content.document));
+    templateRefused_ = false;
     return true;
 }
 
@@ -243,6 +246,11 @@ ReportEnvironment TOvReport::previewEnvironment(std::size_t& dataBytes) const {
 }
 
 TfrPreviewForm* TOvReport::ShowReport() {
+    // Nothing to show is no preview: a template that could not be read was told as it was read.
+    if (document_->empty()) {
+        if (!templateRefused_) showError(QString::fromUtf8(kNoPagesMessage));
+        return nullptr;
+    }
     std::size_t dataBytes = 0;
     ReportEnvironment previewed = previewEnvironment(dataBytes);
     PreparedReport report;
@@ -268,8 +276,10 @@ TfrPreviewForm* TOvReport::ShowReport() {
         showError(QString::fromUtf8(e.what()));
         return nullptr;
     }
+    // A window that printed without naming the report leaves it its own name.
+    const QString title = Title == QLatin1String(kUntitled) ? document_->Info.Name : Title;
     QString caption = QStringLiteral("预览");
-    if (!Title.isEmpty()) caption += QStringLiteral(" - ") + Title;
+    if (!title.isEmpty()) caption += QStringLiteral(" - ") + title;
     auto* form = new TfrPreviewForm(std::move(report), caption);
     lastPreview_ = form;
     if (MDIPreview)

@@ -66,9 +66,11 @@ public:
     // report's own MDI area in normal state with MDIPreview) with its first page written, a long
     // one in slices under a progress window with the event loop running; none when that failed or
     // was cancelled, or when the report with what the open previews hold would pass their bound
-    // (the message names it). The preview keeps a copy of the sections' data and writes the other
-    // pages as they are shown; with OnGetValue, every page is written at once, while the handler is
-    // here.
+    // (the message names it). A Title still kUntitled gives way to the report's own name, and no
+    // title to the plain "预览". A report without pages shows none: after a template that could
+    // not be read, without a second message; otherwise saying there is nothing to show. The
+    // preview keeps a copy of the sections' data and writes the other pages as they are shown;
+    // with OnGetValue, every page is written at once, while the handler is here.
     TfrPreviewForm* ShowReport();
     TfrPreviewForm* LastPreview() const { return lastPreview_; }
 
@@ -76,7 +78,9 @@ public:
     std::vector<std::pair<QString, QString>> MacroVariables() const;
 
     QString OperatorName, Company;
-    QString Title = QStringLiteral("Untitled");
+    // The title a report has until its window names it.
+    static constexpr char kUntitled[] = "Untitled";
+    QString Title = QString::fromLatin1(kUntitled);
     int DefaultCopies = 1;
     bool DefaultCollate = true, GrayedButtons = false, MDIPreview = false, ModalPreview = true, ModifyPrepared = true,
          PrintIfEmpty = true, ShowPrintDialog = true, ShowProgress = true, StoreInDFM = false, RebuildPrinter = false;
@@ -103,4 +107,5 @@ private:
     orvex::RecordsetView dataSet2_;
     QStringList fieldNames_;
     QPointer<TfrPreviewForm> lastPreview_;
+    bool templateRefused_ = false;  // the last template given could not be read, and was told
 };

@@ -54,11 +54,12 @@ enum SystemVariable {
 };
 
 // The system variables under their names and their designer names; the report's own follow.
+// "行 through#" is the running line's designer name in templates written before it had a Chinese one.
 const std::pair<const char*, SystemVariable> kSystemVariables[] = {
     {"VALUE", svValue},        {"PAGE#", svPage},         {"页#", svPage},
     {"DATE", svDate},          {"日期", svDate},          {"TIME", svTime},
     {"时间", svTime},          {"LINE#", svLine},         {"行#", svLine},
-    {"LINETHROUGH#", svLineThrough}, {"行 THROUGH#", svLineThrough}, {"COLUMN#", svColumn},
+    {"LINETHROUGH#", svLineThrough}, {"累计行#", svLineThrough}, {"行 THROUGH#", svLineThrough}, {"COLUMN#", svColumn},
     {"列#", svColumn},         {"CURRENT#", svCurrent},   {"当前行#", svCurrent},
     {"TOTALPAGES", svTotalPages}, {"总页数", svTotalPages}, {"OPERATORNAME", svOperator},
     {"操作员名称", svOperator}, {"COMPANY", svCompany},   {"公司名称", svCompany},
@@ -240,17 +241,42 @@ public:
             for (std::size_t i = scope_.from; i < scope_.to; ++i) {
                 cursor->row = (*scope_.rows)[i];
                 forgetValues();
-                if (argument) result.add(argument->evaluate(*this));
+                if (argument) result.add(totalled(kind, *argument));
                 else result.addRow();
             }
             cursor->row = keep;
             bandCursor_ = keepBand;
             forgetValues();
         }
+        // A total over no rows (a band outside a footer) is 0, but of a text field it is refused
+        // all the same, judged on the record the band stands on (a named data set's current one).
+        if (result.empty() && argument &&
+            ((argument->op == ExprNode::Name && bandCursor_) || argument->op == ExprNode::Field))
+            totalled(kind, *argument);
         return result.result();
     }
 
 private:
+    static bool isFieldReference(const ExprNode& node) {
+        return node.op == ExprNode::Field || (node.op == ExprNode::Name && node.resolvedKind == rkBandField);
+    }
+
+    // The argument's value for a total: a field's text that is no number is refused naming the
+    // field, as the total would refuse the text itself.
+    ReportValue totalled(Aggregate kind, const ExprNode& argument) {
+        ReportValue value = argument.evaluate(*this);
+        if (kind == Aggregate::Count || value.kind != ReportValue::Text || !isFieldReference(argument)) return value;
+        try {
+            value.toNumber();
+        } catch (const ExpressionError&) {
+            throw ExpressionError(QStringLiteral("字段 \"%1\" 的值 \"%2\" 不是数字，不能用于 %3")
+                                      .arg(orvex::client::quotedPart(argument.name), orvex::client::quotedPart(value.text),
+                                           QLatin1String(aggregateName(kind)))
+                                      .toStdString());
+        }
+        return value;
+    }
+
     void compileBandExpression(const TOvSecView& band, const QString& text) {
         if (text.trimmed().isEmpty() || bandExpressions_.count(&text)) return;
         try {

@@ -245,12 +245,9 @@ private:
         if (peek("(")) {
             accept("(");
             const QString function = word.toUpper();
-            static const std::pair<const char*, Aggregate> aggregates[] = {
-                {"SUM", Aggregate::Sum}, {"COUNT", Aggregate::Count}, {"AVG", Aggregate::Avg},
-                {"MIN", Aggregate::Min}, {"MAX", Aggregate::Max}};
             n->op = ExprNode::Call;
-            for (const auto& [fname, kind] : aggregates)
-                if (function == QLatin1String(fname)) {
+            for (const Aggregate kind : {Aggregate::Sum, Aggregate::Count, Aggregate::Avg, Aggregate::Min, Aggregate::Max})
+                if (function == QLatin1String(aggregateName(kind))) {
                     n->op = ExprNode::Agg;
                     n->aggregate = kind;
                 }
@@ -423,6 +420,17 @@ std::optional<ExactUnits> ReportValue::exactUnits() const {
         case Number: return unitsOfReal(number);
         default: return std::nullopt;
     }
+}
+
+const char* aggregateName(Aggregate kind) {
+    switch (kind) {
+        case Aggregate::Sum: return "SUM";
+        case Aggregate::Count: return "COUNT";
+        case Aggregate::Avg: return "AVG";
+        case Aggregate::Min: return "MIN";
+        case Aggregate::Max: return "MAX";
+    }
+    return "";
 }
 
 void AggregateResult::add(const ReportValue& value) {

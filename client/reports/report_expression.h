@@ -53,6 +53,8 @@ public:
 };
 
 enum class Aggregate { Sum, Count, Avg, Min, Max };
+// The function's name as a template writes it: "SUM", "COUNT", "AVG", "MIN", "MAX".
+const char* aggregateName(Aggregate kind);
 
 // An aggregate over the rows as they come: amounts summed, compared and averaged in
 // ten-thousandths while every value is exact (an amount, or a number of four places or fewer
@@ -65,6 +67,8 @@ public:
     // Throws ExpressionError for a text that is no number, or past what the exact sum holds.
     void add(const ReportValue& value);
     ReportValue result() const;
+    // Whether no value or row has been added.
+    bool empty() const { return count_ == 0; }
 
 private:
     Aggregate kind_;

@@ -109,7 +109,14 @@ void TfrPreviewForm::updatePageLabel() {
     pageLabel_->setText(QStringLiteral(" 第 %1 页 / 共 %2 页 ").arg(preview_->currentPage()).arg(preview_->pageCount()));
 }
 
+bool TfrPreviewForm::refusedWithoutPages() const {
+    if (!report_.empty()) return false;
+    showError(QString::fromUtf8(kNoPagesMessage));
+    return true;
+}
+
 bool TfrPreviewForm::Print() {
+    if (refusedWithoutPages()) return false;
     orvex::ui::PrintRequest request;
     request.title = windowTitle().toStdString();
     request.maxPage = std::max(1, static_cast<int>(report_.pages.size()));
@@ -130,6 +137,7 @@ bool TfrPreviewForm::Print() {
 }
 
 bool TfrPreviewForm::ExportPdf() {
+    if (refusedWithoutPages()) return false;
     orvex::ui::FileDialogRequest request;
     request.title = caption::pdf.toStdString();
     request.filter = "PDF文件(*.pdf)|*.pdf";

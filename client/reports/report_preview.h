@@ -41,9 +41,11 @@ public:
     static bool RunWithProgress(QWidget* parent, Qt::WindowModality modality, const QString& title, const QString& doing,
                                 const std::function<bool(const OutputProgress& progress)>& work);
 
-    // Asks for a printer and prints; false when cancelled or failed (the failure is shown).
+    // Asks for a printer and prints; false when cancelled or failed (the failure is shown). A
+    // report without pages is refused with kNoPagesMessage before any dialog.
     bool Print();
-    // Asks for a file name and writes the pages as PDF; false when cancelled or failed.
+    // Asks for a file name and writes the pages as PDF; false when cancelled or failed, refused
+    // as Print() is.
     bool ExportPdf();
 
 protected:
@@ -52,6 +54,8 @@ protected:
 
 private:
     void updatePageLabel();
+    // Tells that a report without pages has nothing to print or export; false when it has pages.
+    bool refusedWithoutPages() const;
     // Runs a print or export under RunWithProgress(), the window keeping its pages until it ends;
     // false when it failed (the reason is shown) or was cancelled.
     bool writeOut(const QString& title, const QString& doing,

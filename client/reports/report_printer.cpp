@@ -110,6 +110,11 @@ bool paintPages(QPainter& painter, QPrinter& printer, PreparedReport& report, in
 
 bool printReport(PreparedReport& report, QPrinter& printer, QString* error, int from, int to,
                  const OutputProgress& progress) {
+    // No page is no document: a printer would still put out one blank sheet.
+    if (report.empty()) {
+        if (error) *error = QString::fromUtf8(kNoPagesMessage);
+        return false;
+    }
     setUpPrinter(printer, report);
     const QString target = printer.outputFileName();
     const QString cannotStart =

@@ -13,6 +13,9 @@ class QPrinter;
 // Painting prepared pages: on any painter in 96-dpi pixels, on a printer page by page, and into a
 // PDF file. Main thread only (fonts, and the report's own functions that pages are written with).
 
+// Why a report without pages is neither previewed, printed nor exported.
+inline constexpr char kNoPagesMessage[] = "报表没有页面，没有可以预览、打印或导出的内容";
+
 // Paints one page; the painter's coordinates are pixels at 96 dots per inch. Given a part of the
 // page (`shown`, in the page's pixels), only the objects that reach into it are painted.
 void paintPreparedPage(QPainter& painter, const PreparedPage& page, const QRectF& shown = {});
@@ -35,8 +38,9 @@ bool paintPages(QPainter& painter, QPrinter& printer, PreparedReport& report, in
 
 // Prints the report on the printer, or into the printer's output file: written under a temporary
 // name beside it and put in its place only when whole, so that a failed or cancelled output leaves
-// the file that was there, or none. False with the reason when the printer cannot be started or a
-// page cannot be written, false with an empty reason when `progress` cancelled.
+// the file that was there, or none. False with the reason when the report has no pages
+// (kNoPagesMessage, nothing written), the printer cannot be started or a page cannot be written;
+// false with an empty reason when `progress` cancelled.
 bool printReport(PreparedReport& report, QPrinter& printer, QString* error, int from = 0, int to = 0,
                  const OutputProgress& progress = {});
 

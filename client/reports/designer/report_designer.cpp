@@ -139,7 +139,7 @@ const std::vector<DesignerFunction>& TfrDesignerForm::functionList() {
 
 QStringList TfrDesignerForm::systemVariableNames() {
     return {QStringLiteral("页#"),     QStringLiteral("日期"),     QStringLiteral("时间"),
-            QStringLiteral("行#"),     QStringLiteral("行 through#"), QStringLiteral("列#"),
+            QStringLiteral("行#"),     QStringLiteral("累计行#"), QStringLiteral("列#"),
             QStringLiteral("当前行#"), QStringLiteral("总页数"),   QStringLiteral("操作员名称"),
             QStringLiteral("公司名称")};
 }

@@ -659,8 +659,9 @@ TEST_F(ReportDesignerTest, TheFunctionAndVariableListShowsTheOperatorAndTheCompa
     EXPECT_EQ(variables->text(0), "系统变量");
     QStringList names;
     for (int i = 0; i < variables->childCount(); ++i) names << variables->child(i)->text(0);
-    EXPECT_EQ(names, QStringList({"页#", "日期", "时间", "行#", "行 through#", "列#", "当前行#", "总页数", "操作员名称",
+    EXPECT_EQ(names, QStringList({"页#", "日期", "时间", "行#", "累计行#", "列#", "当前行#", "总页数", "操作员名称",
                                   "公司名称"}));
+    for (const QString& name : names) EXPECT_FALSE(name.contains(QRegularExpression("[A-Za-z]"))) << name.toStdString();
     // Every listed function and variable is one the engine computes.
     for (const DesignerFunction& function : TfrDesignerForm::functionList()) {
         QString call = function.syntax;

@@ -135,7 +135,8 @@ TEST(ReportEngine, ExpressionsOfMemoTexts) {
         {"[[name]]", "", "人员3"},
         {"[MastSec.\"name\"]", "", "人员3"},
         {"[MastSec.name]", "", "人员3"},
-        {"[行 through#]", "", "3"},
+        {"[累计行#]", "", "3"},
+        {"[行 through#]", "", "3"},  // as templates written before named it
         {"[CURRENT#]", "", "3"},
     };
     orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 13));
@@ -755,4 +756,51 @@ memo name=PageNo width=300 height=20 text="[SUM([amount])] 第[PAGE#]页/共[TOT
     EXPECT_EQ(pageSums, 4560);
     EXPECT_EQ(textsOf(prepared, "Title").first().toStdString(), "第1页 人员3 人员1");
     EXPECT_EQ(textsOf(prepared, "PageNo").last(), QStringLiteral("%1 第%2页/共%2页").arg(textsOf(prepared, "PageNo").last().section(' ', 0, 0)).arg(prepared.pages.size()));
+}
+
+// A total of a text field is refused naming the field, as FORMATFLOAT refuses a text that is no
+// number, wherever the memo stands: in a footer over the rows, in the data band or the title over
+// none. A text field of numbers (a record set read from a text file) is still summed, and a number
+// field over no rows still totals 0.
+TEST(ReportEngine, ATotalOfATextFieldIsRefusedNamingTheField) {
+    struct Case { const char* band; const char* memo; const char* refused; };
+    const Case cases[] = {
+        {"MasterFooter", "[SUM([name])]", "字段 \"name\" 的值 \"人员1\" 不是数字，不能用于 SUM"},
+        {"MasterFooter", "[AVG([name])]", "字段 \"name\" 的值 \"人员1\" 不是数字，不能用于 AVG"},
+        {"MasterFooter", "[MIN([name])]", "不能用于 MIN"},
+        {"MasterFooter", "[MAX([name])]", "不能用于 MAX"},
+        {"MasterFooter", "[SUM([MastSec.\"name\"])]", "字段 \"name\" 的值 \"人员1\" 不是数字，不能用于 SUM"},
+        {"MasterFooter", "[FORMATFLOAT('#,##0.00', SUM([name]))]", "不能用于 SUM"},
+        {"MasterData", "[SUM([name])]", "字段 \"name\" 的值 \"人员1\" 不是数字，不能用于 SUM"},
+        {"ReportTitle", "[SUM([MastSec.\"name\"])]", "字段 \"name\" 的值 \"人员1\" 不是数字，不能用于 SUM"},
+    };
+    const auto source = [](const char* band, const QString& memo) {
+        QString text = memo;
+        text.replace("\"", "\\\"");
+        const QString total = QStringLiteral("memo name=Memo7 width=10 height=20 text=\"%1\"\n").arg(text);
+        QString result = QStringLiteral("page\nband MasterData name=MD height=20 dataset=MastSec\n"
+                                        "memo name=D width=10 height=20 text=\"[name]\"\n");
+        if (QLatin1String(band) == QLatin1String("MasterData")) return result + total;
+        return result + QStringLiteral("band %1 name=B height=20\n").arg(QLatin1String(band)) + total;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band);
+        SCOPED_TRACE(c.memo);
+        Prepared p;
+        p.sections.emplace("MastSec", viewOf(*people(3)));
+        try {
+            const PreparedReport& report = p.run(source(c.band, QString::fromUtf8(c.memo)));
+            ADD_FAILURE() << "computed as " << textsOf(report, "Memo7").join('|').toStdString();
+        } catch (const ReportError& e) {
+            EXPECT_EQ(e.memoName, "Memo7");
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.refused))) << e.what();
+        }
+    }
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*recordset({{"name", orvex::AdoType::adVarChar, 20}, {"amount", orvex::AdoType::adDouble, 0}},
+                                                    {{orvex::Variant("12"), orvex::Variant(1.0)},
+                                                     {orvex::Variant(" 30.5 "), orvex::Variant(2.0)},
+                                                     {orvex::Variant(""), orvex::Variant(3.0)}})));
+    EXPECT_EQ(textsOf(p.run(source("MasterFooter", "[SUM([name])]")), "Memo7"), QStringList{"42.5"});
+    EXPECT_EQ(textsOf(p.run(source("ReportTitle", "[SUM([MastSec.\"amount\"])]")), "Memo7"), QStringList{"0"});
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -116,6 +117,80 @@ TEST_F(ReportOutputTest, ThePreviewCaptionWithoutTitleAndAFailedExportIsShown) {
     EXPECT_EQ(untitled.Title, "Untitled");
 }
 
+// The preview is named by the title the window gave the report, or else by the report's own name;
+// a report without either is the plain "预览", never the placeholder title.
+TEST_F(ReportOutputTest, ThePreviewIsNamedByItsTitleOrElseByTheReportsName) {
+    struct Case { const char* behaviour; bool setTitle; const char* title; const char* reportName; const char* caption; };
+    const Case cases[] = {
+        {"a title nobody set gives way to the report's name", false, "", "人员一览表", "预览 - 人员一览表"},
+        {"a title set names the preview", true, "借阅历史", "人员一览表", "预览 - 借阅历史"},
+        {"an empty title leaves the plain caption", true, "", "人员一览表", "预览"},
+        {"neither title nor name leaves the plain caption", false, "", "", "预览"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TOvReport named;
+        named.ModalPreview = false;
+        named.LoadFromMemoryStream(report.SaveToMemoryStream());
+        named.EditDocument().Info.Name = QString::fromUtf8(c.reportName);
+        if (c.setTitle) named.Title = QString::fromUtf8(c.title);
+        named.Sections().FindSection("MastSec")->SetRecordset(people(3));
+        QPointer<TfrPreviewForm> form = named.ShowReport();
+        ASSERT_FALSE(form.isNull());
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.caption));
+        delete form.data();
+    }
+    EXPECT_TRUE(ui_->shown().empty());
+}
+
+// A template that cannot be read is told once and opens no preview; a report without pages opens
+// none either, and a preview of no pages refuses 打印 and 导出PDF before any dialog, writing no file.
+TEST_F(ReportOutputTest, ADamagedTemplateOpensNoPreviewAndNoPagesAreNeverPrinted) {
+    std::string damaged = writeRept(report.Document(), {"MacSec", "MastSec"}, {});
+    damaged.resize(damaged.size() / 2);
+    orvex::MemoryStream stream;
+    stream.write(damaged.data(), damaged.size());
+    report.ModalPreview = false;
+    report.LoadFromMemoryStream(stream);
+    ASSERT_EQ(ui_->shown().size(), 1u);
+    EXPECT_EQ(ui_->shown()[0].text, "REPT文件格式不受支持或者报表已经损坏!");
+    EXPECT_EQ(report.ShowReport(), nullptr);
+    EXPECT_EQ(ui_->shown().size(), 1u) << "the damaged template was told twice";
+    const auto previews = [] {
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrPreviewForm*>(widget) && widget->isVisible()) ++open;
+        return open;
+    };
+    EXPECT_EQ(previews(), 0);
+
+    TOvReport empty;
+    empty.ModalPreview = false;
+    ui_->clear();
+    EXPECT_EQ(empty.ShowReport(), nullptr);
+    ASSERT_EQ(ui_->shown().size(), 1u);
+    EXPECT_EQ(ui_->shown()[0].text, kNoPagesMessage);
+    EXPECT_EQ(previews(), 0);
+
+    const QString pdf = dir.filePath("empty.pdf");
+    TfrPreviewForm form{PreparedReport{}, QStringLiteral("预览")};
+    for (const char* action : {"btn_pdf", "btn_print"}) {
+        SCOPED_TRACE(action);
+        ui_->clear();
+        ui_->answerText(pdf.toStdString());
+        form.findChild<QAction*>(action)->trigger();
+        ASSERT_EQ(ui_->shown().size(), 1u);
+        EXPECT_EQ(ui_->shown()[0].caption, "错误");
+        EXPECT_EQ(ui_->shown()[0].text, kNoPagesMessage);
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+    PreparedReport none;
+    QString error;
+    EXPECT_FALSE(exportPdf(none, pdf, &error));
+    EXPECT_EQ(error, QString::fromUtf8(kNoPagesMessage));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ReportOutputTest, WithMdiPreviewThePreviewIsAChildOfTheReportsMdiArea) {
     QMdiArea area;
     auto* host = new QWidget;
@@ -131,7 +206,7 @@ TEST_F(ReportOutputTest, WithMdiPreviewThePreviewIsAChildOfTheReportsMdiArea) {
     ASSERT_EQ(area.subWindowList().size(), 2);
     EXPECT_EQ(area.subWindowList()[1]->widget(), form);
     EXPECT_FALSE(area.subWindowList()[1]->isMaximized());
-    EXPECT_EQ(area.subWindowList()[1]->windowTitle(), "预览 - Untitled");
+    EXPECT_EQ(area.subWindowList()[1]->windowTitle(), "预览 - 人员一览表");
     EXPECT_NE(window, nullptr);
 }
 

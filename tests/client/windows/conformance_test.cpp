@@ -9,6 +9,7 @@
 // any other (whether the column searches for what contains, begins or ends with the value),
 // printing nothing asks for no template, F1 opens the window's help page, and the declaration's
 // edits and query fields are columns of the grid's layout and of the table.
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -647,6 +648,22 @@ TEST_P(Conformance, PrintingTheListPreviewsExactlyTheGridsRows) {
     EXPECT_EQ(partsWindow()->Report()->Sections().FindSection("MastSec")->GetRecordset()->recordCount(),
               static_cast<std::size_t>(dataRows()));
     delete preview;
+}
+
+TEST_P(Conformance, ADamagedTemplateIsToldOnceAndOpensNoPreview) {
+    if (!printControl()) GTEST_SKIP() << "the window does not print";
+    for (const auto& item : declaration().printItems) {
+        std::ofstream damaged(serverFolder() / "Console" / "RunTimeData" / "Report" / (item.title + ".rept"),
+                              std::ios::binary | std::ios::trunc);
+        damaged << "\x19not a report template";
+    }
+    if (dataRows() == 0) addRows(1, 12);
+    clickRow(0);
+    recorder->clear();
+    for (std::size_t i = 0; i < declaration().printItems.size(); ++i) part().Print(static_cast<int>(i));
+    ASSERT_EQ(shown().size(), declaration().printItems.size());
+    for (const auto& told : shown()) EXPECT_EQ(told.text, "REPT文件格式不受支持或者报表已经损坏!");
+    EXPECT_EQ(partsWindow()->Report()->LastPreview(), nullptr);
 }
 
 TEST_P(Conformance, F1OpensTheWindowsHelpPageOnceWithoutAShell) {
