@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFormLayout>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -415,6 +416,55 @@ TEST_F(ReportDesignerTest, InspectorOffersTheMemosAddedPropertiesAndUseMultiTitl
     auto* multi = qobject_cast<QAbstractButton*>(inspector->editor("UseMultiTitle"));
     multi->setChecked(true);
     EXPECT_TRUE(designer_->reportPage().Bands[0].UseMultiTitle);
+}
+
+// The inspector's rows are captioned in Chinese and its alignment choices are Chinese words, while
+// the editors keep the properties' keys and a choice stores the same alignment code as before.
+TEST_F(ReportDesignerTest, TheInspectorShowsItsPropertiesAndChoicesInChinese) {
+    open(kListTemplate);
+    TObjectInspector* inspector = designer_->inspector();
+    auto* form = inspector->findChild<QFormLayout*>();
+    ASSERT_TRUE(form);
+    const std::pair<const char*, const char*> captions[] = {
+        {"BandName", "数据带名称"}, {"DataSet", "数据集"},       {"BandHeight", "数据带高度"}, {"UseMultiTitle", "多行标题"},
+        {"Condition", "分组条件"},  {"Name", "名称"},           {"Memo", "文本"},             {"Left", "左边"},
+        {"Top", "顶边"},            {"Width", "宽度"},          {"Height", "高度"},           {"Visible", "可见"},
+        {"Alignment", "水平对齐"},  {"VAlignment", "垂直对齐"}, {"FrameLeft", "左框线"},      {"FrameTop", "上框线"},
+        {"FrameRight", "右框线"},   {"FrameBottom", "下框线"},  {"FrameWidth", "框线宽度"},   {"FrameColor", "框线颜色"},
+        {"FillColor", "填充颜色"},  {"DisplayFormat", "显示格式"}, {"FontName", "字体"},      {"FontSize", "字号"},
+        {"FontColor", "字体颜色"},  {"Bold", "粗体"},           {"Italic", "斜体"},           {"Underlines", "下划线"},
+        {"TreeText", "列标题"},     {"FieldName", "字段名"},    {"FieldType", "字段类型"},    {"FieldSize", "字段长度"},
+    };
+    ASSERT_EQ(form->rowCount(), static_cast<int>(std::size(captions))) << "every row has its caption here";
+    for (const auto& [key, caption] : captions) {
+        SCOPED_TRACE(key);
+        QWidget* editor = inspector->editor(key);
+        ASSERT_TRUE(editor) << "the key stays the editor's name";
+        auto* label = qobject_cast<QLabel*>(form->labelForField(editor));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), QString::fromUtf8(caption));
+    }
+    const auto items = [&](const char* key) {
+        auto* combo = qobject_cast<QComboBox*>(inspector->editor(key));
+        QStringList texts;
+        for (int i = 0; combo && i < combo->count(); ++i) texts << combo->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items("Alignment"), (QStringList{"左对齐", "右对齐", "居中", "两端对齐"}));
+    EXPECT_EQ(items("VAlignment"), (QStringList{"靠上", "居中", "靠下"}));
+
+    // Chosen with the keys, 居中 and 居中 store centre and middle, and a save writes that code.
+    designer_->page()->setSelection({{1, 0}});
+    for (const auto& [key, downs] : {std::pair{"Alignment", 2}, std::pair{"VAlignment", 1}}) {
+        QWidget* combo = inspector->editor(key);
+        combo->setFocus();
+        for (int i = 0; i < downs; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(qobject_cast<QComboBox*>(combo)->currentText(), QStringLiteral("居中"));
+    }
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[0].Alignment, frtaCenter | frtaMiddle);
+    const ReptContent saved = savedTemplate();
+    ASSERT_EQ(saved.document.Pages.size(), 1u);
+    EXPECT_EQ(saved.document.Pages[0].Bands[1].Views[0].Alignment, frtaCenter | frtaMiddle);
 }
 
 // Types the text into one of the inspector's line editors and finishes it with Enter.
