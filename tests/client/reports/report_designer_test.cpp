@@ -496,6 +496,96 @@ TEST_F(ReportDesignerTest, DeletingABandAsksFirst) {
     }
 }
 
+// The list saved without its data band would print one title page for all its rows: saving, the
+// close question's Yes and printing (F5) refuse it with the band it lacks, and nothing reaches the
+// handlers that store the template; put back, the band saves.
+TEST_F(ReportDesignerTest, ATemplateWithoutTheBandOfItsDataIsRefusedWhenSavedOrPrinted) {
+    open(kListTemplate);
+    report_.Sections().FindSection("MastSec")->SetRecordset(people(137));
+    designer_->updateTools();
+    int stored = 0;
+    report_._OnDesignSaveReport = [&](QObject*, orvex::MemoryStream&) { ++stored; };
+    report_._OnCloseSaveReport = [&](QObject*, std::uint16_t state, orvex::MemoryStream*) { stored += state == orvex::ui::IDYES; };
+    QWidget* page = designer_->page();
+    page->setFocus();
+    designer_->page()->setSelection({{1, -1}});
+    ui_->answer(orvex::ui::IDYES);
+    QTest::keyClick(page, Qt::Key_Delete);
+    ASSERT_EQ(designer_->reportPage().Bands.size(), 1u);
+
+    const std::string lacks = "报表缺少主项数据带，数据集 \"MastSec\" 的记录无处输出";
+    struct Step {
+        const char* behaviour;
+        std::function<void()> act;
+        std::string message;
+    };
+    const Step steps[] = {
+        {"Ctrl+S", [&] { QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier); },
+         "没有保存：" + lacks + "。请先插入该数据带。"},
+        {"F5", [&] { QTest::keyClick(page, Qt::Key_F5); }, "无法打印：" + lacks + "。"},
+        {"closing, answered Yes", [&] { EXPECT_FALSE(designer_->close()); },
+         "没有保存：" + lacks + "。请先插入该数据带。"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.behaviour);
+        ui_->clear();
+        ui_->answer(orvex::ui::IDYES);
+        step.act();
+        ASSERT_FALSE(ui_->shown().empty());
+        EXPECT_EQ(ui_->shown().back().text, step.message);
+        EXPECT_EQ(ui_->shown().back().caption, "错误");
+        EXPECT_EQ(stored, 0) << "nothing is handed on to be stored";
+        EXPECT_EQ(report_.LastPreview(), nullptr);
+        EXPECT_TRUE(designer_->isModified());
+        EXPECT_TRUE(designer_->isVisible());
+    }
+
+    // Undone, the band is back and the template saves.
+    QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(designer_->reportPage().Bands.size(), 2u);
+    QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(stored, 1);
+    EXPECT_FALSE(designer_->isModified());
+}
+
+// Each data section needs a band of its own type; a report of no data section needs none.
+TEST(ReportDataBand, EachDataSectionNeedsABandOfItsTypeOverIt) {
+    struct Case {
+        const char* behaviour;
+        QString source;
+        QString missing;
+    };
+    const Case cases[] = {
+        {"the list as shipped", kListTemplate, {}},
+        {"a detail section without its band",
+         QStringLiteral("sections MastSec DtlSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band MasterData name=MasterData1 height=22 dataset=MastSec\n"),
+         QStringLiteral("报表缺少明细数据带，数据集 \"DtlSec\" 的记录无处输出")},
+        {"a master band over another data set is the preparation's to judge",
+         QStringLiteral("sections MastSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band MasterData name=MasterData1 height=22 dataset=5\n"),
+         {}},
+        {"no master band, a detail band",
+         QStringLiteral("sections MastSec DtlSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band DetailData name=DetailData1 height=22 dataset=DtlSec\n"),
+         QStringLiteral("报表缺少主项数据带，数据集 \"MastSec\" 的记录无处输出")},
+        {"only a title and the macro section",
+         QStringLiteral("sections MacSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band ReportTitle name=ReportTitle1 height=22\n"),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const ReptSource parsed = parseReptSource(c.source);
+        const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
+        orvex::MemoryStream stream;
+        stream.write(bytes.data(), bytes.size());
+        TOvReport report;
+        report.LoadFromMemoryStream(stream);
+        EXPECT_EQ(report.MissingDataBand(), c.missing);
+    }
+}
+
 TEST_F(ReportDesignerTest, AGroupHeaderMadeInTheDesignerGroupsAllRowsUntilItsConditionIsSet) {
     open();
     report_.Sections().Clear();
