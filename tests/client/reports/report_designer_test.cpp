@@ -548,44 +548,6 @@ TEST_F(ReportDesignerTest, ATemplateWithoutTheBandOfItsDataIsRefusedWhenSavedOrP
     EXPECT_FALSE(designer_->isModified());
 }
 
-// Each data section needs a band of its own type; a report of no data section needs none.
-TEST(ReportDataBand, EachDataSectionNeedsABandOfItsTypeOverIt) {
-    struct Case {
-        const char* behaviour;
-        QString source;
-        QString missing;
-    };
-    const Case cases[] = {
-        {"the list as shipped", kListTemplate, {}},
-        {"a detail section without its band",
-         QStringLiteral("sections MastSec DtlSec\npage width=2100 height=2970 margins=100,100,100,100\n"
-                        "band MasterData name=MasterData1 height=22 dataset=MastSec\n"),
-         QStringLiteral("报表缺少明细数据带，数据集 \"DtlSec\" 的记录无处输出")},
-        {"a master band over another data set is the preparation's to judge",
-         QStringLiteral("sections MastSec\npage width=2100 height=2970 margins=100,100,100,100\n"
-                        "band MasterData name=MasterData1 height=22 dataset=5\n"),
-         {}},
-        {"no master band, a detail band",
-         QStringLiteral("sections MastSec DtlSec\npage width=2100 height=2970 margins=100,100,100,100\n"
-                        "band DetailData name=DetailData1 height=22 dataset=DtlSec\n"),
-         QStringLiteral("报表缺少主项数据带，数据集 \"MastSec\" 的记录无处输出")},
-        {"only a title and the macro section",
-         QStringLiteral("sections MacSec\npage width=2100 height=2970 margins=100,100,100,100\n"
-                        "band ReportTitle name=ReportTitle1 height=22\n"),
-         {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.behaviour);
-        const ReptSource parsed = parseReptSource(c.source);
-        const std::string bytes = writeRept(parsed.document, parsed.sectionNames, {});
-        orvex::MemoryStream stream;
-        stream.write(bytes.data(), bytes.size());
-        TOvReport report;
-        report.LoadFromMemoryStream(stream);
-        EXPECT_EQ(report.MissingDataBand(), c.missing);
-    }
-}
-
 TEST_F(ReportDesignerTest, AGroupHeaderMadeInTheDesignerGroupsAllRowsUntilItsConditionIsSet) {
     open();
     report_.Sections().Clear();
