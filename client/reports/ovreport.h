@@ -66,8 +66,8 @@ public:
     // is. Saving and printing refuse a template it names.
     QString MissingDataBand() const;
 
-    // Prepares the pages (macro section first); false after showing the error. Both refuse, with
-    // "无法打印：" and what MissingDataBand() names, a template that lacks the band of its data.
+    // Prepares the pages (macro section first); false after showing the error. This and ShowReport
+    // refuse, with "无法打印：" and what MissingDataBand() names, a template lacking its data band.
     bool PrepareReport(PreparedReport& report);
     // Lays the report out and shows the preview window "预览 - <Title>" (an MDI child of the
     // report's own MDI area in normal state with MDIPreview) with its first page written, a long
