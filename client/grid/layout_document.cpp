@@ -1,6 +1,7 @@
 #include "client/grid/layout_document.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -75,6 +76,38 @@ void checkText(const QString& text) {
     }
 }
 
+// The document as text, indented by two. The document writes a processing instruction with a line
+// break after it wherever it stands, so one between texts ("x<?pi?>y") would gain a line break in
+// its element's text at every save; written where a comment stands, as a comment is (indented
+// between elements, right against a text), a saved layout reads back to the same text and saves
+// to the same bytes. Each instruction goes out as a placeholder comment holding a character no
+// layout can hold (checkText refuses it), put back as the instruction once the text is written.
+QString serialised(const QDomDocument& document) {
+    QDomDocument copy = document.cloneNode(true).toDocument();
+    QStringList instructions;
+    std::vector<QDomNode> pending{copy};
+    while (!pending.empty()) {
+        const QDomNode node = pending.back();
+        pending.pop_back();
+        for (QDomNode child = node.firstChild(); !child.isNull();) {
+            const QDomNode next = child.nextSibling();
+            if (child.isProcessingInstruction()) {
+                const QDomProcessingInstruction pi = child.toProcessingInstruction();
+                instructions << QStringLiteral("<?%1 %2?>").arg(pi.target(), pi.data());
+                QDomNode parent = child.parentNode();
+                parent.replaceChild(copy.createComment(QStringLiteral("\x01%1\x01").arg(instructions.size() - 1)), child);
+            } else if (child.hasChildNodes()) {
+                pending.push_back(child);
+            }
+            child = next;
+        }
+    }
+    QString text = copy.toString(2);
+    for (qsizetype i = 0; i < instructions.size(); ++i)
+        text.replace(QStringLiteral("<!--\x01%1\x01-->").arg(i), instructions[i]);
+    return text;
+}
+
 }  // namespace
 
 QList<QDomElement> childElements(const QDomElement& parent) {
@@ -125,7 +158,8 @@ void GridLayoutDocument::load(const QByteArray& bytes) {
 }
 
 QByteArray GridLayoutDocument::save() const {
-    const QString text = declaration_.isEmpty() ? document_.toString(2) : declaration_ + "\n" + document_.toString(2);
+    const QString body = serialised(document_);
+    const QString text = declaration_.isEmpty() ? body : declaration_ + "\n" + body;
     if (isGbFamily(encoding_)) return QByteArray::fromStdString(orvex::codepage::utf8ToGbk(text.toStdString()));
     return text.toUtf8();
 }
@@ -138,6 +172,9 @@ QDomElement GridLayoutDocument::child(QDomElement parent, const QString& name) {
 
 void GridLayoutDocument::setText(QDomElement parent, const QString& name, const QString& value) {
     QDomElement element = child(parent, name);
+    // An unchanged value leaves the element as the file has it: a comment or an instruction a
+    // person put beside the text stays where it was.
+    if (element.text() == value) return;
     while (!element.firstChild().isNull()) element.removeChild(element.firstChild());
     element.appendChild(document_.createTextNode(value));
 }

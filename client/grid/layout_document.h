@@ -38,7 +38,8 @@ public:
     QDomElement child(QDomElement parent, const QString& name);
     // The text of that child (created when missing).
     QString text(QDomElement parent, const QString& name) { return child(parent, name).text(); }
-    // Replaces the child's text (creating the child when missing).
+    // Replaces the child's text (creating the child when missing); a child that already reads so is
+    // left as it is.
     void setText(QDomElement parent, const QString& name, const QString& value);
     const QString& encoding() const { return encoding_; }
 

@@ -209,7 +209,30 @@ ReportEnvironment TOvReport::environment() const {
     return env;
 }
 
-bool TOvReport::PrepareReport(PreparedReport& report) { return prepare(report, environment()); }
+QString TOvReport::MissingDataBand() const {
+    for (int i = 0; i < sections_.Count(); ++i) {
+        const TOvSecColumn& section = *sections_.GetSection(i);
+        const TSecType type = section.SectionType();
+        if (type != stMasterData && type != stDetailData && type != stSubDetailData && type != stCrossData) continue;
+        // Which data set the band runs over is the preparation's to judge; it names a wrong one.
+        bool found = false;
+        for (const ReportPage& page : document_->Pages)
+            found = found || page.findBand(type);
+        if (!found)
+            return QStringLiteral("报表缺少%1带，数据集 \"%2\" 的记录无处输出").arg(bandTypeCaption(type), section.SectionName());
+    }
+    return {};
+}
+
+bool TOvReport::refusedForPrinting() const {
+    const QString missing = MissingDataBand();
+    if (!missing.isEmpty()) showError(QStringLiteral("无法打印：%1。").arg(missing));
+    return !missing.isEmpty();
+}
+
+bool TOvReport::PrepareReport(PreparedReport& report) {
+    return !refusedForPrinting() && prepare(report, environment());
+}
 
 bool TOvReport::prepare(PreparedReport& report, const ReportEnvironment& environment) {
     try {
@@ -251,6 +274,7 @@ TfrPreviewForm* TOvReport::ShowReport() {
         if (!templateRefused_) showError(QString::fromUtf8(kNoPagesMessage));
         return nullptr;
     }
+    if (refusedForPrinting()) return nullptr;
     std::size_t dataBytes = 0;
     ReportEnvironment previewed = previewEnvironment(dataBytes);
     PreparedReport report;

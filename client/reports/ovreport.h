@@ -60,7 +60,14 @@ public:
     const QStringList& GridFieldNames() const { return fieldNames_; }
     orvex::RecordsetView& DataSet2() { return dataSet2_; }
 
-    // Prepares the pages (macro section first); false after showing the error.
+    // What the template lacks to print its data: each section of a data band's type (MastSec,
+    // DtlSec, SubDtlSec, CrsSec) needs a band of that type, or its records print nowhere. Names the
+    // first band missing ("报表缺少主项数据带，数据集 "MastSec" 的记录无处输出"); empty when none
+    // is. Saving and printing refuse a template it names.
+    QString MissingDataBand() const;
+
+    // Prepares the pages (macro section first); false after showing the error. This and ShowReport
+    // refuse, with "无法打印：" and what MissingDataBand() names, a template lacking its data band.
     bool PrepareReport(PreparedReport& report);
     // Lays the report out and shows the preview window "预览 - <Title>" (an MDI child of the
     // report's own MDI area in normal state with MDIPreview) with its first page written, a long
@@ -98,6 +105,8 @@ private:
     ReportEnvironment previewEnvironment(std::size_t& dataBytes) const;
     bool prepare(PreparedReport& report, const ReportEnvironment& environment);
     void showError(const QString& text) const;
+    // Shows why the template cannot print its data and answers true; false when it can.
+    bool refusedForPrinting() const;
     void applyColumns();
 
     std::shared_ptr<ReportDocument> document_;

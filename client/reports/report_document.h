@@ -24,6 +24,10 @@ enum TSecType : std::uint8_t {
     stCrossFooter = 20, stChild = 21, stNone = 22,
 };
 
+// A band type as the operator reads it ("主项数据" for stMasterData); the template keeps the
+// engine's names (rept_source.h).
+QString bandTypeCaption(TSecType type);
+
 // Field type codes a memo names for the report grid's data sets, and their names in list order.
 enum TFieldType : std::int32_t {
     ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5, ftFloat = 6,

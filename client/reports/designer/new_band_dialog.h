@@ -6,10 +6,6 @@
 
 class QListWidget;
 
-// A band type as the designer names it to the operator ("主项数据" for stMasterData); the
-// template keeps the engine's names.
-QString bandTypeCaption(TSecType type);
-
 // The engine's "New band" dialog ("新建数据带"): the band types to choose one from. Main thread only.
 class TfrBandTypesForm : public QDialog {
     Q_OBJECT

@@ -35,46 +35,51 @@ const std::vector<std::int32_t>& fieldTypeCodes() {
 
 TObjectInspector::TObjectInspector(QWidget* parent) : QWidget(parent), form_(new QFormLayout(this)) {
     setObjectName(QStringLiteral("ObjectInspector"));
-    bandName_ = addText(QStringLiteral("BandName"));
-    dataSet_ = addList(QStringLiteral("DataSet"), {});
+    bandName_ = addText(QStringLiteral("BandName"), QStringLiteral("数据带名称"));
+    dataSet_ = addList(QStringLiteral("DataSet"), QStringLiteral("数据集"), {});
     dataSet_->setEditable(true);
-    bandHeight_ = addNumber(QStringLiteral("BandHeight"), 1, 10000);
-    useMultiTitle_ = addCheck(QStringLiteral("UseMultiTitle"));
-    condition_ = addText(QStringLiteral("Condition"));
-    name_ = addText(QStringLiteral("Name"));
-    text_ = addText(QStringLiteral("Memo"));
-    left_ = addNumber(QStringLiteral("Left"), -10000, 10000);
-    top_ = addNumber(QStringLiteral("Top"), -10000, 10000);
-    width_ = addNumber(QStringLiteral("Width"), 0, 10000);
-    height_ = addNumber(QStringLiteral("Height"), 0, 10000);
-    visible_ = addCheck(QStringLiteral("Visible"));
-    hAlign_ = addList(QStringLiteral("Alignment"), {"Left", "Right", "Center", "Justify"});
-    vAlign_ = addList(QStringLiteral("VAlignment"), {"Top", "Middle", "Bottom"});
-    frameLeft_ = addCheck(QStringLiteral("FrameLeft"));
-    frameTop_ = addCheck(QStringLiteral("FrameTop"));
-    frameRight_ = addCheck(QStringLiteral("FrameRight"));
-    frameBottom_ = addCheck(QStringLiteral("FrameBottom"));
-    frameWidth_ = addNumber(QStringLiteral("FrameWidth"), 0, 20);
-    frameColor_ = addText(QStringLiteral("FrameColor"));
-    fillColor_ = addText(QStringLiteral("FillColor"));
-    displayFormat_ = addText(QStringLiteral("DisplayFormat"));
-    fontName_ = addText(QStringLiteral("FontName"));
-    fontSize_ = addNumber(QStringLiteral("FontSize"), 1, 200);
-    fontColor_ = addText(QStringLiteral("FontColor"));
-    bold_ = addCheck(QStringLiteral("Bold"));
-    italic_ = addCheck(QStringLiteral("Italic"));
-    underline_ = addCheck(QStringLiteral("Underlines"));
-    treeText_ = addText(QStringLiteral("TreeText"));
-    fieldName_ = addText(QStringLiteral("FieldName"));
-    fieldType_ = addList(QStringLiteral("FieldType"), QString::fromLatin1(kFieldTypeList).split(';'));
-    fieldSize_ = addNumber(QStringLiteral("FieldSize"), -32768, 32767);
+    bandHeight_ = addNumber(QStringLiteral("BandHeight"), QStringLiteral("数据带高度"), 1, 10000);
+    useMultiTitle_ = addCheck(QStringLiteral("UseMultiTitle"), QStringLiteral("多行标题"));
+    condition_ = addText(QStringLiteral("Condition"), QStringLiteral("分组条件"));
+    name_ = addText(QStringLiteral("Name"), QStringLiteral("名称"));
+    text_ = addText(QStringLiteral("Memo"), QStringLiteral("文本"));
+    left_ = addNumber(QStringLiteral("Left"), QStringLiteral("左边"), -10000, 10000);
+    top_ = addNumber(QStringLiteral("Top"), QStringLiteral("顶边"), -10000, 10000);
+    width_ = addNumber(QStringLiteral("Width"), QStringLiteral("宽度"), 0, 10000);
+    height_ = addNumber(QStringLiteral("Height"), QStringLiteral("高度"), 0, 10000);
+    visible_ = addCheck(QStringLiteral("Visible"), QStringLiteral("可见"));
+    // The choices in the order of the alignment codes: left, right, centre, justify; top, middle, bottom.
+    hAlign_ = addList(QStringLiteral("Alignment"), QStringLiteral("水平对齐"),
+                      {QStringLiteral("左对齐"), QStringLiteral("右对齐"), QStringLiteral("居中"), QStringLiteral("两端对齐")});
+    vAlign_ = addList(QStringLiteral("VAlignment"), QStringLiteral("垂直对齐"),
+                      {QStringLiteral("靠上"), QStringLiteral("居中"), QStringLiteral("靠下")});
+    frameLeft_ = addCheck(QStringLiteral("FrameLeft"), QStringLiteral("左框线"));
+    frameTop_ = addCheck(QStringLiteral("FrameTop"), QStringLiteral("上框线"));
+    frameRight_ = addCheck(QStringLiteral("FrameRight"), QStringLiteral("右框线"));
+    frameBottom_ = addCheck(QStringLiteral("FrameBottom"), QStringLiteral("下框线"));
+    frameWidth_ = addNumber(QStringLiteral("FrameWidth"), QStringLiteral("框线宽度"), 0, 20);
+    frameColor_ = addText(QStringLiteral("FrameColor"), QStringLiteral("框线颜色"));
+    fillColor_ = addText(QStringLiteral("FillColor"), QStringLiteral("填充颜色"));
+    displayFormat_ = addText(QStringLiteral("DisplayFormat"), QStringLiteral("显示格式"));
+    fontName_ = addText(QStringLiteral("FontName"), QStringLiteral("字体"));
+    fontSize_ = addNumber(QStringLiteral("FontSize"), QStringLiteral("字号"), 1, 200);
+    fontColor_ = addText(QStringLiteral("FontColor"), QStringLiteral("字体颜色"));
+    bold_ = addCheck(QStringLiteral("Bold"), QStringLiteral("粗体"));
+    italic_ = addCheck(QStringLiteral("Italic"), QStringLiteral("斜体"));
+    underline_ = addCheck(QStringLiteral("Underlines"), QStringLiteral("下划线"));
+    treeText_ = addText(QStringLiteral("TreeText"), QStringLiteral("列标题"));
+    fieldName_ = addText(QStringLiteral("FieldName"), QStringLiteral("字段名"));
+    // The field types keep the names the field-type list gives them.
+    fieldType_ = addList(QStringLiteral("FieldType"), QStringLiteral("字段类型"),
+                         QString::fromLatin1(kFieldTypeList).split(';'));
+    fieldSize_ = addNumber(QStringLiteral("FieldSize"), QStringLiteral("字段长度"), -32768, 32767);
     load(nullptr, nullptr, {});
 }
 
-QLineEdit* TObjectInspector::addText(const QString& name) {
+QLineEdit* TObjectInspector::addText(const QString& name, const QString& caption) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(name);
-    form_->addRow(name, edit);
+    form_->addRow(caption, edit);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         if (!loading_ && edit->isModified()) {
             edit->setModified(false);
@@ -84,33 +89,33 @@ QLineEdit* TObjectInspector::addText(const QString& name) {
     return edit;
 }
 
-QSpinBox* TObjectInspector::addNumber(const QString& name, int min, int max) {
+QSpinBox* TObjectInspector::addNumber(const QString& name, const QString& caption, int min, int max) {
     auto* spin = new QSpinBox(this);
     spin->setObjectName(name);
     spin->setRange(min, max);
     spin->setKeyboardTracking(false);
-    form_->addRow(name, spin);
+    form_->addRow(caption, spin);
     connect(spin, &QSpinBox::valueChanged, this, [this] {
         if (!loading_) emit edited();
     });
     return spin;
 }
 
-QCheckBox* TObjectInspector::addCheck(const QString& name) {
+QCheckBox* TObjectInspector::addCheck(const QString& name, const QString& caption) {
     auto* check = new QCheckBox(this);
     check->setObjectName(name);
-    form_->addRow(name, check);
+    form_->addRow(caption, check);
     connect(check, &QCheckBox::toggled, this, [this] {
         if (!loading_) emit edited();
     });
     return check;
 }
 
-QComboBox* TObjectInspector::addList(const QString& name, const QStringList& items) {
+QComboBox* TObjectInspector::addList(const QString& name, const QString& caption, const QStringList& items) {
     auto* combo = new QComboBox(this);
     combo->setObjectName(name);
     combo->addItems(items);
-    form_->addRow(name, combo);
+    form_->addRow(caption, combo);
     connect(combo, &QComboBox::activated, this, [this] {
         if (!loading_) emit edited();
     });

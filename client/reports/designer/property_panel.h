@@ -15,7 +15,8 @@ class QSpinBox;
 // emits edited(); the designer then takes the values with store(). The memo's TreeText,
 // FieldName, FieldType (the field-type list in its order) and FieldSize follow the font style;
 // the band's UseMultiTitle is offered only on master headers, its Condition (the expression whose
-// change starts a group) only on group headers. Main thread only.
+// change starts a group) only on group headers. Rows are captioned in Chinese; each editor is named
+// by its property's key. Main thread only.
 class TObjectInspector : public QWidget {
     Q_OBJECT
 public:
@@ -36,10 +37,12 @@ signals:
     void edited();
 
 private:
-    QLineEdit* addText(const QString& name);
-    QSpinBox* addNumber(const QString& name, int min, int max);
-    QCheckBox* addCheck(const QString& name);
-    QComboBox* addList(const QString& name, const QStringList& items);
+    // A row: its editor named by the property's key (the name the template, scripts and tests use),
+    // its caption in Chinese for the operator.
+    QLineEdit* addText(const QString& name, const QString& caption);
+    QSpinBox* addNumber(const QString& name, const QString& caption, int min, int max);
+    QCheckBox* addCheck(const QString& name, const QString& caption);
+    QComboBox* addList(const QString& name, const QString& caption, const QStringList& items);
     void show(const QString& name, bool visible);
 
     QFormLayout* form_;

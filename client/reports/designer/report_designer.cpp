@@ -521,7 +521,18 @@ TfrPreviewForm* TfrDesignerForm::preview() {
     return preview_;
 }
 
+// A template that would print without the band of its data is not handed on: the stored one stays.
+bool TfrDesignerForm::refusedForSaving() const {
+    const QString missing = report_->MissingDataBand();
+    if (missing.isEmpty()) return false;
+    orvex::ui::uiService()->messageBox(
+        "错误", QStringLiteral("没有保存：%1。请先插入该数据带。").arg(missing).toStdString(),
+        orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
+    return true;
+}
+
 bool TfrDesignerForm::save() {
+    if (refusedForSaving()) return false;
     orvex::MemoryStream& stream = report_->SaveToMemoryStream();
     if (!report_->_OnDesignSaveReport) {
         status_->setText(QString::fromUtf8(kNothingSaved));
@@ -595,6 +606,11 @@ void TfrDesignerForm::closeEvent(QCloseEvent* event) {
             if (report_->_OnCloseSaveReport) report_->_OnCloseSaveReport(report_, orvex::ui::IDNO, nullptr);
             closeResult_ = orvex::ui::mrCancel;
         } else if (report_->_OnCloseSaveReport) {
+            if (refusedForSaving()) {
+                // Stay open so the template can be mended, or closed with No.
+                event->ignore();
+                return;
+            }
             orvex::MemoryStream& stream = report_->SaveToMemoryStream();
             try {
                 report_->_OnCloseSaveReport(report_, orvex::ui::IDYES, &stream);

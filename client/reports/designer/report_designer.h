@@ -85,7 +85,8 @@ public:
     void showSectionDialog();
     void showDbFields();
     TfrPreviewForm* preview();
-    // Writes the template and hands it to _OnDesignSaveReport; false when no handler took it.
+    // Writes the template and hands it to _OnDesignSaveReport; false when no handler took it, or
+    // when the template lacks the band of its data (TOvReport::MissingDataBand, told in a message).
     bool save();
     void setZoom(double zoom);
     void refreshDbFields();
@@ -102,6 +103,7 @@ protected:
 
 private:
     void buildActions();
+    bool refusedForSaving() const;
     void selectionChanged();
     void inspectorEdited();
     void loadSettings();

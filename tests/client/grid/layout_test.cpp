@@ -142,6 +142,44 @@ TEST(GridLayout, WhatTheGridSavesItReadsAgain) {
     }
 }
 
+// A hand-edited layout with processing instructions in its columns: what one save writes, a read
+// and a second save write again byte for byte, and each instruction stays where it was, the texts
+// beside it unchanged (the title does not gain a line break at every save).
+TEST(GridLayout, ALayoutReadAndSavedAgainKeepsItsBytesAndItsInstructions) {
+    struct Case {
+        const char* behaviour;
+        QString column;    // the first column's inner XML
+        QString kept;      // what the saved text holds exactly
+        QString caption;   // the column's title as read back
+    };
+    const Case cases[] = {
+        {"between two texts of a label", "<name>a</name><label>x<?keep me?>y</label>", "<label>x<?keep me?>y</label>", "xy"},
+        {"after the label's text", "<name>a</name><label>x<?keep?></label>", "<label>x<?keep ?>", "x"},
+        {"before the label's text", "<name>a</name><label><?keep it?>x</label>", "<?keep it?>x</label>", "x"},
+        {"between a column's elements", "<name>a</name><?note on a?><label>x</label>", "<?note on a?>", "x"},
+        {"beside a width the grid writes back", "<name>a</name><label>x</label><width>80<?w?></width>", "<?w ?>", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TOVDBGrids grid;
+        QString error;
+        grid.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
+        grid.LoadLayout(layout({c.column, "<name>b</name><label>y</label>"}));
+        ASSERT_EQ(error, QString());
+        const QString first = savedText(grid);
+        EXPECT_TRUE(first.contains(c.kept)) << first.toStdString();
+        EXPECT_EQ(first.count("<?"), 2) << "the declaration and the one instruction";
+
+        TOVDBGrids again;
+        again.set_OnXMLInitError([&](QObject*, const QString& message) { error = message; });
+        again.LoadLayout(bytes(first));
+        ASSERT_EQ(error, QString());
+        ASSERT_EQ(again.ColumnCount(), 2);
+        EXPECT_EQ(again.Column(0)->TitleCaption, c.caption);
+        EXPECT_EQ(savedText(again), first);
+    }
+}
+
 TEST(GridLayout, ChangingOneWidthChangesOnlyThatChild) {
     TOVDBGrids grid;
     grid.LoadLayout(fileBytes("grd_sample_mtn.txt"));

@@ -335,6 +335,51 @@ TEST_F(OvReportTest, ABandDataSetNameDifferingInCaseIsReported) {
     EXPECT_EQ(ui_->shown()[0].text, "报表对象 MD: 数据集 \"mastsec\" 不存在");
 }
 
+// Each data section needs a band of its own type; a report of no data section needs none.
+TEST_F(OvReportTest, EachDataSectionNeedsABandOfItsType) {
+    struct Case {
+        const char* behaviour;
+        QString source;
+        QString missing;
+    };
+    const Case cases[] = {
+        {"a list with its data band",
+         QStringLiteral("sections MacSec MastSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band PageHeader name=PageHeader1 height=22\nband MasterData name=MasterData1 height=22 dataset=MastSec\n"),
+         {}},
+        {"a detail section without its band",
+         QStringLiteral("sections MastSec DtlSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band MasterData name=MasterData1 height=22 dataset=MastSec\n"),
+         QStringLiteral("报表缺少明细数据带，数据集 \"DtlSec\" 的记录无处输出")},
+        {"a master band over another data set is the preparation's to judge",
+         QStringLiteral("sections MastSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band MasterData name=MasterData1 height=22 dataset=5\n"),
+         {}},
+        {"no master band, a detail band",
+         QStringLiteral("sections MastSec DtlSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band DetailData name=DetailData1 height=22 dataset=DtlSec\n"),
+         QStringLiteral("报表缺少主项数据带，数据集 \"MastSec\" 的记录无处输出")},
+        {"only a title and the macro section",
+         QStringLiteral("sections MacSec\npage width=2100 height=2970 margins=100,100,100,100\n"
+                        "band ReportTitle name=ReportTitle1 height=22\n"),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TOvReport report;
+        load(report, c.source);
+        EXPECT_EQ(report.MissingDataBand(), c.missing);
+        // Preparing the pages to print goes by the same rule.
+        ui_->clear();
+        PreparedReport prepared;
+        EXPECT_EQ(report.PrepareReport(prepared), c.missing.isEmpty());
+        if (!c.missing.isEmpty()) {
+            ASSERT_EQ(ui_->shown().size(), 1u);
+            EXPECT_EQ(QString::fromStdString(ui_->shown()[0].text), "无法打印：" + c.missing + "。");
+        }
+    }
+}
+
 TEST_F(OvReportTest, ATooDeepExpressionIsReportedInPreviewAndInGridMode) {
     const QString deep = QString(10000, '(') + "[amount]" + QString(10000, ')');
     TOvReport preview;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFormLayout>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -417,6 +418,55 @@ TEST_F(ReportDesignerTest, InspectorOffersTheMemosAddedPropertiesAndUseMultiTitl
     EXPECT_TRUE(designer_->reportPage().Bands[0].UseMultiTitle);
 }
 
+// The inspector's rows are captioned in Chinese and its alignment choices are Chinese words, while
+// the editors keep the properties' keys and a choice stores the same alignment code as before.
+TEST_F(ReportDesignerTest, TheInspectorShowsItsPropertiesAndChoicesInChinese) {
+    open(kListTemplate);
+    TObjectInspector* inspector = designer_->inspector();
+    auto* form = inspector->findChild<QFormLayout*>();
+    ASSERT_TRUE(form);
+    const std::pair<const char*, const char*> captions[] = {
+        {"BandName", "数据带名称"}, {"DataSet", "数据集"},       {"BandHeight", "数据带高度"}, {"UseMultiTitle", "多行标题"},
+        {"Condition", "分组条件"},  {"Name", "名称"},           {"Memo", "文本"},             {"Left", "左边"},
+        {"Top", "顶边"},            {"Width", "宽度"},          {"Height", "高度"},           {"Visible", "可见"},
+        {"Alignment", "水平对齐"},  {"VAlignment", "垂直对齐"}, {"FrameLeft", "左框线"},      {"FrameTop", "上框线"},
+        {"FrameRight", "右框线"},   {"FrameBottom", "下框线"},  {"FrameWidth", "框线宽度"},   {"FrameColor", "框线颜色"},
+        {"FillColor", "填充颜色"},  {"DisplayFormat", "显示格式"}, {"FontName", "字体"},      {"FontSize", "字号"},
+        {"FontColor", "字体颜色"},  {"Bold", "粗体"},           {"Italic", "斜体"},           {"Underlines", "下划线"},
+        {"TreeText", "列标题"},     {"FieldName", "字段名"},    {"FieldType", "字段类型"},    {"FieldSize", "字段长度"},
+    };
+    ASSERT_EQ(form->rowCount(), static_cast<int>(std::size(captions))) << "every row has its caption here";
+    for (const auto& [key, caption] : captions) {
+        SCOPED_TRACE(key);
+        QWidget* editor = inspector->editor(key);
+        ASSERT_TRUE(editor) << "the key stays the editor's name";
+        auto* label = qobject_cast<QLabel*>(form->labelForField(editor));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), QString::fromUtf8(caption));
+    }
+    const auto items = [&](const char* key) {
+        auto* combo = qobject_cast<QComboBox*>(inspector->editor(key));
+        QStringList texts;
+        for (int i = 0; combo && i < combo->count(); ++i) texts << combo->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items("Alignment"), (QStringList{"左对齐", "右对齐", "居中", "两端对齐"}));
+    EXPECT_EQ(items("VAlignment"), (QStringList{"靠上", "居中", "靠下"}));
+
+    // Chosen with the keys, 居中 and 居中 store centre and middle, and a save writes that code.
+    designer_->page()->setSelection({{1, 0}});
+    for (const auto& [key, downs] : {std::pair{"Alignment", 2}, std::pair{"VAlignment", 1}}) {
+        QWidget* combo = inspector->editor(key);
+        combo->setFocus();
+        for (int i = 0; i < downs; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(qobject_cast<QComboBox*>(combo)->currentText(), QStringLiteral("居中"));
+    }
+    EXPECT_EQ(designer_->reportPage().Bands[1].Views[0].Alignment, frtaCenter | frtaMiddle);
+    const ReptContent saved = savedTemplate();
+    ASSERT_EQ(saved.document.Pages.size(), 1u);
+    EXPECT_EQ(saved.document.Pages[0].Bands[1].Views[0].Alignment, frtaCenter | frtaMiddle);
+}
+
 // Types the text into one of the inspector's line editors and finishes it with Enter.
 void typeInto(TObjectInspector* inspector, const char* property, const QString& text) {
     auto* edit = qobject_cast<QLineEdit*>(inspector->editor(property));
@@ -444,6 +494,58 @@ TEST_F(ReportDesignerTest, DeletingABandAsksFirst) {
         EXPECT_EQ(ui_->shown()[0].text, "确实要删除数据带 MasterData1 及其中的全部对象吗?");
         EXPECT_EQ(designer_->reportPage().Bands.size(), answer == orvex::ui::IDYES ? 0u : 1u);
     }
+}
+
+// The list saved without its data band would print one title page for all its rows: saving, the
+// close question's Yes and printing (F5) refuse it with the band it lacks, and nothing reaches the
+// handlers that store the template; put back, the band saves.
+TEST_F(ReportDesignerTest, ATemplateWithoutTheBandOfItsDataIsRefusedWhenSavedOrPrinted) {
+    open(kListTemplate);
+    report_.Sections().FindSection("MastSec")->SetRecordset(people(137));
+    designer_->updateTools();
+    int stored = 0;
+    report_._OnDesignSaveReport = [&](QObject*, orvex::MemoryStream&) { ++stored; };
+    report_._OnCloseSaveReport = [&](QObject*, std::uint16_t state, orvex::MemoryStream*) { stored += state == orvex::ui::IDYES; };
+    QWidget* page = designer_->page();
+    page->setFocus();
+    designer_->page()->setSelection({{1, -1}});
+    ui_->answer(orvex::ui::IDYES);
+    QTest::keyClick(page, Qt::Key_Delete);
+    ASSERT_EQ(designer_->reportPage().Bands.size(), 1u);
+
+    const std::string lacks = "报表缺少主项数据带，数据集 \"MastSec\" 的记录无处输出";
+    struct Step {
+        const char* behaviour;
+        std::function<void()> act;
+        std::string message;
+    };
+    const Step steps[] = {
+        {"Ctrl+S", [&] { QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier); },
+         "没有保存：" + lacks + "。请先插入该数据带。"},
+        {"F5", [&] { QTest::keyClick(page, Qt::Key_F5); }, "无法打印：" + lacks + "。"},
+        {"closing, answered Yes", [&] { EXPECT_FALSE(designer_->close()); },
+         "没有保存：" + lacks + "。请先插入该数据带。"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.behaviour);
+        ui_->clear();
+        ui_->answer(orvex::ui::IDYES);
+        step.act();
+        ASSERT_FALSE(ui_->shown().empty());
+        EXPECT_EQ(ui_->shown().back().text, step.message);
+        EXPECT_EQ(ui_->shown().back().caption, "错误");
+        EXPECT_EQ(stored, 0) << "nothing is handed on to be stored";
+        EXPECT_EQ(report_.LastPreview(), nullptr);
+        EXPECT_TRUE(designer_->isModified());
+        EXPECT_TRUE(designer_->isVisible());
+    }
+
+    // Undone, the band is back and the template saves.
+    QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(designer_->reportPage().Bands.size(), 2u);
+    QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(stored, 1);
+    EXPECT_FALSE(designer_->isModified());
 }
 
 TEST_F(ReportDesignerTest, AGroupHeaderMadeInTheDesignerGroupsAllRowsUntilItsConditionIsSet) {

@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <QLineEdit>
 #include <QProcess>
@@ -23,6 +25,7 @@
 #include "client/sm/sm_glossary_desc_mtn_frm.h"
 #include "client/sm/sm_partaker_mtn_frm.h"
 #include "client/reports/report_preview.h"
+#include "client/reports/rept_format.h"
 #include "tests/client/windows/window_fixture.h"
 #include "tests/client/sm/value_window_controls.h"
 
@@ -380,6 +383,27 @@ TEST_P(PartakerWindow, TheListPrintsEveryRowAndTheCardsOnlyTheSelectedRows) {
         EXPECT_NE(cards.find(expected), std::string::npos) << expected << " in\n" << cards;
     for (const char* absent : {"吴二", "010-1002"})
         EXPECT_EQ(cards.find(absent), std::string::npos) << absent << " is not selected:\n" << cards;
+}
+
+// The list's template stored without its data band (as a designer could save it before) would print
+// one title page for all the contacts: printing refuses it and says which band it lacks.
+TEST_P(PartakerWindow, AListTemplateWithoutItsDataBandIsRefusedWhenPrinted) {
+    const auto file = serverFolder() / "Console" / "RunTimeData" / "Report" / "通讯录一览表.rept";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    ReptContent content = readRept(std::string(std::istreambuf_iterator<char>(in), {}));
+    in.close();
+    auto& bands = content.document.Pages.at(0).Bands;
+    ASSERT_EQ(std::erase_if(bands, [](const TOvSecView& band) { return band.Type == stMasterData; }), 1u);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << writeRept(content.document, content.sectionNames, {});
+
+    ASSERT_NE(openAs("zhang", "pw1"), nullptr);
+    addContacts({{"周一", "010-1001"}, {"吴二", "010-1002"}});
+    ASSERT_EQ(dataRows(), 2);
+    recorder->clear();
+    window()->btn_print_OnDropDown(0);
+    EXPECT_EQ(window()->Report()->LastPreview(), nullptr);
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"无法打印：报表缺少主项数据带，数据集 \"MastSec\" 的记录无处输出。"});
 }
 
 TEST_P(PartakerWindow, ADictionaryEditSuggestsItsMostUsedValueOnEntryInTheAddDialogOnly) {
