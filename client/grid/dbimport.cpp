@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/controls/progress_box.h"
 #include "client/grid/grid_import.h"
 #include "client/grid/ovdbgrids.h"
 #include "platform/ui_service.h"
@@ -104,7 +105,10 @@ TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent) {
     sbbottom_->addWidget(panel3_);
     layout->addWidget(sbbottom_);
     btnExit_->setShortcut(Qt::Key_Escape);
+    box_ = std::make_unique<ProgressBox>(this, Qt::WindowModal, kCaption);
 }
+
+TfrmImport::~TfrmImport() = default;
 
 QString TfrmImport::statusText() const { return panel1_->text(); }
 
@@ -128,6 +132,7 @@ void TfrmImport::PlaceProgressBar() {
 void TfrmImport::freeProgressBar() {
     delete progress_;
     progress_ = nullptr;
+    box_->finish();
 }
 
 void TfrmImport::OpenImportFile() {
@@ -151,7 +156,7 @@ void TfrmImport::OpenImportFile() {
         try {
             ImportGridFile(
                 kind, grid_, fileName, [this](QObject*, const QString& text) { ShowStatus(text); },
-                [this](QObject*, int total, int current) { ShowReadProgress(total, current); }, true);
+                [this](QObject*, int total, int current) { return ShowReadProgress(total, current); }, true);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -192,22 +197,24 @@ void TfrmImport::btn_exitClick() {
     reject();
 }
 
-void TfrmImport::ShowImportProgress(int total, int current) {
+bool TfrmImport::ShowImportProgress(int total, int current) {
+    const QString text = kImportProgress.arg(total).arg(current);
     if (progress_) {
         progress_->setMaximum(total);
         progress_->setValue(current);
     }
-    panel1_->setText(kImportProgress.arg(total).arg(current));
-    QCoreApplication::processEvents();
+    panel1_->setText(text);
+    return box_->tell(text, current, total);
 }
 
-void TfrmImport::ShowReadProgress(int total, int current) {
-    panel1_->setText(kReadProgress.arg(total).arg(current));
+bool TfrmImport::ShowReadProgress(int total, int current) {
+    const QString text = kReadProgress.arg(total).arg(current);
+    panel1_->setText(text);
     if (progress_) {
         progress_->setMaximum(total);
         progress_->setValue(current);
     }
-    QCoreApplication::processEvents();
+    return box_->tell(text, current, total);
 }
 
 void TfrmImport::ShowStatus(const QString& text) {
