@@ -16,6 +16,8 @@ public:
 
     // Shows `label` and `done` of `total`; false once the work was cancelled.
     bool tell(const QString& label, int done, int total);
+    // Whether 取消 was pressed since the work began.
+    bool canceled() const { return dialog_.wasCanceled(); }
     void finish();
 
 private:

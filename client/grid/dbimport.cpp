@@ -26,6 +26,7 @@ const QString kOpenFilter = QStringLiteral("Execl文件(*.xlsx;*.xls)|*.xlsx;*.x
 const QString kImportProgress = QStringLiteral("正在导入数据...共%1条,当前第%2条.");
 const QString kReadProgress = QStringLiteral("正在读取Excel中的数据...共%1条,当前%2条.");
 const QString kDone = QStringLiteral("完成.");
+const QString kCanceled = QStringLiteral("已取消.");
 
 QToolButton* button(QToolBar* bar, const QString& name, const QString& text, const QString& hint) {
     auto* b = new QToolButton(bar);
@@ -185,10 +186,11 @@ void TfrmImport::btn_insertClick() {
             failure = QString::fromUtf8(error.what());
         }
     }
+    const bool canceled = box_->canceled();
     setButtonsEnabled(true);
     freeProgressBar();
     // "完成." only when the handler finished; otherwise its message stays for the operator.
-    panel1_->setText(failed ? failure : kDone);
+    panel1_->setText(failed ? failure : canceled ? kCanceled : kDone);
     if (failed) orvex::ui::uiService()->messageBox("错误", failure.toStdString(), orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
 }
 

@@ -119,6 +119,7 @@ TEST_P(ImportCancel, CancelStopsAfterTheRowThenImportedAndTellsWhichRowsWere) {
             cancel.arm(500);
             form->btn_insertClick();
             EXPECT_TRUE(cancel.pressed());
+            EXPECT_EQ(form->statusText(), QStringLiteral("已取消.")) << "not 完成.";
             left = form->grdimport()->_RowCount();
             form->btn_exitClick();
         });
