@@ -1,7 +1,7 @@
 // A long import under its progress window, in the tests' price-list window on SQLite in this
 // process and on PostgreSQL through orvex-host: 取消 pressed while a file is read into the import
 // list stops after the row then read, and pressed while the list is stored stops after the row then
-// stored; each box tells which rows that is, and the database's own client finds exactly those.
+// stored (取消 clicked, then Escape pressed); each box tells which rows that is, and the database's own client finds exactly those.
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -61,8 +61,8 @@ protected:
     }
 };
 
-// Presses the progress window's 取消, as the operator does, once its count reaches `at` (then
-// forgets it): waits for the window to show itself, which it does after half a second whatever
+// Presses the progress window's 取消 or Escape, as the operator does, once its count reaches `at`
+// (then forgets it): waits for the window to show itself, which it does after half a second whatever
 // the machine's speed.
 class CancelAt {
 public:
@@ -75,13 +75,16 @@ public:
             QPushButton* cancel = box_->findChild<QPushButton*>();
             ASSERT_NE(cancel, nullptr);
             EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            if (byEscape_) QTest::keyClick(box_, Qt::Key_Escape);
+            else QTest::mouseClick(cancel, Qt::LeftButton);
             pressed_ = true;
         });
     }
     bool found() const { return box_ != nullptr; }
-    void arm(int at) {
+    // Cancels at the count `at` by a click on 取消, or by the Escape key.
+    void arm(int at, bool byEscape = false) {
         at_ = at;
+        byEscape_ = byEscape;
         pressed_ = false;
     }
     bool pressed() const { return pressed_; }
@@ -90,6 +93,7 @@ public:
 private:
     QProgressDialog* box_;
     int at_ = -1;
+    bool byEscape_ = false;
     bool pressed_ = false;
 };
 
@@ -116,7 +120,7 @@ TEST_P(ImportCancel, CancelStopsAfterTheRowThenImportedAndTellsWhichRowsWere) {
             EXPECT_TRUE(cancel.pressed());
             EXPECT_FALSE(cancel.shown()) << "the window goes with its work";
             listed = form->grdimport()->_RowCount();
-            cancel.arm(500);
+            cancel.arm(500, true);
             form->btn_insertClick();
             EXPECT_TRUE(cancel.pressed());
             EXPECT_EQ(form->statusText(), QStringLiteral("已取消.")) << "not 完成.";
