@@ -1,6 +1,7 @@
 // The import window over a workbook just written from a grid, caught while its handler sends the
 // rows (status text and progress bar), or the export's save dialog ("另存为..."), or the boxes of a
-// text file whose value is far too long for its column; saves a picture.
+// text file whose value is far too long for its column, or a long workbook's progress window with
+// 取消 and the box its cancel shows; saves a picture.
 #include <memory>
 #include <string>
 
@@ -9,9 +10,12 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -133,6 +137,68 @@ int main(int argc, char** argv) {
 
     const QString workbook = dir.filePath(QStringLiteral("通讯录.xlsx"));
     writeXlsx(gridExportTable(*source, true), workbook);
+
+    if (mode == QLatin1String("cancel")) {
+        // A workbook of 5000 rows read into the window: the import is held at its 1000th row until
+        // its progress window shows (as a slow file would hold it), the screen is saved, 取消 is
+        // pressed, and the box that tells the rows is saved as "<output>-told.png".
+        TOVDBGrids big;
+        const QByteArray xml(kLayout);
+        big.LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
+        big.UseOwnDataSet(source->FieldDefs());
+        auto set = std::make_shared<orvex::Recordset>(big.FieldDefs());
+        for (int i = 0; i < 5000; ++i)
+            set->appendRow({orvex::Variant(1001 + i), orvex::Variant("张三"), orvex::Variant("13800138000"), orvex::Variant(12.5 * i),
+                            orvex::Variant(orvex::DateTime{45300.0 + i % 300}), orvex::Variant("通讯录导入示例")});
+        set->first();
+        big.AppendRecords(orvex::Variant(set));
+        const QString longBook = dir.filePath(QStringLiteral("通讯录5000.xlsx"));
+        writeXlsx(gridExportTable(big, true), longBook);
+        class Answering : public QtUiService {
+        public:
+            explicit Answering(QString file) : file_(std::move(file)) {}
+            bool openFileDialog(const orvex::ui::FileDialogRequest&, std::string& fileName) override {
+                fileName = file_.toStdString();
+                return true;
+            }
+
+        private:
+            QString file_;
+        };
+        orvex::ui::installUiService(std::make_shared<Answering>(longBook));
+        TfrmImport form;
+        form.grdimport()->LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
+        form.grdimport()->UseOwnDataSet(source->FieldDefs());
+        form.resize(760, 460);
+        form.show();
+        auto* box = form.findChild<QProgressDialog*>(QStringLiteral("dlg_progress"));
+        QObject::connect(box->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&](int value) {
+            if (value != 1000) return;
+            while (!box->isVisible()) app.processEvents(QEventLoop::AllEvents, 50);
+            for (int i = 0; i < 20; ++i) {
+                app.processEvents();
+                QThread::msleep(20);
+            }
+            QPixmap screen = form.screen()->grabWindow(0);
+            screen.copy(form.frameGeometry().united(box->frameGeometry()).adjusted(-8, -8, 8, 8)).save(output);
+            box->findChild<QPushButton*>()->click();
+        });
+        QString told = output;
+        told.replace(QStringLiteral(".png"), QStringLiteral("-told.png"));
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!message || !message->isVisible()) return;
+            poll.stop();
+            QTimer::singleShot(800, [&, message] {
+                save(message, told);
+                message->defaultButton()->click();
+            });
+        });
+        poll.start(50);
+        form.OpenImportFile();
+        return 0;
+    }
 
     if (mode == QLatin1String("open")) {
         // The 打开 dialog over a folder of workbooks, text files and others.

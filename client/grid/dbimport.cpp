@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/controls/progress_box.h"
 #include "client/grid/grid_import.h"
 #include "client/grid/ovdbgrids.h"
 #include "platform/ui_service.h"
@@ -25,6 +26,7 @@ const QString kOpenFilter = QStringLiteral("Execl文件(*.xlsx;*.xls)|*.xlsx;*.x
 const QString kImportProgress = QStringLiteral("正在导入数据...共%1条,当前第%2条.");
 const QString kReadProgress = QStringLiteral("正在读取Excel中的数据...共%1条,当前%2条.");
 const QString kDone = QStringLiteral("完成.");
+const QString kCanceled = QStringLiteral("已取消.");
 
 QToolButton* button(QToolBar* bar, const QString& name, const QString& text, const QString& hint) {
     auto* b = new QToolButton(bar);
@@ -104,7 +106,10 @@ TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent) {
     sbbottom_->addWidget(panel3_);
     layout->addWidget(sbbottom_);
     btnExit_->setShortcut(Qt::Key_Escape);
+    box_ = std::make_unique<ProgressBox>(this, Qt::WindowModal, kCaption);
 }
+
+TfrmImport::~TfrmImport() = default;
 
 QString TfrmImport::statusText() const { return panel1_->text(); }
 
@@ -128,6 +133,7 @@ void TfrmImport::PlaceProgressBar() {
 void TfrmImport::freeProgressBar() {
     delete progress_;
     progress_ = nullptr;
+    box_->finish();
 }
 
 void TfrmImport::OpenImportFile() {
@@ -151,7 +157,7 @@ void TfrmImport::OpenImportFile() {
         try {
             ImportGridFile(
                 kind, grid_, fileName, [this](QObject*, const QString& text) { ShowStatus(text); },
-                [this](QObject*, int total, int current) { ShowReadProgress(total, current); }, true);
+                [this](QObject*, int total, int current) { return ShowReadProgress(total, current); }, true);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -180,10 +186,11 @@ void TfrmImport::btn_insertClick() {
             failure = QString::fromUtf8(error.what());
         }
     }
+    const bool canceled = box_->canceled();
     setButtonsEnabled(true);
     freeProgressBar();
     // "完成." only when the handler finished; otherwise its message stays for the operator.
-    panel1_->setText(failed ? failure : kDone);
+    panel1_->setText(failed ? failure : canceled ? kCanceled : kDone);
     if (failed) orvex::ui::uiService()->messageBox("错误", failure.toStdString(), orvex::ui::MB_OK | orvex::ui::MB_ICONERROR);
 }
 
@@ -192,22 +199,24 @@ void TfrmImport::btn_exitClick() {
     reject();
 }
 
-void TfrmImport::ShowImportProgress(int total, int current) {
+bool TfrmImport::ShowImportProgress(int total, int current) {
+    const QString text = kImportProgress.arg(total).arg(current);
     if (progress_) {
         progress_->setMaximum(total);
         progress_->setValue(current);
     }
-    panel1_->setText(kImportProgress.arg(total).arg(current));
-    QCoreApplication::processEvents();
+    panel1_->setText(text);
+    return box_->tell(text, current, total);
 }
 
-void TfrmImport::ShowReadProgress(int total, int current) {
-    panel1_->setText(kReadProgress.arg(total).arg(current));
+bool TfrmImport::ShowReadProgress(int total, int current) {
+    const QString text = kReadProgress.arg(total).arg(current);
+    panel1_->setText(text);
     if (progress_) {
         progress_->setMaximum(total);
         progress_->setValue(current);
     }
-    QCoreApplication::processEvents();
+    return box_->tell(text, current, total);
 }
 
 void TfrmImport::ShowStatus(const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 #include <QString>
 
@@ -11,6 +13,7 @@ class QProgressBar;
 class QStatusBar;
 class QToolButton;
 class TOVDBGrids;
+class ProgressBox;
 
 // The import window "导入": the operator opens an Excel workbook or a text file into a grid laid out
 // like a maintenance window's grid, looks at the rows and presses "导入", which runs the import
@@ -20,6 +23,7 @@ class TfrmImport : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmImport(QWidget* parent = nullptr);
+    ~TfrmImport() override;
 
     TOVDBGrids* grdimport() const { return grid_; }
     QString Title;  // the open-file dialog's title
@@ -30,9 +34,11 @@ public:
     void btn_insertClick();
     void btn_exitClick();
 
-    // Progress: of the callback's import, of reading a file, and a status text.
-    void ShowImportProgress(int total, int current);
-    void ShowReadProgress(int total, int current);
+    // Progress: of the callback's import, of reading a file, and a status text. The two counts show
+    // in the status bar and, once the work has taken half a second, in a progress window whose
+    // 取消 makes them answer false: the work stops after the row it told.
+    bool ShowImportProgress(int total, int current);
+    bool ShowReadProgress(int total, int current);
     void ShowStatus(const QString& text);
 
     QString statusText() const;
@@ -49,4 +55,5 @@ private:
     QLabel* panel3_;
     QToolButton *btnOpen_, *btnInsert_, *btnExit_;
     QProgressBar* progress_ = nullptr;
+    std::unique_ptr<ProgressBox> box_;
 };

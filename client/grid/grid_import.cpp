@@ -40,8 +40,9 @@ private:
     QElapsedTimer timer_;
 };
 
-// The caption of every box the import shows.
+// The caption of every box the import shows but the one of a cancel.
 const char kImportCaption[] = "错误";
+const char kCanceledCaption[] = "导入";
 
 void showError(const QString& text) {
     if (QWidget* window = QApplication::activeWindow()) {
@@ -60,23 +61,31 @@ struct RowSpan {
     }
 };
 
-// The refusal's last line: which rows were imported before the refused one, and which after it
-// were not.
-QString rowsFate(const RowSpan& taken, const RowSpan& left) {
+// What became of the rows when an import stopped: which were imported before it stopped, and which
+// after it were not (a refusal says "also not", for the refused row was not either).
+QString rowsFate(const RowSpan& taken, const RowSpan& left, bool refused) {
     QString fate = taken.count == 0   ? import_text::noneTaken
                    : taken.count == 1 ? import_text::rowTaken.arg(taken.first)
                                       : import_text::rowsTaken.arg(taken.first).arg(taken.last).arg(taken.count);
     fate += QStringLiteral(", ");
+    const QString& many = refused ? import_text::rowsLeft : import_text::rowsNotTaken;
+    const QString& one = refused ? import_text::rowLeft : import_text::rowNotTaken;
     fate += left.count == 0   ? import_text::noneLeft
-            : left.count == 1 ? import_text::rowLeft.arg(left.first)
-                              : import_text::rowsLeft.arg(left.first).arg(left.last).arg(left.count);
+            : left.count == 1 ? one.arg(left.first)
+                              : many.arg(left.first).arg(left.last).arg(left.count);
     return fate;
+}
+
+// The operator cancelled the import: what it imported stays, and the box says which rows that is.
+void showCanceled(const RowSpan& taken, const RowSpan& left) {
+    orvex::ui::uiService()->messageBox(kCanceledCaption, import_text::canceled.arg(rowsFate(taken, left, false)).toStdString(),
+                                       orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
 }
 
 // The refusal of a file's value that its column cannot hold, then what became of the other rows.
 QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::Variant& value, const WrittenCell* written,
                     const std::exception& error, const RowSpan& taken, const RowSpan& left) {
-    return importedCellRefused(row, title, value, written, error) + QLatin1Char('\n') + rowsFate(taken, left);
+    return importedCellRefused(row, title, value, written, error) + QLatin1Char('\n') + rowsFate(taken, left, true);
 }
 
 // How the grid column a header names reads its values; its field names the field's type.
@@ -200,11 +209,17 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
             return;
         }
         grid.PostRecord();
-        if (rowReport) rowReport(&importer, rows - 1, r);
+        if (rowReport && !rowReport(&importer, rows - 1, r) && r + 1 < rows) {
+            RowSpan taken, left;
+            for (int before = 1; before <= r; ++before) taken.add(static_cast<std::size_t>(before) + 1);
+            for (int after = r + 1; after < rows; ++after) left.add(static_cast<std::size_t>(after) + 1);
+            showCanceled(taken, left);
+            return;
+        }
     }
 }
 
-void importText(TDBGridEh& grid, const QString& fileName) {
+void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportRowEvent& rowReport) {
     const SheetData text = readDelimitedTextFile(fileName);
     if (text.rowCount() == 0) return;
     QStringList headers;
@@ -226,6 +241,9 @@ void importText(TDBGridEh& grid, const QString& fileName) {
         return false;
     };
     RowSpan taken;
+    // The records the file makes, for the row reports.
+    int total = 0;
+    for (std::size_t r = 1; r < text.rowCount(); ++r) total += makesRecord(r) ? 1 : 0;
     for (std::size_t r = 1; r < text.rowCount(); ++r) {
         const auto& cells = text.rows[r];
         if (!makesRecord(r)) continue;
@@ -246,6 +264,13 @@ void importText(TDBGridEh& grid, const QString& fileName) {
         }
         grid.PostRecord();
         taken.add(r + 1);
+        if (rowReport && !rowReport(&importer, total, static_cast<int>(taken.count)) && static_cast<int>(taken.count) < total) {
+            RowSpan left;
+            for (std::size_t after = r + 1; after < text.rowCount(); ++after)
+                if (makesRecord(after)) left.add(after + 1);
+            showCanceled(taken, left);
+            return;
+        }
     }
 }
 
@@ -491,6 +516,7 @@ void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName,
             showError(import_text::readFailed);
         }
     } else if (kind == 2) {
-        importText(*grid, fileName);
+        TDBGridImportASXls importer;
+        importText(importer, *grid, fileName, rowReport);
     }
 }

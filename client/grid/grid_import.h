@@ -12,9 +12,9 @@
 class TDBGridEh;
 
 // The progress reports of an import: a status text, and the data rows' total with the number of
-// the row just imported.
+// the row just imported, answered false to stop the import after that row (the operator cancelled).
 using TImportStatusEvent = std::function<void(QObject* sender, const QString& text)>;
-using TImportRowEvent = std::function<void(QObject* sender, int total, int current)>;
+using TImportRowEvent = std::function<bool(QObject* sender, int total, int current)>;
 
 // The sender of an Excel import's progress reports.
 class TDBGridImportASXls : public QObject {
@@ -61,6 +61,11 @@ inline const QString noneTaken = QStringLiteral("没有导入任何记录");
 inline const QString rowsLeft = QStringLiteral("其后第%1至%2行的%3条记录也没有导入.");
 inline const QString rowLeft = QStringLiteral("其后第%1行的1条记录也没有导入.");
 inline const QString noneLeft = QStringLiteral("其后没有别的记录.");
+// An import the operator cancelled, told as a refusal's rows are: the rows imported before it, then
+// those after it, not imported.
+inline const QString canceled = QStringLiteral("导入已取消: %1");
+inline const QString rowsNotTaken = QStringLiteral("其后第%1至%2行的%3条记录没有导入.");
+inline const QString rowNotTaken = QStringLiteral("其后第%1行的1条记录没有导入.");
 // A text file in GBK with a line that is not: the line's number.
 inline const QString textLineUnreadable =
     QStringLiteral("文本文件第%1行的文字不是GBK编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
@@ -87,7 +92,8 @@ inline const QString textLineNotUtf8Unmarked =
 // every failure in an error box and keep the rows imported so far; text-import errors propagate
 // (std::exception), a value that does not fit its field after removing the record it was meant
 // for. A refused value ends either import: its message names the row, the column, the value and
-// why, then which rows were imported before it and which after it were not. Both ask the
+// why, then which rows were imported before it and which after it were not. A row report answered
+// false ends either import after that row, with a box telling the same of the rows. Both ask the
 // missing-fields question when a visible column has no title in the file; a text line whose
 // values all go to no column makes no record. Other kinds do nothing. Main thread only.
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,

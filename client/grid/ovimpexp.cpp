@@ -33,9 +33,7 @@ int TImpExp::ShowImportForm() {
 
 TDBGridEh* TImpExp::GetImportDataSet() const { return form_->grdimport(); }
 
-void TImpExp::ShowProgress(int total, int current) {
-    if (form_) form_->ShowImportProgress(total, current);
-}
+bool TImpExp::ShowProgress(int total, int current) { return !form_ || form_->ShowImportProgress(total, current); }
 
 void TImpExp::ExportGrid() {
     if (!source_) return;

@@ -37,7 +37,8 @@ public:
     int ShowImportForm();
     // The grid behind the import window, whose rows the handler walks, sends and deletes.
     TDBGridEh* GetImportDataSet() const;
-    void ShowProgress(int total, int current);
+    // Tells the import window's progress; false once the operator cancelled (see TfrmImport).
+    bool ShowProgress(int total, int current);
     // The grid whose rows ExportGrid writes (not owned).
     void SetDataSource(TDBGridEh* source) { source_ = source; }
     // Writes the stored grid's rows, in the import grid's columns, to a file the operator names

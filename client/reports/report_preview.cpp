@@ -4,13 +4,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "client/controls/progress_box.h"
 #include "client/reports/report_engine.h"
 #include "client/reports/report_printer.h"
 #include "platform/ui_service.h"
@@ -29,13 +28,9 @@ const QString next = QStringLiteral("下页");
 const QString last = QStringLiteral("末页");
 const QString close = QStringLiteral("关闭");
 const QString error = QStringLiteral("错误");
-const QString cancel = QStringLiteral("取消");
 const QString printing = QStringLiteral("正在打印");
 const QString exporting = QStringLiteral("正在导出PDF");
 }  // namespace caption
-
-// A print or export shorter than this shows no progress window.
-constexpr int kProgressAfterMs = 500;
 
 void showError(const QString& text) {
     orvex::ui::uiService()->messageBox(caption::error.toStdString(), text.toStdString(),
@@ -152,23 +147,9 @@ bool TfrPreviewForm::ExportPdf() {
 
 bool TfrPreviewForm::RunWithProgress(QWidget* parent, Qt::WindowModality modality, const QString& title,
                                      const QString& doing, const std::function<bool(const OutputProgress& progress)>& work) {
-    QProgressDialog progress(parent);
-    progress.setObjectName(QStringLiteral("dlg_progress"));
-    progress.setWindowTitle(title);
-    progress.setCancelButtonText(caption::cancel);
-    progress.setWindowModality(modality);
-    progress.setMinimumDuration(kProgressAfterMs);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
+    ProgressBox progress(parent, modality, title);
     return work([&](int done, int total) {
-        progress.setMaximum(std::max(1, total));
-        progress.setLabelText(QStringLiteral("%1：第 %2 页 / 共 %3 页").arg(doing).arg(std::min(done + 1, total)).arg(total));
-        // Set only when it moves: the same value again would put off showing the window.
-        if (progress.value() != done) progress.setValue(done);
-        // The windows repaint and answer, the cancel button too, while the pages are written.
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
+        return progress.tell(QStringLiteral("%1：第 %2 页 / 共 %3 页").arg(doing).arg(std::min(done + 1, total)).arg(total), done, total);
     });
 }
 

@@ -64,6 +64,10 @@ void showInformation(const std::string& text) {
     utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
 }
 
+// An import into the database the operator cancelled: the rows stored (the list's first ones) and
+// the rows left in the list.
+const char* const kImportCanceled = "导入已取消: 列表的前%1行的%1条记录已存入数据库, 其余%2条记录没有存入, 仍在列表中.";
+
 // Why up and down are off while a title click sorts the rows.
 const char* const kSortedNoMove = "按列排序时不能移动记录，请在列标题的菜单中选择“不排序”后再移动";
 
@@ -870,6 +874,7 @@ void TablePart::LoadExcelImport() {
     TOvParameters& bag = d->window.WorkParams();
     bag.Clear();
     const std::vector<orvex::FieldDef> fields = rows->FieldDefs();
+    bool canceled = false;
     for (int number = 1; number <= total; ++number) {
         for (const auto& field : fields) {
             Variant value;
@@ -883,9 +888,15 @@ void TablePart::LoadExcelImport() {
         // A stored row leaves the list, so that no later 导入 sends it again: after a refusal the
         // list holds the refused row and those after it, and the next file's rows join only them.
         rows->DeleteRecord(-1);
-        d->importer->ShowProgress(total, number);
+        // Each row is stored by a call of its own, so a cancel keeps the rows stored before it and
+        // says how many: they are the list's first rows, and the others are still in the list.
+        if (!d->importer->ShowProgress(total, number) && number < total) {
+            canceled = true;
+            showInformation(QString::fromUtf8(kImportCanceled).arg(number).arg(total - number).toStdString());
+            break;
+        }
     }
-    showInformation("数据导入完毕");
+    if (!canceled) showInformation("数据导入完毕");
     d->grid->ClearColumnParams();
     Reload();
 }

@@ -35,10 +35,15 @@ void expectSameRows(const orvex::Recordset& expected, const orvex::Recordset& ac
 struct Import {
     std::vector<QString> statuses;
     std::vector<std::pair<int, int>> rowReports;
+    int stopAfter = 0;  // the row report of this row answers that the operator cancelled
     void run(std::uint8_t kind, TDBGridEh& grid, const QString& fileName) {
         ImportGridFile(
             kind, &grid, fileName, [this](QObject*, const QString& text) { statuses.push_back(text); },
-            [this](QObject*, int total, int current) { rowReports.emplace_back(total, current); }, true);
+            [this](QObject*, int total, int current) {
+                rowReports.emplace_back(total, current);
+                return current != stopAfter;
+            },
+            true);
     }
 };
 
@@ -695,6 +700,49 @@ TEST_F(Files, ACellThatDoesNotFitEndsTheImportAndKeepsTheRowsBefore) {
                                                  "第2至3行的2条记录已导入, 其后第5行的1条记录也没有导入."}));
     EXPECT_EQ(grid_test::codes(*grid), (std::vector<int>{1, 2}));
     EXPECT_EQ(import.rowReports.size(), 2u);
+}
+
+// A row report answered false (the operator's 取消) stops a workbook's or a text file's import
+// after that row: the rows before stay and a box tells them as a refusal does; after the last row
+// there is nothing left to stop.
+TEST_F(Files, ACancelledImportKeepsTheRowsBeforeAndTellsWhichTheyAre) {
+    QFile text(file("people.csv"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("代码\n1\n\n2\n3\n");  // a blank line makes no record and no row to tell
+    text.close();
+    struct Case {
+        const char* file;
+        int stopAfter;
+        std::vector<int> codes;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"people.xlsx", 1, {1}, "导入已取消: 第2行的1条记录已导入, 其后第3至4行的2条记录没有导入."},
+        {"people.xlsx", 2, {1, 2}, "导入已取消: 第2至3行的2条记录已导入, 其后第4行的1条记录没有导入."},
+        {"people.xlsx", 3, {1, 2, 3}, nullptr},
+        {"people.csv", 1, {1}, "导入已取消: 第2行的1条记录已导入, 其后第4至5行的2条记录没有导入."},
+        {"people.csv", 2, {1, 2}, "导入已取消: 第2至4行的2条记录已导入, 其后第5行的1条记录没有导入."},
+        {"people.csv", 3, {1, 2, 3}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " stopped after " + std::to_string(c.stopAfter));
+        ui->clear();
+        auto grid = emptyGrid();
+        Import import;
+        import.stopAfter = c.stopAfter;
+        const bool workbookFile = QString::fromLatin1(c.file).endsWith(QStringLiteral(".xlsx"));
+        import.run(workbookFile ? 1 : 2, *grid, workbookFile ? workbook(c.file) : file(c.file));
+        EXPECT_EQ(import.rowReports.size(), static_cast<std::size_t>(c.stopAfter)) << "no row read after the cancel";
+        EXPECT_EQ(grid_test::codes(*grid), c.codes);
+        const auto shown = ui->shown();
+        if (c.told) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back().caption, "导入");
+            EXPECT_EQ(shown.back().text, c.told);
+        } else {
+            EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](const auto& s) { return s.text.find("取消") != std::string::npos; }));
+        }
+    }
 }
 
 // ---- Text files ----

@@ -168,7 +168,7 @@ TEST_F(Files, ImportWindowOpensImportsAndExits) {
         EXPECT_EQ(component.GetImportDataSet()->_row(), 1);
         EXPECT_TRUE(button(form, "btnOpen")->isEnabled());
         EXPECT_EQ(form.statusText(), QString()) << "the status panel is emptied";
-        EXPECT_EQ(form.findChild<QProgressBar*>(), nullptr) << "the bar is freed";
+        EXPECT_EQ(form.findChild<QProgressBar*>(QStringLiteral("progress")), nullptr) << "the status bar's bar is freed";
 
         button(form, "btn_insert")->click();
         EXPECT_EQ(sent, (std::vector<int>{1, 2, 3}));

@@ -742,15 +742,17 @@ namespace {
 
 // One cell written twice, by xlwt into an .xls and by openpyxl into an .xlsx: a first row, then one
 // whose cell in the column is the Python value given, shown by the number format given (none: the
-// writer's own).
+// writer's own); in workbooks that count their dates from 1904 when a sixth argument says "1904".
 const char* const kBothWorkbooks = R"(import sys, datetime, xlwt, openpyxl
 xls, xlsx, column, value, form = sys.argv[1], sys.argv[2], int(sys.argv[3]), eval(sys.argv[4]), sys.argv[5]
+from1904 = len(sys.argv) > 6 and sys.argv[6] == '1904'
 titles = ['日期', '备注', '座位数', '金额']
 rows = [[datetime.date(2024, 1, 2), 'x', 2, 2], [datetime.date(2024, 1, 2), 'x', 2, 2]]
 rows[1][column] = value
 def shown(r, c):
     return form if r == 1 and c == column and form else 'YYYY-MM-DD' if c == 0 else None
 book = xlwt.Workbook(encoding='utf-8')
+book.dates_1904 = from1904
 sheet = book.add_sheet('S')
 for c, t in enumerate(titles): sheet.write(0, c, t)
 for r, row in enumerate(rows):
@@ -759,6 +761,7 @@ for r, row in enumerate(rows):
         sheet.write(r + 1, c, v, xlwt.easyxf(num_format_str=f) if f else xlwt.Style.default_style)
 book.save(xls)
 wb = openpyxl.Workbook()
+if from1904: wb.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
 ws = wb.active
 ws.append(titles)
 for r, row in enumerate(rows):
@@ -840,6 +843,50 @@ TEST_F(LongNumbers, AnXlsCellIsTheValueTheSameCellOfAnXlsxIs) {
             EXPECT_EQ(stored(*grid, 1, c.column), c.stored);
             storedAsWritten(c.column == kDay ? "date" : c.column == kNote ? "varchar(100)" : "bigint",
                             rowsOf(*grid).cell(1, static_cast<std::size_t>(c.column)), c.stored);
+        }
+    }
+}
+
+// A workbook that counts its dates from 1904 (as one saved on an older Mac): a date cell is the date
+// it shows, serial 0 its first day, and a serial it does not show as a date is refused naming the
+// day its own dates count from; the .xls and the .xlsx agree.
+TEST_F(LongNumbers, A1904WorkbooksDateCellsCountFromItsOwnFirstDay) {
+    const std::string before1904 = "工作表不把这个数显示为日期(这个工作簿的日期从1904-01-01起)";
+    const std::string afterDates = "工作表不把这个数显示为日期(日期到9999-12-31止)";
+    struct Case {
+        const char* behaviour;
+        const char* value;   // the Python value both writers write, shown as YYYY-MM-DD
+        std::string stored;  // the date stored; "refused" with the value shown and why
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a date", "datetime.date(2024, 1, 2)", "2024-01-02", ""},
+        {"serial 0, the first day", "0", "1904-01-01", ""},
+        {"serial 1", "1", "1904-01-02", ""},
+        {"the last date a sheet shows", "2957003", "9999-12-31", ""},
+        {"serial -1", "-1", "refused", before1904},
+        {"serial -0.5", "-0.5", "refused", before1904},
+        {"serial -1462, 1900-01-01 in the other count", "-1462", "refused", before1904},
+        {"a serial after 9999-12-31", "2957004", "refused", afterDates},
+    };
+    for (const Case& c : cases) {
+        for (const char* kind : {"xls", "xlsx"}) {
+            SCOPED_TRACE(std::string(c.behaviour) + " in an ." + kind);
+            ui->clear();
+            python(QString::fromUtf8(kBothWorkbooks), {file("cell.xls"), file("cell.xlsx"), QStringLiteral("0"), QString::fromLatin1(c.value),
+                                                        QStringLiteral("YYYY-MM-DD"), QStringLiteral("1904")});
+            auto grid = sheetGrid();
+            ImportGridFile(1, grid.get(), file(QStringLiteral("cell.") + QLatin1String(kind)), {}, {}, true);
+            if (c.stored == "refused") {
+                EXPECT_EQ(rowsOf(*grid).recordCount(), 1u) << "the row before stays, the row itself goes";
+                EXPECT_EQ(boxes(), std::vector<std::string>{"第3行“日期”列的值“" + std::string(c.value) + "”不能存入该列, 从这一行起没有导入.\n" +
+                                                            c.why + "\n第2行的1条记录已导入, 其后没有别的记录."});
+                continue;
+            }
+            EXPECT_TRUE(boxes().empty()) << (boxes().empty() ? "" : boxes()[0]);
+            ASSERT_EQ(rowsOf(*grid).recordCount(), 2u);
+            EXPECT_EQ(stored(*grid, 0, 0), "2024-01-02") << "the first row's date, written in the 1904 count";
+            EXPECT_EQ(stored(*grid, 1, 0), c.stored);
         }
     }
 }
