@@ -67,6 +67,9 @@ void showInformation(const std::string& text) {
 // An import into the database the operator cancelled: the rows stored (the list's first ones) and
 // the rows left in the list.
 const char* const kImportCanceled = "导入已取消: 列表的前%1行的%1条记录已存入数据库, 其余%2条记录没有存入, 仍在列表中.";
+// After the server's refusal of a row, which its own box has told.
+const char* const kImportStoppedAtRefusal =
+    "导入中止: 前%1条记录已存入数据库, 已从列表中移去; 被拒绝的一条和其后的记录共%2条没有存入, 仍在列表中, 被拒绝的在最前.";
 
 // Why up and down are off while a title click sorts the rows.
 const char* const kSortedNoMove = "按列排序时不能移动记录，请在列标题的菜单中选择“不排序”后再移动";
@@ -874,7 +877,7 @@ void TablePart::LoadExcelImport() {
     TOvParameters& bag = d->window.WorkParams();
     bag.Clear();
     const std::vector<orvex::FieldDef> fields = rows->FieldDefs();
-    bool canceled = false;
+    bool stopped = false;
     for (int number = 1; number <= total; ++number) {
         for (const auto& field : fields) {
             Variant value;
@@ -883,20 +886,27 @@ void TablePart::LoadExcelImport() {
         }
         addCreatorKey(bag);
         clearResult();
-        if (d->operations->LoadExcel(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs) == 0)
-            return;
+        if (d->operations->LoadExcel(d->window.GlobalParamstr(), bag.GetData(), d->rstno, d->rststr, d->rstrs) == 0) {
+            // The refusal's box named the row's fault; the rows stored before it are the window's
+            // too, so it says which they are and shows them.
+            if (number == 1) return;
+            stopped = true;
+            showInformation(
+                QString::fromUtf8(kImportStoppedAtRefusal).arg(number - 1).arg(total - number + 1).toStdString());
+            break;
+        }
         // A stored row leaves the list, so that no later 导入 sends it again: after a refusal the
         // list holds the refused row and those after it, and the next file's rows join only them.
         rows->DeleteRecord(-1);
         // Each row is stored by a call of its own, so a cancel keeps the rows stored before it and
         // says how many: they are the list's first rows, and the others are still in the list.
         if (!d->importer->ShowProgress(total, number) && number < total) {
-            canceled = true;
+            stopped = true;
             showInformation(QString::fromUtf8(kImportCanceled).arg(number).arg(total - number).toStdString());
             break;
         }
     }
-    if (!canceled) showInformation("数据导入完毕");
+    if (!stopped) showInformation("数据导入完毕");
     d->grid->ClearColumnParams();
     Reload();
 }

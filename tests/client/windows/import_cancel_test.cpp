@@ -1,7 +1,8 @@
 // A long import under its progress window, in the tests' price-list window on SQLite in this
 // process and on PostgreSQL through orvex-host: 取消 pressed while a file is read into the import
 // list stops after the row then read, and pressed while the list is stored stops after the row then
-// stored (取消 clicked, then Escape pressed); each box tells which rows that is, and the database's own client finds exactly those.
+// stored (取消 clicked, then Escape pressed); a row the database refuses stops the storing the
+// same way. Each box tells which rows that is, and the database's own client finds exactly those.
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -137,6 +138,41 @@ TEST_P(ImportCancel, CancelStopsAfterTheRowThenImportedAndTellsWhichRowsWere) {
                       ": 导入已取消: 列表的前500行的500条记录已存入数据库, 其余700条记录没有存入, 仍在列表中."}));
         EXPECT_EQ(toolAnswer("select count(*), min(code), max(code) from tst_price"), "500|R0002|R0501") << "the rows the box names";
     }
+}
+
+// A row the database refuses while the list is stored (a trigger refuses its code) stops the
+// storing: its refusal is told, then which rows were stored before it and which stay in the list,
+// and the window shows the stored ones.
+TEST_P(ImportCancel, ARowRefusedWhileTheListIsStoredTellsWhichRowsWereStored) {
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    run("delete from tst_price");
+    if (GetParam() == Backend::SQLite) {
+        run("create trigger tst_price_refuse before insert on tst_price when new.code = 'R0004' "
+            "begin select raise(abort, 'R0004 refused'); end");
+    } else {
+        run("create or replace function tst_price_refuse() returns trigger language plpgsql as $$ begin "
+            "if new.code = 'R0004' then raise exception 'R0004 refused'; end if; return new; end $$");
+        run("create trigger tst_price_refuse before insert on tst_price for each row execute function tst_price_refuse()");
+    }
+    const auto file = priceFile("csv");
+    recorder->clear();
+    int left = -1;
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        recorder->answerText(file.string());
+        form->OpenImportFile();
+        form->btn_insertClick();
+        left = form->grdimport()->_RowCount();
+        form->btn_exitClick();
+    });
+    window()->btn_Excel_OnDropDown(0);
+    EXPECT_EQ(left, kRows - 2) << "the refused row and those after it stay in the list";
+    const std::vector<std::string> told = messages();
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told.back(),
+              ": 导入中止: 前2条记录已存入数据库, 已从列表中移去; 被拒绝的一条和其后的记录共1998条没有存入, 仍在列表中, 被拒绝的在最前.");
+    EXPECT_EQ(toolAnswer("select count(*), min(code), max(code) from tst_price"), "2|R0002|R0003");
+    EXPECT_EQ(dataRows(), 2) << "the window shows the rows stored";
+    run(GetParam() == Backend::SQLite ? "drop trigger tst_price_refuse" : "drop trigger tst_price_refuse on tst_price");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportCancel, testing::Values(Backend::SQLite, Backend::PostgresThroughHost),
