@@ -1,6 +1,7 @@
 // The desktop main window on a logged-in session: its controls, the caption and status bar, the
 // rights of each kind of login, the windows opened by name, the relogin, help and support.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 
@@ -527,6 +532,93 @@ TEST_F(DesktopWindowTest, HelpOpensTheProductsPagesOrSaysTheyAreMissing) {
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0], QUrl::fromLocalFile(QString::fromStdString((pages / "index.htm").string())));
     EXPECT_EQ(shown().size(), 1u);
+}
+
+// The help pages as the installation puts them: the desktop's contents and every subsystem's
+// window pages in the one folder of the help file.
+void installShippedHelp(const std::filesystem::path& pages) {
+    std::filesystem::create_directories(pages);
+    for (const char* source : {"help", "sm/help", "do/help"})
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(ORVEX_CLIENT_SOURCE) / source))
+            if (entry.path().extension() == ".htm")
+                std::filesystem::copy_file(entry.path(), pages / entry.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+}
+
+// A link of the page a browser shows: its text, its target as written, and where that leads.
+struct PageLink {
+    QString text;
+    QString href;
+    QUrl target;
+    int position;  // of the link's middle in the page's text
+};
+
+std::vector<PageLink> linksOf(const QTextBrowser& browser) {
+    std::vector<PageLink> links;
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            if (!piece.charFormat().isAnchor() || piece.charFormat().anchorHref().isEmpty()) continue;
+            const QString href = piece.charFormat().anchorHref();
+            links.push_back({piece.text(), href, browser.source().resolved(QUrl(href)),
+                             piece.position() + piece.length() / 2});
+        }
+    return links;
+}
+
+// The link clicked with the mouse where the browser shows it.
+void clickLink(QTextBrowser& browser, const PageLink& link) {
+    QTextCursor cursor(browser.document());
+    cursor.setPosition(link.position);
+    browser.setTextCursor(cursor);
+    browser.ensureCursorVisible();
+    const QRect at = browser.cursorRect(cursor);
+    QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, at.center());
+    QApplication::processEvents();
+}
+
+// 在线帮助 opens the contents, which lead to the page of every window the installation has help
+// for; each link, clicked, opens its page (the page its text names), and each page leads back.
+TEST_F(DesktopWindowTest, HelpContentsLeadToEveryWindowsPageAndBack) {
+    Tfrm_DeskTop& window = started();
+    ShellRecorder shell;
+    const std::filesystem::path pages = folder() / "install" / "Desktop" / "Help" / "Orvex.chm";
+    installShippedHelp(pages);
+    action(window, "N_Help")->trigger();
+    ASSERT_EQ(shell.opened.size(), 1u);
+    const QUrl contents = shell.opened[0];
+
+    QTextBrowser browser;
+    browser.resize(900, 1000);
+    browser.setSource(contents);
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    ASSERT_EQ(browser.documentTitle(), QStringLiteral("澄岳ERP 在线帮助"));
+    if (const char* shots = std::getenv("ORVEX_SHOTS"); shots && *shots)
+        EXPECT_TRUE(browser.grab().save(QString::fromUtf8(shots) + QStringLiteral("/help_contents.png")));
+
+    std::set<std::string> linked;
+    for (const PageLink& link : linksOf(browser))
+        if (link.target.isLocalFile()) linked.insert(link.target.fileName().toStdString());
+    for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "index.htm") EXPECT_TRUE(linked.count(name)) << name << " is in the contents";
+    }
+    const std::vector<PageLink> contentsLinks = linksOf(browser);
+    for (const PageLink& link : contentsLinks) {
+        if (!link.href.endsWith(QStringLiteral(".htm"))) continue;  // a heading of the contents page
+        SCOPED_TRACE(link.text.toStdString());
+        EXPECT_TRUE(std::filesystem::is_regular_file(link.target.toLocalFile().toStdString())) << "the page is installed";
+        browser.setSource(contents);
+        clickLink(browser, link);
+        EXPECT_EQ(browser.source(), link.target) << "the click opened the page";
+        EXPECT_TRUE(browser.documentTitle().startsWith(link.text)) << browser.documentTitle().toStdString();
+        const std::vector<PageLink> back = linksOf(browser);
+        ASSERT_FALSE(back.empty());
+        EXPECT_EQ(back.front().target, contents) << "the page leads back to the contents";
+        clickLink(browser, back.front());
+        EXPECT_EQ(browser.source(), contents);
+    }
 }
 
 // A client part installed on its own, its server elsewhere (a host with a folder and settings of
