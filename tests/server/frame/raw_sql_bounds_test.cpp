@@ -442,7 +442,15 @@ TEST_P(RawSqlBounds, AStatementsTemporaryFilesStayWithinTheirBound) {
             "or rolname = 'orvex_admin' loop execute format('alter role %I in database %I set temp_file_limit = ''4MB''', "
             "r, '" + orvex::ado::ConnectionString::parse(connectionString()).value("Initial Catalog") +
             "'); end loop; end $$");
-        orvex::ado::ConnectionPool::instance().clear();
+        // The pool closes the sessions it keeps idle; one still coming back from a call made
+        // before is closed by the next clear, until a new session reads the smaller bound.
+        std::string bound;
+        for (int tries = 0; tries < 50 && bound != "4MB"; ++tries) {
+            orvex::ado::ConnectionPool::instance().clear();
+            bound = query("select current_setting('temp_file_limit') as v").text("v");
+            if (bound != "4MB") std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_EQ(bound, "4MB");
     } else {
         setConsoleValue("QueryTempMegabytes", 4);
         // The server looks at its settings again a second after it last did.
