@@ -64,6 +64,9 @@ void showInformation(const std::string& text) {
     utl_public::ShowMessageDlg(text, orvex::ui::mbOK, orvex::ui::DialogKind::mtInformation);
 }
 
+// A list's template that holds no section for the list's rows.
+const char* const kPrintWithoutListSection = "无法打印：报表模板没有数据集 \"MastSec\"，列表的记录无处输出。";
+
 // An import into the database the operator cancelled: the rows stored (the list's first ones) and
 // the rows left in the list.
 const char* const kImportCanceled = "导入已取消: 列表的前%1行的%1条记录已存入数据库, 其余%2条记录没有存入, 仍在列表中.";
@@ -802,7 +805,14 @@ void TablePart::Print(int index) {
         return;
     TOvReport* report = d->window.Report();
     report->LoadFromMemoryStream(stream);
-    if (TOvSecColumn* section = report->Sections().FindSection(QStringLiteral("MastSec"))) section->SetRecordset(rows);
+    TOvSecColumn* section = report->Sections().FindSection(QStringLiteral("MastSec"));
+    // A template read whole but without the list's section would print its title without a row;
+    // one that could not be read was told as it was read, and shows nothing.
+    if (section == nullptr && !report->Document().empty()) {
+        utl_public::ShowMessageDlg(kPrintWithoutListSection, orvex::ui::mbOK, orvex::ui::DialogKind::mtError);
+        return;
+    }
+    if (section != nullptr) section->SetRecordset(rows);
     report->Title = qs(item.title);
     report->ShowReport();
 }

@@ -385,25 +385,36 @@ TEST_P(PartakerWindow, TheListPrintsEveryRowAndTheCardsOnlyTheSelectedRows) {
         EXPECT_EQ(cards.find(absent), std::string::npos) << absent << " is not selected:\n" << cards;
 }
 
-// The list's template stored without its data band (as a designer could save it before) would print
-// one title page for all the contacts: printing refuses it and says which band it lacks.
+// The list's template stored without its data band (as a designer could save it before), or without
+// its band and its data section too, would print one title page for all the contacts: printing
+// refuses it and says what it lacks.
 TEST_P(PartakerWindow, AListTemplateWithoutItsDataBandIsRefusedWhenPrinted) {
     const auto file = serverFolder() / "Console" / "RunTimeData" / "Report" / "通讯录一览表.rept";
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << file;
-    ReptContent content = readRept(std::string(std::istreambuf_iterator<char>(in), {}));
+    const ReptContent shipped = readRept(std::string(std::istreambuf_iterator<char>(in), {}));
     in.close();
-    auto& bands = content.document.Pages.at(0).Bands;
-    ASSERT_EQ(std::erase_if(bands, [](const TOvSecView& band) { return band.Type == stMasterData; }), 1u);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << writeRept(content.document, content.sectionNames, {});
 
     ASSERT_NE(openAs("zhang", "pw1"), nullptr);
     addContacts({{"周一", "010-1001"}, {"吴二", "010-1002"}});
     ASSERT_EQ(dataRows(), 2);
-    recorder->clear();
-    window()->btn_print_OnDropDown(0);
-    EXPECT_EQ(window()->Report()->LastPreview(), nullptr);
-    EXPECT_EQ(shownTexts(), std::vector<std::string>{"无法打印：报表缺少主项数据带，数据集 \"MastSec\" 的记录无处输出。"});
+    struct Case {
+        bool withoutSection;
+        const char* told;
+    };
+    for (const Case& c : {Case{false, "无法打印：报表缺少主项数据带，数据集 \"MastSec\" 的记录无处输出。"},
+                          Case{true, "无法打印：报表模板没有数据集 \"MastSec\"，列表的记录无处输出。"}}) {
+        SCOPED_TRACE(c.told);
+        ReptContent content = shipped;
+        auto& bands = content.document.Pages.at(0).Bands;
+        ASSERT_EQ(std::erase_if(bands, [](const TOvSecView& band) { return band.Type == stMasterData; }), 1u);
+        if (c.withoutSection) ASSERT_EQ(content.sectionNames.removeAll(QStringLiteral("MastSec")), 1);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << writeRept(content.document, content.sectionNames, {});
+        recorder->clear();
+        window()->btn_print_OnDropDown(0);
+        EXPECT_EQ(window()->Report()->LastPreview(), nullptr);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{c.told});
+    }
 }
 
 TEST_P(PartakerWindow, ADictionaryEditSuggestsItsMostUsedValueOnEntryInTheAddDialogOnly) {
