@@ -33,6 +33,22 @@ namespace {
 
 class RawSqlBounds : public ServerDatabaseTest {
 protected:
+    // On PostgreSQL: a temporary-file bound of 4 MB for the client roles in this test's database
+    // alone, read by their next sessions (the pool's idle ones are closed; a session an earlier
+    // call still gives back is closed by the next clear, until a new one reads the bound).
+    void setSmallBound() {
+        PostgresOwner::adminRun(
+            "do $$ declare r text; begin for r in select rolname from pg_roles where rolname like 'orvex\\_reader\\_%' "
+            "or rolname = 'orvex_admin' loop execute format('alter role %I in database %I set temp_file_limit = ''4MB''', "
+            "r, '" + orvex::ado::ConnectionString::parse(connectionString()).value("Initial Catalog") +
+            "'); end loop; end $$");
+        for (int tries = 0; tries < 50; ++tries) {
+            orvex::ado::ConnectionPool::instance().clear();
+            if (query("select current_setting('temp_file_limit') as v").text("v") == "4MB") return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
     void SetUp() override {
         ServerDatabaseTest::SetUp();
         if (IsSkipped()) return;
@@ -436,32 +452,30 @@ TEST_P(RawSqlBounds, AStatementsTemporaryFilesStayWithinTheirBound) {
         EXPECT_EQ(kept.text("v"), "1GB");
         EXPECT_EQ(query("select set_config('temp_file_limit', '-1', false) as v").result, 0);
         EXPECT_EQ(command("set temp_file_limit = -1").result, 0);
-        // A smaller bound for this test's database alone, read by the client roles' next sessions.
-        PostgresOwner::adminRun(
-            "do $$ declare r text; begin for r in select rolname from pg_roles where rolname like 'orvex\\_reader\\_%' "
-            "or rolname = 'orvex_admin' loop execute format('alter role %I in database %I set temp_file_limit = ''4MB''', "
-            "r, '" + orvex::ado::ConnectionString::parse(connectionString()).value("Initial Catalog") +
-            "'); end loop; end $$");
-        // The pool closes the sessions it keeps idle; one still coming back from a call made
-        // before is closed by the next clear, until a new session reads the smaller bound.
-        std::string bound;
-        for (int tries = 0; tries < 50 && bound != "4MB"; ++tries) {
-            orvex::ado::ConnectionPool::instance().clear();
-            bound = query("select current_setting('temp_file_limit') as v").text("v");
-            if (bound != "4MB") std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_EQ(bound, "4MB");
+        setSmallBound();
+        ASSERT_EQ(query("select current_setting('temp_file_limit') as v").text("v"), "4MB");
     } else {
         setConsoleValue("QueryTempMegabytes", 4);
         // The server looks at its settings again a second after it last did.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         EXPECT_EQ(command("pragma temp_store = memory").result, 0);
     }
-    const Outcome over = query(sort);
+    // On PostgreSQL the client roles belong to the whole test server, and another test's
+    // installation on it meanwhile resets their settings in every database, as an installation
+    // does: a statement answered after such a reset is tried again under the bound set again.
+    const auto overTheBound = [&](const std::function<Outcome()>& run) {
+        Outcome outcome = run();
+        for (int tries = 1; onPostgres() && outcome.result == 1 && tries < 5; ++tries) {
+            setSmallBound();
+            outcome = run();
+        }
+        return outcome;
+    };
+    const Outcome over = overTheBound([&] { return query(sort); });
     EXPECT_EQ(over.result, 0);
     EXPECT_EQ(over.rststr.rfind(std::string(orvex::ado::kClientQueryTempTooLarge) + "（每条语句至多 4 MB）", 0), 0u)
         << over.rststr;
-    const Outcome overByCommand = command(sort);
+    const Outcome overByCommand = overTheBound([&] { return command(sort); });
     EXPECT_EQ(overByCommand.result, 0);
     EXPECT_EQ(overByCommand.rststr.rfind(std::string(orvex::ado::kClientCommandTempTooLarge) + "（每条语句至多 4 MB）", 0),
               0u)
