@@ -166,12 +166,6 @@ TEST(ComHost, TheQueryOfAClientThatVanishesIsCancelledInTheDatabase) {
 TEST(ComHost, AClientThatStopsReadingGivesItsRoomAmongTheAnswersBack) {
     RemotingSettings bounds({{"AnswerMegabytes", 64}});
     HostProcess host;
-    ChildProcess stalled({ORVEX_CLIENT_TOOL, host.address(), "large-answer",
-                          ComEnvironment::instance().connectionString(), ComEnvironment::instance().session()});
-    ASSERT_NE(stalled.waitFor("calling"), "") << stalled.output();
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // its query sent
-    stalled.signal(SIGSTOP);
-
     registerTessalyProxies();
     const auto largeQuery = [&](const char* letter) {
         ComPtr<Ism_sql> sql;
@@ -185,17 +179,32 @@ TEST(ComHost, AClientThatStopsReadingGivesItsRoomAmongTheAnswersBack) {
                    rstno, rststr, rstrs, result);
         return result == 1 ? std::string() : rststr;
     };
-    // Queries asking for the room the stopped client holds (each served or refused, whichever
-    // came first on the machine) have its answer cancelled.
-    std::atomic<bool> cancelled{false};
-    std::thread waiting([&] {
-        while (!cancelled) largeQuery("y");
-    });
-    EXPECT_NE(host.waitFor("was not taken within", std::chrono::seconds(60)), "") << host.output();
-    cancelled = true;
-    waiting.join();
+    // The client is stopped once its query is sent and before it has read the answer: a second
+    // after it began calling, almost always. A machine too loaded for it to have sent the query by
+    // then, or so quick that it has read the whole answer, leaves nothing stalled; a new client is
+    // then stopped after another delay.
+    bool cancelled = false;
+    using namespace std::chrono_literals;
+    for (const std::chrono::milliseconds delay : {1000ms, 300ms, 2500ms}) {
+        ChildProcess stalled({ORVEX_CLIENT_TOOL, host.address(), "large-answer",
+                              ComEnvironment::instance().connectionString(), ComEnvironment::instance().session()});
+        ASSERT_NE(stalled.waitFor("calling"), "") << stalled.output();
+        std::this_thread::sleep_for(delay);
+        stalled.signal(SIGSTOP);
+        // Queries asking for the room the stopped client holds (each served or refused, whichever
+        // came first on the machine) have its answer cancelled.
+        std::atomic<bool> asking{true};
+        std::thread waiting([&] {
+            while (asking) largeQuery("y");
+        });
+        cancelled = host.waitFor("was not taken within", std::chrono::seconds(30)) != "";
+        asking = false;
+        waiting.join();
+        stalled.signal(SIGKILL);
+        if (cancelled) break;
+    }
+    EXPECT_TRUE(cancelled) << host.output();
     EXPECT_EQ(largeQuery("z"), "");
-    stalled.signal(SIGKILL);
 }
 
 TEST(ComHost, LeaseReleasesObjectsOfASilentClient) {
