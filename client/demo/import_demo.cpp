@@ -64,6 +64,19 @@ void save(QWidget* window, const QString& output) {
     picture.save(output);
 }
 
+// The Qt dialogs, except that the open-file dialog answers with the file given.
+class Answering : public QtUiService {
+public:
+    explicit Answering(QString file) : file_(std::move(file)) {}
+    bool openFileDialog(const orvex::ui::FileDialogRequest&, std::string& fileName) override {
+        fileName = file_.toStdString();
+        return true;
+    }
+
+private:
+    QString file_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,17 +112,6 @@ int main(int argc, char** argv) {
             file.write(QByteArray(1000000, 'x') + ",张三\n");
             file.close();
         }
-        class Answering : public QtUiService {
-        public:
-            explicit Answering(QString file) : file_(std::move(file)) {}
-            bool openFileDialog(const orvex::ui::FileDialogRequest&, std::string& fileName) override {
-                fileName = file_.toStdString();
-                return true;
-            }
-
-        private:
-            QString file_;
-        };
         orvex::ui::installUiService(std::make_shared<Answering>(text));
         TfrmImport form;
         const QByteArray xml(kLayout);
@@ -154,17 +156,6 @@ int main(int argc, char** argv) {
         big.AppendRecords(orvex::Variant(set));
         const QString longBook = dir.filePath(QStringLiteral("通讯录5000.xlsx"));
         writeXlsx(gridExportTable(big, true), longBook);
-        class Answering : public QtUiService {
-        public:
-            explicit Answering(QString file) : file_(std::move(file)) {}
-            bool openFileDialog(const orvex::ui::FileDialogRequest&, std::string& fileName) override {
-                fileName = file_.toStdString();
-                return true;
-            }
-
-        private:
-            QString file_;
-        };
         orvex::ui::installUiService(std::make_shared<Answering>(longBook));
         TfrmImport form;
         form.grdimport()->LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
