@@ -1,11 +1,13 @@
 #include "host/com_host_service.h"
 
+#include <optional>
 #include <sys/random.h>
 
 #include <algorithm>
 #include <type_traits>
 #include <vector>
 
+#include "host/connection_calls.h"
 #include "host/host_log.h"
 #include "platform/ado/client_query.h"
 #include "platform/ado/statement_stop.h"
@@ -539,6 +541,7 @@ public:
                 return;
             }
             await(service_, ask_, handler_);
+            busy_.emplace(context_.peer());
             {
                 std::lock_guard lock(service_.callsMutex_);
                 ++service_.callsUnderWay_;
@@ -546,6 +549,7 @@ public:
             service_.runCall(turnOf(request_), [this] { answer(); }, [this](CallPool::Refusal why) { refuse(why); });
             return;
         case Step::Finished: {
+            busy_.reset();
             std::lock_guard lock(service_.callsMutex_);
             --service_.callsUnderWay_;
             service_.callsGone_.notify_all();
@@ -630,6 +634,8 @@ private:
     Request request_;
     Reply reply_;
     grpc::ServerAsyncResponseWriter<Reply> responder_;
+    // The call counts on its connection from its arrival until its answer has left.
+    std::optional<ConnectionCalls::Busy> busy_;
 };
 
 // An attach stream: counts the client as attached from its first heartbeat, touches it with every

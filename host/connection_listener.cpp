@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/connection_calls.h"
 #include "host/host_log.h"
 
 namespace {
@@ -162,6 +163,7 @@ std::size_t ConnectionListener::openConnections() {
     std::erase_if(handedOver_, [&](const Handed& handed) {
         if (stillOpen(handed)) return false;
         logClosed(handed, now);
+        ConnectionCalls::instance().forget(handed.peer);
         return true;
     });
     return handedOver_.size();
@@ -173,11 +175,16 @@ void ConnectionListener::lookAtConnections() {
     std::erase_if(handedOver_, [&](Handed& handed) {
         if (stillOpen(handed) && readTcpState(handed.fd, handed.last)) return false;
         logClosed(handed, now);
+        ConnectionCalls::instance().forget(handed.peer);
         return true;
     });
 }
 
 bool ConnectionListener::makeRoom() {
+    return makeRoomFromUnfinishedHandshake() || makeRoomFromUnusedConnection();
+}
+
+bool ConnectionListener::makeRoomFromUnfinishedHandshake() {
     const auto now = std::chrono::steady_clock::now();
     auto oldest = handedOver_.end();
     for (auto at = handedOver_.begin(); at != handedOver_.end(); ++at) {
@@ -187,14 +194,46 @@ bool ConnectionListener::makeRoom() {
             oldest = at;
     }
     if (oldest == handedOver_.end()) return false;
-    // The server owns the descriptor: shut, the connection ends there as its client had closed it.
-    ::shutdown(oldest->fd, SHUT_RDWR);
     hostLogRepeated("connection closed: handshake not begun",
                     "connection from " + oldest->peer + " closed to make room: its handshake was not finished " +
                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - oldest->accepted).count()) +
                         " s after it was accepted (" + std::to_string(oldest->last.bytesReceived) + " bytes received)");
-    handedOver_.erase(oldest);
+    shut(oldest);
     return true;
+}
+
+// Whatever a connection has sent, one with no call under way holds its place without using it:
+// the one unused longest (since its last call was answered, or since it was accepted when it
+// never carried one) gives its place. A client whose connection is shut this way connects again
+// at its next call and finds its objects gone, which it makes anew; a call under way is never cut.
+bool ConnectionListener::makeRoomFromUnusedConnection() {
+    const auto now = std::chrono::steady_clock::now();
+    auto longest = handedOver_.end();
+    std::chrono::steady_clock::time_point longestSince = now;
+    for (auto at = handedOver_.begin(); at != handedOver_.end(); ++at) {
+        if (now - at->accepted < kHandshakeGrace || !stillOpen(*at)) continue;
+        const std::optional<ConnectionCalls::Use> use = ConnectionCalls::instance().use(at->peer);
+        if (use && use->underWay > 0) continue;
+        const auto since = use ? std::max(use->lastEnded, at->accepted) : at->accepted;
+        if (since < longestSince) {
+            longest = at;
+            longestSince = since;
+        }
+    }
+    if (longest == handedOver_.end()) return false;
+    hostLogRepeated("connection closed: unused",
+                    "connection from " + longest->peer + " closed to make room: no call for " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - longestSince).count()) +
+                        " s");
+    shut(longest);
+    return true;
+}
+
+void ConnectionListener::shut(std::vector<Handed>::iterator handed) {
+    // The server owns the descriptor: shut, the connection ends there as its client had closed it.
+    ::shutdown(handed->fd, SHUT_RDWR);
+    ConnectionCalls::instance().forget(handed->peer);
+    handedOver_.erase(handed);
 }
 
 void ConnectionListener::shed(int listenFd) {

@@ -19,7 +19,8 @@
 // accept (a full descriptor table), so the host accepts connections itself and hands each to the
 // server. It keeps at most a bound of connections open: with every place taken, the oldest
 // connection that has not finished its handshake within a grace time gives its place to the new
-// one (so idle connections keep no client out), and otherwise the new one is closed at once. It
+// one, or else the connection that has gone longest without a call (so idle connections, whatever
+// they sent, keep no client out); with every connection at a call the new one is closed at once. It
 // rides out a full descriptor table: it sheds the connection that caused it and goes on accepting.
 // It looks at the connections it handed over about once a second, and logs, as repeatable kinds,
 // those the server closed while their client still held them open: one that never finished its
@@ -50,9 +51,12 @@ private:
     // Notes what the kernel says of each open connection and logs those closed since.
     void lookAtConnections();
     void shed(int listenFd);
-    // With every place taken: shuts the oldest connection that has not finished its handshake
-    // within a grace time, so a new one may take its place; false when there is none.
+    // With every place taken: shuts a connection so that a new one may take its place, the
+    // oldest that has not finished its handshake within a grace time, or else the one that has
+    // gone longest without a call; false when every connection is at a call.
     bool makeRoom();
+    bool makeRoomFromUnfinishedHandshake();
+    bool makeRoomFromUnusedConnection();
 
     struct Handed {
         int fd;
@@ -63,6 +67,8 @@ private:
     };
     // The descriptor still holds the socket that was handed over.
     static bool stillOpen(const Handed& handed);
+    // Shuts a connection handed over and forgets it.
+    void shut(std::vector<Handed>::iterator handed);
     static void logClosed(const Handed& handed, std::chrono::steady_clock::time_point now);
 
     int listenFd_ = -1;

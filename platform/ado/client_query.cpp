@@ -64,6 +64,10 @@ const char* CallWatch::currentCommitRefusal() {
     return nullptr;
 }
 
+CallWatch::Clock::time_point CallWatch::currentAnswerBy() {
+    return current != nullptr ? current->answerBy_ : Clock::time_point::max();
+}
+
 void markCallerSignedIn() { callerSignedIn = true; }
 
 bool takeCallerSignedIn() { return std::exchange(callerSignedIn, false); }

@@ -88,6 +88,9 @@ public:
     // (kCallerGaveUp) or will have given up before the answer of a commit could reach it
     // (kCallerDeadlineNear); nullptr when it may, and outside every scope.
     static const char* currentCommitRefusal();
+    // The last moment the thread's current call may answer (see answerBy); the far future outside
+    // every scope.
+    static Clock::time_point currentAnswerBy();
 
 private:
     std::function<bool()> abandoned_;

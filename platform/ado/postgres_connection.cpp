@@ -937,8 +937,10 @@ private:
     // A statement of the server's own waits for locks no longer than its call may still wait: its
     // whole time counts among the call's waits (CallWaits), and the session's lock time is what
     // the call has left when that is less than the session's own bound, so that all the call's
-    // waits together, however many statements wait, end within its limit. Outside every call a
-    // statement has the session's bound alone.
+    // waits together, however many statements wait, end within its limit. Nor does it wait past
+    // the moment its call must answer (CallWatch's answer-by time): a write then fails in time
+    // for its caller to hear that nothing was saved, instead of running on past the caller's
+    // deadline. Outside every call a statement has the session's bound alone.
     class LockWait {
     public:
         explicit LockWait(PostgresConnection& session) : session_(session) {
@@ -959,7 +961,8 @@ private:
     void armLockTimeout(const CallWait& wait) {
         const PGTransactionStatusType status = PQtransactionStatus(conn_);
         if (status == PQTRANS_INERROR) return;  // nothing more runs in it
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait.until() - CallWaits::Clock::now());
+        const auto until = std::min(wait.until(), CallWatch::currentAnswerBy());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - CallWaits::Clock::now());
         // The session's own bound while the call has (nearly) all of it left: no round trip then.
         const long long wanted = left.count() >= lockWaitMs_ - kLockTimeoutSlackMs ? lockWaitMs_
                                                                                 : std::max<long long>(1, left.count());
@@ -1133,6 +1136,13 @@ private:
         const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
         throwIfStoppedByTheServer(state);
+        // A lock wait that ran out because the call must answer now: its caller is told nothing was
+        // saved while it still waits for the answer.
+        if (state != nullptr && std::string_view(state) == "55P03" && statementWait_ != nullptr &&
+            CallWatch::currentAnswerBy() < statementWait_->until())
+            throw AdoError::told(std::string(CallWatch::currentAbandoned() ? kCallerGaveUp : kCallerDeadlineNear) +
+                                     "\n详细信息: " + (primary ? primary : ""),
+                                 state);
         // A lock wait of the server's own statement that ran out: the database is busy, not broken.
         if (state != nullptr && std::string_view(state) == "55P03" && lockWaitMs_ > 0)
             throw AdoError::told(std::string(kDatabaseLocked) + "本次调用等待了 " +

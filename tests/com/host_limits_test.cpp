@@ -44,6 +44,26 @@ TEST(ComHostLimits, AFloodOfConnectionsPastTheDescriptorLimitLeavesTheHostServin
     EXPECT_EQ(host.stop(), 0);
 }
 
+// Connections that finish the handshake (the HTTP/2 preface and an empty SETTINGS frame) and then
+// say nothing, as many as the host has places, keep no client out: the one unused longest gives
+// its place to each clerk that comes, at once.
+TEST(ComHostLimits, HandshakenConnectionsThatMakeNoCallGiveTheirPlacesToClients) {
+    HostProcess host({}, {"/usr/bin/prlimit", "--nofile=320:320", "--"});
+    ASSERT_NE(host.waitFor("64 connections \\(descriptor limit 320\\)"), "") << host.output();
+    const int port = std::stoi(host.address().substr(host.address().rfind(':') + 1));
+    std::vector<int> idle = loopbackConnections(port, 64);
+    static const char kHandshake[] = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n\0\0\0\4\0\0\0\0\0";
+    for (int fd : idle) ASSERT_EQ(::send(fd, kHandshake, sizeof kHandshake - 1, MSG_NOSIGNAL), 33);
+    // Past the time a live client takes to finish its handshake.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    int servedClerks = 0;
+    for (int clerk = 0; clerk < 5; ++clerk) servedClerks += served(host.address()) ? 1 : 0;
+    for (int fd : idle) close(fd);
+    EXPECT_EQ(servedClerks, 5) << host.output();
+    EXPECT_NE(host.output().find("closed to make room: no call for"), std::string::npos) << host.output();
+    EXPECT_EQ(host.stop(), 0);
+}
+
 TEST(ComHostLimits, StoppingCancelsAQueryWithoutEndAndEndsWithinSeconds) {
     HostProcess host;
     RawClient client(host.address());

@@ -1307,6 +1307,52 @@ TEST_P(HostSharing, ASaveToldItFailedAroundItsDeadlineIsNotStored) {
     EXPECT_GT(failed, 0);
 }
 
+// Clerks' saves waiting for data another session keeps locked past every one of their deadlines
+// (1 to 3.25 s) are each answered before the deadline: refused as not saved, in time for the
+// caller to hear it, and none stored; none is left to the transport's own deadline.
+TEST_P(HostSharing, AWriteWaitingForALockIsAnsweredBeforeItsCallersDeadline) {
+    const bool sqlite = GetParam() == Database::SQLite;
+    settings({{"QueryTimeoutSeconds", 30}});
+    addOperator("sun", "s1");
+    const std::string address = ComEnvironment::instance().host().address();
+    Variant clerk;
+    {
+        Client signIn(address, "lock-storm-login");
+        ASSERT_EQ(signIn.login(signIn.getInfo(product_), "sun", "s1", &clerk).rstno, 0);
+    }
+    constexpr int kCallers = 16;
+    std::vector<std::unique_ptr<Client>> desks;
+    for (int i = 0; i < kCallers; ++i) desks.push_back(std::make_unique<Client>(address, "lock-storm"));
+    ado::Connection holder(connectionString_);
+    holder.open();
+    if (!sqlite) holder.executeRaw("set lock_timeout = '60s'");
+    holder.beginTrans();
+    holder.executeRaw(sqlite ? "update sm_parameter set hvalue = hvalue where orderno = 1"
+                             : "lock table sm_datadic in exclusive mode");
+    std::vector<Answer> answers(kCallers);
+    std::vector<char> answered(kCallers);
+    std::vector<std::thread> saves;
+    for (int i = 0; i < kCallers; ++i)
+        saves.emplace_back([&, i] {
+            const auto deadline = 1000ms + i * 150ms;
+            const Variant row = bag({{"name", Variant("lock-storm-" + std::to_string(i))}});
+            answered[i] = desks[i]->callWithin(deadline, Ism_datadic::iid, 101, {clerk, row}, answers[i]);
+        });
+    for (std::thread& save : saves) save.join();
+    holder.rollbackTrans();
+    std::vector<std::string> wrong;
+    for (int i = 0; i < kCallers; ++i) {
+        if (!answered[i])
+            wrong.push_back(std::to_string(i) + ": left to its own deadline (" + answers[i].rststr + ")");
+        else if (answers[i].served() && answers[i].rstno == 0)
+            wrong.push_back(std::to_string(i) + ": told saved behind a lock held past its deadline");
+        else if (answers[i].rststr.find("没有保存") == std::string::npos)
+            wrong.push_back(std::to_string(i) + ": " + answers[i].rststr);
+    }
+    for (const std::string& w : wrong) ADD_FAILURE() << w;
+    EXPECT_EQ(own("select count(*) from sm_datadic where name like 'lock-storm-%'")->value(std::size_t{0}).toInt64(), 0);
+}
+
 // Clerks' saves under way when the host is stopped, each waiting for data another session holds
 // and lets go around the moment the host stops the statements still running, or later: every
 // save is answered by the host as it ended, done and stored or failed and not stored, none cut

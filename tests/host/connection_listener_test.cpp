@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/connection_calls.h"
 #include "host/connection_listener.h"
 #include "tests/host/loopback_connections.h"
 
@@ -124,6 +126,59 @@ TEST(ConnectionListener, ConnectionsThatNeverBeginTheirHandshakeGiveWayToNewOnes
     for (int fd : kept) close(fd);
     for (int fd : idle) close(fd);
     for (int fd : client) close(fd);
+}
+
+// gRPC's name of the host's side of a client socket: its peer, the client's own address.
+std::string grpcPeerOf(int clientFd) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(clientFd, reinterpret_cast<sockaddr*>(&address), &length);
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return "ipv4:" + std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+// Whether the host's side of a client socket was shut within a second or two.
+bool shutByTheHost(int clientFd) {
+    const timeval twoSeconds{2, 0};
+    setsockopt(clientFd, SOL_SOCKET, SO_RCVTIMEO, &twoSeconds, sizeof twoSeconds);
+    char byte = 0;
+    return recv(clientFd, &byte, 1, 0) == 0;
+}
+
+// With every place taken by connections that finished their handshake, a new one takes the
+// place of the one unused longest, whatever it sent; a connection with a call under way keeps
+// its place however long ago it was accepted.
+TEST(ConnectionListener, TheConnectionUnusedLongestGivesWayAndOneAtACallKeepsItsPlace) {
+    std::vector<int> kept;
+    std::mutex mutex;
+    ConnectionListener listener("127.0.0.1:0", 3);
+    listener.start(std::make_unique<KeepingAcceptor>(kept, mutex));
+    std::vector<int> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(loopbackConnections(listener.port(), 1).at(0));
+        // Past the handshake's bytes, as a client that finished it has sent.
+        const std::string handshake(33, 'x');
+        ASSERT_EQ(::send(clients.back(), handshake.data(), handshake.size(), MSG_NOSIGNAL), 33);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(eventuallyTrue([&] {
+        std::lock_guard lock(mutex);
+        return kept.size() == 3;
+    }));
+    // The first is at a call, the second finished one a moment ago; the third never made one.
+    ConnectionCalls::Busy atCall(grpcPeerOf(clients[0]));
+    { ConnectionCalls::Busy done(grpcPeerOf(clients[1])); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    { ConnectionCalls::Busy again(grpcPeerOf(clients[1])); }
+    clients.push_back(loopbackConnections(listener.port(), 1).at(0));
+    EXPECT_TRUE(shutByTheHost(clients[2]));
+    clients.push_back(loopbackConnections(listener.port(), 1).at(0));
+    EXPECT_TRUE(shutByTheHost(clients[1]));
+    EXPECT_FALSE(shutByTheHost(clients[0]));
+    std::lock_guard lock(mutex);
+    for (int fd : kept) close(fd);
+    for (int fd : clients) close(fd);
 }
 
 TEST(ConnectionListener, ClosesConnectionsPastItsBound) {
