@@ -225,8 +225,8 @@ void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fi
     QStringList headers;
     std::vector<QString> fields;
     std::vector<ImportedColumn> kinds;
-    for (const auto& header : text.rows[0]) {
-        const QString title = importedCellText(header);
+    for (std::size_t c = 0; c < text.cellCount(0); ++c) {
+        const QString title = importedCellText(text.cell(0, c));
         if (!title.isEmpty()) headers << title;
         fields.push_back(grid.FieldByTitle(title));
         kinds.push_back(importedColumn(grid, title, fields.back()));
@@ -236,7 +236,7 @@ void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fi
     EventPump pump;
     // A line none of whose values has a column (a blank line among them) makes no record.
     auto makesRecord = [&](std::size_t r) {
-        for (std::size_t c = 0; c < text.rows[r].size() && c < fields.size(); ++c)
+        for (std::size_t c = 0; c < text.cellCount(r) && c < fields.size(); ++c)
             if (!fields[c].isEmpty() && !text.isEmpty(r, c)) return true;
         return false;
     };
@@ -245,21 +245,20 @@ void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fi
     int total = 0;
     for (std::size_t r = 1; r < text.rowCount(); ++r) total += makesRecord(r) ? 1 : 0;
     for (std::size_t r = 1; r < text.rowCount(); ++r) {
-        const auto& cells = text.rows[r];
         if (!makesRecord(r)) continue;
         pump.maybeRun();
         grid.NewRecord();
-        for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
+        for (std::size_t c = 0; c < text.cellCount(r) && c < fields.size(); ++c) {
             if (fields[c].isEmpty() || text.isEmpty(r, c)) continue;
             try {
-                grid.SetFieldValue(fields[c], importedValue(cells[c], nullptr, kinds[c]));
+                grid.SetFieldValue(fields[c], importedValue(text.cell(r, c), nullptr, kinds[c]));
             } catch (const std::exception& error) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
                 RowSpan left;
                 for (std::size_t after = r + 1; after < text.rowCount(); ++after)
                     if (makesRecord(after)) left.add(after + 1);
-                throw std::runtime_error(cellRefused(r + 1, text.rows[0][c], cells[c], nullptr, error, taken, left).toStdString());
+                throw std::runtime_error(cellRefused(r + 1, text.cell(0, c), text.cell(r, c), nullptr, error, taken, left).toStdString());
             }
         }
         grid.PostRecord();
@@ -452,28 +451,28 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     // A value never carries a NUL (a database's text cannot hold one): a file whose text holds
     // one is no text file, whatever its encoding.
     if (text.contains(QChar(0))) throw std::runtime_error(kHoldsNul);
-    SheetData sheet;
-    std::vector<orvex::Variant> row;
+    SheetData sheet(limits);
+    std::size_t row = 0, column = 0;
     QString cell;
     bool quoted = false, wasQuoted = false;
     // A file is read as a sheet is: no wider than a sheet and no more values than a sheet's import
     // reads, so a line of millions of delimiters is refused at once rather than read cell by cell.
     std::size_t cells = 0;
     auto endCell = [&] {
-        if (row.size() >= limits.maxColumns) tooManyColumns(sheet.rows.size() + 1, limits);
+        if (column >= limits.maxColumns) tooManyColumns(row + 1, limits);
         if (++cells > limits.maxCells) tooManyCells(limits);
-        row.emplace_back(cell.isEmpty() && !wasQuoted ? orvex::Variant() : orvex::Variant(cell.toStdString()));
+        sheet.put(row, column++, cell.isEmpty() && !wasQuoted ? orvex::Variant() : orvex::Variant(cell.toStdString()));
         cell.clear();
         wasQuoted = false;
     };
     auto endRow = [&] {
         endCell();
-        sheet.rows.push_back(std::move(row));
-        row.clear();
+        ++row;
+        column = 0;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
-        if (static_cast<std::size_t>(cell.size()) > limits.maxCellChars) valueTooLong(sheet.rows.size() + 1, limits);
+        if (static_cast<std::size_t>(cell.size()) > limits.maxCellChars) valueTooLong(row + 1, limits);
         if (quoted) {
             if (ch == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) { cell += ch; ++i; }
@@ -494,7 +493,7 @@ SheetData readDelimitedTextFile(const QString& fileName) {
         }
     }
     if (quoted) throw std::runtime_error("文本文件的引号不成对");
-    if (!cell.isEmpty() || !row.empty() || wasQuoted) endRow();
+    if (!cell.isEmpty() || column > 0 || wasQuoted) endRow();
     return sheet;
 }
 

@@ -52,7 +52,7 @@ QString quotedCell(const orvex::Variant& value, const WrittenCell* written = nul
 // full as the file writes it. A cell the reader could not read, a text that names no one date, or
 // no number the column holds exactly, throws, so the row is refused naming the cell.
 orvex::Variant readImported(const orvex::Variant& value, const WrittenCell* written, const ImportedColumn& column) {
-    if (written && !written->refusal.empty()) throw std::invalid_argument(written->refusal);
+    if (written && !written->refusal.empty()) throw std::invalid_argument(std::string(written->refusal));
     if (column.date) {
         if (value.isEmpty() || value.isNull()) return value;
         if (const std::string* text = value.textIf()) {

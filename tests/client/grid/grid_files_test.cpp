@@ -572,7 +572,8 @@ TEST_F(Files, SheetsBeyondTheLimitsAreRefusedOrExplained) {
     struct Case { QString path; std::size_t statuses; std::string box; };
     const std::vector<Case> cases = {
         {workbook("declared_too_big.xlsx"), 2,
-         "这个工作簿不能导入, 没有导入任何数据:\n工作表有300000行20列, 超出了可导入的1048576个单元格"},
+         "这个工作簿不能导入, 没有导入任何数据:\n工作表有300000行20列, 它的数据读入后超过256 MB(每个单元格的内容都计算在内, "
+         "许多单元格引用的同一段文字按每个单元格计算一次). 请只留下要导入的列和行, 或把数据分成几个较小的文件, 再分别导入."},
         {full, 5, "工作表的1048576行都有数据, 找不到数据的结尾, 没有导入任何数据."},
     };
     for (const Case& c : cases) {
