@@ -511,11 +511,18 @@ void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName,
         }
         try {
             importExcel(*importer, *grid, fileName, status, rowReport);
+        } catch (const std::bad_alloc&) {
+            // Every row's failure is told where it is stored: the memory ran out before any row.
+            showError(import_text::bookRefused + QLatin1Char('\n') + import_text::outOfMemory);
         } catch (const std::exception&) {
             showError(import_text::readFailed);
         }
     } else if (kind == 2) {
         TDBGridImportASXls importer;
-        importText(importer, *grid, fileName, rowReport);
+        try {
+            importText(importer, *grid, fileName, rowReport);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error(import_text::outOfMemory.toStdString());
+        }
     }
 }

@@ -41,6 +41,9 @@ inline const QString sheetConnectFailed = QStringLiteral("Sheet连接错误；�
 // bound, naming a sheet it does not hold): the reason follows on a line of its own. The boxes
 // that send the operator to the administrator stay for what fails in this program itself.
 inline const QString bookRefused = QStringLiteral("这个工作簿不能导入, 没有导入任何数据:");
+// The memory ran out while a file was read (after bookRefused for a workbook).
+inline const QString outOfMemory =
+    QStringLiteral("读入文件时内存不足, 这台计算机现在没有足够的内存容纳这些数据. 请关闭其他程序, 或把数据分成几个较小的文件后再导入.");
 inline const QString countFailed = QStringLiteral("取行列集错误；请联系系统管理员！");
 // The visible columns no title of the file names, each followed by ", ".
 inline const QString missingFields = QStringLiteral("文件中缺少下列字段:\n%1是否继续?");

@@ -4,6 +4,9 @@
 // what is held. Crafted files from tests/fixtures/grid/crafted_workbooks.py (xlwt, zipfile) and the
 // two shared-string workbooks beside it.
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
@@ -172,4 +175,41 @@ TEST_F(WorkbookMemory, AWorkbookOfMoreThanAMillionCellsImportsTheColumnsTheGridT
     EXPECT_EQ(rows.cell(64998, 0).toInt64(), 64999);
     EXPECT_EQ(rows.cell(64998, 1).toText(), "名499");
     EXPECT_EQ(rows.cell(64998, 2).currency().scaled, 649990000 / 4);
+}
+
+TEST_F(WorkbookMemory, MemoryRunningOutWhileAWorkbookIsReadIsToldAndTheProgramGoesOn) {
+    // In a process of its own whose address space ends 48 MB past what it has mapped, importing
+    // 65,000 x 17 cells (about 140 MB once read) runs out of memory: the box says so, and the
+    // process goes on to its own end.
+    const QString wide = crafted(folder(), QStringLiteral("wide.xls"), {QStringLiteral("wide-xls"), QStringLiteral("65000"), QStringLiteral("17")});
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        QFile status(QStringLiteral("/proc/self/status"));
+        std::size_t mapped = 0;
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:")) mapped = line.mid(7).trimmed().split(' ').front().toULongLong() * 1024;
+        const rlimit bound{mapped + (48u << 20), mapped + (48u << 20)};
+        setrlimit(RLIMIT_AS, &bound);
+        ui->clear();
+        auto grid = emptyGrid();
+        ImportGridFile(1, grid.get(), wide, {}, {}, true);
+        const std::vector<std::string> told = boxes();
+        const std::string last = told.empty() ? std::string() : told.back();
+        (void)!write(ends[1], last.data(), last.size());
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<std::size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the process ended on its own";
+    EXPECT_EQ(told, (import_text::bookRefused + QLatin1Char('\n') + import_text::outOfMemory).toStdString());
 }
