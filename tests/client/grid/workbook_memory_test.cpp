@@ -5,13 +5,12 @@
 // two shared-string workbooks beside it.
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
 
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include "client/grid/grid_import.h"
 #include "client/grid/xlsx_reader.h"
@@ -177,39 +176,42 @@ TEST_F(WorkbookMemory, AWorkbookOfMoreThanAMillionCellsImportsTheColumnsTheGridT
     EXPECT_EQ(rows.cell(64998, 2).currency().scaled, 649990000 / 4);
 }
 
+// Run by the test below in a process of its own (a fresh heap, whatever the tests before it freed):
+// with its address space ending 48 MB past what it has mapped, importing 65,000 x 17 cells (about
+// 140 MB once read) runs out of memory, and the box says so.
+TEST_F(WorkbookMemory, DISABLED_ImportUnderABoundedAddressSpace) {
+    const QString wide = qEnvironmentVariable("ORVEX_WIDE_WORKBOOK");
+    if (wide.isEmpty()) GTEST_SKIP() << "run by MemoryRunningOutWhileAWorkbookIsReadIsToldAndTheProgramGoesOn";
+    QFile status(QStringLiteral("/proc/self/status"));
+    std::size_t mapped = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:")) mapped = line.mid(7).trimmed().split(' ').front().toULongLong() * 1024;
+    ASSERT_GT(mapped, 0u);
+    const rlimit bound{mapped + (48u << 20), mapped + (48u << 20)};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &bound), 0);
+    auto grid = emptyGrid();
+    ImportGridFile(1, grid.get(), wide, {}, {}, true);
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_EQ(boxes().back(), (import_text::bookRefused + QLatin1Char('\n') + import_text::outOfMemory).toStdString());
+}
+
 TEST_F(WorkbookMemory, MemoryRunningOutWhileAWorkbookIsReadIsToldAndTheProgramGoesOn) {
-    // In a process of its own whose address space ends 48 MB past what it has mapped, importing
-    // 65,000 x 17 cells (about 140 MB once read) runs out of memory: the box says so, and the
-    // process goes on to its own end.
     const QString wide = crafted(folder(), QStringLiteral("wide.xls"), {QStringLiteral("wide-xls"), QStringLiteral("65000"), QStringLiteral("17")});
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ends[0]);
-        QFile status(QStringLiteral("/proc/self/status"));
-        std::size_t mapped = 0;
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmSize:")) mapped = line.mid(7).trimmed().split(' ').front().toULongLong() * 1024;
-        const rlimit bound{mapped + (48u << 20), mapped + (48u << 20)};
-        setrlimit(RLIMIT_AS, &bound);
-        ui->clear();
-        auto grid = emptyGrid();
-        ImportGridFile(1, grid.get(), wide, {}, {}, true);
-        const std::vector<std::string> told = boxes();
-        const std::string last = told.empty() ? std::string() : told.back();
-        (void)!write(ends[1], last.data(), last.size());
-        _exit(0);
-    }
-    close(ends[1]);
-    std::string told;
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<std::size_t>(n));
-    close(ends[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the process ended on its own";
-    EXPECT_EQ(told, (import_text::bookRefused + QLatin1Char('\n') + import_text::outOfMemory).toStdString());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        environment.remove(QString::fromLatin1(shard));
+    environment.insert(QStringLiteral("ORVEX_WIDE_WORKBOOK"), wide);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=WorkbookMemory.DISABLED_ImportUnderABoundedAddressSpace"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QString output = QString::fromUtf8(child.readAll());
+    // The process ends on its own, the box told; an uncaught exception would have ended it.
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
