@@ -101,6 +101,29 @@ ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const
     return {false, ColumnValueKind(type, 0), type};
 }
 
+// The refusal of a first row two of whose columns name one grid column (its title compared as the
+// grid finds it), naming the title; empty when no two do.
+QString sameTitleRefusal(const TDBGridEh& grid, const QStringList& titles) {
+    std::vector<QString> fields;
+    for (const QString& title : titles) fields.push_back(title.isEmpty() ? QString() : grid.FieldByTitle(title));
+    for (std::size_t later = 1; later < fields.size(); ++later)
+        for (std::size_t first = 0; first < later && !fields[later].isEmpty(); ++first)
+            if (fields[first] == fields[later]) return import_text::sameTitle.arg(titles[static_cast<qsizetype>(first)]).arg(first + 1).arg(later + 1);
+    return {};
+}
+
+// The rows with a value in the read columns below the row that ended the counting.
+std::size_t rowsBelow(const SheetData& sheet, int columns, int emptyRow) {
+    std::size_t rows = 0;
+    for (std::size_t r = static_cast<std::size_t>(emptyRow) + 1; r < sheet.rowCount(); ++r)
+        for (int c = 0; c < columns; ++c)
+            if (!sheet.isEmpty(r, static_cast<std::size_t>(c))) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
 // The missing-fields question of both kinds of file: a visible grid column whose caption no header
 // names is missing ("序号" and "√" only when there is no header at all). False when the operator
 // answers No.
@@ -173,6 +196,10 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     say(import_text::comparing);
     QStringList headers;
     for (int c = 0; c < columns; ++c) headers << importedCellText(sheet.cell(0, static_cast<std::size_t>(c)), sheet.writtenAt(0, static_cast<std::size_t>(c)));
+    if (const QString twice = sameTitleRefusal(grid, headers); !twice.isEmpty()) {
+        showError(twice);
+        return;
+    }
     if (!continueDespiteMissingFields(grid, headers)) return;
 
     say(import_text::importing);
@@ -217,20 +244,25 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
             return;
         }
     }
+    if (const std::size_t below = rowsBelow(sheet, columns, rows); below > 0)
+        orvex::ui::uiService()->messageBox(kCanceledCaption, import_text::rowsAfterEmptyRow.arg(rows + 1).arg(rows - 1).arg(below).toStdString(),
+                                           orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
 }
 
 void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportRowEvent& rowReport) {
     const SheetData text = readDelimitedTextFile(fileName);
     if (text.rowCount() == 0) return;
-    QStringList headers;
+    QStringList headers, titles;
     std::vector<QString> fields;
     std::vector<ImportedColumn> kinds;
     for (std::size_t c = 0; c < text.cellCount(0); ++c) {
         const QString title = importedCellText(text.cell(0, c));
         if (!title.isEmpty()) headers << title;
+        titles << title;
         fields.push_back(grid.FieldByTitle(title));
         kinds.push_back(importedColumn(grid, title, fields.back()));
     }
+    if (const QString twice = sameTitleRefusal(grid, titles); !twice.isEmpty()) throw std::runtime_error(twice.toStdString());
     if (!continueDespiteMissingFields(grid, headers)) return;
     grid.LastRecord();
     EventPump pump;

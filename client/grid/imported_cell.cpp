@@ -82,6 +82,8 @@ orvex::Variant readImported(const orvex::Variant& value, const WrittenCell* writ
     // hold exactly throws, so the row is refused naming the cell, never stored rounded.
     if (column.kind != TColumnValueKind::Text) return ReadColumnValue(column.kind, value);
     if (value.type() == orvex::VarType::Double) return orvex::Variant(plainNumber(value.real()).toStdString());
+    // A date or a time as the sheet shows it: a time of day without the day its number counts from.
+    if (value.type() == orvex::VarType::Date) return orvex::Variant(importedCellText(value).toStdString());
     const std::string* text = value.textIf();
     if (text == nullptr) return value;
     return orvex::Variant(orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true).toStdString());
