@@ -580,7 +580,7 @@ void BM_XlsHugeDateSerials(benchmark::State& state) {
         const auto start = Clock::now();
         const SheetData sheet = readWorkbookFile(path);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        benchmark::DoNotOptimize(sheet.rows.size());
+        benchmark::DoNotOptimize(sheet.rowCount());
     }
     state.counters["target_seconds"] = 1.0;
 }

@@ -22,11 +22,13 @@ const char* const kTruncatedStream = "工作簿的数据流不完整(文件被�
 
 CompoundFile::CompoundFile(std::string_view bytes) : bytes_(bytes) {
     if (bytes.size() < 512 || bytes.substr(0, 8) != std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return;
-    const unsigned shift = u16(bytes, 0x1E), miniShift = u16(bytes, 0x20);
-    if (shift < 7 || shift > 16 || miniShift > shift) return;
+    // Version 3 has 512-byte sectors and version 4 4,096-byte ones; the mini sectors are 64 bytes.
+    const unsigned version = u16(bytes, 0x1A), shift = u16(bytes, 0x1E), miniShift = u16(bytes, 0x20);
+    if (!((version == 3 && shift == 9) || (version == 4 && shift == 12)) || miniShift != 6) return;
     sector_ = std::size_t{1} << shift;
     miniSector_ = std::size_t{1} << miniShift;
-    sectors_ = (bytes.size() - 512 + sector_ - 1) / sector_;
+    if (bytes.size() < sector_) return;
+    sectors_ = (bytes.size() - sector_ + sector_ - 1) / sector_;
     miniCutoff_ = u32(bytes, 0x38);
     // The allocation table's sectors: the header's first 109, then the chained ones.
     std::vector<std::uint32_t> fatSectors;
@@ -48,19 +50,48 @@ CompoundFile::CompoundFile(std::string_view bytes) : bytes_(bytes) {
     valid_ = true;
 }
 
-std::optional<std::string> CompoundFile::stream(std::u16string_view name) const {
-    for (std::size_t at = 0; at + 128 <= directory_.size(); at += 128) {
+namespace {
+
+// A name's character as the container compares names: its letters without their case. The names
+// looked up here are Latin letters, whose capitals are their only other case.
+char16_t folded(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+}  // namespace
+
+std::optional<std::size_t> CompoundFile::rootChild(std::u16string_view name) const {
+    const std::size_t entries = directory_.size() / 128;
+    if (entries == 0 || directory_[0x42] != 5) return std::nullopt;
+    // The root's children are a tree joined by their left and right siblings, from the root's
+    // child; an embedded storage's own entries hang below it, never among them. Each entry is
+    // visited once, so a damaged tree that loops ends.
+    std::vector<bool> seen(entries, false);
+    std::vector<std::uint32_t> pending{u32(directory_, 0x4C)};
+    while (!pending.empty()) {
+        const std::uint32_t id = pending.back();
+        pending.pop_back();
+        if (id >= entries || seen[id]) continue;
+        seen[id] = true;
+        const std::size_t at = std::size_t{id} * 128;
+        pending.push_back(u32(directory_, at + 0x44));
+        pending.push_back(u32(directory_, at + 0x48));
         const std::size_t length = u16(directory_, at + 0x40);
         if (directory_[at + 0x42] != 2 || length != 2 * (name.size() + 1)) continue;
         bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i) same = u16(directory_, at + 2 * i) == name[i];
-        if (!same) continue;
-        const std::uint32_t first = u32(directory_, at + 0x74), size = u32(directory_, at + 0x78);
-        std::string stream = size < miniCutoff_ ? miniChain(first, size) : chain(first, fat_, size);
-        if (stream.size() < size) throw std::runtime_error(kTruncatedStream);
-        return stream;
+        for (std::size_t i = 0; i < name.size() && same; ++i) same = folded(u16(directory_, at + 2 * i)) == folded(name[i]);
+        if (same) return at;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> CompoundFile::stream(std::u16string_view name) const {
+    const std::optional<std::size_t> at = rootChild(name);
+    if (!at) return std::nullopt;
+    const std::uint32_t first = u32(directory_, *at + 0x74), size = u32(directory_, *at + 0x78);
+    // A version 4 size has eight bytes: one past four bytes is past any file read here.
+    if (sector_ == 4096 && u32(directory_, *at + 0x7C) != 0) throw std::runtime_error(kTruncatedStream);
+    std::string stream = size < miniCutoff_ ? miniChain(first, size) : chain(first, fat_, size);
+    if (stream.size() < size) throw std::runtime_error(kTruncatedStream);
+    return stream;
 }
 
 std::string CompoundFile::chain(std::uint32_t sector, const std::vector<std::uint32_t>& table, std::size_t size) const {

@@ -15,14 +15,20 @@ class CompoundFile {
 public:
     explicit CompoundFile(std::string_view bytes);
 
-    // Whether the bytes begin with a compound document's header this reader follows.
+    // Whether the bytes begin with a compound document's header this reader follows (version 3
+    // with 512-byte sectors, version 4 with 4,096-byte sectors).
     bool valid() const { return valid_; }
-    // The whole stream of the name, or nothing when there is no such stream. Throws
-    // std::runtime_error with the reason when its chain ends before its declared size.
+    // The whole stream of the name among the root storage's own entries (never one inside an
+    // embedded storage), the name compared as the container compares names: without regard to the
+    // case of its letters. Nothing when the root holds no such stream. Throws std::runtime_error
+    // with the reason when its chain ends before its declared size.
     std::optional<std::string> stream(std::u16string_view name) const;
 
 private:
-    std::size_t offset(std::uint32_t sector) const { return 512 + static_cast<std::size_t>(sector) * sector_; }
+    // The sectors are numbered from the one after the header, which takes a whole sector.
+    std::size_t offset(std::uint32_t sector) const { return (static_cast<std::size_t>(sector) + 1) * sector_; }
+    // The directory entry of the name among the root's children, or nothing.
+    std::optional<std::size_t> rootChild(std::u16string_view name) const;
     std::string chain(std::uint32_t sector, const std::vector<std::uint32_t>& table, std::size_t size) const;
     std::string miniChain(std::uint32_t sector, std::size_t size) const;
 

@@ -19,11 +19,21 @@ bool confirmed(const QString& question) {
                                                  orvex::ui::mbYes | orvex::ui::mbNo) == orvex::ui::mrYes;
 }
 
-// The kind of file a chosen name asks for; a name without extension gets the workbook's.
+// A workbook is written in the .xlsx format, so its name ends so: a name without extension gets
+// it, and the older format's ".xls" becomes ".xlsx" (a program opening a ".xls" expects the older
+// format inside).
+QString workbookName(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.isEmpty()) return fileName + QStringLiteral(".xlsx");
+    if (suffix.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0) return fileName.chopped(3) + QStringLiteral("xlsx");
+    return fileName;
+}
+
+// The kind of file a chosen name asks for; a workbook's name is given its ending.
 TExportFileType kindOfName(QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix.isEmpty()) {
-        fileName += QStringLiteral(".xlsx");
+    if (suffix.isEmpty() || suffix == QLatin1String("xls")) {
+        fileName = workbookName(fileName);
         return csXls;
     }
     if (suffix == QLatin1String("txt")) return csText;
@@ -54,8 +64,7 @@ void TDBGridEh::SaveAsExcel() {
     dialog.Filter = kExcelFilter;
     if (!dialog.Execute()) return;
     QCoreApplication::processEvents();
-    QString fileName = dialog.FileName;
-    if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".xlsx");
+    const QString fileName = workbookName(dialog.FileName);
     if (QFileInfo::exists(fileName) && !confirmed(fileName + QStringLiteral(" 已存在，是否覆盖?"))) return;
     dialog.Export(fileName);
 }

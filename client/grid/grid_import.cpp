@@ -101,6 +101,29 @@ ImportedColumn importedColumn(const TDBGridEh& grid, const QString& title, const
     return {false, ColumnValueKind(type, 0), type};
 }
 
+// The refusal of a first row two of whose columns name one grid column (its title compared as the
+// grid finds it), naming the title; empty when no two do.
+QString sameTitleRefusal(const TDBGridEh& grid, const QStringList& titles) {
+    std::vector<QString> fields;
+    for (const QString& title : titles) fields.push_back(title.isEmpty() ? QString() : grid.FieldByTitle(title));
+    for (std::size_t later = 1; later < fields.size(); ++later)
+        for (std::size_t first = 0; first < later && !fields[later].isEmpty(); ++first)
+            if (fields[first] == fields[later]) return import_text::sameTitle.arg(titles[static_cast<qsizetype>(first)]).arg(first + 1).arg(later + 1);
+    return {};
+}
+
+// The rows with a value in the read columns below the row that ended the counting.
+std::size_t rowsBelow(const SheetData& sheet, int columns, int emptyRow) {
+    std::size_t rows = 0;
+    for (std::size_t r = static_cast<std::size_t>(emptyRow) + 1; r < sheet.rowCount(); ++r)
+        for (int c = 0; c < columns; ++c)
+            if (!sheet.isEmpty(r, static_cast<std::size_t>(c))) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
 // The missing-fields question of both kinds of file: a visible grid column whose caption no header
 // names is missing ("序号" and "√" only when there is no header at all). False when the operator
 // answers No.
@@ -173,6 +196,10 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     say(import_text::comparing);
     QStringList headers;
     for (int c = 0; c < columns; ++c) headers << importedCellText(sheet.cell(0, static_cast<std::size_t>(c)), sheet.writtenAt(0, static_cast<std::size_t>(c)));
+    if (const QString twice = sameTitleRefusal(grid, headers); !twice.isEmpty()) {
+        showError(twice);
+        return;
+    }
     if (!continueDespiteMissingFields(grid, headers)) return;
 
     say(import_text::importing);
@@ -217,26 +244,31 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
             return;
         }
     }
+    if (const std::size_t below = rowsBelow(sheet, columns, rows); below > 0)
+        orvex::ui::uiService()->messageBox(kCanceledCaption, import_text::rowsAfterEmptyRow.arg(rows + 1).arg(rows - 1).arg(below).toStdString(),
+                                           orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
 }
 
 void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportRowEvent& rowReport) {
     const SheetData text = readDelimitedTextFile(fileName);
     if (text.rowCount() == 0) return;
-    QStringList headers;
+    QStringList headers, titles;
     std::vector<QString> fields;
     std::vector<ImportedColumn> kinds;
-    for (const auto& header : text.rows[0]) {
-        const QString title = importedCellText(header);
+    for (std::size_t c = 0; c < text.cellCount(0); ++c) {
+        const QString title = importedCellText(text.cell(0, c));
         if (!title.isEmpty()) headers << title;
+        titles << title;
         fields.push_back(grid.FieldByTitle(title));
         kinds.push_back(importedColumn(grid, title, fields.back()));
     }
+    if (const QString twice = sameTitleRefusal(grid, titles); !twice.isEmpty()) throw std::runtime_error(twice.toStdString());
     if (!continueDespiteMissingFields(grid, headers)) return;
     grid.LastRecord();
     EventPump pump;
     // A line none of whose values has a column (a blank line among them) makes no record.
     auto makesRecord = [&](std::size_t r) {
-        for (std::size_t c = 0; c < text.rows[r].size() && c < fields.size(); ++c)
+        for (std::size_t c = 0; c < text.cellCount(r) && c < fields.size(); ++c)
             if (!fields[c].isEmpty() && !text.isEmpty(r, c)) return true;
         return false;
     };
@@ -245,21 +277,20 @@ void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fi
     int total = 0;
     for (std::size_t r = 1; r < text.rowCount(); ++r) total += makesRecord(r) ? 1 : 0;
     for (std::size_t r = 1; r < text.rowCount(); ++r) {
-        const auto& cells = text.rows[r];
         if (!makesRecord(r)) continue;
         pump.maybeRun();
         grid.NewRecord();
-        for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
+        for (std::size_t c = 0; c < text.cellCount(r) && c < fields.size(); ++c) {
             if (fields[c].isEmpty() || text.isEmpty(r, c)) continue;
             try {
-                grid.SetFieldValue(fields[c], importedValue(cells[c], nullptr, kinds[c]));
+                grid.SetFieldValue(fields[c], importedValue(text.cell(r, c), nullptr, kinds[c]));
             } catch (const std::exception& error) {
                 // As in a workbook: the record being filled goes, the rows before it stay.
                 grid.DeleteRecord(grid._row());
                 RowSpan left;
                 for (std::size_t after = r + 1; after < text.rowCount(); ++after)
                     if (makesRecord(after)) left.add(after + 1);
-                throw std::runtime_error(cellRefused(r + 1, text.rows[0][c], cells[c], nullptr, error, taken, left).toStdString());
+                throw std::runtime_error(cellRefused(r + 1, text.cell(0, c), text.cell(r, c), nullptr, error, taken, left).toStdString());
             }
         }
         grid.PostRecord();
@@ -452,28 +483,28 @@ SheetData readDelimitedTextFile(const QString& fileName) {
     // A value never carries a NUL (a database's text cannot hold one): a file whose text holds
     // one is no text file, whatever its encoding.
     if (text.contains(QChar(0))) throw std::runtime_error(kHoldsNul);
-    SheetData sheet;
-    std::vector<orvex::Variant> row;
+    SheetData sheet(limits);
+    std::size_t row = 0, column = 0;
     QString cell;
     bool quoted = false, wasQuoted = false;
     // A file is read as a sheet is: no wider than a sheet and no more values than a sheet's import
     // reads, so a line of millions of delimiters is refused at once rather than read cell by cell.
     std::size_t cells = 0;
     auto endCell = [&] {
-        if (row.size() >= limits.maxColumns) tooManyColumns(sheet.rows.size() + 1, limits);
+        if (column >= limits.maxColumns) tooManyColumns(row + 1, limits);
         if (++cells > limits.maxCells) tooManyCells(limits);
-        row.emplace_back(cell.isEmpty() && !wasQuoted ? orvex::Variant() : orvex::Variant(cell.toStdString()));
+        sheet.put(row, column++, cell.isEmpty() && !wasQuoted ? orvex::Variant() : orvex::Variant(cell.toStdString()));
         cell.clear();
         wasQuoted = false;
     };
     auto endRow = [&] {
         endCell();
-        sheet.rows.push_back(std::move(row));
-        row.clear();
+        ++row;
+        column = 0;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
-        if (static_cast<std::size_t>(cell.size()) > limits.maxCellChars) valueTooLong(sheet.rows.size() + 1, limits);
+        if (static_cast<std::size_t>(cell.size()) > limits.maxCellChars) valueTooLong(row + 1, limits);
         if (quoted) {
             if (ch == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) { cell += ch; ++i; }
@@ -494,7 +525,7 @@ SheetData readDelimitedTextFile(const QString& fileName) {
         }
     }
     if (quoted) throw std::runtime_error("文本文件的引号不成对");
-    if (!cell.isEmpty() || !row.empty() || wasQuoted) endRow();
+    if (!cell.isEmpty() || column > 0 || wasQuoted) endRow();
     return sheet;
 }
 
@@ -512,11 +543,18 @@ void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName,
         }
         try {
             importExcel(*importer, *grid, fileName, status, rowReport);
+        } catch (const std::bad_alloc&) {
+            // Every row's failure is told where it is stored: the memory ran out before any row.
+            showError(import_text::bookRefused + QLatin1Char('\n') + import_text::outOfMemory);
         } catch (const std::exception&) {
             showError(import_text::readFailed);
         }
     } else if (kind == 2) {
         TDBGridImportASXls importer;
-        importText(importer, *grid, fileName, rowReport);
+        try {
+            importText(importer, *grid, fileName, rowReport);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error(import_text::outOfMemory.toStdString());
+        }
     }
 }

@@ -41,6 +41,17 @@ inline const QString sheetConnectFailed = QStringLiteral("Sheet连接错误；�
 // bound, naming a sheet it does not hold): the reason follows on a line of its own. The boxes
 // that send the operator to the administrator stay for what fails in this program itself.
 inline const QString bookRefused = QStringLiteral("这个工作簿不能导入, 没有导入任何数据:");
+// Two columns of the first row whose titles name one grid column: the title and the two columns'
+// numbers (counted from 1).
+inline const QString sameTitle =
+    QStringLiteral("第一行的第%2列和第%3列都以“%1”为标题, 不知道该导入哪一列, 没有导入任何数据. 请改掉其中一列的标题后再导入.");
+// A sheet whose rows go on after the first empty row, which ends the import: the empty row's
+// number, the data rows imported above it and the rows with data below it.
+inline const QString rowsAfterEmptyRow =
+    QStringLiteral("工作表第%1行是空行, 导入到这里为止: 导入了它上面的%2行数据, 它下面还有%3行数据没有导入. 要导入它们, 请删除空行后再导入.");
+// The memory ran out while a file was read (after bookRefused for a workbook).
+inline const QString outOfMemory =
+    QStringLiteral("读入文件时内存不足, 这台计算机现在没有足够的内存容纳这些数据. 请关闭其他程序, 或把数据分成几个较小的文件后再导入.");
 inline const QString countFailed = QStringLiteral("取行列集错误；请联系系统管理员！");
 // The visible columns no title of the file names, each followed by ", ".
 inline const QString missingFields = QStringLiteral("文件中缺少下列字段:\n%1是否继续?");

@@ -52,7 +52,7 @@ QString quotedCell(const orvex::Variant& value, const WrittenCell* written = nul
 // full as the file writes it. A cell the reader could not read, a text that names no one date, or
 // no number the column holds exactly, throws, so the row is refused naming the cell.
 orvex::Variant readImported(const orvex::Variant& value, const WrittenCell* written, const ImportedColumn& column) {
-    if (written && !written->refusal.empty()) throw std::invalid_argument(written->refusal);
+    if (written && !written->refusal.empty()) throw std::invalid_argument(std::string(written->refusal));
     if (column.date) {
         if (value.isEmpty() || value.isNull()) return value;
         if (const std::string* text = value.textIf()) {
@@ -82,6 +82,8 @@ orvex::Variant readImported(const orvex::Variant& value, const WrittenCell* writ
     // hold exactly throws, so the row is refused naming the cell, never stored rounded.
     if (column.kind != TColumnValueKind::Text) return ReadColumnValue(column.kind, value);
     if (value.type() == orvex::VarType::Double) return orvex::Variant(plainNumber(value.real()).toStdString());
+    // A date or a time as the sheet shows it: a time of day without the day its number counts from.
+    if (value.type() == orvex::VarType::Date) return orvex::Variant(importedCellText(value).toStdString());
     const std::string* text = value.textIf();
     if (text == nullptr) return value;
     return orvex::Variant(orvex::client::WithoutControlCharacters(QString::fromStdString(*text), true).toStdString());

@@ -9,11 +9,33 @@
 
 namespace {
 const orvex::Variant noValue;
+
+std::uint64_t key(std::size_t row, std::size_t column) { return (static_cast<std::uint64_t>(row) << 16) | column; }
+
+// What a text takes beside the place that holds it: a text too long to be kept in its place takes
+// a block of its characters with the allocator's own bytes.
+constexpr std::size_t kBlockOverhead = 16;
+std::size_t textBytes(const std::string& text) { return text.size() < sizeof(std::string) / 2 ? 0 : text.size() + 1 + kBlockOverhead; }
+std::size_t textBytes(const orvex::Variant& value) {
+    const std::string* text = value.textIf();
+    return text ? textBytes(*text) : 0;
 }
 
+// What an entry of the written cells takes: its node (the link, key and value), its share of the
+// table's buckets, and its text.
+std::size_t writtenBytes(const WrittenCell& cell) {
+    return sizeof(std::pair<const std::uint64_t, WrittenCell>) + 3 * sizeof(void*) + kBlockOverhead + textBytes(cell.text);
+}
+}  // namespace
+
+SheetData::SheetData() : SheetData(WorkbookLimits{}) {}
+
+SheetData::SheetData(const WorkbookLimits& limits) : maxBytes_(limits.maxSheetBytes) {}
+
 const orvex::Variant& SheetData::cell(std::size_t row, std::size_t column) const {
-    if (row >= rows.size() || column >= rows[row].size()) return noValue;
-    return rows[row][column];
+    if (row >= rows_.size() || column >= rows_[row].size()) return noValue;
+    const Cell& stored = rows_[row][column];
+    return stored.shared == kOwn ? stored.value : shared_[stored.shared];
 }
 
 bool SheetData::isEmpty(std::size_t row, std::size_t column) const {
@@ -23,20 +45,75 @@ bool SheetData::isEmpty(std::size_t row, std::size_t column) const {
     return text && text->empty();
 }
 
-namespace {
-std::uint64_t key(std::size_t row, std::size_t column) { return (static_cast<std::uint64_t>(row) << 16) | column; }
-}  // namespace
-
 const WrittenCell* SheetData::writtenAt(std::size_t row, std::size_t column) const {
-    if (written.empty()) return nullptr;
-    const auto found = written.find(key(row, column));
-    return found == written.end() ? nullptr : &found->second;
+    if (written_.empty()) return nullptr;
+    const auto found = written_.find(key(row, column));
+    return found == written_.end() ? nullptr : &found->second;
+}
+
+void SheetData::count(std::size_t bytes) {
+    if (bytes > maxBytes_ || held_ > maxBytes_ - bytes) throw WorkbookError(SheetTooLargeText(maxBytes_));
+    held_ += bytes;
+}
+
+// The place of a cell, the rows and cells before it made empty. The vectors grow by doubling, each
+// growth counted as the bytes it allocates before it allocates them.
+std::vector<SheetData::Cell>& SheetData::place(std::size_t row, std::size_t column) {
+    if (row >= rows_.size()) {
+        if (row >= rows_.capacity()) {
+            const std::size_t grown = std::max(row + 1, 2 * rows_.capacity());
+            count((grown - rows_.capacity()) * sizeof(std::vector<Cell>));
+            rows_.reserve(grown);
+        }
+        rows_.resize(row + 1);
+    }
+    std::vector<Cell>& cells = rows_[row];
+    if (column >= cells.size()) {
+        if (column >= cells.capacity()) {
+            const std::size_t grown = std::max(column + 1, 2 * cells.capacity());
+            count((grown - cells.capacity()) * sizeof(Cell) + (cells.capacity() == 0 ? kBlockOverhead : 0));
+            cells.reserve(grown);
+        }
+        cells.resize(column + 1);
+    }
+    return cells;
+}
+
+void SheetData::put(std::size_t row, std::size_t column, orvex::Variant value) {
+    count(textBytes(value));
+    Cell& stored = place(row, column)[column];
+    stored.value = std::move(value);
+    stored.shared = kOwn;
+}
+
+std::size_t SheetData::addShared(std::string text) {
+    if (shared_.size() >= kOwn) throw WorkbookError(SheetTooLargeText(maxBytes_));
+    count(textBytes(text));
+    if (shared_.size() == shared_.capacity()) {
+        const std::size_t grown = std::max<std::size_t>(16, 2 * shared_.capacity());
+        count((grown - shared_.capacity()) * sizeof(orvex::Variant));
+        shared_.reserve(grown);
+    }
+    shared_.emplace_back(std::move(text));
+    return shared_.size() - 1;
+}
+
+void SheetData::putShared(std::size_t row, std::size_t column, std::size_t index) {
+    // The import stores the text again for each cell that names it: counted so, held once.
+    count(textBytes(shared_.at(index)));
+    Cell& stored = place(row, column)[column];
+    stored.value = orvex::Variant();
+    stored.shared = static_cast<std::uint32_t>(index);
 }
 
 void SheetData::setWritten(std::size_t row, std::size_t column, WrittenCell cell) {
     // A cell the file writes again keeps only what it writes last.
-    if (cell.text.empty()) written.erase(key(row, column));
-    else written[key(row, column)] = std::move(cell);
+    if (cell.text.empty()) {
+        written_.erase(key(row, column));
+        return;
+    }
+    count(writtenBytes(cell));
+    written_[key(row, column)] = std::move(cell);
 }
 
 std::string FileTooLargeText(const WorkbookLimits& limits) {
@@ -58,6 +135,15 @@ std::string TooManyRowsText(const WorkbookLimits& limits) {
 std::string TooManyColumnsText(const WorkbookLimits& limits) {
     return QStringLiteral("工作表的列数超出范围(最多%1列)").arg(limits.maxColumns).toStdString();
 }
+
+std::string SheetTooLargeText(std::size_t maxBytes, const QString& whose) {
+    return (whose + QStringLiteral("数据读入后超过%1 MB(每个单元格的内容都计算在内, 许多单元格引用的同一段文字按每个单元格计算一次). "
+                                   "请只留下要导入的列和行, 或把数据分成几个较小的文件, 再分别导入.")
+                        .arg(maxBytes >> 20))
+        .toStdString();
+}
+
+std::string SheetTooLargeText(std::size_t maxBytes) { return SheetTooLargeText(maxBytes, QStringLiteral("工作表的")); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,27 +18,73 @@ class QString;
 // serial the sheet shows no date for), with why it is refused.
 struct WrittenCell {
     std::string text;
-    std::string refusal;  // empty when the cell reads
+    // Why the cell is refused, one of the readers' fixed texts (never owned here); empty when the
+    // cell reads.
+    std::string_view refusal;
 };
+
+struct WorkbookLimits;
 
 // The cells of one worksheet as read from a file: numbers as doubles, texts as UTF-8 texts, dates
 // as date-times, truth values as booleans and empty cells as Unassigned; a cell the reader cannot
-// read holds its text, and its WrittenCell says why. Row and column numbers count from 0. A plain
-// value; not synchronised.
-struct SheetData {
-    std::vector<std::vector<orvex::Variant>> rows;
-    // By row * 65536 + column: at most one a cell, each a text of a cell's bounded length.
-    std::unordered_map<std::uint64_t, WrittenCell> written;
+// read holds its text, and its WrittenCell says why. Row and column numbers count from 0.
+//
+// A text the file keeps once and names from many cells (a shared string) is held once here too,
+// and every cell naming it refers to it. The bytes the cells come to are counted as they are
+// stored: a stored cell's place, its text (a shared text once for each cell that names it, as an
+// import stores it for each), what the file writes beside it, and each shared text once; a store
+// that would pass the bound throws WorkbookError (SheetTooLargeText) before it allocates, so a
+// small file cannot make the reader or the import that follows it take more. Not synchronised.
+class SheetData {
+public:
+    // The bound of the default limits.
+    SheetData();
+    explicit SheetData(const WorkbookLimits& limits);
 
-    std::size_t rowCount() const { return rows.size(); }
+    std::size_t rowCount() const { return rows_.size(); }
+    // The cells stored in the row, empty ones before its last included; 0 outside the stored rows.
+    std::size_t cellCount(std::size_t row) const { return row < rows_.size() ? rows_[row].size() : 0; }
     // The cell, or an Unassigned value outside the stored cells.
     const orvex::Variant& cell(std::size_t row, std::size_t column) const;
     // Unassigned, Null and the empty text are empty cells.
     bool isEmpty(std::size_t row, std::size_t column) const;
     // What the file writes for the cell, where that is more than its value; null otherwise.
     const WrittenCell* writtenAt(std::size_t row, std::size_t column) const;
+    // Whether any cell keeps what the file writes.
+    bool hasWritten() const { return !written_.empty(); }
+
+    // Each of these throws WorkbookError, storing nothing, when the bytes held would pass the bound.
+    // Stores the cell's value; the cells before it in its row and the rows before it are stored empty.
+    void put(std::size_t row, std::size_t column, orvex::Variant value);
+    // Adds a shared text, held once: its index for putShared.
+    std::size_t addShared(std::string text);
+    std::size_t sharedCount() const { return shared_.size(); }
+    // Stores a cell that names the shared text of the index (below sharedCount()).
+    void putShared(std::size_t row, std::size_t column, std::size_t index);
     // Keeps what the file writes for the cell; a cell without a text forgets it.
     void setWritten(std::size_t row, std::size_t column, WrittenCell cell);
+
+    // The bytes a stored cell's place takes, before any text it holds.
+    static constexpr std::size_t cellBytes() { return sizeof(Cell); }
+    // The bytes counted so far, and their bound.
+    std::size_t heldBytes() const { return held_; }
+    std::size_t maxBytes() const { return maxBytes_; }
+
+private:
+    // A cell's own value, or the shared text it names (its value then Unassigned).
+    struct Cell {
+        orvex::Variant value;
+        std::uint32_t shared = kOwn;
+    };
+    static constexpr std::uint32_t kOwn = 0xFFFFFFFFu;
+    std::vector<Cell>& place(std::size_t row, std::size_t column);
+    void count(std::size_t bytes);
+
+    std::vector<std::vector<Cell>> rows_;
+    std::vector<orvex::Variant> shared_;
+    // By row * 65536 + column: at most one a cell, each a text of a cell's bounded length.
+    std::unordered_map<std::uint64_t, WrittenCell> written_;
+    std::size_t held_ = 0, maxBytes_ = 0;
 };
 
 // Why an error value (#DIV/0!, #N/A ...) of either kind of workbook is refused where it is imported.
@@ -94,10 +141,13 @@ struct WorkbookLimits {
     std::size_t maxPartBytes = 256u << 20;      // one unpacked part of an .xlsx
     std::size_t maxColumns = 16384;             // column XFD, the widest sheet a spreadsheet makes
     std::size_t maxRows = 1048576;
-    // Cells read (with or without a value) and cells stored (empty ones between filled ones
-    // included): a million, a sheet's worth of rows in one column. Reading stops there, so a sheet
-    // of millions of cells is refused after about a second, whatever it declares.
-    std::size_t maxCells = 1u << 20;
+    // Cells read, with or without a value: an Excel 97-2003 sheet's whole extent (65,536 rows of
+    // 256 columns), so that no sheet of that format is refused for the count of its cells; the
+    // memory of what is stored is bounded by maxSheetBytes.
+    std::size_t maxCells = 65536u * 256u;
+    // The bytes a sheet's cells come to as SheetData counts them: a bound on what reading takes
+    // and on what an import of every cell then stores, whatever the file names how often.
+    std::size_t maxSheetBytes = 256u << 20;
     // The characters of one cell, as a spreadsheet's cell holds at most.
     std::size_t maxCellChars = 32767;
     // Blanks (spaces, tabs, line ends) in a row anywhere in a part: no writer pads its XML with more,
@@ -120,3 +170,7 @@ std::string TooManyCellsText(const WorkbookLimits& limits);
 std::string TooManySharedStringsText(const WorkbookLimits& limits);
 std::string TooManyRowsText(const WorkbookLimits& limits);
 std::string TooManyColumnsText(const WorkbookLimits& limits);
+// The refusal of a sheet whose cells would pass maxSheetBytes (a bound in bytes), saying what the
+// operator can do; `whose` names what holds the data.
+std::string SheetTooLargeText(std::size_t maxBytes, const QString& whose);
+std::string SheetTooLargeText(std::size_t maxBytes);

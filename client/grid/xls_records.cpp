@@ -170,26 +170,25 @@ std::string readString(Continued& in, bool shortCount, const WorkbookLimits& lim
 }
 
 // What the globals of the workbook stream say: where the first sheet starts, the date system,
-// the shared strings, and what each cell format shows of a number.
+// and what each cell format shows of a number. The shared strings go to the sheet, held once.
 struct Globals {
     std::size_t firstSheet = 0;
     bool sheetFound = false;
     bool date1904 = false;
-    std::vector<std::string> strings;
     std::vector<SheetShown> cellFormats;  // by the cells' format index
 };
 
-void readSharedStrings(Continued in, Globals& globals, const WorkbookLimits& limits) {
+void readSharedStrings(Continued in, SheetData& sheet, const WorkbookLimits& limits) {
     in.u32le();  // the strings used in the workbook, counted again
     const std::uint32_t unique = in.u32le();
     // Counted as they are read, never reserved by what the file declares.
     for (std::uint32_t i = 0; i < unique && !in.atEnd(); ++i) {
-        if (globals.strings.size() >= limits.maxCells) throw WorkbookError(TooManySharedStringsText(limits));
-        globals.strings.push_back(readString(in, false, limits));
+        if (sheet.sharedCount() >= limits.maxCells) throw WorkbookError(TooManySharedStringsText(limits));
+        sheet.addShared(readString(in, false, limits));
     }
 }
 
-Globals readGlobals(std::string_view stream, const WorkbookLimits& limits) {
+Globals readGlobals(std::string_view stream, const WorkbookLimits& limits, SheetData& sheet) {
     Records records(stream, 0);
     const std::optional<Record> bof = records.next();
     if (!bof || bof->type != kBof || bof->data.size() < 4) refuse(why::badGlobals);
@@ -224,7 +223,7 @@ Globals readGlobals(std::string_view stream, const WorkbookLimits& limits) {
         if (record->type == kSst && data.size() >= 8) {
             std::vector<std::string_view> parts{data};
             for (std::string_view part : records.continues()) parts.push_back(part);
-            readSharedStrings(Continued(std::move(parts)), globals, limits);
+            readSharedStrings(Continued(std::move(parts)), sheet, limits);
         }
     }
     if (!ended) refuse(why::noEnd);
@@ -252,7 +251,7 @@ std::string errorText(int code) {
 // The first sheet's cells as they are read, each stored at once within the limits.
 class SheetReader {
 public:
-    SheetReader(const Globals& globals, const WorkbookLimits& limits) : globals_(globals), limits_(limits) {}
+    SheetReader(const Globals& globals, const WorkbookLimits& limits, SheetData& sheet) : globals_(globals), limits_(limits), sheet_(sheet) {}
 
     void number(std::uint16_t row, std::uint16_t column, std::uint16_t format, double value) {
         const SheetShown shown = format < globals_.cellFormats.size() ? globals_.cellFormats[format] : SheetShown::Number;
@@ -269,40 +268,34 @@ public:
         if (!written.text.empty()) sheet_.setWritten(row, column, std::move(written));
     }
     void text(std::uint16_t row, std::uint16_t column, std::string value) { put(row, column, orvex::Variant(std::move(value))); }
+    // A LABELSST cell: it names the shared string, held once however many cells name it.
+    void sharedText(std::uint16_t row, std::uint16_t column, std::uint32_t index) {
+        if (index >= sheet_.sharedCount()) refuse(why::missingString);
+        check(row, column);
+        sheet_.putShared(row, column, index);
+    }
     void truth(std::uint16_t row, std::uint16_t column, bool value) { put(row, column, orvex::Variant(value)); }
     void error(std::uint16_t row, std::uint16_t column, int code) {
         put(row, column, orvex::Variant(errorText(code)));
         sheet_.setWritten(row, column, {errorText(code), kErrorCellText});
     }
-    const std::string& sharedString(std::uint32_t index) const {
-        if (index >= globals_.strings.size()) refuse(why::missingString);
-        return globals_.strings[index];
-    }
-    SheetData take() { return std::move(sheet_); }
 
 private:
-    void put(std::uint16_t row, std::uint16_t column, orvex::Variant value) {
+    // The bounds on where a cell lies and on the cells read; the sheet bounds what they hold.
+    void check(std::uint16_t row, std::uint16_t column) {
         if (row >= limits_.maxRows) throw WorkbookError(TooManyRowsText(limits_));
         if (column >= limits_.maxColumns) throw WorkbookError(TooManyColumnsText(limits_));
-        if (row >= sheet_.rows.size()) {
-            stored_ += row + 1 - sheet_.rows.size();
-            if (stored_ > 2 * limits_.maxCells) throw WorkbookError(TooManyCellsText(limits_));
-            sheet_.rows.resize(row + std::size_t{1});
-        }
-        auto& cells = sheet_.rows[row];
-        if (column >= cells.size()) {
-            stored_ += column + 1 - cells.size();
-            if (stored_ > 2 * limits_.maxCells) throw WorkbookError(TooManyCellsText(limits_));
-            cells.resize(column + std::size_t{1});
-        }
         if (++read_ > limits_.maxCells) throw WorkbookError(TooManyCellsText(limits_));
-        cells[column] = std::move(value);
+    }
+    void put(std::uint16_t row, std::uint16_t column, orvex::Variant value) {
+        check(row, column);
+        sheet_.put(row, column, std::move(value));
     }
 
     const Globals& globals_;
     const WorkbookLimits& limits_;
-    SheetData sheet_;
-    std::size_t stored_ = 0, read_ = 0;
+    SheetData& sheet_;
+    std::size_t read_ = 0;
 };
 
 // A cell's name as a spreadsheet shows it: its column's letters, then its row counted from 1 (C2).
@@ -387,7 +380,7 @@ void readCell(const Record& record, Records& records, SheetReader& sheet, const 
         }
         // A blank cell holds only a format: it stays empty, but its record must be whole.
         case kMulBlank: multipleCells(d, 2); break;
-        case kLabelSst: sheet.text(u16(d, 0), u16(d, 2), sheet.sharedString(u32(d, 6))); break;
+        case kLabelSst: sheet.sharedText(u16(d, 0), u16(d, 2), u32(d, 6)); break;
         case kLabel:
         case kRString: {
             std::vector<std::string_view> parts{d.substr(6)};
@@ -425,12 +418,13 @@ SheetData ReadXlsWorkbook(std::string_view bytes, const WorkbookLimits& limits) 
     }
     if (!book) refuse(why::notWorkbook);
     const std::string_view stream(*book);
-    const Globals globals = readGlobals(stream, limits);
+    SheetData data(limits);
+    const Globals globals = readGlobals(stream, limits, data);
     if (!globals.sheetFound) throw WorkbookError(why::noSheet, WorkbookFault::NoSheet);
     if (globals.firstSheet + 4 > stream.size() || u16(stream, globals.firstSheet) != kBof) refuse(why::badSheet);
     Records records(stream, globals.firstSheet);
     records.next();  // the sheet's BOF
-    SheetReader sheet(globals, limits);
+    SheetReader sheet(globals, limits, data);
     // A chart drawn on the sheet is a substream of its own inside the sheet's, from its BOF to its
     // EOF: passed over. A sheet whose records end before its EOF is damaged, not a shorter sheet.
     std::size_t inner = 0;
@@ -438,7 +432,7 @@ SheetData ReadXlsWorkbook(std::string_view bytes, const WorkbookLimits& limits) 
         if (record->type == kBof) {
             ++inner;
         } else if (record->type == kEof) {
-            if (inner == 0) return sheet.take();
+            if (inner == 0) return data;
             --inner;
         } else if (inner == 0) {
             readCell(*record, records, sheet, limits);

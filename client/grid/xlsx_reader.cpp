@@ -180,22 +180,21 @@ QString readStringItem(WorkbookPart& part, std::size_t maxCellChars) {
     return text;
 }
 
-std::vector<std::string> readSharedStrings(WorkbookArchive& zip, const WorkbookLimits& limits) {
-    std::vector<std::string> strings;
+// The shared strings go to the sheet, each held once however many cells name it.
+void readSharedStrings(WorkbookArchive& zip, const WorkbookLimits& limits, SheetData& sheet) {
     const auto part = WorkbookPart::open(zip, QStringLiteral("xl/sharedStrings.xml"));
-    if (!part) return strings;
+    if (!part) return;
     part->startItem();
     QXmlStreamReader& xml = part->xml();
     while (!xml.atEnd()) {
         part->next();
         if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
             part->startItem();
-            if (strings.size() >= limits.maxCells) throw WorkbookError(TooManySharedStringsText(limits));
-            strings.push_back(readStringItem(*part, limits.maxCellChars).toStdString());
+            if (sheet.sharedCount() >= limits.maxCells) throw WorkbookError(TooManySharedStringsText(limits));
+            sheet.addShared(readStringItem(*part, limits.maxCellChars).toStdString());
         }
     }
     part->finish();
-    return strings;
 }
 
 // ---- The sheet ----
@@ -218,34 +217,29 @@ void parseReference(QStringView ref, long long& column, long long& row) {
     row -= 1;
 }
 
+// Stores the cells where they lie within the bounds on rows and columns; the sheet bounds what
+// they hold, empty cells before a filled one included.
 class SheetBuilder {
 public:
     SheetBuilder(SheetData& sheet, const WorkbookLimits& limits) : sheet_(sheet), limits_(limits) {}
 
     void put(long long row, long long column, orvex::Variant value) {
-        if (column < 0 || static_cast<std::size_t>(column) >= limits_.maxColumns)
-            throw WorkbookError(TooManyColumnsText(limits_));
-        if (row < 0 || static_cast<std::size_t>(row) >= limits_.maxRows) throw WorkbookError(TooManyRowsText(limits_));
-        auto& rows = sheet_.rows;
-        // Rows are bounded by their number above; the cells of each, empty ones before a filled one
-        // included, by the cell bound.
-        if (static_cast<std::size_t>(row) >= rows.size()) rows.resize(static_cast<std::size_t>(row) + 1);
-        auto& cells = rows[static_cast<std::size_t>(row)];
-        if (static_cast<std::size_t>(column) >= cells.size()) {
-            grow(static_cast<std::size_t>(column) + 1 - cells.size());
-            cells.resize(static_cast<std::size_t>(column) + 1);
-        }
-        cells[static_cast<std::size_t>(column)] = std::move(value);
+        check(row, column);
+        sheet_.put(static_cast<std::size_t>(row), static_cast<std::size_t>(column), std::move(value));
+    }
+    void putShared(long long row, long long column, std::size_t index) {
+        check(row, column);
+        sheet_.putShared(static_cast<std::size_t>(row), static_cast<std::size_t>(column), index);
     }
 
 private:
-    void grow(std::size_t more) {
-        slots_ += more;
-        if (slots_ > limits_.maxCells) throw WorkbookError(TooManyCellsText(limits_));
+    void check(long long row, long long column) const {
+        if (column < 0 || static_cast<std::size_t>(column) >= limits_.maxColumns)
+            throw WorkbookError(TooManyColumnsText(limits_));
+        if (row < 0 || static_cast<std::size_t>(row) >= limits_.maxRows) throw WorkbookError(TooManyRowsText(limits_));
     }
     SheetData& sheet_;
     const WorkbookLimits& limits_;
-    std::size_t slots_ = 0;
 };
 
 enum class CellKind { Number, Shared, Text, Boolean, IsoDate, Error };
@@ -313,6 +307,9 @@ void checkDimension(const QString& ref, const WorkbookLimits& limits) {
     if (cells > limits.maxCells)
         throw WorkbookError(QStringLiteral("工作表有%1行%2列, 超出了可导入的%3个单元格")
                                 .arg(r + 1).arg(c + 1).arg(limits.maxCells).toStdString());
+    // Each of the declared cells takes its place once stored.
+    if (cells > limits.maxSheetBytes / SheetData::cellBytes())
+        throw WorkbookError(SheetTooLargeText(limits.maxSheetBytes, QStringLiteral("工作表有%1行%2列, 它的").arg(r + 1).arg(c + 1)));
 }
 
 // Reads the declared extent from the start of a sheet, where writers put it before the cells, so
@@ -332,8 +329,8 @@ void checkDeclaredSize(const QString& part, const QByteArray& head, const Workbo
 
 // Every row and cell element read counts towards the bounds, those without a value too, whatever
 // the sheet declares: reading stops at the bound, not at the end of the part.
-void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, const std::vector<Shown>& formats,
-               bool date1904, const WorkbookLimits& limits, SheetData& sheet) {
+void readSheet(WorkbookPart& part, const std::vector<Shown>& formats, bool date1904, const WorkbookLimits& limits,
+               SheetData& sheet) {
     SheetBuilder builder(sheet, limits);
     part.startItem();
     QXmlStreamReader& xml = part.xml();
@@ -386,6 +383,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                                                                           : CellKind::Number;
             const long long style = attributes.value(QLatin1String("s")).toLongLong();
             orvex::Variant value;
+            long long shared = -1;  // the shared string a cell names
             WrittenCell written;
             bool formula = false;
             int depth = 1;
@@ -401,9 +399,9 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                         } else if (type == CellKind::Shared) {
                             bool ok = false;
                             const long long index = text.trimmed().toLongLong(&ok);
-                            if (!ok || index < 0 || static_cast<unsigned long long>(index) >= strings.size())
+                            if (!ok || index < 0 || static_cast<unsigned long long>(index) >= sheet.sharedCount())
                                 throw WorkbookError("共享字符串的序号超出范围");
-                            value = orvex::Variant(strings[static_cast<std::size_t>(index)]);
+                            shared = index;
                         } else if (type == CellKind::Text) {
                             const QString decoded = decodeEscapes(text);
                             if (static_cast<std::size_t>(decoded.size()) > limits.maxCellChars)
@@ -423,6 +421,7 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                             value = numberValue(text, shown, date1904, written);
                         }
                     } else if (xml.name() == QLatin1String("is")) {
+                        shared = -1;
                         value = orvex::Variant(readStringItem(part, limits.maxCellChars).toStdString());
                     } else {
                         if (xml.name() == QLatin1String("f")) formula = true;
@@ -433,9 +432,10 @@ void readSheet(WorkbookPart& part, const std::vector<std::string>& strings, cons
                 }
             }
             part.check();
-            if (value.isEmpty()) continue;
-            builder.put(row, column, std::move(value));
-            if (!written.text.empty() || !sheet.written.empty()) sheet.setWritten(static_cast<std::size_t>(row), static_cast<std::size_t>(column), std::move(written));
+            if (shared >= 0) builder.putShared(row, column, static_cast<std::size_t>(shared));
+            else if (value.isEmpty()) continue;
+            else builder.put(row, column, std::move(value));
+            if (!written.text.empty() || sheet.hasWritten()) sheet.setWritten(static_cast<std::size_t>(row), static_cast<std::size_t>(column), std::move(written));
         }
     }
     part.finish();
@@ -452,12 +452,12 @@ SheetData readXlsx(std::string_view bytes, const WorkbookLimits& limits) {
     const WorkbookInfo info = readWorkbookInfo(zip);
     if (const auto head = zip.head(info.firstSheetPart, 64u << 10)) checkDeclaredSize(info.firstSheetPart, *head, limits);
     const std::vector<Shown> formats = readCellFormats(zip);
-    const std::vector<std::string> strings = readSharedStrings(zip, limits);
+    SheetData data(limits);
+    readSharedStrings(zip, limits, data);
     const auto sheet = WorkbookPart::open(zip, info.firstSheetPart);
     if (!sheet) throw WorkbookError(QStringLiteral("工作簿缺少工作表 %1").arg(orvex::client::quotedPart(info.firstSheetPart)).toStdString(),
                                           WorkbookFault::SheetMissing);
-    SheetData data;
-    readSheet(*sheet, strings, formats, info.date1904, limits, data);
+    readSheet(*sheet, formats, info.date1904, limits, data);
     return data;
 }
 

@@ -28,8 +28,8 @@ void importCells(const SheetData& sheet) {
     const int columns = countSheetColumns(sheet);
     const int rows = countSheetRows(sheet, columns);
     for (int c = 0; c < columns; ++c) (void)importedCellText(sheet.cell(0, static_cast<std::size_t>(c)), sheet.writtenAt(0, static_cast<std::size_t>(c)));
-    for (std::size_t r = 1; r < static_cast<std::size_t>(rows) && r < sheet.rows.size(); ++r) {
-        for (std::size_t c = 0; c < static_cast<std::size_t>(columns) && c < sheet.rows[r].size(); ++c) {
+    for (std::size_t r = 1; r < static_cast<std::size_t>(rows) && r < sheet.rowCount(); ++r) {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(columns) && c < sheet.cellCount(r); ++c) {
             for (const ImportedColumn& column : kColumns) {
                 try {
                     (void)importedValue(sheet.cell(r, c), sheet.writtenAt(r, c), column);
@@ -45,15 +45,13 @@ void importCells(const SheetData& sheet) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WorkbookLimits limits;
-    limits.maxCells = 1u << 20;  // keeps each run's memory within the fuzzer's limit
+    limits.maxCells = 1u << 20;
+    limits.maxSheetBytes = 64u << 20;  // keeps each run's memory within the fuzzer's limit
     try {
         const SheetData sheet = readXlsx(std::string_view(reinterpret_cast<const char*>(data), size), limits);
-        std::size_t cells = 0;
-        for (const auto& row : sheet.rows) {
-            if (row.size() > limits.maxColumns) std::abort();
-            cells += row.size();
-        }
-        if (sheet.rows.size() > limits.maxRows || cells + sheet.rows.size() > 2 * limits.maxCells) std::abort();
+        if (sheet.rowCount() > limits.maxRows || sheet.heldBytes() > limits.maxSheetBytes) std::abort();
+        for (std::size_t r = 0; r < sheet.rowCount(); ++r)
+            if (sheet.cellCount(r) > limits.maxColumns) std::abort();
         importCells(sheet);
     } catch (const WorkbookError&) {
     }

@@ -19,10 +19,9 @@ std::shared_ptr<orvex::Recordset> readCsvRecordset(const QString& fileName) {
         throw DesignerProgramError("cannot read " + fileName.toStdString() + ": " + e.what());
     }
     if (sheet.rowCount() == 0) throw DesignerProgramError(fileName.toStdString() + ": no header row");
-    const auto& header = sheet.rows.front();
     std::vector<orvex::FieldDef> fields;
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        const QString name = GridModel::displayText(header[c]).trimmed();
+    for (std::size_t c = 0; c < sheet.cellCount(0); ++c) {
+        const QString name = GridModel::displayText(sheet.cell(0, c)).trimmed();
         if (name.isEmpty()) throw DesignerProgramError(fileName.toStdString() + ": empty field name in the header");
         std::int32_t size = 1;
         for (std::size_t r = 1; r < sheet.rowCount(); ++r)

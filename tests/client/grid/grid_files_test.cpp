@@ -461,8 +461,11 @@ TEST_F(Files, CountingStopsAtTheFirstEmptyHeadingAndTheFirstEmptyRow) {
     ASSERT_EQ(rows.recordCount(), 1u) << "only row 2 is imported";
     EXPECT_EQ(rows.cell(0, 0).toInt32(), 7) << "the 代码 right of the empty heading is not read";
     // The headers 'a' and 'b' name no column: their values are read and dropped; the grid's
-    // 日期 and 备注 are missing, asked about and answered with the first button (Yes).
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 备注, 是否继续?"}));
+    // 日期 and 备注 are missing, asked about and answered with the first button (Yes). The row
+    // after the empty one is told, not imported.
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"文件中缺少下列字段:\n日期, 备注, 是否继续?",
+                                                 "工作表第3行是空行, 导入到这里为止: 导入了它上面的1行数据, 它下面还有1行数据没有导入. "
+                                                 "要导入它们, 请删除空行后再导入."}));
 }
 
 TEST_F(Files, MissingFieldsQuestionAnsweredNoAndYes) {
@@ -572,7 +575,8 @@ TEST_F(Files, SheetsBeyondTheLimitsAreRefusedOrExplained) {
     struct Case { QString path; std::size_t statuses; std::string box; };
     const std::vector<Case> cases = {
         {workbook("declared_too_big.xlsx"), 2,
-         "这个工作簿不能导入, 没有导入任何数据:\n工作表有300000行20列, 超出了可导入的1048576个单元格"},
+         "这个工作簿不能导入, 没有导入任何数据:\n工作表有300000行20列, 它的数据读入后超过256 MB(每个单元格的内容都计算在内, "
+         "许多单元格引用的同一段文字按每个单元格计算一次). 请只留下要导入的列和行, 或把数据分成几个较小的文件, 再分别导入."},
         {full, 5, "工作表的1048576行都有数据, 找不到数据的结尾, 没有导入任何数据."},
     };
     for (const Case& c : cases) {
@@ -964,12 +968,20 @@ TEST_F(Files, SaveAsExcelAppendsTheExtensionAndAsksBeforeOverwriting) {
     ui->answer(orvex::ui::mrYes);
     grid->SaveAsExcel();
     EXPECT_EQ(readWorkbookFile(file("out.xlsx")).rowCount(), 4u);
+
+    // A name of the older format's ending gets the ending of the format written.
+    ui->clear();
+    ui->answerText(file("old.xls").toStdString());
+    grid->SaveAsExcel();
+    EXPECT_FALSE(QFileInfo::exists(file("old.xls")));
+    EXPECT_TRUE(readAll(file("old.xlsx")).startsWith("PK"));
 }
 
 TEST_F(Files, SaveAsTakesTheKindFromTheName) {
     const auto grid = peopleGrid();
     struct Case { const char* answer; const char* written; QByteArray starts; };
-    for (const Case& c : {Case{"plain", "plain.xlsx", "PK"}, Case{"t.txt", "t.txt", "\xEF\xBB\xBF\xE4\xBB\xA3\xE7\xA0\x81\t"},
+    for (const Case& c : {Case{"plain", "plain.xlsx", "PK"}, Case{"old.XLS", "old.xlsx", "PK"},
+                          Case{"t.txt", "t.txt", "\xEF\xBB\xBF\xE4\xBB\xA3\xE7\xA0\x81\t"},
                           Case{"c.csv", "c.csv", "\xEF\xBB\xBF\xE4\xBB\xA3\xE7\xA0\x81,"}, Case{"w.html", "w.html", "<!DOCTYPE html>"}}) {
         SCOPED_TRACE(c.answer);
         ui->clear();
@@ -977,6 +989,9 @@ TEST_F(Files, SaveAsTakesTheKindFromTheName) {
         grid->SaveAs();
         EXPECT_EQ(ui->shown()[0].caption, "另存为...");
         EXPECT_TRUE(readAll(file(c.written)).startsWith(c.starts));
+        if (QString::fromLatin1(c.answer) != QString::fromLatin1(c.written)) {
+            EXPECT_FALSE(QFileInfo::exists(file(c.answer)));
+        }
     }
     ui->clear();
     ui->answerText(file("t.txt").toStdString());
