@@ -71,7 +71,7 @@ std::string sqlite3(const fs::path& file, const std::string& sql) {
 // connection limit.
 constexpr const char* kCatalogue =
     "select string_agg(o, E'\\n' order by o) from ("
-    "select 'relation ' || n.nspname || '.' || c.relname || ' ' || c.relkind as o from pg_class c join pg_namespace n "
+    "select 'relation ' || n.nspname || '.' || c.relname || ' ' || c.relkind::text as o from pg_class c join pg_namespace n "
     "on n.oid = c.relnamespace where n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like "
     "'pg\\_toast%' union all "
     "select 'function ' || n.nspname || '.' || p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
@@ -88,10 +88,14 @@ constexpr const char* kCatalogue =
     "pg_db_role_setting where setdatabase = (select oid from pg_database where datname = current_database()) union all "
     "select 'connection limit ' || datconnlimit from pg_database where datname = current_database()) objects";
 
-// The server's roles, which no restore may change.
+// The roles of the test's installations and any a crafted file would make, which no restore may
+// make or change (other tests on the same server make and reset roles of their own meanwhile,
+// and every new database of the user gives its seats their password again).
 constexpr const char* kRoles =
-    "select string_agg(rolname || ':' || rolsuper || rolcanlogin || coalesce(rolpassword, '') || rolconnlimit, ',' "
-    "order by rolname) from pg_authid";
+    "select string_agg(rolname || ':' || rolsuper || rolcanlogin || rolcreaterole || rolconnlimit || coalesce(("
+    "select string_agg(m.roleid::regrole::text, ' ' order by 1) from pg_auth_members m where m.member = a.oid), ''), "
+    "',' order by rolname) from pg_authid a where rolname in ('orvex', 'orvex_reader', 'orvex_admin') or rolname "
+    "like 'orvex\\_rc\\_%'";
 
 // What a refused restore must leave as it was: the database's objects, rows and settings, and the
 // server's roles (read through the superuser, who alone reads the passwords).
