@@ -204,7 +204,6 @@ private:
 
 // What a backup holds, judged whole before the database is touched.
 struct BackupPlan {
-    std::set<std::string> tables;          // the system's tables whose rows it holds
     std::vector<TocEntry> data;            // its entries of rows and sequence values
     std::vector<TocEntry> definitions;     // the system's definitions it carries (never run)
     std::size_t copies = 0;                // the tables' rows it holds, counted while checked
@@ -233,7 +232,6 @@ BackupPlan contentsOfBackup(const std::string& backupFile, const WaitHook& wait)
         }
         if (entry.kind == "TABLE DATA" || entry.kind == "SEQUENCE SET") plan.data.push_back(entry);
         else plan.definitions.push_back(entry);
-        if (entry.kind == "TABLE DATA") plan.tables.insert(entry.tag);
     }
     // The version first: a newer version's backup holds tables and columns this one does not
     // know, and is told as what it is.
