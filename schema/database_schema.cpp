@@ -755,6 +755,44 @@ std::string structureProblem(const std::string& connectionString) {
            "然后再使用系统。";
 }
 
+const std::vector<std::string>& bookkeepingTableNames() {
+    static const std::vector<std::string> names{kSchemaVersionTable, "sm_session_epoch", "sm_product_version"};
+    return names;
+}
+
+const SystemObjects& systemObjects() {
+    static const SystemObjects objects = [] {
+        SystemObjects made;
+        // The PostgreSQL scripts: the same tables, columns and indexes as SQLite's, and the
+        // functions and operators only PostgreSQL needs.
+        for (const auto& [key, words] : declaredStructure(false)) {
+            if (key.starts_with("index ")) made.indexes.insert(key.substr(6));
+            else if (const auto dot = key.find('.'); dot != std::string::npos) made.columns[key.substr(0, dot)].insert(key.substr(dot + 1));
+            else made.columns[key];
+        }
+        // The bookkeeping tables, as recordVersion, grantClientReader and the installer make them.
+        made.columns[kSchemaVersionTable] = {"id", "version"};
+        made.columns["sm_session_epoch"] = {"id", "epoch"};
+        made.columns["sm_product_version"] = {"id", "version"};
+        static const std::regex function(R"(^create\s+function\s+(\w+))", std::regex::icase);
+        static const std::regex op(R"(^create\s+operator\s+(\S+))", std::regex::icase);
+        for (const SchemaScript& script : schemaScripts()) {
+            if (script.dialect != "postgresql") continue;
+            for (const std::string& statement : scriptStatements(script.sql)) {
+                std::smatch m;
+                if (std::regex_search(statement, m, function)) made.functions.insert(lowerCase(m[1]));
+                else if (std::regex_search(statement, m, op)) made.operators.insert(m[1]);
+            }
+        }
+        // The session checks' own (grantClientReader).
+        made.functions.insert({"sm_session_refused", "sm_session_check", "sm_session_ending"});
+        made.triggers = {"sm_session_ended", "sm_session_aged", "sm_opr_ended", "sm_opr_changed", "sm_session_emptied",
+                         "sm_opr_emptied"};
+        return made;
+    }();
+    return objects;
+}
+
 const std::vector<std::string>& tablesOfEveryVersion() {
     // The first version that wrote backups had all of these; keep the list as it is when the
     // scripts gain a table.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,6 +109,23 @@ std::string schemaVersion();
 
 // The names of the system's tables, in the order the schema creates them (lower case).
 const std::vector<std::string>& systemTableNames();
+
+// The tables the schema and the installer keep their own records in (the schema's version, the
+// count of session endings, the product's version): the system's, yet none of systemTableNames().
+const std::vector<std::string>& bookkeepingTableNames();
+
+// Every object the system makes in its database, by kind (names in lower case): what a restore may
+// find in a backup beside the rows, and nothing else. Tables: systemTableNames() and
+// bookkeepingTableNames(), each with its columns; indexes and operators as the scripts declare
+// them; functions and triggers as the scripts and the session checks (grantReaderRights) make them.
+struct SystemObjects {
+    std::map<std::string, std::set<std::string>> columns;  // each table and its columns
+    std::set<std::string> indexes;
+    std::set<std::string> functions;
+    std::set<std::string> triggers;
+    std::set<std::string> operators;
+};
+const SystemObjects& systemObjects();
 
 // The tables every version of the system that writes backups has held (lower case): a file that
 // lacks one of them is no backup of the system. A table the scripts add later is not listed

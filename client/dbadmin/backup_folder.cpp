@@ -1,5 +1,6 @@
 #include "client/dbadmin/backup_folder.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -61,6 +62,14 @@ void BackupFolder::fail(const std::string& detail, std::uint64_t needed) const {
     const std::string problem = FolderWriteProblem(folder_, needed, "备份文件");
     throw DatabaseAdminError(
         failureText(chosen_, problem.empty() ? "请确认数据库可以正常使用(例如用这台机器上的桌面程序登录)后再备份。" : problem, detail));
+}
+
+void BackupFolder::createTemporary() const {
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+    const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw fs::filesystem_error("open", temporary_, std::error_code(errno, std::generic_category()));
+    ::close(fd);
 }
 
 }  // namespace orvex::client

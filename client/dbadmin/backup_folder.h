@@ -27,6 +27,10 @@ public:
 
     // The temporary file beside the chosen one that the backup writes first.
     const std::filesystem::path& temporary() const { return temporary_; }
+    // Makes the temporary file anew, empty and readable by the owner alone: a backup holds the
+    // operators' password hashes, and the tools that write into it keep the file's mode. Throws
+    // std::filesystem::filesystem_error when it cannot be made.
+    void createTemporary() const;
     // Throws DatabaseAdminError with the box's text for a backup that failed: the chosen file, the
     // folder's problem (FolderWriteProblem, the backup taking about `needed` bytes) or else the
     // advice to check the database, and the detail (the database's or the tool's own words).

@@ -22,25 +22,35 @@ struct PostgresToolTarget {
 };
 PostgresToolTarget postgresToolTarget(const std::string& connectionString);
 
-// Dumps the database into backupFile through a temporary file beside it, which pg_restore must
-// be able to list before it takes the name; the folder is held for the backup (BackupFolder).
+// Dumps the system's tables of the database (with their keys, indexes and sequences, without
+// rights; nothing else the database holds) into backupFile through a temporary file beside it,
+// made for the owner alone (it holds the operators' password hashes), which pg_restore must be
+// able to list before it takes the name; the folder is held for the backup (BackupFolder).
 // Throws DatabaseAdminError with the text of the failure box (the tool's error output as its
 // detail); no file is left under the name then (an earlier file of that name stays).
 void BackupPostgresDatabase(const std::string& connectionString, const std::string& backupFile, const WaitHook& wait);
 
-// Throws BackupFileError unless pg_restore reads the file as a backup holding every table each
-// version of the system has held (RequireSystemTables).
+// Throws BackupFileError unless the file is a backup this program restores: pg_restore reads it;
+// its table of contents holds, in schema public, every table each version of the system has held
+// (RequireSystemTables) and nothing but the system's own objects (RefuseForeignObjects names the
+// rest: views, functions, triggers, schemas, large objects, ...); each definition it carries is
+// the one plain statement of its kind (a statement added to one is named); the text of its rows
+// holds nothing but COPYs into the system's tables and columns and the values of their sequences
+// (ReadRestoreScript); and no newer version of the product made it (RequireNotNewerVersion).
 void CheckPostgresBackup(const std::string& backupFile, const WaitHook& wait);
 
-// Checks the file, then in ONE transaction on a session of its own: ends every other session of
-// the database (the client's own idle ones first, a host's idle reader sessions too), runs the
-// script pg_restore writes for the backup (pg_restore --clean --if-exists --no-owner
-// --no-privileges --file=-: its objects become the user's, whoever owned them), brings the
-// schema to this version (schema::upgradeInTransaction: a backup of an older version gets the
-// tables, columns and indexes added since, its rows kept, and the roles' rights), empties the
-// system's tables the backup did not hold, and commits. The database is either wholly the
-// upgraded backup or as it was, whenever this program or pg_restore stops. Progress: after each
-// table's rows (of the backup's tables and one step more), and the whole before the commit.
+// Checks the file (CheckPostgresBackup, before anything changes), then in ONE transaction on a
+// session of its own: refuses, naming them with what to do, objects another hand made on the
+// system's tables (a view over sm_opr), which would keep them from being dropped; ends every
+// other session of the database (the client's own idle ones first, a host's idle reader sessions
+// too); drops the system's tables and makes them again with the schema's own scripts
+// (schema::upgradeInTransaction: this version's tables, indexes, functions, the product's lists,
+// the roles' rights); copies the backup's rows into them through COPY, naming the tables and
+// columns itself (a backup of an older version lacks columns added since, which take their
+// defaults), and sets their sequences; installs the product's lists; and commits. Nothing the
+// file holds is ever run as a statement. The database is either wholly the restored backup or as
+// it was, whenever this program or pg_restore stops. Progress: after each table's rows (of the
+// backup's tables and one step more), and the whole before the commit.
 // One restore at a time per database: while another holds the database's restore lock this one
 // throws RestoreUnderWayError, before it touches anything. Throws BackupFileError for a file it
 // cannot take, otherwise DatabaseAdminError whose message says first, in Chinese, which step

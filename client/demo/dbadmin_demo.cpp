@@ -3,7 +3,8 @@
 // temporary registry folder. Usage: dbadmin_demo <folder> [<folder on a full disk>]: dbsafe.png,
 // chgdb.png, configdb.png, and the failure boxes of the backup and restore dialog on a real
 // SQLite database: backup-missing-folder.png, backup-full-disk.png (with the second folder),
-// restore-part-of-a-backup.png.
+// restore-part-of-a-backup.png, and of a restore of a file carrying a trigger,
+// restore-file-with-trigger.png.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -141,6 +142,18 @@ int main(int argc, char** argv) {
         }
         files->next = part.string();
         shootBoxes(dbsafe.btn_Restore, folder + QStringLiteral("/restore-part-of-a-backup.png"));
+        // A backup carrying a trigger of its own, which no restore takes.
+        const std::filesystem::path triggered = registry / "带触发器的备份.OvAccess";
+        orvex::schema::createDatabase("Provider=SQLite;Data Source=" + triggered.string());
+        {
+            orvex::ado::Connection file("Provider=SQLite;Data Source=" + triggered.string());
+            file.open();
+            file.executeRaw("create trigger promote after insert on sm_opr begin update sm_opr set oprtype = '超户' "
+                            "where rid = new.rid; end");
+        }
+        orvex::ado::ConnectionPool::instance().clear();
+        files->next = triggered.string();
+        shootBoxes(dbsafe.btn_Restore, folder + QStringLiteral("/restore-file-with-trigger.png"));
         app.quit();
     });
     const int result = app.exec();

@@ -15,6 +15,13 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 
 // Only a plain name goes into the question's SQL; anything else cannot name a column anyway.
+// The databases' own words for a table they do not have (PostgreSQL's relation "x" does not
+// exist, SQLite's no such table).
+bool namesAMissingTable(const std::string& failure) {
+    return failure.find("no such table") != std::string::npos ||
+           (failure.find("relation \"") != std::string::npos && failure.find("does not exist") != std::string::npos);
+}
+
 bool plainName(const std::string& name) {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
@@ -82,8 +89,12 @@ std::vector<EditDeclaration> ColumnsMissingFromTable(const Variant& GlobalParams
     const std::string whole = failure;
     // No column named: a reader kept from some columns (sm_opr.passwd) still reads the table.
     Variant none;
-    if (plainName(table) && !TryServerQuery(GlobalParamstr, "select 1 from " + table + " where 1=0", none, failure))
-        throw DeclarationMismatch(MissingTableText(table, failure, singleUserDatabase(GlobalParamstr)));
+    if (plainName(table) && !TryServerQuery(GlobalParamstr, "select 1 from " + table + " where 1=0", none, failure)) {
+        // Only a database without the table is told to be upgraded; any other refusal (a login or
+        // a right the database refused) is told as what it is, in the database's words.
+        if (namesAMissingTable(failure)) throw DeclarationMismatch(MissingTableText(table, failure, singleUserDatabase(GlobalParamstr)));
+        throw DeclarationMismatch("数据库没有接受读取表 " + table + " 的查询，窗口不能打开。请把下面的详细信息告诉系统管理员。\n详细信息: " + failure);
+    }
     bool found = false;
     for (const EditDeclaration& column : columns) {
         if (!plainName(table) || !plainName(column.column)) continue;

@@ -39,8 +39,9 @@ std::vector<EditDeclaration> ColumnsWithoutGridField(const std::string& table,
 // Those of the columns the table on the server does not have. The server is asked, with the
 // global bag's session, by one query that names them all and reads no row; only when that fails,
 // by one such query per column, to tell which are missing. A name that is no plain SQL name is
-// missing without asking. Throws DeclarationMismatch with MissingTableText when the table itself
-// cannot be read, and with the server's text when the table could not be read although each
+// missing without asking. Throws DeclarationMismatch with MissingTableText when the database does
+// not have the table, with a text naming the table and the database's refusal when the table
+// cannot be read for another reason (the reader's login or right refused), and with the server's text when the table could not be read although each
 // column could; a refusal that ends the user's action (the session
 // ended, the database unreachable) is raised as by every call.
 std::vector<EditDeclaration> ColumnsMissingFromTable(const orvex::Variant& GlobalParamstr, const std::string& table,

@@ -44,5 +44,22 @@ status=0
 [[ $(admin -c "select count(*) from pg_database where datname = 'orvex_gone$$'") -eq 0 ]] || { echo "FAIL: its database is left"; status=1; }
 [[ $(roles orvex_kept$$) -eq 259 ]] || { echo "FAIL: the other installation has $(roles orvex_kept$$) roles, not 259"; status=1; }
 admin -v database=orvex_kept$$ -v user=orvex_kept$$ -f "$work/remove.sql" >/dev/null
-[[ $status -eq 0 ]] && echo "ok: the README's statements remove an installation's database and its 259 roles, and only those"
+
+# Two databases of one user, which orvex-initdb accepts: removing the first keeps the roles the
+# second's clients log in with, and removing the second then takes them all.
+shared=orvex_shared$$
+admin -c "create role $shared login createrole password 'Pw$$'" || exit 1
+for name in ${shared} ${shared}_b; do
+    admin -c "create database $name owner $shared" || exit 1
+    "$initdb" "Provider=PostgreSQL;Data Source=$PGHOST:$PGPORT;Initial Catalog=$name;User ID=$shared;Password=Pw$$" \
+        --admin-password "Adm1n-$$" >/dev/null || { echo "FAIL: orvex-initdb for $name"; exit 1; }
+done
+admin -v database=$shared -v user=$shared -f "$work/remove.sql" >/dev/null || { echo "FAIL: the README's statements failed on a shared user"; status=1; }
+[[ $(admin -c "select count(*) from pg_database where datname = '$shared'") -eq 0 ]] || { echo "FAIL: the shared user's first database is left"; status=1; }
+[[ $(roles $shared) -eq 259 ]] || { echo "FAIL: the second database of the shared user has $(roles $shared) roles, not 259"; status=1; }
+read=$(PGPASSWORD="Pw$$" psql -X -q -At -h "$PGHOST" -p "$PGPORT" -U ${shared}_reader_1 -d ${shared}_b -c "select count(*) from sm_datadic" 2>&1)
+[[ $read =~ ^[0-9]+$ ]] || { echo "FAIL: the second database's reader cannot log in and read: $read"; status=1; }
+admin -v database=${shared}_b -v user=$shared -f "$work/remove.sql" >/dev/null || { echo "FAIL: removing the last database of the shared user failed"; status=1; }
+[[ $(roles $shared) -eq 0 ]] || { echo "FAIL: $(roles $shared) roles of the shared user are left after its last database"; status=1; }
+[[ $status -eq 0 ]] && echo "ok: the README's statements remove an installation's database and its 259 roles, and only those; a user's roles stay while another of its databases does"
 exit $status

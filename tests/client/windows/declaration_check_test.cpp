@@ -265,6 +265,22 @@ TEST_P(DeclarationCheck, AWindowWhoseTableTheDatabaseLacksSaysWhichTableAndWhatT
     pictureOfTheLastBox("missing-table-refused.png");
 }
 
+// A table the database has but refuses to the clients' reader (its right taken away, its login
+// refused) is told as that refusal, in the database's words, not as a table the database lacks.
+TEST_P(DeclarationCheck, ATableTheReaderIsRefusedIsToldAsARefusalNotAsMissing) {
+    if (GetParam() != Backend::PostgresThroughHost) GTEST_SKIP() << "the single-user edition has no reader";
+    const std::string reader = orvex::ado::clientReaderName(orvex::ado::ConnectionString::parse(database()).user());
+    run("revoke select on sm_partaker from " + reader);
+    try {
+        ColumnsMissingFromTable(global(), "sm_partaker", {PlainEdit("name", "姓名")});
+        ADD_FAILURE() << "a table the reader may not read is refused";
+    } catch (const DeclarationMismatch& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text.starts_with("数据库没有接受读取表 sm_partaker 的查询，窗口不能打开。")) << text;
+        EXPECT_NE(text.find("permission denied"), std::string::npos) << text;
+    }
+}
+
 // A layout that cannot be read refuses the window with the reader's reason; one that cannot be
 // opened has been told by the call's own message. Either way one message, and the window's check
 // says nothing more about the columns the grid then lacks.
