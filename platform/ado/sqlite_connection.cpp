@@ -411,7 +411,9 @@ public:
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
         if (raw) {
             beginPendingWrite();
+            LikeChoice like(*this, sql);
             Cached& cached = rawQuery(sql);
+            preparedUnderTheLike(cached);
             Resetter guard{cached.stmt};
             return fetch(cached.stmt, cached.columns);
         }
@@ -419,8 +421,8 @@ public:
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
-        Resetter guard{cached.stmt};
         LikeChoice like(*this, cached, parameters);
+        Resetter guard{cached.stmt};
         bind(cached, parameters);
         return fetch(cached.stmt, cached.columns);
     }
@@ -480,8 +482,8 @@ public:
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
-        Resetter guard{cached.stmt};
         LikeChoice like(*this, cached, parameters);
+        Resetter guard{cached.stmt};
         bind(cached, parameters);
         return stepAll(cached.stmt);
     }
@@ -525,7 +527,9 @@ private:
         Cached* cached = clientCache_.find(sql);
         Cached once;
         Finalizer onceGuard{nullptr};
-        if (cached == nullptr) {
+        if (cached != nullptr) {
+            preparedUnderTheLike(*cached);
+        } else {
             once = prepareClient(sql);
             if (sql.size() <= kClientTextKept) {
                 cached = &clientCache_.add(sql, std::move(once), finalize);
@@ -641,6 +645,7 @@ private:
         sqlite3_stmt* stmt = nullptr;
         std::vector<std::string> names;
         DeclaredColumns columns;
+        std::uint64_t like = 0;  // the session's LIKE it was prepared under (likeGeneration_)
     };
     struct Finalizer {
         sqlite3_stmt* stmt;
@@ -657,19 +662,27 @@ private:
     // SQLite's own LIKE, whose prefix the planner finds through an index, runs a statement whose
     // every LIKE has a pattern of work bounded by its length, known before it runs
     // (likesOfBoundedWork); the bounded one runs every other statement. The choice is the session's
-    // registration of "like", changed only when a statement needs the other one (SQLite prepares
-    // its statements again as they next run). Whatever a statement reaches beyond its own text (a
-    // view, a trigger, a part of it read twice), the authoriser refuses SQLite's own LIKE past the
-    // count its text accounts for, and the statement is prepared again with the bounded one.
-    // Statements run outside a choice account for no LIKE.
+    // registration of "like", changed only when a statement needs the other one. Whatever a
+    // statement reaches beyond its own text (a view, a trigger, a part of it read twice), the
+    // authoriser refuses SQLite's own LIKE past the count its text accounts for, and the statement
+    // is prepared again with the bounded one. Statements run outside a choice account for no LIKE.
+    //
+    // A statement runs only under the LIKE it was prepared under (preparedUnderTheLike): each
+    // change of the LIKE begins a new generation, and a statement of an earlier one is prepared
+    // anew before it runs. SQLite would prepare it again by itself as it next ran, but keeping
+    // which parameters its first preparation's plan depended on: a statement first prepared under
+    // the bounded LIKE (whose plan depends on none) and run again under SQLite's own would keep
+    // the index range of the pattern bound at that moment for every pattern bound after it.
     struct LikeChoice {
         SqliteConnection& session;
-        LikeChoice(SqliteConnection& s, const Cached& cached, const Parameters& parameters) : session(s) {
+        LikeChoice(SqliteConnection& s, Cached& cached, const Parameters& parameters) : session(s) {
             session.chooseLike(sqlite3_sql(cached.stmt), [&](int index) -> const Variant* {
                 if (index < 1 || static_cast<std::size_t>(index) > cached.names.size()) return nullptr;
                 return &requiredParameter(parameters, cached.names[static_cast<std::size_t>(index) - 1]);
             });
+            session.preparedUnderTheLike(cached);
         }
+        // For a text prepared after the choice (see preparedUnderTheLike for one kept prepared).
         LikeChoice(SqliteConnection& s, std::string_view sql) : session(s) { session.chooseLike(sql, nullptr); }
         ~LikeChoice() { session.likesApproved_ = 0; }
     };
@@ -681,6 +694,8 @@ private:
     }
     void useBuiltinLike(bool builtin) {
         if (builtin == builtinLike_) return;
+        // Whatever the outcome, the session's statements were prepared under another LIKE now.
+        ++likeGeneration_;
         if (builtin) {
             OwnReads own(*this);
             if (sqlite3_exec(db_, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -692,13 +707,28 @@ private:
         }
         builtinLike_ = builtin;
     }
+    // Prepares a kept statement anew when the session's LIKE changed since it was prepared, its
+    // text checked again as at its first preparation (a client's); it keeps its place.
+    void preparedUnderTheLike(Cached& cached) {
+        if (cached.like == likeGeneration_) return;
+        const std::string text = sqlite3_sql(cached.stmt);
+        sqlite3_stmt* fresh = prepare(text, nullptr);
+        Finalizer guard{fresh};
+        if (client_ != Client::None) inspectClientProgram(fresh);
+        guard.stmt = nullptr;
+        sqlite3_finalize(cached.stmt);
+        cached.stmt = fresh;
+        cached.columns = declaredColumns(fresh);
+        cached.like = likeGeneration_;
+    }
     void startLikeCount() {
         likesSeen_ = 0;
         likeRefused_ = false;
     }
     // The first step of a statement, in which SQLite prepares it again where it must (a changed
-    // schema or LIKE, a parameter its plan depends on): a LIKE the authoriser refused then has the
-    // bounded one prepare it.
+    // schema, a parameter its plan depends on): a LIKE the authoriser refused then has the bounded
+    // one prepare it, in a new generation, so that the statement runs under the LIKE it is
+    // prepared under and is prepared anew before it runs in any other.
     int firstStep(sqlite3_stmt* stmt) {
         startLikeCount();
         int rc = sqlite3_step(stmt);
@@ -842,7 +872,7 @@ private:
         Finalizer guard{stmt};
         if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
         if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
-        Cached cached{stmt, {}, declaredColumns(stmt)};
+        Cached cached{stmt, {}, declaredColumns(stmt), likeGeneration_};
         guard.stmt = nullptr;
         return rawCache_.add(sql, std::move(cached), finalize);
     }
@@ -1266,7 +1296,7 @@ private:
         if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
         inspectClientProgram(stmt);
         guard.stmt = nullptr;
-        return Cached{stmt, {}, declaredColumns(stmt)};
+        return Cached{stmt, {}, declaredColumns(stmt), likeGeneration_};
     }
 
     sqlite3_stmt* prepare(const std::string& sql, const char** tail) {
@@ -1295,7 +1325,7 @@ private:
             sqlite3_finalize(stmt);
             throw AdoError("A statement with parameters may hold only one statement.");
         }
-        return cache_.add(sql, Cached{stmt, std::move(positional.names), declaredColumns(stmt)}, finalize);
+        return cache_.add(sql, Cached{stmt, std::move(positional.names), declaredColumns(stmt), likeGeneration_}, finalize);
     }
 
     void bind(const Cached& cached, const Parameters& parameters) {
@@ -1428,10 +1458,12 @@ private:
         return sqlite3_column_int64(dataVersion_, 0);
     }
 
-    // Which LIKE runs the session's statements (see LikeChoice): SQLite's own, or the bounded one.
+    // Which LIKE runs the session's statements (see LikeChoice): SQLite's own, or the bounded one,
+    // and its generation: how many times it has changed.
     // For the statement now run, how many LIKEs its text was found to give patterns of bounded
     // work, how many the authoriser met in its latest preparation, and whether it refused one.
     bool builtinLike_ = false;
+    std::uint64_t likeGeneration_ = 0;
     int likesApproved_ = 0;
     int likesSeen_ = 0;
     bool likeRefused_ = false;
