@@ -368,6 +368,7 @@ public:
         file_ = file && *file ? file : path;
         serverWrites_ = &ServerWrites::of(file_);
         roomShort_ = &SqliteLogKeeper::roomShort(file_);
+        writersWait_ = &SqliteLogKeeper::writersWait(file_);
         restoreBusyHandler(db_, this);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
         // No statement writes the schema's own table or the file's pages as they are, whatever a
@@ -421,6 +422,7 @@ public:
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
+        waitForTheLogBeforeWriting(cached.stmt);
         LikeChoice like(*this, cached, parameters);
         Resetter guard{cached.stmt};
         bind(cached, parameters);
@@ -474,6 +476,7 @@ public:
                 if (client_ != Client::None) inspectClientProgram(stmt);
                 refuseWritesWhenReadOnly(stmt);
                 releaseReadsBeforeWrite(stmt);
+                waitForTheLogBeforeWriting(stmt);
                 changed = stepAll(stmt, client_ == Client::Command ? &dropped : nullptr);
                 rest = tail;
             }
@@ -482,6 +485,7 @@ public:
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
+        waitForTheLogBeforeWriting(cached.stmt);
         LikeChoice like(*this, cached, parameters);
         Resetter guard{cached.stmt};
         bind(cached, parameters);
@@ -840,7 +844,22 @@ private:
     void beginPendingWrite() {
         if (!writePending_) return;
         writePending_ = false;
+        waitForTheLogBeforeWriting(nullptr);
         control(Control::BeginImmediate);
+    }
+
+    // A write begins only while the file's log may grow (SqliteLogKeeper::writeAdmitted): one that
+    // would begin a write transaction (`stmt` writes outside one, or nullptr: a transaction that
+    // writes begins) waits first, as long as its call may wait, and is then refused with nothing
+    // written. Inside a transaction its write has begun already.
+    void waitForTheLogBeforeWriting(sqlite3_stmt* stmt) {
+        if (!writersWait_->load(std::memory_order_relaxed) || sqlite3_get_autocommit(db_) == 0) return;
+        if (stmt != nullptr && sqlite3_stmt_readonly(stmt)) return;
+        const CallWait wait{std::chrono::milliseconds(kBusyTimeoutMs)};
+        const auto until = client_ == Client::None ? wait.until() : std::min(wait.until(), deadline_);
+        if (SqliteLogKeeper::writeAdmitted(file_, until)) return;
+        throw AdoError::told(std::string(kWriteWaitedForLog) + "本次调用等待了 " + wait.waitedSeconds() +
+                             " 秒仍未轮到，没有保存，请稍后再试（数据库文件 " + file_ + "）");
     }
 
     // The transaction statements run on every call, so each is prepared once per session.
@@ -1067,9 +1086,12 @@ private:
         auto& session = *static_cast<SqliteConnection*>(self);
         const bool command = session.client_ == Client::Command;
         // A short statement (a window's rows) ends by itself before the room is gone.
-        if (session.roomShort_->load(std::memory_order_relaxed) && session.deadlineReason_ != kLogWaitTryEnded &&
-            std::chrono::steady_clock::now() - session.clientStarted_ >= kLogWaitTry)
+        const bool lasting = session.deadlineReason_ != kLogWaitTryEnded &&
+                             std::chrono::steady_clock::now() - session.clientStarted_ >= kLogWaitTry;
+        if (lasting && session.roomShort_->load(std::memory_order_relaxed))
             session.stopReason_ = kClientStoppedForRoom;
+        else if (lasting && session.writersWait_->load(std::memory_order_relaxed))
+            session.stopReason_ = kClientStoppedForLog;
         else if (session.rerunHolding_ && session.serverWrites_->oneWaitsLong(std::chrono::milliseconds(kRerunYieldMs)))
             session.stopReason_ = kClientCommandHeldTooLong;
         else if (std::chrono::steady_clock::now() >= session.deadline_)
@@ -1498,7 +1520,8 @@ private:
     bool rerunHolding_ = false;  // a client's command runs again holding the write lock
     int failure_ = SQLITE_OK;   // the result code of the last failure
     std::string file_;                      // the session's file, as SQLite names it
-    const std::atomic<bool>* roomShort_ = nullptr;  // of the session's file (SqliteLogKeeper)
+    const std::atomic<bool>* roomShort_ = nullptr;    // of the session's file (SqliteLogKeeper)
+    const std::atomic<bool>* writersWait_ = nullptr;  // of the session's file (SqliteLogKeeper)
     ServerWrites* serverWrites_ = nullptr;  // of the session's file
     ServerWrites::Wait serverWait_;         // this session's, for the server's own writes
     std::chrono::steady_clock::time_point lastAsked_;  // the last try of a wait for the file's lock

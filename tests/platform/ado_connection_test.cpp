@@ -20,6 +20,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/sqlite_log_keeper.h"
 #include "platform/ado/statement_trace.h"
 #include "tests/platform/round_trip_relay.h"
 
@@ -306,12 +307,12 @@ TEST_P(AdoConnection, TheLogStartsOverWhileReadersKeepReading) {
     }
     writing = false;
     for (std::thread& reader : readers) reader.join();
-    // The log starts over at some 16 MiB and its file is cut back to 16 MiB then. A log that never
-    // started over would hold all some 140 MiB; on a loaded machine a start-over can miss several
-    // times in a row while a reader's thread waits for a core with its snapshot held, hence the
-    // margin.
-    const std::uintmax_t written = std::uintmax_t{kRows} * 8000;
-    EXPECT_LT(largest, written * 2 / 3) << "the log reached " << (largest >> 20) << " MiB";
+    // The log starts over at some 16 MiB, and a write waits before it begins while the log is
+    // twice that: however often a start-over misses (a loaded machine keeps a reader's thread
+    // waiting for a core with its snapshot held), the log holds no more than twice its bound (a
+    // page of the log is 24 bytes more than a page of the file) and the one insert in flight.
+    const std::uintmax_t hold = SqliteLogKeeper::kLogHoldBytes / 4096 * (4096 + 24);
+    EXPECT_LT(largest, hold + (std::uintmax_t{1} << 20)) << "the log reached " << (largest >> 20) << " MiB";
     EXPECT_EQ(writer.queryRaw("select count(*) from " + table_)->value(std::size_t{0}).toInt64(), kRows);
 }
 
