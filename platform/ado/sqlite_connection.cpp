@@ -970,6 +970,28 @@ private:
         return false;
     }
 
+    // The settings that would move a statement's sort outside its bounds: the sorter's worker
+    // threads, whose temporary files are their own, and a page cache larger than the session's
+    // own (2,000 KiB), which holds the sort in the server's memory instead of in the files the
+    // bound counts. A smaller cache is left to the command; a number SQLite could read otherwise
+    // than plain decimal is refused.
+    static bool movesTheSort(const char* pragma, const char* value) {
+        if (pragma == nullptr || value == nullptr) return false;
+        if (sqlite3_stricmp(pragma, "threads") == 0) return true;
+        if (sqlite3_stricmp(pragma, "cache_size") != 0) return false;
+        const bool negative = *value == '-';
+        if (*value == '-' || *value == '+') ++value;
+        long long number = 0;
+        std::size_t digits = 0;
+        for (; value[digits] >= '0' && value[digits] <= '9'; ++digits) {
+            if (digits == 9) return true;
+            number = number * 10 + (value[digits] - '0');
+        }
+        if (value[digits] != '\0') return true;
+        constexpr long long kSessionCacheKiB = 2000, kPageKiB = 4;
+        return (negative ? number : number * kPageKiB) > kSessionCacheKiB;
+    }
+
     // Whether SQLite sets synchronous=OFF for the value: a number is taken modulo 256 and its
     // level is (number + 1) modulo 8, 0 and 1 both meaning OFF; a word is one of SQLite's few
     // (no, off and false are 0), anything else the default NORMAL. A number SQLite could read
@@ -1017,6 +1039,8 @@ private:
                 return refuse(std::string(kClientFunctionPragmaRefused) + codepage::asciiLower(first));
             if (first != nullptr && second != nullptr && sqlite3_stricmp(first, "temp_store") == 0)
                 return refuse(std::string(kClientTempStorePragmaRefused) + codepage::asciiLower(first));
+            if (movesTheSort(first, second))
+                return refuse(std::string(kClientSortPragmaRefused) + codepage::asciiLower(first));
             if (!corruptsTheFile(first, second)) return SQLITE_OK;
             return refuse(std::string(kClientPragmaRefused) + codepage::asciiLower(first));
         case SQLITE_ATTACH:

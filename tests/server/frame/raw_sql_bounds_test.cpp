@@ -17,6 +17,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/call_waits.h"
 #include "platform/ado/client_query.h"
+#include "platform/ado/client_statements.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/registry.h"
 #include "server/frame/blo_sm_datadic_desc.h"
@@ -480,6 +481,18 @@ TEST_P(RawSqlBounds, AStatementsTemporaryFilesStayWithinTheirBound) {
     EXPECT_EQ(overByCommand.rststr.rfind(std::string(orvex::ado::kClientCommandTempTooLarge) + "（每条语句至多 4 MB）", 0),
               0u)
         << overByCommand.rststr;
+    // Nor does a command's setting move its sort outside the bounds: the sorter's worker threads
+    // (whose files are their own) or a page cache that holds the sort in the server's memory.
+    if (!onPostgres()) {
+        for (const char* setting : {"pragma threads = 4", "pragma main.threads = 8", "pragma cache_size = -2000000",
+                                    "pragma main.cache_size = 500000"}) {
+            SCOPED_TRACE(setting);
+            const Outcome moved = command(std::string(setting) + "; " + sort);
+            EXPECT_EQ(moved.result, 0);
+            EXPECT_EQ(moved.rststr.rfind(orvex::ado::kClientSortPragmaRefused, 0), 0u) << moved.rststr;
+        }
+        EXPECT_EQ(command("pragma cache_size").result, 1);  // reading it is left to the command
+    }
     // The session goes on: a small query of it is answered.
     const Outcome after = query("select name from sm_seqno");
     EXPECT_EQ(after.result, 1) << after.rststr;
