@@ -559,7 +559,8 @@ public:
             noteCut();
             throw AdoError::told(stopReason_);
         }
-        if (failureState == kDiskFullState) throw AdoError::told(postgresDiskFullText(serverName(), failure), failureState);
+        if (failureState == kDiskFullState)
+            throw AdoError::told(postgresDiskFullText(serverName(), failure, true), failureState);
         if (!failure.empty()) throw AdoError(failure, AdoError::Kind::Other, {}, failureOrigin);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         return buildRecordset(std::move(fields), std::move(cells));

@@ -368,7 +368,7 @@ public:
         file_ = file && *file ? file : path;
         serverWrites_ = &ServerWrites::of(file_);
         roomShort_ = &SqliteLogKeeper::roomShort(file_);
-        writersWait_ = &SqliteLogKeeper::writersWait(file_);
+        readsStopped_ = &SqliteLogKeeper::readsStopped(file_);
         restoreBusyHandler(db_, this);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
         // No statement writes the schema's own table or the file's pages as they are, whatever a
@@ -775,7 +775,7 @@ private:
         if ((rc & 0xff) == SQLITE_FULL) {
             const char* file = sqlite3_db_filename(db_, "main");
             if (file != nullptr && *file != '\0') SqliteLogKeeper::diskFull(file);
-            return sqliteDiskFullText(file ? file : "") + "\n详细信息: " + words;
+            return sqliteDiskFullText(file ? file : "", client_ == Client::Query) + "\n详细信息: " + words;
         }
         if ((rc & 0xff) != SQLITE_BUSY) return words;
         if (busyRefusal_ != nullptr) return busyRefusal_;
@@ -853,8 +853,8 @@ private:
     // writes begins) waits first, as long as its call may wait, and is then refused with nothing
     // written. Inside a transaction its write has begun already.
     void waitForTheLogBeforeWriting(sqlite3_stmt* stmt) {
-        if (!writersWait_->load(std::memory_order_relaxed) || sqlite3_get_autocommit(db_) == 0) return;
-        if (stmt != nullptr && sqlite3_stmt_readonly(stmt)) return;
+        if (sqlite3_get_autocommit(db_) == 0 || (stmt != nullptr && sqlite3_stmt_readonly(stmt))) return;
+        if (SqliteLogKeeper::writeAdmitted(file_, std::chrono::steady_clock::now())) return;
         const CallWait wait{std::chrono::milliseconds(kBusyTimeoutMs)};
         const auto until = client_ == Client::None ? wait.until() : std::min(wait.until(), deadline_);
         if (SqliteLogKeeper::writeAdmitted(file_, until)) return;
@@ -1113,9 +1113,9 @@ private:
         const bool lasting = session.deadlineReason_ != kLogWaitTryEnded &&
                              std::chrono::steady_clock::now() - session.clientStarted_ >= kLogWaitTry;
         if (lasting && session.roomShort_->load(std::memory_order_relaxed))
-            session.stopReason_ = kClientStoppedForRoom;
-        else if (lasting && session.writersWait_->load(std::memory_order_relaxed))
-            session.stopReason_ = kClientStoppedForLog;
+            session.stopReason_ = command ? kClientCommandStoppedForRoom : kClientQueryStoppedForRoom;
+        else if (lasting && session.readsStopped_->load(std::memory_order_relaxed))
+            session.stopReason_ = command ? kClientCommandStoppedForLog : kClientQueryStoppedForLog;
         else if (session.rerunHolding_ && session.serverWrites_->oneWaitsLong(std::chrono::milliseconds(kRerunYieldMs)))
             session.stopReason_ = kClientCommandHeldTooLong;
         else if (std::chrono::steady_clock::now() >= session.deadline_)
@@ -1545,7 +1545,7 @@ private:
     int failure_ = SQLITE_OK;   // the result code of the last failure
     std::string file_;                      // the session's file, as SQLite names it
     const std::atomic<bool>* roomShort_ = nullptr;    // of the session's file (SqliteLogKeeper)
-    const std::atomic<bool>* writersWait_ = nullptr;  // of the session's file (SqliteLogKeeper)
+    const std::atomic<bool>* readsStopped_ = nullptr;  // of the session's file (SqliteLogKeeper)
     ServerWrites* serverWrites_ = nullptr;  // of the session's file
     ServerWrites::Wait serverWait_;         // this session's, for the server's own writes
     std::chrono::steady_clock::time_point lastAsked_;  // the last try of a wait for the file's lock

@@ -47,7 +47,9 @@ int retryBriefly(void* started, int tries) {
 
 struct FileLog {
     std::atomic<bool> roomShort{false};    // see SqliteLogKeeper::roomShort
-    std::atomic<bool> writersWait{false};  // see SqliteLogKeeper::writersWait
+    std::atomic<bool> readsStopped{false};  // see SqliteLogKeeper::readsStopped
+    bool writersWait = false;               // past kLogHoldBytes: new writes wait until it starts over
+    Clock::time_point heldSince;            // since when they wait
     int pages = 0;          // the log's length as the last commit told it
     int copiedAt = 0;       // its length at the last copy
     bool waiting = false;   // past its bound: the clients' new reads wait until it starts over
@@ -75,7 +77,10 @@ public:
             // keeper's first try to start the log over: reads let in while it copies a long log
             // would overlap the ones before and keep it from starting over.
             if (pages >= kBoundPages) log.waiting = true;
-            if (pages >= kHoldPages) log.writersWait = true;
+            if (pages >= kHoldPages && !log.writersWait) {
+                log.writersWait = true;
+                log.heldSince = log.lastCommit;
+            }
             due = pages - log.copiedAt >= kPassivePages || pages >= kBoundPages;
             if (due && !thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
@@ -104,9 +109,9 @@ public:
         return !held();
     }
 
-    const std::atomic<bool>& writersWait(const std::string& file) {
+    const std::atomic<bool>& readsStopped(const std::string& file) {
         std::lock_guard lock(mutex_);
-        return files_[file].writersWait;
+        return files_[file].readsStopped;
     }
 
     const std::atomic<bool>& roomShort(const std::string& file) {
@@ -181,13 +186,17 @@ private:
         if (db == nullptr) {  // the file is gone or unreadable: nothing to keep, nobody to hold up
             log.waiting = false;
             log.writersWait = false;
+            log.readsStopped = false;
             log.copiedAt = log.pages;
         } else if (restarted) {
             log.waiting = false;
             log.writersWait = false;
+            log.readsStopped = false;
             log.pages = log.copiedAt = 0;
         } else {
             log.waiting = restart;
+            if (log.writersWait && Clock::now() - log.heldSince >= SqliteLogKeeper::kStopReadsAfter)
+                log.readsStopped = true;
             log.copiedAt = logPages >= 0 ? logPages : log.pages;
         }
         const std::uint64_t logBytes = static_cast<std::uint64_t>(std::max(log.pages, 0)) * kPageBytes;
@@ -218,8 +227,8 @@ bool SqliteLogKeeper::writeAdmitted(const std::string& file, std::chrono::steady
     return Keeper::instance().writeAdmitted(file, until);
 }
 
-const std::atomic<bool>& SqliteLogKeeper::writersWait(const std::string& file) {
-    return Keeper::instance().writersWait(file);
+const std::atomic<bool>& SqliteLogKeeper::readsStopped(const std::string& file) {
+    return Keeper::instance().readsStopped(file);
 }
 
 const std::atomic<bool>& SqliteLogKeeper::roomShort(const std::string& file) { return Keeper::instance().roomShort(file); }
