@@ -498,6 +498,30 @@ TEST_P(RawSqlBounds, AStatementsTemporaryFilesStayWithinTheirBound) {
     EXPECT_EQ(after.result, 1) << after.rststr;
 }
 
+// An operator's sort runs in one process of the database server, whose bounds of temporary files
+// and memory count each process: the plan the owner's own session makes for it has parallel
+// workers, each of which would have the whole bound; the operator's query plans none.
+TEST_P(RawSqlBounds, AnOperatorsSortRunsInOneProcessOfTheDatabaseServer) {
+    if (!onPostgres()) GTEST_SKIP() << "PostgreSQL's parallel workers";
+    run("insert into sm_parameter(orderno, name, hvalue) select i + 100, 'p' || i, md5(i::text) from "
+        "generate_series(1, 400000) i");
+    run("analyze sm_parameter");
+    // The server's plans take workers wherever they may: their start costs nothing.
+    run("do $$ begin execute format('alter database %I set parallel_setup_cost = 0', current_database()); execute "
+        "format('alter database %I set parallel_tuple_cost = 0', current_database()); end $$");
+    orvex::ado::ConnectionPool::instance().clear();
+    const std::string sort = "explain select hvalue from sm_parameter order by hvalue";
+    std::string owners;
+    const auto ownPlan = select(sort);
+    for (ownPlan->first(); !ownPlan->eof(); ownPlan->next()) owners += ownPlan->value(std::size_t{0}).toText() + "\n";
+    ASSERT_NE(owners.find("Gather"), std::string::npos) << "the server plans no workers:\n" << owners;
+    const Outcome operators = query(sort);
+    ASSERT_EQ(operators.result, 1) << operators.rststr;
+    std::string plan;
+    for (const std::string& line : operators.column("QUERY PLAN")) plan += line + "\n";
+    EXPECT_EQ(plan.find("Gather"), std::string::npos) << plan;
+}
+
 // A value longer than its column is declared to hold is refused in the system's words, the
 // database's own after them (PostgreSQL holds a column to its width; SQLite stores what it is given).
 TEST_P(RawSqlBounds, AValueLongerThanItsColumnIsRefusedInChinese) {
