@@ -355,6 +355,9 @@ TEST_P(RawSqlBounds, TheBoundedFunctionsAnswerAsSqlitesOwn) {
         "printf('')", "format('')", "printf('%y', 1)", "printf('a%y', 1)", "printf('%.2000000000s', 'abc')",
         "printf('%.*s', 2000000000, 'abc')", "printf('%s', NULL)", "printf('%.3s', 'abcdef')", "printf('%5.2s', 'abc')",
         "printf('%.3c', 'x')", "printf('%')", "format('%d%%', 5)",
+        // A '*' takes the low 32 bits of its number, as SQLite's printf reads it.
+        "printf('%*d|', 2147483648, 5)", "printf('%.*c|', 4294967298, 'x')", "format('%*s|', 4294967299, 'a')",
+        "printf('%-*d|', -2147483648, 1)", "printf('%*d|', -4294967291, 7)", "printf('%.*f', 8589934594, 1.5)",
     };
     char folder[] = "/tmp/orvex-functions-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
