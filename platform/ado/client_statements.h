@@ -27,6 +27,11 @@ inline constexpr const char* kClientFunctionPragmaRefused =
 // where the bound of its temporary files does not reach it.
 inline constexpr const char* kClientTempStorePragmaRefused =
     "SQL语句中不允许更改临时数据的存放位置（每条语句的临时文件受服务器的大小限制）PRAGMA ";
+// Followed by the setting's name: one that would move a statement's sort outside its bounds (the
+// sorter's worker threads write temporary files of their own; a larger page cache holds the sort
+// in the server's memory instead).
+inline constexpr const char* kClientSortPragmaRefused =
+    "SQL语句中不允许更改排序所用的线程或页缓存（每条语句的临时文件和内存受服务器的大小限制）PRAGMA ";
 // The refusals of an SQLite command text by the database itself (its authoriser), where no
 // role keeps the system's secrets and its schema.
 inline constexpr const char* kClientAttachRefused = "SQL语句中不允许附加或分离其他数据库文件";

@@ -87,6 +87,13 @@ struct PgResults {
 // The SQLSTATE of a write the server could not make for want of disk space.
 constexpr std::string_view kDiskFullState = "53100";
 
+// A client's statement runs in one process of the database server: the bound of its temporary
+// files (temp_file_limit) and its memory count each process, and parallel workers would each have
+// the whole of them. Set for the statement's transaction just before it, after anything the
+// client's text set, as its other bounds are; the planner reads it as the statement is planned.
+constexpr const char* kOneProcessPerStatement =
+    "select pg_catalog.set_config('max_parallel_workers_per_gather', '0', true)";
+
 constexpr int kCurrencyNumericModifier = ((19 << 16) | 4) + 4;
 
 FieldDef fieldFor(const PGresult* result, int column) {
@@ -433,11 +440,12 @@ public:
         readOnlyOpen_ = readOnlyOpen_ || begins;
 
         // The pipeline's steps in order; each gives its results, then the end of them.
-        enum class Step { Begin, Savepoint, Check, Statement, UndoSavepoint, Rollback, Locks };
+        enum class Step { Begin, Savepoint, Check, OneProcess, Statement, UndoSavepoint, Rollback, Locks };
         std::vector<Step> steps;
         if (begins) steps.push_back(Step::Begin);
         if (writing) steps.push_back(Step::Savepoint);
         if (leading) steps.push_back(Step::Check);
+        steps.push_back(Step::OneProcess);
         steps.push_back(Step::Statement);
         if (writing) steps.push_back(Step::UndoSavepoint);
         if (idle) steps.push_back(Step::Rollback);
@@ -452,6 +460,8 @@ public:
             case Step::Savepoint:
                 return PQsendQueryParams(conn_, "savepoint orvex_client", 0, nullptr, nullptr, nullptr, nullptr, 0);
             case Step::Check: return sendBound(*leading);
+            case Step::OneProcess:
+                return PQsendQueryParams(conn_, kOneProcessPerStatement, 0, nullptr, nullptr, nullptr, nullptr, 0);
             case Step::Statement: return PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
             case Step::UndoSavepoint:
                 return PQsendQueryParams(conn_, "rollback to savepoint orvex_client", 0, nullptr, nullptr, nullptr,
@@ -559,7 +569,8 @@ public:
             noteCut();
             throw AdoError::told(stopReason_);
         }
-        if (failureState == kDiskFullState) throw AdoError::told(postgresDiskFullText(serverName(), failure), failureState);
+        if (failureState == kDiskFullState)
+            throw AdoError::told(postgresDiskFullText(serverName(), failure, true), failureState);
         if (!failure.empty()) throw AdoError(failure, AdoError::Kind::Other, {}, failureOrigin);
         if (!rowsCame) throw AdoError(trimmedMessage(PQerrorMessage(conn_)));
         return buildRecordset(std::move(fields), std::move(cells));
@@ -1021,7 +1032,8 @@ private:
 
     // Arms the server's own bounds of the client's command for its next statement, in the command's
     // transaction: the statement and lock time left until the command's deadline (a second past
-    // it, see serverBound) and the look for this side each second. The server reads them as the
+    // it, see serverBound), the look for this side each second, and one process for the statement
+    // (see kOneProcessPerStatement). The server reads them as the
     // statement starts, so nothing the client's text set or reset before it counts, and nothing it
     // sets while it runs ends the statement's time: the statement ends in the server by its bound
     // even when this process is gone.
@@ -1033,7 +1045,8 @@ private:
                                                               commandDeadline_ - std::chrono::steady_clock::now()));
         const std::string limit = quotedSetting(left);
         std::string arm = "select pg_catalog.set_config('statement_timeout', " + limit +
-                          ", true), pg_catalog.set_config('lock_timeout', " + limit + ", true)";
+                          ", true), pg_catalog.set_config('lock_timeout', " + limit +
+                          ", true), pg_catalog.set_config('max_parallel_workers_per_gather', '0', true)";
         if (PQserverVersion(conn_) >= 140000)
             arm += ", pg_catalog.set_config('client_connection_check_interval', '1000', true)";
         command(arm.c_str());

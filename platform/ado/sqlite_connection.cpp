@@ -368,6 +368,7 @@ public:
         file_ = file && *file ? file : path;
         serverWrites_ = &ServerWrites::of(file_);
         roomShort_ = &SqliteLogKeeper::roomShort(file_);
+        readsStopped_ = &SqliteLogKeeper::readsStopped(file_);
         restoreBusyHandler(db_, this);
         sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
         // No statement writes the schema's own table or the file's pages as they are, whatever a
@@ -411,7 +412,9 @@ public:
     std::shared_ptr<Recordset> query(const std::string& sql, const Parameters& parameters, bool raw) override {
         if (raw) {
             beginPendingWrite();
+            LikeChoice like(*this, sql);
             Cached& cached = rawQuery(sql);
+            preparedUnderTheLike(cached);
             Resetter guard{cached.stmt};
             return fetch(cached.stmt, cached.columns);
         }
@@ -419,8 +422,9 @@ public:
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
-        Resetter guard{cached.stmt};
+        waitForTheLogBeforeWriting(cached.stmt);
         LikeChoice like(*this, cached, parameters);
+        Resetter guard{cached.stmt};
         bind(cached, parameters);
         return fetch(cached.stmt, cached.columns);
     }
@@ -472,6 +476,7 @@ public:
                 if (client_ != Client::None) inspectClientProgram(stmt);
                 refuseWritesWhenReadOnly(stmt);
                 releaseReadsBeforeWrite(stmt);
+                waitForTheLogBeforeWriting(stmt);
                 changed = stepAll(stmt, client_ == Client::Command ? &dropped : nullptr);
                 rest = tail;
             }
@@ -480,8 +485,9 @@ public:
         Cached& cached = statement(sql);
         refuseWritesWhenReadOnly(cached.stmt);
         releaseReadsBeforeWrite(cached.stmt);
-        Resetter guard{cached.stmt};
+        waitForTheLogBeforeWriting(cached.stmt);
         LikeChoice like(*this, cached, parameters);
+        Resetter guard{cached.stmt};
         bind(cached, parameters);
         return stepAll(cached.stmt);
     }
@@ -525,7 +531,9 @@ private:
         Cached* cached = clientCache_.find(sql);
         Cached once;
         Finalizer onceGuard{nullptr};
-        if (cached == nullptr) {
+        if (cached != nullptr) {
+            preparedUnderTheLike(*cached);
+        } else {
             once = prepareClient(sql);
             if (sql.size() <= kClientTextKept) {
                 cached = &clientCache_.add(sql, std::move(once), finalize);
@@ -641,6 +649,7 @@ private:
         sqlite3_stmt* stmt = nullptr;
         std::vector<std::string> names;
         DeclaredColumns columns;
+        std::uint64_t like = 0;  // the session's LIKE it was prepared under (likeGeneration_)
     };
     struct Finalizer {
         sqlite3_stmt* stmt;
@@ -657,19 +666,27 @@ private:
     // SQLite's own LIKE, whose prefix the planner finds through an index, runs a statement whose
     // every LIKE has a pattern of work bounded by its length, known before it runs
     // (likesOfBoundedWork); the bounded one runs every other statement. The choice is the session's
-    // registration of "like", changed only when a statement needs the other one (SQLite prepares
-    // its statements again as they next run). Whatever a statement reaches beyond its own text (a
-    // view, a trigger, a part of it read twice), the authoriser refuses SQLite's own LIKE past the
-    // count its text accounts for, and the statement is prepared again with the bounded one.
-    // Statements run outside a choice account for no LIKE.
+    // registration of "like", changed only when a statement needs the other one. Whatever a
+    // statement reaches beyond its own text (a view, a trigger, a part of it read twice), the
+    // authoriser refuses SQLite's own LIKE past the count its text accounts for, and the statement
+    // is prepared again with the bounded one. Statements run outside a choice account for no LIKE.
+    //
+    // A statement runs only under the LIKE it was prepared under (preparedUnderTheLike): each
+    // change of the LIKE begins a new generation, and a statement of an earlier one is prepared
+    // anew before it runs. SQLite would prepare it again by itself as it next ran, but keeping
+    // which parameters its first preparation's plan depended on: a statement first prepared under
+    // the bounded LIKE (whose plan depends on none) and run again under SQLite's own would keep
+    // the index range of the pattern bound at that moment for every pattern bound after it.
     struct LikeChoice {
         SqliteConnection& session;
-        LikeChoice(SqliteConnection& s, const Cached& cached, const Parameters& parameters) : session(s) {
+        LikeChoice(SqliteConnection& s, Cached& cached, const Parameters& parameters) : session(s) {
             session.chooseLike(sqlite3_sql(cached.stmt), [&](int index) -> const Variant* {
                 if (index < 1 || static_cast<std::size_t>(index) > cached.names.size()) return nullptr;
                 return &requiredParameter(parameters, cached.names[static_cast<std::size_t>(index) - 1]);
             });
+            session.preparedUnderTheLike(cached);
         }
+        // For a text prepared after the choice (see preparedUnderTheLike for one kept prepared).
         LikeChoice(SqliteConnection& s, std::string_view sql) : session(s) { session.chooseLike(sql, nullptr); }
         ~LikeChoice() { session.likesApproved_ = 0; }
     };
@@ -681,6 +698,8 @@ private:
     }
     void useBuiltinLike(bool builtin) {
         if (builtin == builtinLike_) return;
+        // Whatever the outcome, the session's statements were prepared under another LIKE now.
+        ++likeGeneration_;
         if (builtin) {
             OwnReads own(*this);
             if (sqlite3_exec(db_, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -692,13 +711,28 @@ private:
         }
         builtinLike_ = builtin;
     }
+    // Prepares a kept statement anew when the session's LIKE changed since it was prepared, its
+    // text checked again as at its first preparation (a client's); it keeps its place.
+    void preparedUnderTheLike(Cached& cached) {
+        if (cached.like == likeGeneration_) return;
+        const std::string text = sqlite3_sql(cached.stmt);
+        sqlite3_stmt* fresh = prepare(text, nullptr);
+        Finalizer guard{fresh};
+        if (client_ != Client::None) inspectClientProgram(fresh);
+        guard.stmt = nullptr;
+        sqlite3_finalize(cached.stmt);
+        cached.stmt = fresh;
+        cached.columns = declaredColumns(fresh);
+        cached.like = likeGeneration_;
+    }
     void startLikeCount() {
         likesSeen_ = 0;
         likeRefused_ = false;
     }
     // The first step of a statement, in which SQLite prepares it again where it must (a changed
-    // schema or LIKE, a parameter its plan depends on): a LIKE the authoriser refused then has the
-    // bounded one prepare it.
+    // schema, a parameter its plan depends on): a LIKE the authoriser refused then has the bounded
+    // one prepare it, in a new generation, so that the statement runs under the LIKE it is
+    // prepared under and is prepared anew before it runs in any other.
     int firstStep(sqlite3_stmt* stmt) {
         startLikeCount();
         int rc = sqlite3_step(stmt);
@@ -741,7 +775,7 @@ private:
         if ((rc & 0xff) == SQLITE_FULL) {
             const char* file = sqlite3_db_filename(db_, "main");
             if (file != nullptr && *file != '\0') SqliteLogKeeper::diskFull(file);
-            return sqliteDiskFullText(file ? file : "") + "\n详细信息: " + words;
+            return sqliteDiskFullText(file ? file : "", client_ == Client::Query) + "\n详细信息: " + words;
         }
         if ((rc & 0xff) != SQLITE_BUSY) return words;
         if (busyRefusal_ != nullptr) return busyRefusal_;
@@ -810,7 +844,22 @@ private:
     void beginPendingWrite() {
         if (!writePending_) return;
         writePending_ = false;
+        waitForTheLogBeforeWriting(nullptr);
         control(Control::BeginImmediate);
+    }
+
+    // A write begins only while the file's log may grow (SqliteLogKeeper::writeAdmitted): one that
+    // would begin a write transaction (`stmt` writes outside one, or nullptr: a transaction that
+    // writes begins) waits first, as long as its call may wait, and is then refused with nothing
+    // written. Inside a transaction its write has begun already.
+    void waitForTheLogBeforeWriting(sqlite3_stmt* stmt) {
+        if (sqlite3_get_autocommit(db_) == 0 || (stmt != nullptr && sqlite3_stmt_readonly(stmt))) return;
+        if (SqliteLogKeeper::writeAdmitted(file_, std::chrono::steady_clock::now())) return;
+        const CallWait wait{std::chrono::milliseconds(kBusyTimeoutMs)};
+        const auto until = client_ == Client::None ? wait.until() : std::min(wait.until(), deadline_);
+        if (SqliteLogKeeper::writeAdmitted(file_, until)) return;
+        throw AdoError::told(std::string(kWriteWaitedForLog) + "本次调用等待了 " + wait.waitedSeconds() +
+                             " 秒仍未轮到，没有保存，请稍后再试（数据库文件 " + file_ + "）");
     }
 
     // The transaction statements run on every call, so each is prepared once per session.
@@ -842,7 +891,7 @@ private:
         Finalizer guard{stmt};
         if (!onlyBlanks(tail)) throw AdoError("A query may hold only one statement.");
         if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
-        Cached cached{stmt, {}, declaredColumns(stmt)};
+        Cached cached{stmt, {}, declaredColumns(stmt), likeGeneration_};
         guard.stmt = nullptr;
         return rawCache_.add(sql, std::move(cached), finalize);
     }
@@ -921,6 +970,28 @@ private:
         return false;
     }
 
+    // The settings that would move a statement's sort outside its bounds: the sorter's worker
+    // threads, whose temporary files are their own, and a page cache larger than the session's
+    // own (2,000 KiB), which holds the sort in the server's memory instead of in the files the
+    // bound counts. A smaller cache is left to the command; a number SQLite could read otherwise
+    // than plain decimal is refused.
+    static bool movesTheSort(const char* pragma, const char* value) {
+        if (pragma == nullptr || value == nullptr) return false;
+        if (sqlite3_stricmp(pragma, "threads") == 0) return true;
+        if (sqlite3_stricmp(pragma, "cache_size") != 0) return false;
+        const bool negative = *value == '-';
+        if (*value == '-' || *value == '+') ++value;
+        long long number = 0;
+        std::size_t digits = 0;
+        for (; value[digits] >= '0' && value[digits] <= '9'; ++digits) {
+            if (digits == 9) return true;
+            number = number * 10 + (value[digits] - '0');
+        }
+        if (value[digits] != '\0') return true;
+        constexpr long long kSessionCacheKiB = 2000, kPageKiB = 4;
+        return (negative ? number : number * kPageKiB) > kSessionCacheKiB;
+    }
+
     // Whether SQLite sets synchronous=OFF for the value: a number is taken modulo 256 and its
     // level is (number + 1) modulo 8, 0 and 1 both meaning OFF; a word is one of SQLite's few
     // (no, off and false are 0), anything else the default NORMAL. A number SQLite could read
@@ -968,6 +1039,8 @@ private:
                 return refuse(std::string(kClientFunctionPragmaRefused) + codepage::asciiLower(first));
             if (first != nullptr && second != nullptr && sqlite3_stricmp(first, "temp_store") == 0)
                 return refuse(std::string(kClientTempStorePragmaRefused) + codepage::asciiLower(first));
+            if (movesTheSort(first, second))
+                return refuse(std::string(kClientSortPragmaRefused) + codepage::asciiLower(first));
             if (!corruptsTheFile(first, second)) return SQLITE_OK;
             return refuse(std::string(kClientPragmaRefused) + codepage::asciiLower(first));
         case SQLITE_ATTACH:
@@ -1037,9 +1110,12 @@ private:
         auto& session = *static_cast<SqliteConnection*>(self);
         const bool command = session.client_ == Client::Command;
         // A short statement (a window's rows) ends by itself before the room is gone.
-        if (session.roomShort_->load(std::memory_order_relaxed) && session.deadlineReason_ != kLogWaitTryEnded &&
-            std::chrono::steady_clock::now() - session.clientStarted_ >= kLogWaitTry)
-            session.stopReason_ = kClientStoppedForRoom;
+        const bool lasting = session.deadlineReason_ != kLogWaitTryEnded &&
+                             std::chrono::steady_clock::now() - session.clientStarted_ >= kLogWaitTry;
+        if (lasting && session.roomShort_->load(std::memory_order_relaxed))
+            session.stopReason_ = command ? kClientCommandStoppedForRoom : kClientQueryStoppedForRoom;
+        else if (lasting && session.readsStopped_->load(std::memory_order_relaxed))
+            session.stopReason_ = command ? kClientCommandStoppedForLog : kClientQueryStoppedForLog;
         else if (session.rerunHolding_ && session.serverWrites_->oneWaitsLong(std::chrono::milliseconds(kRerunYieldMs)))
             session.stopReason_ = kClientCommandHeldTooLong;
         else if (std::chrono::steady_clock::now() >= session.deadline_)
@@ -1266,7 +1342,7 @@ private:
         if (!sqlite3_stmt_readonly(stmt)) throw AdoError("attempt to write a readonly database");
         inspectClientProgram(stmt);
         guard.stmt = nullptr;
-        return Cached{stmt, {}, declaredColumns(stmt)};
+        return Cached{stmt, {}, declaredColumns(stmt), likeGeneration_};
     }
 
     sqlite3_stmt* prepare(const std::string& sql, const char** tail) {
@@ -1295,7 +1371,7 @@ private:
             sqlite3_finalize(stmt);
             throw AdoError("A statement with parameters may hold only one statement.");
         }
-        return cache_.add(sql, Cached{stmt, std::move(positional.names), declaredColumns(stmt)}, finalize);
+        return cache_.add(sql, Cached{stmt, std::move(positional.names), declaredColumns(stmt), likeGeneration_}, finalize);
     }
 
     void bind(const Cached& cached, const Parameters& parameters) {
@@ -1428,10 +1504,12 @@ private:
         return sqlite3_column_int64(dataVersion_, 0);
     }
 
-    // Which LIKE runs the session's statements (see LikeChoice): SQLite's own, or the bounded one.
+    // Which LIKE runs the session's statements (see LikeChoice): SQLite's own, or the bounded one,
+    // and its generation: how many times it has changed.
     // For the statement now run, how many LIKEs its text was found to give patterns of bounded
     // work, how many the authoriser met in its latest preparation, and whether it refused one.
     bool builtinLike_ = false;
+    std::uint64_t likeGeneration_ = 0;
     int likesApproved_ = 0;
     int likesSeen_ = 0;
     bool likeRefused_ = false;
@@ -1466,7 +1544,8 @@ private:
     bool rerunHolding_ = false;  // a client's command runs again holding the write lock
     int failure_ = SQLITE_OK;   // the result code of the last failure
     std::string file_;                      // the session's file, as SQLite names it
-    const std::atomic<bool>* roomShort_ = nullptr;  // of the session's file (SqliteLogKeeper)
+    const std::atomic<bool>* roomShort_ = nullptr;    // of the session's file (SqliteLogKeeper)
+    const std::atomic<bool>* readsStopped_ = nullptr;  // of the session's file (SqliteLogKeeper)
     ServerWrites* serverWrites_ = nullptr;  // of the session's file
     ServerWrites::Wait serverWait_;         // this session's, for the server's own writes
     std::chrono::steady_clock::time_point lastAsked_;  // the last try of a wait for the file's lock

@@ -20,12 +20,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPageBytes = 4096;
 constexpr int kBoundPages = static_cast<int>(SqliteLogKeeper::kLogBoundBytes / kPageBytes);
+constexpr int kHoldPages = static_cast<int>(SqliteLogKeeper::kLogHoldBytes / kPageBytes);
 // A copy of the log into the file that holds nobody up, once this many pages came since the last.
 constexpr int kPassivePages = 1000;
 // One try to start the log over holds up writers this long at most, and the tries come this far
 // apart while the log waits for the reads begun before it passed its bound.
 constexpr auto kRestartWait = std::chrono::milliseconds(20);
 constexpr auto kRestartEvery = std::chrono::milliseconds(100);
+// How far apart they come while writes wait for it: nothing else makes the log grow then.
+constexpr auto kRestartEveryHeld = std::chrono::milliseconds(5);
 // A file's session closes after this long without a commit to look after.
 constexpr auto kIdleClose = std::chrono::seconds(10);
 // While the log waits for the reads begun before, the room on the disk below which they are
@@ -43,7 +46,10 @@ int retryBriefly(void* started, int tries) {
 }
 
 struct FileLog {
-    std::atomic<bool> roomShort{false};  // see SqliteLogKeeper::roomShort
+    std::atomic<bool> roomShort{false};    // see SqliteLogKeeper::roomShort
+    std::atomic<bool> readsStopped{false};  // see SqliteLogKeeper::readsStopped
+    bool writersWait = false;               // past kLogHoldBytes: new writes wait until it starts over
+    Clock::time_point heldSince;            // since when they wait
     int pages = 0;          // the log's length as the last commit told it
     int copiedAt = 0;       // its length at the last copy
     bool waiting = false;   // past its bound: the clients' new reads wait until it starts over
@@ -71,6 +77,10 @@ public:
             // keeper's first try to start the log over: reads let in while it copies a long log
             // would overlap the ones before and keep it from starting over.
             if (pages >= kBoundPages) log.waiting = true;
+            if (pages >= kHoldPages && !log.writersWait) {
+                log.writersWait = true;
+                log.heldSince = log.lastCommit;
+            }
             due = pages - log.copiedAt >= kPassivePages || pages >= kBoundPages;
             if (due && !thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
@@ -89,6 +99,21 @@ public:
         return !waiting();
     }
 
+    bool writeAdmitted(const std::string& file, Clock::time_point until) {
+        std::unique_lock lock(mutex_);
+        const auto held = [&] {
+            const auto found = files_.find(file);
+            return found != files_.end() && found->second.writersWait;
+        };
+        while (held() && Clock::now() < until) restarted_.wait_until(lock, until);
+        return !held();
+    }
+
+    const std::atomic<bool>& readsStopped(const std::string& file) {
+        std::lock_guard lock(mutex_);
+        return files_[file].readsStopped;
+    }
+
     const std::atomic<bool>& roomShort(const std::string& file) {
         std::lock_guard lock(mutex_);
         return files_[file].roomShort;
@@ -105,10 +130,11 @@ private:
         std::unique_lock lock(mutex_);
         while (true) {
             std::vector<std::string> due;
-            bool anyWaiting = false;
+            bool anyWaiting = false, anyHeld = false;
             const auto now = Clock::now();
             for (auto& [file, log] : files_) {
                 anyWaiting = anyWaiting || log.waiting;
+                anyHeld = anyHeld || log.writersWait;
                 if (log.waiting || log.pages - log.copiedAt >= kPassivePages || log.pages >= kBoundPages) {
                     due.push_back(file);
                 } else if (log.db != nullptr && now - log.lastCommit > kIdleClose) {
@@ -121,7 +147,8 @@ private:
                 continue;
             }
             for (const std::string& file : due) keep(lock, file);
-            if (anyWaiting) work_.wait_for(lock, kRestartEvery);
+            if (anyHeld) work_.wait_for(lock, kRestartEveryHeld);
+            else if (anyWaiting) work_.wait_for(lock, kRestartEvery);
         }
     }
 
@@ -158,17 +185,23 @@ private:
         log.underWay = false;
         if (db == nullptr) {  // the file is gone or unreadable: nothing to keep, nobody to hold up
             log.waiting = false;
+            log.writersWait = false;
+            log.readsStopped = false;
             log.copiedAt = log.pages;
         } else if (restarted) {
             log.waiting = false;
+            log.writersWait = false;
+            log.readsStopped = false;
             log.pages = log.copiedAt = 0;
         } else {
             log.waiting = restart;
+            if (log.writersWait && Clock::now() - log.heldSince >= SqliteLogKeeper::kStopReadsAfter)
+                log.readsStopped = true;
             log.copiedAt = logPages >= 0 ? logPages : log.pages;
         }
         const std::uint64_t logBytes = static_cast<std::uint64_t>(std::max(log.pages, 0)) * kPageBytes;
         log.roomShort = log.waiting && disk::freeBytes(file) < std::max(kLeastRoom, logBytes / 4);
-        if (!log.waiting) restarted_.notify_all();
+        if (!log.waiting || !log.writersWait) restarted_.notify_all();
     }
 
     std::mutex mutex_;
@@ -189,6 +222,14 @@ bool SqliteLogKeeper::admitted(const std::string& file, std::chrono::steady_cloc
 }
 
 bool SqliteLogKeeper::waitingForReads(const std::string& file) { return Keeper::instance().waitingForReads(file); }
+
+bool SqliteLogKeeper::writeAdmitted(const std::string& file, std::chrono::steady_clock::time_point until) {
+    return Keeper::instance().writeAdmitted(file, until);
+}
+
+const std::atomic<bool>& SqliteLogKeeper::readsStopped(const std::string& file) {
+    return Keeper::instance().readsStopped(file);
+}
 
 const std::atomic<bool>& SqliteLogKeeper::roomShort(const std::string& file) { return Keeper::instance().roomShort(file); }
 

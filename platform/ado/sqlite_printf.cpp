@@ -16,9 +16,11 @@ namespace {
 // argument, and an unknown conversion ends it. A precision of a text's conversion only cuts the
 // text, which is within the length already; every other asks for that many characters. Added up,
 // as conversions each within the length may still repeat a "%c" far past it together.
+// A width or precision a '*' takes, as SQLite reads its argument: the low 32 bits of its number as a
+// signed int, a negative one counting by its size (the least int counts for none).
 std::int64_t magnitude(sqlite3_value* value) {
-    const std::int64_t n = sqlite3_value_int64(value);
-    return n == INT64_MIN ? INT64_MAX : std::llabs(n);
+    const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sqlite3_value_int64(value))));
+    return n == INT32_MIN ? 0 : std::abs(static_cast<std::int64_t>(n));
 }
 
 bool isTextConversion(char conversion) { return std::strchr("sqQwz", conversion) != nullptr; }

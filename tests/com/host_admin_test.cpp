@@ -561,7 +561,7 @@ TEST(ComHostAdmin, ThePostgresAdministratorsLoginKeepsNoSettingNorLargeObjectOfI
     for (const Case& c : cases) {
         const Answer made = dbaccess(host.address(), global, c.sql);
         EXPECT_EQ(made.result, 0) << c.sql;
-        if (c.refusal.empty()) EXPECT_NE(made.rststr, "") << c.sql;
+        if (c.refusal.empty()) { EXPECT_NE(made.rststr, "") << c.sql; }
         else EXPECT_EQ(made.rststr, c.refusal) << c.sql;
         EXPECT_EQ(held(), "0 0 0\n") << c.sql;
         const Answer after = dbaccess(host.address(), global, write);

@@ -989,7 +989,7 @@ TEST_P(HostSharing, AStatementLeavingTheSessionInACopyEndsAtOnceAndHoldsNothing)
         ASSERT_TRUE(client.callWithin(kBound, Ism_sql::iid, c.method, {global, Variant(c.sql)}, answer)) << answer.rststr;
         EXPECT_LT(Clock::now() - start, kBound / 4);
         EXPECT_EQ(answer.result, 0);
-        if (c.told) EXPECT_EQ(answer.rststr, c.told);
+        if (c.told) { EXPECT_EQ(answer.rststr, c.told); }
         else EXPECT_NE(answer.rststr, "");
         Answer next;
         ASSERT_TRUE(client.callWithin(5s, Ism_sql::iid, 301, {global, Variant("select count(*) as n from sm_parameter")},

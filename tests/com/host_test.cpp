@@ -6,6 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <functional>
 #include <thread>
 
@@ -22,6 +26,30 @@ using namespace orvex;
 using namespace orvex::com;
 
 namespace {
+
+// The bytes that arrived for the process on its TCP sockets and that it has not read yet.
+std::size_t unreadBytes(pid_t pid) {
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) sockets.insert(target.substr(8, target.size() - 9));
+    }
+    std::size_t unread = 0;
+    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+        std::ifstream lines("/proc/" + std::to_string(pid) + table);
+        std::string line;
+        std::getline(lines, line);  // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            if (sockets.count(inode) != 0 && queues.find(':') != std::string::npos)
+                unread += std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+        }
+    }
+    return unread;
+}
 
 bool everyLibraryCanUnload(const remoting::HostStatusReply& status) {
     for (const auto& library : status.libraries()) {
@@ -179,17 +207,18 @@ TEST(ComHost, AClientThatStopsReadingGivesItsRoomAmongTheAnswersBack) {
                    rstno, rststr, rstrs, result);
         return result == 1 ? std::string() : rststr;
     };
-    // The client is stopped once its query is sent and before it has read the answer: a second
-    // after it began calling, almost always. A machine too loaded for it to have sent the query by
-    // then, or so quick that it has read the whole answer, leaves nothing stalled; a new client is
-    // then stopped after another delay.
+    // The client is stopped as its answer arrives, before it has read it: once more of it waits
+    // on its socket than any other message of the exchange (however long a loaded machine takes
+    // to send the query and to build the answer). Should it still have read the whole answer
+    // before it stopped, nothing is stalled, and a new client is stopped the same way.
     bool cancelled = false;
-    using namespace std::chrono_literals;
-    for (const std::chrono::milliseconds delay : {1000ms, 300ms, 2500ms}) {
+    for (int attempt = 0; attempt < 3 && !cancelled; ++attempt) {
         ChildProcess stalled({ORVEX_CLIENT_TOOL, host.address(), "large-answer",
                               ComEnvironment::instance().connectionString(), ComEnvironment::instance().session()});
         ASSERT_NE(stalled.waitFor("calling"), "") << stalled.output();
-        std::this_thread::sleep_for(delay);
+        const auto given = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (unreadBytes(stalled.pid()) <= 64 * 1024 && std::chrono::steady_clock::now() < given)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stalled.signal(SIGSTOP);
         // Queries asking for the room the stopped client holds (each served or refused, whichever
         // came first on the machine) have its answer cancelled.
@@ -201,7 +230,6 @@ TEST(ComHost, AClientThatStopsReadingGivesItsRoomAmongTheAnswersBack) {
         asking = false;
         waiting.join();
         stalled.signal(SIGKILL);
-        if (cancelled) break;
     }
     EXPECT_TRUE(cancelled) << host.output();
     EXPECT_EQ(largeQuery("z"), "");

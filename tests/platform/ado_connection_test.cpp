@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/sqlite_log_keeper.h"
 #include "platform/ado/statement_trace.h"
 #include "tests/platform/round_trip_relay.h"
 
@@ -305,12 +307,12 @@ TEST_P(AdoConnection, TheLogStartsOverWhileReadersKeepReading) {
     }
     writing = false;
     for (std::thread& reader : readers) reader.join();
-    // The log starts over at some 16 MiB and its file is cut back to 16 MiB then. A log that never
-    // started over would hold all some 140 MiB; on a loaded machine a start-over can miss several
-    // times in a row while a reader's thread waits for a core with its snapshot held, hence the
-    // margin.
-    const std::uintmax_t written = std::uintmax_t{kRows} * 8000;
-    EXPECT_LT(largest, written * 2 / 3) << "the log reached " << (largest >> 20) << " MiB";
+    // The log starts over at some 16 MiB, and a write waits before it begins while the log is
+    // twice that: however often a start-over misses (a loaded machine keeps a reader's thread
+    // waiting for a core with its snapshot held), the log holds no more than twice its bound (a
+    // page of the log is 24 bytes more than a page of the file) and the one insert in flight.
+    const std::uintmax_t hold = SqliteLogKeeper::kLogHoldBytes / 4096 * (4096 + 24);
+    EXPECT_LT(largest, hold + (std::uintmax_t{1} << 20)) << "the log reached " << (largest >> 20) << " MiB";
     EXPECT_EQ(writer.queryRaw("select count(*) from " + table_)->value(std::size_t{0}).toInt64(), kRows);
 }
 
@@ -822,6 +824,80 @@ TEST(AdoConnectionSqlite, APrefixSearchIsFoundThroughTheIndexAndEveryOtherLikeRu
     }
     ConnectionPool::instance().clear();
     std::filesystem::remove_all(folder);
+}
+
+// What the sqlite3 tool answers for each select of `selects` over a database made by `setup`,
+// LIKE case-sensitive as every session's is: each answer's rows joined by ",".
+std::vector<std::string> sqliteToolAnswers(const std::string& setup, const std::vector<std::string>& selects) {
+    char pattern[] = "/tmp/orvex-tool-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    std::ofstream script(folder / "script.sql");
+    script << "pragma case_sensitive_like=on;\n" << setup << ";\n";
+    for (const std::string& select : selects) script << "select coalesce(group_concat(x, ','), '-') from (" << select << ");\n";
+    script.close();
+    std::vector<std::string> answers;
+    FILE* tool = popen(("sqlite3 -batch :memory: < " + (folder / "script.sql").string() + " 2>&1").c_str(), "r");
+    char line[4096];
+    while (tool != nullptr && std::fgets(line, sizeof line, tool) != nullptr) {
+        std::string answer(line);
+        while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        answers.push_back(answer == "-" ? "" : answer);
+    }
+    if (tool != nullptr) pclose(tool);
+    std::filesystem::remove_all(folder);
+    return answers;
+}
+
+// Searches in turn on one session, the same statement bound with a pattern that contains, then
+// with prefixes, and literal prefixes among them, each answer the rows of the pattern given now
+// (as the sqlite3 tool answers each alone): a statement first prepared under one LIKE is never
+// run again under the other with the plan of a pattern bound before. On SQLite the prefix is
+// still found through the column's index after a contains-search of the same statement.
+TEST_P(AdoConnection, EachLikeAnswersThePatternGivenNowWhateverRanBeforeIt) {
+    const std::string names[] = {"甲选项", "乙选项", "丙选项", "甲乙", "abc1", "abc2", "abd", "ab", "a_c", "a%c", "zz", "Abc"};
+    std::string rows;
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(i + 1) + ", '" + names[i] + "')";
+    Connection connection(connectionString_);
+    connection.open();
+    connection.executeRaw("insert into " + table_ + "(id, name) values " + rows);
+    connection.executeRaw("create index " + table_ + "_name on " + table_ + "(name)");
+    struct Search {
+        const char* pattern;
+        bool literal;
+    };
+    const Search searches[] = {
+        {"%选%", false}, {"甲%", false}, {"乙%", false}, {"丙%", false}, {"ab%", true},  {"zzz%", false},
+        {"ab%", false},  {"%b%", false}, {"abc%", false}, {"甲%", true},  {"a_c", false}, {"丙%", false},
+    };
+    const auto select = [&](const std::string& table, const Search& s) {
+        return "select id as x from " + table + " where name like " + (s.literal ? "'" + std::string(s.pattern) + "'" : ":p") +
+               " order by id";
+    };
+    std::vector<std::string> selects;
+    for (const Search& s : searches) selects.push_back(select("t", {s.pattern, true}));
+    const std::vector<std::string> expected =
+        sqliteToolAnswers("create table t (id integer, name varchar(20)); insert into t(id, name) values " + rows, selects);
+    ASSERT_EQ(expected.size(), std::size(searches));
+    for (std::size_t i = 0; i < std::size(searches); ++i) {
+        const Search& s = searches[i];
+        SCOPED_TRACE(std::string(s.pattern) + (s.literal ? " written into the statement" : " bound"));
+        auto found = connection.query(select(table_, s), s.literal ? Parameters{} : Parameters{{"p", Variant(s.pattern)}});
+        std::string answer;
+        for (found->first(); !found->eof(); found->next())
+            answer += (answer.empty() ? "" : ",") + found->value(std::size_t{0}).toText();
+        EXPECT_EQ(answer, expected[i]);
+    }
+    if (GetParam() == Backend::SQLite) {
+        const auto plan = [&](const char* pattern) {
+            auto steps = connection.query("explain query plan select id from t where name like :p", {{"p", Variant(pattern)}});
+            std::string detail;
+            for (steps->first(); !steps->eof(); steps->next()) detail += steps->value("detail").toText() + ";";
+            return detail;
+        };
+        EXPECT_EQ(plan("%选%").find("t_name"), std::string::npos);
+        EXPECT_NE(plan("乙%").find("USING INDEX t_name (name>? AND name<?)"), std::string::npos) << plan("乙%");
+    }
 }
 
 // The peak of the process's resident memory since it was last reset, in bytes.

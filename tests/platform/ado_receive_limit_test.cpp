@@ -96,7 +96,7 @@ TEST(ReceiveLimit, NoReadTakesMoreThanTheBoundAndTheSocketIsShutAtIt) {
         SCOPED_TRACE(testing::Message() << c.sent << " bytes sent under a bound of " << c.bound);
         const Outcome outcome = sendAndRead(c.sent, c.bound);
         EXPECT_EQ(outcome.cut, c.cut);
-        if (c.cut == ReceiveLimit::Cut::Bytes) EXPECT_EQ(outcome.taken, c.bound);
+        if (c.cut == ReceiveLimit::Cut::Bytes) { EXPECT_EQ(outcome.taken, c.bound); }
         else EXPECT_EQ(outcome.taken, c.sent);
     }
 }

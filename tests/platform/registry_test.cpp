@@ -530,12 +530,12 @@ TEST_F(RegistryTest, TheSettingsJournalActsOnlyOnAStagingFolderOfItsOwnInsideThe
         EXPECT_EQ(valueNow(), c.finished ? "planted" : "the user");
         EXPECT_FALSE(fs::exists(settings / ".settings-replace"));
         EXPECT_EQ(fs::exists(settings / ".settings-replace.rejected"), !c.finished);
-        if (!c.finished) EXPECT_EQ(readFile(settings / "HKEY_CURRENT_USER.reg"), before);
+        if (!c.finished) { EXPECT_EQ(readFile(settings / "HKEY_CURRENT_USER.reg"), before); }
         if (fs::exists(outside / "victim")) {
             EXPECT_EQ(readFile(outside / "victim/inner/keep.txt"), "keep");
             EXPECT_TRUE(fs::exists(outside / "victim/HKEY_CURRENT_USER.reg"));
         }
-        if (c.finished) EXPECT_FALSE(fs::exists(settings / ".settings-staged-abc123"));
+        if (c.finished) { EXPECT_FALSE(fs::exists(settings / ".settings-staged-abc123")); }
     }
     use(dir_);
 }

@@ -442,7 +442,7 @@ TEST_F(InstallRunTest, FailuresStopTheRunWithTheirMessage) {
         writePackage(c.script);
         EXPECT_FALSE(install(target));
         ASSERT_FALSE(messages().empty());
-        if (c.message.empty()) EXPECT_EQ(messages().front().rfind("命令行超过512个字符", 0), 0u);
+        if (c.message.empty()) { EXPECT_EQ(messages().front().rfind("命令行超过512个字符", 0), 0u); }
         else EXPECT_EQ(messages().front(), c.message);
         EXPECT_FALSE(statuses.contains(kThanksText));
     }

@@ -1372,7 +1372,7 @@ TEST_F(PackageInstallTest, AMarkerNeverRemovesADatabaseThatHoldsRowsOnEitherEdit
             // The new password, shown by its holder, takes the marker away.
             const std::string renewed = firstPassword(output);
             EXPECT_EQ(renewed.empty(), std::string(c.operators) == "boss") << output;
-            if (!renewed.empty()) ASSERT_EQ(holding({"--password-shown"}, renewed + "\n", output), 0) << output;
+            if (!renewed.empty()) { ASSERT_EQ(holding({"--password-shown"}, renewed + "\n", output), 0) << output; }
             EXPECT_FALSE(fs::exists(markers[0])) << output;
             // The next case starts from a database made anew.
             if (sqlite) {

@@ -315,10 +315,10 @@ TEST_P(XBirthdayStep, AStepInAnEmptyBirthdayStoresTheDateTheEntryShowed) {
             QTest::qWait(100);
             ASSERT_EQ(birthday->MaskedText().trimmed(), QStringLiteral("-  -")) << "the entry is empty";
             birthday->setCursorPosition(c.step == Step::UpOnTheDay ? 8 : 0);
-            if (c.step == Step::HomeUp) ASSERT_TRUE(xdotool({"key", "Home", "Up"}));
-            else if (c.step == Step::UpOnTheDay) ASSERT_TRUE(xdotool({"key", "Up"}));
-            else if (c.step == Step::WheelUp) ASSERT_TRUE(pointAt(birthday) && xdotool({"click", "4"}));
-            else ASSERT_TRUE(xdotool({"type", "--delay", "20", "0001"}));
+            if (c.step == Step::HomeUp) { ASSERT_TRUE(xdotool({"key", "Home", "Up"})); }
+            else if (c.step == Step::UpOnTheDay) { ASSERT_TRUE(xdotool({"key", "Up"})); }
+            else if (c.step == Step::WheelUp) { ASSERT_TRUE(pointAt(birthday) && xdotool({"click", "4"})); }
+            else { ASSERT_TRUE(xdotool({"type", "--delay", "20", "0001"})); }
             QTest::qWait(200);
             if (c.step == Step::HomeUp && !c.overUnshown) shootIfAsked(*birthday, "birthday_after_up_in_an_empty_entry");
             shownBeforeOk = birthday->MaskedText();

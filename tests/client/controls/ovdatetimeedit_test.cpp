@@ -138,7 +138,7 @@ TEST_F(DateEditTest, EnterAfterARefusedPasteLeavesTheEntryAsItWas) {
             ASSERT_EQ(shown().size(), 1u);
             EXPECT_EQ(shown()[0].text, "输入的时间/日期无效");
             const Variant value = edit->GetValue();
-            if (stored) EXPECT_EQ(edit->ParsedValue().isEmpty(), false);
+            if (stored) { EXPECT_EQ(edit->ParsedValue().isEmpty(), false); }
             else EXPECT_EQ(valueText(value), "<unassigned>");
             // Entered again and left as it is, Enter is the quick way to today's date once more.
             if (stored) continue;

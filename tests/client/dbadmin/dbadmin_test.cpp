@@ -1435,9 +1435,10 @@ TEST_F(DatabaseDialogTest, ASecondRestoreWhileOneIsUnderWayIsRefusedSayingSo) {
         dialog.btn_Restore->click();
         EXPECT_EQ(messages(), (std::vector<std::string>{"系统还原后将不可恢复，是否继续!!", "数据还原已成功，将重新登录"}));
         EXPECT_EQ(firstCompanyValue(c.database), "澄岳信息技术有限公司");
-        if (sqlite)
+        if (sqlite) {
             for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        }
     }
 }
 

@@ -594,15 +594,16 @@ TEST_F(DesktopWindowTest, HelpContentsLeadToEveryWindowsPageAndBack) {
     browser.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
     ASSERT_EQ(browser.documentTitle(), QStringLiteral("澄岳ERP 在线帮助"));
-    if (const char* shots = std::getenv("ORVEX_SHOTS"); shots && *shots)
+    if (const char* shots = std::getenv("ORVEX_SHOTS"); shots && *shots) {
         EXPECT_TRUE(browser.grab().save(QString::fromUtf8(shots) + QStringLiteral("/help_contents.png")));
+    }
 
     std::set<std::string> linked;
     for (const PageLink& link : linksOf(browser))
         if (link.target.isLocalFile()) linked.insert(link.target.fileName().toStdString());
     for (const auto& entry : std::filesystem::directory_iterator(pages)) {
         const std::string name = entry.path().filename().string();
-        if (name != "index.htm") EXPECT_TRUE(linked.count(name)) << name << " is in the contents";
+        if (name != "index.htm") { EXPECT_TRUE(linked.count(name)) << name << " is in the contents"; }
     }
     const std::vector<PageLink> contentsLinks = linksOf(browser);
     for (const PageLink& link : contentsLinks) {

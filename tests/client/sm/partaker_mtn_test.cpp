@@ -408,7 +408,7 @@ TEST_P(PartakerWindow, AListTemplateWithoutItsDataBandIsRefusedWhenPrinted) {
         ReptContent content = shipped;
         auto& bands = content.document.Pages.at(0).Bands;
         ASSERT_EQ(std::erase_if(bands, [](const TOvSecView& band) { return band.Type == stMasterData; }), 1u);
-        if (c.withoutSection) ASSERT_EQ(content.sectionNames.removeAll(QStringLiteral("MastSec")), 1);
+        if (c.withoutSection) { ASSERT_EQ(content.sectionNames.removeAll(QStringLiteral("MastSec")), 1); }
         std::ofstream(file, std::ios::binary | std::ios::trunc) << writeRept(content.document, content.sectionNames, {});
         recorder->clear();
         window()->btn_print_OnDropDown(0);

@@ -301,9 +301,10 @@ TEST_P(StoredValues, AValueOfAnotherKindKeepsItsWindowUsableAndIsKeptByteForByte
             if (!closed) dialog->CancelButton()->click();
         });
         QTest::mouseClick(button("btn_update"), Qt::LeftButton);
-        if (*odd.label)
+        if (*odd.label) {
             EXPECT_EQ(atOpen, std::vector<std::string>{"以下项目的已存值不能在此显示，不修改该项则保持原值：\n" +
                                                        std::string(odd.label) + "：" + quoted});
+        }
         else
             EXPECT_EQ(atOpen, std::vector<std::string>{});
         EXPECT_TRUE(closed) << "the save went through";

@@ -17,6 +17,7 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/call_waits.h"
 #include "platform/ado/client_query.h"
+#include "platform/ado/client_statements.h"
 #include "platform/ado/connection_pool.h"
 #include "platform/registry.h"
 #include "server/frame/blo_sm_datadic_desc.h"
@@ -354,6 +355,9 @@ TEST_P(RawSqlBounds, TheBoundedFunctionsAnswerAsSqlitesOwn) {
         "printf('')", "format('')", "printf('%y', 1)", "printf('a%y', 1)", "printf('%.2000000000s', 'abc')",
         "printf('%.*s', 2000000000, 'abc')", "printf('%s', NULL)", "printf('%.3s', 'abcdef')", "printf('%5.2s', 'abc')",
         "printf('%.3c', 'x')", "printf('%')", "format('%d%%', 5)",
+        // A '*' takes the low 32 bits of its number, as SQLite's printf reads it.
+        "printf('%*d|', 2147483648, 5)", "printf('%.*c|', 4294967298, 'x')", "format('%*s|', 4294967299, 'a')",
+        "printf('%-*d|', -2147483648, 1)", "printf('%*d|', -4294967291, 7)", "printf('%.*f', 8589934594, 1.5)",
     };
     char folder[] = "/tmp/orvex-functions-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -480,9 +484,45 @@ TEST_P(RawSqlBounds, AStatementsTemporaryFilesStayWithinTheirBound) {
     EXPECT_EQ(overByCommand.rststr.rfind(std::string(orvex::ado::kClientCommandTempTooLarge) + "（每条语句至多 4 MB）", 0),
               0u)
         << overByCommand.rststr;
+    // Nor does a command's setting move its sort outside the bounds: the sorter's worker threads
+    // (whose files are their own) or a page cache that holds the sort in the server's memory.
+    if (!onPostgres()) {
+        for (const char* setting : {"pragma threads = 4", "pragma main.threads = 8", "pragma cache_size = -2000000",
+                                    "pragma main.cache_size = 500000"}) {
+            SCOPED_TRACE(setting);
+            const Outcome moved = command(std::string(setting) + "; " + sort);
+            EXPECT_EQ(moved.result, 0);
+            EXPECT_EQ(moved.rststr.rfind(orvex::ado::kClientSortPragmaRefused, 0), 0u) << moved.rststr;
+        }
+        EXPECT_EQ(command("pragma cache_size").result, 1);  // reading it is left to the command
+    }
     // The session goes on: a small query of it is answered.
     const Outcome after = query("select name from sm_seqno");
     EXPECT_EQ(after.result, 1) << after.rststr;
+}
+
+// An operator's sort runs in one process of the database server, whose bounds of temporary files
+// and memory count each process: the plan the owner's own session makes for it has parallel
+// workers, each of which would have the whole bound; the operator's query plans none.
+TEST_P(RawSqlBounds, AnOperatorsSortRunsInOneProcessOfTheDatabaseServer) {
+    if (!onPostgres()) GTEST_SKIP() << "PostgreSQL's parallel workers";
+    run("insert into sm_parameter(orderno, name, hvalue) select i + 100, 'p' || i, md5(i::text) from "
+        "generate_series(1, 400000) i");
+    run("analyze sm_parameter");
+    // The server's plans take workers wherever they may: their start costs nothing.
+    run("do $$ begin execute format('alter database %I set parallel_setup_cost = 0', current_database()); execute "
+        "format('alter database %I set parallel_tuple_cost = 0', current_database()); end $$");
+    orvex::ado::ConnectionPool::instance().clear();
+    const std::string sort = "explain select hvalue from sm_parameter order by hvalue";
+    std::string owners;
+    const auto ownPlan = select(sort);
+    for (ownPlan->first(); !ownPlan->eof(); ownPlan->next()) owners += ownPlan->value(std::size_t{0}).toText() + "\n";
+    ASSERT_NE(owners.find("Gather"), std::string::npos) << "the server plans no workers:\n" << owners;
+    const Outcome operators = query(sort);
+    ASSERT_EQ(operators.result, 1) << operators.rststr;
+    std::string plan;
+    for (const std::string& line : operators.column("QUERY PLAN")) plan += line + "\n";
+    EXPECT_EQ(plan.find("Gather"), std::string::npos) << plan;
 }
 
 // A value longer than its column is declared to hold is refused in the system's words, the
