@@ -129,8 +129,8 @@ TEST_F(StartUpTest, TheLoginLoopTellsEachRefusalAndComesBackUntilALoginSucceeds)
     ASSERT_NE(desktop, nullptr);
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"用户名输入错误！", "用户密码输入错误！"}));
     for (const auto& message : shown()) EXPECT_EQ(message.caption, "信息");
-    // Each dialog offers the name saved by the attempt before it.
-    EXPECT_EQ(presetNames, (std::vector<std::string>{"admin", "nobody", "admin"}));
+    // A name the server refused is not offered again; a name whose password it refused is.
+    EXPECT_EQ(presetNames, (std::vector<std::string>{"admin", "admin", "admin"}));
     EXPECT_TRUE(desktop->isVisible());
     EXPECT_EQ(session->GlobalParams().GetParam("OprName").toText(), "系统管理员");
 }
