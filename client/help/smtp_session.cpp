@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -41,16 +42,19 @@ struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
-// The last line of the server's answers so far ("535 5.7.8 ..."), kept as printable text. Only
-// what the server sends reaches it, never what is sent to it (the login among that).
-int keepReply(CURL*, curl_infotype type, char* data, size_t size, void* reply) {
-    if (type != CURLINFO_HEADER_IN || size < 3) return 0;
+// The server's answer to the last command before the goodbye, as printable text: the answer
+// that refused a step ("550 5.1.1 ..."), not the "221" that libcurl's QUIT draws after it. Of
+// what is sent only the command word QUIT is looked at, never the login.
+int keepReply(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* reply = static_cast<ServerReply*>(user);
+    if (type == CURLINFO_HEADER_OUT && size >= 4 && std::string_view(data, 4) == "QUIT") reply->quitting = true;
+    if (type != CURLINFO_HEADER_IN || size < 3 || reply->quitting) return 0;
     std::string line(data, std::min<std::size_t>(size, 300));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     if (line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
-        *static_cast<std::string*>(reply) = line;
+        reply->line = line;
     return 0;
 }
 
@@ -68,8 +72,9 @@ SmtpError::Kind kindOf(CURLcode result, long serverCode, bool sending) {
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_USE_SSL_FAILED:
             return SmtpError::Kind::Secure;
+        case CURLE_USE_SSL_FAILED:
+            return SmtpError::Kind::NoEncryption;
         default:
             // A refusal of the sender, a recipient or the text comes as the server's 4xx or 5xx.
             return sending && serverCode >= 400 ? SmtpError::Kind::MailRefused : SmtpError::Kind::Other;
@@ -167,8 +172,11 @@ void SmtpSession::perform(const char* command, const std::vector<std::string>& r
     curl_easy_setopt(curl, CURLOPT_USERNAME, account_.userName.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, account_.password.c_str());
     if (account_.loginAuthentication) curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-    // STARTTLS whenever the server offers it; the certificate and the host name are checked.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // STARTTLS before the login; the certificate and the host name are checked. A server that does
+    // not offer it, or refuses it, gets no login (its offer may have been struck on the way),
+    // unless the installation says that this server takes logins only in clear.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     static_cast<long>(account_.loginInClearAllowed ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!account_.trustedCertificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, account_.trustedCertificates.c_str());
@@ -183,7 +191,7 @@ void SmtpSession::perform(const char* command, const std::vector<std::string>& r
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &SmtpSocketHooks::close);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
-    lastReply_.clear();
+    lastReply_ = {};
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, keepReply);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &lastReply_);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
@@ -214,5 +222,5 @@ SmtpError SmtpSession::failure(const char* step, int result, const char* reason)
     const SmtpError::Kind kind = kindOf(code, serverCode, std::string(step) == "发送");
     // Only a refusal carries the server's answer: after a silence the last answer refused nothing.
     const bool refused = serverCode >= 400 && kind != SmtpError::Kind::NoAnswer;
-    return SmtpError(text, kind, refused ? lastReply_ : std::string());
+    return SmtpError(text, kind, refused ? lastReply_.line : std::string());
 }

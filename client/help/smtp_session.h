@@ -14,6 +14,7 @@ public:
         Unreachable,    // no connection: the name is unknown, or nobody listens there
         NoAnswer,       // the server took longer than the account's bounds to answer
         Secure,         // the encrypted connection failed, or its certificate or name did not check
+        NoEncryption,   // the server offers no encrypted connection, or refused it: no login was sent
         LoginRefused,   // the server refused the user name or the password
         MailRefused,    // the server refused the sender, a recipient or the message
         Cancelled,      // cancel() ended the call
@@ -30,8 +31,16 @@ private:
     std::string serverReply_;
 };
 
-// One conversation with an SMTP server over libcurl: connect (greeting, EHLO, STARTTLS whenever
-// the server offers it, with the server's certificate and name checked, then authentication),
+// The server's last answer line of a call, and whether the goodbye (QUIT) has been sent, after
+// which its answers are no longer the ones that count.
+struct ServerReply {
+    std::string line;
+    bool quitting = false;
+};
+
+// One conversation with an SMTP server over libcurl: connect (greeting, EHLO, STARTTLS with the
+// server's certificate and name checked, then authentication: the password goes only over TLS
+// unless the account says the server takes logins in clear),
 // send mails over that connection, disconnect (QUIT). Every call blocks until the server has
 // answered, at most for the account's bounds, or until another thread cancels it; one thread at
 // a time may make the calls, and it may be a different thread each call.
@@ -43,6 +52,10 @@ public:
         std::string userName;
         std::string password;  // never put into an error text
         bool loginAuthentication = true;  // authenticate with AUTH LOGIN; false lets the server choose
+        // The server takes logins only in clear, by the installation's own word: without STARTTLS
+        // on offer (or granted) the login goes unencrypted. Otherwise such a server is refused
+        // before anything of the login is sent.
+        bool loginInClearAllowed = false;
         // A PEM file of the certificates to trust instead of the system's store; empty: the system's.
         std::string trustedCertificates;
         // How long the connection and each answer of the server may take; a call as a whole takes
@@ -56,7 +69,8 @@ public:
     SmtpSession& operator=(const SmtpSession&) = delete;
 
     // Opens the connection and authenticates, closing an open one first. Throws SmtpError when
-    // the server cannot be reached, the TLS handshake or its checks fail, or the login is refused.
+    // the server cannot be reached, offers or grants no TLS (unless the account allows a login in
+    // clear), the TLS handshake or its checks fail, or the login is refused.
     void connect(const Account& account);
     // Sends the mail text (Internet mail form, CRLF line ends) from the sender to the recipients
     // over the connection (opened again with the same account if the server has closed it).
@@ -90,7 +104,8 @@ private:
     std::atomic<bool> cancelled_{false};
     std::mutex socketsMutex_;
     std::set<int> sockets_;
-    // The server's last answer (its code and text), taken from what it sent during the call.
-    std::string lastReply_;
+    // The server's last answer (its code and text) before the goodbye, taken from what it sent
+    // during the call.
+    ServerReply lastReply_;
 };
 
