@@ -396,7 +396,19 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
                    "<邮件服务器> 后再提交。";
         };
     };
+    const auto mailRefused = [](const std::string& reply) {
+        return [reply](int port) {
+            return "提交失败：邮件服务器 127.0.0.1:" + std::to_string(port) + " 拒绝了这封邮件（服务器答复：" + reply +
+                   "）。请检查支持地址（orvex-install --support-email <支持地址>），以及邮件帐户能否以该地址发信。";
+        };
+    };
     const Case cases[] = {
+        {"the sender refused at MAIL FROM", SmtpTestServer::Manner::RefusingAtMail, kMailPassword, true,
+         mailRefused("550 5.7.1 sender rejected by policy")},
+        {"the recipient refused at RCPT TO", SmtpTestServer::Manner::RefusingAtRcpt, kMailPassword, true,
+         mailRefused("550 5.1.1 mailbox unavailable")},
+        {"the text refused at the end of DATA", SmtpTestServer::Manner::RefusingAtData, kMailPassword, true,
+         mailRefused("554 5.6.0 message content rejected")},
         {"STARTTLS refused (454)", SmtpTestServer::Manner::StartTlsRefused, kMailPassword, true,
          noTls(" 拒绝了加密连接（服务器答复：454 4.7.0 TLS not available）"), ""},
         {"no STARTTLS offered", SmtpTestServer::Manner::Serving, kMailPassword, true,
