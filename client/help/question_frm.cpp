@@ -49,6 +49,10 @@ std::string failureText(const SmtpError& error, bool sending, const std::string&
         case SmtpError::Kind::NoAnswer:
             return std::string(kConnectFailedText) + "：邮件服务器 " + where + " 在 " + std::to_string(within) +
                    " 秒内没有应答。请稍后再试；一直如此时，请检查网络和邮件服务器的设置（" + kSetServer + "）。";
+        case SmtpError::Kind::TooSlow:
+            return std::string(sending ? "提交失败" : kConnectFailedText) + "：邮件服务器 " + where + " 应答太慢，" +
+                   std::to_string(3 * within) + " 秒内没有完成。请稍后再试；一直如此时，请检查网络和邮件服务器的设置（" +
+                   kSetServer + "）。";
         case SmtpError::Kind::Secure:
             return std::string(kConnectFailedText) + "：与邮件服务器 " + where + " 的加密连接不能建立或其证书不可信" + answer +
                    "。请确认邮件服务器的名称与其证书相符（" + kSetServer + "）。";

@@ -1,7 +1,11 @@
 #include "client/help/smtp_session.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include <algorithm>
 #include <cstring>
@@ -86,20 +90,53 @@ SmtpError::Kind kindOf(CURLcode result, long serverCode, bool sending) {
 // libcurl's socket callbacks, with access to the session that tracks its sockets.
 struct SmtpSocketHooks {
     static curl_socket_t open(void* session, curlsocktype, curl_sockaddr* address) {
-        return static_cast<SmtpSession*>(session)->openSocket(address->family, address->socktype, address->protocol);
+        return static_cast<SmtpSession*>(session)->openSocket(address->family, address->socktype, address->protocol,
+                                                              &address->addr, address->addrlen);
     }
+    // The sockets come connected (openSocket): libcurl must not connect them again.
+    static int connected(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
     static int close(void* session, curl_socket_t socket) { return static_cast<SmtpSession*>(session)->closeSocket(socket); }
 };
 
 SmtpSession::SmtpSession() { initialiseCurlOnce(); }
 
-int SmtpSession::openSocket(int family, int type, int protocol) {
-    std::lock_guard<std::mutex> lock(socketsMutex_);
-    // Cancelled before the connection began: none is made.
-    if (cancelled_) return CURL_SOCKET_BAD;
-    const int socket = ::socket(family, type, protocol);
-    if (socket >= 0) sockets_.insert(socket);
-    return socket;
+int SmtpSession::openSocket(int family, int type, int protocol, const sockaddr* address, unsigned length) {
+    int socket = -1;
+    {
+        std::lock_guard<std::mutex> lock(socketsMutex_);
+        // Cancelled before the connection began: none is made.
+        if (cancelled_) return CURL_SOCKET_BAD;
+        socket = ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+        if (socket < 0) return CURL_SOCKET_BAD;
+        sockets_.insert(socket);
+    }
+    // The connection has a bound of its own, the account's per answer; libcurl's connection bound
+    // runs on through the greeting, EHLO and the login, and is the call's.
+    if (connectWithin(socket, address, length)) return socket;
+    closeSocket(socket);
+    return CURL_SOCKET_BAD;
+}
+
+bool SmtpSession::connectWithin(int socket, const sockaddr* address, unsigned length) {
+    if (::connect(socket, address, length) == 0) return true;
+    if (errno != EINPROGRESS) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, account_.answerWithinSeconds));
+    // In short waits, so that cancel() (which cannot wake a connecting socket) ends it soon.
+    while (!cancelled_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            connectTimedOut_ = true;
+            return false;
+        }
+        pollfd wait{socket, POLLOUT, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) continue;
+        int error = 0;
+        socklen_t size = sizeof error;
+        return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    return false;
 }
 
 int SmtpSession::closeSocket(int socket) {
@@ -182,13 +219,15 @@ void SmtpSession::perform(const char* command, const std::vector<std::string>& r
     if (!account_.trustedCertificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, account_.trustedCertificates.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     if (command) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
-    // Bounded: the connection and every answer, and the call as a whole.
+    // Bounded: the connection (openSocket) and every answer, and the call as a whole. libcurl's
+    // connection bound covers the greeting, EHLO, STARTTLS and the login too, so it is the call's.
     const long within = std::max(1, account_.answerWithinSeconds);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, within);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 3 * within);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, within);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 3 * within);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &SmtpSocketHooks::open);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &SmtpSocketHooks::connected);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &SmtpSocketHooks::close);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
     lastReply_ = {};
@@ -207,6 +246,8 @@ void SmtpSession::perform(const char* command, const std::vector<std::string>& r
 
     char reason[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
+    connectTimedOut_ = false;
+    callStarted_ = std::chrono::steady_clock::now();
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);
@@ -219,8 +260,13 @@ SmtpError SmtpSession::failure(const char* step, int result, const char* reason)
     if (cancelled_) return SmtpError(text, SmtpError::Kind::Cancelled);
     long serverCode = 0;
     curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_RESPONSE_CODE, &serverCode);
-    const SmtpError::Kind kind = kindOf(code, serverCode, std::string(step) == "发送");
+    SmtpError::Kind kind = kindOf(code, serverCode, std::string(step) == "发送");
+    if (connectTimedOut_) kind = SmtpError::Kind::NoAnswer;
+    // Each answer came within its bound, but the call as a whole did not end within its own.
+    const auto whole = std::chrono::seconds(3 * std::max(1, account_.answerWithinSeconds));
+    if (kind == SmtpError::Kind::NoAnswer && !connectTimedOut_ && std::chrono::steady_clock::now() - callStarted_ >= whole)
+        kind = SmtpError::Kind::TooSlow;
     // Only a refusal carries the server's answer: after a silence the last answer refused nothing.
-    const bool refused = serverCode >= 400 && kind != SmtpError::Kind::NoAnswer;
+    const bool refused = serverCode >= 400 && kind != SmtpError::Kind::NoAnswer && kind != SmtpError::Kind::TooSlow;
     return SmtpError(text, kind, refused ? lastReply_.line : std::string());
 }

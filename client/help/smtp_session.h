@@ -1,18 +1,22 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+struct sockaddr;
+
 // A failure of an SMTP step; the text names the step and libcurl's reason, never a password.
 class SmtpError : public std::runtime_error {
 public:
     enum class Kind {
         Unreachable,    // no connection: the name is unknown, or nobody listens there
-        NoAnswer,       // the server took longer than the account's bounds to answer
+        NoAnswer,       // the connection or an answer took longer than the account's bound
+        TooSlow,        // every answer came within its bound, but the call not within its own
         Secure,         // the encrypted connection failed, or its certificate or name did not check
         NoEncryption,   // the server offers no encrypted connection, or refused it: no login was sent
         LoginRefused,   // the server refused the user name or the password
@@ -93,7 +97,9 @@ private:
     // libcurl opens and closes the connection's sockets through these (its callbacks), so that
     // cancel() can shut an open one down from another thread, which ends any wait on it at once.
     friend struct SmtpSocketHooks;
-    int openSocket(int family, int type, int protocol);
+    // Opens a socket and connects it within the account's bound; CURL_SOCKET_BAD when that fails.
+    int openSocket(int family, int type, int protocol, const sockaddr* address, unsigned length);
+    bool connectWithin(int socket, const sockaddr* address, unsigned length);
     int closeSocket(int socket);
     // The failure of a step from libcurl's result, classified.
     SmtpError failure(const char* step, int result, const char* reason) const;
@@ -107,5 +113,8 @@ private:
     // The server's last answer (its code and text) before the goodbye, taken from what it sent
     // during the call.
     ServerReply lastReply_;
+    // Of the running call: when it began, and whether the connection outlasted its bound.
+    std::chrono::steady_clock::time_point callStarted_;
+    bool connectTimedOut_ = false;
 };
 

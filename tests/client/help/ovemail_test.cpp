@@ -248,6 +248,22 @@ TEST_F(SmtpSessionTest, ThePasswordGoesOnlyOverTlsUnlessTheServerIsSaidToTakeItI
     }
 }
 
+// A correct server that takes 3 seconds over each answer, the greeting too: every answer comes
+// within the account's 10 seconds and each call within its 30, so the mail goes.
+TEST_F(SmtpSessionTest, AServerThatAnswersEachCommandAfterThreeSecondsGetsTheMail) {
+    SmtpTestServer server(kUser, kPassword, {}, SmtpTestServer::Manner::Serving, 3);
+    SmtpSession session;
+    const SmtpSession::Account slow = account(server.port());
+    ASSERT_EQ(slow.answerWithinSeconds, 10);
+    session.connect(slow);
+    const MailMessage message = supportMail();
+    session.send(message.From, message.Recipients, ComposeMail(message, std::time(nullptr)));
+    session.disconnect();
+    ASSERT_FALSE(server.waitFor("^(disconnected)$", std::chrono::seconds(60)).empty()) << server.output();
+    EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=no"});
+    EXPECT_EQ(server.events("mail").size(), 1u) << server.output();
+}
+
 class OvEmailTest : public DesktopTest {};
 
 TEST_F(OvEmailTest, UnknownCredentialsAreAskedForFirst) {

@@ -387,6 +387,8 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
         bool listening;
         std::function<std::string(int port)> told;
         const char* loginInClear = "127.0.0.1";  // the settings' SmtpLoginInClear
+        double delay = 0;  // seconds before each answer of the server
+        int within = 2;  // the account's bound on each answer; the call's is three times as long
     };
     const auto noTls = [](const std::string& how) {
         return [how](int port) {
@@ -435,13 +437,22 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
          }},
         {"nobody listening", SmtpTestServer::Manner::Serving, kMailPassword, false,
          [](int port) { return unreachable(port); }},
+        // Six answers of 2.5 s each make the login; each is well within its 4 s, all six not within 12.
+        {"each answer within its 4 seconds, the login not within the call's 12", SmtpTestServer::Manner::Serving,
+         kMailPassword, true,
+         [](int port) {
+             return "连接网络失败：邮件服务器 127.0.0.1:" + std::to_string(port) +
+                    " 应答太慢，12 秒内没有完成。请稍后再试；一直如此时，请检查网络和邮件服务器的设置（orvex-install "
+                    "--smtp-server <邮件服务器>）。";
+         },
+         "127.0.0.1", 2.5, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
         recorder->clear();
         setProductValue("LoginKey", TMystery().ScramblePassword(c.password));
         setProductValue("SmtpLoginInClear", c.loginInClear);
-        SmtpTestServer server(kMailUser, kMailPassword, {}, c.manner);
+        SmtpTestServer server(kMailUser, kMailPassword, {}, c.manner, c.delay);
         const int port = c.listening ? server.port() : SmtpTestServer::refusedPort();
         if (c.manner == SmtpTestServer::Manner::Serving && c.listening && c.password != kMailPassword)
             shootNextError("question-login-refused");
@@ -450,7 +461,7 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
         inQuestionWindow([&](Tfrm_Question* form) {
             write(form, QString::fromUtf8(kQuestion));
             form->OvEmail1->SetPort(port);
-            form->OvEmail1->SetAnswerWithinSeconds(2);
+            form->OvEmail1->SetAnswerWithinSeconds(c.within);
             const auto start = std::chrono::steady_clock::now();
             form->btn_Ok->click();
             took = std::chrono::steady_clock::now() - start;
