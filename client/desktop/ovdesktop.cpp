@@ -216,7 +216,7 @@ bool TOvDeskTop::LoginOperator() {
     if (opr_->Login(globalParams_->GetData(), callParams_->GetData(), rstno_, rststr_, rstrs_) == 0) return false;
     if (rstno_ != 0) {
         loginNameRefused_ = rstno_ == kUnknownLoginName;
-        utl_public::ShowInfoBox(rststr_, ui::MB_OK | ui::MB_ICONINFORMATION);
+        utl_public::ShowInfoBox(rststr_, ui::MB_OK | ui::MB_ICONWARNING);
         return false;
     }
     if (!rstrs_.isRecordset() || rstrs_.recordset()->recordCount() == 0)
