@@ -4,7 +4,8 @@
 //   orvex-install [--edition-settings single|net [--part client|server]]
 //                 [--database "<connection string>" [--admin-password TEXT]]
 //                 [--remote-host HOST] [--smtp-server HOST] [--smtp-user NAME] [--smtp-password TEXT]
-//                 [--support-email ADDRESS] [--support-website URL] [--product CODE]
+//                 [--smtp-login-in-clear HOST|off] [--support-email ADDRESS] [--support-website URL]
+//                 [--product CODE]
 //   orvex-install --check [--edition single|net] [--product CODE]
 //   orvex-install --password-shown [--product CODE]   (the password shown on standard input)
 //   orvex-install --upgrade-database [--product CODE]
@@ -19,7 +20,9 @@
 // rows, and on PostgreSQL its clients' reader role takes the connection's password again.
 // --remote-host sets the client's server host ("host" or "host:port"). The support mail's
 // account: --smtp-server, --smtp-user and --smtp-password (kept scrambled, as the client reads
-// it) in the product's key, --support-email as Console\Email; --support-website (an http or https
+// it) in the product's key, --smtp-login-in-clear as SmtpLoginInClear (the mail server that takes
+// logins only in clear, named so; "off" removes it: the password then goes only over TLS),
+// --support-email as Console\Email; --support-website (an http or https
 // address) as Console\Http, which 支持网站 opens. --check answers 0 when the
 // product's settings exist for the current user and 1 when they do not; with --edition, 0 only
 // when it is installed as that edition with its database set and that database's first password
@@ -73,7 +76,8 @@ int usage(const std::string& problem = {}) {
                  "usage: orvex-install [--edition-settings single|net [--part client|server]]\n"
                  "                     [--database \"<connection string>\" [--admin-password TEXT]]\n"
                  "                     [--remote-host HOST] [--smtp-server HOST] [--smtp-user NAME]\n"
-                 "                     [--smtp-password TEXT] [--support-email ADDRESS]\n"
+                 "                     [--smtp-password TEXT] [--smtp-login-in-clear HOST|off]\n"
+                 "                     [--support-email ADDRESS]\n"
                  "                     [--support-website URL] [--product CODE]\n"
                  "       orvex-install --check [--edition single|net] [--product CODE]\n"
                  "       orvex-install --password-shown [--product CODE]\n"
@@ -91,6 +95,8 @@ int usage(const std::string& problem = {}) {
                  "  --smtp-server     the support mail's SMTP server (a host name or address; port 25)\n"
                  "  --smtp-user       its user name (AUTH LOGIN)\n"
                  "  --smtp-password   its password, kept scrambled\n"
+                 "  --smtp-login-in-clear  the mail server, named again, takes logins only unencrypted:\n"
+                 "                    its password may then go in clear (off: only over TLS, the default)\n"
                  "  --support-email   the support address: the question goes from it to it\n"
                  "  --support-website the support web site 支持网站 opens (http:// or https://)\n"
                  "  --product         the product code (default Orvex)\n"
@@ -137,6 +143,11 @@ void writeMailSettings(const std::string& product, const std::map<std::string, s
     if (values.contains("--smtp-user")) registry.writeString("UserID", values.at("--smtp-user"));
     if (values.contains("--smtp-password"))
         registry.writeString("LoginKey", TMystery().ScramblePassword(values.at("--smtp-password")));
+    if (values.contains("--smtp-login-in-clear")) {
+        const std::string& server = values.at("--smtp-login-in-clear");
+        if (server == "off") registry.deleteValue("SmtpLoginInClear");
+        else registry.writeString("SmtpLoginInClear", server);
+    }
     if (values.contains("--support-email") || values.contains("--support-website")) {
         registry.openKey(settings.ProductPath() + "\\Console", true);
         if (values.contains("--support-email")) registry.writeString("Email", values.at("--support-email"));
@@ -528,6 +539,7 @@ int main(int argc, char** argv) {
         } else if (option == "--database" || option == "--remote-host" || option == "--product" ||
                    option == "--admin-password" || option == "--edition" || option == "--edition-settings" ||
                    option == "--smtp-server" || option == "--smtp-user" || option == "--smtp-password" ||
+                   option == "--smtp-login-in-clear" ||
                    option == "--support-email" || option == "--support-website" || option == "--part") {
             if (i + 1 >= argc) return usage(option + " 须给出一个值");
             const std::string value = argv[++i];

@@ -63,6 +63,7 @@ void TOvRegister::LoadProductValues() {
     smtpServer_ = registry.readString("SmtpServer");
     userID_ = registry.readString("UserID");
     loginKey_ = registry.readString("LoginKey");
+    smtpLoginInClear_ = registry.readString("SmtpLoginInClear");
     productName_ = registry.readString("ProductName");
 }
 
@@ -94,6 +95,12 @@ std::string TOvRegister::GetVersionType() {
 }
 
 std::string TOvRegister::GetMailPassword() const { return TMystery().UnscramblePassword(loginKey_); }
+
+bool TOvRegister::MailLoginInClearAllowed() const {
+    // Said of one server: a setting left from another mail server allows nothing.
+    const std::string server = utl_public::VarToTrimmedText(smtpServer_);
+    return !server.empty() && orvex::codepage::equalsIgnoreCase(utl_public::VarToTrimmedText(smtpLoginInClear_), server);
+}
 
 // ---- TConsole ----
 

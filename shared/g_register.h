@@ -191,12 +191,16 @@ public:
     std::string GetVersionType();
     // LoginKey unscrambled with the password scrambler.
     std::string GetMailPassword() const;
+    // True when the settings name the mail server (SmtpServer) as one that takes logins only in
+    // clear (SmtpLoginInClear, the same name): its password may then go unencrypted.
+    bool MailLoginInClearAllowed() const;
 
     TConsole& Console() { return *console_; }
     TDesktop& Desktop() { return *desktop_; }
 
 private:
     std::string productName_, productKey_, versionType_, curVersion_, releaseDate_, smtpServer_, loginKey_;
+    std::string smtpLoginInClear_;
     std::unique_ptr<TConsole> console_;
     std::unique_ptr<TDesktop> desktop_;
     std::string userID_;

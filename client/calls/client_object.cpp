@@ -86,7 +86,9 @@ void raiseFailure(com::HRESULT status, const std::string& technicalText, const s
 }
 
 void showFailure(const std::string& rststr) {
-    utl_public::ShowMessageDlg(rststr, ui::mbOK, ui::DialogKind::mtInformation);
+    // A refusal (a right missing, a row changed at another desk, a key taken) warns; it informs of
+    // nothing that went as asked.
+    utl_public::ShowMessageDlg(rststr, ui::mbOK, ui::DialogKind::mtWarning);
 }
 
 }  // namespace orvex::client

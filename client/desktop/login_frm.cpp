@@ -68,6 +68,10 @@ Tfrm_login::Tfrm_login(QWidget* parent) : QDialog(parent) {
     edt_name = makeEdit(panel, "edt_name", "用户名", 74);
     edt_password = makeEdit(panel, "edt_password", "口令", 106);
     edt_password->setPasswordChar(QLatin1Char('*'));
+    // Backspace or Ctrl+Up in the empty password must not step back into 用户名: what the user
+    // types next is still the password, and in 用户名 it would stand in plain view and, once
+    // accepted as a name, in the settings.
+    edt_password->set_BackCtl(true);
 
     btn_Ok = new QPushButton(QStringLiteral("确认(&O)"), panel);
     btn_Ok->setObjectName(QStringLiteral("btn_Ok"));
@@ -113,7 +117,7 @@ void Tfrm_login::edt_server_EditButtons0_OnClick() {
 
 TOvEdit* Tfrm_login::FirstFieldToType() const {
     if (edt_server->isEnabled() && edt_server->text().isEmpty()) return edt_server;
-    if (edt_name->text().isEmpty()) return edt_name;
+    if (edt_name->text().isEmpty() || nameToCorrect_) return edt_name;
     return edt_password;
 }
 
@@ -121,7 +125,9 @@ void Tfrm_login::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Given before the window is activated, the focus is not the window's first field taken by
     // Tab, which would select a preset name for the next keys to replace.
-    FirstFieldToType()->setFocus(Qt::OtherFocusReason);
+    TOvEdit* first = FirstFieldToType();
+    first->setFocus(Qt::OtherFocusReason);
+    if (first == edt_name && nameToCorrect_) edt_name->selectAll();
 }
 
 bool Tfrm_login::FormKeyDown(QKeyEvent* event) {

@@ -24,6 +24,9 @@ public:
     std::string GetServer() const;
     void SetLoginName(const std::string& name);
     void SetServer(const std::string& server);
+    // After the server refused the name: the focus starts in 用户名 with its text selected, so the
+    // corrected name typed next replaces it rather than landing in 口令.
+    void SetNameToCorrect(bool value) { nameToCorrect_ = value; }
     // The hosts this client has used, which the browse button offers; its opener hands them over.
     void SetUsedHosts(std::vector<std::string> hosts) { usedHosts_ = std::move(hosts); }
 
@@ -50,11 +53,12 @@ protected:
 private:
     // Returns true when the dialog took the key.
     bool FormKeyDown(QKeyEvent* event);
-    // The server field when it may be typed in and is empty, else the name when empty, else the
-    // password.
+    // The server field when it may be typed in and is empty, else the name when empty or to be
+    // corrected, else the password.
     TOvEdit* FirstFieldToType() const;
 
     std::vector<std::string> usedHosts_;
+    bool nameToCorrect_ = false;
 };
 
 // The dialog that lists the hosts this client has used and takes a typed one too; objectName

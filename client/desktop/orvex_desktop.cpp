@@ -1,6 +1,6 @@
 // orvex-desktop: the desktop client. Starts the session, runs the login loop behind the splash
-// window, then the desktop main window until it closes; the session then releases every server
-// object it holds.
+// window, then the desktop main window until it closes or the system ends the program (a signal,
+// the X display lost); the session then logs out and releases every server object it holds.
 #include <exception>
 #include <memory>
 
@@ -11,6 +11,7 @@
 #include "client/controls/qt_ui_service.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/ovdesktop.h"
+#include "client/desktop/session_end.h"
 #include "client/desktop/startup.h"
 #include "client/forms/application.h"
 #include "client/forms/application_icon.h"
@@ -26,17 +27,21 @@ int main(int argc, char** argv) {
     orvex::client::InstallApplicationIcon();
     orvex::ui::installUiService(std::make_shared<QtUiService>());
     RegisterProgramWindows();
+    // SIGTERM, SIGHUP and SIGINT end the program as 退出 does: the session is logged out.
+    TerminationWatch termination;
     int exitCode = 0;
     try {
         TOvDeskTop session;
         std::unique_ptr<Tfrm_DeskTop> desktop = StartUp(session);
-        if (!desktop) return 0;
-        exitCode = QApplication::exec();
-        // The main window goes before the session, which then frees the server objects.
+        if (!desktop) return termination.ExitCode();
+        // A lost X display ends the process in Qt through exit(), past this function's end.
+        EndSessionAtExit();
+        if (!termination.Requested()) exitCode = QApplication::exec();
+        // The main window goes before the session, which then logs out and frees the server objects.
         desktop.reset();
     } catch (const std::exception& error) {
         orvex::client::HandleException(error);
         return 1;
     }
-    return exitCode;
+    return termination.Requested() ? termination.ExitCode() : exitCode;
 }

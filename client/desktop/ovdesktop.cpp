@@ -38,6 +38,8 @@ const char* const kIniFileName = "Orvex_desktop.ini";
 const char* const kIniMissingText = "文件丢失,请重新安装系统";
 const char* const kProductMissingText = "当前运行的系统信息丢失";
 const char* const kWorkstationPrefix = "工作站: ";
+// Ism_opr.Login's rstno for a login name it does not know (a wrong password has another).
+constexpr std::int32_t kUnknownLoginName = 600002;
 
 TOvDeskTop* instance = nullptr;
 
@@ -100,11 +102,16 @@ bool TOvDeskTop::ShowLoginDialog() {
     // On the server machine the host is this machine's installation and cannot be changed here.
     if (register_->Console().HoldsServerDatabase()) dialog.edt_server->setEnabled(false);
     TDesktop& desktop = register_->Desktop();
-    dialog.SetLoginName(desktop.GetLoginName());
+    // A name the server refused is not shown again: the field gets the name last accepted,
+    // selected, for the correction to replace.
+    const bool offerTyped = typedLoginName_ && !loginNameRefused_;
+    dialog.SetLoginName(offerTyped ? *typedLoginName_ : desktop.GetLoginName());
+    dialog.SetNameToCorrect(loginNameRefused_);
     dialog.SetServer(desktop.GetRemoteHost());
     dialog.SetUsedHosts(desktop.GetUsedHosts());
     if (dialog.exec() != QDialog::Accepted) return false;
-    orvex::client::saveDesktopSetting(settingsUnsavedTold_, [&] { desktop.SetLoginName(dialog.GetLoginName()); });
+    typedLoginName_ = dialog.GetLoginName();
+    loginNameRefused_ = false;
     password_ = mystery_->ScramblePassword(dialog.GetPassword());
     orvex::client::saveDesktopSetting(settingsUnsavedTold_, [&] { desktop.SetRemoteHost(dialog.GetServer()); });
     return true;
@@ -200,7 +207,7 @@ bool TOvDeskTop::LoadSystemInfo() {
 }
 
 bool TOvDeskTop::LoginOperator() {
-    const std::string loginName = register_->Desktop().GetLoginName();
+    const std::string loginName = typedLoginName_ ? *typedLoginName_ : register_->Desktop().GetLoginName();
     callParams_->Clear();
     callParams_->SetParam("loginname", orvex::Variant(loginName));
     callParams_->SetParam("passwd", orvex::Variant(password_));
@@ -208,7 +215,8 @@ bool TOvDeskTop::LoginOperator() {
     rstrs_ = orvex::Variant();
     if (opr_->Login(globalParams_->GetData(), callParams_->GetData(), rstno_, rststr_, rstrs_) == 0) return false;
     if (rstno_ != 0) {
-        utl_public::ShowInfoBox(rststr_, ui::MB_OK | ui::MB_ICONINFORMATION);
+        loginNameRefused_ = rstno_ == kUnknownLoginName;
+        utl_public::ShowInfoBox(rststr_, ui::MB_OK | ui::MB_ICONWARNING);
         return false;
     }
     if (!rstrs_.isRecordset() || rstrs_.recordset()->recordCount() == 0)
@@ -216,6 +224,8 @@ bool TOvDeskTop::LoginOperator() {
     const orvex::Recordset& row = *rstrs_.recordset();
     globalParams_->SetParam("Opr", row.cell(0, row.fieldIndex("rid")));
     globalParams_->SetParam("LoginName", orvex::Variant(loginName));
+    // Accepted by the server: the name the next start offers.
+    orvex::client::saveDesktopSetting(settingsUnsavedTold_, [&] { register_->Desktop().SetLoginName(loginName); });
     globalParams_->SetParam("OprName", orvex::Variant(utl_public::VarToTrimmedText(fieldText(row, "name"))));
     globalParams_->SetParam("OprType", orvex::Variant(utl_public::VarToTrimmedText(fieldText(row, "OprType"))));
     // Every later call of both servers proves the login with this token.

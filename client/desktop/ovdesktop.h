@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/variant.h"
@@ -43,8 +44,10 @@ public:
     // Reads the product code from the ini file and loads the settings; false, after telling the
     // user why, when the ini file or the product's settings are missing.
     bool LoadStartupSettings();
-    // The login dialog; false when the user cancelled. On true the login name and server host are
-    // saved in the settings and Password() holds the scrambled password.
+    // The login dialog; false when the user cancelled. On true the server host is saved in the
+    // settings, the name typed is the one LoginOperator offers, and Password() holds the scrambled
+    // password. The dialog offers the name typed last, unless the server refused it as a name: then
+    // the name last accepted, with the focus on it.
     bool ShowLoginDialog();
     // Creates the client objects on the server host (trimmed) and saves that host; false, after
     // telling the user, when one cannot be created, or when servers in this process would open a
@@ -53,8 +56,10 @@ public:
     // Merges the server's system information into the global bag; false when the server refused
     // (its text has been shown). A failed call of the transport raises orvex::com::ComError.
     bool LoadSystemInfo();
-    // Logs the operator in and puts the operator's keys and the session token into the global
-    // bag; false, after the refusal has been shown, when the server refused.
+    // Logs the operator in with the name typed in the login dialog (without a dialog, the name of
+    // the settings) and puts the operator's keys and the session token into the global bag; the
+    // name is saved in the settings only then. False, after the refusal has been shown, when the
+    // server refused.
     bool LoginOperator();
     // Ends the operator's session on the server, as the program's end does (退出): its token is
     // worthless afterwards. Quiet: a session already over or a server out of reach changes
@@ -108,6 +113,10 @@ private:
     std::unique_ptr<TOvParameters> globalParams_;
     std::unique_ptr<TOvParameters> callParams_;
     std::string password_;
+    // The name of the last confirmed login dialog, until the server accepts it: a name it refuses
+    // may be a password typed into the wrong field, so it is neither saved nor offered again.
+    std::optional<std::string> typedLoginName_;
+    bool loginNameRefused_ = false;
     std::string workstationText_;
     std::string captionText_;
     std::int32_t rstno_ = 0;

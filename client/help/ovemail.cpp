@@ -48,6 +48,7 @@ void TOvEmail::Connect() {
     account.userName = userName_;
     account.password = password_;
     account.loginAuthentication = useLogin_;
+    account.loginInClearAllowed = loginInClear_;
     account.answerWithinSeconds = answerWithinSeconds_;
     runOffThread([this, account] { smtp_->connect(account); });
 }

@@ -31,6 +31,10 @@ public:
     void SetPassword(const std::string& value) { password_ = value; }
     bool UseLoginAuthentication() const { return useLogin_; }
     void SetUseLoginAuthentication(bool value) { useLogin_ = value; }
+    // The server takes logins only in clear, as the installation's settings say of it; otherwise
+    // a server without TLS is refused before the login (false).
+    bool LoginInClearAllowed() const { return loginInClear_; }
+    void SetLoginInClearAllowed(bool value) { loginInClear_ = value; }
     bool CredentialsKnown() const { return credentialsKnown_; }
     void SetCredentialsKnown(bool value) { credentialsKnown_ = value; }
     // How long the connection and each answer of the server may take (10 s); a call as a whole
@@ -68,6 +72,7 @@ private:
     std::string userName_;
     std::string password_;
     bool useLogin_ = true;
+    bool loginInClear_ = false;
     bool credentialsKnown_ = false;
     int answerWithinSeconds_ = 10;
     bool busy_ = false;

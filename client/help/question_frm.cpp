@@ -49,9 +49,18 @@ std::string failureText(const SmtpError& error, bool sending, const std::string&
         case SmtpError::Kind::NoAnswer:
             return std::string(kConnectFailedText) + "：邮件服务器 " + where + " 在 " + std::to_string(within) +
                    " 秒内没有应答。请稍后再试；一直如此时，请检查网络和邮件服务器的设置（" + kSetServer + "）。";
+        case SmtpError::Kind::TooSlow:
+            return std::string(sending ? "提交失败" : kConnectFailedText) + "：邮件服务器 " + where + " 应答太慢，" +
+                   std::to_string(3 * within) + " 秒内没有完成。请稍后再试；一直如此时，请检查网络和邮件服务器的设置（" +
+                   kSetServer + "）。";
         case SmtpError::Kind::Secure:
             return std::string(kConnectFailedText) + "：与邮件服务器 " + where + " 的加密连接不能建立或其证书不可信" + answer +
                    "。请确认邮件服务器的名称与其证书相符（" + kSetServer + "）。";
+        case SmtpError::Kind::NoEncryption:
+            return std::string(kConnectFailedText) + "：邮件服务器 " + where +
+                   (error.serverReply().empty() ? std::string(" 不提供加密连接(STARTTLS)") : " 拒绝了加密连接" + answer) +
+                   "，邮件帐户的密码不能不加密发送，所以没有登录。请确认邮件服务器的名称（" + kSetServer +
+                   "）；这台服务器确实只接受不加密的登录时，请在本机运行 orvex-install --smtp-login-in-clear <邮件服务器> 后再提交。";
         case SmtpError::Kind::LoginRefused:
             return "邮件服务器 " + where + " 拒绝登录" + answer +
                    "。请在本机运行 orvex-install --smtp-user <用户名> --smtp-password <密码> 设置正确的邮件帐户后再提交。";
@@ -188,6 +197,7 @@ void Tfrm_Question::btn_OkClick() {
     OvEmail1->SetUserName(settings.UserID());
     OvEmail1->SetPassword(settings.GetMailPassword());
     OvEmail1->SetCredentialsKnown(true);
+    OvEmail1->SetLoginInClearAllowed(settings.MailLoginInClearAllowed());
     leaving_ = false;
 
     std::string failure;

@@ -1,12 +1,17 @@
 #include "client/help/smtp_session.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -41,16 +46,19 @@ struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
-// The last line of the server's answers so far ("535 5.7.8 ..."), kept as printable text. Only
-// what the server sends reaches it, never what is sent to it (the login among that).
-int keepReply(CURL*, curl_infotype type, char* data, size_t size, void* reply) {
-    if (type != CURLINFO_HEADER_IN || size < 3) return 0;
+// The server's answer to the last command before the goodbye, as printable text: the answer
+// that refused a step ("550 5.1.1 ..."), not the "221" that libcurl's QUIT draws after it. Of
+// what is sent only the command word QUIT is looked at, never the login.
+int keepReply(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* reply = static_cast<ServerReply*>(user);
+    if (type == CURLINFO_HEADER_OUT && size >= 4 && std::string_view(data, 4) == "QUIT") reply->quitting = true;
+    if (type != CURLINFO_HEADER_IN || size < 3 || reply->quitting) return 0;
     std::string line(data, std::min<std::size_t>(size, 300));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     if (line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
-        *static_cast<std::string*>(reply) = line;
+        reply->line = line;
     return 0;
 }
 
@@ -68,8 +76,9 @@ SmtpError::Kind kindOf(CURLcode result, long serverCode, bool sending) {
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_USE_SSL_FAILED:
             return SmtpError::Kind::Secure;
+        case CURLE_USE_SSL_FAILED:
+            return SmtpError::Kind::NoEncryption;
         default:
             // A refusal of the sender, a recipient or the text comes as the server's 4xx or 5xx.
             return sending && serverCode >= 400 ? SmtpError::Kind::MailRefused : SmtpError::Kind::Other;
@@ -81,20 +90,53 @@ SmtpError::Kind kindOf(CURLcode result, long serverCode, bool sending) {
 // libcurl's socket callbacks, with access to the session that tracks its sockets.
 struct SmtpSocketHooks {
     static curl_socket_t open(void* session, curlsocktype, curl_sockaddr* address) {
-        return static_cast<SmtpSession*>(session)->openSocket(address->family, address->socktype, address->protocol);
+        return static_cast<SmtpSession*>(session)->openSocket(address->family, address->socktype, address->protocol,
+                                                              &address->addr, address->addrlen);
     }
+    // The sockets come connected (openSocket): libcurl must not connect them again.
+    static int connected(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
     static int close(void* session, curl_socket_t socket) { return static_cast<SmtpSession*>(session)->closeSocket(socket); }
 };
 
 SmtpSession::SmtpSession() { initialiseCurlOnce(); }
 
-int SmtpSession::openSocket(int family, int type, int protocol) {
-    std::lock_guard<std::mutex> lock(socketsMutex_);
-    // Cancelled before the connection began: none is made.
-    if (cancelled_) return CURL_SOCKET_BAD;
-    const int socket = ::socket(family, type, protocol);
-    if (socket >= 0) sockets_.insert(socket);
-    return socket;
+int SmtpSession::openSocket(int family, int type, int protocol, const sockaddr* address, unsigned length) {
+    int socket = -1;
+    {
+        std::lock_guard<std::mutex> lock(socketsMutex_);
+        // Cancelled before the connection began: none is made.
+        if (cancelled_) return CURL_SOCKET_BAD;
+        socket = ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+        if (socket < 0) return CURL_SOCKET_BAD;
+        sockets_.insert(socket);
+    }
+    // The connection has a bound of its own, the account's per answer; libcurl's connection bound
+    // runs on through the greeting, EHLO and the login, and is the call's.
+    if (connectWithin(socket, address, length)) return socket;
+    closeSocket(socket);
+    return CURL_SOCKET_BAD;
+}
+
+bool SmtpSession::connectWithin(int socket, const sockaddr* address, unsigned length) {
+    if (::connect(socket, address, length) == 0) return true;
+    if (errno != EINPROGRESS) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, account_.answerWithinSeconds));
+    // In short waits, so that cancel() (which cannot wake a connecting socket) ends it soon.
+    while (!cancelled_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            connectTimedOut_ = true;
+            return false;
+        }
+        pollfd wait{socket, POLLOUT, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) continue;
+        int error = 0;
+        socklen_t size = sizeof error;
+        return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    return false;
 }
 
 int SmtpSession::closeSocket(int socket) {
@@ -167,23 +209,28 @@ void SmtpSession::perform(const char* command, const std::vector<std::string>& r
     curl_easy_setopt(curl, CURLOPT_USERNAME, account_.userName.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, account_.password.c_str());
     if (account_.loginAuthentication) curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-    // STARTTLS whenever the server offers it; the certificate and the host name are checked.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // STARTTLS before the login; the certificate and the host name are checked. A server that does
+    // not offer it, or refuses it, gets no login (its offer may have been struck on the way),
+    // unless the installation says that this server takes logins only in clear.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     static_cast<long>(account_.loginInClearAllowed ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!account_.trustedCertificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, account_.trustedCertificates.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     if (command) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
-    // Bounded: the connection and every answer, and the call as a whole.
+    // Bounded: the connection (openSocket) and every answer, and the call as a whole. libcurl's
+    // connection bound covers the greeting, EHLO, STARTTLS and the login too, so it is the call's.
     const long within = std::max(1, account_.answerWithinSeconds);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, within);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 3 * within);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, within);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 3 * within);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &SmtpSocketHooks::open);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &SmtpSocketHooks::connected);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &SmtpSocketHooks::close);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
-    lastReply_.clear();
+    lastReply_ = {};
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, keepReply);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &lastReply_);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
@@ -199,6 +246,8 @@ void SmtpSession::perform(const char* command, const std::vector<std::string>& r
 
     char reason[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
+    connectTimedOut_ = false;
+    callStarted_ = std::chrono::steady_clock::now();
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);
@@ -211,8 +260,13 @@ SmtpError SmtpSession::failure(const char* step, int result, const char* reason)
     if (cancelled_) return SmtpError(text, SmtpError::Kind::Cancelled);
     long serverCode = 0;
     curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_RESPONSE_CODE, &serverCode);
-    const SmtpError::Kind kind = kindOf(code, serverCode, std::string(step) == "发送");
+    SmtpError::Kind kind = kindOf(code, serverCode, std::string(step) == "发送");
+    if (connectTimedOut_) kind = SmtpError::Kind::NoAnswer;
+    // Each answer came within its bound, but the call as a whole did not end within its own.
+    const auto whole = std::chrono::seconds(3 * std::max(1, account_.answerWithinSeconds));
+    if (kind == SmtpError::Kind::NoAnswer && !connectTimedOut_ && std::chrono::steady_clock::now() - callStarted_ >= whole)
+        kind = SmtpError::Kind::TooSlow;
     // Only a refusal carries the server's answer: after a silence the last answer refused nothing.
-    const bool refused = serverCode >= 400 && kind != SmtpError::Kind::NoAnswer;
-    return SmtpError(text, kind, refused ? lastReply_ : std::string());
+    const bool refused = serverCode >= 400 && kind != SmtpError::Kind::NoAnswer && kind != SmtpError::Kind::TooSlow;
+    return SmtpError(text, kind, refused ? lastReply_.line : std::string());
 }

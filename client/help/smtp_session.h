@@ -1,19 +1,24 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+struct sockaddr;
+
 // A failure of an SMTP step; the text names the step and libcurl's reason, never a password.
 class SmtpError : public std::runtime_error {
 public:
     enum class Kind {
         Unreachable,    // no connection: the name is unknown, or nobody listens there
-        NoAnswer,       // the server took longer than the account's bounds to answer
+        NoAnswer,       // the connection or an answer took longer than the account's bound
+        TooSlow,        // every answer came within its bound, but the call not within its own
         Secure,         // the encrypted connection failed, or its certificate or name did not check
+        NoEncryption,   // the server offers no encrypted connection, or refused it: no login was sent
         LoginRefused,   // the server refused the user name or the password
         MailRefused,    // the server refused the sender, a recipient or the message
         Cancelled,      // cancel() ended the call
@@ -30,8 +35,16 @@ private:
     std::string serverReply_;
 };
 
-// One conversation with an SMTP server over libcurl: connect (greeting, EHLO, STARTTLS whenever
-// the server offers it, with the server's certificate and name checked, then authentication),
+// The server's last answer line of a call, and whether the goodbye (QUIT) has been sent, after
+// which its answers are no longer the ones that count.
+struct ServerReply {
+    std::string line;
+    bool quitting = false;
+};
+
+// One conversation with an SMTP server over libcurl: connect (greeting, EHLO, STARTTLS with the
+// server's certificate and name checked, then authentication: the password goes only over TLS
+// unless the account says the server takes logins in clear),
 // send mails over that connection, disconnect (QUIT). Every call blocks until the server has
 // answered, at most for the account's bounds, or until another thread cancels it; one thread at
 // a time may make the calls, and it may be a different thread each call.
@@ -43,6 +56,10 @@ public:
         std::string userName;
         std::string password;  // never put into an error text
         bool loginAuthentication = true;  // authenticate with AUTH LOGIN; false lets the server choose
+        // The server takes logins only in clear, by the installation's own word: without STARTTLS
+        // on offer (or granted) the login goes unencrypted. Otherwise such a server is refused
+        // before anything of the login is sent.
+        bool loginInClearAllowed = false;
         // A PEM file of the certificates to trust instead of the system's store; empty: the system's.
         std::string trustedCertificates;
         // How long the connection and each answer of the server may take; a call as a whole takes
@@ -56,7 +73,8 @@ public:
     SmtpSession& operator=(const SmtpSession&) = delete;
 
     // Opens the connection and authenticates, closing an open one first. Throws SmtpError when
-    // the server cannot be reached, the TLS handshake or its checks fail, or the login is refused.
+    // the server cannot be reached, offers or grants no TLS (unless the account allows a login in
+    // clear), the TLS handshake or its checks fail, or the login is refused.
     void connect(const Account& account);
     // Sends the mail text (Internet mail form, CRLF line ends) from the sender to the recipients
     // over the connection (opened again with the same account if the server has closed it).
@@ -79,7 +97,9 @@ private:
     // libcurl opens and closes the connection's sockets through these (its callbacks), so that
     // cancel() can shut an open one down from another thread, which ends any wait on it at once.
     friend struct SmtpSocketHooks;
-    int openSocket(int family, int type, int protocol);
+    // Opens a socket and connects it within the account's bound; CURL_SOCKET_BAD when that fails.
+    int openSocket(int family, int type, int protocol, const sockaddr* address, unsigned length);
+    bool connectWithin(int socket, const sockaddr* address, unsigned length);
     int closeSocket(int socket);
     // The failure of a step from libcurl's result, classified.
     SmtpError failure(const char* step, int result, const char* reason) const;
@@ -90,7 +110,11 @@ private:
     std::atomic<bool> cancelled_{false};
     std::mutex socketsMutex_;
     std::set<int> sockets_;
-    // The server's last answer (its code and text), taken from what it sent during the call.
-    std::string lastReply_;
+    // The server's last answer (its code and text) before the goodbye, taken from what it sent
+    // during the call.
+    ServerReply lastReply_;
+    // Of the running call: when it began, and whether the connection outlasted its bound.
+    std::chrono::steady_clock::time_point callStarted_;
+    bool connectTimedOut_ = false;
 };
 

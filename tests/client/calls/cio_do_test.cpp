@@ -199,7 +199,7 @@ TEST_P(DossierClientCalls, AFailureShowsTheServersTextOnceAndReturnsZero) {
         const auto dialogs = shown();
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_EQ(dialogs[0].text, c.message);
-        EXPECT_EQ(dialogs[0].kind, ui::DialogKind::mtInformation);
+        EXPECT_EQ(dialogs[0].kind, ui::DialogKind::mtWarning);
     }
 }
 

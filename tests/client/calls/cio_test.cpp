@@ -307,7 +307,7 @@ TEST_P(ClientCalls, AFailedOperationShowsTheServersTextOnceAndReturnsZero) {
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_TRUE(dialogs[0].isDialog);
         EXPECT_EQ(dialogs[0].text, c.message);
-        EXPECT_EQ(dialogs[0].kind, ui::DialogKind::mtInformation);
+        EXPECT_EQ(dialogs[0].kind, ui::DialogKind::mtWarning);
         EXPECT_EQ(dialogs[0].buttons, ui::mbOK);
     }
     EXPECT_TRUE(sysParams.isEmpty());

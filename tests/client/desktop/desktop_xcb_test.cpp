@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QMessageBox>
@@ -214,6 +215,115 @@ TEST_P(XDesktop, AfterARefusedPasswordWhatIsTypedNextIsThePasswordAndTheNameIsKe
     settings.SetProductKey(kProduct);
     settings.LoadDesktopSettings();
     EXPECT_EQ(settings.Desktop().GetLoginName(), "admin");
+}
+
+// The keys by which a password could reach 用户名, typed on the real login dialog with the focus in
+// 口令 and "admin" preset: Backspace past the start of the password and Ctrl+A with Backspace keep
+// the focus in 口令; a text the server refuses as a name (a password typed after Shift+Tab, a
+// mistyped name) is neither shown again nor kept, and the next dialog starts in 用户名, so the
+// corrected name lands there. The settings read back hold only names the server accepted.
+TEST_P(XDesktop, NoRouteOfKeysPutsThePasswordWhereItIsShownOrKept) {
+    addServerOperator("zhang", "张三", "Zh-Pw 3");
+    // The field with the focus, the name and the password.
+    using Seen = std::tuple<std::string, std::string, std::string>;
+    const auto seenIn = [](Tfrm_login* dialog) {
+        QWidget* focus = QApplication::focusWidget();
+        return Seen{focus ? focus->objectName().toStdString() : "", dialog->GetLoginName(), dialog->GetPassword()};
+    };
+    struct Route {
+        const char* what;
+        // The keys of each dialog in turn; each gets the dialog's state at its start and after the
+        // keys that ended in it before Alt+O.
+        std::vector<std::function<void()>> dialogs;
+        std::vector<Seen> seen;  // at the start of each dialog, then after its keys
+        std::vector<std::string> refusals;
+        std::string loggedInAs;
+    };
+    const std::vector<Route> routes = {
+        {"Backspace once more than the password has characters",
+         {[] {
+             xType("Wrong1");
+             xKeys({"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+             xType(kAdminPassword);
+         }},
+         {{"edt_password", "admin", ""}, {"edt_password", "admin", kAdminPassword}},
+         {},
+         "admin"},
+        {"Ctrl+A, Backspace and Backspace in the empty field",
+         {[] {
+             xType("Wrong1");
+             xKeys({"ctrl+a", "BackSpace", "BackSpace", "ctrl+Up"});
+             xType(kAdminPassword);
+         }},
+         {{"edt_password", "admin", ""}, {"edt_password", "admin", kAdminPassword}},
+         {},
+         "admin"},
+        {"Shift+Tab, then the password typed over the name",
+         {[] {
+              xKeys({"shift+Tab"});
+              xType("Secret-9");
+          },
+          [] {
+              xKeys({"Tab"});
+              xType(kAdminPassword);
+          }},
+         {{"edt_password", "admin", ""},
+          {"edt_name", "Secret-9", ""},
+          {"edt_name", "admin", ""},
+          {"edt_password", "admin", kAdminPassword}},
+         {"用户名输入错误！"},
+         "admin"},
+        {"a mistyped name refused, then the corrected one",
+         {[] {
+              xKeys({"shift+Tab"});
+              xType("zhnag");
+              xKeys({"Tab"});
+              xType("Zh-Pw 3");
+          },
+          [] {
+              xType("zhang");
+              xKeys({"Tab"});
+              xType("Zh-Pw 3");
+          }},
+         {{"edt_password", "admin", ""},
+          {"edt_password", "zhnag", "Zh-Pw 3"},
+          {"edt_name", "admin", ""},
+          {"edt_password", "zhang", "Zh-Pw 3"}},
+         {"用户名输入错误！"},
+         "zhang"},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        desktop_.reset();
+        recorder->clear();
+        TOvRegister preset;
+        preset.SetProductKey(kProduct);
+        preset.Desktop().SetLoginName("admin");
+        newSession();
+        std::vector<Seen> seen;
+        const auto login = onEachLoginDialog([&](Tfrm_login* dialog, int number) {
+            seen.push_back(seenIn(dialog));
+            if (number > static_cast<int>(route.dialogs.size())) {
+                dialog->reject();
+                return;
+            }
+            route.dialogs[number - 1]();
+            seen.push_back(seenIn(dialog));
+            screenPicture(std::string("login-keys-") + std::to_string(&route - routes.data()) + "-dialog-" +
+                          std::to_string(number));
+            xKeys({"alt+o"});
+        });
+        desktop_ = StartUp(*session);
+        EXPECT_EQ(seen, route.seen) << testing::PrintToString(shownTexts());
+        EXPECT_EQ(shownTexts(), route.refusals);
+        ASSERT_NE(desktop_, nullptr);
+        EXPECT_EQ(session->GlobalParams().GetParam("LoginName").toText(), route.loggedInAs);
+        // The settings as the next start reads them, and as the database's tool reads the session.
+        TOvRegister settings;
+        settings.SetProductKey(kProduct);
+        settings.LoadDesktopSettings();
+        EXPECT_EQ(settings.Desktop().GetLoginName(), route.loggedInAs);
+    }
 }
 
 // The administrator who opened 张三's rights is no super user any more when he ticks or unticks a

@@ -73,9 +73,10 @@ TEST_F(LoginDialogTest, OnAClientMachineTheHostCanBeTypedAndIsSavedAsTyped) {
         dialog->btn_Ok->click();
     });
     ASSERT_TRUE(session->ShowLoginDialog());
-    // Name and host are saved with their blanks; the connection trims the host later.
+    // The host is saved with its blanks; the connection trims it later. The name waits for the
+    // server's acceptance before the settings keep it.
     EXPECT_EQ(desktopSettings().GetRemoteHost(), " server-2 ");
-    EXPECT_EQ(desktopSettings().GetLoginName(), " admin ");
+    EXPECT_EQ(desktopSettings().GetLoginName(), "admin");
     // An empty password is accepted and kept scrambled.
     EXPECT_EQ(session->Password(), session->Mystery().ScramblePassword(""));
 }

@@ -128,9 +128,13 @@ TEST_F(StartUpTest, TheLoginLoopTellsEachRefusalAndComesBackUntilALoginSucceeds)
     std::unique_ptr<Tfrm_DeskTop> desktop = StartUp(newSession());
     ASSERT_NE(desktop, nullptr);
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"用户名输入错误！", "用户密码输入错误！"}));
-    for (const auto& message : shown()) EXPECT_EQ(message.caption, "信息");
-    // Each dialog offers the name saved by the attempt before it.
-    EXPECT_EQ(presetNames, (std::vector<std::string>{"admin", "nobody", "admin"}));
+    // Refusals warn.
+    for (const auto& message : shown()) {
+        EXPECT_EQ(message.caption, "信息");
+        EXPECT_EQ(message.flags & ui::MB_ICONMASK, ui::MB_ICONWARNING) << message.text;
+    }
+    // A name the server refused is not offered again; a name whose password it refused is.
+    EXPECT_EQ(presetNames, (std::vector<std::string>{"admin", "admin", "admin"}));
     EXPECT_TRUE(desktop->isVisible());
     EXPECT_EQ(session->GlobalParams().GetParam("OprName").toText(), "系统管理员");
 }

@@ -33,13 +33,23 @@ MailMessage supportMail() {
     return message;
 }
 
+// The account of a test server without TLS, which the settings name as taking logins in clear.
 SmtpSession::Account account(int port, const std::string& password = kPassword) {
     SmtpSession::Account account;
     account.host = "127.0.0.1";
     account.port = port;
     account.userName = kUser;
     account.password = password;
+    account.loginInClearAllowed = true;
     return account;
+}
+
+// What the client sent unencrypted, by the server's log: the command words, and "password" once
+// the password came in any form.
+std::vector<std::string> sentInClear(SmtpTestServer& server) {
+    std::vector<std::string> sent = server.events("clear");
+    if (!server.events("password-in-clear").empty()) sent.push_back("password");
+    return sent;
 }
 
 }  // namespace
@@ -174,6 +184,7 @@ TEST_F(SmtpSessionTest, StartTlsIsUsedWhenOfferedAndTheCertificateIsChecked) {
         const SmtpTestServer::Tls tls = SmtpTestServer::makeCertificate(folder(), c.altName);
         SmtpTestServer server(kUser, kPassword, tls);
         SmtpSession::Account tlsAccount = account(server.port());
+        tlsAccount.loginInClearAllowed = false;
         if (c.trusted) tlsAccount.trustedCertificates = tls.certificate;
         SmtpSession session;
         if (!c.sends) {
@@ -191,6 +202,68 @@ TEST_F(SmtpSessionTest, StartTlsIsUsedWhenOfferedAndTheCertificateIsChecked) {
     }
 }
 
+// A server that refuses STARTTLS, or offers none (as a greeting whose offer was struck on the way),
+// gets no login: the connection ends after EHLO and STARTTLS, nothing of the password crosses in
+// clear, and the refusal says why. Only an account that says the server takes logins in clear
+// sends one to it.
+TEST_F(SmtpSessionTest, ThePasswordGoesOnlyOverTlsUnlessTheServerIsSaidToTakeItInClear) {
+    struct Case {
+        const char* what;
+        SmtpTestServer::Manner manner;
+        bool clearAllowed;
+        const char* refusal;  // nullptr: the login goes
+        std::vector<std::string> sentInClear;
+    };
+    const Case cases[] = {
+        {"STARTTLS offered and refused (454)", SmtpTestServer::Manner::StartTlsRefused, false,
+         "454 4.7.0 TLS not available", {"clear EHLO", "clear STARTTLS"}},
+        {"no STARTTLS offered", SmtpTestServer::Manner::Serving, false, "", {"clear EHLO"}},
+        {"STARTTLS refused, the server said to take logins in clear", SmtpTestServer::Manner::StartTlsRefused, true,
+         nullptr, {"clear EHLO", "clear STARTTLS", "clear AUTH", "clear <data>", "clear <data>", "clear NOOP", "clear QUIT", "password"}},
+        {"no STARTTLS, the server said to take logins in clear", SmtpTestServer::Manner::Serving, true, nullptr,
+         {"clear EHLO", "clear AUTH", "clear <data>", "clear <data>", "clear NOOP", "clear QUIT", "password"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpTestServer server(kUser, kPassword, {}, c.manner);
+        SmtpSession::Account clear = account(server.port());
+        clear.loginInClearAllowed = c.clearAllowed;
+        SmtpSession session;
+        if (c.refusal) {
+            try {
+                session.connect(clear);
+                ADD_FAILURE() << "connected";
+            } catch (const SmtpError& error) {
+                EXPECT_EQ(error.kind(), SmtpError::Kind::NoEncryption) << error.what();
+                EXPECT_EQ(error.serverReply(), c.refusal) << error.what();
+            }
+            EXPECT_FALSE(session.connected());
+        } else {
+            session.connect(clear);
+            session.disconnect();
+        }
+        ASSERT_FALSE(server.waitFor("^(disconnected)$").empty()) << server.output();
+        EXPECT_EQ(sentInClear(server), c.sentInClear) << server.output();
+        EXPECT_EQ(server.events("auth").size(), c.refusal ? 0u : 1u) << server.output();
+    }
+}
+
+// A correct server that takes 3 seconds over each answer, the greeting too: every answer comes
+// within the account's 10 seconds and each call within its 30, so the mail goes.
+TEST_F(SmtpSessionTest, AServerThatAnswersEachCommandAfterThreeSecondsGetsTheMail) {
+    SmtpTestServer server(kUser, kPassword, {}, SmtpTestServer::Manner::Serving, 3);
+    SmtpSession session;
+    const SmtpSession::Account slow = account(server.port());
+    ASSERT_EQ(slow.answerWithinSeconds, 10);
+    session.connect(slow);
+    const MailMessage message = supportMail();
+    session.send(message.From, message.Recipients, ComposeMail(message, std::time(nullptr)));
+    session.disconnect();
+    ASSERT_FALSE(server.waitFor("^(disconnected)$", std::chrono::seconds(60)).empty()) << server.output();
+    EXPECT_EQ(server.events("auth"), std::vector<std::string>{"auth LOGIN support ok tls=no"});
+    EXPECT_EQ(server.events("mail").size(), 1u) << server.output();
+}
+
 class OvEmailTest : public DesktopTest {};
 
 TEST_F(OvEmailTest, UnknownCredentialsAreAskedForFirst) {
@@ -199,6 +272,7 @@ TEST_F(OvEmailTest, UnknownCredentialsAreAskedForFirst) {
     mail.SetHost("127.0.0.1");
     mail.SetPort(server.port());
     mail.SetUserName(kUser);
+    mail.SetLoginInClearAllowed(true);
     bool prompted = false;
     whenModal<TfrmInputUserInfo>([&](TfrmInputUserInfo* prompt) {
         prompted = true;

@@ -54,6 +54,8 @@ protected:
         setProductValue("UserID", kMailUser);
         // The settings keep the mail password scrambled, as they keep the login password.
         setProductValue("LoginKey", TMystery().ScramblePassword(kMailPassword));
+        // The test servers offer no TLS: the settings say that this one takes logins in clear.
+        setProductValue("SmtpLoginInClear", "127.0.0.1");
     }
     void TearDown() override {
         desktop.reset();
@@ -260,12 +262,14 @@ TEST_F(QuestionTest, TheAccountThatOrvexInstallSetsSendsTheQuestion) {
     const char* const user = "helpdesk";
     const char* const password = "Pass 中文;9";
     SmtpTestServer server(user, password);
-    // The account and address an administrator gives the installation, over the fixture's.
+    setProductValue("SmtpLoginInClear", "");
+    // The account and address an administrator gives the installation, over the fixture's, with
+    // the word that this server, without TLS, takes logins in clear.
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(ORVEX_INSTALL_PROGRAM, {"--product", kProduct, "--smtp-server", "127.0.0.1", "--smtp-user", user,
-                                          "--smtp-password", QString::fromUtf8(password), "--support-email",
-                                          "help@orvex.example"});
+                                          "--smtp-password", QString::fromUtf8(password), "--smtp-login-in-clear",
+                                          "127.0.0.1", "--support-email", "help@orvex.example"});
     ASSERT_TRUE(install.waitForFinished(30000));
     const std::string printed = install.readAll().toStdString();
     ASSERT_EQ(install.exitCode(), 0) << printed;
@@ -382,8 +386,37 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
         const char* password;  // of the account the settings hold
         bool listening;
         std::function<std::string(int port)> told;
+        const char* loginInClear = "127.0.0.1";  // the settings' SmtpLoginInClear
+        double delay = 0;  // seconds before each answer of the server
+        int within = 2;  // the account's bound on each answer; the call's is three times as long
+    };
+    const auto noTls = [](const std::string& how) {
+        return [how](int port) {
+            return "连接网络失败：邮件服务器 127.0.0.1:" + std::to_string(port) + how +
+                   "，邮件帐户的密码不能不加密发送，所以没有登录。请确认邮件服务器的名称（orvex-install --smtp-server "
+                   "<邮件服务器>）；这台服务器确实只接受不加密的登录时，请在本机运行 orvex-install --smtp-login-in-clear "
+                   "<邮件服务器> 后再提交。";
+        };
+    };
+    const auto mailRefused = [](const std::string& reply) {
+        return [reply](int port) {
+            return "提交失败：邮件服务器 127.0.0.1:" + std::to_string(port) + " 拒绝了这封邮件（服务器答复：" + reply +
+                   "）。请检查支持地址（orvex-install --support-email <支持地址>），以及邮件帐户能否以该地址发信。";
+        };
     };
     const Case cases[] = {
+        {"the sender refused at MAIL FROM", SmtpTestServer::Manner::RefusingAtMail, kMailPassword, true,
+         mailRefused("550 5.7.1 sender rejected by policy")},
+        {"the recipient refused at RCPT TO", SmtpTestServer::Manner::RefusingAtRcpt, kMailPassword, true,
+         mailRefused("550 5.1.1 mailbox unavailable")},
+        {"the text refused at the end of DATA", SmtpTestServer::Manner::RefusingAtData, kMailPassword, true,
+         mailRefused("554 5.6.0 message content rejected")},
+        {"STARTTLS refused (454)", SmtpTestServer::Manner::StartTlsRefused, kMailPassword, true,
+         noTls(" 拒绝了加密连接（服务器答复：454 4.7.0 TLS not available）"), ""},
+        {"no STARTTLS offered", SmtpTestServer::Manner::Serving, kMailPassword, true,
+         noTls(" 不提供加密连接(STARTTLS)"), ""},
+        {"no STARTTLS, another server said to take logins in clear", SmtpTestServer::Manner::Serving, kMailPassword,
+         true, noTls(" 不提供加密连接(STARTTLS)"), "mail.other.example"},
         {"the login refused (535)", SmtpTestServer::Manner::Serving, "Wrong-Secret 9", true,
          [](int port) {
              return "邮件服务器 127.0.0.1:" + std::to_string(port) +
@@ -404,19 +437,31 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
          }},
         {"nobody listening", SmtpTestServer::Manner::Serving, kMailPassword, false,
          [](int port) { return unreachable(port); }},
+        // Six answers of 2.5 s each make the login; each is well within its 4 s, all six not within 12.
+        {"each answer within its 4 seconds, the login not within the call's 12", SmtpTestServer::Manner::Serving,
+         kMailPassword, true,
+         [](int port) {
+             return "连接网络失败：邮件服务器 127.0.0.1:" + std::to_string(port) +
+                    " 应答太慢，12 秒内没有完成。请稍后再试；一直如此时，请检查网络和邮件服务器的设置（orvex-install "
+                    "--smtp-server <邮件服务器>）。";
+         },
+         "127.0.0.1", 2.5, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
         recorder->clear();
         setProductValue("LoginKey", TMystery().ScramblePassword(c.password));
-        SmtpTestServer server(kMailUser, kMailPassword, {}, c.manner);
+        setProductValue("SmtpLoginInClear", c.loginInClear);
+        SmtpTestServer server(kMailUser, kMailPassword, {}, c.manner, c.delay);
         const int port = c.listening ? server.port() : SmtpTestServer::refusedPort();
-        if (c.manner == SmtpTestServer::Manner::Serving && c.listening) shootNextError("question-login-refused");
+        if (c.manner == SmtpTestServer::Manner::Serving && c.listening && c.password != kMailPassword)
+            shootNextError("question-login-refused");
+        if (c.manner == SmtpTestServer::Manner::StartTlsRefused) shootNextError("question-starttls-refused");
         std::chrono::steady_clock::duration took{};
         inQuestionWindow([&](Tfrm_Question* form) {
             write(form, QString::fromUtf8(kQuestion));
             form->OvEmail1->SetPort(port);
-            form->OvEmail1->SetAnswerWithinSeconds(2);
+            form->OvEmail1->SetAnswerWithinSeconds(c.within);
             const auto start = std::chrono::steady_clock::now();
             form->btn_Ok->click();
             took = std::chrono::steady_clock::now() - start;
@@ -434,6 +479,11 @@ TEST_F(QuestionTest, EachRefusalIsToldWithTheServersAnswerAndWhatToChange) {
             EXPECT_GE(took, std::chrono::seconds(2));
         }
         EXPECT_TRUE(server.events("mail").empty()) << server.output();
+        // Without TLS nothing of the login went.
+        if (std::string(c.loginInClear) != "127.0.0.1") {
+            EXPECT_TRUE(server.events("auth").empty()) << server.output();
+            EXPECT_TRUE(server.events("password-in-clear").empty()) << server.output();
+        }
         desktop.reset();
     }
 }

@@ -25,11 +25,15 @@ public:
         std::string certificate, key;
     };
     // How the server behaves: as a mail server should, refusing every message at its end
-    // ("550 5.7.1 Sender not allowed to relay"), or taking connections without ever answering.
-    enum class Manner { Serving, RefusingMail, Silent };
+    // ("550 5.7.1 Sender not allowed to relay"), taking connections without ever answering,
+    // refusing at MAIL FROM, RCPT TO or the end of DATA with a line of each step's own, or
+    // offering STARTTLS and refusing it ("454 4.7.0 TLS not available"). Without a certificate
+    // the server offers no STARTTLS, as a greeting whose offer was struck on the way. With a delay
+    // every answer comes that many seconds late.
+    enum class Manner { Serving, RefusingMail, Silent, RefusingAtMail, RefusingAtRcpt, RefusingAtData, StartTlsRefused };
     SmtpTestServer(const std::string& user, const std::string& password, const Tls& tls = {},
-                   Manner manner = Manner::Serving)
-        : ChildProcess(arguments(user, password, tls, manner)) {
+                   Manner manner = Manner::Serving, double delaySeconds = 0)
+        : ChildProcess(arguments(user, password, tls, manner, delaySeconds)) {
         const std::string port = waitFor("^listening ([0-9]+)$");
         if (port.empty()) throw std::runtime_error("the SMTP server did not start: " + output());
         port_ = std::stoi(port);
@@ -77,11 +81,16 @@ public:
 
 private:
     static std::vector<std::string> arguments(const std::string& user, const std::string& password, const Tls& tls,
-                                              Manner manner) {
+                                              Manner manner, double delaySeconds) {
         std::vector<std::string> argv{ORVEX_SYSTEM_PYTHON, ORVEX_SMTP_TEST_SERVER, "--user", user, "--password", password};
         if (!tls.certificate.empty()) argv.insert(argv.end(), {"--cert", tls.certificate, "--key", tls.key});
         if (manner == Manner::RefusingMail) argv.push_back("--refuse-mail");
         if (manner == Manner::Silent) argv.push_back("--silent");
+        if (manner == Manner::RefusingAtMail) argv.insert(argv.end(), {"--refuse-at", "mail"});
+        if (manner == Manner::RefusingAtRcpt) argv.insert(argv.end(), {"--refuse-at", "rcpt"});
+        if (manner == Manner::RefusingAtData) argv.insert(argv.end(), {"--refuse-at", "data"});
+        if (manner == Manner::StartTlsRefused) argv.push_back("--starttls-refused");
+        if (delaySeconds > 0) argv.insert(argv.end(), {"--delay", std::to_string(delaySeconds)});
         return argv;
     }
     int port_ = 0;
