@@ -250,19 +250,6 @@ bool nameInSettings(const std::string& product, const std::string& connectionStr
 // older one must not undo: kept in a table of its own, beside the schema's fingerprint.
 constexpr const char* kProductVersionTable = "sm_product_version";
 
-// The dotted numbers of a version ("1.10.2"), compared number by number; a missing number is 0.
-std::vector<unsigned long> versionNumbers(const std::string& version) {
-    std::vector<unsigned long> numbers;
-    std::size_t at = 0;
-    while (at <= version.size()) {
-        const std::size_t dot = std::min(version.find('.', at), version.size());
-        numbers.push_back(std::strtoul(version.substr(at, dot - at).c_str(), nullptr, 10));
-        at = dot + 1;
-    }
-    while (!numbers.empty() && numbers.back() == 0) numbers.pop_back();
-    return numbers;
-}
-
 // The version the database records; "" when none (made before versions were recorded).
 std::string recordedVersion(orvex::ado::Connection& connection) {
     const bool sqlite = connection.dialect() == orvex::ado::Dialect::SQLite;
@@ -287,7 +274,7 @@ bool notNewerThanThisVersion(const std::string& connectionString, const std::str
             recorded = recordedVersion(connection);
         }
         orvex::ado::ConnectionPool::instance().clear();
-        if (versionNumbers(recorded) <= versionNumbers(ORVEX_PRODUCT_VERSION)) return true;
+        if (!orvex::schema::versionIsNewer(recorded, ORVEX_PRODUCT_VERSION)) return true;
         std::fprintf(stderr,
                      "orvex-install: 数据库%s已由本系统较新的%s版安装或升级过, 这个安装包是较旧的%s版: 它不能用于这个数据库, "
                      "数据库和设置都没有改变。请安装%s版或更新的版本。\n",
@@ -386,6 +373,16 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     }
     orvex::schema::DatabaseContents found;
     if (!judgeDatabase(connectionString, masked, found)) return 1;
+    // Another program's database, even one whose tables hold no row yet, is none of this
+    // system's to change: refused before anything is written, naming what it holds.
+    if (!found.foreignObjects.empty()) {
+        std::string named;
+        for (const std::string& object : found.foreignObjects) named += (named.empty() ? "" : "、") + object;
+        std::fprintf(stderr, "orvex-install: 数据库%s中有不是本系统的数据表或对象(%s%s): 它不是本系统的数据库, 安装程序不会改变它; "
+                             "数据库和设置都没有改变。请给出一个空的数据库, 或者一个还不存在的数据库的名字\n",
+                     masked.c_str(), named.c_str(), found.moreForeignObjects ? "等" : "");
+        return 1;
+    }
     if (found.hasTables && !found.hasRows) {
         if (unshown) std::printf("orvex-install: 数据库%s上次没有建成(它的初始密码也从未显示过): 重新建立\n", masked.c_str());
         else std::printf("orvex-install: 数据库%s上次没有建成(其中没有任何数据): 重新建立\n", masked.c_str());
