@@ -432,6 +432,25 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     return 0;
 }
 
+// The PostgreSQL database of a single-user installation whose database was upgraded (数据库升级:
+// its settings say the single-user edition and DBType SQL), with its password; "" for any other
+// installation. A reinstall of the single-user edition keeps that database: the SQLite file the
+// package's script names holds the data as they were before the upgrade.
+std::string upgradedSingleUserDatabase(const std::string& product) {
+    try {
+        TOvRegister settings;
+        if (!settings.LoadServerSettings(product)) return {};
+        if (!orvex::codepage::equalsIgnoreCase(settings.GetVersionType(), "single") ||
+            !orvex::codepage::equalsIgnoreCase(settings.Console().GetDBType(), "SQL"))
+            return {};
+        const std::string connection = settings.Console().GetDBconnStr();
+        const auto parsed = orvex::ado::ConnectionString::parse(connection);
+        return orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL") ? connection : std::string();
+    } catch (const std::exception&) {
+        return {};  // settings that cannot be read name no database to keep
+    }
+}
+
 // The marker of the database the settings name ("" when they name none).
 std::string settingsDatabaseMarker(const std::string& product) {
     TOvRegister settings;
@@ -597,6 +616,21 @@ int main(int argc, char** argv) {
         const std::string& site = mail.at("--support-website");
         if (!site.starts_with("http://") && !site.starts_with("https://"))
             return usage("--support-website 须是 http:// 或 https:// 地址");
+    }
+    // The single-user edition installed again over an installation whose database was upgraded
+    // to PostgreSQL goes on with that database, said before anything changes.
+    if (hasConnection && editionSettings == "single") {
+        std::string file;
+        try {
+            const auto parsed = orvex::ado::ConnectionString::parse(connection);
+            if (orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite")) file = parsed.value("Data Source");
+        } catch (const std::exception&) {
+        }
+        if (const std::string upgraded = file.empty() ? "" : upgradedSingleUserDatabase(product); !upgraded.empty()) {
+            std::printf("orvex-install: 这套单机版的数据库已升级到PostgreSQL数据库%s: 继续使用它, 不使用%s(升级前的数据)\n",
+                        orvex::ado::maskPassword(upgraded).c_str(), file.c_str());
+            connection = upgraded;
+        }
     }
     try {
         if (!editionSettings.empty()) keepOnlyEditionSettings(product, editionSettings, part == "client");
