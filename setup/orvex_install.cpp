@@ -31,6 +31,7 @@
 // line. The settings live under $ORVEX_REGISTRY as for every program of the system. Nothing
 // printed holds a password.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -196,6 +197,57 @@ bool writeMarker(const std::string& marker) {
         ::close(folder);
     }
     return true;
+}
+
+// The stored password hash of the database's super user admin; "" when there is none.
+std::string adminHash(const std::string& connectionString) {
+    std::string hash;
+    {
+        orvex::ado::Connection database(connectionString);
+        database.open();
+        const auto admin = database.queryRaw("select passwd from sm_opr where code='admin'");
+        admin->first();
+        if (!admin->eof()) hash = admin->value(std::size_t{0}).toText();
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    return hash;
+}
+
+// Keeps in the marker the hash of the password just given to admin (never the password), so that
+// the holder can hand the password over even when the database cannot be reached by then (a
+// network run whose host could not start stops the cluster it started before it shows the
+// password): the marker goes when the password shown is the one it records. A marker that cannot
+// be written stays as it was: the database is then judged on itself, as before.
+void recordAdminInMarker(const std::string& marker, const std::string& connectionString) {
+    try {
+        const std::string hash = adminHash(connectionString);
+        if (hash.empty() || hash.find('\n') != std::string::npos) return;
+        const std::string temp = marker + ".new";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        const std::string text = hash + "\n";
+        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok || ::rename(temp.c_str(), marker.c_str()) != 0) ::unlink(temp.c_str());
+    } catch (const std::exception&) {
+        orvex::ado::ConnectionPool::instance().clear();
+    }
+}
+
+// The admin hash a marker records; "" when it records none. Read only from a small plain file.
+std::string markerAdminHash(const std::string& marker) {
+    const int fd = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= 4096) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        if (::read(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) text.clear();
+    }
+    ::close(fd);
+    if (text.empty() || text.back() != '\n') return {};
+    text.pop_back();
+    return text;
 }
 
 // The installation this program belongs to: the folder above its bin/.
@@ -400,6 +452,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         }
         if (!recordThisVersion(connectionString) || !nameInSettings(product, connectionString, sqlite)) return 1;
         if (shownHere) std::filesystem::remove(marker, error);
+        else recordAdminInMarker(marker, connectionString);
         orvex::setup::stopPoint("initdb");
         return 0;
     }
@@ -429,6 +482,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     }
     if (!recordThisVersion(connectionString) || !nameInSettings(product, connectionString, sqlite)) return 1;
     if (unshown && shownHere) std::filesystem::remove(marker, error);
+    else if (unshown) recordAdminInMarker(marker, connectionString);
     return 0;
 }
 
@@ -513,6 +567,21 @@ int passwordShown(const std::string& product) {
         return 0;
     } catch (const std::exception& e) {
         orvex::ado::ConnectionPool::instance().clear();
+        // The database out of reach (its cluster stopped by a failed run): the marker's record
+        // of the password given to admin judges instead.
+        try {
+            TOvRegister settings;
+            settings.LoadServerSettings(product);
+            const std::string marker =
+                orvex::schema::firstPasswordMarker(settings.Console().GetDBconnStr(), installationFolder());
+            const std::string hash = markerAdminHash(marker);
+            if (!hash.empty() && orvex::passwordMatches(hash, TMystery().ScramblePassword(password))) {
+                std::error_code error;
+                std::filesystem::remove(marker, error);
+                return 0;
+            }
+        } catch (const std::exception&) {
+        }
         std::fprintf(stderr, "orvex-install: 无法确认设置中的数据库的初始密码已显示: %s\n", e.what());
         return 1;
     }

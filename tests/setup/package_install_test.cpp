@@ -1479,6 +1479,40 @@ TEST_F(PackageInstallTest, AnOlderPackageOverANewerInstallationCopiesNothing) {
     }
 }
 
+// scripts/run --network whose orvex-host cannot start (its log cannot be opened: a folder stands
+// there) stops the cluster it started and still shows the password it held; the next run, the
+// host mended, keeps that password (it was handed over though the database was out of reach) and
+// the user logs in with it.
+TEST_F(PackageInstallTest, APasswordShownByANetworkRunWhoseHostCannotStartStillLogsInAfterTheNextRun) {
+    const fs::path place = fs::canonical(folder()) / "voided";
+    setenv("ORVEX_REGISTRY", (place / "settings").c_str(), 1);
+    setTarget(place / "home");
+    fs::create_directories(target() / "orvex-host.log");
+    std::string output, again;
+    EXPECT_EQ(runScript({"--network"}, "", output), 1) << output;
+    const std::string shown = firstPassword(output);
+    ASSERT_FALSE(shown.empty()) << output;
+    EXPECT_NE(output.find("stopped the PostgreSQL cluster this run started"), std::string::npos) << output;
+    fs::remove(target() / "orvex-host.log");
+    EXPECT_EQ(runScript({"--network"}, "", again), 0) << again;
+    EXPECT_EQ(again.find("初始密码从未显示过"), std::string::npos) << again;
+    EXPECT_EQ(firstPassword(again), "") << again;
+    EXPECT_NE(logInOnce(shown), nullptr) << again;
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    logOut();
+    stopScriptHost();
+    // The run's own cluster (as root: the user postgres's, in a folder under its home).
+    std::error_code error;
+    const fs::path cluster = fs::canonical(target() / "pgdata", error);
+    std::string stopped;
+    const QStringList stop{"/usr/lib/postgresql/15/bin/pg_ctl", "-D", QString::fromStdString(cluster.string()), "-m",
+                           "immediate", "-w", "stop"};
+    if (::geteuid() == 0) run("runuser", QStringList{"-u", "postgres", "--"} + stop, stopped);
+    else run(stop.front(), stop.mid(1), stopped);
+    if (!cluster.empty() && !cluster.string().starts_with(folder().string())) fs::remove_all(cluster, error);
+    setenv("ORVEX_REGISTRY", folder().c_str(), 1);
+}
+
 // A run whose desktop shortcut cannot be written once its settings are in place (a file stands
 // where the desktop folder would be) says exactly what it left, a first installation and one into
 // another folder alike: the settings name the new installation and its database, the menu entry
