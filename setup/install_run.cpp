@@ -306,9 +306,28 @@ bool InstallRun::run(const InstallChoice& choice) {
     QFile::remove(choice_.targetFolder + "Install.txt");
     // A folder this run made for an installation that put nothing there goes again.
     if (targetMade && !partRan_) QDir().rmdir(choice_.targetFolder);
+    // A folder this run made, where it stopped before a file was copied (the system refused, the
+    // disk too full), holds no installation: its record and its empty folders go with it.
+    if (targetMade && partRan_ && !ok && copied_.isEmpty()) removeUnusedFolder(choice_.targetFolder);
     status(QString());
     if (ok) status(kThanksText);
     return ok;
+}
+
+namespace {
+
+// Removes the empty folders inside the folder, deepest first, then the folder when it is empty.
+void removeEmptyFolders(const QString& folder) {
+    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+        removeEmptyFolders(folder + "/" + name);
+    QDir().rmdir(folder);
+}
+
+}  // namespace
+
+void InstallRun::removeUnusedFolder(const QString& folder) {
+    QFile::remove(folder + "Uninstall.txt");
+    removeEmptyFolders(folder);
 }
 
 QString InstallRun::incompleteText() const {
