@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -672,14 +671,64 @@ std::optional<std::vector<std::string>> stagedHives(const fs::path& folder, cons
     return hives;
 }
 
+// Something stands at the path (a link is there itself, whatever it points to).
+bool standsThere(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// A journal of ours is a staging folder's name and a line break; nothing longer is read.
+constexpr std::size_t kJournalBytes = 256;
+
 // The staging folder the journal names; "" when it names none of ours (torn, planted, or naming
-// anything but a staging folder directly inside the folder).
+// anything but a staging folder directly inside the folder). The journal is opened without
+// following a link and without waiting for a writer, and read only when it is a small plain
+// file: a FIFO, a link (to /dev/zero or anything else), a folder or a large file is no journal of
+// ours, and none of them can hold up or fill the program that reads the settings.
 std::string journalStaging(const fs::path& folder) {
-    std::ifstream journal(folder / kReplacementJournal);
-    std::string text((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    const FileDescriptor journal(
+        ::open((folder / kReplacementJournal).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!journal || ::fstat(journal.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > static_cast<off_t>(kJournalBytes))
+        return {};
+    char buffer[kJournalBytes + 1];
+    std::size_t held = 0;
+    while (held < sizeof buffer) {
+        const ssize_t got = ::read(journal.get(), buffer + held, sizeof buffer - held);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return {};
+        if (got == 0) break;
+        held += static_cast<std::size_t>(got);
+    }
+    if (held > kJournalBytes) return {};  // grew since it was measured
+    std::string text(buffer, held);
     if (text.empty() || text.back() != '\n') return {};
     text.pop_back();
     return isStagingName(text) ? text : std::string();
+}
+
+// Puts a journal that is no journal of ours aside under the first free name of the rejected
+// journal's (".settings-replace.rejected", then ".1", ".2", ...), never over what stands there
+// (a folder, an earlier rejected journal), so that whatever it is, the next reader goes on.
+void setJournalAside(const fs::path& folder) {
+    const fs::path journal = folder / kReplacementJournal;
+    for (int number = 0; number < 1000; ++number) {
+        const fs::path aside = folder / (std::string(kRejectedJournal) + (number == 0 ? "" : "." + std::to_string(number)));
+        if (::renameat2(AT_FDCWD, journal.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            syncFolder(folder);
+            return;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without the no-replace rename: the name is taken only when nothing is there.
+        if ((errno == EINVAL || errno == ENOSYS) && !standsThere(aside)) {
+            if (::rename(journal.c_str(), aside.c_str()) != 0) fileError("Cannot set aside the journal of the", journal, errno);
+            syncFolder(folder);
+            return;
+        }
+        if (errno != EINVAL && errno != ENOSYS) fileError("Cannot set aside the journal of the", journal, errno);
+    }
+    fileError("Cannot set aside the journal of the", journal, EEXIST);
 }
 
 // The renames a journal names, each of which may have been done already; then the journal goes,
@@ -689,9 +738,7 @@ void finishReplacement(const fs::path& folder, const std::function<void()>& betw
     const std::string staging = journalStaging(folder);
     const std::optional<std::vector<std::string>> hives = staging.empty() ? std::nullopt : stagedHives(folder, staging);
     if (!hives) {
-        if (::rename((folder / kReplacementJournal).c_str(), (folder / kRejectedJournal).c_str()) != 0)
-            fileError("Cannot set aside the journal of the", folder / kReplacementJournal, errno);
-        syncFolder(folder);
+        setJournalAside(folder);
         return;
     }
     for (std::size_t i = 0; i < hives->size(); ++i) {
@@ -709,8 +756,7 @@ void finishReplacement(const fs::path& folder, const std::function<void()>& betw
 // Before an accessor reads: a replacement a stopped process left half done is finished, so
 // nobody reads one hive new and another old.
 void finishInterruptedReplacement(const fs::path& folder) {
-    std::error_code error;
-    if (!fs::exists(folder / kReplacementJournal, error)) return;
+    if (!standsThere(folder / kReplacementJournal)) return;
     std::optional<RegistryFolderLock> lock;
     try {
         lock.emplace(folder);
@@ -719,15 +765,12 @@ void finishInterruptedReplacement(const fs::path& folder) {
         // the files as they stand.
         return;
     }
-    if (fs::exists(folder / kReplacementJournal, error)) finishReplacement(folder, {});
+    if (standsThere(folder / kReplacementJournal)) finishReplacement(folder, {});
 }
 
 }  // namespace
 
-bool registryReplacementPending(const fs::path& folder) {
-    std::error_code error;
-    return fs::exists(folder / kReplacementJournal, error);
-}
+bool registryReplacementPending(const fs::path& folder) { return standsThere(folder / kReplacementJournal); }
 
 fs::path makeRegistryStaging(const fs::path& folder) {
     createPrivateDirectories(folder);

@@ -75,8 +75,10 @@ ORVEX_EXPORT std::filesystem::path makeRegistryStaging(const std::filesystem::pa
 // in place, so that the next Registry of the folder finishes the replacement
 // (registryReplacementPending then says so).
 // The next Registry acts only on a journal that names a staging folder of that form directly
-// inside the folder holding only plain hive files; any other journal is set aside
-// (".settings-replace.rejected") and nothing it names is touched.
+// inside the folder holding only plain hive files, and reads it only when it is a small plain
+// file (opened without following a link or waiting for a writer); any other journal, a FIFO, a
+// link or a folder too, is set aside under the first free name of ".settings-replace.rejected"
+// (then ".1", ".2", ...) and nothing it names is touched.
 ORVEX_EXPORT void replaceRegistryFiles(const std::filesystem::path& folder, const std::filesystem::path& staged,
                                        const std::function<void()>& between = {});
 

@@ -28,6 +28,7 @@
 #include "platform/disk_space.h"
 #include "platform/registry.h"
 #include "platform/ui_service.h"
+#include "schema/database_contents.h"
 #include "schema/database_file.h"
 #include "setup/settings_transaction.h"
 #include "setup/setup_utils.h"
@@ -272,6 +273,9 @@ bool InstallRun::run(const InstallChoice& choice) {
     lastMessage_.clear();
     if (!choice_.targetFolder.endsWith('/')) choice_.targetFolder += '/';
     databaseInUse_ = settingsDatabase();
+    // An older package never puts its programs over a newer installation: judged before anything
+    // is written, so a refused run leaves every file as it was.
+    if (refuseOlderPackage()) return false;
     // Another folder than the installed one: the user hears what stays behind before anything is
     // written, and may choose again.
     const QString question = otherFolderQuestion(info_, choice_.installedFolder, choice_.targetFolder, choice_.edition);
@@ -302,9 +306,28 @@ bool InstallRun::run(const InstallChoice& choice) {
     QFile::remove(choice_.targetFolder + "Install.txt");
     // A folder this run made for an installation that put nothing there goes again.
     if (targetMade && !partRan_) QDir().rmdir(choice_.targetFolder);
+    // A folder this run made, where it stopped before a file was copied (the system refused, the
+    // disk too full), holds no installation: its record and its empty folders go with it.
+    if (targetMade && partRan_ && !ok && copied_.isEmpty()) removeUnusedFolder(choice_.targetFolder);
     status(QString());
     if (ok) status(kThanksText);
     return ok;
+}
+
+namespace {
+
+// Removes the empty folders inside the folder, deepest first, then the folder when it is empty.
+void removeEmptyFolders(const QString& folder) {
+    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+        removeEmptyFolders(folder + "/" + name);
+    QDir().rmdir(folder);
+}
+
+}  // namespace
+
+void InstallRun::removeUnusedFolder(const QString& folder) {
+    QFile::remove(folder + "Uninstall.txt");
+    removeEmptyFolders(folder);
 }
 
 QString InstallRun::incompleteText() const {
@@ -362,6 +385,40 @@ QString InstallRun::settingsDatabase() const {
     } catch (const std::exception&) {
         return {};  // settings nobody can read name no database
     }
+}
+
+// The newest version of the product the installation or its database records, when it is newer
+// than the package's: told (what records it, both versions, what to do) and true. Judged on the
+// settings' CurVersion and on the version recorded in the single-user database the settings name
+// and in the one the target folder holds; a file that cannot be read is the database step's to
+// tell.
+bool InstallRun::refuseOlderPackage() {
+    QString newest, where;
+    const auto judge = [&](const QString& version, const QString& place) {
+        if (!version.isEmpty() && schema::versionIsNewer(s(version), s(newest.isEmpty() ? info_.version : newest))) {
+            newest = version;
+            where = place;
+        }
+    };
+    try {
+        Registry registry(RegistryRoot::CurrentUser);
+        if (registry.openKey(s(kProductKeyBase + info_.enName), false) && registry.valueExists("CurVersion"))
+            judge(QString::fromStdString(registry.readString("CurVersion")), "安装的系统(设置中记录的版本)");
+    } catch (const std::exception&) {
+    }
+    QStringList files{databaseInUse_};
+    if (!info_.singleDatabase.isEmpty()) files << choice_.targetFolder + info_.singleDatabase;
+    for (const QString& file : files) {
+        if (file.isEmpty() || !QFileInfo(file).isFile()) continue;
+        try {
+            judge(QString::fromStdString(schema::readProductVersion("Provider=SQLite;Data Source=" + ado::connectionValue(s(file)))), "数据库" + file);
+        } catch (const std::exception&) {
+        }
+    }
+    if (newest.isEmpty()) return false;
+    fail(where + "已是本系统较新的" + newest + "版, 这个安装包是较旧的" + info_.version + "版: 不能用它安装, 什么也没有改变。请用" +
+         newest + "版或更新的安装包。");
+    return true;
 }
 
 // What a run that did not finish left in place: the settings as they were (then nothing else was

@@ -121,6 +121,8 @@ private:
     bool holdInstallationFolder();  // false, told, when another run holds it
     bool StartUninstallRecord();
     QString settingsDatabase() const;
+    bool refuseOlderPackage();  // true, told, when the installation is of a newer version
+    void removeUnusedFolder(const QString& folder);  // its record and empty folders, then itself
     bool installPart(const QString& part, const QDomElement& edition);
     bool InstallSection(const QString& part, const QDomElement& edition);
     QString partFolderName(const QString& part, const QDomElement& section) const;

@@ -34,6 +34,7 @@
 // line. The settings live under $ORVEX_REGISTRY as for every program of the system. Nothing
 // printed holds a password.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,6 +210,57 @@ bool writeMarker(const std::string& marker) {
     return true;
 }
 
+// The stored password hash of the database's super user admin; "" when there is none.
+std::string adminHash(const std::string& connectionString) {
+    std::string hash;
+    {
+        orvex::ado::Connection database(connectionString);
+        database.open();
+        const auto admin = database.queryRaw("select passwd from sm_opr where code='admin'");
+        admin->first();
+        if (!admin->eof()) hash = admin->value(std::size_t{0}).toText();
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    return hash;
+}
+
+// Keeps in the marker the hash of the password just given to admin (never the password), so that
+// the holder can hand the password over even when the database cannot be reached by then (a
+// network run whose host could not start stops the cluster it started before it shows the
+// password): the marker goes when the password shown is the one it records. A marker that cannot
+// be written stays as it was: the database is then judged on itself, as before.
+void recordAdminInMarker(const std::string& marker, const std::string& connectionString) {
+    try {
+        const std::string hash = adminHash(connectionString);
+        if (hash.empty() || hash.find('\n') != std::string::npos) return;
+        const std::string temp = marker + ".new";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        const std::string text = hash + "\n";
+        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok || ::rename(temp.c_str(), marker.c_str()) != 0) ::unlink(temp.c_str());
+    } catch (const std::exception&) {
+        orvex::ado::ConnectionPool::instance().clear();
+    }
+}
+
+// The admin hash a marker records; "" when it records none. Read only from a small plain file.
+std::string markerAdminHash(const std::string& marker) {
+    const int fd = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= 4096) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        if (::read(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) text.clear();
+    }
+    ::close(fd);
+    if (text.empty() || text.back() != '\n') return {};
+    text.pop_back();
+    return text;
+}
+
 // The installation this program belongs to: the folder above its bin/.
 std::string installationFolder() {
     std::error_code error;
@@ -261,19 +313,6 @@ bool nameInSettings(const std::string& product, const std::string& connectionStr
 // older one must not undo: kept in a table of its own, beside the schema's fingerprint.
 constexpr const char* kProductVersionTable = "sm_product_version";
 
-// The dotted numbers of a version ("1.10.2"), compared number by number; a missing number is 0.
-std::vector<unsigned long> versionNumbers(const std::string& version) {
-    std::vector<unsigned long> numbers;
-    std::size_t at = 0;
-    while (at <= version.size()) {
-        const std::size_t dot = std::min(version.find('.', at), version.size());
-        numbers.push_back(std::strtoul(version.substr(at, dot - at).c_str(), nullptr, 10));
-        at = dot + 1;
-    }
-    while (!numbers.empty() && numbers.back() == 0) numbers.pop_back();
-    return numbers;
-}
-
 // The version the database records; "" when none (made before versions were recorded).
 std::string recordedVersion(orvex::ado::Connection& connection) {
     const bool sqlite = connection.dialect() == orvex::ado::Dialect::SQLite;
@@ -298,7 +337,7 @@ bool notNewerThanThisVersion(const std::string& connectionString, const std::str
             recorded = recordedVersion(connection);
         }
         orvex::ado::ConnectionPool::instance().clear();
-        if (versionNumbers(recorded) <= versionNumbers(ORVEX_PRODUCT_VERSION)) return true;
+        if (!orvex::schema::versionIsNewer(recorded, ORVEX_PRODUCT_VERSION)) return true;
         std::fprintf(stderr,
                      "orvex-install: 数据库%s已由本系统较新的%s版安装或升级过, 这个安装包是较旧的%s版: 它不能用于这个数据库, "
                      "数据库和设置都没有改变。请安装%s版或更新的版本。\n",
@@ -397,6 +436,16 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     }
     orvex::schema::DatabaseContents found;
     if (!judgeDatabase(connectionString, masked, found)) return 1;
+    // Another program's database, even one whose tables hold no row yet, is none of this
+    // system's to change: refused before anything is written, naming what it holds.
+    if (!found.foreignObjects.empty()) {
+        std::string named;
+        for (const std::string& object : found.foreignObjects) named += (named.empty() ? "" : "、") + object;
+        std::fprintf(stderr, "orvex-install: 数据库%s中有不是本系统的数据表或对象(%s%s): 它不是本系统的数据库, 安装程序不会改变它; "
+                             "数据库和设置都没有改变。请给出一个空的数据库, 或者一个还不存在的数据库的名字\n",
+                     masked.c_str(), named.c_str(), found.moreForeignObjects ? "等" : "");
+        return 1;
+    }
     if (found.hasTables && !found.hasRows) {
         if (unshown) std::printf("orvex-install: 数据库%s上次没有建成(它的初始密码也从未显示过): 重新建立\n", masked.c_str());
         else std::printf("orvex-install: 数据库%s上次没有建成(其中没有任何数据): 重新建立\n", masked.c_str());
@@ -414,6 +463,7 @@ int installDatabase(const std::string& product, const std::string& connectionStr
         }
         if (!recordThisVersion(connectionString) || !nameInSettings(product, connectionString, sqlite)) return 1;
         if (shownHere) std::filesystem::remove(marker, error);
+        else recordAdminInMarker(marker, connectionString);
         orvex::setup::stopPoint("initdb");
         return 0;
     }
@@ -443,7 +493,27 @@ int installDatabase(const std::string& product, const std::string& connectionStr
     }
     if (!recordThisVersion(connectionString) || !nameInSettings(product, connectionString, sqlite)) return 1;
     if (unshown && shownHere) std::filesystem::remove(marker, error);
+    else if (unshown) recordAdminInMarker(marker, connectionString);
     return 0;
+}
+
+// The PostgreSQL database of a single-user installation whose database was upgraded (数据库升级:
+// its settings say the single-user edition and DBType SQL), with its password; "" for any other
+// installation. A reinstall of the single-user edition keeps that database: the SQLite file the
+// package's script names holds the data as they were before the upgrade.
+std::string upgradedSingleUserDatabase(const std::string& product) {
+    try {
+        TOvRegister settings;
+        if (!settings.LoadServerSettings(product)) return {};
+        if (!orvex::codepage::equalsIgnoreCase(settings.GetVersionType(), "single") ||
+            !orvex::codepage::equalsIgnoreCase(settings.Console().GetDBType(), "SQL"))
+            return {};
+        const std::string connection = settings.Console().GetDBconnStr();
+        const auto parsed = orvex::ado::ConnectionString::parse(connection);
+        return orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "PostgreSQL") ? connection : std::string();
+    } catch (const std::exception&) {
+        return {};  // settings that cannot be read name no database to keep
+    }
 }
 
 // The marker of the database the settings name ("" when they name none).
@@ -508,6 +578,21 @@ int passwordShown(const std::string& product) {
         return 0;
     } catch (const std::exception& e) {
         orvex::ado::ConnectionPool::instance().clear();
+        // The database out of reach (its cluster stopped by a failed run): the marker's record
+        // of the password given to admin judges instead.
+        try {
+            TOvRegister settings;
+            settings.LoadServerSettings(product);
+            const std::string marker =
+                orvex::schema::firstPasswordMarker(settings.Console().GetDBconnStr(), installationFolder());
+            const std::string hash = markerAdminHash(marker);
+            if (!hash.empty() && orvex::passwordMatches(hash, TMystery().ScramblePassword(password))) {
+                std::error_code error;
+                std::filesystem::remove(marker, error);
+                return 0;
+            }
+        } catch (const std::exception&) {
+        }
         std::fprintf(stderr, "orvex-install: 无法确认设置中的数据库的初始密码已显示: %s\n", e.what());
         return 1;
     }
@@ -612,6 +697,21 @@ int main(int argc, char** argv) {
         const std::string& site = mail.at("--support-website");
         if (!site.starts_with("http://") && !site.starts_with("https://"))
             return usage("--support-website 须是 http:// 或 https:// 地址");
+    }
+    // The single-user edition installed again over an installation whose database was upgraded
+    // to PostgreSQL goes on with that database, said before anything changes.
+    if (hasConnection && editionSettings == "single") {
+        std::string file;
+        try {
+            const auto parsed = orvex::ado::ConnectionString::parse(connection);
+            if (orvex::codepage::equalsIgnoreCase(parsed.value("Provider"), "SQLite")) file = parsed.value("Data Source");
+        } catch (const std::exception&) {
+        }
+        if (const std::string upgraded = file.empty() ? "" : upgradedSingleUserDatabase(product); !upgraded.empty()) {
+            std::printf("orvex-install: 这套单机版的数据库已升级到PostgreSQL数据库%s: 继续使用它, 不使用%s(升级前的数据)\n",
+                        orvex::ado::maskPassword(upgraded).c_str(), file.c_str());
+            connection = upgraded;
+        }
     }
     try {
         if (!editionSettings.empty()) keepOnlyEditionSettings(product, editionSettings, part == "client");

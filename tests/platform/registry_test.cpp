@@ -530,12 +530,94 @@ TEST_F(RegistryTest, TheSettingsJournalActsOnlyOnAStagingFolderOfItsOwnInsideThe
         EXPECT_EQ(valueNow(), c.finished ? "planted" : "the user");
         EXPECT_FALSE(fs::exists(settings / ".settings-replace"));
         EXPECT_EQ(fs::exists(settings / ".settings-replace.rejected"), !c.finished);
-        if (!c.finished) { EXPECT_EQ(readFile(settings / "HKEY_CURRENT_USER.reg"), before); }
+        if (!c.finished) {
+            EXPECT_EQ(readFile(settings / "HKEY_CURRENT_USER.reg"), before);
+        }
         if (fs::exists(outside / "victim")) {
             EXPECT_EQ(readFile(outside / "victim/inner/keep.txt"), "keep");
             EXPECT_TRUE(fs::exists(outside / "victim/HKEY_CURRENT_USER.reg"));
         }
-        if (c.finished) { EXPECT_FALSE(fs::exists(settings / ".settings-staged-abc123")); }
+        if (c.finished) {
+            EXPECT_FALSE(fs::exists(settings / ".settings-staged-abc123"));
+        }
+    }
+    use(dir_);
+}
+
+// A journal that is no plain file cannot hold up or fill a program that opens the settings: a
+// FIFO (no writer ever comes), a link to /dev/zero (endless), a dangling link, a folder, a large
+// file, and a plain journal whose rejected name is taken by a folder. Each is set aside under a
+// free name, nothing it names is touched, and the settings read as they were. Each opening runs
+// in a child process with a hang guard (an alarm that ends it), so a hang fails the case rather
+// than the whole run.
+TEST_F(RegistryTest, ASettingsJournalThatIsNoPlainFileIsSetAsideAndTheProgramGoesOn) {
+    struct Case {
+        const char* behaviour;
+        std::function<void(const fs::path& settings)> plant;
+        const char* setAsideAs;  // where the journal stands afterwards
+    };
+    const std::vector<Case> cases{
+        {"a FIFO", [](const fs::path& s) { ASSERT_EQ(::mkfifo((s / ".settings-replace").c_str(), 0600), 0); },
+         ".settings-replace.rejected"},
+        {"a link to /dev/zero", [](const fs::path& s) { fs::create_symlink("/dev/zero", s / ".settings-replace"); },
+         ".settings-replace.rejected"},
+        {"a link to nothing", [](const fs::path& s) { fs::create_symlink(s / "gone", s / ".settings-replace"); },
+         ".settings-replace.rejected"},
+        {"a folder",
+         [](const fs::path& s) {
+             fs::create_directories(s / ".settings-replace/inner");
+             writeFile(s / ".settings-replace/inner/keep.txt", "keep");
+         },
+         ".settings-replace.rejected"},
+        {"a large file", [](const fs::path& s) { writeFile(s / ".settings-replace", std::string(5 << 20, 'x') + "\n"); },
+         ".settings-replace.rejected"},
+        {"a folder in the rejected journal's place",
+         [](const fs::path& s) {
+             fs::create_directories(s / ".settings-replace.rejected/inner");
+             writeFile(s / ".settings-replace.rejected/inner/keep.txt", "keep");
+             writeFile(s / ".settings-replace", "../elsewhere\n");
+         },
+         ".settings-replace.rejected.1"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const fs::path settings = dir_ / ("forms" + std::to_string(++number));
+        use(settings);
+        {
+            Registry registry(RegistryRoot::CurrentUser);
+            registry.openKey("Software", true);
+            registry.writeString("Who", "the user");
+        }
+        const std::string before = readFile(settings / "HKEY_CURRENT_USER.reg");
+        c.plant(settings);
+        // Two programs one after the other: the first must not hold the folder's locks forever.
+        for (int program = 0; program < 2; ++program) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(60);  // the hang guard
+                int status = 3;
+                try {
+                    Registry registry(RegistryRoot::CurrentUser);
+                    status = registry.openKey("Software", false) && registry.readString("Who") == "the user" ? 0 : 1;
+                } catch (...) {
+                    status = 2;
+                }
+                ::_exit(status);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << "program " << program << " ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "program " << program;
+        }
+        struct stat info {};
+        EXPECT_NE(::lstat((settings / ".settings-replace").c_str(), &info), 0) << "the journal still stands";
+        EXPECT_EQ(::lstat((settings / c.setAsideAs).c_str(), &info), 0) << "nothing set aside as " << c.setAsideAs;
+        EXPECT_EQ(readFile(settings / "HKEY_CURRENT_USER.reg"), before);
+        if (fs::exists(settings / ".settings-replace.rejected/inner")) {
+            EXPECT_EQ(readFile(settings / ".settings-replace.rejected/inner/keep.txt"), "keep");
+        }
     }
     use(dir_);
 }

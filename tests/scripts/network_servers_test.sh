@@ -109,10 +109,31 @@ port=${address##*:}
 [[ $address =~ ^127\.0\.0\.1:[0-9]+$ && $port -gt 5135 && $port -le 5234 ]] || fail "RemoteHost is '$address'"
 listens_on "$pid" "$port" || fail "orvex-host (pid $pid) does not listen on $port: $(ss -ltnpH "( sport = :$port )")"
 grep -q "started orvex-host on $address" "$work/second.out" || fail "the run said: $(cat "$work/second.out")"
+# On the cluster it made itself, the run gave its role the right to bound clients' temporary files.
+grep -q "GRANT SET ON PARAMETER" "$work/second.out" && fail "the run told to grant what it could grant: $(cat "$work/second.out")"
 # A second run finds the host where it runs and keeps the desktop pointed at it.
 run_servers second || fail "the second run failed: $(cat "$work/second.out")"
 grep -q "orvex-host is running on $address (pid $pid" "$work/second.out" || fail "the second run said: $(cat "$work/second.out")"
 [[ $(remote_host second) == "$address" ]] || fail "after the second run RemoteHost is '$(remote_host second)'"
+end
+
+begin "a run after setup replaced the host's program restarts the host it started, and says so"
+pid=$(host_pid second)
+address=$(remote_host second)
+# As setup replaces a file: a new file renamed over the old name.
+cp "$package/server/orvex-host" "$work/second/bin/orvex-host.new" && mv -f "$work/second/bin/orvex-host.new" "$work/second/bin/orvex-host"
+run_servers second || fail "the run failed: $(cat "$work/second.out")"
+new=$(host_pid second)
+[[ $new =~ ^[0-9]+$ && $new != "$pid" ]] || fail "the host was not restarted (pid $new, was $pid): $(cat "$work/second.out")"
+[[ /proc/$new/exe -ef $work/second/bin/orvex-host ]] ||
+    fail "the host's program is not the installed one: $(readlink "/proc/$new/exe")"
+[[ ! -e /proc/$pid || $(cat "/proc/$pid/comm" 2>/dev/null) != orvex-host ]] || fail "the old host (pid $pid) still runs"
+listens_on "$new" "${address##*:}" || fail "the restarted host does not listen on $address"
+[[ $(remote_host second) == "$address" ]] || fail "after the restart RemoteHost is '$(remote_host second)'"
+grep -q "restarted orvex-host on $address" "$work/second.out" || fail "the run said: $(cat "$work/second.out")"
+# Nothing replaced since: the next run leaves it running.
+run_servers second || fail "the next run failed: $(cat "$work/second.out")"
+[[ $(host_pid second) == "$new" ]] || fail "a run with nothing replaced restarted the host"
 end
 
 begin "a run whose host cannot start stops the cluster it created and leaves no host behind"
@@ -155,6 +176,25 @@ run_script --network || fail "scripts/run --network: $(tail -n 20 "$work/switche
 grep -q "不再是服务器的数据库" "$work/switched.out" && fail "the run told to set the database it sets itself: $(cat "$work/switched.out")"
 ORVEX_REGISTRY=$work/switched.registry "$work/switched/bin/orvex-install" --check --edition net ||
     fail "the run left the network edition without its database: $(cat "$work/switched.out")"
+end
+
+begin "two scripts/run --network at once run one after the other: one password shown, and the database keeps it"
+installations+=("$work/twice")
+mkdir -p "$work/twice"
+for n in 1 2; do
+    env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_BUILD_DIR="$(dirname "$package")" ORVEX_HOME="$work/twice" \
+        ORVEX_REGISTRY="$work/twice.registry" "$(dirname "$servers")/run" --network >"$work/twice.$n.out" 2>&1 &
+    eval "run$n=\$!"
+done
+wait "$run1" || fail "the first run failed: $(tail -n 20 "$work/twice.1.out")"
+wait "$run2" || fail "the second run failed: $(tail -n 20 "$work/twice.2.out")"
+[[ $(cat "$work/twice.1.out" "$work/twice.2.out" | grep -c "超级用户是 admin, 初始密码: [A-Za-z0-9]\{12\}$") -eq 1 ]] ||
+    fail "not exactly one password was shown: $(cat "$work/twice.1.out" "$work/twice.2.out")"
+cat "$work/twice.1.out" "$work/twice.2.out" | grep -q "初始密码从未显示过\|could not be made" &&
+    fail "one run undid the other's: $(cat "$work/twice.1.out" "$work/twice.2.out")"
+[[ -z $(find "$work/twice" -name '*.password-not-shown' -print -quit) ]] || fail "a marker stayed after the password was shown"
+ORVEX_REGISTRY=$work/twice.registry "$work/twice/bin/orvex-install" --check --edition net ||
+    fail "the network edition is not set up after both runs"
 end
 
 begin "scripts/run --network stopped after its database and host: the next run sets and shows a new password"

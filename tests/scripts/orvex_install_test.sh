@@ -430,4 +430,129 @@ sqlite3 "$db" "update sm_product_version set version='0.9'"
     fail "the older database was not brought up to $own"
 end
 
+# Another program's database is none of this system's: one whose tables hold no row yet (and one
+# where this system's empty tables stand beside them) is refused before anything changes, naming
+# what it holds; every object of it is still there afterwards, as sqlite3 and psql read it.
+begin "orvex-install: another program's empty database is refused and left whole (SQLite)"
+export ORVEX_REGISTRY=$work/registry-other
+hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+other=$work/other.db
+"$initdb" "$(sqlite_cs "$other")" --admin-password pw >/dev/null 2>&1 || fail "initdb of other.db failed"
+for table in $(sqlite3 "$other" "select name from sqlite_master where type='table' and name not like 'sqlite_%'"); do
+    sqlite3 "$other" "delete from \"$table\""
+done
+sqlite3 "$other" "create table invoices(id integer, total integer); create view open_invoices as select * from invoices;
+    create trigger invoices_kept after delete on invoices begin select 1; end"
+objects() { sqlite3 "$other" "select type||' '||name from sqlite_master order by 1"; }
+before=$(objects)
+"$install" --database "$(sqlite_cs "$other")" >"$work/out" 2>&1
+rc=$?
+[[ $rc -eq 1 ]] || fail "--database over another program's file exited $rc: $(cat "$work/out")"
+for said in "不是本系统的数据表或对象" "数据表 invoices" "视图 open_invoices" "触发器 invoices_kept" "数据库和设置都没有改变"; do
+    grep -qF "$said" "$work/out" || fail "the refusal did not say '$said': $(cat "$work/out")"
+done
+grep -q "重新建立\|初始密码" "$work/out" && fail "the file was made anew: $(cat "$work/out")"
+[[ $(objects) == "$before" ]] || fail "the file's objects changed: $(objects)"
+[[ ! -e $hive ]] || ! grep -q DBconnStr "$hive" || fail "a refused file was written into the settings"
+end
+
+begin "orvex-install: another program's empty database is refused and left whole (PostgreSQL, with and without the right to make roles)"
+if [[ -z ${ORVEX_TEST_PG_ADMIN:-} ]]; then
+    echo "skip: ORVEX_TEST_PG_ADMIN is not set"
+else
+    pg_admin() { PGUSER=postgres psql -XAtq -v ON_ERROR_STOP=1 -d postgres "$@"; }
+    owner=h6own$$
+    snapshot() {
+        PGUSER=$owner PGPASSWORD=Other1pw psql -XAtq -d h6app$$ -c "select string_agg(o, ', ' order by o) from (
+            select 'schema '||nspname o from pg_namespace where nspname='ledger'
+            union all select c.relkind::text||' '||n.nspname||'.'||c.relname from pg_class c join pg_namespace n on n.oid=c.relnamespace
+                where n.nspname in ('ledger','public')
+            union all select 'function '||p.oid::regprocedure::text from pg_proc p where p.pronamespace='public'::regnamespace) x"
+    }
+    for rights in createrole nocreaterole; do
+        for ours in without with; do
+            export ORVEX_REGISTRY=$work/registry-other-pg-$rights-$ours
+            hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+            pg_admin -c "drop database if exists h6app$$" -c "drop role if exists $owner" \
+                -c "create role $owner login $rights password 'Other1pw'" -c "create database h6app$$ owner $owner" >/dev/null
+            cs="Provider=PostgreSQL;Data Source=$PGHOST:$PGPORT;Initial Catalog=h6app$$;User ID=$owner;Password=Other1pw"
+            if [[ $ours == with ]]; then
+                # This system's tables made there first (by the superuser's right to make roles), then emptied.
+                pg_admin -c "alter role $owner createrole" >/dev/null
+                "$initdb" "$cs" --admin-password pw >/dev/null 2>&1 || fail "initdb in h6app failed"
+                pg_admin -c "alter role $owner $rights" >/dev/null
+                PGUSER=$owner PGPASSWORD=Other1pw psql -XAtq -d h6app$$ -c "do \$\$ declare r record; begin for r in
+                    select tablename from pg_tables where schemaname = 'public' loop execute format('truncate %I cascade', r.tablename);
+                    end loop; end \$\$" >/dev/null
+            fi
+            PGUSER=$owner PGPASSWORD=Other1pw psql -XAtq -v ON_ERROR_STOP=1 -d h6app$$ >/dev/null <<'SQL' || fail "the other program's schema was not made"
+create schema ledger;
+create table ledger.entries (id integer, amount numeric);
+create table invoices (id integer, total numeric);
+create view open_invoices as select * from invoices;
+create function invoice_total(integer) returns numeric language sql as 'select total from invoices where id = $1';
+SQL
+            before=$(snapshot)
+            "$install" --database "$cs" >"$work/out" 2>&1
+            rc=$?
+            [[ $rc -eq 1 ]] || fail "$rights, $ours this system's tables: --database exited $rc: $(cat "$work/out")"
+            for said in "不是本系统的数据表或对象" "模式 ledger" "数据表 ledger.entries" "数据表 public.invoices" \
+                "视图 public.open_invoices" "函数 public.invoice_total(integer)" "数据库和设置都没有改变"; do
+                grep -qF "$said" "$work/out" || fail "$rights, $ours: the refusal did not say '$said': $(cat "$work/out")"
+            done
+            grep -q "重新建立\|初始密码\|没有建成" "$work/out" && fail "$rights, $ours: the database was made anew: $(cat "$work/out")"
+            after=$(snapshot)
+            [[ -n $before && $after == "$before" ]] || fail "$rights, $ours: the database changed: before [$before] after [$after]"
+            [[ ! -e $hive ]] || ! grep -q DBconnStr "$hive" || fail "$rights, $ours: the refused database was written into the settings"
+            grep -q "sm_\|orvex_integer_like\|运算符" "$work/out" && fail "$rights, $ours: the refusal named this system's own objects: $(cat "$work/out")"
+            [[ $ours == without || $rights == createrole ]] || echo "     the refusal ($rights, $ours): $(grep -F 不是本系统 "$work/out")"
+            if [[ $ours == with && $rights == createrole ]]; then
+                # The other program's objects gone, this system's empty tables are made anew, by name.
+                PGUSER=$owner PGPASSWORD=Other1pw psql -XAtq -d h6app$$ \
+                    -c "drop schema ledger cascade; drop view open_invoices; drop function invoice_total(integer); drop table invoices" >/dev/null
+                "$install" --database "$cs" >"$work/out" 2>&1 || fail "the unfinished database was not made anew: $(cat "$work/out")"
+                grep -q "上次没有建成(其中没有任何数据): 重新建立" "$work/out" || fail "the remake said: $(cat "$work/out")"
+                [[ $(PGUSER=$owner PGPASSWORD=Other1pw psql -XAtq -d h6app$$ -c "select code from sm_opr") == admin ]] ||
+                    fail "the database made anew has no super user"
+            fi
+        done
+    done
+    pg_admin -c "drop database if exists h6app$$ with (force)" >/dev/null
+    pg_admin -c "do \$\$ declare r record; begin for r in select rolname from pg_roles where rolname like '${owner}%' order by length(rolname) desc loop execute format('drop owned by %I cascade', r.rolname); execute format('drop role %I', r.rolname); end loop; end \$\$" >/dev/null ||
+        fail "the test's roles were not dropped"
+fi
+end
+
+# A settings journal that is no plain file neither holds up nor fills orvex-install: each form is
+# set aside under a free name and the program answers at once. `timeout` is only a hang guard.
+begin "orvex-install: a settings journal that is no plain file is set aside and the program goes on"
+for form in fifo link-to-dev-zero folder rejected-name-folder; do
+    export ORVEX_REGISTRY=$work/registry-journal-$form
+    hive=$ORVEX_REGISTRY/HKEY_CURRENT_USER.reg
+    "$install" --support-email help@example.com >"$work/out" 2>&1 || fail "$form: the settings were not made: $(cat "$work/out")"
+    journal=$ORVEX_REGISTRY/.settings-replace
+    case $form in
+    fifo) mkfifo "$journal" ;;
+    link-to-dev-zero) ln -s /dev/zero "$journal" ;;
+    folder) mkdir -p "$journal/inner" ;;
+    rejected-name-folder)
+        mkdir -p "$journal.rejected/inner"
+        printf '../elsewhere\n' >"$journal"
+        ;;
+    esac
+    for program in first second; do
+        timeout 60 "$install" --check >"$work/out" 2>&1
+        rc=$?
+        [[ $rc -ne 124 ]] || fail "$form: the $program orvex-install hung"
+        [[ $rc -eq 0 ]] || fail "$form: the $program orvex-install --check exited $rc: $(cat "$work/out")"
+    done
+    [[ ! -e $journal && ! -L $journal ]] || fail "$form: the journal still stands"
+    aside=$journal.rejected
+    [[ $form != rejected-name-folder ]] || aside=$journal.rejected.1
+    [[ -e $aside || -L $aside ]] || fail "$form: nothing was set aside as $aside: $(ls -a "$ORVEX_REGISTRY")"
+    [[ $(reg_value "$(product_key Orvex)\\Console" Email) == help@example.com ]] ||
+        fail "$form: the settings changed: $(reg_value "$(product_key Orvex)\\Console" Email)"
+done
+end
+
 finish

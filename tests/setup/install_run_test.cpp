@@ -256,13 +256,20 @@ TEST_F(InstallRunTest, InstallsFilesRunsCommandsRecordsAndWritesSettings) {
         << "an existing folder is recorded empty";
 }
 
-TEST_F(InstallRunTest, RefusesAnotherOperatingSystemAfterCreatingThePartFolder) {
+// Another operating system is refused before a file is copied: a folder the run made holds
+// nothing afterwards (no record, no part folder) and goes; in a folder that was there, the
+// record is saved also after the failed part.
+TEST_F(InstallRunTest, RefusesAnotherOperatingSystemBeforeCopyingAndLeavesNoRecordInAFolderItMade) {
     env.osName = "  Windows 98 ";
     EXPECT_FALSE(install(target));
     EXPECT_EQ(messages(), std::vector<std::string>{"不能在windows 98下安装此软件"});
+    EXPECT_FALSE(statuses.contains(kThanksText));
+    EXPECT_FALSE(QFileInfo::exists(target)) << "the run's own folder holds: "
+                                            << QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
+    QDir().mkpath(target);
+    EXPECT_FALSE(install(target));
     EXPECT_TRUE(QFileInfo(target + "Console").isDir());
     EXPECT_FALSE(QFile::exists(target + "Console/Lib/a.bin"));
-    EXPECT_FALSE(statuses.contains(kThanksText));
     EXPECT_TRUE(QFile::exists(target + "Uninstall.txt")) << "saved also after a failed part";
 }
 

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -40,6 +41,7 @@
 #include "platform/com/inproc_servers.h"
 #include "platform/registry.h"
 #include "platform/ui_service.h"
+#include "shared/g_register.h"
 #include "tests/com/host_process.h"
 #include "tests/shared/postgres_owner.h"
 #include "tests/shared/registry_fixture.h"
@@ -1372,7 +1374,9 @@ TEST_F(PackageInstallTest, AMarkerNeverRemovesADatabaseThatHoldsRowsOnEitherEdit
             // The new password, shown by its holder, takes the marker away.
             const std::string renewed = firstPassword(output);
             EXPECT_EQ(renewed.empty(), std::string(c.operators) == "boss") << output;
-            if (!renewed.empty()) { ASSERT_EQ(holding({"--password-shown"}, renewed + "\n", output), 0) << output; }
+            if (!renewed.empty()) {
+                ASSERT_EQ(holding({"--password-shown"}, renewed + "\n", output), 0) << output;
+            }
             EXPECT_FALSE(fs::exists(markers[0])) << output;
             // The next case starts from a database made anew.
             if (sqlite) {
@@ -1388,6 +1392,125 @@ TEST_F(PackageInstallTest, AMarkerNeverRemovesADatabaseThatHoldsRowsOnEitherEdit
         }
     }
     if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set: the network edition was not tried";
+}
+
+// A single-user installation whose database was upgraded to PostgreSQL (数据库升级: the settings
+// say DBType SQL and name the PostgreSQL database) installed again by the package's setup keeps
+// that database and says so: the settings still name it, and the desktop logs in to it, not to
+// the SQLite file as it was before the upgrade.
+TEST_F(PackageInstallTest, ASingleUserReinstallAfterTheUpgradeToPostgresKeepsThatDatabase) {
+    if (!PostgresOwner::available()) GTEST_SKIP() << "ORVEX_TEST_PG_ADMIN is not set";
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    PostgresOwner owner("orvex_upgraded");
+    // What the upgrade leaves: the database made on the server, the settings naming it.
+    std::string output;
+    ASSERT_EQ(run(QString::fromStdString((target() / "bin/orvex-initdb").string()),
+                  {QString::fromStdString(owner.connectionString()), "--admin-password", "Upgraded1"}, output),
+              0)
+        << output;
+    {
+        TOvRegister settings;
+        settings.SetProductKey("Orvex");
+        settings.Console().SetDBconnStr(owner.connectionString());
+        settings.Console().SetDBType("SQL");
+    }
+    const std::string again = runSetup({"--edition", "Single"});
+    EXPECT_NE(again.find("已升级到PostgreSQL数据库"), std::string::npos) << again;
+    EXPECT_EQ(firstPassword(again), "") << again;
+    ASSERT_EQ(setting("\\Console", "DBType"), "SQL");
+    ASSERT_NE(setting("\\Console", "DBconnStr").find("Initial Catalog=" + owner.name()), std::string::npos)
+        << setting("\\Console", "DBconnStr");
+    ASSERT_NE(logInOnce("Upgraded1"), nullptr) << testing::PrintToString(shownTexts());
+    logOut();
+}
+
+// An older package over a newer installation (its settings, or its database, record a newer
+// version; its programs are that version's): the version is judged before any file is copied,
+// the run is refused naming both versions, and every file of the installation stays as it was
+// (checksums of all of them), the settings too.
+TEST_F(PackageInstallTest, AnOlderPackageOverANewerInstallationCopiesNothing) {
+    ASSERT_FALSE(firstPassword(runSetup({"--edition", "Single"})).empty());
+    const fs::path database = target() / "Console/orvex.db";
+    const std::string own = setting("", "CurVersion");
+    ASSERT_FALSE(own.empty());
+    const auto checksums = [&] {
+        std::map<std::string, std::string> sums;
+        for (const auto& entry : fs::recursive_directory_iterator(target())) {
+            const std::string name = entry.path().string();
+            if (!entry.is_regular_file() || name.ends_with("-wal") || name.ends_with("-shm")) continue;
+            QFile file(QString::fromStdString(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            hash.addData(&file);
+            sums[fs::relative(entry.path(), target()).string()] = hash.result().toHex().toStdString();
+        }
+        return sums;
+    };
+    // The newer version's programs differ from this package's: a copy would replace them.
+    for (const char* program : {"bin/orvex-desktop", "lib/libTessaly.so"}) {
+        ASSERT_TRUE(fs::exists(target() / program)) << program;
+        std::ofstream(target() / program, std::ios::app | std::ios::binary) << "newer";
+    }
+    struct Case {
+        const char* behaviour;
+        std::function<void(const char* version)> record;
+    };
+    const std::vector<Case> cases{
+        {"the settings record a newer version",
+         [](const char* version) {
+             orvex::Registry registry(orvex::RegistryRoot::CurrentUser);
+             registry.openKey("software\\Orvex Information Technology\\Orvex", false);
+             registry.writeString("CurVersion", version);
+         }},
+        {"the database records a newer version",
+         [&](const char* version) { query(database, std::string("update sm_product_version set version='") + version + "'"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        c.record("99.1");
+        const auto before = checksums();
+        const auto settingsBefore = settingsFiles();
+        std::string output;
+        EXPECT_EQ(runSetup({"--edition", "Single"}, output), 1) << output;
+        EXPECT_NE(output.find("已是本系统较新的99.1版, 这个安装包是较旧的" + own + "版"), std::string::npos) << output;
+        EXPECT_EQ(checksums(), before) << output;
+        EXPECT_EQ(settingsFiles(), settingsBefore);
+        c.record(own.c_str());
+    }
+}
+
+// scripts/run --network whose orvex-host cannot start (its log cannot be opened: a folder stands
+// there) stops the cluster it started and still shows the password it held; the next run, the
+// host mended, keeps that password (it was handed over though the database was out of reach) and
+// the user logs in with it.
+TEST_F(PackageInstallTest, APasswordShownByANetworkRunWhoseHostCannotStartStillLogsInAfterTheNextRun) {
+    const fs::path place = fs::canonical(folder()) / "voided";
+    setenv("ORVEX_REGISTRY", (place / "settings").c_str(), 1);
+    setTarget(place / "home");
+    fs::create_directories(target() / "orvex-host.log");
+    std::string output, again;
+    EXPECT_EQ(runScript({"--network"}, "", output), 1) << output;
+    const std::string shown = firstPassword(output);
+    ASSERT_FALSE(shown.empty()) << output;
+    EXPECT_NE(output.find("stopped the PostgreSQL cluster this run started"), std::string::npos) << output;
+    fs::remove(target() / "orvex-host.log");
+    EXPECT_EQ(runScript({"--network"}, "", again), 0) << again;
+    EXPECT_EQ(again.find("初始密码从未显示过"), std::string::npos) << again;
+    EXPECT_EQ(firstPassword(again), "") << again;
+    EXPECT_NE(logInOnce(shown), nullptr) << again;
+    EXPECT_TRUE(shownTexts().empty()) << testing::PrintToString(shownTexts());
+    logOut();
+    stopScriptHost();
+    // The run's own cluster (as root: the user postgres's, in a folder under its home).
+    std::error_code error;
+    const fs::path cluster = fs::canonical(target() / "pgdata", error);
+    std::string stopped;
+    const QStringList stop{"/usr/lib/postgresql/15/bin/pg_ctl", "-D", QString::fromStdString(cluster.string()), "-m",
+                           "immediate", "-w", "stop"};
+    if (::geteuid() == 0) run("runuser", QStringList{"-u", "postgres", "--"} + stop, stopped);
+    else run(stop.front(), stop.mid(1), stopped);
+    if (!cluster.empty() && !cluster.string().starts_with(folder().string())) fs::remove_all(cluster, error);
+    setenv("ORVEX_REGISTRY", folder().c_str(), 1);
 }
 
 // A run whose desktop shortcut cannot be written once its settings are in place (a file stands
