@@ -67,7 +67,7 @@ TEST_P(SortedFilteredMoves, WhileATitleClickSortsTheRowsTheyDoNotMoveAndTheButto
         clickRow(row);
         EXPECT_FALSE(button("btn_up")->isEnabled());
         EXPECT_FALSE(button("btn_down")->isEnabled());
-        EXPECT_EQ(button("btn_down")->toolTip(), QStringLiteral("按列排序时不能移动记录，请在列标题的菜单中选择“不排序”后再移动"));
+        EXPECT_EQ(button("btn_down")->toolTip(), QStringLiteral("按列排序时不能移动记录，请再单击排序的列标题，直到取消排序后再移动"));
         recorder->clear();
         button("btn_down")->click();
         EXPECT_EQ(shownTexts(), std::vector<std::string>{}) << "no refusal: nothing was tried";
