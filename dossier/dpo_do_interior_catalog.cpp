@@ -49,6 +49,7 @@ const TableSettings& do_interior_catalog_settings() {
         t.searchEqualsWrapped = true;
         t.searchTextBound = true;
         t.displayOrder = true;
+        t.orderGroup = {"dossier"};  // a dossier's files are ordered among themselves
         t.dictionaryColumns = {{"limter", "文件期限"}, {"secretlvl", "文件密级"}};
         t.businessObject = &businessObjectOf<Tbfo_do_interior_catalog>;
         return t;

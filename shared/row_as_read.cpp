@@ -34,4 +34,6 @@ std::shared_ptr<orvex::Recordset> RowAsRead(const TOvParameters& bag) {
     return row;
 }
 
+int FieldOf(const orvex::Recordset& row, std::string_view column) { return row.findField(column); }
+
 }  // namespace row_as_read

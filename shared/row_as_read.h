@@ -24,4 +24,10 @@ ORVEX_EXPORT void SetRowAsRead(TOvParameters& bag, const orvex::Recordset& row);
 // orvex::RecordsetError when the value is no encoded record set of exactly one row.
 ORVEX_EXPORT std::shared_ptr<orvex::Recordset> RowAsRead(const TOvParameters& bag);
 
+// The field of the row as read that holds the column, names compared without regard to letter
+// case as a bag's are; -1 when the row holds none. The one lookup of a claimed value: a rule that
+// lets a value past because the row as read held it and the check that the row as read is still
+// what is stored both find the column here, so a claim never passes one and escapes the other.
+ORVEX_EXPORT int FieldOf(const orvex::Recordset& row, std::string_view column);
+
 }  // namespace row_as_read

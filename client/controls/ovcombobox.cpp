@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -130,6 +131,26 @@ private:
     TOvCustomEComboBox* combo_;
 };
 
+// A key that moves the cursor in the edit part, with or without Shift.
+bool cursorKey(const QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End: return (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+        default: return false;
+    }
+}
+
+// A key that types characters: printable text, without Ctrl, Alt or Meta.
+bool typesCharacters(const QKeyEvent* event) {
+    if (event->text().isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    for (const QChar c : event->text())
+        if (!c.isPrint()) return false;
+    return true;
+}
+
 }  // namespace
 
 TOvCustomEComboBox::TOvCustomEComboBox(QWidget* parent) : QComboBox(parent), items_(this) {
@@ -143,6 +164,8 @@ TOvCustomEComboBox::TOvCustomEComboBox(QWidget* parent) : QComboBox(parent), ite
     setBackground(color_);
     connect(this, &QComboBox::currentIndexChanged, this, &TOvCustomEComboBox::changed);
     connect(this, &QComboBox::editTextChanged, this, &TOvCustomEComboBox::changed);
+    // Any other change of the text ends an offer: the completion sets its own after its change.
+    connect(this, &QComboBox::editTextChanged, this, [this] { completion_.reset(); });
     PlaceLabel();
 }
 
@@ -158,6 +181,7 @@ void TOvCustomEComboBox::setStyle(TComboBoxStyle style) {
         // The edit part holds no control character, however it arrives.
         setValidator(new orvex::client::TEntryTextValidator(this));
         lineEdit()->installEventFilter(new EditPartPaste(this));
+        lineEdit()->installEventFilter(this);
     }
 }
 
@@ -388,6 +412,11 @@ void TOvCustomEComboBox::focusInEvent(QFocusEvent* event) {
 }
 
 void TOvCustomEComboBox::focusOutEvent(QFocusEvent* event) {
+    // Leaving the field stores what was typed: an offered tail left standing goes first, before
+    // the combo matches the text against its items. The list dropping down or another window
+    // taking the focus for a while is no leaving.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        WithdrawCompletion();
     QComboBox::focusOutEvent(event);
     if (flat_) update();
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
@@ -419,7 +448,16 @@ void TOvCustomEComboBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (CompletionShown()) {
+        // A plain cursor key takes the offer as shown; Shift with one selects among the
+        // characters typed only.
+        if (cursorKey(event) && (mods & Qt::ShiftModifier)) WithdrawCompletion();
+        else if (cursorKey(event)) completion_.reset();
+    }
     QComboBox::keyPressEvent(event);
+    // (A character typed over the offer's first character leaves the text as it was: it is typed
+    // all the same, and what follows it is offered again.)
+    if (lineEdit() && typesCharacters(event)) completePending_ = true;
 }
 
 void TOvCustomEComboBox::PasteText(const QString& text) {
@@ -433,31 +471,57 @@ void TOvCustomEComboBox::PasteText(const QString& text) {
 
 void TOvCustomEComboBox::keyReleaseEvent(QKeyEvent* event) {
     QComboBox::keyReleaseEvent(event);
-    switch (event->key()) {
-        case Qt::Key_Backspace:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Delete: return;
-        default: AutoComplete();
-    }
+    // Only the characters a key typed are completed, once: never a key that typed nothing
+    // (Backspace, Delete, a cursor key, Tab, a modifier), never a second time over an offer.
+    if (std::exchange(completePending_, false)) AutoComplete();
+}
+
+void TOvCustomEComboBox::inputMethodEvent(QInputMethodEvent* event) {
+    QComboBox::inputMethodEvent(event);
+    // An input method's commit types its characters as a key does; its keys are its own.
+    if (lineEdit() && !event->commitString().isEmpty() && event->preeditString().isEmpty()) AutoComplete();
 }
 
 void TOvCustomEComboBox::AutoComplete() {
-    if (!lineEdit()) return;
-    const QString typed = lineEdit()->text();
-    if (typed.isEmpty()) return;
+    QLineEdit* edit = lineEdit();
+    if (!edit || CompletionShown()) return;
+    const QString typed = edit->text();
+    // Characters typed at the end only: typing inside the text completes nothing.
+    if (typed.isEmpty() || edit->hasSelectedText() || edit->cursorPosition() != typed.size()) return;
     const QString upper = typed.toUpper();
     for (int i = 0; i < count(); ++i) {
         const QString item = itemText(i);
         const QString itemUpper = item.toUpper();
         // An item equal to the text is passed over, so a longer item that begins with it is offered.
         if (!itemUpper.startsWith(upper) || itemUpper == upper) continue;
-        lineEdit()->setText(item);
-        lineEdit()->setSelection(static_cast<int>(typed.size()), static_cast<int>(item.size() - typed.size()));
+        // The characters typed stay as typed; only the tail is offered.
+        const QString shown = typed + item.mid(typed.size());
+        edit->setText(shown);
+        edit->setSelection(static_cast<int>(typed.size()), static_cast<int>(shown.size() - typed.size()));
+        completion_ = Completion{typed, shown};
         return;
     }
+}
+
+bool TOvCustomEComboBox::CompletionShown() const {
+    return completion_ && lineEdit() && lineEdit()->text() == completion_->shown;
+}
+
+void TOvCustomEComboBox::WithdrawCompletion() {
+    const bool shown = CompletionShown();
+    const std::optional<Completion> completion = std::exchange(completion_, std::nullopt);
+    if (!shown) return;
+    lineEdit()->setText(completion->typed);
+    lineEdit()->setCursorPosition(static_cast<int>(completion->typed.size()));
+}
+
+bool TOvCustomEComboBox::eventFilter(QObject* watched, QEvent* event) {
+    // The mouse in the edit part puts the cursor among the characters typed, never in an offer.
+    if (watched == lineEdit() && CompletionShown() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+        WithdrawCompletion();
+    return QComboBox::eventFilter(watched, event);
 }
 
 void TOvCustomEComboBox::moveEvent(QMoveEvent* event) {
@@ -522,6 +586,12 @@ bool takesSuggestion(const QKeyEvent* event) {
     }
 }
 
+// Shift with a cursor key: a key that would select part of the text.
+bool shiftedCursorKey(const QKeyEvent* event) {
+    return (event->modifiers() & Qt::ShiftModifier) && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+                                                        event->key() == Qt::Key_Home || event->key() == Qt::Key_End);
+}
+
 }  // namespace
 
 TOvMemoryEdit::TOvMemoryEdit(QWidget* parent) : TOvComboBox(parent) {
@@ -542,6 +612,7 @@ TOvMemoryEdit::TOvMemoryEdit(QWidget* parent) : TOvComboBox(parent) {
 }
 
 Variant TOvMemoryEdit::Get_Value() {
+    WithdrawCompletion();
     const QString text = currentText();
     if (SuggestionShown() || blankOnly(text)) {
         value_ = Variant();
@@ -611,7 +682,7 @@ bool TOvMemoryEdit::takesText(bool judgeKept) {
 
 void TOvMemoryEdit::DoExit() {
     TOvComboBox::DoExit();
-    enteringPress_ = false;
+    swallowingMouse_ = false;
     // A suggestion the user left alone was never his: the field is as empty as he found it.
     withdrawSuggestion();
     // Every attempt to leave refuses alike: the text stays until the user changes or empties it.
@@ -619,6 +690,7 @@ void TOvMemoryEdit::DoExit() {
 }
 
 bool TOvMemoryEdit::CheckInList() {
+    WithdrawCompletion();
     withdrawSuggestion();
     if (takesText(false)) return true;
     refuse();
@@ -626,6 +698,7 @@ bool TOvMemoryEdit::CheckInList() {
 }
 
 bool TOvMemoryEdit::CheckInListForNewRow() {
+    WithdrawCompletion();
     withdrawSuggestion();
     if (takesText(true)) return true;
     refuse();
@@ -659,8 +732,6 @@ void TOvMemoryEdit::refuse() {
 }
 
 void TOvMemoryEdit::mousePressEvent(QMouseEvent* event) {
-    // A press on the drop button: the edit part never gets the press that entered the field.
-    enteringPress_ = false;
     if (event->button() == Qt::LeftButton) hideHint();
     TOvComboBox::mousePressEvent(event);
 }
@@ -671,45 +742,45 @@ void TOvMemoryEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void TOvMemoryEdit::focusInEvent(QFocusEvent* event) {
-    enteringPress_ = event->reason() == Qt::MouseFocusReason;
+    swallowingMouse_ = false;
     TOvComboBox::focusInEvent(event);
 }
 
 void TOvMemoryEdit::keyPressEvent(QKeyEvent* event) {
+    if (SuggestionShown() && shiftedCursorKey(event)) {
+        // A suggestion stays wholly selected, so that what is typed replaces it whole.
+        event->accept();
+        return;
+    }
     if (SuggestionShown() && takesSuggestion(event)) suggestion_.reset();
     TOvComboBox::keyPressEvent(event);
-}
-
-void TOvMemoryEdit::keyReleaseEvent(QKeyEvent* event) {
-    // The release of the key that entered the field (Tab) completes nothing over a suggestion.
-    if (SuggestionShown()) QComboBox::keyReleaseEvent(event);
-    else TOvComboBox::keyReleaseEvent(event);
 }
 
 bool TOvMemoryEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched != lineEdit()) return TOvComboBox::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const bool entering = std::exchange(enteringPress_, false);
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
             if (!SuggestionShown()) break;
             const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-            // The click that entered the field leaves the suggestion whole and selected; a later
-            // one puts the cursor in it, and the user has taken it.
-            if (button == Qt::LeftButton && entering) {
-                swallowRelease_ = true;
-                return true;
-            }
-            if (button == Qt::LeftButton) suggestion_.reset();
             // The X selection pasted by the middle button replaces the suggestion.
             if (button == Qt::MiddleButton) withdrawSuggestion();
+            // A suggestion stays wholly selected under the mouse, whether the click entered the
+            // field or came later, and whatever it drags: the next key typed replaces it whole
+            // and never joins it.
+            if (button == Qt::LeftButton) {
+                swallowingMouse_ = true;
+                lineEdit()->selectAll();
+                return true;
+            }
             break;
         }
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && std::exchange(swallowRelease_, false))
-                return true;
+        case QEvent::MouseMove:
+            if (swallowingMouse_) return true;
             break;
-        case QEvent::MouseButtonDblClick:
-            if (SuggestionShown()) suggestion_.reset();
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && std::exchange(swallowingMouse_, false))
+                return true;
             break;
         case QEvent::Drop:
             // What is dropped replaces the suggestion, wherever it lands.

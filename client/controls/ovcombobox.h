@@ -110,11 +110,25 @@ public:
     // and tells the user when it left some out.
     void PasteText(const QString& text);
 
+    // Completion: after a key that typed characters at the end of the text (its release, or an
+    // input method's commit), the first item, in list order and compared in upper case, that
+    // begins with the typed text and is longer offers its tail: shown after the typed characters,
+    // selected, so that the next key typed replaces it. The offer is the only completion: none is
+    // made while one stands, nor after a key that typed nothing. A plain cursor key (Left, Right,
+    // Home, End) takes it; a pick from the list replaces it. Anything else leaves the text as
+    // typed: a click, a drag or Shift with a cursor key in the edit part withdraws it first, and
+    // leaving the field withdraws one still standing.
+    bool CompletionShown() const;
+    // Takes back a standing offer: the text is again the characters typed. Nothing otherwise.
+    void WithdrawCompletion();
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -133,7 +147,16 @@ private:
     void applyDisabledLook();
     void placeEditPart();
 
+    // The completion standing: the characters typed and the text shown with the offered tail.
+    struct Completion {
+        QString typed;
+        QString shown;
+    };
+
     TOvComboBoxStrings items_;
+    std::optional<Completion> completion_;
+    // A key press typed characters; its release completes them.
+    bool completePending_ = false;
     TComboBoxStyle style_ = csDropDown;
     QPointer<TOvLabel> label_;
     TLabelPosition labelPosition_ = TLabelPosition::lpLeft;
@@ -197,9 +220,10 @@ public:
     // types, pastes or drops replaces it. A suggestion is no value: while it stands Get_Value
     // gives Unassigned and the list judges nothing, and leaving the field or a check before a
     // save withdraws it, the field empty again. It becomes the field's text only when the user
-    // takes it: picks it from the list, or moves the cursor in it (a cursor key, a click after
-    // the one that entered the field). Nothing happens when the field holds text (blanks too) or
-    // value is empty.
+    // takes it: picks it from the list, or moves the cursor in it with a plain cursor key (Left,
+    // Right, Home, End). Nothing happens when the field holds text (blanks too) or
+    // value is empty. While it stands it stays wholly selected: a click, a drag or Shift with a
+    // cursor key selects nothing else in it, so what is typed replaces it whole.
     void ShowSuggestion(const QString& value);
     // Whether a suggestion is shown and still untouched.
     bool SuggestionShown() const;
@@ -209,7 +233,6 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -228,9 +251,7 @@ private:
     bool refusing_ = false;
     // The suggestion shown, until the user takes, replaces or leaves it.
     std::optional<QString> suggestion_;
-    // The field was entered by a press of the mouse that the edit part has not had yet: that
-    // press and its release leave a suggestion selected.
-    bool enteringPress_ = false;
-    bool swallowRelease_ = false;
+    // A press of the mouse on a suggestion: its moves and release are kept from the edit part too.
+    bool swallowingMouse_ = false;
     bool leaving_ = false;
 };

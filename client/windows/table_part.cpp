@@ -74,8 +74,9 @@ const char* const kImportCanceled = "导入已取消: 列表的前%1行的%1条�
 const char* const kImportStoppedAtRefusal =
     "导入中止: 前%1条记录已存入数据库, 已从列表中移去; 被拒绝的一条和其后的记录共%2条没有存入, 仍在列表中, 被拒绝的在最前.";
 
-// Why up and down are off while a title click sorts the rows.
-const char* const kSortedNoMove = "按列排序时不能移动记录，请在列标题的菜单中选择“不排序”后再移动";
+// Why up and down are off while a title click sorts the rows, and the route back: the title
+// clicked again turns the sort from ascending to descending, then off.
+const char* const kSortedNoMove = "按列排序时不能移动记录，请再单击排序的列标题，直到取消排序后再移动";
 
 }  // namespace
 

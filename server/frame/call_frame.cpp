@@ -139,7 +139,7 @@ int runInTransaction(Tdpo_connect& connect, std::string& rststr, const std::func
 static bool heldAsRead(const TOvParameters& bag, const std::string& column, const Variant& value) {
     const std::shared_ptr<Recordset> row = row_as_read::RowAsRead(bag);
     if (!row) return false;
-    const int field = row->findField(column);
+    const int field = row_as_read::FieldOf(*row, column);
     return field >= 0 && row->cell(0, static_cast<std::size_t>(field)) == value;
 }
 

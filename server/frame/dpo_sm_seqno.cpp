@@ -30,6 +30,7 @@ const TableSettings& sm_seqno_settings() {
         t.searchColumns = {{"name", true}, {"codetype", false}, {"prefixstr", false}, {"seqtype", false},
                            {"subsystem", false}};
         t.displayOrder = true;
+        t.orderGroup = {"seqtype"};  // each kind of rule is a window of its own
         t.superUserWrites = true;  // a rule changes every number drawn after it
         t.businessObject = businessObjectOf<Tbfo_sm_seqno>;  // its Update judges a changed prefix
         return t;

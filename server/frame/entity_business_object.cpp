@@ -107,17 +107,24 @@ int TEntityBusinessObject::ExchgOrdno(const Variant& GlobalParamstr, std::int32_
         ord1 = reportedOrder(order0);
         return 1;
     }
-    // The order column holds 32 bits.
-    const MovePlan plan = PlanMove(group, rid0, rid1, INT32_MAX);
+    // The rows of the group the window shows that a query hides keep their places: the move
+    // renumbers past them only as far as it must. The order column holds 32 bits.
+    std::int64_t low = INT64_MAX;
+    for (const ShownRow& row : group)
+        if (row.rid == rid0 || row.rid == rid1) low = std::min(low, row.order);
+    const std::vector<ShownRow> hidden = hiddenRowsOfGroup(rid0, rid1, low);
+    const MovePlan plan = PlanMove(group, rid0, rid1, hidden, INT32_MAX);
     const ColumnSetting& order = settings_.columns[static_cast<std::size_t>(settings_.columnIndex("orderno"))];
     const std::string orderCaption = order.caption.empty() ? order.name : order.caption;
     if (plan.outcome == MoveOutcome::OutOfOrder)
         throw BusinessError(engineMessage(EngineMessage::ChangedSinceRead, settings_.messageName(), "移动", orderCaption));
     if (plan.outcome == MoveOutcome::NoRoom)
         throw BusinessError(engineMessage(EngineMessage::OrderPastRange, settings_.messageName(), "2147483647", orderCaption));
+    std::unordered_map<std::int32_t, std::int64_t> stored;
+    for (const ShownRow& row : group) stored.emplace(row.rid, row.order);
+    for (const ShownRow& row : hidden) stored.emplace(row.rid, row.order);
     for (const ShownRow& row : plan.rows) {
-        const auto stored = std::find_if(group.begin(), group.end(), [&](const ShownRow& r) { return r.rid == row.rid; });
-        if (stored->order != row.order) writeOrder(row.rid, Variant(row.order));
+        if (stored.at(row.rid) != row.order) writeOrder(row.rid, Variant(row.order));
         if (row.rid == rid0) ord0 = reportedOrder(Variant(row.order));
         if (row.rid == rid1) ord1 = reportedOrder(Variant(row.order));
     }
@@ -151,6 +158,42 @@ void TEntityBusinessObject::writeOrder(std::int32_t rid, const Variant& order) {
 // moved rows, or a row holds an order that is no integer (then the two rows are judged alone).
 // On PostgreSQL the rows stay locked until the move commits, so a move at another desk waits and
 // is judged on what this one stored; SQLite writes one transaction at a time.
+// The rows of the moved rows' group (those sharing their values in the table's orderGroup
+// columns, as far as the caller may see them) whose order is low or more and an integer, by order
+// and rid, locked until the move commits on PostgreSQL. None when the two rows are of different
+// groups: then the move is judged among the rows shown alone.
+std::vector<ShownRow> TEntityBusinessObject::hiddenRowsOfGroup(std::int32_t rid0, std::int32_t rid1, std::int64_t low) {
+    std::string where = " where orderno>=:H_orderno";
+    ado::Parameters parameters = {{"H_orderno", Variant(low)}};
+    if (!settings_.orderGroup.empty()) {
+        std::string columns;
+        for (const std::string& column : settings_.orderGroup) columns += "," + column;
+        const auto moved = connection_.query("select rid" + columns + " from " + settings_.name +
+                                                 " where rid=:H_rid0 or rid=:H_rid1",
+                                             {{"H_rid0", Variant(rid0)}, {"H_rid1", Variant(rid1)}});
+        if (moved->recordCount() != 2) return {};
+        for (std::size_t i = 0; i < settings_.orderGroup.size(); ++i) {
+            const Variant& value = moved->cell(0, i + 1);
+            if (!(value == moved->cell(1, i + 1)) || value.isNull()) return {};
+            where += " and " + settings_.orderGroup[i] + "=:H_group" + std::to_string(i);
+            parameters.push_back({"H_group" + std::to_string(i), value});
+        }
+    }
+    std::string select = "select * from " + settings_.name + where + " order by orderno, rid";
+    if (connection_.dialect() == ado::Dialect::PostgreSQL) select += " for update";
+    Variant rows(connection_.query(select, parameters));
+    keepCallersRows(rows);
+    const Recordset& found = *rows.recordset();
+    const std::size_t ridField = found.fieldIndex("rid"), orderField = found.fieldIndex("orderno");
+    std::vector<ShownRow> hidden;
+    for (std::size_t row = 0; row < found.recordCount(); ++row) {
+        const Variant order = found.cell(row, orderField);
+        if (!order.isInteger() || order.type() == VarType::UInt64) continue;
+        hidden.push_back({found.cell(row, ridField).toInt32(), order.integer()});
+    }
+    return hidden;
+}
+
 std::vector<ShownRow> TEntityBusinessObject::shownGroup(const Variant& GlobalParamstr, std::int32_t rid0,
                                                         std::int32_t rid1) {
     std::vector<std::int32_t> shown = shown_order::ShownOrder(loadBag(GlobalParamstr));

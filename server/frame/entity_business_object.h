@@ -83,6 +83,8 @@ protected:
     // stored now (locked until the call commits on PostgreSQL), in the window's sequence; empty
     // when the bag names none, names not both rows, or an order is no integer.
     std::vector<ShownRow> shownGroup(const Variant& GlobalParamstr, std::int32_t rid0, std::int32_t rid1);
+    // The rows of the moved rows' group from the order low on, the shown ones among them.
+    std::vector<ShownRow> hiddenRowsOfGroup(std::int32_t rid0, std::int32_t rid1, std::int64_t low);
 
 private:
     void exchangeOrders(std::int32_t rid0, std::int32_t rid1, const Variant& order0, const Variant& order1);

@@ -9,6 +9,7 @@
 #include "server/frame/engine_messages.h"
 #include "server/frame/like_pattern.h"
 #include "server/frame/server_error.h"
+#include "shared/row_as_read.h"
 
 namespace orvex::server {
 namespace {
@@ -315,13 +316,15 @@ ado::GroupedStatement TEntityDataObject::lockByRid() const {
 void TEntityDataObject::checkRowAsRead(const Recordset& stored, const std::string& label) const {
     if (!rowAsRead_ || stored.recordCount() != 1) return;
     std::string changed;
-    for (std::size_t field = 0; field < rowAsRead_->fieldCount(); ++field) {
-        const int column = settings_.columnIndex(rowAsRead_->fields()[field].name);
-        // The key names the row; a name the table lacks was not read from it.
-        if (column <= 0) continue;
-        const ColumnSetting& setting = settings_.columns[static_cast<std::size_t>(column)];
+    // Every column the row as read holds is compared, found as the closed list's rule finds it
+    // (row_as_read::FieldOf); the key (the first column) names the row, and a name the table
+    // lacks was not read from it.
+    for (std::size_t column = 1; column < settings_.columns.size(); ++column) {
+        const ColumnSetting& setting = settings_.columns[column];
+        const int field = row_as_read::FieldOf(*rowAsRead_, setting.name);
+        if (field < 0) continue;
         const Variant& now = stored.cell(0, stored.fieldIndex(setting.name));
-        if (sameAsRead(rowAsRead_->cell(0, field), now, setting.kind)) continue;
+        if (sameAsRead(rowAsRead_->cell(0, static_cast<std::size_t>(field)), now, setting.kind)) continue;
         changed += (changed.empty() ? "" : "、") + (setting.caption.empty() ? setting.name : setting.caption);
     }
     if (!changed.empty()) fail(engineMessage(EngineMessage::ChangedSinceRead, tableName(), label, changed));

@@ -21,8 +21,8 @@ enum class MoveOutcome {
 
 struct MovePlan {
     MoveOutcome outcome = MoveOutcome::Planned;
-    // Every row of the group in the sequence the window shows after the move, each with the order
-    // to store; a row whose order equals its stored one needs no write.
+    // Every row of the whole sequence (shown and hidden) after the move, each with the order to
+    // store; a row whose order equals its stored one needs no write.
     std::vector<ShownRow> rows;
     // NoRoom: the row that would need an order past the largest, and that order.
     std::int32_t pastLargestRid = 0;
@@ -31,13 +31,17 @@ struct MovePlan {
 
 // The orders that make the stored sequence the one the window shows once the rows rid0 and rid1
 // have changed places. `shown` is the group in the window's sequence, each row with its stored
-// order; it must hold both rows. The orders the group holds are dealt out again along the new
-// sequence, so two rows of distinct orders simply exchange them; rows shown tied are given orders
-// one past the row before them, in the sequence the window shows, so the move is seen again on
-// every later read. An order past `largest` (the largest the order column holds) is NoRoom.
-// Pure; any thread.
+// order; it must hold both rows. `hidden` are the other rows of the group the window shows (those
+// a query hides), from the lower of the two rows' orders on, by order and rid: each keeps its
+// place in the whole sequence, after the shown rows of its order or a lower one. Along the whole
+// sequence with the two rows exchanged, from the first of them on (the rows before keep theirs),
+// the orders it held are dealt out again, so two rows of distinct orders simply exchange them; a
+// row whose order would not exceed the one before it (rows tied) gets one past it, so the move is
+// seen on every later read, and the rows after it, shown or not, are pushed on only as far as
+// that needs. An order past `largest` (the largest the order column holds) is NoRoom. Pure; any
+// thread.
 MovePlan PlanMove(const std::vector<ShownRow>& shown, std::int32_t rid0, std::int32_t rid1,
-                  std::int64_t largest = INT64_MAX);
+                  const std::vector<ShownRow>& hidden = {}, std::int64_t largest = INT64_MAX);
 
 // The same for a list ordered by use counts, the most used first (a dictionary's values): `shown`
 // runs with its counts as stored falling or level; a rise somewhere means another desk counted

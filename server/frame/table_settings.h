@@ -96,6 +96,11 @@ struct TableSettings {
     std::string propertyColumn = "name";        // GetPropertyStr; empty: the table has none, found rows answer ""
     std::vector<std::string> defaultFilter;     // GetDefault's columns from the bag
     std::vector<DictionaryColumn> dictionaryColumns;
+    // The columns the windows group the table's rows by when they show them in order (one
+    // option's choices share sysctrltype, an operator's address book its creator): a move acts in
+    // the whole sequence of the rows that share the moved rows' values in them, shown or hidden
+    // by a query, and in no other row. Empty: the table's rows are one sequence.
+    std::vector<std::string> orderGroup;
 
     bool superUserWrites = false;  // only a super user's session may write the table
     // Columns whose stored values never leave the server: every row answered has them empty.

@@ -27,6 +27,7 @@ const TableSettings& sm_segment_desc_settings() {
         t.displayOrder = true;
         // GetDefault answers the ranges of one segment.
         t.defaultFilter = {"name"};
+        t.orderGroup = {"name"};
         return t;
     }();
     return settings;

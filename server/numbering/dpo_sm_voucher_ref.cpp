@@ -29,6 +29,7 @@ const TableSettings& sm_voucher_ref_settings() {
         t.displayOrder = true;
         // GetDefault answers the references of one referring type.
         t.defaultFilter = {"name"};
+        t.orderGroup = {"name"};
         t.dictionaryColumns = {{"loadmode", "逻辑标志"}, {"refmode", "逻辑标志"}};
         return t;
     }();

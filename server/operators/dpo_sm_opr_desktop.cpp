@@ -28,6 +28,7 @@ const TableSettings& sm_opr_desktop_settings() {
                           {"coordx", QueryOperator::Equal},    {"coordy", QueryOperator::Equal}};
         t.searchColumns = {{"caption", true}};
         t.displayOrder = true;
+        t.orderGroup = {"opr"};
         // Which programs an operator finds on the desktop is part of the operator's rights.
         t.superUserWrites = true;
         return t;

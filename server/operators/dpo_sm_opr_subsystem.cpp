@@ -25,6 +25,7 @@ const TableSettings& sm_opr_subsystem_settings() {
         t.searchColumns = {};
         t.displayOrder = true;
         t.defaultFilter = {"opr"};
+        t.orderGroup = {"opr"};
         t.superUserWrites = true;
         return t;
     }();

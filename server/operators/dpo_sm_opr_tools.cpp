@@ -41,6 +41,7 @@ const TableSettings& sm_opr_tools_settings() {
                           {"coordy", QueryOperator::Equal}};
         t.searchColumns = {{"caption", true}, {"coordx", false}, {"coordy", false}};
         t.displayOrder = true;
+        t.orderGroup = {"opr"};
         // A tool runs a command line on the operator's computer: only the super user sets them.
         t.superUserWrites = true;
         t.searchSettings = sm_opr_tools_search_settings;

@@ -29,6 +29,7 @@ const TableSettings& sm_subsystem_settings() {
         t.searchColumns = {{"name", true}, {"code", true}};
         t.displayOrder = true;
         t.defaultFilter = {"pid"};
+        t.orderGroup = {"pid"};
         t.superUserWrites = true;
         return t;
     }();

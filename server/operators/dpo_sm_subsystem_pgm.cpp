@@ -25,6 +25,7 @@ const TableSettings& sm_subsystem_pgm_settings() {
         // No text column to search: a search text adds nothing to the equality conditions.
         t.displayOrder = true;
         t.defaultFilter = {"subsystemid"};
+        t.orderGroup = {"subsystemid"};
         // The subsystem is located before the program.
         t.superUserWrites = true;
         return t;

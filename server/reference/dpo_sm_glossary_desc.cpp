@@ -25,6 +25,7 @@ const TableSettings& sm_glossary_desc_settings() {
         t.searchEqualsWrapped = true;
         t.displayOrder = true;
         t.defaultFilter = {"glossarytype"};
+        t.orderGroup = {"glossarytype"};
         // The window offers the flags of their closed list; every write takes them as it does.
         t.dictionaryColumns = {{"selected", "选中标志"}};
         return t;

@@ -59,6 +59,7 @@ const TableSettings& sm_partaker_settings() {
         // the business object shows an operator only his own entries (the super user all).
         t.prepareBag = withCreatorOfSession;
         t.ownerColumns = {"creator"};
+        t.orderGroup = {"creator"};  // each operator's address book is ordered on its own
         t.businessObject = businessObjectOf<Tbfo_sm_partaker>;
         t.dictionaryColumns = {
             {"symbol", "称谓"}, {"relatype", "关系类型"}, {"relagrade", "关系程度"}, {"duty", "职务"}};

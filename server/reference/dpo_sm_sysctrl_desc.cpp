@@ -26,6 +26,7 @@ const TableSettings& sm_sysctrl_desc_settings() {
         t.searchEqualsWrapped = true;
         t.displayOrder = true;
         t.defaultFilter = {"sysctrltype"};
+        t.orderGroup = {"sysctrltype"};  // one option's choices are ordered among themselves
         t.superUserWrites = true;  // a choice changes how the whole system behaves
         return t;
     }();

@@ -7,6 +7,7 @@
 #include "platform/formats.h"
 #include "platform/recordset.h"
 #include "shared/ovparameters.h"
+#include "shared/row_as_read.h"
 #include "tests/com/com_environment.h"
 #include "tlb/tessaly_tlb.h"
 
@@ -215,6 +216,70 @@ TEST_P(ComBoundary, GetInfoAnswersTheInstallationWithoutPassword) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(rstno, 600000);
     EXPECT_TRUE(info.isEmpty());
+}
+
+// A closed list judges every value an update changes; the row as read lets a stored value past
+// only while it is what is stored. The claim is found however its field spells the column's name,
+// and is then checked like any other: a row as read that names 称谓 as SYMBOL or Symbol and claims
+// the value sent is refused as changed since read, nothing written; a true claim keeps the stored
+// value outside the list whatever the spelling.
+TEST_P(ComBoundary, ARowAsReadLetsAValuePastAClosedListOnlyWhenItIsWhatIsStoredHoweverItSpellsTheColumn) {
+    auto& environment = ComEnvironment::instance();
+    environment.execute("delete from sm_datadic_desc where datadictype='称谓'");
+    environment.execute("delete from sm_datadic where name='称谓'");
+    environment.execute("insert into sm_datadic(name, canNew) values('称谓', '')");
+    environment.execute("insert into sm_datadic_desc(orderno, datadictype, name) values(1, '称谓', 'Alpha')");
+    environment.execute("insert into sm_datadic_desc(orderno, datadictype, name) values(2, '称谓', '先生')");
+    ComPtr<Ism_partaker> partaker = create<Ism_partaker>();
+    ASSERT_TRUE(partaker);
+    const auto symbolOf = [&](std::int32_t rid) {
+        orvex::ado::Connection connection(environment.connectionString());
+        connection.open();
+        return connection.query("select symbol from sm_partaker where rid=" + std::to_string(rid), {})->value("symbol").toText();
+    };
+    const struct {
+        const char* what;
+        const char* stored;   // the row's symbol before the update
+        const char* field;    // the name the row as read gives the column
+        const char* claimed;  // the value the row as read claims
+        const char* sent;     // the symbol the update sends
+        int result;
+        const char* after;
+    } cases[] = {
+        {"a false claim spelt as the column", "Alpha", "symbol", "Beta", "Beta", 0, "Alpha"},
+        {"a false claim spelt SYMBOL", "Alpha", "SYMBOL", "Beta", "Beta", 0, "Alpha"},
+        {"a false claim spelt Symbol", "Alpha", "Symbol", "Beta", "Beta", 0, "Alpha"},
+        {"a true claim spelt as the column keeps the stored value", "Gamma", "symbol", "Gamma", "Gamma", 1, "Gamma"},
+        {"a true claim spelt SYMBOL keeps the stored value", "Gamma", "SYMBOL", "Gamma", "Gamma", 1, "Gamma"},
+        {"no claim: the list judges", "Alpha", nullptr, nullptr, "Beta", 0, "Alpha"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "边界" + std::to_string(++n);
+        environment.execute("insert into sm_partaker(orderno, name, symbol, creator) values(1, '" + name + "', '" +
+                            c.stored + "', 1)");
+        std::int32_t rid = 0;
+        {
+            orvex::ado::Connection connection(environment.connectionString());
+            connection.open();
+            rid = connection.query("select rid from sm_partaker where name='" + name + "'", {})->value("rid").toInt32();
+        }
+        TOvParameters update;
+        update.SetParam("symbol", Variant(c.sent));
+        update.SetParam("tel", Variant("010"));
+        if (c.field) {
+            orvex::Recordset read({{c.field, AdoType::adVarChar, 10, true}});
+            read.appendRow({Variant(c.claimed)});
+            row_as_read::SetRowAsRead(update, read);
+        }
+        std::int32_t rstno = 0, result = -1;
+        std::string rststr;
+        Variant rstrs;
+        ASSERT_EQ(partaker->Update(G(), rid, update.GetData(), rstno, rststr, rstrs, result), S_OK);
+        EXPECT_EQ(result, c.result) << rststr;
+        EXPECT_EQ(symbolOf(rid), c.after);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ComBoundary, ::testing::Values(Where::InProcess, Where::Remote), whereName);

@@ -5,6 +5,8 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QApplication>
 #include <functional>
 #include <QTextCursor>
 
@@ -50,14 +52,16 @@ TEST_F(ControlsTest, ComboKeysStayWithTheirItems) {
     EXPECT_EQ(combo->Items().GetKey(99), 0);
 }
 
-TEST_F(ControlsTest, ComboCompletesTheTypedPrefixInUpperCase) {
+// The typed text is compared with the items in upper case; the characters typed stay as typed and
+// only the first longer item's tail is offered, selected; leaving the field takes the offer back.
+TEST_F(ControlsTest, ComboOffersTheTailOfTheFirstLongerItemAndLeavingTakesItBack) {
     struct Case {
         QString typed, text, selected;
     };
     const Case cases[] = {
-        {"ab", "ABC", "C"},   // "AB" equals the text and is passed over
-        {"abc", "ABc", ""},   // "c" replaced the offered "C"; nothing longer begins with it
-        {"a", "AB", "B"},
+        {"ab", "abC", "C"},   // "AB" equals the text and is passed over
+        {"abc", "abc", ""},   // "c" replaced the offered "C"; nothing longer begins with it
+        {"a", "aB", "B"},
         {"x", "x", ""},
     };
     for (const auto& c : cases) {
@@ -70,6 +74,10 @@ TEST_F(ControlsTest, ComboCompletesTheTypedPrefixInUpperCase) {
         type(c.typed);
         EXPECT_EQ(combo->currentText(), c.text) << c.typed.toStdString();
         EXPECT_EQ(combo->lineEdit()->selectedText(), c.selected) << c.typed.toStdString();
+        EXPECT_EQ(combo->CompletionShown(), !c.selected.isEmpty());
+        EXPECT_EQ(combo->lineEdit()->completer(), nullptr) << "the combo's own completion is the only one";
+        form->setFocus();
+        EXPECT_EQ(combo->currentText(), c.typed) << "left, the field holds what was typed";
     }
 }
 
@@ -216,8 +224,32 @@ TEST_F(ControlsTest, MemoryEditSuggestionIsReplacedTakenOrWithdrawnButNeverJoine
          ""},
         {"a click, Backspace", Entry::Click, pressed(Qt::Key_Backspace), ""},
         {"a click, End: taken", Entry::Click, pressed(Qt::Key_End), "Mr"},
-        {"Tab, a second click in it: taken", Entry::Tab,
-         [](TOvMemoryEdit* memory) { QTest::mouseClick(memory->lineEdit(), Qt::LeftButton); }, "Mr"},
+        {"Tab, a second click in it: still a suggestion", Entry::Tab,
+         [](TOvMemoryEdit* memory) { QTest::mouseClick(memory->lineEdit(), Qt::LeftButton); }, ""},
+        {"a click, a second click, Dr typed", Entry::Click,
+         [](TOvMemoryEdit* memory) {
+             QTest::mouseClick(memory->lineEdit(), Qt::LeftButton, Qt::NoModifier, QPoint(8, memory->lineEdit()->height() / 2));
+             EXPECT_EQ(memory->lineEdit()->selectedText(), "Mr") << "still wholly selected";
+             type("Dr");
+         },
+         "Dr"},
+        {"a click, a drag across it, Dr typed", Entry::Click,
+         [](TOvMemoryEdit* memory) {
+             QLineEdit* edit = memory->lineEdit();
+             QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, edit->height() / 2));
+             QMouseEvent move(QEvent::MouseMove, QPointF(10, edit->height() / 2), edit->mapToGlobal(QPointF(10, edit->height() / 2)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(edit, &move);
+             QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, QPoint(10, edit->height() / 2));
+             type("Dr");
+         },
+         "Dr"},
+        {"a click, Shift+Left, Dr typed", Entry::Click,
+         [](TOvMemoryEdit*) {
+             key(Qt::Key_Left, Qt::ShiftModifier);
+             type("Dr");
+         },
+         "Dr"},
         {"a click, Down: the list's first value chosen", Entry::Click, pressed(Qt::Key_Down), "Mr"},
         {"a click, Down twice: the second value chosen", Entry::Click,
          [](TOvMemoryEdit*) {

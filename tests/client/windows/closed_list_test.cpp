@@ -253,7 +253,9 @@ TEST_P(ClosedList, TheServerStoresAValueDifferingInLetterCaseOnlyAsListedAndRefu
         recorder->clear();
         const int done = contacts.Insert(global(), bag.GetData(), rstno, rststr, rstrs);
         EXPECT_EQ(done, *c.stored ? 1 : 0) << rststr;
-        if (!*c.stored) { EXPECT_EQ(shownTexts(), std::vector<std::string>{refusal}); }
+        if (!*c.stored) {
+            EXPECT_EQ(shownTexts(), std::vector<std::string>{refusal});
+        }
         EXPECT_EQ(stored(c.name, "symbol"), c.stored);
     }
     EXPECT_EQ(listed(), "4") << "nothing added to the closed list";

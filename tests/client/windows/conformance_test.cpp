@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -157,16 +159,51 @@ protected:
     QPushButton* deleteButton() const { return button(declaration().names.remove.c_str()); }
     QWidget* printControl() const { return part().Control(declaration().names.print); }
     // Fills every edit of the dialog with the n-th sample, except those that are disabled; a
-    // closed list's edit with one of its listed values.
+    // closed list's edit with one of its listed values, a reference column's with the key of a
+    // row it names.
     void fill(TMaintenanceDialog* dialog, int n) {
         for (auto& edit : dialog->Edits()) {
             if (!edit.enabled()) continue;
             auto* memory = qobject_cast<TOvMemoryEdit*>(edit.control());
-            if (memory && !memory->_CanNew() && memory->count() > 0)
+            const auto reference = referenceKeys_.find(edit.declaration().column);
+            if (reference != referenceKeys_.end())
+                edit.setValue(reference->second);
+            else if (memory && !memory->_CanNew() && memory->count() > 0)
                 edit.setValue(Variant(memory->itemText(n % memory->count()).toStdString()));
             else
                 edit.setValue(sample(edit.declaration(), n));
         }
+    }
+    // Fills the dialog with the n-th sample and confirms it; a reference column found by the
+    // refusal is filled again and the row confirmed once more. The count of messages told before
+    // the last confirmation.
+    std::size_t confirm(TMaintenanceDialog* dialog, int n) {
+        fill(dialog, n);
+        std::size_t told = shown().size();
+        dialog->OkButton()->click();
+        if (shown().size() > told && learnReference(dialog, shown().back().text)) {
+            fill(dialog, n);
+            told = shown().size();
+            dialog->OkButton()->click();
+        }
+        return told;
+    }
+    // A refusal that names a field of the dialog whose value names no row of another table
+    // ("[<表>]的[<字段>]字段的值[8]：按照主键进行[<表>(<table>)]的记录定位时，…"): the field is a
+    // reference column, and from now on it is filled with the key of a row that table has.
+    // Whether the refusal was one.
+    bool learnReference(TMaintenanceDialog* dialog, const std::string& refusal) {
+        static const std::regex kReference(R"(的\[([^\]]+)\]字段的值\[[^\]]*\]：按照主键进行\[[^\]]*\(([A-Za-z_][A-Za-z0-9_]*)\)\])");
+        std::smatch found;
+        if (!std::regex_search(refusal, found, kReference)) return false;
+        for (auto& edit : dialog->Edits()) {
+            if (edit.declaration().label != found[1].str() || referenceKeys_.contains(edit.declaration().column)) continue;
+            const auto named = rows("select min(rid) as rid from " + found[2].str());
+            if (named->recordCount() == 0 || named->value("rid").isNull()) return false;
+            referenceKeys_[edit.declaration().column] = Variant(named->value("rid").toInt32());
+            return true;
+        }
+        return false;
     }
     // Adds rows through the window's own dialog; returns their rids. A window that adds no rows
     // gets them stored as someone else would store them, within its row scope, and reloads.
@@ -175,9 +212,7 @@ protected:
         std::vector<std::int32_t> rids;
         whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
             for (int n = first; n < first + count; ++n) {
-                fill(dialog, n);
-                const std::size_t told = shown().size();
-                dialog->OkButton()->click();
+                const std::size_t told = confirm(dialog, n);
                 // A refused insert fails the case with the reason the window told.
                 if (shown().size() > told) {
                     ADD_FAILURE() << "the window refused to add row " << n << ": " << shown().back().text;
@@ -274,6 +309,9 @@ protected:
         return entity.empty() ? button : button + "[" + entity + "]";
     }
     bool mainPart() const { return GetParam().part == 0; }
+
+    // The reference columns met so far, with the key each is filled with.
+    std::map<std::string, Variant> referenceKeys_;
 };
 
 TEST_P(Conformance, ButtonStatesFollowTheSelection) {
@@ -387,8 +425,7 @@ TEST_P(Conformance, InsertKeepsTheDialogOpenAndAppendsTheRowAsTheServerReadsIt) 
     bool checked = false;
     whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle().toStdString(), dialogCaption("增加", declaration().insertDialogCaption));
-        fill(dialog, 1);
-        dialog->OkButton()->click();
+        confirm(dialog, 1);
         EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for the next row";
         for (auto& edit : dialog->Edits()) {
             EXPECT_TRUE(edit.value().isEmpty()) << edit.declaration().column;
@@ -467,8 +504,7 @@ TEST_P(Conformance, AValueFixedByTheCallerCannotBeChangedAndSurvivesAnInsert) {
         DeclaredEdit* edit = dialog->Edit(fixed->column);
         EXPECT_FALSE(edit->enabled());
         EXPECT_EQ(edit->value().toText(), "fixed");
-        fill(dialog, 4);
-        dialog->OkButton()->click();
+        confirm(dialog, 4);
         EXPECT_EQ(edit->value().toText(), "fixed") << "kept after the insert's clearing";
         dialog->CancelButton()->click();
     });
@@ -532,6 +568,7 @@ TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
     if (!deleteButton()) GTEST_SKIP() << "the window does not delete";
     if (part().DeletesItsOwnWay()) GTEST_SKIP() << "the part deletes its own way";
     const std::vector<std::int32_t> rids = addRows(3, 6);
+    ASSERT_EQ(rids.size(), 3u) << "the rows to delete were added";
     const int last = dataRows() - 1;
     clickRow(last - 2);
     clickRow(last - 1, Qt::ControlModifier);
@@ -540,6 +577,7 @@ TEST_P(Conformance, TheDeleteLoopStopsAtTheFirstFailure) {
     // Someone else deletes the second row: its delete fails on the server, and the row, gone
     // from the database, leaves the grid all the same.
     run("delete from " + table() + " where rid = " + std::to_string(rids[1]));
+    recorder->clear();
     deleteButton()->click();
     EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(rids[0]))->recordCount(), 0u);
     EXPECT_EQ(rows("select rid from " + table() + " where rid = " + std::to_string(rids[2]))->recordCount(), 1u);
@@ -572,6 +610,7 @@ TEST_P(Conformance, MovingARowSwapsItsStoredOrderWithItsNeighbour) {
     if (!button("btn_up")) GTEST_SKIP() << "the window does not move rows";
     if (!declaration().loadsOnShow) GTEST_SKIP() << "the window's rows wait for the operator's choice";
     const std::vector<std::int32_t> rids = addRows(2, 9);
+    ASSERT_EQ(rids.size(), 2u) << "the rows to move were added";
     const int last = dataRows() - 1;
     auto order = [&](std::int32_t rid) {
         return rows("select orderno from " + table() + " where rid = " + std::to_string(rid))->value("orderno").toInt32();

@@ -26,20 +26,21 @@ protected:
         if (!startServer(GetParam())) GTEST_SKIP() << "ORVEX_TEST_PG is not set";
     }
 
-    // A file of kRows prices whose codes are their row's number in the file: R0002 is the first.
+    // A file of kRows prices whose codes are their row's number in the file: R0002 is the first;
+    // none names a 负责人 (0).
     std::filesystem::path priceFile(const char* suffix) {
         const auto path = folder() / (std::string("prices.") + suffix);
         if (std::string(suffix) == "csv") {
             std::ofstream out(path);
-            out << "编号,名称,单位,价格\n";
-            for (int r = 2; r <= kRows + 1; ++r) out << code(r) << ",甲,件," << r << ".25\n";
+            out << "编号,名称,单位,价格,负责人\n";
+            for (int r = 2; r <= kRows + 1; ++r) out << code(r) << ",甲,件," << r << ".25,0\n";
         } else {
             EXPECT_EQ(QProcess::execute(QStringLiteral(ORVEX_SYSTEM_PYTHON),
                                         {QStringLiteral("-c"),
                                          QStringLiteral("import openpyxl, sys\n"
                                                         "wb = openpyxl.Workbook()\n"
-                                                        "wb.active.append(['编号', '名称', '单位', '价格'])\n"
-                                                        "for r in range(2, int(sys.argv[2]) + 2): wb.active.append(['R%04d' % r, '甲', '件', r + 0.25])\n"
+                                                        "wb.active.append(['编号', '名称', '单位', '价格', '负责人'])\n"
+                                                        "for r in range(2, int(sys.argv[2]) + 2): wb.active.append(['R%04d' % r, '甲', '件', r + 0.25, 0])\n"
                                                         "wb.save(sys.argv[1])"),
                                          QString::fromStdString(path.string()), QString::number(kRows)}),
                       0);

@@ -6,10 +6,13 @@
 // through orvex-host, driven by the X server's own keys and clicks (xdotool); the rows and the
 // dictionary read back by the database's own client. Runs under xvfb-run with
 // QT_QPA_PLATFORM=xcb; elsewhere it is skipped.
+#include <set>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 
@@ -166,6 +169,147 @@ TEST_P(XRememberedValues, AnAddDialogsFieldStoresOnlyWhatTheUserTypedPastedOrToo
                              "' and name = 'Dr'"),
                   std::to_string(dr - 1));
     }
+}
+
+// One step of what the user does in the field: characters typed, keys pressed (xdotool's names),
+// a second click in the text, or a drag across it.
+struct Step {
+    enum Kind { Type, Keys, Click, Drag } kind;
+    std::string text;
+};
+
+// A case of listed values where one begins another (Mr/Mrs, 经理/经理助理, 张三/张三丰): the field
+// entered by a click (its most used value, the shorter one, suggested), then the steps; the
+// column as stored after 确认.
+struct PrefixCase {
+    const char* what;
+    const char* column;
+    std::vector<Step> steps;
+    const char* stored;
+};
+
+const PrefixCase kPrefixCases[] = {
+    {"Mr typed whole", "symbol", {{Step::Type, "Mr"}}, "Mr"},
+    {"Mrs typed whole", "symbol", {{Step::Type, "Mrs"}}, "Mrs"},
+    {"M typed: the offered r is not stored", "symbol", {{Step::Type, "M"}}, "M"},
+    {"M typed, End takes the offer", "symbol", {{Step::Type, "M"}, {Step::Keys, "End"}}, "Mr"},
+    {"M typed, Right takes the offer", "symbol", {{Step::Type, "M"}, {Step::Keys, "Right"}}, "Mr"},
+    {"Mr typed, End takes the offered s", "symbol", {{Step::Type, "Mr"}, {Step::Keys, "End"}}, "Mrs"},
+    {"M typed, Shift+Left: the offer withdrawn", "symbol", {{Step::Type, "M"}, {Step::Keys, "shift+Left"}}, "M"},
+    {"M typed, Home, x typed", "symbol", {{Step::Type, "M"}, {Step::Keys, "Home"}, {Step::Type, "x"}}, "xMr"},
+    {"End on the suggestion", "symbol", {{Step::Keys, "End"}}, "Mr"},
+    {"Home on the suggestion", "symbol", {{Step::Keys, "Home"}}, "Mr"},
+    {"Left on the suggestion", "symbol", {{Step::Keys, "Left"}}, "Mr"},
+    {"Right on the suggestion", "symbol", {{Step::Keys, "Right"}}, "Mr"},
+    {"a second click, Dr typed", "symbol", {{Step::Click, ""}, {Step::Type, "Dr"}}, "Dr"},
+    {"a second click, nothing typed", "symbol", {{Step::Click, ""}}, ""},
+    {"a drag across it, Dr typed", "symbol", {{Step::Drag, ""}, {Step::Type, "Dr"}}, "Dr"},
+    {"Shift+Left, Dr typed", "symbol", {{Step::Keys, "shift+Left"}, {Step::Type, "Dr"}}, "Dr"},
+    {"Shift+Home, Dr typed", "symbol", {{Step::Keys, "shift+Home"}, {Step::Type, "Dr"}}, "Dr"},
+    {"经理 typed whole", "duty", {{Step::Type, "经理"}}, "经理"},
+    {"经理助理 typed whole", "duty", {{Step::Type, "经理助理"}}, "经理助理"},
+    {"经 typed", "duty", {{Step::Type, "经"}}, "经"},
+    {"经 typed, End takes the offer", "duty", {{Step::Type, "经"}, {Step::Keys, "End"}}, "经理"},
+    {"经理 typed, a click in it, 人 typed", "duty", {{Step::Type, "经理"}, {Step::Click, ""}, {Step::Type, "人"}}, "经理人"},
+    {"张三 typed whole", "relatype", {{Step::Type, "张三"}}, "张三"},
+    {"张三丰 typed whole", "relatype", {{Step::Type, "张三丰"}}, "张三丰"},
+    {"张 typed", "relatype", {{Step::Type, "张"}}, "张"},
+    {"End on the suggested 张三", "relatype", {{Step::Keys, "End"}}, "张三"},
+};
+
+// Latin text typed with the X server's keys; Chinese as an input method gives it, one committed
+// character after another.
+void typeOrCommit(const std::string& text) {
+    const QString characters = QString::fromStdString(text);
+    bool latin = true;
+    for (const QChar c : characters) latin = latin && c.unicode() < 128;
+    if (latin) {
+        typeText(text);
+        return;
+    }
+    for (const QChar c : characters) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        QTest::qWait(60);
+    }
+}
+
+// Listed values where one begins another, typed whole, typed in part, with End, Home, the arrow
+// keys, a second click, a drag and Shift with an arrow, in the address book's add dialog: each
+// row stores exactly what was typed or taken, and the lists hold nothing else (read back by
+// sqlite3 or psql).
+TEST_P(XRememberedValues, AValueAnotherListedValueBeginsWithIsStoredAsTypedOrTaken) {
+    const struct {
+        const char* type;
+        std::vector<std::pair<const char*, int>> values;  // name and use count: the first is suggested
+    } lists[] = {
+        {"称谓", {{"Mr", 7}, {"先生", 3}, {"女士", 2}, {"Mrs", 1}}},
+        {"职务", {{"经理", 5}, {"主任", 2}, {"经理助理", 1}}},
+        {"关系类型", {{"张三", 5}, {"李四", 2}, {"张三丰", 1}}},
+    };
+    for (const auto& list : lists) {
+        run("insert into sm_datadic(name, canNew) values('" + std::string(list.type) + "', '是')");
+        for (const auto& [name, count] : list.values)
+            run("insert into sm_datadic_desc(orderno, datadictype, name) values(" + std::to_string(count) + ", '" +
+                list.type + "', '" + name + "')");
+    }
+    TMaintenanceWindow* window = open("Tfrm_sm_partaker_mtn");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bringUp(window));
+    int row = 0;
+    for (const PrefixCase& c : kPrefixCases) {
+        SCOPED_TRACE(c.what);
+        const std::string key = "P" + std::to_string(++row);
+        clickRow(dataRows());
+        whenModal<TMaintenanceDialog>([&](TMaintenanceDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            click(dialog->Edit("name")->control());
+            typeText(key);
+            auto* field = qobject_cast<TOvMemoryEdit*>(dialog->Edit(c.column)->control());
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->lineEdit()->completer(), nullptr) << "the field's own completion is the only one";
+            click(field->lineEdit());
+            ASSERT_TRUE(field->hasFocus());
+            ASSERT_TRUE(field->SuggestionShown()) << field->currentText().toStdString();
+            QLineEdit* edit = field->lineEdit();
+            for (const Step& step : c.steps) {
+                switch (step.kind) {
+                    case Step::Type: typeOrCommit(step.text); break;
+                    case Step::Keys: keys({step.text}); break;
+                    case Step::Click: click(edit); break;
+                    case Step::Drag: {
+                        const QPoint from = edit->mapToGlobal(QPoint(2, edit->height() / 2));
+                        const QPoint to = edit->mapToGlobal(QPoint(edit->width() / 2, edit->height() / 2));
+                        ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()),
+                                             "mousedown", "1", "mousemove", "--sync", std::to_string(to.x()),
+                                             std::to_string(to.y()), "mouseup", "1"}));
+                        QTest::qWait(250);
+                        break;
+                    }
+                }
+            }
+            if (row == 3) screenPicture("completion_offered_after_m");
+            click(dialog->OkButton());
+            click(dialog->CancelButton());
+            if (dialog->isVisible()) dialog->CancelButton()->click();
+        });
+        QTest::mouseClick(button("btn_insert"), Qt::LeftButton);
+        EXPECT_EQ(toolAnswer("select '[' || " + std::string(c.column) + " || ']' from sm_partaker where name = '" + key +
+                             "'"),
+                  "[" + std::string(c.stored) + "]");
+    }
+    // The lists hold their values and those typed in part, nothing joined to a value.
+    const auto listed = [&](const char* type) {
+        const auto found = rows("select name from sm_datadic_desc where datadictype = :t order by name",
+                                {{"t", orvex::Variant(std::string(type))}});
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < found->recordCount(); ++i) names.insert(found->cell(i, 0).toText());
+        return names;
+    };
+    EXPECT_EQ(listed("称谓"), (std::set<std::string>{"Dr", "M", "Mr", "Mrs", "xMr", "先生", "女士"}));
+    EXPECT_EQ(listed("职务"), (std::set<std::string>{"主任", "经", "经理", "经理人", "经理助理"}));
+    EXPECT_EQ(listed("关系类型"), (std::set<std::string>{"张", "张三", "张三丰", "李四"}));
 }
 
 // The dossier window's lending dialog (借阅, also 转移's) and merge dialog (合并) on the X server:

@@ -16,6 +16,9 @@ const TableSettings& tst_price_settings() {
             {.name = "name", .caption = "名称"},
             {.name = "price", .caption = "价格", .kind = ColumnKind::Money},
             {.name = "unit", .caption = "单位"},
+            // A newcomer's reference column, declared as the README shows; 0 names no operator.
+            {.name = "manager", .caption = "负责人", .kind = ColumnKind::Integer,
+             .references = {.table = "sm_opr", .onDelete = DeleteRule::Refuse, .position = 9, .zeroNamesNoRow = true}},
         };
         t.dictionaryColumns = {{"unit", "计量单位"}};
         t.uniqueKey = {"code"};

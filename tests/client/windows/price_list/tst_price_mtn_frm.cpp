@@ -18,7 +18,7 @@ WindowDeclaration prices() {
     d.importTitle = "价格导入";
     d.printItems = {{"一览表", "价格一览表"}};
     d.edits = {PlainEdit("code", "编号", 12).Required(), PlainEdit("name", "名称", 40), MoneyEdit("price", "价格"),
-               MemoryEdit("unit", "单位", "计量单位", 10)};
+               MemoryEdit("unit", "单位", "计量单位", 10), IntegerEdit("manager", "负责人")};
     // 查询 by a code and by a price typed in the money entry.
     d.queryFields = {PlainEdit("code", "编号", 12), MoneyEdit("price", "价格")};
     d.queryFunction = &pricesQuery;
