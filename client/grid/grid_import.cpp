@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "client/grid/column_value.h"
 #include "client/grid/dbgrideh.h"
 #include "client/grid/imported_cell.h"
+#include "client/grid/reading_thread.h"
 #include "client/grid/xlsx_reader.h"
 #include "platform/codepage.h"
 #include "platform/ui_service.h"
@@ -82,6 +84,12 @@ void showCanceled(const RowSpan& taken, const RowSpan& left) {
                                        orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
 }
 
+// The operator cancelled while the file was still being read: nothing of it was imported.
+void showReadCanceled() {
+    orvex::ui::uiService()->messageBox(kCanceledCaption, import_text::canceled.arg(import_text::readNotEnded).toStdString(),
+                                       orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
+}
+
 // The refusal of a file's value that its column cannot hold, then what became of the other rows.
 QString cellRefused(std::size_t row, const orvex::Variant& title, const orvex::Variant& value, const WrittenCell* written,
                     const std::exception& error, const RowSpan& taken, const RowSpan& left) {
@@ -121,7 +129,7 @@ bool continueDespiteMissingFields(const TDBGridEh& grid, const QStringList& head
 
 // Step by step as the operator sees it; every failure is reported here and ends the import.
 void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportStatusEvent& status,
-                 const TImportRowEvent& rowReport) {
+                 const TImportRowEvent& rowReport, const TImportWaitEvent& waiting) {
     auto say = [&](const QString& text) {
         if (status) status(&importer, text);
     };
@@ -135,7 +143,13 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     WorkbookFault fault = WorkbookFault::None;
     QString reason;
     try {
-        sheet = readWorkbookFile(fileName);
+        std::optional<SheetData> read =
+            ReadOnOwnThread([&fileName] { return readWorkbookFile(fileName); }, [&] { return !waiting || waiting(&importer); });
+        if (!read) {
+            showReadCanceled();
+            return;
+        }
+        sheet = std::move(*read);
     } catch (const WorkbookError& error) {
         fault = error.fault();
         reason = QString::fromUtf8(error.what());
@@ -219,8 +233,15 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     }
 }
 
-void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportRowEvent& rowReport) {
-    const SheetData text = readDelimitedTextFile(fileName);
+void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportRowEvent& rowReport,
+                const TImportWaitEvent& waiting) {
+    std::optional<SheetData> read =
+        ReadOnOwnThread([&fileName] { return readDelimitedTextFile(fileName); }, [&] { return !waiting || waiting(&importer); });
+    if (!read) {
+        showReadCanceled();
+        return;
+    }
+    const SheetData text = std::move(*read);
     if (text.rowCount() == 0) return;
     QStringList headers;
     std::vector<QString> fields;
@@ -467,6 +488,8 @@ SheetData readDelimitedTextFile(const QString& fileName) {
         wasQuoted = false;
     };
     auto endRow = [&] {
+        // A read stopped by its operator ends at the next line (what it throws is dropped).
+        if (ReadStopAsked()) throw std::runtime_error("stopped");
         endCell();
         sheet.rows.push_back(std::move(row));
         row.clear();
@@ -499,7 +522,7 @@ SheetData readDelimitedTextFile(const QString& fileName) {
 }
 
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
-                    const TImportRowEvent& rowReport, bool allRows) {
+                    const TImportRowEvent& rowReport, bool allRows, const TImportWaitEvent& waiting) {
     Q_UNUSED(allRows);  // every line of a text file is read
     if (!grid) return;
     if (kind == 1) {
@@ -511,12 +534,12 @@ void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName,
             return;
         }
         try {
-            importExcel(*importer, *grid, fileName, status, rowReport);
+            importExcel(*importer, *grid, fileName, status, rowReport, waiting);
         } catch (const std::exception&) {
             showError(import_text::readFailed);
         }
     } else if (kind == 2) {
         TDBGridImportASXls importer;
-        importText(importer, *grid, fileName, rowReport);
+        importText(importer, *grid, fileName, rowReport, waiting);
     }
 }
