@@ -145,6 +145,8 @@ public:
         totalPages_ = pageNo_;
         out.heldBytes = held_;
         out_ = nullptr;
+        // Asked while laying out only: what it calls need not outlive the layout.
+        env_.going = nullptr;
     }
 
     bool write(std::size_t index, PreparedPage& page, std::size_t held, std::size_t heldElsewhere,
@@ -444,6 +446,7 @@ private:
     }
 
     void output(const TOvSecView& band, Cursor* cursor, Scope scope) {
+        if (env_.going && !env_.going()) throw ReportStopped();
         double height = grownHeight(band, cursor, scope);
         if (!fresh_ && (band.StartNewPage || y_ + height > bottom_)) {
             endPage();
