@@ -339,8 +339,13 @@ private:
     static ReportValue cellValue(const ExprNode& node) {
         const auto* cursor = static_cast<const Cursor*>(node.resolvedSource);
         if (cursor->row >= cursor->count) return ReportValue::ofVariant(orvex::Variant::null(), node.resolvedText, node.resolvedBoolean);
-        return ReportValue::ofVariant(cursor->view->cellAt(cursor->row, static_cast<std::size_t>(node.resolvedIndex)),
-                                      node.resolvedText, node.resolvedBoolean);
+        try {
+            return ReportValue::ofVariant(cursor->view->cellAt(cursor->row, static_cast<std::size_t>(node.resolvedIndex)),
+                                          node.resolvedText, node.resolvedBoolean);
+        } catch (const ExpressionError& e) {
+            // A value the report cannot hold exactly: refused naming its field.
+            throw ExpressionError(QStringLiteral("字段 \"%1\" %2").arg(orvex::client::quotedPart(node.name), QString::fromUtf8(e.what())).toStdString());
+        }
     }
 
     ReportValue systemValue(SystemVariable variable) const {
