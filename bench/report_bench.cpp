@@ -33,9 +33,10 @@
 //   the windows open it, until its first page is written and painted on the screen:
 //   "longest_wait_ms", the longest the event loop waited for its next turn meanwhile (a timer asks
 //   every millisecond), "open_ms" the time ShowReport took and "first_page_ms" the time until the
-//   first page was painted, "pages"; of the parts that run without a turn of the event loop,
-//   "layout_ms" the time the report takes to be laid out (read and placed, no page written) and
-//   "paint_ms" the time the written first page takes to be painted.
+//   first page was painted, "pages"; "layout_ms" the time the report takes to be laid out (read
+//   and placed, no page written; the preview turns the event loop meanwhile, under its progress
+//   window with 取消) and "paint_ms" the time the written first page takes to be painted, which
+//   runs without a turn of the event loop.
 // - BM_HugeTemplate: a 100 MB template (many pages of a thousand small memos) given to the report
 //   as the windows give it one, until it is loaded or refused; "refused" and "peak_MB" as above.
 #include <algorithm>

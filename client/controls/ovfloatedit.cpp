@@ -29,6 +29,8 @@ namespace cl = orvex::client;
 
 namespace {
 const char* const kInvalidFloat = cl::kInvalidNumberText;
+// A count's entry (whole numbers, no minus sign) given a minus sign or a fraction: what it takes.
+const char* const kCountOnly = "只能输入0或更大的整数";
 
 // A refusal of the entry's own, told in its own words.
 struct EntryRefusal : std::invalid_argument {
@@ -268,9 +270,12 @@ void TOvCustomDBFloatEdit::SetMaxLength(int digits) {
 QString TOvCustomDBFloatEdit::GivenTextRefusal(const QString& text) const {
     if (maxDigits_ > 0 && std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) > maxDigits_)
         return QStringLiteral("数字不能超过 %1 位").arg(maxDigits_);
-    if (mustCorr_ && text.contains(QLatin1Char('-'))) return QString::fromUtf8(kInvalidFloat);
+    if (mustCorr_ && text.contains(QLatin1Char('-'))) return QString::fromUtf8(CountsOnly() ? kCountOnly : kInvalidFloat);
+    if (CountsOnly() && text.contains(decimalSeparator())) return QString::fromUtf8(kCountOnly);
     return {};
 }
+
+bool TOvCustomDBFloatEdit::CountsOnly() const { return wholeNumbers_ && mustCorr_; }
 
 QString TOvCustomDBFloatEdit::TypedRefusal(QChar c) const {
     QString candidate = text();
@@ -479,7 +484,7 @@ void TOvCustomDBFloatEdit::keyPressEvent(QKeyEvent* event) {
         // Either mark typed is the decimal separator (a keypad's decimal key types "," in some
         // layouts); a pasted text's commas are read as thousand separators instead.
         if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = decimalSeparator();
-        const QString refusal = c == QLatin1Char('-') && mustCorr_ ? QString::fromUtf8(kInvalidFloat)
+        const QString refusal = c == QLatin1Char('-') && mustCorr_ ? QString::fromUtf8(CountsOnly() ? kCountOnly : kInvalidFloat)
                                 : c.unicode() > 32                 ? TypedRefusal(c)
                                                                    : QString();
         if (!refusal.isEmpty()) {
@@ -617,7 +622,7 @@ void TOvCustomDBIntegerEdit::keyPressEvent(QKeyEvent* event) {
     // separator is the entry's own to place: both are refused aloud, not dropped, or "1.5" and
     // "1,5" would be taken as 15.
     if (typed == QLatin1String(",") || typed == QLatin1String(".")) {
-        RefuseTyped(QString::fromUtf8(kInvalidFloat));
+        RefuseTyped(QString::fromUtf8(CountsOnly() ? kCountOnly : kInvalidFloat));
         event->accept();
         return;
     }

@@ -83,6 +83,9 @@ protected:
     // Why a text given whole (a paste's, the calculator's result) cannot be the entry's beyond
     // what its number reader says: more digits than the limit, a minus where none is taken.
     QString GivenTextRefusal(const QString& text) const;
+    // Whether the entry takes counts only (whole numbers with _MustCorr): a minus sign or a
+    // fraction is refused saying so, not as no number.
+    bool CountsOnly() const;
     void Step(bool up);
     // True unless the entry takes whole numbers and the text's number lies beyond 32 bits.
     bool FitsWholeNumber(const QString& text) const;

@@ -1,9 +1,14 @@
 // The import window over a workbook just written from a grid, caught while its handler sends the
 // rows (status text and progress bar), or the export's save dialog ("另存为..."), or the boxes of a
 // text file whose value is far too long for its column, or a long workbook's progress window with
-// 取消 and the box its cancel shows; saves a picture.
+// 取消 (while its rows are read or while the file itself is) and the box its cancel shows, or the
+// box "数据导入完毕" after an import; saves a picture.
+#include <sys/stat.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QApplication>
 #include <QFile>
@@ -140,10 +145,12 @@ int main(int argc, char** argv) {
     const QString workbook = dir.filePath(QStringLiteral("通讯录.xlsx"));
     writeXlsx(gridExportTable(*source, true), workbook);
 
-    if (mode == QLatin1String("cancel")) {
-        // A workbook of 5000 rows read into the window: the import is held at its 1000th row until
-        // its progress window shows (as a slow file would hold it), the screen is saved, 取消 is
-        // pressed, and the box that tells the rows is saved as "<output>-told.png".
+    if (mode == QLatin1String("cancel") || mode == QLatin1String("reading")) {
+        // A workbook of 5000 rows read into the window: the import is held at its first row told
+        // until its progress window shows (as a slow file would hold it), the screen is saved, 取消
+        // is pressed, and the box that tells the rows is saved as "<output>-told.png". "reading":
+        // the file is a pipe whose last bytes come only after the press, so the window is caught
+        // while the file itself is read.
         TOVDBGrids big;
         const QByteArray xml(kLayout);
         big.LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
@@ -156,16 +163,32 @@ int main(int argc, char** argv) {
         big.AppendRecords(orvex::Variant(set));
         const QString longBook = dir.filePath(QStringLiteral("通讯录5000.xlsx"));
         writeXlsx(gridExportTable(big, true), longBook);
-        orvex::ui::installUiService(std::make_shared<Answering>(longBook));
+        const bool reading = mode == QLatin1String("reading");
+        const QString pipe = dir.filePath(QStringLiteral("通讯录.xlsx"));
+        std::atomic<bool> pressed{false};
+        std::thread writer;
+        if (reading) {
+            QFile::remove(pipe);
+            mkfifo(QFile::encodeName(pipe).constData(), 0600);
+            QFile whole(longBook);
+            whole.open(QIODevice::ReadOnly);
+            writer = std::thread([&pressed, pipe, bytes = whole.readAll()] {
+                QFile out(pipe);
+                if (!out.open(QIODevice::WriteOnly)) return;
+                out.write(bytes.left(bytes.size() / 2));
+                out.flush();
+                while (!pressed) QThread::msleep(10);
+                out.write(bytes.mid(bytes.size() / 2));
+            });
+        }
+        orvex::ui::installUiService(std::make_shared<Answering>(reading ? pipe : longBook));
         TfrmImport form;
         form.grdimport()->LoadLayout(orvex::Variant(orvex::ByteArray(xml.begin(), xml.end())));
         form.grdimport()->UseOwnDataSet(source->FieldDefs());
         form.resize(760, 460);
         form.show();
         auto* box = form.findChild<QProgressDialog*>(QStringLiteral("dlg_progress"));
-        QObject::connect(box->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&](int value) {
-            if (value != 1000) return;
-            while (!box->isVisible()) app.processEvents(QEventLoop::AllEvents, 50);
+        const auto shootAndCancel = [&] {
             for (int i = 0; i < 20; ++i) {
                 app.processEvents();
                 QThread::msleep(20);
@@ -173,7 +196,22 @@ int main(int argc, char** argv) {
             QPixmap screen = form.screen()->grabWindow(0);
             screen.copy(form.frameGeometry().united(box->frameGeometry()).adjusted(-8, -8, 8, 8)).save(output);
             box->findChild<QPushButton*>()->click();
+            pressed = true;
+        };
+        bool held = false;
+        QObject::connect(box->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&](int value) {
+            if (reading || value < 1 || held) return;
+            held = true;
+            while (!box->isVisible()) app.processEvents(QEventLoop::AllEvents, 50);
+            shootAndCancel();
         });
+        QTimer whileRead;
+        QObject::connect(&whileRead, &QTimer::timeout, [&] {
+            if (!reading || held || !box->isVisible()) return;
+            held = true;
+            shootAndCancel();
+        });
+        whileRead.start(50);
         QString told = output;
         told.replace(QStringLiteral(".png"), QStringLiteral("-told.png"));
         QTimer poll;
@@ -188,6 +226,47 @@ int main(int argc, char** argv) {
         });
         poll.start(50);
         form.OpenImportFile();
+        pressed = true;
+        if (writer.joinable()) writer.join();
+        return 0;
+    }
+
+    if (mode == QLatin1String("done")) {
+        // A window's handler storing 3000 rows one by one, then saying "数据导入完毕" as a
+        // maintenance window does: the screen is saved while that box is shown.
+        auto ui = std::make_shared<Answering>(workbook);
+        orvex::ui::installUiService(ui);
+        TOvImpExp component;
+        component.CreateImportForm();
+        component.SetColumns(source->Columns());
+        component.SetFieldDefs(source->FieldDefs());
+        component.ResetImportGrid();
+        TfrmImport* form = component.ImportForm();
+        component.OnImport = [&](QObject*) {
+            for (int done = 1; done <= 3000; ++done) {
+                QThread::usleep(300);  // a row's call to the server
+                if (!component.ShowProgress(3000, done)) return;
+            }
+            orvex::ui::uiService()->messageBox("", "数据导入完毕", orvex::ui::MB_OK | orvex::ui::MB_ICONINFORMATION);
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!message || !message->isVisible()) return;
+            poll.stop();
+            QTimer::singleShot(800, [&, message] {
+                QPixmap screen = form->screen()->grabWindow(0);
+                screen.copy(form->frameGeometry().united(message->frameGeometry()).adjusted(-8, -8, 8, 8)).save(output);
+                message->defaultButton()->click();
+            });
+        });
+        poll.start(50);
+        QTimer::singleShot(800, [&] {
+            form->OpenImportFile();
+            form->btn_insertClick();
+            form->btn_exitClick();
+        });
+        component.ShowImportForm();
         return 0;
     }
 

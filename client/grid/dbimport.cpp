@@ -25,6 +25,8 @@ const QString kOpenTitle = QStringLiteral("导入文件...");
 const QString kOpenFilter = QStringLiteral("Execl文件(*.xlsx;*.xls)|*.xlsx;*.xls|文本文件(*.txt;*.csv)|*.txt;*.csv");
 const QString kImportProgress = QStringLiteral("正在导入数据...共%1条,当前第%2条.");
 const QString kReadProgress = QStringLiteral("正在读取Excel中的数据...共%1条,当前%2条.");
+// While the file itself is read, before its rows are counted.
+const QString kReading = QStringLiteral("正在读取Excel中的数据...");
 const QString kDone = QStringLiteral("完成.");
 const QString kCanceled = QStringLiteral("已取消.");
 
@@ -157,7 +159,8 @@ void TfrmImport::OpenImportFile() {
         try {
             ImportGridFile(
                 kind, grid_, fileName, [this](QObject*, const QString& text) { ShowStatus(text); },
-                [this](QObject*, int total, int current) { return ShowReadProgress(total, current); }, true);
+                [this](QObject*, int total, int current) { return ShowReadProgress(total, current); }, true,
+                [this](QObject*) { return box_->tellWaiting(kReading); });
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -199,24 +202,22 @@ void TfrmImport::btn_exitClick() {
     reject();
 }
 
-bool TfrmImport::ShowImportProgress(int total, int current) {
-    const QString text = kImportProgress.arg(total).arg(current);
-    if (progress_) {
-        progress_->setMaximum(total);
-        progress_->setValue(current);
-    }
-    panel1_->setText(text);
-    return box_->tell(text, current, total);
-}
+bool TfrmImport::ShowImportProgress(int total, int current) { return showProgress(kImportProgress, total, current); }
 
-bool TfrmImport::ShowReadProgress(int total, int current) {
-    const QString text = kReadProgress.arg(total).arg(current);
-    panel1_->setText(text);
+bool TfrmImport::ShowReadProgress(int total, int current) { return showProgress(kReadProgress, total, current); }
+
+bool TfrmImport::showProgress(const QString& text, int total, int current) {
+    // Between the box's tellings the row changes nothing on the screen: the status panel, the bar
+    // and the box each lay themselves out again for a new text or value, which cost the import
+    // several times what it takes to read the rows.
+    if (!box_->due(current, total)) return box_->turn();
+    const QString told = text.arg(total).arg(current);
+    panel1_->setText(told);
     if (progress_) {
         progress_->setMaximum(total);
         progress_->setValue(current);
     }
-    return box_->tell(text, current, total);
+    return box_->tell(told, current, total);
 }
 
 void TfrmImport::ShowStatus(const QString& text) {

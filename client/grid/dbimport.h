@@ -36,7 +36,8 @@ public:
 
     // Progress: of the callback's import, of reading a file, and a status text. The two counts show
     // in the status bar and, once the work has taken half a second, in a progress window whose
-    // 取消 makes them answer false: the work stops after the row it told.
+    // 取消 makes them answer false: the work stops after the row it told. They are shown a few
+    // times a second (ProgressBox), not for every row; the window goes when the last row is told.
     bool ShowImportProgress(int total, int current);
     bool ShowReadProgress(int total, int current);
     void ShowStatus(const QString& text);
@@ -45,6 +46,8 @@ public:
 
 private:
     void setButtonsEnabled(bool on);
+    // The two progress tellings with their text (of the total and the current row).
+    bool showProgress(const QString& text, int total, int current);
     void PlaceProgressBar();
     void freeProgressBar();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "client/grid/column_value.h"
 #include "client/grid/dbgrideh.h"
 #include "client/grid/imported_cell.h"
+#include "client/grid/reading_thread.h"
 #include "client/grid/xlsx_reader.h"
 #include "platform/codepage.h"
 #include "platform/ui_service.h"
@@ -79,6 +81,12 @@ QString rowsFate(const RowSpan& taken, const RowSpan& left, bool refused) {
 // The operator cancelled the import: what it imported stays, and the box says which rows that is.
 void showCanceled(const RowSpan& taken, const RowSpan& left) {
     orvex::ui::uiService()->messageBox(kCanceledCaption, import_text::canceled.arg(rowsFate(taken, left, false)).toStdString(),
+                                       orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
+}
+
+// The operator cancelled while the file was still being read: nothing of it was imported.
+void showReadCanceled() {
+    orvex::ui::uiService()->messageBox(kCanceledCaption, import_text::canceled.arg(import_text::readNotEnded).toStdString(),
                                        orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
 }
 
@@ -144,7 +152,7 @@ bool continueDespiteMissingFields(const TDBGridEh& grid, const QStringList& head
 
 // Step by step as the operator sees it; every failure is reported here and ends the import.
 void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportStatusEvent& status,
-                 const TImportRowEvent& rowReport) {
+                 const TImportRowEvent& rowReport, const TImportWaitEvent& waiting) {
     auto say = [&](const QString& text) {
         if (status) status(&importer, text);
     };
@@ -158,7 +166,13 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
     WorkbookFault fault = WorkbookFault::None;
     QString reason;
     try {
-        sheet = readWorkbookFile(fileName);
+        std::optional<SheetData> read =
+            ReadOnOwnThread([&fileName] { return readWorkbookFile(fileName); }, [&] { return !waiting || waiting(&importer); });
+        if (!read) {
+            showReadCanceled();
+            return;
+        }
+        sheet = std::move(*read);
     } catch (const WorkbookError& error) {
         fault = error.fault();
         reason = QString::fromUtf8(error.what());
@@ -249,8 +263,15 @@ void importExcel(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& f
                                            orvex::ui::MB_ICONINFORMATION | orvex::ui::MB_OK);
 }
 
-void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportRowEvent& rowReport) {
-    const SheetData text = readDelimitedTextFile(fileName);
+void importText(TDBGridImportASXls& importer, TDBGridEh& grid, const QString& fileName, const TImportRowEvent& rowReport,
+                const TImportWaitEvent& waiting) {
+    std::optional<SheetData> read =
+        ReadOnOwnThread([&fileName] { return readDelimitedTextFile(fileName); }, [&] { return !waiting || waiting(&importer); });
+    if (!read) {
+        showReadCanceled();
+        return;
+    }
+    const SheetData text = std::move(*read);
     if (text.rowCount() == 0) return;
     QStringList headers, titles;
     std::vector<QString> fields;
@@ -498,6 +519,8 @@ SheetData readDelimitedTextFile(const QString& fileName) {
         wasQuoted = false;
     };
     auto endRow = [&] {
+        // A read stopped by its operator ends at the next line (what it throws is dropped).
+        if (ReadStopAsked()) throw std::runtime_error("stopped");
         endCell();
         ++row;
         column = 0;
@@ -530,7 +553,7 @@ SheetData readDelimitedTextFile(const QString& fileName) {
 }
 
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
-                    const TImportRowEvent& rowReport, bool allRows) {
+                    const TImportRowEvent& rowReport, bool allRows, const TImportWaitEvent& waiting) {
     Q_UNUSED(allRows);  // every line of a text file is read
     if (!grid) return;
     if (kind == 1) {
@@ -542,7 +565,7 @@ void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName,
             return;
         }
         try {
-            importExcel(*importer, *grid, fileName, status, rowReport);
+            importExcel(*importer, *grid, fileName, status, rowReport, waiting);
         } catch (const std::bad_alloc&) {
             // Every row's failure is told where it is stored: the memory ran out before any row.
             showError(import_text::bookRefused + QLatin1Char('\n') + import_text::outOfMemory);
@@ -552,7 +575,7 @@ void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName,
     } else if (kind == 2) {
         TDBGridImportASXls importer;
         try {
-            importText(importer, *grid, fileName, rowReport);
+            importText(importer, *grid, fileName, rowReport, waiting);
         } catch (const std::bad_alloc&) {
             throw std::runtime_error(import_text::outOfMemory.toStdString());
         }

@@ -15,6 +15,9 @@ class TDBGridEh;
 // the row just imported, answered false to stop the import after that row (the operator cancelled).
 using TImportStatusEvent = std::function<void(QObject* sender, const QString& text)>;
 using TImportRowEvent = std::function<bool(QObject* sender, int total, int current)>;
+// Asked a few times a second while the file itself is still being read (its rows not yet
+// counted), answered false to stop the read: nothing of the file is then imported.
+using TImportWaitEvent = std::function<bool(QObject* sender)>;
 
 // The sender of an Excel import's progress reports.
 class TDBGridImportASXls : public QObject {
@@ -77,6 +80,8 @@ inline const QString noneLeft = QStringLiteral("其后没有别的记录.");
 inline const QString canceled = QStringLiteral("导入已取消: %1");
 inline const QString rowsNotTaken = QStringLiteral("其后第%1至%2行的%3条记录没有导入.");
 inline const QString rowNotTaken = QStringLiteral("其后第%1行的1条记录没有导入.");
+// An import cancelled while the file was still being read.
+inline const QString readNotEnded = QStringLiteral("文件还没有读完, 没有导入任何记录.");
 // A text file in GBK with a line that is not: the line's number.
 inline const QString textLineUnreadable =
     QStringLiteral("文本文件第%1行的文字不是GBK编码(文件的其他部分是), 没有导入任何数据. 请把整个文件存为同一种编码后再导入.");
@@ -106,9 +111,11 @@ inline const QString textLineNotUtf8Unmarked =
 // why, then which rows were imported before it and which after it were not. A row report answered
 // false ends either import after that row, with a box telling the same of the rows. Both ask the
 // missing-fields question when a visible column has no title in the file; a text line whose
-// values all go to no column makes no record. Other kinds do nothing. Main thread only.
+// values all go to no column makes no record. The file is read on a thread of its own while the
+// event loop turns (ReadOnOwnThread), `waiting` asked meanwhile: answered false, the read stops and
+// a box says that nothing was imported. Other kinds do nothing. Main thread only.
 void ImportGridFile(std::uint8_t kind, TDBGridEh* grid, const QString& fileName, const TImportStatusEvent& status,
-                    const TImportRowEvent& rowReport, bool allRows);
+                    const TImportRowEvent& rowReport, bool allRows, const TImportWaitEvent& waiting = {});
 
 // The rows of a text file, each split into cells (quotes as in CSV), decoded from UTF-8 or UTF-16
 // with a byte-order mark, UTF-16 without one (told by its NUL bytes), UTF-8 without one, else GBK.

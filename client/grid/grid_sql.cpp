@@ -7,6 +7,7 @@
 #include "client/controls/exact_number.h"
 #include "client/controls/quoted_text.h"
 #include "client/grid/column_value.h"
+#include "client/grid/sheet_data.h"
 #include "platform/formats.h"
 
 namespace {
@@ -34,6 +35,11 @@ QString quotedValue(const orvex::Variant& value) {
 // The column as the user knows it: its title, else its field's name.
 QString columnName(const TColumnEh& column) { return column.TitleCaption.isEmpty() ? column.FieldName : column.TitleCaption; }
 
+// A condition on an amount given as a real that stands for several amounts: the column, and what
+// the real shows of it (its fifteen significant digits).
+constexpr const char* kRealAmountCondition =
+    "列 %1 的查询条件是浮点数, 显示为%2: 浮点数只有15位有效数字, 存不准这一列金额的每一位小数; 请以文本给出条件的金额";
+
 [[noreturn]] void refuseNoNumber(const TColumnEh& column, const orvex::Variant& value) {
     throw ColumnParamError(QStringLiteral("列 %1 的查询条件只接受数字，\"%2\" 不是数字").arg(columnName(column), quotedValue(value)).toStdString());
 }
@@ -50,6 +56,14 @@ QString amountLiteral(const TColumnEh& column, const orvex::Variant& value) {
                               std::string_view(error.what()) == orvex::client::kStraySeparatorText ||
                               value.type() == orvex::VarType::Boolean || value.type() == orvex::VarType::Date;
         if (noNumber) refuseNoNumber(column, value);
+        // A real whose double cannot keep the amount's places: the workbook import's advice (store
+        // it as text in the sheet) does not fit a condition, which can be given as text itself.
+        const bool real = value.type() == orvex::VarType::Double || value.type() == orvex::VarType::Single;
+        if (real && std::isfinite(value.toDouble())) {
+            const std::string shown = SheetShownNumber(value.toDouble());
+            if (QString::fromUtf8(column_value_text::amountDigits).arg(QString::fromStdString(shown)).toStdString() == error.what())
+                throw ColumnParamError(QString::fromUtf8(kRealAmountCondition).arg(columnName(column), QString::fromStdString(shown)).toStdString());
+        }
         throw ColumnParamError(QStringLiteral("列 %1 的查询条件\"%2\"不是这一列能存的金额: %3")
                                    .arg(columnName(column), quotedValue(value), QString::fromUtf8(error.what()))
                                    .toStdString());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/controls/quoted_text.h"
+#include "client/grid/reading_thread.h"
 #include "client/grid/sheet_data.h"
 
 namespace {
@@ -16,6 +17,9 @@ using MemoryFile = WorkbookArchive::MemoryFile;
 voidpf memOpen(voidpf opaque, const char*, int) { return opaque; }
 
 uLong memRead(voidpf, voidpf stream, void* buffer, uLong size) {
+    // A read stopped by its operator ends here, a chunk at a time, as a short file ends: the
+    // unpacking fails and the reading with it (ReadOnOwnThread drops what it then throws).
+    if (ReadStopAsked()) return 0;
     auto* file = static_cast<MemoryFile*>(stream);
     const std::size_t n = std::min<std::size_t>(size, file->bytes.size() - file->position);
     std::memcpy(buffer, file->bytes.data() + file->position, n);

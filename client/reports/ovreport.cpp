@@ -283,17 +283,24 @@ TfrPreviewForm* TOvReport::ShowReport() {
             // The handler answers while the report is prepared, when it and what it reads are here.
             report = ReportEngine().prepare(document_, previewed);
         } else {
-            report = ReportEngine().layOut(document_, std::move(previewed));
-            report.heldBytes += dataBytes;
-            // The first page is written before the window opens, so that a page past the bound is
-            // refused here; a long one in slices with its progress, which a cancel ends.
+            // The report is laid out and its first page written before the window opens, so that
+            // a page past the bound is refused here; a long layout turns the event loop as it
+            // goes, and a long first page is written in slices, both with their progress, which a
+            // cancel ends.
             const auto firstPage = [&](const OutputProgress& progress) {
-                while (!report.writePage(0, writingSliceFromNow()))
+                previewed.going = [&progress] { return progress(0, 0); };
+                try {
+                    report = ReportEngine().layOut(document_, std::move(previewed));
+                } catch (const ReportStopped&) {
+                    return false;
+                }
+                report.heldBytes += dataBytes;
+                while (!report.empty() && !report.writePage(0, writingSliceFromNow()))
                     if (!progress(0, static_cast<int>(report.pages.size()))) return false;
                 return true;
             };
-            if (!report.empty() && !TfrPreviewForm::RunWithProgress(window()->isVisible() ? window() : nullptr, Qt::ApplicationModal, QStringLiteral("预览"),
-                                                                    QStringLiteral("正在生成预览"), firstPage))
+            if (!TfrPreviewForm::RunWithProgress(window()->isVisible() ? window() : nullptr, Qt::ApplicationModal, QStringLiteral("预览"),
+                                                 QStringLiteral("正在生成预览"), firstPage))
                 return nullptr;
         }
     } catch (const ReportError& e) {

@@ -145,6 +145,8 @@ public:
         totalPages_ = pageNo_;
         out.heldBytes = held_;
         out_ = nullptr;
+        // Asked while laying out only: what it calls need not outlive the layout.
+        env_.going = nullptr;
     }
 
     bool write(std::size_t index, PreparedPage& page, std::size_t held, std::size_t heldElsewhere,
@@ -337,8 +339,13 @@ private:
     static ReportValue cellValue(const ExprNode& node) {
         const auto* cursor = static_cast<const Cursor*>(node.resolvedSource);
         if (cursor->row >= cursor->count) return ReportValue::ofVariant(orvex::Variant::null(), node.resolvedText, node.resolvedBoolean);
-        return ReportValue::ofVariant(cursor->view->cellAt(cursor->row, static_cast<std::size_t>(node.resolvedIndex)),
-                                      node.resolvedText, node.resolvedBoolean);
+        try {
+            return ReportValue::ofVariant(cursor->view->cellAt(cursor->row, static_cast<std::size_t>(node.resolvedIndex)),
+                                          node.resolvedText, node.resolvedBoolean);
+        } catch (const ExpressionError& e) {
+            // A value the report cannot hold exactly: refused naming its field.
+            throw ExpressionError(QStringLiteral("字段 \"%1\" %2").arg(orvex::client::quotedPart(node.name), QString::fromUtf8(e.what())).toStdString());
+        }
     }
 
     ReportValue systemValue(SystemVariable variable) const {
@@ -444,6 +451,7 @@ private:
     }
 
     void output(const TOvSecView& band, Cursor* cursor, Scope scope) {
+        if (env_.going && !env_.going()) throw ReportStopped();
         double height = grownHeight(band, cursor, scope);
         if (!fresh_ && (band.StartNewPage || y_ + height > bottom_)) {
             endPage();

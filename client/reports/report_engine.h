@@ -27,6 +27,12 @@ public:
     QString memoName;
 };
 
+// A layout stopped because its `going` answered false (the operator cancelled it).
+class ReportStopped : public std::runtime_error {
+public:
+    ReportStopped() : std::runtime_error("stopped") {}
+};
+
 // The most one preparation holds: its pages, their placed objects and the texts they keep, counted
 // as each object is placed. A report of a million records of six short memos holds about 900 MB;
 // a template of long texts on a band of many records is refused at the bound, before it exhausts
@@ -50,6 +56,9 @@ struct ReportEnvironment {
     // text of its memos (no taller than a page holds), the memos that reach its bottom with it;
     // unset, every band keeps its height.
     std::function<double(const TOvMemoView& memo, const QString& text)> memoHeight;
+    // Asked as each band is laid out, so that a long layout can turn the event loop and be
+    // cancelled: false stops it with ReportStopped. Unset, the layout runs in one piece.
+    std::function<bool()> going;
     // Raised for each band output, with the objects it placed (grid mode reads them).
     std::function<void(const TOvSecView& band, const PreparedObject* objects, std::size_t count)> onBandOutput;
 };

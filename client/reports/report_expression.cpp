@@ -15,6 +15,67 @@ namespace {
 
 [[noreturn]] void fail(const QString& message) { throw ExpressionError(message.toStdString()); }
 
+// An amount's units: billionths, so that a decimal of up to nine places (and every currency value
+// and 64-bit integer) is held exactly, and a 96-bit decimal's whole part fits in 128 bits with them.
+constexpr int kPlaces = ReportValue::kAmountPlaces;
+constexpr ExactUnits kPerOne = 1'000'000'000;
+// A currency value's ten-thousandths in billionths.
+constexpr ExactUnits kPerCurrencyUnit = kPerOne / 10'000;
+
+// The units as a decimal text ("-1234.5"), "." as separator, the fraction's last zeros dropped.
+std::string unitsText(ExactUnits units) {
+    const bool negative = units < 0;
+    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(units)
+                                           : static_cast<unsigned __int128>(units);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude);
+    const auto places = static_cast<std::size_t>(kPlaces);
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    std::string text = digits.substr(0, digits.size() - places);
+    std::string fraction = digits.substr(digits.size() - places);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += '.' + fraction;
+    return negative ? '-' + text : text;
+}
+
+// A currency value, a 64-bit integer or a decimal in an amount's units. A decimal of more places
+// than an amount keeps (past zeros), or of more digits than 128 bits hold with them, is refused:
+// a double would keep only some of its digits.
+ExactUnits exactUnitsOf(const orvex::Variant& value) {
+    if (value.type() == orvex::VarType::Currency) return static_cast<ExactUnits>(value.currency().scaled) * kPerCurrencyUnit;
+    if (value.type() == orvex::VarType::UInt64) return static_cast<ExactUnits>(value.unsignedInteger()) * kPerOne;
+    if (value.type() != orvex::VarType::Decimal) return static_cast<ExactUnits>(value.integer()) * kPerOne;
+    const std::string text = value.decimal().toString();
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos && text.find_first_not_of('0', point + 1 + static_cast<std::size_t>(kPlaces)) != std::string::npos)
+        fail(QStringLiteral("的值 %1 超过 %2 位小数, 报表不能精确计算它").arg(QString::fromStdString(text)).arg(kPlaces));
+    ExactUnits units = 0;
+    int places = -1;
+    for (const char c : text) {
+        if (c == '.') {
+            places = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || places == kPlaces) continue;
+        units = units * 10 + (c - '0');
+        if (places >= 0) ++places;
+        if (units > ExactUnits{1} << 120)
+            fail(QStringLiteral("的值 %1 太大, 报表不能精确计算它").arg(QString::fromStdString(text)));
+    }
+    for (places = std::max(places, 0); places < kPlaces; ++places) units *= 10;
+    return text.starts_with('-') ? -units : units;
+}
+
+// The places an amount's fraction needs (its last zeros dropped).
+int placesOf(ExactUnits units) {
+    int places = kPlaces;
+    for (; places > 0 && units % 10 == 0; --places) units /= 10;
+    return places;
+}
+
 // An expression, a name or a value inside a message: its bounded beginning.
 QString bounded(const QString& text) { return orvex::client::quotedPart(text); }
 
@@ -321,7 +382,7 @@ int compare(const ReportValue& a, const ReportValue& b) {
 }  // namespace
 
 ReportValue ReportValue::ofAmount(ExactUnits units) {
-    const std::string text = ExactUnitsText(units);
+    const std::string text = unitsText(units);
     double nearest = 0;
     std::from_chars(text.data(), text.data() + text.size(), nearest);
     return {Amount, nearest, {}, units};
@@ -331,11 +392,11 @@ ReportValue ReportValue::ofVariant(const orvex::Variant& value, bool textField, 
     using orvex::VarType;
     if (value.isNull() || value.isEmpty()) return textField ? ofText({}) : booleanField ? ofBool(false) : ofNumber(0);
     if (const std::string* t = value.textIf()) return ofText(QString::fromStdString(*t));
-    // A currency value, a decimal a currency value holds, and a 64-bit integer (which a double
-    // would round past 2^53) keep every digit they have.
+    // A currency value, a decimal and a 64-bit integer (which a double would round past 2^53) keep
+    // every digit they have.
     if (value.type() == VarType::Currency || value.type() == VarType::Decimal || value.type() == VarType::Int64 ||
         value.type() == VarType::UInt64)
-        if (const std::optional<ExactUnits> units = ExactUnitsOf(value)) return ofAmount(*units);
+        return ofAmount(exactUnitsOf(value));
     switch (value.type()) {
         case VarType::Boolean: return ofBool(value.boolean());
         case VarType::Date: return ofDate(value.dateTime().days);
@@ -361,7 +422,7 @@ QString ReportValue::toText() const {
             return QString::fromStdString(number == std::floor(number) ? orvex::formats::formatDate(d)
                                                                         : orvex::formats::formatDateTime(d));
         }
-        case Amount: return QString::fromStdString(ExactUnitsText(units));
+        case Amount: return QString::fromStdString(unitsText(units));
         case Number:
             if (std::fabs(number) < 1e15 && number == std::floor(number)) return QString::number(static_cast<long long>(number));
             return QString::fromStdString(orvex::formats::formatFloat(number));
@@ -386,20 +447,20 @@ bool ReportValue::toBool() const {
 
 namespace {
 
-// A real as the decimal its shortest text writes, in ten-thousandths: 0.1 is 1000 units; 0.00001,
-// and a real too large for any amount, are none.
+// A real as the decimal its shortest text writes, in an amount's units: 0.1 is 100000000 units;
+// 0.0000000001, and a real too large for any amount, are none.
 std::optional<ExactUnits> unitsOfReal(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e30 || (value != 0 && std::fabs(value) < 1e-4)) return std::nullopt;
+    if (!std::isfinite(value) || std::fabs(value) >= 1e28 || (value != 0 && std::fabs(value) < 1e-9)) return std::nullopt;
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
     if (written.ec != std::errc()) return std::nullopt;
     const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
     const std::size_t dot = text.find('.');
     const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-    if (fraction.size() > 4) return std::nullopt;
+    if (fraction.size() > static_cast<std::size_t>(kPlaces)) return std::nullopt;
     ExactUnits units = 0;
     for (const char c : text.substr(0, dot)) units = units * 10 + (c - '0');
-    for (std::size_t i = 0; i < 4; ++i) units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kPlaces); ++i) units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     return value < 0 ? -units : units;
 }
 
@@ -438,6 +499,7 @@ void AggregateResult::add(const ReportValue& value) {
     const std::optional<ExactUnits> units = exact_ ? value.exactUnits() : std::nullopt;
     anyAmount_ = anyAmount_ || value.kind == ReportValue::Amount;
     exact_ = exact_ && units.has_value();
+    if (exact_) places_ = std::max(places_, placesOf(*units));
     if (count_ == 0) {
         real_ = real;
         if (exact_) units_ = *units;
@@ -459,10 +521,13 @@ ReportValue AggregateResult::result() const {
         return ReportValue::ofNumber(real_);
     }
     if (kind_ != Aggregate::Avg) return ReportValue::ofAmount(units_);
-    // Half away from zero, as an amount is rounded everywhere in the system.
-    const auto count = static_cast<ExactUnits>(count_);
+    // To the places of its finest value (a ten-thousandth at least), half away from zero, as an
+    // amount is rounded everywhere in the system.
+    ExactUnits step = 1;
+    for (int p = places_; p < kPlaces; ++p) step *= 10;
+    const ExactUnits divisor = static_cast<ExactUnits>(count_) * step;
     const ExactUnits magnitude = units_ < 0 ? -units_ : units_;
-    const ExactUnits average = (magnitude + count / 2) / count;
+    const ExactUnits average = (magnitude + divisor / 2) / divisor * step;
     return ReportValue::ofAmount(units_ < 0 ? -average : average);
 }
 
@@ -472,22 +537,27 @@ namespace {
     fail(QStringLiteral("表达式的结果过长：一个值最多 %1 个字符").arg(kMaxComputedChars));
 }
 
-// An amount with an amount or an exact number: + and - in ten-thousandths, * when the product
-// has four places or fewer; none otherwise (a quotient, a finer product, an operand of more
+// An amount with an amount or an exact number: + and - in the amount's units, * when the product
+// has nine places or fewer; none otherwise (a quotient, a finer product, an operand of more
 // places), which is computed in doubles.
 std::optional<ReportValue> exactArithmetic(ExprNode::Op op, const ReportValue& a, const ReportValue& b) {
     if ((a.kind != ReportValue::Amount && b.kind != ReportValue::Amount) || op == ExprNode::Div) return std::nullopt;
     const std::optional<ExactUnits> x = a.exactUnits(), y = b.exactUnits();
     if (!x || !y) return std::nullopt;
     ExactUnits result = 0;
-    if (op == ExprNode::Add ? __builtin_add_overflow(*x, *y, &result)
-        : op == ExprNode::Sub ? __builtin_sub_overflow(*x, *y, &result)
-                              : __builtin_mul_overflow(*x, *y, &result))
-        amountOutOfRange();
     if (op == ExprNode::Mul) {
-        if (result % kUnitsPerOne != 0) return std::nullopt;
-        result /= kUnitsPerOne;
+        // x * y / kPerOne as x * (y's whole units) + x * (y's fraction) / kPerOne, so that the
+        // product of two amounts needs no more than 128 bits beside its result.
+        ExactUnits whole = 0, fraction = 0;
+        if (__builtin_mul_overflow(*x, *y / kPerOne, &whole) || __builtin_mul_overflow(*x, *y % kPerOne, &fraction))
+            amountOutOfRange();
+        if (fraction % kPerOne != 0) return std::nullopt;
+        result = whole;
+        if (__builtin_add_overflow(result, fraction / kPerOne, &result)) amountOutOfRange();
+        return ReportValue::ofAmount(result);
     }
+    if (op == ExprNode::Add ? __builtin_add_overflow(*x, *y, &result) : __builtin_sub_overflow(*x, *y, &result))
+        amountOutOfRange();
     return ReportValue::ofAmount(result);
 }
 
@@ -757,7 +827,7 @@ QString formatFloatPattern(const QString& format, double value) {
 
 QString formatAmountPattern(const QString& format, ExactUnits units) {
     if (format.isEmpty()) return ReportValue::ofAmount(units).toText();
-    const std::string text = ExactUnitsText(units);
+    const std::string text = unitsText(units);
     return formatDecimal(format, units < 0, std::string_view(text).substr(units < 0 ? 1 : 0));
 }
 

@@ -17,17 +17,18 @@
 // once into a template; evaluation asks a context for names and aggregates. Not thread-safe: a
 // parsed template caches how its names resolve for the report being prepared.
 
-// A computed value. An amount (a currency field, a decimal whose places past the fourth are
-// zeros, a 64-bit integer field) is held as its count of ten-thousandths, never as a double: it is
+// A computed value. An amount (a currency field, a decimal field of any scale, a 64-bit integer
+// field) is held as its count of billionths (kAmountPlaces places), never as a double: it is
 // shown, formatted, summed and compared with every digit, and stays exact through + and - and
-// through a * whose product has four places or fewer; a double takes over only where the
+// through a * whose product has nine places or fewer; a double takes over only where the
 // expression asks for what an amount cannot be (a quotient, a finer product, a real of more places
-// beside it).
+// beside it). A decimal value of more places than that (past zeros) is refused naming its field.
 struct ReportValue {
+    static constexpr int kAmountPlaces = 9;
     enum Kind { Null, Number, Text, Boolean, Date, Amount } kind = Null;
     double number = 0;  // Number, Boolean (0/1), Date (days since 1899-12-30); Amount: its nearest double
     QString text;
-    ExactUnits units = 0;  // Amount
+    ExactUnits units = 0;  // Amount: in billionths
 
     static ReportValue ofNumber(double v) { return {Number, v, {}, 0}; }
     static ReportValue ofText(QString v) { return {Text, 0, std::move(v), 0}; }
@@ -35,13 +36,15 @@ struct ReportValue {
     static ReportValue ofDate(double days) { return {Date, days, {}, 0}; }
     static ReportValue ofAmount(ExactUnits units);
     // A field value: a null is the empty text for text fields, False for Boolean fields, 0 otherwise.
+    // Throws ExpressionError, its text to follow the field's name, for a decimal an amount cannot
+    // hold exactly.
     static ReportValue ofVariant(const orvex::Variant& value, bool textField, bool booleanField);
 
     // The text a memo shows for the value without a display format.
     QString toText() const;
     double toNumber() const;  // throws ExpressionError for a text that is no number
     bool toBool() const;
-    // The value in ten-thousandths when it is an amount, or a number whose shortest text has four
+    // The value in billionths when it is an amount, or a number whose shortest text has nine
     // places or fewer (a null counts 0); none otherwise.
     std::optional<ExactUnits> exactUnits() const;
 };
@@ -56,10 +59,10 @@ enum class Aggregate { Sum, Count, Avg, Min, Max };
 // The function's name as a template writes it: "SUM", "COUNT", "AVG", "MIN", "MAX".
 const char* aggregateName(Aggregate kind);
 
-// An aggregate over the rows as they come: amounts summed, compared and averaged in
-// ten-thousandths while every value is exact (an amount, or a number of four places or fewer
-// beside them), in doubles otherwise. The average of amounts is rounded to a ten-thousandth,
-// half away from zero.
+// An aggregate over the rows as they come: amounts summed, compared and averaged in billionths
+// while every value is exact (an amount, or a number of nine places or fewer beside them), in
+// doubles otherwise. The average of amounts is rounded to the places of the finest of them (a
+// ten-thousandth at least), half away from zero.
 class AggregateResult {
 public:
     explicit AggregateResult(Aggregate kind) : kind_(kind) {}
@@ -76,6 +79,7 @@ private:
     double real_ = 0;
     ExactUnits units_ = 0;
     bool exact_ = true, anyAmount_ = false;
+    int places_ = 4;  // of the finest exact value added
 };
 
 struct ExprNode;

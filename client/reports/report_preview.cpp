@@ -149,6 +149,8 @@ bool TfrPreviewForm::RunWithProgress(QWidget* parent, Qt::WindowModality modalit
                                      const QString& doing, const std::function<bool(const OutputProgress& progress)>& work) {
     ProgressBox progress(parent, modality, title);
     return work([&](int done, int total) {
+        // No pages yet: they are still being laid out.
+        if (total <= 0) return progress.tellWaiting(doing);
         return progress.tell(QStringLiteral("%1：第 %2 页 / 共 %3 页").arg(doing).arg(std::min(done + 1, total)).arg(total), done, total);
     });
 }

@@ -35,7 +35,8 @@ public:
 
     // Runs work that tells its progress in pages under a progress window titled `title` and
     // reading "<doing>：第 n 页 / 共 m 页", shown once the work has taken half a second, whose 取消
-    // cancels it: the work's progress answers false then. The event loop runs at each telling,
+    // cancels it: the work's progress answers false then. A telling of a total of 0 reads `doing`
+    // alone over a moving bar (the pages are still being laid out). The event loop runs at each telling,
     // `modality` keeping the windows the work needs from the user. Returns the work's answer; what
     // the work throws goes through.
     static bool RunWithProgress(QWidget* parent, Qt::WindowModality modality, const QString& title, const QString& doing,

@@ -220,7 +220,8 @@ TEST_F(DossierDialogs, TheFileDialogKeepsItsDossierAndReadsItsFields) {
 
 // The page count and the lending's days, typed with key events and pasted with Ctrl+V: the limit of
 // ten counts digits (the entry's grouping commas are no digits of the count), a key or a paste past
-// it is refused in words with the count as it was, and a minus is refused, typed or pasted.
+// it is refused in words with the count as it was, and a minus or a fraction is refused, typed or
+// pasted, saying that a count is a whole number of 0 or more.
 TEST_F(DossierDialogs, ACountsLimitCountsItsDigitsAndACountTakesNoMinus) {
     const struct {
         const char* behaviour;
@@ -234,8 +235,11 @@ TEST_F(DossierDialogs, ACountsLimitCountsItsDigitsAndACountTakesNoMinus) {
         {"an eleventh digit typed", "12345678901", false, "1,234,567,890", "数字不能超过 10 位"},
         {"nine digits pasted", "123456789", true, "123,456,789", ""},
         {"eleven digits pasted", "12345678901", true, "", "数字不能超过 10 位"},
-        {"a minus typed", "-3", false, "3", "输入的浮点数无效"},
-        {"a minus pasted", "-3", true, "", "输入的浮点数无效"},
+        {"a minus typed", "-3", false, "3", "只能输入0或更大的整数"},
+        {"a minus pasted", "-3", true, "", "只能输入0或更大的整数"},
+        {"a fraction typed", "1.5", false, "15", "只能输入0或更大的整数"},
+        {"a fraction pasted", "1.5", true, "", "只能输入0或更大的整数"},
+        {"a letter typed", "1a", false, "1", "输入的浮点数无效"},
     };
     auto file = made<Tfrm_do_interior_catalog_gaf>();
     auto lending = made<Tfrm_do_interior_his_outreg>();

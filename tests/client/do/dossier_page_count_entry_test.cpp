@@ -30,7 +30,7 @@ TEST_P(DossierPageCountEntry, ARefusedKeyNeverStoresACountNorEmptiesTheEntry) {
         const char* told;
     } texts[] = {
         {"12a3", "123", "输入的浮点数无效"},
-        {"1.5", "15", "输入的浮点数无效"},
+        {"1.5", "15", "只能输入0或更大的整数"},
     };
     std::string storedF1 = "7";
     int n = 0;

@@ -439,10 +439,11 @@ TEST_F(Files, ImportWindowProgressTextsAndNoHandler) {
     TOvImpExp component;
     prepare(component, *source);
     TfrmImport& form = *component.ImportForm();
+    // The first row told and the last are always shown (those between a few times a second).
     form.ShowImportProgress(10, 3);
     EXPECT_EQ(form.statusText(), QStringLiteral("正在导入数据...共10条,当前第3条."));
-    form.ShowReadProgress(10, 4);
-    EXPECT_EQ(form.statusText(), QStringLiteral("正在读取Excel中的数据...共10条,当前4条."));
+    form.ShowReadProgress(10, 10);
+    EXPECT_EQ(form.statusText(), QStringLiteral("正在读取Excel中的数据...共10条,当前10条."));
     form.ShowStatus(QStringLiteral("x"));
     EXPECT_EQ(form.statusText(), QStringLiteral("x"));
     button(form, "btn_insert")->click();
@@ -478,7 +479,8 @@ TEST_F(Files, ImportWindowTellsHowManyRowsWereReadWhenACellFails) {
     button(form, "btnOpen")->click();
     ui->onShown({});
     ASSERT_EQ(panelAtBox.size(), 1u);
-    EXPECT_EQ(panelAtBox[0], QStringLiteral("正在读取Excel中的数据...共4条,当前2条.")) << "shown behind the error box";
+    // The rows are told a few times a second, so the row shown is the first or the second.
+    EXPECT_TRUE(panelAtBox[0].startsWith(QStringLiteral("正在读取Excel中的数据...共4条,当前"))) << "shown behind the error box";
     EXPECT_EQ(component.GetImportDataSet()->_RowCount(), 2) << "the rows read before the failure stay";
     EXPECT_EQ(component.GetImportDataSet()->_row(), 1);
     EXPECT_TRUE(button(form, "btnOpen")->isEnabled());

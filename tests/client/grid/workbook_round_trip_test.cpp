@@ -259,6 +259,9 @@ TEST_F(Files, AnAmountInAQueryFindsTheAmountGivenOnBothDatabases) {
             {"a fifth decimal", Variant("0.00001"), nullptr,
              "列 单价 的查询条件\"0.00001\"不是这一列能存的金额: 金额最多有四位小数(精确到0.0001)", false},
             {"a word", Variant("一百"), nullptr, "列 单价 的查询条件只接受数字，\"一百\" 不是数字", false},
+            {"a real several amounts share", Variant(100000000000000.01), nullptr,
+             "列 单价 的查询条件是浮点数, 显示为100000000000000: 浮点数只有15位有效数字, 存不准这一列金额的每一位小数; "
+             "请以文本给出条件的金额", false},
         };
         for (const auto& c : cases) {
             if (c.postgresOnly && !db.postgres) continue;
@@ -274,7 +277,8 @@ TEST_F(Files, AnAmountInAQueryFindsTheAmountGivenOnBothDatabases) {
                                               "SELECT $Columns FROM prices$Wherestr ORDER BY name"));
             if (!c.found) {
                 try {
-                    grid.SetColumnParam("price", bag.GetParamByIndex(0));
+                    // A real as a program hands it over (the bag writes it as its shortest text).
+                    grid.SetColumnParam("price", c.given.type() == orvex::VarType::Double ? c.given : bag.GetParamByIndex(0));
                     ADD_FAILURE() << "not refused";
                 } catch (const ColumnParamError& error) {
                     EXPECT_EQ(std::string(error.what()), c.refusal);

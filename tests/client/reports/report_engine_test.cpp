@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include "client/controls/qt_ui_service.h"
 #include "client/controls/quoted_text.h"
 #include "client/reports/report_expression.h"
+#include "client/reports/report_printer.h"
 #include "client/reports/rept_format.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
@@ -289,6 +292,69 @@ TEST(ReportEngine, DecimalsOfMixedScalesSumExactly) {
         "band MasterFooter name=MF height=20\nmemo name=S width=10 height=20 text=\"[SUM([d])]\" format=\"#,##0.00\"\n"));
     EXPECT_EQ(textsOf(report, "D").join(" | ").toStdString(), "100000000000000.01 | 0.01 | 12345678901234.56 | -7");
     EXPECT_EQ(textsOf(report, "S").join(" | ").toStdString(), "112,345,678,901,227.58");
+}
+
+// Decimal fields of every scale from 0 to 8 (and 9) keep every place in a row, an expression and a
+// footer's totals, read back from the printed PDF by pdftotext; a decimal of more places than a
+// report holds is refused naming its field, never rounded through a double.
+TEST(ReportEngine, DecimalsOfEveryScaleSumExactlyInPrint) {
+    struct Case {
+        std::vector<const char*> values;  // one column of that many rows
+        const char* sum;
+        const char* avg;
+        const char* plusOne;  // [d] + 1 of the first row
+    };
+    const Case cases[] = {
+        {{"12345678901234567890", "1", "-3"}, "12345678901234567888", "4115226300411522629.3333", "12345678901234567891"},
+        {{"0.1", "100000000000000.2", "1.5"}, "100000000000001.8", "33333333333333.9333", "1.1"},
+        {{"0.12", "100000000000000.01", "1.55"}, "100000000000001.68", "33333333333333.8933", "1.12"},
+        {{"0.123", "100000000000000.011", "1.5"}, "100000000000001.634", "33333333333333.878", "1.123"},
+        {{"0.1234", "100000000000000.0101", "1.5"}, "100000000000001.6335", "33333333333333.8778", "1.1234"},
+        {{"0.12345", "100000000000000.01", "1.5"}, "100000000000001.63345", "33333333333333.87782", "1.12345"},
+        {{"0.123456", "100000000000000.000001", "-0.5"}, "99999999999999.623457", "33333333333333.207819", "1.123456"},
+        {{"0.1234567", "99999999999999.9999999", "0.0000001"}, "100000000000000.1234567", "33333333333333.3744856", "1.1234567"},
+        {{"0.12345678", "1000000000000.00000001", "0.00000001"}, "1000000000000.1234568", "333333333333.3744856", "1.12345678"},
+        {{"0.123456789", "1000000000.000000001", "-0.000000001"}, "1000000000.123456789", "333333333.374485596", "1.123456789"},
+    };
+    QTemporaryDir dir;
+    int scale = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(scale);
+        std::vector<std::vector<orvex::Variant>> rows;
+        for (const char* value : c.values) rows.push_back({orvex::Variant(orvex::Decimal::fromString(value))});
+        Prepared p;
+        p.sections.emplace("MastSec", viewOf(*recordset({{"d", orvex::AdoType::adNumeric, 0}}, std::move(rows))));
+        PreparedReport& report = p.run(QStringLiteral(
+            "page\nband MasterData name=MD height=40 dataset=MastSec\n"
+            "memo name=D width=1500 height=20 text=\"D=[d]\"\nmemo name=P top=20 width=1500 height=20 text=\"P=[[d] + 1]\"\n"
+            "band MasterFooter name=MF height=40\nmemo name=S width=1500 height=20 text=\"S=[SUM([d])]\"\n"
+            "memo name=A top=20 width=1500 height=20 text=\"A=[AVG([d])]\"\n"));
+        EXPECT_EQ(textsOf(report, "S").join(" | ").toStdString(), std::string("S=") + c.sum);
+        EXPECT_EQ(textsOf(report, "A").join(" | ").toStdString(), std::string("A=") + c.avg);
+        EXPECT_EQ(textsOf(report, "P").first().toStdString(), std::string("P=") + c.plusOne);
+        const QString pdf = dir.filePath(QStringLiteral("scale%1.pdf").arg(scale++));
+        QString error;
+        ASSERT_TRUE(exportPdf(report, pdf, &error)) << error.toStdString();
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_TRUE(printed.contains(QStringLiteral("S=") + QString::fromUtf8(c.sum))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("A=") + QString::fromUtf8(c.avg))) << printed.toStdString();
+        for (const char* value : c.values)
+            EXPECT_TRUE(printed.contains(QStringLiteral("D=") + QString::fromUtf8(value))) << value << "\n" << printed.toStdString();
+    }
+    // Ten places: no report holds it exactly, so the report is refused naming the field.
+    Prepared p;
+    p.sections.emplace("MastSec", viewOf(*recordset({{"price", orvex::AdoType::adNumeric, 0}},
+                                                    {{orvex::Variant(orvex::Decimal::fromString("0.1234567891"))}})));
+    try {
+        p.run(QStringLiteral("page\nband MasterData name=MD height=20 dataset=MastSec\nmemo name=D width=600 height=20 text=\"[price]\"\n"
+                             "band MasterFooter name=MF height=20\nmemo name=S width=600 height=20 text=\"[SUM([price])]\"\n"));
+        ADD_FAILURE() << "a decimal of ten places was not refused";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(std::string(e.what()), "报表对象 D: 字段 \"price\" 的值 0.1234567891 超过 9 位小数, 报表不能精确计算它");
+    }
 }
 
 TEST(ReportEngine, FieldValuesNullsAndLargeIntegers) {

@@ -7,9 +7,17 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <QProcess>
+#include <QTimer>
 
 #include "client/grid/dbimport.h"
 #include "client/grid/ovdbgrids.h"
@@ -64,14 +72,15 @@ protected:
 };
 
 // Presses the progress window's 取消 or Escape, as the operator does, once its count reaches `at`
-// (then forgets it): waits for the window to show itself, which it does after half a second whatever
-// the machine's speed.
+// or more (then forgets it): waits for the window to show itself, which it does after half a second
+// whatever the machine's speed. The window shows a count a few times a second, the first one of a
+// piece of work always: armed at 1, it cancels after the first row.
 class CancelAt {
 public:
     explicit CancelAt(TfrmImport& form) : box_(form.findChild<QProgressDialog*>(QStringLiteral("dlg_progress"))) {
         if (!box_) return;
         QObject::connect(box_->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [this](int value) {
-            if (value != at_) return;
+            if (at_ < 0 || value < at_) return;
             at_ = -1;
             QTRY_VERIFY_WITH_TIMEOUT(box_->isVisible(), 60000);
             QPushButton* cancel = box_->findChild<QPushButton*>();
@@ -108,7 +117,8 @@ TEST_P(ImportCancel, CancelStopsAfterTheRowThenImportedAndTellsWhichRowsWere) {
         run("delete from tst_price");
         const auto file = priceFile(suffix);
         recorder->clear();
-        int listed = -1, left = -1;
+        int listed = -1, relisted = -1, left = -1;
+        // 取消 while the file is read into the list.
         whenModal<TfrmImport>([&](TfrmImport* form) {
             CancelAt cancel(*form);
             if (!cancel.found()) {
@@ -116,13 +126,22 @@ TEST_P(ImportCancel, CancelStopsAfterTheRowThenImportedAndTellsWhichRowsWere) {
                 form->btn_exitClick();
                 return;
             }
-            cancel.arm(1200);
+            cancel.arm(1);
             recorder->answerText(file.string());
             form->OpenImportFile();
             EXPECT_TRUE(cancel.pressed());
             EXPECT_FALSE(cancel.shown()) << "the window goes with its work";
             listed = form->grdimport()->_RowCount();
-            cancel.arm(500, true);
+            form->btn_exitClick();
+        });
+        window()->btn_Excel_OnDropDown(0);
+        // 取消 (Escape) while the list is stored.
+        whenModal<TfrmImport>([&](TfrmImport* form) {
+            CancelAt cancel(*form);
+            recorder->answerText(file.string());
+            form->OpenImportFile();
+            relisted = form->grdimport()->_RowCount();
+            cancel.arm(1, true);
             form->btn_insertClick();
             EXPECT_TRUE(cancel.pressed());
             EXPECT_EQ(form->statusText(), QStringLiteral("已取消.")) << "not 完成.";
@@ -130,15 +149,116 @@ TEST_P(ImportCancel, CancelStopsAfterTheRowThenImportedAndTellsWhichRowsWere) {
             form->btn_exitClick();
         });
         window()->btn_Excel_OnDropDown(0);
-        EXPECT_EQ(listed, 1200) << "read: the rows up to the cancel";
-        EXPECT_EQ(left, 700) << "stored rows leave the list, the others stay";
+        EXPECT_EQ(listed, 1) << "read: the rows up to the cancel";
+        EXPECT_EQ(relisted, kRows);
+        EXPECT_EQ(left, kRows - 1) << "stored rows leave the list, the others stay";
         EXPECT_EQ(messages(),
                   (std::vector<std::string>{
-                      "导入: 导入已取消: 第2至1201行的1200条记录已导入, 其后第1202至2001行的800条记录没有导入.",
+                      "导入: 导入已取消: 第2行的1条记录已导入, 其后第3至2001行的1999条记录没有导入.",
                       ": 将列表中的数据导入到数据库中吗?",
-                      ": 导入已取消: 列表的前500行的500条记录已存入数据库, 其余700条记录没有存入, 仍在列表中."}));
-        EXPECT_EQ(toolAnswer("select count(*), min(code), max(code) from tst_price"), "500|R0002|R0501") << "the rows the box names";
+                      ": 导入已取消: 列表的前1行的1条记录已存入数据库, 其余1999条记录没有存入, 仍在列表中."}));
+        EXPECT_EQ(toolAnswer("select count(*), min(code), max(code) from tst_price"), "1|R0002|R0002") << "the rows the box names";
     }
+}
+
+// 取消 pressed while the file itself is still being read, before any row is counted: the read
+// stops, nothing is listed and a box says so. The file is a pipe whose writer holds back the
+// workbook's last bytes until the operator has pressed 取消, so the read cannot end first on any
+// machine; the window answers meanwhile (the press itself is an event the loop must run).
+TEST_P(ImportCancel, CancelWhileTheFileIsReadStopsTheReadAndListsNothing) {
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    for (const char* suffix : {"xlsx", "csv"}) {
+        SCOPED_TRACE(suffix);
+        std::string bytes;
+        {
+            std::ifstream in(priceFile(suffix), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const auto pipe = folder() / (std::string("pipe.") + suffix);
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        std::atomic<bool> pressed{false};
+        std::thread writer([&] {
+            // Opened once the import opens the pipe to read it (a minute at most, so that the test
+            // ends, and fails, rather than hangs when it never does).
+            int out = -1;
+            for (int waited = 0; out < 0 && waited < 6000; ++waited) {
+                out = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (out < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (out < 0) return;
+            ::fcntl(out, F_SETFL, 0);
+            const auto write = [out](const char* from, std::size_t size) {
+                for (ssize_t n = 0; size > 0; from += n, size -= static_cast<std::size_t>(n))
+                    if ((n = ::write(out, from, size)) <= 0) return;
+            };
+            write(bytes.data(), bytes.size() / 2);
+            // Held back until the press; a read that does not answer gets them after a minute.
+            for (int waited = 0; !pressed && waited < 6000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            write(bytes.data() + bytes.size() / 2, bytes.size() - bytes.size() / 2);
+            ::close(out);
+        });
+        recorder->clear();
+        int listed = -1;
+        bool shownWhileRead = false;
+        whenModal<TfrmImport>([&](TfrmImport* form) {
+            auto* box = form->findChild<QProgressDialog*>(QStringLiteral("dlg_progress"));
+            QTimer press;
+            QObject::connect(&press, &QTimer::timeout, [&] {
+                if (pressed || !box->isVisible()) return;
+                shownWhileRead = true;
+                QPushButton* cancel = box->findChild<QPushButton*>();
+                EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                pressed = true;
+            });
+            press.start(20);
+            recorder->answerText(pipe.string());
+            form->OpenImportFile();
+            press.stop();
+            EXPECT_FALSE(box->isVisible()) << "the window goes with its work";
+            listed = form->grdimport()->_RowCount();
+            form->btn_exitClick();
+        });
+        window()->btn_Excel_OnDropDown(0);
+        pressed = true;
+        writer.join();
+        EXPECT_TRUE(shownWhileRead) << "the progress window with 取消 shows while the file is read";
+        EXPECT_EQ(listed, 0);
+        EXPECT_EQ(messages(), std::vector<std::string>{"导入: 导入已取消: 文件还没有读完, 没有导入任何记录."});
+    }
+}
+
+// A whole import: the progress window has gone when "数据导入完毕" is shown, so the box stands
+// alone and no 取消 is left that would stop nothing.
+TEST_P(ImportCancel, TheProgressWindowGoesBeforeTheImportSaysItIsDone) {
+    ASSERT_NE(open("Tfrm_tst_price_mtn"), nullptr);
+    run("delete from tst_price");
+    const auto file = priceFile("csv");
+    recorder->clear();
+    bool shownWhileStored = false, shownAtDone = true;
+    whenModal<TfrmImport>([&](TfrmImport* form) {
+        auto* box = form->findChild<QProgressDialog*>(QStringLiteral("dlg_progress"));
+        recorder->answerText(file.string());
+        form->OpenImportFile();
+        // Stored row by row, the list takes long enough for the window to show (waited for at the
+        // second row told, which comes a fifth of a second after the first).
+        QObject::connect(box->findChild<QProgressBar*>(), &QProgressBar::valueChanged, [&](int value) {
+            if (value < 2 || shownWhileStored) return;
+            QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 60000);
+            shownWhileStored = true;
+        });
+        recorder->onShown([&](const orvex::ui::RecordingUiService::Shown& shown) {
+            if (shown.text == "数据导入完毕") shownAtDone = box->isVisible();
+        });
+        form->btn_insertClick();
+        recorder->onShown({});
+        form->btn_exitClick();
+    });
+    window()->btn_Excel_OnDropDown(0);
+    EXPECT_TRUE(shownWhileStored);
+    EXPECT_FALSE(shownAtDone) << "数据导入完毕 stands over no progress window";
+    EXPECT_EQ(toolAnswer("select count(*) from tst_price"), std::to_string(kRows));
 }
 
 // A row the database refuses while the list is stored (a trigger refuses its code) stops the

@@ -197,7 +197,7 @@ TEST_P(XRefusedKeys, APageCountKeepsEveryDigitTypedAndRefusesOnePastItsLimit) {
         {"123456789", false, "123,456,789", "", "123456789"},
         {"12345678901", false, "1,234,567,890", "数字不能超过 10 位", "123456789"},
         {"12345678901", true, "", "数字不能超过 10 位", "123456789"},
-        {"-3", false, "3", "输入的浮点数无效", "123456789"},
+        {"-3", false, "3", "只能输入0或更大的整数", "123456789"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.given) + (c.pasted ? " pasted" : " typed"));
