@@ -131,7 +131,7 @@ void BM_ImportWindowAgainstReader(benchmark::State& state) {
         const auto t0 = Clock::now();
         const SheetData sheet = readWorkbookFile(path);
         const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(sheet.rows.size());
+        benchmark::DoNotOptimize(sheet.rowCount());
         ShownImportWindow shown;
         const auto t2 = Clock::now();
         rows = shown.open(path);
