@@ -755,6 +755,23 @@ std::string structureProblem(const std::string& connectionString) {
            "然后再使用系统。";
 }
 
+void createProductVersionTable(ado::Connection& connection) {
+    connection.executeRaw(std::string("create table if not exists ") + kProductVersionTable +
+                          " (id integer primary key, version varchar(40) not null)");
+}
+
+const std::vector<VersionTable>& tablesOfThisVersion() {
+    static const std::vector<VersionTable> tables = [] {
+        std::vector<VersionTable> list;
+        for (const std::string& table : systemTableNames()) list.push_back({table, true});
+        list.push_back({kProductVersionTable, true});
+        list.push_back({kSchemaVersionTable, false});
+        list.push_back({"sm_session_epoch", false});
+        return list;
+    }();
+    return tables;
+}
+
 const std::vector<std::string>& tablesOfEveryVersion() {
     // The first version that wrote backups had all of these; keep the list as it is when the
     // scripts gain a table.

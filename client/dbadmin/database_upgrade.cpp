@@ -72,15 +72,23 @@ bool holdsEmptySystemTables(ado::Connection& target) {
     return operators;
 }
 
-// The source's tables in the order they were made, but its record of the schema's version: the
-// target records this version's schema, which the source may not be at yet.
+// True when this version's tables name the table as one whose rows the target makes for itself
+// (its record of the schema's version, which the source may not be at yet).
+bool leftToTheTarget(const std::string& table) {
+    for (const schema::VersionTable& declared : schema::tablesOfThisVersion())
+        if (!declared.carried && codepage::equalsIgnoreCase(table, declared.name)) return true;
+    return false;
+}
+
+// The source's tables in the order they were made, but those the target makes for itself. A table
+// this version does not declare stays in the list: the target, made with exactly this version's
+// tables, has no place for it, and the copy refuses it by name before anything is copied.
 std::vector<std::string> copiedTables(ado::Connection& source) {
     const auto listed =
         source.queryRaw("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by rowid");
     std::vector<std::string> names;
     for (listed->first(); !listed->eof(); listed->next())
-        if (const std::string name = listed->value(std::size_t{0}).toText();
-            !codepage::equalsIgnoreCase(name, schema::kSchemaVersionTable))
+        if (const std::string name = listed->value(std::size_t{0}).toText(); !leftToTheTarget(name))
             names.push_back(name);
     return names;
 }
@@ -171,21 +179,26 @@ std::string TestPostgresLogin(const std::string& connectionString) {
 
 void PrepareUpgradeDatabase(const std::string& connectionString) {
     databaseStep([&] {
+        bool made = true;
         try {
             schema::createDatabase(connectionString);
-            return;
         } catch (const schema::SchemaError&) {
-            // Below: a database that holds tables already.
+            made = false;  // a database that holds tables already
         }
         ado::Connection target(connectionString);
         target.open();
-        if (!holdsEmptySystemTables(target))
-            throw DatabaseAdminError("PostgreSQL中已有数据库" +
-                                     ado::postgresLogin(ado::ConnectionString::parse(connectionString)).database +
-                                     "，其中已有数据，不能用于升级");
-        // Left by an earlier attempt, perhaps of an older version: it gets the tables and columns
-        // added since, and its reader the rights decided now, not those it had.
-        schema::upgradeDatabase(connectionString);
+        if (!made) {
+            if (!holdsEmptySystemTables(target))
+                throw DatabaseAdminError("PostgreSQL中已有数据库" +
+                                         ado::postgresLogin(ado::ConnectionString::parse(connectionString)).database +
+                                         "，其中已有数据，不能用于升级");
+            // Left by an earlier attempt, perhaps of an older version: it gets the tables and
+            // columns added since, and its reader the rights decided now, not those it had.
+            schema::upgradeDatabase(connectionString);
+        }
+        // Every table of this version whose rows the copy carries stands in the target, the
+        // scripts' tables and those made by code beside them.
+        schema::createProductVersionTable(target);
     });
 }
 
