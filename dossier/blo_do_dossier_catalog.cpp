@@ -43,9 +43,20 @@ int blo_do_dossier_catalog_coali(const Variant& GlobalParamstr, const Variant& P
         rststr = e.what();
         return 0;
     }
-    if (source == target) return 1;
+    // The dossier whose files leave, as the caller read it: judged on the row as stored, whatever
+    // number or row named it, so a dossier another desk changed since is neither emptied nor
+    // (by the caller's delete that follows) destroyed.
+    const std::shared_ptr<Recordset> asRead = row_as_read::RowAsRead(bag);
     Tdpo_do_interior_catalog files(call.connection());
     return runInTransaction(call.connect(), rststr, [&] {
+        if (asRead) {
+            Tdpo_do_dossier_catalog read(call.connection());
+            read.Clear();
+            read.SetRid(Variant(source));
+            read.SetRowAsRead(asRead);
+            read.LocateByPKAsRead("合并");
+        }
+        if (source == target) return;
         files.Clear();
         files.Set("dossier", Variant(source));
         files.QueryBlurBy();
