@@ -81,6 +81,10 @@ int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant
         orvex::server::makeBusinessObject(orvex::server::do_dossier_catalog_settings(), call.connection());
     Variant found;
     try {
+        // A typed number's end blanks are no part of it; blanks alone are no number, refused as
+        // the entry refuses an empty one (an empty number stays no condition).
+        if (requestHolds(bag, "fnumber") && !requestText(bag, "fnumber").empty())
+            orvex::dossier::requiredEntry(bag, "fnumber", "案卷号");
         TOvParameters byNumber;
         if (requestHolds(bag, "fnumber")) byNumber.SetParam("fnumber", bag.GetParam("fnumber"));
         std::string text;

@@ -117,6 +117,16 @@ public:
           recorder_(call_.connection()) {}
 
     int run(Lending operation, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
+        // One borrower for every file: blanks alone name nobody, and blanks at the ends are no
+        // part of the name (" 王五 " is 王五), whichever route sent it.
+        if (operation != Lending::Back) {
+            try {
+                orvex::dossier::requiredEntry(request_, "fjperson", "借阅人员");
+            } catch (const BusinessError& e) {
+                rststr = e.what();
+                return 0;
+            }
+        }
         const std::vector<TOvParameters> asked = orvex::dossier::lendingRequests(request_);
         std::vector<std::int32_t> rids;
         const int result = orvex::server::runInTransaction(call_.connect(), rststr, [&] {
