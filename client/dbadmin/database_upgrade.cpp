@@ -148,6 +148,36 @@ void copyTable(ado::Connection& source, ado::Connection& target, const UpgradeTa
                      {{"H_table", Variant(quotedTable)}});
 }
 
+// What the refusals of the upgrade end with: nothing has changed.
+const char* const kNothingChanged = "没有建立数据库, 也没有复制任何数据, 数据库仍是原来的SQLite数据库。";
+
+// Refuses, before anything is made, a login that lacks a right the upgrade needs: to make roles
+// (the reader's and the administrator's of the new database), and to make the database when the
+// server has none of that name. Each refusal names the right, the login and what to do.
+void requireUpgradeRights(const std::string& connectionString) {
+    ado::ConnectionString maintenance = ado::ConnectionString::parse(connectionString);
+    const std::string database = ado::postgresLogin(maintenance).database;
+    maintenance.setValue("Initial Catalog", "postgres");
+    ado::Connection server(maintenance.toString());
+    server.open();
+    const auto rights = server.query(
+        "select current_user as login, case when rolsuper or rolcreaterole then 1 else 0 end as roles, case when "
+        "rolsuper or rolcreatedb then 1 else 0 end as databases, (select count(*) from pg_database where datname = "
+        ":H_database) as present from pg_roles where rolname = current_user",
+        {{"H_database", Variant(database)}});
+    const std::string login = rights->value("login").toText();
+    if (rights->value("roles").toInt32() == 0)
+        throw DatabaseAdminError("PostgreSQL的登录用户" + login + "没有建立角色的权限(CREATEROLE): 升级要为新数据库建立客户查询和"
+                                 "管理命令使用的角色" + ado::clientReaderName(login) + "和" + ado::clientAdminName(login) +
+                                 "。请由PostgreSQL的超级用户执行 ALTER ROLE " + quotedName(login) +
+                                 " CREATEROLE, 或者换用有这个权限的登录用户, 然后再升级数据库。" + kNothingChanged);
+    if (rights->value("present").toInt64() == 0 && rights->value("databases").toInt32() == 0)
+        throw DatabaseAdminError("PostgreSQL的登录用户" + login + "没有建立数据库的权限(CREATEDB): 升级要在PostgreSQL中建立新的数据库" +
+                                 database + "。请由PostgreSQL的超级用户执行 ALTER ROLE " + quotedName(login) +
+                                 " CREATEDB(或者建立一个属于" + login + "的空数据库" + database +
+                                 "), 然后再升级数据库。" + kNothingChanged);
+}
+
 }  // namespace
 
 bool LocalPostgresAnswers() { return answers(ado::localPostgresSocketFolder()) || answers("localhost"); }
@@ -179,6 +209,7 @@ std::string TestPostgresLogin(const std::string& connectionString) {
 
 void PrepareUpgradeDatabase(const std::string& connectionString) {
     databaseStep([&] {
+        requireUpgradeRights(connectionString);
         bool made = true;
         try {
             schema::createDatabase(connectionString);
