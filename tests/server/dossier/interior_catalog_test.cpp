@@ -472,6 +472,26 @@ TEST_P(InteriorCatalog, AReusedFileNumberContinuesTheNumberingOfItsOldLendings) 
     EXPECT_EQ(fileState(renewed), out.text("finter") + "|已借|1");
 }
 
+// A file entered again under the number of a deleted file is judged by its own history: the
+// deleted file's return date does not hold back its first lending, while its own return does.
+TEST_P(InteriorCatalog, AFileEnteredAgainIsJudgedByItsOwnHistoryNotADeletedFilesOfItsNumber) {
+    orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 17));
+    const std::int32_t dossier = addDossier("A-01");
+    const std::int32_t old = addFile(dossier, "F-1");
+    ASSERT_EQ(outreg(old, "2026-03-01", 30).result, 1);
+    ASSERT_EQ(inreg(old, "2026-03-20").result, 1);
+    ASSERT_EQ(callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_catalog_delete(G(), old, no, str, rs); }).result, 1);
+    const std::int32_t renewed = addFile(dossier, "F-1");
+    const Outcome first = outreg(renewed, "2026-03-05", 5);
+    ASSERT_EQ(first.result, 1) << first.rststr;
+    ASSERT_EQ(inreg(renewed, "2026-03-08").result, 1);
+    const Outcome early = outreg(renewed, "2026-03-07", 5);
+    EXPECT_EQ(early.result, 0);
+    EXPECT_EQ(early.rststr, "借阅日期[2026-03-07]早于这个文件上次归还的日期[2026-03-08]，不能借阅！");
+    const Outcome onTheDay = outreg(renewed, "2026-03-08", 5);
+    EXPECT_EQ(onTheDay.result, 1) << onTheDay.rststr;
+}
+
 // A lending's number follows the file's last one, which is read from the index alone, not from
 // every lending the file has had.
 TEST_P(InteriorCatalog, TheLastLendingNumberOfAFileIsReadFromTheIndexAlone) {
