@@ -313,7 +313,12 @@ ado::GroupedStatement TEntityDataObject::lockByRid() const {
 }
 
 void TEntityDataObject::checkRowAsRead(const Recordset& stored, const std::string& label) const {
-    if (!rowAsRead_ || stored.recordCount() != 1) return;
+    const std::string changed = ChangedSinceRead(stored);
+    if (!changed.empty()) fail(engineMessage(EngineMessage::ChangedSinceRead, tableName(), label, changed));
+}
+
+std::string TEntityDataObject::ChangedSinceRead(const Recordset& stored) const {
+    if (!rowAsRead_ || stored.recordCount() != 1) return {};
     std::string changed;
     for (std::size_t field = 0; field < rowAsRead_->fieldCount(); ++field) {
         const int column = settings_.columnIndex(rowAsRead_->fields()[field].name);
@@ -324,7 +329,7 @@ void TEntityDataObject::checkRowAsRead(const Recordset& stored, const std::strin
         if (sameAsRead(rowAsRead_->cell(0, field), now, setting.kind)) continue;
         changed += (changed.empty() ? "" : "、") + (setting.caption.empty() ? setting.name : setting.caption);
     }
-    if (!changed.empty()) fail(engineMessage(EngineMessage::ChangedSinceRead, tableName(), label, changed));
+    return changed;
 }
 
 void TEntityDataObject::updateAndReselect(std::string update, const std::vector<std::string>& boundColumns,

@@ -759,7 +759,8 @@ TEST_P(ActsOnStored, AMergeIntoADossierAnotherDeskChangedKeepsItsRowAndItsRid) {
     const std::vector<std::string> texts = shownTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("在您读取之后已被别人修改"), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find("请重新读取后再合并!"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0], "案卷:[乙卷]在您读取之后已被别人修改了案卷号、存放位置、备注，没有合并任何案卷。"
+                        "窗口中现在显示的是它修改后的内容，请看过后再合并！");
     EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "2") << "nothing made, nothing destroyed";
     EXPECT_EQ(numberOf(first), "Y1-A");
     EXPECT_EQ(numberOf(second), "Y2");
@@ -812,7 +813,8 @@ TEST_P(ActsOnStored, AMergeByTheTypedOldNumberOfADossierAnotherDeskRenumberedKee
     orvex::client::Guarded([&] { btn("btn_hb")->click(); });
     const std::vector<std::string> texts = shownTexts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("合并"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0], "案卷:[丁卷]在您读取之后已被别人修改了案卷号、备注，没有合并任何案卷。"
+                        "窗口中现在显示的是它修改后的内容，请看过后再合并！");
     EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "2") << "nothing made, nothing destroyed";
     EXPECT_EQ(toolAnswer("select fnumber from do_dossier_catalog where rid = " + std::to_string(fourth)), "M-W2");
     EXPECT_EQ(storedDossier("M-W2"), storedByB);

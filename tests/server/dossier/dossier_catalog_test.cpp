@@ -266,7 +266,7 @@ TEST_P(DossierCatalog, CheckrowOfTheDossierItsCallerReadJudgesTheStoredRow) {
     } cases[] = {
         {"unchanged", asRead(kept, "Y1", ""), "Y1", ""},
         {"renumbered and moved elsewhere", asRead(renumbered, "Z1", ""), "Z1",
-         "[案卷(do_dossier_catalog)]的这条记录在您读取之后已被别人修改([案卷号、存放位置])，本次合并未执行，请重新读取后再合并!"},
+         "案卷:[丙卷]在您读取之后已被别人修改了案卷号、存放位置，没有合并任何案卷。窗口中现在显示的是它修改后的内容，请看过后再合并！"},
         {"destroyed", asRead(destroyed, "W1", ""), "W1", kDossierMissing},
     };
     for (const auto& c : cases) {
@@ -313,9 +313,9 @@ TEST_P(DossierCatalog, CoaliOfADossierItsCallerReadJudgesTheStoredRow) {
         const char* filesInTarget;
     } cases[] = {
         {"renumbered since read, judged alone", renumbered, renumbered, asRead(renumbered, "M-W"), 0,
-         "[案卷(do_dossier_catalog)]的这条记录在您读取之后已被别人修改([案卷号])，本次合并未执行，请重新读取后再合并!", "0"},
+         "案卷:[丁卷]在您读取之后已被别人修改了案卷号，没有合并任何案卷。窗口中现在显示的是它修改后的内容，请看过后再合并！", "0"},
         {"renumbered since read, moved", renumbered, into, asRead(renumbered, "M-W"), 0,
-         "[案卷(do_dossier_catalog)]的这条记录在您读取之后已被别人修改([案卷号])，本次合并未执行，请重新读取后再合并!", "0"},
+         "案卷:[丁卷]在您读取之后已被别人修改了案卷号，没有合并任何案卷。窗口中现在显示的是它修改后的内容，请看过后再合并！", "0"},
         {"destroyed since read", destroyed, into, asRead(destroyed, "D-1"), 0, kDossierMissing, "0"},
         {"as stored, judged alone", renumbered, renumbered, asRead(renumbered, "M-W2"), 1, "", "0"},
         {"as stored, moved", renumbered, into, asRead(renumbered, "M-W2"), 1, "", "1"},
