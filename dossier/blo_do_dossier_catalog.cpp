@@ -23,6 +23,24 @@ using orvex::server::runInTransaction;
 
 namespace {
 const char* const kDossierKind = "案卷分类";
+
+// The dossier of the rid as stored, its row locked until the transaction ends, judged against the
+// row the merging window read: one gone is refused with the locate message; one changed since
+// with what changed, and that the window, which reads it again on the refusal, shows it now.
+std::shared_ptr<Recordset> mergedAsRead(orvex::ado::Connection& connection, std::int32_t rid,
+                                        std::shared_ptr<Recordset> asRead) {
+    Tdpo_do_dossier_catalog read(connection);
+    read.Clear();
+    read.SetRid(Variant(rid));
+    read.LocateByPKAsRead("合并");
+    const std::shared_ptr<Recordset> stored = read.GetRecordset();
+    read.SetRowAsRead(asRead);
+    const std::string changed = read.ChangedSinceRead(*stored);
+    if (changed.empty()) return stored;
+    const std::string name = (asRead->findField("name") >= 0 ? asRead->value("name") : stored->value("name")).toText();
+    throw orvex::server::BusinessError("案卷:[" + name + "]在您读取之后已被别人修改了" + changed +
+                                       "，没有合并任何案卷。窗口中现在显示的是它修改后的内容，请看过后再合并！");
+}
 }  // namespace
 
 int blo_do_dossier_catalog_coali(const Variant& GlobalParamstr, const Variant& Paramstr, std::int32_t&,
@@ -43,9 +61,14 @@ int blo_do_dossier_catalog_coali(const Variant& GlobalParamstr, const Variant& P
         rststr = e.what();
         return 0;
     }
-    if (source == target) return 1;
+    // The dossier whose files leave, as the caller read it: judged on the row as stored, whatever
+    // number or row named it, so a dossier another desk changed since is neither emptied nor
+    // (by the caller's delete that follows) destroyed.
+    const std::shared_ptr<Recordset> asRead = row_as_read::RowAsRead(bag);
     Tdpo_do_interior_catalog files(call.connection());
     return runInTransaction(call.connect(), rststr, [&] {
+        if (asRead) mergedAsRead(call.connection(), source, asRead);
+        if (source == target) return;
         files.Clear();
         files.Set("dossier", Variant(source));
         files.QueryBlurBy();
@@ -70,6 +93,10 @@ int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant
         orvex::server::makeBusinessObject(orvex::server::do_dossier_catalog_settings(), call.connection());
     Variant found;
     try {
+        // A typed number's end blanks are no part of it; blanks alone are no number, refused as
+        // the entry refuses an empty one (an empty number stays no condition).
+        if (requestHolds(bag, "fnumber") && !requestText(bag, "fnumber").empty())
+            orvex::dossier::requiredEntry(bag, "fnumber", "案卷号");
         TOvParameters byNumber;
         if (requestHolds(bag, "fnumber")) byNumber.SetParam("fnumber", bag.GetParam("fnumber"));
         std::string text;
@@ -88,12 +115,7 @@ int blo_do_dossier_catalog_checkrow(const Variant& GlobalParamstr, const Variant
         if (readTarget) {
             // Another desk may have renumbered, changed or destroyed it since: then nothing is
             // made from the stale values, and the caller reads the row again.
-            Tdpo_do_dossier_catalog read(call.connection());
-            read.Clear();
-            read.SetRid(Variant(asRead->value("rid").toInt32()));
-            read.SetRowAsRead(asRead);
-            read.LocateByPKAsRead("合并");
-            rstrs = Variant(read.GetRecordset());
+            rstrs = Variant(mergedAsRead(call.connection(), asRead->value("rid").toInt32(), asRead));
             return;
         }
         const std::size_t rows = found.isRecordset() ? found.recordset()->recordCount() : 0;

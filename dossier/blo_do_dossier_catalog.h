@@ -28,8 +28,12 @@ inline constexpr auto& blo_do_dossier_catalog_getdefault = do_dossier_catalog_op
 inline constexpr auto& blo_do_dossier_catalog_loadexcel = do_dossier_catalog_operations::LoadExcel;
 
 // Moves every file of dossier "rid" into dossier "dossierid", in one transaction. The receiving
-// dossier is located first (its locate message when there is none, nothing written); "rid" equal
-// to "dossierid" changes nothing. rstrs stays Empty. Returns 1, or 0 with the message.
+// dossier is located first (its locate message when there is none, nothing written). When the bag
+// carries the row as read of dossier "rid" (shared/row_as_read.h), that dossier is judged against
+// it first, its row locked: a column changed since, or the dossier gone, refuses with the engine's
+// changed-since-read (or locate) message and nothing moves. "rid" equal to "dossierid" then
+// changes nothing: a judgement alone, which a merge asks of each dossier before it makes anything.
+// rstrs stays Empty. Returns 1, or 0 with the message.
 int blo_do_dossier_catalog_coali(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
                                  std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs);
 

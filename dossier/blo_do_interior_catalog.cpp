@@ -117,6 +117,16 @@ public:
           recorder_(call_.connection()) {}
 
     int run(Lending operation, std::int32_t& rstno, std::string& rststr, Variant& rstrs) {
+        // One borrower for every file: blanks alone name nobody, and blanks at the ends are no
+        // part of the name (" 王五 " is 王五), whichever route sent it.
+        if (operation != Lending::Back) {
+            try {
+                orvex::dossier::requiredEntry(request_, "fjperson", "借阅人员");
+            } catch (const BusinessError& e) {
+                rststr = e.what();
+                return 0;
+            }
+        }
         const std::vector<TOvParameters> asked = orvex::dossier::lendingRequests(request_);
         std::vector<std::int32_t> rids;
         const int result = orvex::server::runInTransaction(call_.connect(), rststr, [&] {
@@ -232,16 +242,21 @@ private:
                                            orvex::server::do_interior_his_settings());
     }
 
-    // A new lending begins no earlier than the file's history last saw it come back, so that no
-    // two of its lendings overlap. The history is the file number's, as its page lists it; a
-    // stored date that cannot be read says nothing.
+    // A new lending begins no earlier than the file's own history last saw it come back, so that
+    // no two of its lendings overlap. Its own lendings are the last "ftimes" of its number (each
+    // lending of a number follows every one taken before, see lendOut): the lendings of a deleted
+    // file that had the number before it are not its history. A stored date that cannot be read
+    // says nothing.
     void requireAfterLastReturn(DateTime lent) {
-        const auto returns =
-            call_.connection().query("select fdate from do_interior_his where fnumber=:H_fnumber and bkstatus=:H_bkstatus",
-                                     {{"H_fnumber", file_->value("fnumber")}, {"H_bkstatus", Variant(kYes)}});
+        const auto returns = call_.connection().query(
+            "select fdate, bkstatus from do_interior_his where fnumber=:H_fnumber order by fntimes desc",
+            {{"H_fnumber", file_->value("fnumber")}});
+        const std::int32_t own = std::max(file_->value("ftimes").toInt32(), 0);
         std::optional<DateTime> last;
-        for (returns->first(); !returns->eof(); returns->next()) {
+        std::int32_t seen = 0;
+        for (returns->first(); !returns->eof() && seen < own; returns->next(), ++seen) {
             DateTime value{};
+            if (returns->value(std::size_t{1}).toText() != kYes) continue;
             if (!orvex::formats::parseDateTime(returns->value(std::size_t{0}).toText(), value)) continue;
             if (!last || orvex::formats::dateOnly(value).days > last->days) last = orvex::formats::dateOnly(value);
         }

@@ -1,5 +1,6 @@
 #include "dossier/dpo_do_dossier_catalog.h"
 
+#include "dossier/request_values.h"
 #include "server/frame/table_registry.h"
 
 namespace orvex::server {
@@ -33,6 +34,8 @@ const TableSettings& do_dossier_catalog_settings() {
         t.searchTextBound = true;
         t.displayOrder = true;
         t.dictionaryColumns = {{"dotype", "案卷分类"}, {"limter", "案卷期限"}};
+        // Its number is a required entry on every route: blanks alone are none, a number's end blanks no part of it.
+        t.prepareBag = orvex::dossier::withDossierNumberEntered;
         return t;
     }();
     return settings;

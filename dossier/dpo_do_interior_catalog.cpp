@@ -2,6 +2,7 @@
 
 #include "dossier/bfo_do_interior_catalog.h"
 #include "server/frame/entity_business_object.h"
+#include "dossier/request_values.h"
 #include "server/frame/table_registry.h"
 
 namespace orvex::server {
@@ -52,6 +53,8 @@ const TableSettings& do_interior_catalog_settings() {
         t.orderGroup = {"dossier"};  // a dossier's files are ordered among themselves
         t.dictionaryColumns = {{"limter", "文件期限"}, {"secretlvl", "文件密级"}};
         t.businessObject = &businessObjectOf<Tbfo_do_interior_catalog>;
+        // Its number is a required entry on every route: blanks alone are none, a number's end blanks no part of it.
+        t.prepareBag = orvex::dossier::withFileNumberEntered;
         return t;
     }();
     return settings;

@@ -1,8 +1,10 @@
 #include "dossier/request_values.h"
 
 #include "server/frame/hwo_sm_datadic_desc.h"
-#include "shared/lending_files.h"
+#include "server/frame/parameter_bags.h"
+#include "server/frame/server_error.h"
 #include "server/frame/table_settings.h"
+#include "shared/lending_files.h"
 
 namespace orvex::dossier {
 
@@ -20,6 +22,66 @@ std::string requestText(const TOvParameters& bag, const std::string& key) {
 }
 
 bool requestHolds(const TOvParameters& bag, const std::string& key) { return !bag.GetParam(key).isEmpty(); }
+
+namespace {
+
+// The length in bytes of the blank the UTF-8 text holds at the position, 0 when none stands there.
+std::size_t blankAt(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    if (byte(at) != 0 && byte(at) <= 32) return 1;
+    if (byte(at) == 0xE3 && byte(at + 1) == 0x80 && byte(at + 2) == 0x80) return 3;  // U+3000
+    if (byte(at) == 0xC2 && byte(at + 1) == 0xA0) return 2;                           // U+00A0
+    return 0;
+}
+
+// The length of the blank that ends at the position (exclusive), 0 when none does.
+std::size_t blankBefore(const std::string& text, std::size_t end) {
+    for (std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}})
+        if (end >= length && blankAt(text, end - length) == length) return length;
+    return 0;
+}
+
+Variant withNumberEntered(const Variant& operationBag, const char* label) {
+    const TOvParameters source = orvex::server::loadBag(operationBag);
+    TOvParameters copy;
+    if (source.GetData().isRecordset()) copy.SetData(Variant(std::make_shared<Recordset>(*source.GetData().recordset())));
+    // An absent or empty number is the table's default, as every text column's; a number typed is
+    // taken without its end blanks, and blanks alone are refused.
+    if (!requestText(copy, "fnumber").empty()) requiredEntry(copy, "fnumber", label);
+    return copy.GetData();
+}
+
+}  // namespace
+
+std::string withoutEndBlanks(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end) {
+        const std::size_t length = blankAt(text, begin);
+        if (length == 0) break;
+        begin += length;
+    }
+    while (end > begin) {
+        const std::size_t length = blankBefore(text, end);
+        if (length == 0) break;
+        end -= length;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string requiredEntry(TOvParameters& bag, const std::string& key, const std::string& label) {
+    const std::string value = withoutEndBlanks(requestText(bag, key));
+    if (value.empty()) throw orvex::server::BusinessError(label + "：不允许为空！");
+    bag.SetParam(key, Variant(value));
+    return value;
+}
+
+Variant withDossierNumberEntered(const Variant& operationBag, orvex::server::BagWrite) {
+    return withNumberEntered(operationBag, "案卷号");
+}
+
+Variant withFileNumberEntered(const Variant& operationBag, orvex::server::BagWrite) {
+    return withNumberEntered(operationBag, "文件号");
+}
 
 std::vector<TOvParameters> lendingRequests(const TOvParameters& request) {
     const std::shared_ptr<Recordset> files = lending_files::LendingFiles(request);

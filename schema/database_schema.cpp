@@ -756,7 +756,7 @@ std::string structureProblem(const std::string& connectionString) {
 }
 
 const std::vector<std::string>& bookkeepingTableNames() {
-    static const std::vector<std::string> names{kSchemaVersionTable, "sm_session_epoch", "sm_product_version"};
+    static const std::vector<std::string> names{kSchemaVersionTable, "sm_session_epoch", kProductVersionTable};
     return names;
 }
 
@@ -773,7 +773,7 @@ const SystemObjects& systemObjects() {
         // The bookkeeping tables, as recordVersion, grantClientReader and the installer make them.
         made.columns[kSchemaVersionTable] = {"id", "version"};
         made.columns["sm_session_epoch"] = {"id", "epoch"};
-        made.columns["sm_product_version"] = {"id", "version"};
+        made.columns[kProductVersionTable] = {"id", "version"};
         static const std::regex function(R"(^create\s+function\s+(\w+))", std::regex::icase);
         static const std::regex op(R"(^create\s+operator\s+(\S+))", std::regex::icase);
         for (const SchemaScript& script : schemaScripts()) {
@@ -791,6 +791,23 @@ const SystemObjects& systemObjects() {
         return made;
     }();
     return objects;
+}
+
+void createProductVersionTable(ado::Connection& connection) {
+    connection.executeRaw(std::string("create table if not exists ") + kProductVersionTable +
+                          " (id integer primary key, version varchar(40) not null)");
+}
+
+const std::vector<VersionTable>& tablesOfThisVersion() {
+    static const std::vector<VersionTable> tables = [] {
+        std::vector<VersionTable> list;
+        for (const std::string& table : systemTableNames()) list.push_back({table, true});
+        list.push_back({kProductVersionTable, true});
+        list.push_back({kSchemaVersionTable, false});
+        list.push_back({"sm_session_epoch", false});
+        return list;
+    }();
+    return tables;
 }
 
 const std::vector<std::string>& tablesOfEveryVersion() {

@@ -103,6 +103,28 @@ std::string structureProblem(const std::string& connectionString);
 // The table that records the schema's version; made by code, so it is none of systemTableNames().
 inline constexpr const char* kSchemaVersionTable = "sm_schema_version";
 
+// The table in which the installation records the newest version of the product that installed or
+// upgraded the database (one row: id 1 and the version); made by code, so it is none of
+// systemTableNames().
+inline constexpr const char* kProductVersionTable = "sm_product_version";
+
+// Makes kProductVersionTable, empty, when the database lacks it; either database. Database
+// failures throw ado::AdoError.
+void createProductVersionTable(ado::Connection& connection);
+
+// A table a database of this version may hold, and whether a move of the database into a new one
+// (the upgrade to PostgreSQL) carries its rows.
+struct VersionTable {
+    std::string name;  // lower case
+    bool carried;  // its rows go to the new database; false: the new database makes its own
+};
+
+// Every table a database of this version may hold, the one list a move of the database follows:
+// the scripts' tables and the product's version, carried; the schema's version record and
+// PostgreSQL's count of session endings, which a new database makes for itself, not carried. A
+// table that is none of these is no table of this version.
+const std::vector<VersionTable>& tablesOfThisVersion();
+
 // The version of the schema this build creates: a fingerprint of its scripts, which
 // upgradeDatabase and createDatabase record in sm_schema_version.
 std::string schemaVersion();

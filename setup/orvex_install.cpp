@@ -310,8 +310,9 @@ bool nameInSettings(const std::string& product, const std::string& connectionStr
 }
 
 // The newest version of the product that has installed or upgraded the database, which an
-// older one must not undo: kept in a table of its own, beside the schema's fingerprint.
-constexpr const char* kProductVersionTable = "sm_product_version";
+// older one must not undo: kept in a table of its own, beside the schema's fingerprint, which the
+// schema declares and makes (so a move of the database carries it).
+using orvex::schema::kProductVersionTable;
 
 // The version the database records; "" when none (made before versions were recorded).
 std::string recordedVersion(orvex::ado::Connection& connection) {
@@ -356,8 +357,7 @@ bool recordThisVersion(const std::string& connectionString) {
             orvex::ado::Connection connection(connectionString);
             connection.open();
             if (recordedVersion(connection) != ORVEX_PRODUCT_VERSION) {
-                connection.executeRaw(std::string("create table if not exists ") + kProductVersionTable +
-                                      " (id integer primary key, version varchar(40) not null)");
+                orvex::schema::createProductVersionTable(connection);
                 connection.beginTrans();
                 connection.executeRaw(std::string("delete from ") + kProductVersionTable);
                 connection.executeRaw(std::string("insert into ") + kProductVersionTable + " (id, version) values (1, '" +

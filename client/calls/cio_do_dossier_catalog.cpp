@@ -12,6 +12,11 @@ int Tcio_do_dossier_catalog::coali(const orvex::Variant& GlobalParamstr, const o
     return call(&Ido_dossier_catalog::coali, GlobalParamstr, Paramstr, rstno, rststr, rstrs);
 }
 
+int Tcio_do_dossier_catalog::coaliUntold(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
+                                         std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs) {
+    return callUnshown(&Ido_dossier_catalog::coali, GlobalParamstr, Paramstr, rstno, rststr, rstrs);
+}
+
 int Tcio_do_dossier_catalog::checkrow(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr,
                                       std::int32_t& rstno, std::string& rststr, orvex::Variant& rstrs) {
     return call(&Ido_dossier_catalog::checkrow, GlobalParamstr, Paramstr, rstno, rststr, rstrs);

@@ -28,12 +28,17 @@ public:
     // in its own words (a refusal that ends the user's action is raised all the same).
     int DeleteUntold(const orvex::Variant& GlobalParamstr, std::int32_t rid, std::int32_t& rstno, std::string& rststr,
                      orvex::Variant& rstrs);
-    // Moves the files of dossier "rid" into dossier "dossierid".
+    // Moves the files of dossier "rid" into dossier "dossierid"; a bag carrying the row as read of
+    // dossier "rid" is refused when that dossier changed or left since.
     int coali(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
               std::string& rststr, orvex::Variant& rstrs);
     // The dossier of the bag's "fnumber", created from the bag when there is none; in rstrs. A bag
     // that carries the row as read (shared/row_as_read.h) of the dossier whose number it asks for
     // gets that dossier as stored, or a refusal when it changed or left since.
+    // As coali, except that a refusal of the server is left in rststr for the window to tell
+    // after it showed the dossier as stored.
+    int coaliUntold(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
+                    std::string& rststr, orvex::Variant& rstrs);
     int checkrow(const orvex::Variant& GlobalParamstr, const orvex::Variant& Paramstr, std::int32_t& rstno,
                  std::string& rststr, orvex::Variant& rstrs);
     // As checkrow, except that a refusal of the server is left in rststr for the window to tell

@@ -29,6 +29,9 @@ void inform(const std::string& text) { utl_public::ShowMessageDlg(text, ui::mbOK
 
 void letMessagesRun() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+// The text after a copy the user stopped.
+const char* const kCopyStopped = "数据库升级已取消: 没有复制任何数据, 数据库仍是原来的SQLite数据库。";
+
 QProgressBar* progressBar(QWidget* parent, const char* name, int top) {
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(QLatin1String(name));
@@ -86,6 +89,15 @@ void Tfrm_chgdb::setPanel(int index, const std::string& text) { panels_[index]->
 
 void Tfrm_chgdb::btn_okClick() {
     if (UpgradeDatabase()) accept();
+}
+
+void Tfrm_chgdb::reject() {
+    if (copying_) {
+        stopAsked_ = true;
+        setPanel(1, "正在取消,请稍候....");
+        return;
+    }
+    TOvDialog::reject();
 }
 
 bool Tfrm_chgdb::UpgradeDatabase() {
@@ -162,21 +174,31 @@ bool Tfrm_chgdb::RestoreTemplateDatabase(const std::string& connStr) {
 bool Tfrm_chgdb::CopyAccessTables(const std::string& source, const std::string& target) {
     setPanel(1, "正在导入数据,请稍候....");
     letMessagesRun();
-    const auto move = [](QProgressBar* bar, bool pump) {
-        return [bar, pump](long long done, long long total) {
+    const auto move = [this](QProgressBar* bar, bool pump) {
+        return [this, bar, pump](long long done, long long total) {
             bar->setMaximum(total > 0 ? static_cast<int>(total) : 100);
             bar->setValue(static_cast<int>(done));
-            // Every 64th record and at each table, so painting keeps up without slowing the copy.
-            if (pump || done % 64 == 0) letMessagesRun();
+            // Every 64th record and at each table, so painting and 取消 keep up without slowing
+            // the copy; a stop asked for ends it here, and the copy rolls back.
+            if (pump || done % 64 == 0) QApplication::processEvents();
+            if (stopAsked_) throw DatabaseAdminError(kCopyStopped);
         };
     };
+    // While it runs only 取消 (Escape, the close button) is taken: it asks the copy to stop.
+    copying_ = true;
+    stopAsked_ = false;
+    btn_ok->setEnabled(false);
     bool ok = true;
     try {
         orvex::client::CopyDatabaseTables(source, target, move(pgs_table, true), move(pgs_record, false));
     } catch (const DatabaseAdminError& e) {
+        copying_ = false;
         inform(e.what());
         ok = false;
     }
+    copying_ = false;
+    stopAsked_ = false;
+    btn_ok->setEnabled(true);
     setPanel(1, "");
     return ok;
 }

@@ -37,6 +37,9 @@ public:
 
 public slots:
     void btn_okClick();
+    // 取消, Escape and the window's close: while the copy runs they stop it (the copy rolls back,
+    // the target's tables stay empty and the settings as they were); otherwise the dialog closes.
+    void reject() override;
 
 private:
     // True when the database was upgraded and the settings point at it.
@@ -56,4 +59,6 @@ private:
     std::string dbType_;
     std::string product_;
     std::vector<QLabel*> panels_;
+    bool copying_ = false;    // the copy runs: a reject asks it to stop
+    bool stopAsked_ = false;  // the user asked the running copy to stop
 };

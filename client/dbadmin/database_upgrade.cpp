@@ -72,15 +72,23 @@ bool holdsEmptySystemTables(ado::Connection& target) {
     return operators;
 }
 
-// The source's tables in the order they were made, but its record of the schema's version: the
-// target records this version's schema, which the source may not be at yet.
+// True when this version's tables name the table as one whose rows the target makes for itself
+// (its record of the schema's version, which the source may not be at yet).
+bool leftToTheTarget(const std::string& table) {
+    for (const schema::VersionTable& declared : schema::tablesOfThisVersion())
+        if (!declared.carried && codepage::equalsIgnoreCase(table, declared.name)) return true;
+    return false;
+}
+
+// The source's tables in the order they were made, but those the target makes for itself. A table
+// this version does not declare stays in the list: the target, made with exactly this version's
+// tables, has no place for it, and the copy refuses it by name before anything is copied.
 std::vector<std::string> copiedTables(ado::Connection& source) {
     const auto listed =
         source.queryRaw("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by rowid");
     std::vector<std::string> names;
     for (listed->first(); !listed->eof(); listed->next())
-        if (const std::string name = listed->value(std::size_t{0}).toText();
-            !codepage::equalsIgnoreCase(name, schema::kSchemaVersionTable))
+        if (const std::string name = listed->value(std::size_t{0}).toText(); !leftToTheTarget(name))
             names.push_back(name);
     return names;
 }
@@ -140,6 +148,36 @@ void copyTable(ado::Connection& source, ado::Connection& target, const UpgradeTa
                      {{"H_table", Variant(quotedTable)}});
 }
 
+// What the refusals of the upgrade end with: nothing has changed.
+const char* const kNothingChanged = "没有建立数据库, 也没有复制任何数据, 数据库仍是原来的SQLite数据库。";
+
+// Refuses, before anything is made, a login that lacks a right the upgrade needs: to make roles
+// (the reader's and the administrator's of the new database), and to make the database when the
+// server has none of that name. Each refusal names the right, the login and what to do.
+void requireUpgradeRights(const std::string& connectionString) {
+    ado::ConnectionString maintenance = ado::ConnectionString::parse(connectionString);
+    const std::string database = ado::postgresLogin(maintenance).database;
+    maintenance.setValue("Initial Catalog", "postgres");
+    ado::Connection server(maintenance.toString());
+    server.open();
+    const auto rights = server.query(
+        "select current_user as login, case when rolsuper or rolcreaterole then 1 else 0 end as roles, case when "
+        "rolsuper or rolcreatedb then 1 else 0 end as databases, (select count(*) from pg_database where datname = "
+        ":H_database) as present from pg_roles where rolname = current_user",
+        {{"H_database", Variant(database)}});
+    const std::string login = rights->value("login").toText();
+    if (rights->value("roles").toInt32() == 0)
+        throw DatabaseAdminError("PostgreSQL的登录用户" + login + "没有建立角色的权限(CREATEROLE): 升级要为新数据库建立客户查询和"
+                                 "管理命令使用的角色" + ado::clientReaderName(login) + "和" + ado::clientAdminName(login) +
+                                 "。请由PostgreSQL的超级用户执行 ALTER ROLE " + quotedName(login) +
+                                 " CREATEROLE, 或者换用有这个权限的登录用户, 然后再升级数据库。" + kNothingChanged);
+    if (rights->value("present").toInt64() == 0 && rights->value("databases").toInt32() == 0)
+        throw DatabaseAdminError("PostgreSQL的登录用户" + login + "没有建立数据库的权限(CREATEDB): 升级要在PostgreSQL中建立新的数据库" +
+                                 database + "。请由PostgreSQL的超级用户执行 ALTER ROLE " + quotedName(login) +
+                                 " CREATEDB(或者建立一个属于" + login + "的空数据库" + database +
+                                 "), 然后再升级数据库。" + kNothingChanged);
+}
+
 }  // namespace
 
 bool LocalPostgresAnswers() { return answers(ado::localPostgresSocketFolder()) || answers("localhost"); }
@@ -171,21 +209,27 @@ std::string TestPostgresLogin(const std::string& connectionString) {
 
 void PrepareUpgradeDatabase(const std::string& connectionString) {
     databaseStep([&] {
+        requireUpgradeRights(connectionString);
+        bool made = true;
         try {
             schema::createDatabase(connectionString);
-            return;
         } catch (const schema::SchemaError&) {
-            // Below: a database that holds tables already.
+            made = false;  // a database that holds tables already
         }
         ado::Connection target(connectionString);
         target.open();
-        if (!holdsEmptySystemTables(target))
-            throw DatabaseAdminError("PostgreSQL中已有数据库" +
-                                     ado::postgresLogin(ado::ConnectionString::parse(connectionString)).database +
-                                     "，其中已有数据，不能用于升级");
-        // Left by an earlier attempt, perhaps of an older version: it gets the tables and columns
-        // added since, and its reader the rights decided now, not those it had.
-        schema::upgradeDatabase(connectionString);
+        if (!made) {
+            if (!holdsEmptySystemTables(target))
+                throw DatabaseAdminError("PostgreSQL中已有数据库" +
+                                         ado::postgresLogin(ado::ConnectionString::parse(connectionString)).database +
+                                         "，其中已有数据，不能用于升级");
+            // Left by an earlier attempt, perhaps of an older version: it gets the tables and
+            // columns added since, and its reader the rights decided now, not those it had.
+            schema::upgradeDatabase(connectionString);
+        }
+        // Every table of this version whose rows the copy carries stands in the target, the
+        // scripts' tables and those made by code beside them.
+        schema::createProductVersionTable(target);
     });
 }
 

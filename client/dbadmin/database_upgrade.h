@@ -22,11 +22,13 @@ std::string TestPostgresLogin(const std::string& connectionString);
 // not exist, or holds no table, gets the system's tables as orvex-initdb makes them; one that
 // holds the operators' table and no row in any table of the system but the product's own lists
 // (left by earlier upgrades that failed, perhaps of an older version) is brought to this version's schema
-// (schema::upgradeDatabase) and used. Anything else is refused with DatabaseAdminError, and
-// nothing is changed.
+// (schema::upgradeDatabase) and used. Either way it then holds every table of this version whose
+// rows the copy carries (schema::tablesOfThisVersion). Anything else is refused with
+// DatabaseAdminError, and nothing is changed.
 void PrepareUpgradeDatabase(const std::string& connectionString);
 
-// Copies every table of the source (but its record of the schema's version) into the same table
+// Copies every table of the source (but those this version's tables leave to the target, such as
+// its record of the schema's version: schema::tablesOfThisVersion) into the same table
 // of the target in ONE transaction on the target, with the same rids, then moves each identity
 // sequence past the largest rid and adds the values of the fixed dictionary lists the copy lacks.
 // Progress: `tables` after each table, `records` after each record. Throws DatabaseAdminError

@@ -602,11 +602,10 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
     // goes with the request, so that a merge into it goes into the dossier as stored, or is refused
     // when another desk changed or destroyed it since.
     const std::int32_t readTarget = grid->_RowIsEmpty() ? 0 : DossierPart().FieldValue("rid").toInt32();
-    if (readTarget != 0) {
-        std::vector<std::string> columns{"rid"};
-        for (const auto& edit : mergeDialog_->Edits()) columns.push_back(edit.declaration().column);
-        DossierPart().SetRowAsRead(WorkParams(), columns);
-    }
+    // Every dossier the merge names is sent as the grid shows these columns of it.
+    std::vector<std::string> columns{"rid"};
+    for (const auto& edit : mergeDialog_->Edits()) columns.push_back(edit.declaration().column);
+    if (readTarget != 0) DossierPart().SetRowAsRead(WorkParams(), columns);
     const Variant target = WorkParams().GetData();
     mergeDialog_->hide();
     mergeDialog_->accept();
@@ -652,6 +651,28 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
         DossierPart().SetButtonState();
         throw std::runtime_error("案卷:[" + gone + "]不存在，可能被别人销毁\r\n合并失败");
     }
+    // Each ticked dossier is judged as this window read it before anything is made: one another
+    // desk changed since (renumbered, say, so that the number typed now names no dossier) stops
+    // the merge, and the grid shows it as stored.
+    for (int row = 1; row <= grid->_RowCount(); ++row) {
+        grid->set_row(row);
+        Variant tick;
+        grid->GetFieldValue(QStringLiteral("selectcol"), tick);
+        if (!tick.toBool()) continue;
+        const std::int32_t rid = DossierPart().FieldValue("rid").toInt32();
+        TOvParameters judged;
+        judged.SetParam("rid", Variant(rid));
+        judged.SetParam("dossierid", Variant(rid));
+        DossierPart().SetRecordAsRead(judged, columns);
+        std::int32_t no = 0;
+        std::string text;
+        Variant result;
+        if (cio_do_dossier_catalog->coaliUntold(GlobalParamstr(), judged.GetData(), no, text, result) == 0) {
+            panels_[0]->clear();
+            showRefusedTarget(rid, text);
+            return;
+        }
+    }
     grid->set_row(remembered);
     progress_->Begin(grid, count);
     bool targetTicked = false;
@@ -686,6 +707,11 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
             const std::string name = DossierPart().FieldValue("name").toText();
             progress_->SetStatus(qs("正在合并:[" + name + "]"));
             bag.SetParam("rid", Variant(rid));
+            // The server judges the dossier as read again as it empties and destroys it: a change
+            // made since the check above keeps it.
+            DossierPart().SetRecordAsRead(bag, columns);
+            TOvParameters global = GlobalParams();
+            DossierPart().SetRecordAsRead(global, columns);
             std::int32_t no = 0;
             std::string text;
             Variant result;
@@ -693,7 +719,7 @@ void Tfrm_do_dossier_catalog_mtn::MergeDossiers() {
                 throw std::runtime_error("案卷:[" + name + "]\r\n合并失败");
             // The row that follows the removed one takes its number; so it does after a dossier
             // another desk destroyed meanwhile.
-            const bool deleted = cio_do_dossier_catalog->Delete(GlobalParamstr(), rid, no, text, result) != 0;
+            const bool deleted = cio_do_dossier_catalog->Delete(global.GetData(), rid, no, text, result) != 0;
             if (deleted || !DossierPart().Holds(rid)) grid->DeleteRecord(-1);
             else ++row;
             progress_->Step();

@@ -329,8 +329,8 @@ std::shared_ptr<orvex::Recordset> TablePart::readRow() const {
     return rowAsShown(columns);
 }
 
-std::shared_ptr<orvex::Recordset> TablePart::rowAsShown(const std::vector<std::string>& columns) const {
-    if (d->grid->_RowIsEmpty() || d->grid->_RowCount() == 0) return nullptr;
+std::shared_ptr<orvex::Recordset> TablePart::rowAsShown(const std::vector<std::string>& columns, bool onEmptyRow) const {
+    if ((d->grid->_RowIsEmpty() && !onEmptyRow) || d->grid->_RowCount() == 0) return nullptr;
     const std::vector<orvex::FieldDef> gridFields = d->grid->FieldDefs();
     std::vector<orvex::FieldDef> fields;
     std::vector<Variant> values;
@@ -354,6 +354,10 @@ std::shared_ptr<orvex::Recordset> TablePart::rowAsShown(const std::vector<std::s
 
 void TablePart::SetRowAsRead(TOvParameters& bag, const std::vector<std::string>& columns) const {
     if (const auto row = rowAsShown(columns)) row_as_read::SetRowAsRead(bag, *row);
+}
+
+void TablePart::SetRecordAsRead(TOvParameters& bag, const std::vector<std::string>& columns) const {
+    if (const auto row = rowAsShown(columns, true)) row_as_read::SetRowAsRead(bag, *row);
 }
 
 void TablePart::SetEdit() {

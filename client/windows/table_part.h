@@ -145,6 +145,9 @@ public:
     // (shared/row_as_read.h), for a write made without the dialog: the server then refuses it when
     // one of them changed since. Nothing on the empty row.
     void SetRowAsRead(TOvParameters& bag, const std::vector<std::string>& columns) const;
+    // The same for the grid's current record while the grid shows its empty row too: a walk over
+    // the ticked rows, which moves the record and not the selection.
+    void SetRecordAsRead(TOvParameters& bag, const std::vector<std::string>& columns) const;
     // What ShowStoredRow found: the question failed (told once), the row as the grid showed it,
     // changed since, or no longer stored.
     enum class StoredRow { Unknown, Unchanged, Changed, Gone };
@@ -198,7 +201,7 @@ private:
     // the empty row. Writes send it so that the server refuses to write over a change made since.
     std::shared_ptr<orvex::Recordset> readRow() const;
     // The current grid row's columns that the grid shows, as readRow gives them.
-    std::shared_ptr<orvex::Recordset> rowAsShown(const std::vector<std::string>& columns) const;
+    std::shared_ptr<orvex::Recordset> rowAsShown(const std::vector<std::string>& columns, bool onEmptyRow = false) const;
     void enable(const std::string& name, bool on) const;
     void enableMoves() const;
     void clearResult();

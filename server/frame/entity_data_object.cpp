@@ -314,7 +314,12 @@ ado::GroupedStatement TEntityDataObject::lockByRid() const {
 }
 
 void TEntityDataObject::checkRowAsRead(const Recordset& stored, const std::string& label) const {
-    if (!rowAsRead_ || stored.recordCount() != 1) return;
+    const std::string changed = ChangedSinceRead(stored);
+    if (!changed.empty()) fail(engineMessage(EngineMessage::ChangedSinceRead, tableName(), label, changed));
+}
+
+std::string TEntityDataObject::ChangedSinceRead(const Recordset& stored) const {
+    if (!rowAsRead_ || stored.recordCount() != 1) return {};
     std::string changed;
     // Every column the row as read holds is compared, found as the closed list's rule finds it
     // (row_as_read::FieldOf); the key (the first column) names the row, and a name the table
@@ -327,7 +332,7 @@ void TEntityDataObject::checkRowAsRead(const Recordset& stored, const std::strin
         if (sameAsRead(rowAsRead_->cell(0, static_cast<std::size_t>(field)), now, setting.kind)) continue;
         changed += (changed.empty() ? "" : "、") + (setting.caption.empty() ? setting.name : setting.caption);
     }
-    if (!changed.empty()) fail(engineMessage(EngineMessage::ChangedSinceRead, tableName(), label, changed));
+    return changed;
 }
 
 void TEntityDataObject::updateAndReselect(std::string update, const std::vector<std::string>& boundColumns,

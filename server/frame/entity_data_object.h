@@ -69,6 +69,10 @@ public:
     // under the label when a column of it changed since. For an action whose target is a row the
     // caller read, though it writes nothing to that row.
     void LocateByPKAsRead(const std::string& label);
+    // The captions of the columns of the row as read (SetRowAsRead) whose value the stored row (one
+    // row of every column) no longer holds, joined by "、": what LocateByPKAsRead refuses. "" when
+    // none changed, or no row as read is set.
+    std::string ChangedSinceRead(const Recordset& stored) const;
     void LocateByAK();
     bool IsEqual();
     void QueryByPK();

@@ -356,3 +356,34 @@ TEST(DatabaseSchema, AStructureThatIsNotTheOneItsVersionRecordsIsNamed) {
         ado::ConnectionPool::instance().clear();
     }
 }
+
+// A database this version makes (the scripts' tables, then the product's version that the
+// installation records) holds no table that this version's list leaves unnamed, and every table
+// the list carries: a table made by code beside the scripts must be named there, or a move of the
+// database would meet a table it knows nothing of. On both databases.
+TEST(DatabaseSchema, EveryTableOfANewDatabaseIsNamedByThisVersionsTables) {
+    const BothDatabases databases("orvex_version_tables");
+    for (const std::string& database : databases.list()) {
+        SCOPED_TRACE(database.substr(0, 20));
+        schema::createDatabase(database);
+        ado::Connection db(database);
+        db.open();
+        schema::createProductVersionTable(db);
+        const bool sqlite = db.dialect() == ado::Dialect::SQLite;
+        const auto rows = db.queryRaw(sqlite ? "select lower(name) from sqlite_master where type='table' and name not like 'sqlite_%'"
+                                             : "select tablename from pg_tables where schemaname = current_schema()");
+        std::vector<std::string> held;
+        for (rows->first(); !rows->eof(); rows->next()) held.push_back(rows->value(std::size_t{0}).toText());
+        for (const std::string& table : held) {
+            const auto& known = schema::tablesOfThisVersion();
+            EXPECT_TRUE(std::any_of(known.begin(), known.end(), [&](const auto& t) { return t.name == table; }))
+                << table << " is neither carried nor named as left to the new database";
+        }
+        for (const auto& table : schema::tablesOfThisVersion()) {
+            if (table.carried) {
+                EXPECT_NE(std::find(held.begin(), held.end(), table.name), held.end()) << table.name;
+            }
+        }
+    }
+    ado::ConnectionPool::instance().clear();
+}

@@ -21,11 +21,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimer>
+#include <QTest>
 #include <QCoreApplication>
 
 #include "client/controls/ovedit.h"
 #include "client/dbadmin/chgdb_frm.h"
 #include "client/dbadmin/configdb_frm.h"
+#include "client/dbadmin/database_upgrade.h"
 #include "client/dbadmin/dbsafe_frm.h"
 #include "client/desktop/desktop.h"
 #include "client/desktop/login_frm.h"
@@ -1162,6 +1165,119 @@ TEST_F(UpgradeTest, AnEmptyDatabaseLeftByAnOlderVersionIsBroughtToThisVersionAnd
     for (const char* table : {"sm_opr", "sm_parameter", "sm_partaker"})
         EXPECT_EQ(rids(target, table), rids(connectionString(), table)) << table;
     EXPECT_EQ(orvex::schema::upgradeDatabase(target), std::vector<std::string>{}) << "nothing is left to add";
+}
+
+// A login without the right to make roles, or without the right to make databases, is told in
+// Chinese which right it lacks and what to do, before anything is made: no database appears.
+TEST_F(UpgradeTest, ALoginWithoutARightTheUpgradeNeedsIsToldWhichAndWhatToDo) {
+    auto admin = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG"));
+    admin.setValue("User ID", "postgres");
+    admin.setValue("Initial Catalog", "postgres");
+    const std::string suffix = std::to_string(::getpid());
+    const std::string noRoles = "orvex_noroles" + suffix, noDatabases = "orvex_nodbs" + suffix;
+    {
+        orvex::ado::Connection server(admin.toString());
+        server.open();
+        server.executeRaw("drop role if exists " + noRoles + "; drop role if exists " + noDatabases);
+        server.executeRaw("create role " + noRoles + " login createdb nocreaterole password 'pw1'");
+        server.executeRaw("create role " + noDatabases + " login createrole nocreatedb password 'pw2'");
+    }
+    const std::string nothing = "没有建立数据库, 也没有复制任何数据, 数据库仍是原来的SQLite数据库。";
+    const struct {
+        std::string login, password, message;
+    } cases[] = {
+        {noRoles, "pw1",
+         "PostgreSQL的登录用户" + noRoles + "没有建立角色的权限(CREATEROLE): 升级要为新数据库建立客户查询和管理命令使用的角色" +
+             noRoles + "_reader和" + noRoles + "_admin。请由PostgreSQL的超级用户执行 ALTER ROLE \"" + noRoles +
+             "\" CREATEROLE, 或者换用有这个权限的登录用户, 然后再升级数据库。" + nothing},
+        {noDatabases, "pw2",
+         "PostgreSQL的登录用户" + noDatabases + "没有建立数据库的权限(CREATEDB): 升级要在PostgreSQL中建立新的数据库orvex_rights" +
+             suffix + "。请由PostgreSQL的超级用户执行 ALTER ROLE \"" + noDatabases + "\" CREATEDB(或者建立一个属于" +
+             noDatabases + "的空数据库orvex_rights" + suffix + "), 然后再升级数据库。" + nothing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        const std::string target = "Provider=PostgreSQL;Persist Security Info=True;User ID = " + c.login +
+                                   ";Password=" + c.password + ";Initial Catalog=orvex_rights" + suffix;
+        std::string refusal;
+        try {
+            orvex::client::PrepareUpgradeDatabase(target);
+        } catch (const orvex::client::DatabaseAdminError& e) {
+            refusal = e.what();
+        }
+        EXPECT_EQ(refusal, c.message);
+        EXPECT_EQ(psqlAnswer(std::getenv("ORVEX_TEST_PG"),
+                             "select count(*) from pg_database where datname = 'orvex_rights" + suffix + "'"),
+                  "0");
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    orvex::ado::Connection server(admin.toString());
+    server.open();
+    server.executeRaw("drop role if exists " + noRoles + "; drop role if exists " + noDatabases);
+}
+
+// 取消, and Escape, while a long copy runs stop it: the copy rolls back, so the new database's
+// tables stay empty, the settings and the bag stay on SQLite, and the dialog says it was cancelled.
+// With ORVEX_SHOTS set, pictures of the dialog as the copy runs and as it stops.
+TEST_F(UpgradeTest, CancelDuringALongCopyStopsItLeavingTheTargetEmptyAndTheSettingsUnchanged) {
+    started();
+    {
+        orvex::ado::Connection db(connectionString());
+        db.open();
+        db.executeRaw("insert into sm_parameter(orderno,name,hvalue) with recursive n(i) as (select 1 union all select "
+                      "i+1 from n where i < 20000) select i, '参数' || i, '值' || i from n");
+    }
+    orvex::ado::ConnectionPool::instance().clear();
+    const auto settingsBefore = storedSettings();
+    const std::string bagBefore = session->GlobalParams().GetParam("DBconnStr").toText();
+    const std::string product = "orvex_upgc" + std::to_string(::getpid());
+    session->GlobalParams().SetParam("product", orvex::Variant(product));
+    const std::string password = orvex::ado::ConnectionString::parse(std::getenv("ORVEX_TEST_PG")).password();
+    const std::string target =
+        "Provider=PostgreSQL;Persist Security Info=True;User ID = orvex;Password=" + password + ";Initial Catalog=" + product;
+    const char* shots = std::getenv("ORVEX_SHOTS");
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "取消");
+        Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+        dialog.InitDialog();
+        dialog.show();
+        recorder->clear();
+        answerTypedLogin(password);
+        // As soon as records are being copied, the user stops the copy.
+        QTimer stopper;
+        stopper.setInterval(0);
+        bool stopped = false;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            if (stopped || dialog.pgs_record->value() == 0) return;
+            stopped = true;
+            if (shots && *shots) dialog.grab().save(QString::fromLocal8Bit(shots) + "/upgrade_copying.png");
+            if (escape) QTest::keyClick(&dialog, Qt::Key_Escape);
+            else dialog.btn_exit->click();
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog stays while the copy stops";
+            if (shots && *shots) dialog.grab().save(QString::fromLocal8Bit(shots) + "/upgrade_cancelling.png");
+        });
+        stopper.start();
+        dialog.btn_ok->click();
+        stopper.stop();
+        EXPECT_TRUE(stopped);
+        ASSERT_EQ(messages().size(), 2u);
+        EXPECT_EQ(messages()[1], "数据库升级已取消: 没有复制任何数据, 数据库仍是原来的SQLite数据库。");
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.btn_ok->isEnabled());
+        EXPECT_EQ(storedSettings(), settingsBefore);
+        EXPECT_EQ(session->GlobalParams().GetParam("DBType").toText(), "Access");
+        EXPECT_EQ(session->GlobalParams().GetParam("DBconnStr").toText(), bagBefore);
+        for (const char* table : {"sm_parameter", "sm_opr", "sm_session"})
+            EXPECT_EQ(psqlAnswer(target, std::string("select count(*) from ") + table), "0") << table;
+    }
+    // Without a stop the next attempt moves every row into the same database.
+    Tfrm_chgdb dialog(session->Register(), session->GlobalParams());
+    dialog.InitDialog();
+    recorder->clear();
+    answerTypedLogin(password);
+    dialog.btn_ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages().empty() ? std::string() : messages().back());
+    EXPECT_EQ(psqlAnswer(target, "select count(*) from sm_parameter"), std::to_string(count(connectionString(), "sm_parameter")));
 }
 
 // The dialogs keep painting while a tool runs: their wait hook runs the event loop, which can see

@@ -759,7 +759,8 @@ TEST_P(ActsOnStored, AMergeIntoADossierAnotherDeskChangedKeepsItsRowAndItsRid) {
     const std::vector<std::string> texts = shownTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("在您读取之后已被别人修改"), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find("请重新读取后再合并!"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0], "案卷:[乙卷]在您读取之后已被别人修改了案卷号、存放位置、备注，没有合并任何案卷。"
+                        "窗口中现在显示的是它修改后的内容，请看过后再合并！");
     EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "2") << "nothing made, nothing destroyed";
     EXPECT_EQ(numberOf(first), "Y1-A");
     EXPECT_EQ(numberOf(second), "Y2");
@@ -777,6 +778,50 @@ TEST_P(ActsOnStored, AMergeIntoADossierAnotherDeskChangedKeepsItsRowAndItsRid) {
     EXPECT_EQ(storedDossier("Y2"), storedByB) << "the target keeps B's values";
     EXPECT_EQ(toolAnswer("select count(*) from do_interior_catalog where dossier = " + std::to_string(second)), "2");
     EXPECT_EQ(shownDossier(dossiers(), "Y2"), storedByB);
+}
+
+// Desk B renumbers 丁卷 from M-W to M-W2 and notes Bnote; desk A, loaded before, ticks 丙卷 and 丁卷
+// with 丙卷 current and types 丁卷 and M-W as its grid shows them. The number now names no dossier,
+// yet 丁卷 is judged as stored against the row A read: the merge is refused before anything is
+// made, B's dossier keeps its rid, number, note and file, and A's grid shows it as stored.
+TEST_P(ActsOnStored, AMergeByTheTypedOldNumberOfADossierAnotherDeskRenumberedKeepsThatDossier) {
+    const std::int32_t third = fullDossier("丙卷", "M-V");
+    const std::int32_t fourth = fullDossier("丁卷", "M-W");
+    addFile("丙文", "MF-1", third);
+    addFile("丁文", "MF-2", fourth);
+    openDesks();
+    pickDossier(b(), "M-W");
+    whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
+        dialog->Edit("fnumber")->setValue(Variant(std::string("M-W2")));
+        dialog->Edit("descr")->setValue(Variant(std::string("Bnote")));
+        dialog->OkButton()->click();
+    });
+    b()->Button("btn_update")->click();
+    const std::string storedByB = "丁卷||2020|2022|一号柜|Bnote";
+    ASSERT_EQ(storedDossier("M-W2"), storedByB);
+    for (const char* number : {"M-V", "M-W"}) {
+        ASSERT_TRUE(dossiers()->Locate(QStringLiteral("do_dossier_catalog_fnumber"), Variant(std::string(number))));
+        dossiers()->SetFieldValue(QStringLiteral("selectcol"), Variant(true));
+    }
+    pickDossier(frm_, "M-V");
+    whenModal<TMaintenanceDialog>([](TMaintenanceDialog* dialog) {
+        dialog->Edit("name")->setValue(Variant(std::string("丁卷")));
+        dialog->Edit("fnumber")->setValue(Variant(std::string("M-W")));
+        dialog->OkButton()->click();
+    });
+    recorder->clear();
+    orvex::client::Guarded([&] { btn("btn_hb")->click(); });
+    const std::vector<std::string> texts = shownTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "案卷:[丁卷]在您读取之后已被别人修改了案卷号、备注，没有合并任何案卷。"
+                        "窗口中现在显示的是它修改后的内容，请看过后再合并！");
+    EXPECT_EQ(toolAnswer("select count(*) from do_dossier_catalog"), "2") << "nothing made, nothing destroyed";
+    EXPECT_EQ(toolAnswer("select fnumber from do_dossier_catalog where rid = " + std::to_string(fourth)), "M-W2");
+    EXPECT_EQ(storedDossier("M-W2"), storedByB);
+    EXPECT_EQ(toolAnswer("select dossier from do_interior_catalog where fnumber = 'MF-2'"), std::to_string(fourth));
+    EXPECT_EQ(toolAnswer("select dossier from do_interior_catalog where fnumber = 'MF-1'"), std::to_string(third));
+    EXPECT_EQ(shownDossier(dossiers(), "M-W2"), storedByB) << "A's grid shows 丁卷 as stored";
+    EXPECT_EQ(shownDossier(dossiers(), "M-W"), "<not shown>");
 }
 
 // 属性 refused for another desk's change: the grid and the dialog show the row read again, the

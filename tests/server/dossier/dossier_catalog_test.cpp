@@ -266,7 +266,7 @@ TEST_P(DossierCatalog, CheckrowOfTheDossierItsCallerReadJudgesTheStoredRow) {
     } cases[] = {
         {"unchanged", asRead(kept, "Y1", ""), "Y1", ""},
         {"renumbered and moved elsewhere", asRead(renumbered, "Z1", ""), "Z1",
-         "[案卷(do_dossier_catalog)]的这条记录在您读取之后已被别人修改([案卷号、存放位置])，本次合并未执行，请重新读取后再合并!"},
+         "案卷:[丙卷]在您读取之后已被别人修改了案卷号、存放位置，没有合并任何案卷。窗口中现在显示的是它修改后的内容，请看过后再合并！"},
         {"destroyed", asRead(destroyed, "W1", ""), "W1", kDossierMissing},
     };
     for (const auto& c : cases) {
@@ -286,6 +286,53 @@ TEST_P(DossierCatalog, CheckrowOfTheDossierItsCallerReadJudgesTheStoredRow) {
     const Outcome other = checkrow(asRead(kept, "Y1", ""), "N9");
     ASSERT_EQ(other.result, 1) << other.rststr;
     EXPECT_EQ(other.text("fnumber"), "N9");
+}
+
+// A merge's move names the dossier it empties by rid and carries it as its caller read it: another
+// desk's renumbering since (or its destroy) refuses the move, whatever number the merge typed, and
+// no file moves; a dossier as read is moved, and judged alone when it is its own target.
+TEST_P(DossierCatalog, CoaliOfADossierItsCallerReadJudgesTheStoredRow) {
+    const auto asRead = [](std::int32_t rid, const char* fnumber) {
+        orvex::Recordset row({{.name = "rid", .type = orvex::AdoType::adInteger},
+                              {.name = "fnumber", .type = orvex::AdoType::adVarChar, .definedSize = 12}});
+        row.appendRow({Variant(rid), Variant(std::string(fnumber))});
+        return row;
+    };
+    const std::int32_t into = addDossier("T-1", "丙卷");
+    const std::int32_t renumbered = addDossier("M-W", "丁卷");
+    addFile(renumbered, "MF-2");
+    run("update do_dossier_catalog set fnumber = 'M-W2' where rid = " + std::to_string(renumbered));
+    const std::int32_t destroyed = addDossier("D-1", "戊卷");
+    run("delete from do_dossier_catalog where rid = " + std::to_string(destroyed));
+    const struct {
+        const char* behaviour;
+        std::int32_t rid, dossierid;
+        orvex::Recordset read;
+        int result;
+        std::string refusal;
+        const char* filesInTarget;
+    } cases[] = {
+        {"renumbered since read, judged alone", renumbered, renumbered, asRead(renumbered, "M-W"), 0,
+         "案卷:[丁卷]在您读取之后已被别人修改了案卷号，没有合并任何案卷。窗口中现在显示的是它修改后的内容，请看过后再合并！", "0"},
+        {"renumbered since read, moved", renumbered, into, asRead(renumbered, "M-W"), 0,
+         "案卷:[丁卷]在您读取之后已被别人修改了案卷号，没有合并任何案卷。窗口中现在显示的是它修改后的内容，请看过后再合并！", "0"},
+        {"destroyed since read", destroyed, into, asRead(destroyed, "D-1"), 0, kDossierMissing, "0"},
+        {"as stored, judged alone", renumbered, renumbered, asRead(renumbered, "M-W2"), 1, "", "0"},
+        {"as stored, moved", renumbered, into, asRead(renumbered, "M-W2"), 1, "", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TOvParameters request;
+        request.SetParam("rid", Variant(c.rid));
+        request.SetParam("dossierid", Variant(c.dossierid));
+        row_as_read::SetRowAsRead(request, c.read);
+        const Outcome merged = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_coali(G(), request.GetData(), no, str, rs);
+        });
+        EXPECT_EQ(merged.result, c.result);
+        EXPECT_EQ(merged.rststr, c.refusal);
+        EXPECT_EQ(value("select count(*) from do_interior_catalog where dossier=" + std::to_string(into)), c.filesInTarget);
+    }
 }
 
 // A dossier type is one type whatever the letter case of A to Z in its name: a dossier written

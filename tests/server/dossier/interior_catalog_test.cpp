@@ -472,6 +472,26 @@ TEST_P(InteriorCatalog, AReusedFileNumberContinuesTheNumberingOfItsOldLendings) 
     EXPECT_EQ(fileState(renewed), out.text("finter") + "|已借|1");
 }
 
+// A file entered again under the number of a deleted file is judged by its own history: the
+// deleted file's return date does not hold back its first lending, while its own return does.
+TEST_P(InteriorCatalog, AFileEnteredAgainIsJudgedByItsOwnHistoryNotADeletedFilesOfItsNumber) {
+    orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 17));
+    const std::int32_t dossier = addDossier("A-01");
+    const std::int32_t old = addFile(dossier, "F-1");
+    ASSERT_EQ(outreg(old, "2026-03-01", 30).result, 1);
+    ASSERT_EQ(inreg(old, "2026-03-20").result, 1);
+    ASSERT_EQ(callServer([&](auto& no, auto& str, auto& rs) { return blo_do_interior_catalog_delete(G(), old, no, str, rs); }).result, 1);
+    const std::int32_t renewed = addFile(dossier, "F-1");
+    const Outcome first = outreg(renewed, "2026-03-05", 5);
+    ASSERT_EQ(first.result, 1) << first.rststr;
+    ASSERT_EQ(inreg(renewed, "2026-03-08").result, 1);
+    const Outcome early = outreg(renewed, "2026-03-07", 5);
+    EXPECT_EQ(early.result, 0);
+    EXPECT_EQ(early.rststr, "借阅日期[2026-03-07]早于这个文件上次归还的日期[2026-03-08]，不能借阅！");
+    const Outcome onTheDay = outreg(renewed, "2026-03-08", 5);
+    EXPECT_EQ(onTheDay.result, 1) << onTheDay.rststr;
+}
+
 // A lending's number follows the file's last one, which is read from the index alone, not from
 // every lending the file has had.
 TEST_P(InteriorCatalog, TheLastLendingNumberOfAFileIsReadFromTheIndexAlone) {
@@ -546,3 +566,76 @@ TEST_P(InteriorCatalog, ConcurrentLendingsOfOneFileLeaveOneOpenLending) {
 INSTANTIATE_ON_BOTH_DATABASES(InteriorCatalog);
 
 }  // namespace
+
+// Blanks typed into a borrower or a number, on every route the server takes them by: a text of
+// blanks alone (spaces, the full-width space, a tab) is refused as the entry refuses an empty one,
+// nothing written; blanks around a value are no part of it, so " 王五 " lends to 王五, listed once.
+TEST_P(InteriorCatalog, BlanksAreNoBorrowerAndNoNumberAndNoPartOfOne) {
+    orvex::clock::setFixedTime(orvex::formats::encodeDate(2026, 12, 14));
+    const std::int32_t dossier = addDossier("B-0");
+    const std::int32_t lent = addFile(dossier, "BF-0");
+    ASSERT_EQ(outreg(lent, "2026-12-01", 10, "王五").result, 1);
+    const struct {
+        const char* blank;
+        const char* what;
+    } blanks[] = {{"   ", "spaces"}, {"\xE3\x80\x80\xE3\x80\x80", "full-width spaces"}, {"\t", "a tab"},
+                  {" \t\xE3\x80\x80 ", "mixed blanks"}};
+    int serial = 0;
+    for (const auto& b : blanks) {
+        SCOPED_TRACE(b.what);
+        const std::string blank = b.blank;
+        const std::int32_t shelf = addFile(dossier, ("BF-" + std::to_string(++serial)).c_str());
+        const std::size_t lendingsBefore = lendings().size();
+        const Outcome out = outreg(shelf, "2026-12-02", 10, blank.c_str());
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.rststr, "借阅人员：不允许为空！");
+        EXPECT_EQ(fileState(shelf), "0|未借|0");
+        const Outcome handed = move(lent, "2026-12-03", 10, blank.c_str());
+        EXPECT_EQ(handed.result, 0);
+        EXPECT_EQ(handed.rststr, "借阅人员：不允许为空！");
+        EXPECT_EQ(lendings().size(), lendingsBefore) << "no lending written";
+        const long long dossiers = count("do_dossier_catalog"), files = count("do_interior_catalog");
+        const Outcome newDossier = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_insert(G(), bag({{"fnumber", blank.c_str()}, {"name", "空白卷"}}), no, str, rs);
+        });
+        EXPECT_EQ(newDossier.result, 0);
+        EXPECT_EQ(newDossier.rststr, "案卷号：不允许为空！");
+        const Outcome renumbered = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_dossier_catalog_update(G(), dossier, bag({{"fnumber", blank.c_str()}}), no, str, rs);
+        });
+        EXPECT_EQ(renumbered.result, 0);
+        EXPECT_EQ(renumbered.rststr, "案卷号：不允许为空！");
+        const Outcome newFile = callServer([&](auto& no, auto& str, auto& rs) {
+            return blo_do_interior_catalog_insert(G(),
+                                                  bag({{"fnumber", blank.c_str()},
+                                                       {"dossier", Variant(dossier)},
+                                                       {"finter", Variant(std::int32_t{0})},
+                                                       {"fstate", "未借"},
+                                                       {"ftimes", Variant(std::int32_t{0})}}),
+                                                  no, str, rs);
+        });
+        EXPECT_EQ(newFile.result, 0);
+        EXPECT_EQ(newFile.rststr, "文件号：不允许为空！");
+        EXPECT_EQ(count("do_dossier_catalog"), dossiers);
+        EXPECT_EQ(count("do_interior_catalog"), files);
+        EXPECT_EQ(value("select fnumber from do_dossier_catalog where rid = " + std::to_string(dossier)), "B-0");
+    }
+    // Blanks around a name or a number are dropped.
+    const std::int32_t shelf = addFile(dossier, " \xE3\x80\x80" "BF-9\t");
+    EXPECT_EQ(value("select fnumber from do_interior_catalog where rid = " + std::to_string(shelf)), "BF-9");
+    const Outcome out = outreg(shelf, "2026-12-02", 10, " 王五\xE3\x80\x80");
+    ASSERT_EQ(out.result, 1) << out.rststr;
+    EXPECT_EQ(out.text("fjperson"), "王五");
+    const Outcome handed = move(lent, "2026-12-03", 10, "\t李四 ");
+    ASSERT_EQ(handed.result, 1) << handed.rststr;
+    EXPECT_EQ(handed.text("fjperson"), "李四");
+    EXPECT_EQ(value("select count(*) from sm_datadic_desc where datadictype = '借阅人员' and name like '%王五%'"), "1");
+    EXPECT_EQ(value("select count(*) from do_interior_his where fjperson <> trim(fjperson)"), "0");
+    const std::int32_t spaced = addDossier("\t B-7 ");
+    EXPECT_EQ(value("select fnumber from do_dossier_catalog where rid = " + std::to_string(spaced)), "B-7");
+    const Outcome again = callServer([&](auto& no, auto& str, auto& rs) {
+        return blo_do_dossier_catalog_insert(G(), bag({{"fnumber", "B-7\xE3\x80\x80"}}), no, str, rs);
+    });
+    EXPECT_EQ(again.result, 0) << "B-7 with a blank after it is B-7 again";
+    EXPECT_EQ(value("select count(*) from do_dossier_catalog where fnumber like 'B-7%'"), "1");
+}
