@@ -99,7 +99,7 @@ TEST_P(DossierClientsThroughHost, ThreeClientObjectsAreThreeServerObjectsAndAFai
     EXPECT_TRUE(shown().empty());
 
     Tcio_do_interior_catalog again(host.address());
-    EXPECT_EQ(again.outreg(G(), bag({{"rid", Variant(file)}, {"fjdate", "2005-03-02"}}), rstno, rststr, rstrs), 0);
+    EXPECT_EQ(again.outreg(G(), bag({{"rid", Variant(file)}, {"fjdate", "2005-03-02"}, {"fjperson", "李四"}}), rstno, rststr, rstrs), 0);
     EXPECT_EQ(rststr, "文件已经被借阅，不能借阅！");
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].text, "文件已经被借阅，不能借阅！");
@@ -177,7 +177,8 @@ TEST_P(DossierClientCalls, AFailureShowsTheServersTextOnceAndReturnsZero) {
     };
     const Case cases[] = {
         {"Tcio_do_interior_catalog.outreg",
-         [&](auto& no, auto& str, auto& rs) { return files.outreg(G(), bag({{"rid", Variant(std::int32_t{99})}}), no, str, rs); },
+         [&](auto& no, auto& str, auto& rs) { return files.outreg(G(), bag({{"rid", Variant(std::int32_t{99})}, {"fjperson", "张三"}}), no, str, rs);
+         },
          "文件不存在，可能被删除，不能借阅！"},
         {"Tcio_do_dossier_catalog.coali",
          [&](auto& no, auto& str, auto& rs) {
