@@ -36,7 +36,9 @@ std::optional<ExactUnits> ExactUnitsOf(const orvex::Variant& value) {
     return std::nullopt;
 }
 
-std::string ExactUnitsText(ExactUnits units) {
+std::string ExactUnitsText(ExactUnits units) { return ExactUnitsText(units, 4); }
+
+std::string ExactUnitsText(ExactUnits units, int placesKept) {
     const bool negative = units < 0;
     unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(units)
                                            : static_cast<unsigned __int128>(units);
@@ -45,9 +47,10 @@ std::string ExactUnitsText(ExactUnits units) {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
         magnitude /= 10;
     } while (magnitude);
-    if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
-    std::string text = digits.substr(0, digits.size() - 4);
-    std::string fraction = digits.substr(digits.size() - 4);
+    const auto places = static_cast<std::size_t>(placesKept);
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    std::string text = digits.substr(0, digits.size() - places);
+    std::string fraction = digits.substr(digits.size() - places);
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
     if (!fraction.empty()) text += '.' + fraction;
     return negative ? '-' + text : text;

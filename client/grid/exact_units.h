@@ -20,3 +20,5 @@ std::optional<ExactUnits> ExactUnitsOf(const orvex::Variant& value);
 // Ten-thousandths as a decimal text ("-1234.5"), "." as separator, the fraction's last zeros
 // dropped.
 std::string ExactUnitsText(ExactUnits units);
+// The same for units with `places` places of fraction (a report's amounts keep nine).
+std::string ExactUnitsText(ExactUnits units, int places);

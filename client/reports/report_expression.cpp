@@ -23,23 +23,7 @@ constexpr ExactUnits kPerOne = 1'000'000'000;
 constexpr ExactUnits kPerCurrencyUnit = kPerOne / 10'000;
 
 // The units as a decimal text ("-1234.5"), "." as separator, the fraction's last zeros dropped.
-std::string unitsText(ExactUnits units) {
-    const bool negative = units < 0;
-    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(units)
-                                           : static_cast<unsigned __int128>(units);
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude);
-    const auto places = static_cast<std::size_t>(kPlaces);
-    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
-    std::string text = digits.substr(0, digits.size() - places);
-    std::string fraction = digits.substr(digits.size() - places);
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    if (!fraction.empty()) text += '.' + fraction;
-    return negative ? '-' + text : text;
-}
+std::string unitsText(ExactUnits units) { return ExactUnitsText(units, kPlaces); }
 
 // A currency value, a 64-bit integer or a decimal in an amount's units. A decimal of more places
 // than an amount keeps (past zeros), or of more digits than 128 bits hold with them, is refused:
