@@ -93,7 +93,8 @@ constexpr const char* kCatalogue =
 // and every new database of the user gives its seats their password again).
 constexpr const char* kRoles =
     "select string_agg(rolname || ':' || rolsuper || rolcanlogin || rolcreaterole || rolconnlimit || coalesce(("
-    "select string_agg(m.roleid::regrole::text, ' ' order by 1) from pg_auth_members m where m.member = a.oid), ''), "
+    "select string_agg(m.roleid::regrole::text, ' ' order by m.roleid::regrole::text) from pg_auth_members m "
+    "where m.member = a.oid), ''), "
     "',' order by rolname) from pg_authid a where rolname in ('orvex', 'orvex_reader', 'orvex_admin') or rolname "
     "like 'orvex\\_rc\\_%'";
 
